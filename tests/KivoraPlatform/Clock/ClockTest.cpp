@@ -1,0 +1,50 @@
+#include "KivoraPlatform/Clock/Clock.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDateTime>
+#include <QTest>
+
+#include <cmath>
+
+using namespace kivora;
+
+class ClockTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void systemClockReadsTheRealClocks()
+    {
+        Clock &clock = Clock::system();
+        const double wallFromQt = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        QVERIFY(std::abs(clock.wallTime() - wallFromQt) < 1.0);
+        // Boot time counts sleep, so it is never behind awake time.
+        QVERIFY(clock.continuousTime() + 0.001 >= clock.uptime());
+        const double before = clock.uptime();
+        QTest::qWait(20);
+        QVERIFY(clock.uptime() - before >= 0.015);
+    }
+
+    void installedClockReplacesTheSystemClockForItsScope()
+    {
+        ManualClock manual(1000.0, 50.0, 60.0);
+        {
+            ScopedClock scope(manual);
+            QCOMPARE(Clock::current().wallTime(), 1000.0);
+            manual.advance(5);
+            QCOMPARE(Clock::current().uptime(), 55.0);
+        }
+        QCOMPARE(&Clock::current(), &Clock::system());
+    }
+
+    void sleepingMovesWallAndContinuousTimeOnly()
+    {
+        ManualClock manual(1000.0, 50.0, 60.0);
+        manual.sleep(100);
+        QCOMPARE(manual.wallTime(), 1100.0);
+        QCOMPARE(manual.uptime(), 50.0);
+        QCOMPARE(manual.continuousTime(), 160.0);
+    }
+};
+
+KIVORA_REGISTER_TEST(ClockTest)
+#include "ClockTest.moc"
