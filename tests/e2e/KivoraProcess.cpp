@@ -1,0 +1,40 @@
+#include "tests/e2e/KivoraProcess.h"
+
+namespace kivora::test {
+
+KivoraProcess::KivoraProcess(QStringList arguments)
+    : m_arguments(std::move(arguments))
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), m_temporary.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    m_process.setProcessEnvironment(environment);
+    m_process.setProgram(QStringLiteral(KIVORA_BINARY));
+    m_process.setArguments(m_arguments);
+}
+
+KivoraProcess::~KivoraProcess()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool KivoraProcess::start()
+{
+    m_process.start();
+    return m_process.waitForStarted(10000);
+}
+
+bool KivoraProcess::waitForExit(int milliseconds)
+{
+    return m_process.waitForFinished(milliseconds);
+}
+
+QByteArray KivoraProcess::errorOutput()
+{
+    return m_process.readAllStandardError();
+}
+
+} // namespace kivora::test

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace kivora::test {
+
+/// The real kivora binary, started with its own temporary folder (TMPDIR) so a test can
+/// see everything an isolated run leaves behind there.
+class KivoraProcess {
+public:
+    explicit KivoraProcess(QStringList arguments = {QStringLiteral("--isolated-training-test")});
+    ~KivoraProcess();
+
+    bool start();
+    /// Waits for the program to end by itself; false on a time-out.
+    bool waitForExit(int milliseconds);
+    QProcess &process() { return m_process; }
+    QString temporaryFolder() const { return m_temporary.path(); }
+    /// What the program wrote to stderr so far, for failure messages.
+    QByteArray errorOutput();
+
+private:
+    QStringList m_arguments;
+    QTemporaryDir m_temporary;
+    QTemporaryDir m_runtime; // Qt's XDG_RUNTIME_DIR, kept apart from TMPDIR
+    QProcess m_process;
+};
+
+} // namespace kivora::test

@@ -1,0 +1,117 @@
+#include "tests/support/XWindowProbe.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace kivora::test {
+
+namespace {
+
+// xcb replies are malloc'ed and must be freed by the caller.
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+ReplyPtr<Reply> owned(Reply *reply)
+{
+    return ReplyPtr<Reply>(reply, &std::free);
+}
+
+constexpr uint32_t minimumSizeFlag = 1u << 4; // PMinSize in WM_NORMAL_HINTS
+
+} // namespace
+
+XWindowProbe::XWindowProbe()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    m_connection = connection;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+}
+
+XWindowProbe::~XWindowProbe()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+uint32_t XWindowProbe::atom(const char *name)
+{
+    auto reply = owned(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+QString XWindowProbe::title(uint32_t window)
+{
+    const uint32_t netName = atom("_NET_WM_NAME");
+    for (uint32_t property : {netName, uint32_t(XCB_ATOM_WM_NAME)}) {
+        auto reply = owned(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+            nullptr));
+        if (reply && xcb_get_property_value_length(reply.get()) > 0) {
+            return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                                     xcb_get_property_value_length(reply.get()));
+        }
+    }
+    return {};
+}
+
+std::optional<uint32_t> XWindowProbe::findWindow(const QString &wanted)
+{
+    if (!m_connection)
+        return std::nullopt;
+    auto tree = owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        auto attributes = owned(xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && title(children[i]) == wanted)
+            return children[i];
+    }
+    return std::nullopt;
+}
+
+QSize XWindowProbe::size(uint32_t window)
+{
+    auto geometry = owned(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    return geometry ? QSize(geometry->width, geometry->height) : QSize();
+}
+
+std::optional<QSize> XWindowProbe::minimumSize(uint32_t window)
+{
+    auto reply = owned(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+        nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < int(7 * sizeof(uint32_t)))
+        return std::nullopt;
+    // Layout: flags, x, y, width, height, min_width, min_height, ...
+    const auto *hints = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    if (!(hints[0] & minimumSizeFlag))
+        return std::nullopt;
+    return QSize(int(hints[5]), int(hints[6]));
+}
+
+void XWindowProbe::requestClose(uint32_t window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(m_connection);
+}
+
+} // namespace kivora::test
