@@ -1,0 +1,124 @@
+#include "KivoraCore/Database/Database.h"
+
+#include "KivoraCore/Database/DatabaseError.h"
+#include "KivoraCore/Database/SqliteValues.h"
+#include "KivoraCore/Database/Statement.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace kivora {
+
+namespace {
+
+void invokeFunction(sqlite3_context *context, int argumentCount, sqlite3_value **arguments)
+{
+    const auto &function = *static_cast<const SqlFunction *>(sqlite3_user_data(context));
+    try {
+        std::vector<SqlValue> values;
+        values.reserve(argumentCount);
+        for (int index = 0; index < argumentCount; ++index)
+            values.push_back(SqliteValues::read(arguments[index]));
+        SqliteValues::setResult(context, function(values));
+    } catch (const std::exception &error) {
+        sqlite3_result_error(context, error.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(context, "unknown error in a custom SQL function", -1);
+    }
+}
+
+void destroyFunction(void *function)
+{
+    delete static_cast<SqlFunction *>(function);
+}
+
+} // namespace
+
+Database::Database(const QString &path)
+{
+    if (path.isEmpty())
+        throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("no database path given"));
+    // An absolute path never starts with "file:", so SQLite cannot read it as a URI.
+    m_path = QFileInfo(path).absoluteFilePath();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE;
+    const int result = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_connection, flags, nullptr);
+    if (result != SQLITE_OK) {
+        const DatabaseError error(m_connection ? sqlite3_extended_errcode(m_connection) : result,
+                                  QStringLiteral("cannot open %1: %2")
+                                      .arg(m_path, QString::fromUtf8(m_connection ? sqlite3_errmsg(m_connection)
+                                                                                  : sqlite3_errstr(result))));
+        sqlite3_close_v2(m_connection);
+        throw error;
+    }
+}
+
+Database::~Database()
+{
+    sqlite3_close_v2(m_connection);
+}
+
+void Database::execute(const QString &sql, const StatementArguments &arguments)
+{
+    Statement statement(m_connection, sql, arguments, m_refusesWrites);
+    while (statement.step()) {
+    }
+}
+
+void Database::executeScript(const QString &sql)
+{
+    char *message = nullptr;
+    const int result = sqlite3_exec(m_connection, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (result == SQLITE_OK)
+        return;
+    const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(result));
+    sqlite3_free(message);
+    throw DatabaseError(sqlite3_extended_errcode(m_connection), text, sql);
+}
+
+std::vector<Row> Database::fetchAll(const QString &sql, const StatementArguments &arguments)
+{
+    Statement statement(m_connection, sql, arguments, m_refusesWrites);
+    std::vector<Row> rows;
+    while (statement.step())
+        rows.push_back(statement.row());
+    return rows;
+}
+
+std::optional<Row> Database::fetchOne(const QString &sql, const StatementArguments &arguments)
+{
+    Statement statement(m_connection, sql, arguments, m_refusesWrites);
+    if (!statement.step())
+        return std::nullopt;
+    return statement.row();
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_connection);
+}
+
+qint64 Database::changes() const
+{
+    return sqlite3_changes64(m_connection);
+}
+
+void Database::createFunction(const QString &name, int argumentCount, Deterministic deterministic,
+                              SqlFunction function)
+{
+    const int flags = SQLITE_UTF8 | (deterministic == Deterministic::Yes ? SQLITE_DETERMINISTIC : 0);
+    // SQLite owns the callable from here on and destroys it with destroyFunction, also on failure.
+    auto *callable = new SqlFunction(std::move(function));
+    if (sqlite3_create_function_v2(m_connection, name.toUtf8().constData(), argumentCount, flags, callable,
+                                   &invokeFunction, nullptr, nullptr, &destroyFunction)
+        != SQLITE_OK)
+        throw DatabaseError::lastError(m_connection, QStringLiteral("(creating SQL function %1)").arg(name));
+}
+
+void Database::throwNoRow(const QString &sql)
+{
+    throw DatabaseError(SQLITE_NOTFOUND, QStringLiteral("the query gave no row"), sql);
+}
+
+} // namespace kivora

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "KivoraCore/Database/Row.h"
+#include "KivoraCore/Database/SqlValue.h"
+#include "KivoraCore/Database/StatementArguments.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace kivora {
+
+/// A custom SQL function: receives its arguments with their SQLite types and returns the
+/// result. A thrown std::exception becomes an SQL error whose message is its `what()`.
+using SqlFunction = std::function<SqlValue(const std::vector<SqlValue> &arguments)>;
+
+/// Whether a custom function always gives the same result for the same arguments. Only
+/// deterministic functions may be used in indexes, CHECK constraints and generated columns.
+enum class Deterministic : bool { No = false, Yes = true };
+
+/// One open SQLite connection.
+///
+/// Not thread-safe on its own: reach it through a DatabaseQueue, which serialises every use
+/// and runs each block in a transaction. Every statement takes its values as bound
+/// parameters (StatementArguments); SQL texts are handed to SQLite exactly as given.
+class Database {
+public:
+    /// Opens the file at `path`, creating it when it does not exist. The path is always taken
+    /// as a file path (never as an SQLite URI). Throws DatabaseError on failure.
+    explicit Database(const QString &path);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    QString path() const { return m_path; }
+
+    /// Runs exactly one statement; any rows it gives are dropped.
+    void execute(const QString &sql, const StatementArguments &arguments = {});
+    /// Runs several statements separated by semicolons, without arguments (sqlite3_exec).
+    void executeScript(const QString &sql);
+
+    std::vector<Row> fetchAll(const QString &sql, const StatementArguments &arguments = {});
+    /// The first row, or nothing when the query gives none.
+    std::optional<Row> fetchOne(const QString &sql, const StatementArguments &arguments = {});
+    /// The first column of the first row as T (see SqlValue::to); a query that gives no row
+    /// is a DatabaseError. Use `std::optional<T>` for a value that may be NULL.
+    template <typename T>
+    T fetchScalar(const QString &sql, const StatementArguments &arguments = {});
+
+    qint64 lastInsertRowId() const;
+    /// Rows changed by the last INSERT, UPDATE or DELETE.
+    qint64 changes() const;
+
+    /// Registers `function` under `name` on this connection (replacing any function of the
+    /// same name and argument count). `argumentCount` -1 accepts any number of arguments.
+    void createFunction(const QString &name, int argumentCount, Deterministic deterministic,
+                        SqlFunction function);
+
+private:
+    friend class DatabaseQueue;
+
+    [[noreturn]] static void throwNoRow(const QString &sql);
+
+    sqlite3 *m_connection = nullptr;
+    QString m_path;
+    // Set by DatabaseQueue during a read transaction: statements that could write are refused.
+    bool m_refusesWrites = false;
+};
+
+template <typename T>
+T Database::fetchScalar(const QString &sql, const StatementArguments &arguments)
+{
+    const std::optional<Row> row = fetchOne(sql, arguments);
+    if (!row)
+        throwNoRow(sql);
+    return row->get<T>(0);
+}
+
+} // namespace kivora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+struct sqlite3;
+
+namespace kivora {
+
+/// A failure of the database toolkit: an SQLite error, a misuse of the toolkit, or a stored
+/// value that does not have the type the caller asked for.
+///
+/// `what()` names the codes, the message and the SQL text. Bound argument values are never
+/// part of it (they may be private data); the SQL text only holds placeholders.
+class DatabaseError : public std::runtime_error {
+public:
+    DatabaseError(int extendedResultCode, const QString &message, const QString &sql = {});
+
+    /// The error of the connection's last failed call.
+    static DatabaseError lastError(sqlite3 *connection, const QString &sql = {});
+
+    /// The primary result code (SQLITE_CONSTRAINT, SQLITE_BUSY ...).
+    int resultCode() const { return m_extendedResultCode & 0xFF; }
+    /// The extended result code (SQLITE_CONSTRAINT_UNIQUE ...).
+    int extendedResultCode() const { return m_extendedResultCode; }
+    QString message() const { return m_message; }
+    QString sql() const { return m_sql; }
+
+private:
+    int m_extendedResultCode;
+    QString m_message;
+    QString m_sql;
+};
+
+} // namespace kivora

@@ -1,0 +1,116 @@
+#include "KivoraCore/Database/DatabaseQueue.h"
+
+#include "KivoraCore/Database/DatabaseError.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace kivora {
+
+namespace {
+
+// The queues whose block the current thread is running, to refuse a block that waits for its own queue.
+thread_local std::vector<const DatabaseQueue *> queuesInUse;
+
+// For cleanup on the way out of a transaction, where a second failure must not hide the first.
+void executeQuietly(sqlite3 *connection, const char *sql)
+{
+    sqlite3_exec(connection, sql, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+DatabaseQueue::DatabaseQueue(const QString &path, DatabaseConfiguration configuration)
+    : m_database(std::make_unique<Database>(path))
+    , m_worker(std::make_unique<QThreadPool>())
+{
+    m_worker->setMaxThreadCount(1);
+    Database &database = *m_database;
+    sqlite3_busy_timeout(database.m_connection,
+                         static_cast<int>(std::clamp<qint64>(configuration.busyTimeout.count(), 0, INT_MAX)));
+    database.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    const QString journalMode = database.fetchScalar<QString>(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (journalMode.compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
+        throw DatabaseError(SQLITE_ERROR,
+                            QStringLiteral("cannot use WAL journaling for %1 (journal mode stays %2)")
+                                .arg(database.path(), journalMode));
+    if (configuration.prepareConnection)
+        configuration.prepareConnection(database);
+}
+
+DatabaseQueue::~DatabaseQueue() = default;
+
+void DatabaseQueue::rejectReentrance() const
+{
+    if (std::find(queuesInUse.begin(), queuesInUse.end(), this) != queuesInUse.end())
+        throw DatabaseError(SQLITE_MISUSE,
+                            QStringLiteral("a block running on the database queue of %1 used the same queue again, "
+                                           "which would wait for itself; use the Database the block was given")
+                                .arg(path()));
+}
+
+void DatabaseQueue::enqueue(std::function<void()> job)
+{
+    m_worker->start(std::move(job));
+}
+
+DatabaseQueue::ThreadEntry::ThreadEntry(const DatabaseQueue &queue) : m_queue(queue)
+{
+    queue.rejectReentrance();
+    queuesInUse.push_back(&queue);
+}
+
+DatabaseQueue::ThreadEntry::~ThreadEntry()
+{
+    queuesInUse.erase(std::find(queuesInUse.begin(), queuesInUse.end(), &m_queue));
+}
+
+DatabaseQueue::Transaction::Transaction(DatabaseQueue &queue, TransactionKind kind)
+    : m_queue(queue)
+    , m_kind(kind)
+    , m_entry(queue)
+    , m_lock(queue.m_mutex)
+{
+    try {
+        if (m_kind == TransactionKind::Read)
+            database().execute(QStringLiteral("PRAGMA query_only = 1"));
+        database().execute(m_kind == TransactionKind::Read ? QStringLiteral("BEGIN DEFERRED")
+                                                            : QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (...) {
+        end();
+        throw;
+    }
+    // Besides query_only, which SQLite enforces everywhere, statements are refused up front
+    // with a message that names the cause.
+    database().m_refusesWrites = m_kind == TransactionKind::Read;
+}
+
+DatabaseQueue::Transaction::~Transaction()
+{
+    end();
+}
+
+void DatabaseQueue::Transaction::commit()
+{
+    if (sqlite3_get_autocommit(database().m_connection))
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("the block ended the transaction of the database queue itself"));
+    database().execute(QStringLiteral("COMMIT"));
+    m_committed = true;
+}
+
+void DatabaseQueue::Transaction::end()
+{
+    Database &database = this->database();
+    // SQLite may already have rolled back on its own (after SQLITE_FULL, SQLITE_IOERR ...).
+    if (!m_committed && !sqlite3_get_autocommit(database.m_connection))
+        executeQuietly(database.m_connection, "ROLLBACK");
+    if (m_kind == TransactionKind::Read) {
+        database.m_refusesWrites = false;
+        executeQuietly(database.m_connection, "PRAGMA query_only = 0");
+    }
+}
+
+} // namespace kivora

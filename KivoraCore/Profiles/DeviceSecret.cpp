@@ -1,0 +1,158 @@
+#include "KivoraCore/Profiles/DeviceSecret.h"
+
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+
+namespace kivora::DeviceSecret {
+
+namespace {
+
+QString serviceName()
+{
+    return QString::fromLatin1(service);
+}
+
+// "…（-25308）。": the status as a signed decimal in full-width parentheses.
+[[noreturn]] void failWithStatus(const QString &sentenceStart, int status)
+{
+    throw PairingFailure(sentenceStart + QStringLiteral("（") + QString::number(status) + QStringLiteral("）。"));
+}
+
+// Only the 36-character hyphenated form, hexadecimal digits in either case, no braces.
+bool isUuidText(QStringView text)
+{
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
+        const QChar c = text[i];
+        const bool hexDigit = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (hyphenPlace ? c != u'-' : !hexDigit)
+            return false;
+    }
+    return true;
+}
+
+QString canonicalText(const QUuid &uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// A stored key of the wrong length is reported, never replaced: what it protected must
+// stay readable once the item is repaired.
+std::optional<QByteArray> storedKey(const QString &account, const QString &damaged)
+{
+    std::optional<QByteArray> stored = DeviceSecret::load(account);
+    if (stored && stored->size() != keyLength)
+        throw PairingFailure(damaged);
+    return stored;
+}
+
+QByteArray newKey()
+{
+    try {
+        return Crypto::randomBytes(keyLength);
+    } catch (const Crypto::CryptoError &) {
+        return {};
+    }
+}
+
+} // namespace
+
+std::optional<QByteArray> load(const QString &account)
+{
+    const KeychainItemResult result = Keychain::shared().load(serviceName(), account);
+    if (result.status == KeychainStatus::itemNotFound)
+        return std::nullopt;
+    if (result.status != KeychainStatus::success)
+        failWithStatus(QStringLiteral("无法读取设备钥匙串"), result.status);
+    return result.data;
+}
+
+void store(const QByteArray &value, const QString &account)
+{
+    const int status = Keychain::shared().store(serviceName(), account, value);
+    if (status != KeychainStatus::success)
+        failWithStatus(QStringLiteral("无法保存到设备钥匙串"), status);
+}
+
+void remove(const QString &account)
+{
+    const int status = Keychain::shared().remove(serviceName(), account);
+    if (status != KeychainStatus::success && status != KeychainStatus::itemNotFound)
+        failWithStatus(QStringLiteral("无法删除设备钥匙串项目"), status);
+}
+
+QByteArray walletKey()
+{
+    const QString account = QString::fromLatin1(Account::walletKey);
+    if (const std::optional<QByteArray> stored = storedKey(account, QStringLiteral("设备账本密钥损坏。")))
+        return *stored;
+    const QByteArray key = newKey();
+    if (key.isEmpty())
+        throw PairingFailure(QStringLiteral("无法创建设备账本密钥。"));
+    store(key, account);
+    return key;
+}
+
+QByteArray videoLibraryKey()
+{
+    const QString account = QString::fromLatin1(Account::videoLibraryKey);
+    const QString cannotCreate = QStringLiteral("无法创建视频库设备密钥。");
+    if (const std::optional<QByteArray> stored = storedKey(account, QStringLiteral("视频库密钥损坏。")))
+        return *stored;
+    const QByteArray key = newKey();
+    if (key.isEmpty())
+        throw PairingFailure(cannotCreate);
+    // Add only: when another writer got there first, its key is the one in use.
+    const int status = Keychain::shared().add(serviceName(), account, key);
+    if (status == KeychainStatus::success)
+        return key;
+    if (status != KeychainStatus::duplicateItem)
+        throw PairingFailure(cannotCreate);
+    const std::optional<QByteArray> winner = load(account);
+    if (!winner || winner->size() != keyLength)
+        throw PairingFailure(cannotCreate);
+    return *winner;
+}
+
+bool isMigrationAccount(const QString &account)
+{
+    if (account == QLatin1String(Account::videoLibraryKey) || account == QLatin1String(Account::walletKey)
+        || account == QLatin1String(Account::parentCenterEntryMethod))
+        return true;
+    const QLatin1String prefix(Account::localAIPrefix);
+    return account.startsWith(prefix) && isUuidText(QStringView(account).mid(prefix.size()));
+}
+
+QStringList migrationAccounts()
+{
+    const KeychainAccountsResult result = Keychain::shared().accounts(serviceName());
+    if (result.status == KeychainStatus::itemNotFound)
+        return {};
+    if (result.status != KeychainStatus::success)
+        failWithStatus(QStringLiteral("无法读取 Kivora 钥匙串项目"), result.status);
+    QStringList carried;
+    for (const QString &account : result.accounts) {
+        if (isMigrationAccount(account))
+            carried.append(account);
+    }
+    return carried;
+}
+
+QUuid chatPhoneID()
+{
+    const QString account = QString::fromLatin1(Account::chatPhone);
+    if (const std::optional<QByteArray> stored = load(account)) {
+        const QString text = QString::fromUtf8(*stored); // invalid sequences become U+FFFD
+        if (!isUuidText(text))
+            throw PairingFailure(QStringLiteral("本机消息身份无法读取。"));
+        return QUuid::fromString(text);
+    }
+    const QUuid identity = QUuid::createUuid();
+    store(canonicalText(identity).toUtf8(), account);
+    return identity;
+}
+
+} // namespace kivora::DeviceSecret

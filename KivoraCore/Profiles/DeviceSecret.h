@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+/// The small secrets that belong to this computer: generic-password items of one keychain
+/// service. Every operation is synchronous, may be called from any thread, keeps no state
+/// and either returns or throws a `PairingFailure` carrying one complete sentence.
+namespace kivora::DeviceSecret {
+
+inline constexpr const char *service = "com.veltrin.kivora.device";
+
+namespace Account {
+inline constexpr const char *walletKey = "ledger-hmac";
+inline constexpr const char *videoLibraryKey = "video-library-v1";
+inline constexpr const char *parentCenterEntryMethod = "parent-center-entry-method";
+inline constexpr const char *localAIPrefix = "local-ai-";          ///< followed by a connection id
+inline constexpr const char *chatPhone = "family-chat-phone";
+inline constexpr const char *migrationSessionPrefix = "migration-session-"; ///< followed by a job id
+} // namespace Account
+
+inline constexpr qsizetype keyLength = 32;
+
+/// The item's bytes, or nothing when there is no item.
+std::optional<QByteArray> load(const QString &account);
+/// Replaces the item's bytes, adding the item when it is missing.
+void store(const QByteArray &value, const QString &account);
+/// Removes the item; a missing item is no error.
+void remove(const QString &account);
+
+/// The 32-byte key that signs the wish-ticket ledgers, made on first use.
+QByteArray walletKey();
+/// The 32-byte key of the enciphered video library, made on first use; tolerates another
+/// writer creating it at the same time.
+QByteArray videoLibraryKey();
+
+/// The accounts a move to another computer carries, in keychain order.
+QStringList migrationAccounts();
+bool isMigrationAccount(const QString &account);
+
+/// This computer's identity in the family chat, a random UUID made on first use.
+QUuid chatPhoneID();
+
+} // namespace kivora::DeviceSecret

@@ -1,0 +1,186 @@
+#include "KivoraPlatform/Crypto/Crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+
+namespace kivora::Crypto {
+
+namespace {
+
+// OpenSSL's update functions take int lengths; larger inputs go in pieces of this size.
+constexpr qsizetype largestPiece = qsizetype(1) << 30;
+
+[[noreturn]] void fail(const std::string &what)
+{
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0)
+        throw CryptoError(what);
+    char reason[256];
+    ERR_error_string_n(code, reason, sizeof reason);
+    throw CryptoError(what + " (" + reason + ")");
+}
+
+void require(bool ok, const char *what)
+{
+    if (!ok)
+        fail(what);
+}
+
+const unsigned char *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+
+unsigned char *bytes(QByteArray &data)
+{
+    return reinterpret_cast<unsigned char *>(data.data());
+}
+
+void requireKeyLength(const QByteArray &key)
+{
+    if (key.size() != aesKeyLength)
+        throw CryptoError("AES-256-GCM needs a 32-byte key, got " + std::to_string(key.size()));
+}
+
+struct CipherContextDeleter {
+    void operator()(EVP_CIPHER_CTX *context) const { EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+CipherContext newGcmContext(bool encrypt, const QByteArray &key, const QByteArray &nonce)
+{
+    CipherContext context(EVP_CIPHER_CTX_new());
+    require(context != nullptr, "cannot allocate a cipher context");
+    require(EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) == 1,
+            "cannot set up AES-256-GCM");
+    require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(gcmNonceLength), nullptr) == 1,
+            "cannot set the GCM nonce length");
+    require(EVP_CipherInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(nonce), -1) == 1,
+            "cannot set the AES-256-GCM key and nonce");
+    return context;
+}
+
+// Feeds `input` through the cipher; with a null `output` the input is associated data.
+void cipherUpdate(EVP_CIPHER_CTX *context, const unsigned char *input, qsizetype length, unsigned char *output)
+{
+    for (qsizetype done = 0; done < length;) {
+        const int piece = int(std::min(largestPiece, length - done));
+        int written = 0;
+        require(EVP_CipherUpdate(context, output ? output + done : nullptr, &written, input + done, piece) == 1,
+                "AES-256-GCM update failed");
+        done += piece;
+    }
+}
+
+} // namespace
+
+QByteArray sealAesGcm(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData,
+                      const std::optional<QByteArray> &nonce)
+{
+    requireKeyLength(key);
+    const QByteArray iv = nonce ? *nonce : randomBytes(gcmNonceLength);
+    if (iv.size() != gcmNonceLength)
+        throw CryptoError("AES-256-GCM needs a 12-byte nonce, got " + std::to_string(iv.size()));
+
+    CipherContext context = newGcmContext(true, key, iv);
+    QByteArray box(gcmNonceLength + plaintext.size() + gcmTagLength, Qt::Uninitialized);
+    std::copy(iv.cbegin(), iv.cend(), box.begin());
+    unsigned char *ciphertext = bytes(box) + gcmNonceLength;
+    cipherUpdate(context.get(), bytes(associatedData), associatedData.size(), nullptr);
+    cipherUpdate(context.get(), bytes(plaintext), plaintext.size(), ciphertext);
+    int finalLength = 0;
+    require(EVP_EncryptFinal_ex(context.get(), ciphertext + plaintext.size(), &finalLength) == 1,
+            "AES-256-GCM sealing failed");
+    require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(gcmTagLength),
+                                ciphertext + plaintext.size()) == 1,
+            "cannot read the GCM tag");
+    return box;
+}
+
+QByteArray openAesGcm(const QByteArray &box, const QByteArray &key, const QByteArray &associatedData)
+{
+    requireKeyLength(key);
+    if (box.size() < gcmNonceLength + gcmTagLength)
+        throw CryptoError("sealed box is too short: " + std::to_string(box.size()) + " bytes");
+
+    const qsizetype ciphertextLength = box.size() - gcmNonceLength - gcmTagLength;
+    CipherContext context = newGcmContext(false, key, box.left(gcmNonceLength));
+    QByteArray plaintext(ciphertextLength, Qt::Uninitialized);
+    cipherUpdate(context.get(), bytes(associatedData), associatedData.size(), nullptr);
+    cipherUpdate(context.get(), bytes(box) + gcmNonceLength, ciphertextLength, bytes(plaintext));
+    QByteArray tag = box.right(gcmTagLength);
+    require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(gcmTagLength), bytes(tag)) == 1,
+            "cannot set the GCM tag");
+    int finalLength = 0;
+    if (EVP_DecryptFinal_ex(context.get(), bytes(plaintext) + ciphertextLength, &finalLength) != 1) {
+        ERR_clear_error();
+        throw CryptoError("sealed box failed authentication");
+    }
+    return plaintext;
+}
+
+QByteArray hmacSha256(const QByteArray &key, const QByteArray &message)
+{
+    if (key.size() > INT_MAX)
+        throw CryptoError("HMAC key is too long");
+    QByteArray mac(sha256Length, Qt::Uninitialized);
+    unsigned int macLength = 0;
+    require(HMAC(EVP_sha256(), key.constData(), int(key.size()), bytes(message), size_t(message.size()),
+                 bytes(mac), &macLength) != nullptr && macLength == sha256Length,
+            "HMAC-SHA256 failed");
+    return mac;
+}
+
+QByteArray sha256(const QByteArray &data)
+{
+    QByteArray digest(sha256Length, Qt::Uninitialized);
+    unsigned int digestLength = 0;
+    require(EVP_Digest(data.constData(), size_t(data.size()), bytes(digest), &digestLength, EVP_sha256(), nullptr) == 1
+                && digestLength == sha256Length,
+            "SHA-256 failed");
+    return digest;
+}
+
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length)
+{
+    if (iterations < 1 || length < 1)
+        throw CryptoError("PBKDF2 needs at least one iteration and one byte of output");
+    if (password.size() > INT_MAX || salt.size() > INT_MAX)
+        throw CryptoError("PBKDF2 password or salt is too long");
+    QByteArray derived(length, Qt::Uninitialized);
+    require(PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), bytes(salt), int(salt.size()),
+                              iterations, EVP_sha256(), length, bytes(derived)) == 1,
+            "PBKDF2-HMAC-SHA256 failed");
+    return derived;
+}
+
+QByteArray randomBytes(qsizetype count)
+{
+    if (count < 0)
+        throw CryptoError("cannot make a negative number of random bytes");
+    QByteArray random(count, Qt::Uninitialized);
+    for (qsizetype done = 0; done < count;) {
+        const int piece = int(std::min(largestPiece, count - done));
+        require(RAND_bytes(bytes(random) + done, piece) == 1, "the secure random source failed");
+        done += piece;
+    }
+    return random;
+}
+
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+} // namespace kivora::Crypto

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "KivoraPlatform/Crypto/CryptoError.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+/// Symmetric primitives over OpenSSL's libcrypto. Every failure throws `CryptoError`;
+/// no function returns a partial or unchecked result.
+namespace kivora::Crypto {
+
+inline constexpr qsizetype aesKeyLength = 32;   ///< AES-256
+inline constexpr qsizetype gcmNonceLength = 12;
+inline constexpr qsizetype gcmTagLength = 16;
+inline constexpr qsizetype sha256Length = 32;
+
+/// AES-256-GCM in the combined box form: nonce(12) ‖ ciphertext ‖ tag(16).
+/// Without `nonce` a fresh random one is taken; pass one only for known-answer tests,
+/// since reusing a nonce with the same key breaks the cipher.
+QByteArray sealAesGcm(const QByteArray &plaintext, const QByteArray &key,
+                      const QByteArray &associatedData = {},
+                      const std::optional<QByteArray> &nonce = std::nullopt);
+
+/// Opens a box made by `sealAesGcm`. Throws on a wrong key length, a box shorter than
+/// nonce and tag, or a tag that does not match the key, ciphertext and associated data.
+QByteArray openAesGcm(const QByteArray &box, const QByteArray &key,
+                      const QByteArray &associatedData = {});
+
+QByteArray hmacSha256(const QByteArray &key, const QByteArray &message);
+
+QByteArray sha256(const QByteArray &data);
+
+/// PBKDF2 with HMAC-SHA256; `iterations` and `length` must be at least 1.
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length);
+
+/// Bytes from the operating system's secure random source.
+QByteArray randomBytes(qsizetype count);
+
+/// Compares in time independent of where the contents differ; different lengths are unequal.
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
+
+} // namespace kivora::Crypto

@@ -1,0 +1,89 @@
+#include "KivoraPlatform/Files/AtomicFile.h"
+
+#include "KivoraPlatform/Files/FileDescriptor.h"
+#include "KivoraPlatform/Files/FileError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivora::AtomicFile {
+
+namespace {
+
+mode_t folderModeFor(unsigned fileMode)
+{
+    mode_t mode = 0700;
+    if (fileMode & 0040)
+        mode |= 0050;
+    if (fileMode & 0004)
+        mode |= 0005;
+    return mode;
+}
+
+// Makes `folder` and its missing ancestors with `mode`; folders that exist stay untouched.
+void createFolders(const QString &folder, mode_t mode)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath())
+        createFolders(parent, mode);
+    if (::mkdir(QFile::encodeName(folder).constData(), mode) != 0 && !(errno == EEXIST && QFileInfo(folder).isDir()))
+        throw FileError::fromErrno(QStringLiteral("Cannot create the folder"), folder, errno);
+}
+
+[[noreturn]] void failWrite(QSaveFile &file, const QString &path)
+{
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    throw FileError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+}
+
+} // namespace
+
+void write(const QString &path, const QByteArray &bytes, const WriteOptions &options)
+{
+    if (options.createParentFolder)
+        createFolders(QFileInfo(path).absolutePath(), folderModeFor(options.mode));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        failWrite(file, path);
+    // Set on the temporary file before any byte is in it, so the data never has a wider mode.
+    if (::fchmod(file.handle(), options.mode & 0777) != 0) {
+        const int error = errno;
+        file.cancelWriting();
+        throw FileError::fromErrno(QStringLiteral("Cannot set the mode of"), path, error);
+    }
+    if (file.write(bytes) != bytes.size())
+        failWrite(file, path);
+    if (!file.commit())
+        throw FileError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+QByteArray read(const QString &path)
+{
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isValid())
+        throw FileError::fromErrno(QStringLiteral("Cannot open"), path, errno);
+    QByteArray content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count == 0)
+            return content;
+        if (count > 0)
+            content.append(buffer, count);
+        else if (errno != EINTR)
+            throw FileError::fromErrno(QStringLiteral("Cannot read"), path, errno);
+    }
+}
+
+} // namespace kivora::AtomicFile

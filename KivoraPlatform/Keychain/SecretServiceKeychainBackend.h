@@ -1,0 +1,33 @@
+#pragma once
+
+#include "KivoraPlatform/Keychain/KeychainBackend.h"
+
+namespace kivora {
+
+/// Items in the desktop's keyring, reached over D-Bus through libsecret.
+///
+/// Items go to the keyring's default collection under the schema
+/// "com.veltrin.kivora.Keychain" with the attributes "service" and "account", plus "added"
+/// (microseconds since 1970 at creation) that keeps the accounts in the order they were
+/// added, which the keyring itself does not remember.
+///
+/// Each operation opens its own connection to the keyring and reads the collection's
+/// lock state afresh. A locked collection answers `interactionNotAllowed` for every
+/// operation (nothing ever prompts to unlock), an unreachable keyring `notAvailable`,
+/// a keyring without a default collection `noDefaultKeychain`.
+class SecretServiceKeychainBackend : public KeychainBackend {
+public:
+    static constexpr const char *defaultBusName = "org.freedesktop.secrets";
+
+    /// True when the session bus can be reached and `busName` is owned or can be started
+    /// on demand.
+    static bool isAvailable(const QString &busName = QString::fromLatin1(defaultBusName));
+
+    KeychainItemResult load(const QString &service, const QString &account) override;
+    int update(const QString &service, const QString &account, const QByteArray &data) override;
+    int add(const QString &service, const QString &account, const QByteArray &data) override;
+    int remove(const QString &service, const QString &account) override;
+    KeychainAccountsResult accounts(const QString &service) override;
+};
+
+} // namespace kivora

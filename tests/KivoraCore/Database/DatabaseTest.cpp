@@ -1,0 +1,315 @@
+#include "KivoraCore/Database/Database.h"
+#include "tests/KivoraCore/Database/DatabaseTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <limits>
+
+using namespace kivora;
+using kivora::test::databaseErrorOf;
+
+Q_DECLARE_METATYPE(kivora::SqlValue)
+Q_DECLARE_METATYPE(kivora::StatementArguments)
+using RowRead = std::function<void(const kivora::Row &)>;
+Q_DECLARE_METATYPE(RowRead)
+
+class DatabaseTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_directory;
+    int m_serial = 0;
+    std::unique_ptr<Database> m_database;
+
+    qint64 count(const QString &table)
+    {
+        return m_database->fetchScalar<qint64>(QStringLiteral("SELECT count(*) FROM ") + table);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_directory.isValid());
+        m_database = std::make_unique<Database>(m_directory.filePath(QStringLiteral("%1.sqlite").arg(++m_serial)));
+        m_database->executeScript("CREATE TABLE x (id INTEGER PRIMARY KEY, name TEXT);\n"
+                                  "CREATE TABLE anything (v);");
+    }
+
+    void cleanup() { m_database.reset(); }
+
+    void hostileTextIsStoredLiterally_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("statement injection") << QStringLiteral("'; DROP TABLE x; --");
+        QTest::newRow("closing parenthesis") << QStringLiteral("Robert'); DROP TABLE x;--");
+        QTest::newRow("placeholders") << QStringLiteral("? :name @a $b");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("non-ASCII") << QStringLiteral("小明的作业 😀 \"quoted\"");
+        QTest::newRow("embedded NUL") << QString(QStringLiteral("before") + QChar(0) + QStringLiteral("after"));
+    }
+
+    void hostileTextIsStoredLiterally()
+    {
+        QFETCH(QString, text);
+        m_database->execute("INSERT INTO x (name) VALUES (?)", {text});
+        m_database->execute("INSERT INTO x (name) VALUES (:name)", {{"name", text}});
+        const std::vector<Row> rows = m_database->fetchAll("SELECT name FROM x WHERE name = ?", {text});
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows[0].text("name"), text);
+        QVERIFY(!rows[0].isNull("name"));
+        QCOMPARE(count("x"), 2);
+        QCOMPARE(m_database->fetchScalar<qint64>("SELECT count(*) FROM sqlite_master WHERE name = 'x'"), 1);
+    }
+
+    void valuesKeepTheirTypes_data()
+    {
+        QTest::addColumn<SqlValue>("value");
+        QTest::addColumn<QString>("storedType");
+        QTest::newRow("NULL") << SqlValue() << "null";
+        QTest::newRow("empty optional") << SqlValue(std::optional<QString>()) << "null";
+        QTest::newRow("optional with value") << SqlValue(std::optional<qint64>(7)) << "integer";
+        QTest::newRow("smallest integer") << SqlValue(std::numeric_limits<qint64>::min()) << "integer";
+        QTest::newRow("true") << SqlValue(true) << "integer";
+        QTest::newRow("real") << SqlValue(0.1) << "real";
+        QTest::newRow("empty text") << SqlValue(QString("")) << "text";
+        QTest::newRow("text") << SqlValue("文字") << "text";
+        QTest::newRow("empty blob") << SqlValue(QByteArray()) << "blob";
+        QTest::newRow("blob with NUL bytes") << SqlValue(QByteArray("\0\1\2", 3)) << "blob";
+        QTest::newRow("date") << SqlValue(Date(1.5)) << "text";
+    }
+
+    void valuesKeepTheirTypes()
+    {
+        QFETCH(SqlValue, value);
+        QFETCH(QString, storedType);
+        m_database->execute("INSERT INTO anything (v) VALUES (?)", {value});
+        const Row row = m_database->fetchOne("SELECT v, typeof(v) AS type FROM anything").value();
+        QCOMPARE(row.text("type"), storedType);
+        QVERIFY(row.value("v") == value);
+    }
+
+    void booleansAndDatesUseTheirStoredForms()
+    {
+        m_database->execute("INSERT INTO anything (v) VALUES (?), (?), (?)", {true, false, Date(0.25)});
+        const std::vector<Row> rows = m_database->fetchAll("SELECT v FROM anything ORDER BY rowid");
+        QCOMPARE(rows[0].integer(0), 1);
+        QCOMPARE(rows[1].integer(0), 0);
+        QCOMPARE(rows[2].text(0), QStringLiteral("2001-01-01 00:00:00.250"));
+        QCOMPARE(rows[2].date(0), Date(0.25));
+    }
+
+    void argumentsMustMatchTheParameters_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<StatementArguments>("arguments");
+        QTest::newRow("too few") << "INSERT INTO x (id, name) VALUES (?, ?)" << StatementArguments{1};
+        QTest::newRow("too many") << "INSERT INTO x (name) VALUES (?)" << StatementArguments{"a", "b"};
+        QTest::newRow("none for a parameter") << "INSERT INTO x (name) VALUES (?)" << StatementArguments();
+        QTest::newRow("named missing") << "INSERT INTO x (id, name) VALUES (:id, :name)"
+                                       << StatementArguments{{"id", 1}};
+        QTest::newRow("named surplus") << "INSERT INTO x (name) VALUES (:name)"
+                                       << StatementArguments{{"name", "a"}, {"nmae", "b"}};
+        QTest::newRow("named for positional") << "INSERT INTO x (name) VALUES (?)"
+                                              << StatementArguments{{"name", "a"}};
+    }
+
+    void argumentsMustMatchTheParameters()
+    {
+        QFETCH(QString, sql);
+        QFETCH(StatementArguments, arguments);
+        const auto error = databaseErrorOf([&] { m_database->execute(sql, arguments); });
+        QVERIFY(error);
+        QCOMPARE(error->resultCode(), SQLITE_RANGE);
+        QCOMPARE(error->sql(), sql);
+        QCOMPARE(count("x"), 0);
+    }
+
+    void namedArgumentsMayOmitThePrefix()
+    {
+        m_database->execute("INSERT INTO x (id, name) VALUES (:id, @name)", {{":id", 4}, {"name", "four"}});
+        m_database->execute("UPDATE x SET name = $name || :name WHERE id = :id", {{"id", 4}, {"name", "!"}});
+        QCOMPARE(m_database->fetchScalar<QString>("SELECT name FROM x WHERE id = 4"), QStringLiteral("!!"));
+    }
+
+    void executeRunsExactlyOneStatement()
+    {
+        const auto error = databaseErrorOf([&] { m_database->execute("INSERT INTO x (name) VALUES ('a'); DROP TABLE x"); });
+        QVERIFY(error);
+        QCOMPARE(error->resultCode(), SQLITE_MISUSE);
+        QCOMPARE(count("x"), 0);
+
+        m_database->execute("INSERT INTO x (name) VALUES ('a'); -- a trailing comment\n  ");
+        QCOMPARE(count("x"), 1);
+    }
+
+    void sqliteErrorsCarryCodesMessageAndSql()
+    {
+        m_database->execute("INSERT INTO x (id) VALUES (1)");
+        const QString sql = QStringLiteral("INSERT INTO x (id) VALUES (?)");
+        const auto error = databaseErrorOf([&] { m_database->execute(sql, {1}); });
+        QVERIFY(error);
+        QCOMPARE(error->resultCode(), SQLITE_CONSTRAINT);
+        QCOMPARE(error->extendedResultCode(), SQLITE_CONSTRAINT_PRIMARYKEY);
+        QVERIFY2(error->message().contains("UNIQUE constraint failed: x.id"), qPrintable(error->message()));
+        QCOMPARE(error->sql(), sql);
+        QVERIFY(QString::fromUtf8(error->what()).contains(sql));
+
+        const auto syntax = databaseErrorOf([&] { m_database->executeScript("CREATE TABLE y (a); CREAT TABLE z (b);"); });
+        QVERIFY(syntax);
+        QCOMPARE(syntax->resultCode(), SQLITE_ERROR);
+        QVERIFY(syntax->message().contains("syntax error"));
+    }
+
+    void openingAnImpossiblePathFails()
+    {
+        const auto error = databaseErrorOf([&] { Database(m_directory.filePath("missing-folder/db.sqlite")); });
+        QVERIFY(error);
+        QCOMPARE(error->resultCode(), SQLITE_CANTOPEN);
+        QVERIFY(error->message().contains("missing-folder/db.sqlite"));
+    }
+
+    void pathsAreNeverReadAsUris()
+    {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(m_directory.path());
+        {
+            Database database("file:plain.sqlite?mode=memory");
+            database.execute("CREATE TABLE t (a)");
+        }
+        QDir::setCurrent(previous);
+        QVERIFY(QFile::exists(m_directory.filePath("file:plain.sqlite?mode=memory")));
+    }
+
+    void rowsReadTypedColumns()
+    {
+        m_database->execute("INSERT INTO anything (v) VALUES (1)");
+        const Row row = m_database->fetchOne("SELECT 7 AS level, 2.5 AS ratio, 'abc' AS Name, x'0102' AS data, "
+                                             "NULL AS missing, 1099511627776 AS big FROM anything")
+                            .value();
+        QCOMPARE(row.columnCount(), 6);
+        QCOMPARE(row.integer("level"), 7);
+        QCOMPARE(row.get<int>(0), 7);
+        QCOMPARE(row.real("level"), 7.0);
+        QCOMPARE(row.real("ratio"), 2.5);
+        QCOMPARE(row.text("name"), QStringLiteral("abc"));
+        QCOMPARE(row.blob("data"), QByteArray("\1\2"));
+        QVERIFY(row.boolean("level"));
+        QVERIFY(row.isNull("missing"));
+        QCOMPARE(row.get<std::optional<qint64>>("missing"), std::nullopt);
+        QCOMPARE(row.get<std::optional<qint64>>("level"), 7);
+        QCOMPARE(row.get<qint64>("big"), Q_INT64_C(1099511627776));
+    }
+
+    void rowsRefuseWrongTypesAndMissingColumns_data()
+    {
+        QTest::addColumn<RowRead>("read");
+        QTest::addColumn<int>("resultCode");
+        QTest::addColumn<QString>("mentioned");
+        using Read = RowRead;
+        QTest::newRow("text as integer") << Read([](const Row &row) { row.integer("name"); }) << SQLITE_MISMATCH << "name";
+        QTest::newRow("NULL as text") << Read([](const Row &row) { row.text("missing"); }) << SQLITE_MISMATCH << "missing";
+        QTest::newRow("real as integer") << Read([](const Row &row) { row.integer("ratio"); }) << SQLITE_MISMATCH << "ratio";
+        QTest::newRow("blob as text") << Read([](const Row &row) { row.text("data"); }) << SQLITE_MISMATCH << "data";
+        QTest::newRow("text as blob") << Read([](const Row &row) { row.blob("name"); }) << SQLITE_MISMATCH << "name";
+        QTest::newRow("real as bool") << Read([](const Row &row) { row.boolean("ratio"); }) << SQLITE_MISMATCH << "ratio";
+        QTest::newRow("text as date") << Read([](const Row &row) { row.date("name"); }) << SQLITE_MISMATCH << "name";
+        QTest::newRow("too big for int") << Read([](const Row &row) { row.get<int>("big"); }) << SQLITE_RANGE << "big";
+        QTest::newRow("unknown name") << Read([](const Row &row) { row.integer("levle"); }) << SQLITE_RANGE << "levle";
+        QTest::newRow("index past the end") << Read([](const Row &row) { row.value(6); }) << SQLITE_RANGE << "index 6";
+        QTest::newRow("negative index") << Read([](const Row &row) { row.isNull(-1); }) << SQLITE_RANGE << "index -1";
+    }
+
+    void rowsRefuseWrongTypesAndMissingColumns()
+    {
+        QFETCH(RowRead, read);
+        QFETCH(int, resultCode);
+        QFETCH(QString, mentioned);
+        const QString sql = QStringLiteral(
+            "SELECT 7 AS level, 2.5 AS ratio, 'abc' AS name, x'0102' AS data, NULL AS missing, 1099511627776 AS big");
+        const Row row = m_database->fetchOne(sql).value();
+        const auto error = databaseErrorOf([&] { read(row); });
+        QVERIFY(error);
+        QCOMPARE(error->resultCode(), resultCode);
+        QVERIFY2(error->message().contains(mentioned), qPrintable(error->message()));
+        QCOMPARE(error->sql(), sql);
+    }
+
+    void fetchHelpersAndCounters()
+    {
+        QVERIFY(!m_database->fetchOne("SELECT name FROM x"));
+        const auto noRow = databaseErrorOf([&] { m_database->fetchScalar<qint64>("SELECT id FROM x"); });
+        QVERIFY(noRow);
+        QCOMPARE(noRow->resultCode(), SQLITE_NOTFOUND);
+        QCOMPARE(m_database->fetchScalar<std::optional<QString>>("SELECT NULL"), std::nullopt);
+
+        m_database->execute("INSERT INTO x (id, name) VALUES (41, 'a')");
+        m_database->execute("INSERT INTO x (name) VALUES ('b')");
+        QCOMPARE(m_database->lastInsertRowId(), 42);
+        m_database->execute("UPDATE x SET name = 'c'");
+        QCOMPARE(m_database->changes(), 2);
+        QCOMPARE(m_database->fetchAll("SELECT id FROM x ORDER BY id").size(), std::size_t(2));
+    }
+
+    void customFunctionsSeeArgumentTypes()
+    {
+        m_database->createFunction("kind", 1, Deterministic::Yes, [](const std::vector<SqlValue> &arguments) {
+            return SqlValue(SqlValue::typeName(arguments.at(0).type()));
+        });
+        const Row row = m_database->fetchOne("SELECT kind(NULL), kind(1), kind(1.5), kind('a'), kind(x'00'), kind(?)",
+                                             {QByteArray()})
+                            .value();
+        const QStringList kinds{"NULL", "integer", "real", "text", "blob", "blob"};
+        for (int column = 0; column < kinds.size(); ++column)
+            QCOMPARE(row.text(column), kinds[column]);
+        const auto wrongCount = databaseErrorOf([&] { m_database->fetchOne("SELECT kind(1, 2)"); });
+        QVERIFY(wrongCount);
+    }
+
+    void customFunctionResultsKeepTheirTypes()
+    {
+        m_database->createFunction("echo", 1, Deterministic::Yes,
+                                   [](const std::vector<SqlValue> &arguments) { return arguments.at(0); });
+        m_database->createFunction("emptyBlob", 0, Deterministic::Yes,
+                                   [](const std::vector<SqlValue> &) { return SqlValue(QByteArray()); });
+        const Row row = m_database->fetchOne("SELECT typeof(emptyBlob()), length(emptyBlob()), typeof(echo('')), "
+                                             "echo(?), typeof(echo(NULL)), echo(9223372036854775807)",
+                                             {QByteArray("\0z", 2)})
+                            .value();
+        QCOMPARE(row.text(0), QStringLiteral("blob"));
+        QCOMPARE(row.integer(1), 0);
+        QCOMPARE(row.text(2), QStringLiteral("text"));
+        QCOMPARE(row.blob(3), QByteArray("\0z", 2));
+        QCOMPARE(row.text(4), QStringLiteral("null"));
+        QCOMPARE(row.integer(5), std::numeric_limits<qint64>::max());
+    }
+
+    void customFunctionErrorsFailTheStatement()
+    {
+        m_database->createFunction("refuse", 1, Deterministic::Yes, [](const std::vector<SqlValue> &) -> SqlValue {
+            throw std::runtime_error("the key is missing");
+        });
+        const auto error = databaseErrorOf([&] { m_database->execute("INSERT INTO x (name) VALUES (refuse(1))"); });
+        QVERIFY(error);
+        QCOMPARE(error->message(), QStringLiteral("the key is missing"));
+        QCOMPARE(count("x"), 0);
+    }
+
+    void onlyDeterministicFunctionsServeInIndexes()
+    {
+        const auto identity = [](const std::vector<SqlValue> &arguments) { return arguments.at(0); };
+        m_database->createFunction("pure", 1, Deterministic::Yes, identity);
+        m_database->createFunction("impure", 1, Deterministic::No, identity);
+        m_database->execute("CREATE INDEX byPure ON x (pure(name))");
+        const auto error = databaseErrorOf([&] { m_database->execute("CREATE INDEX byImpure ON x (impure(name))"); });
+        QVERIFY(error);
+        QVERIFY2(error->message().contains("non-deterministic"), qPrintable(error->message()));
+    }
+};
+
+KIVORA_REGISTER_TEST(DatabaseTest)
+#include "DatabaseTest.moc"

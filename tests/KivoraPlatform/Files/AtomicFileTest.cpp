@@ -1,0 +1,182 @@
+#include "KivoraPlatform/Files/AtomicFile.h"
+#include "KivoraPlatform/Files/FileError.h"
+#include "tests/support/FileMode.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include <sys/resource.h>
+
+using namespace kivora;
+using kivora::test::fileModeOf;
+
+namespace {
+
+void writeRaw(const QString &path, const QByteArray &bytes, QFile::Permissions permissions)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    QVERIFY(file.setPermissions(permissions));
+}
+
+// Limits the size of files this process may write, so that a write fails with EFBIG
+// (real I/O failure, also for root, who ignores folder permissions).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        const struct rlimit limited { bytes, m_old.rlim_max };
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    struct rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class AtomicFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesContentWithTheRequestedMode_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<unsigned>("mode");
+        QTest::newRow("new private file") << false << AtomicFile::privateMode;
+        QTest::newRow("new shared file") << false << AtomicFile::sharedMode;
+        QTest::newRow("shared file made private") << true << AtomicFile::privateMode;
+        QTest::newRow("private file made shared") << true << AtomicFile::sharedMode;
+    }
+
+    void writesContentWithTheRequestedMode()
+    {
+        QFETCH(bool, existing);
+        QFETCH(unsigned, mode);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("settings.json");
+        if (existing)
+            writeRaw(path, "old content that is longer than the new",
+                     mode == AtomicFile::privateMode ? QFile::Permissions(0x6644) : QFile::Permissions(0x6600));
+
+        AtomicFile::write(path, "new", {.mode = mode});
+
+        QCOMPARE(AtomicFile::read(path), QByteArray("new"));
+        QCOMPARE(fileModeOf(path), mode);
+    }
+
+    void defaultModeIsPrivate()
+    {
+        QTemporaryDir folder;
+        AtomicFile::write(folder.filePath("secret"), "x");
+        QCOMPARE(fileModeOf(folder.filePath("secret")), 0600u);
+    }
+
+    void createsMissingParentFoldersOnlyWhenAsked()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("a/b/file");
+
+        QVERIFY_THROWS_EXCEPTION(FileError, AtomicFile::write(path, "x"));
+        QVERIFY(!QFile::exists(folder.filePath("a")));
+
+        AtomicFile::write(path, "x", {.createParentFolder = true});
+        QCOMPARE(AtomicFile::read(path), QByteArray("x"));
+        QCOMPARE(fileModeOf(folder.filePath("a")), 0700u);
+        QCOMPARE(fileModeOf(folder.filePath("a/b")), 0700u);
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("data");
+        AtomicFile::write(path, "old", {.mode = AtomicFile::sharedMode});
+
+        {
+            FileSizeLimit limit(4096);
+            QVERIFY_THROWS_EXCEPTION(FileError, AtomicFile::write(path, QByteArray(1 << 20, 'n')));
+        }
+
+        QCOMPARE(AtomicFile::read(path), QByteArray("old"));
+        QCOMPARE(fileModeOf(path), AtomicFile::sharedMode);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"data"});
+    }
+
+    void writingOverAFolderFailsAndKeepsIt()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("taken");
+        QVERIFY(QDir().mkpath(path + "/inside"));
+
+        QVERIFY_THROWS_EXCEPTION(FileError, AtomicFile::write(path, "x"));
+        QVERIFY(QFileInfo(path + "/inside").isDir());
+    }
+
+    void readerSeesOldOrNewContentNeverAMixture()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("shared");
+        const QByteArray first(256 * 1024, 'a');
+        const QByteArray second(128 * 1024, 'b');
+        AtomicFile::write(path, first);
+
+        std::atomic<bool> done = false;
+        std::thread writer([&] {
+            for (int round = 0; round < 40; ++round)
+                AtomicFile::write(path, round % 2 ? first : second);
+            done = true;
+        });
+        int mixtures = 0;
+        while (!done) {
+            const QByteArray seen = AtomicFile::read(path);
+            mixtures += seen != first && seen != second;
+        }
+        writer.join();
+        QCOMPARE(mixtures, 0);
+    }
+
+    void readReportsWhyItFailed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("errorNumber");
+        QTest::newRow("missing file") << "missing" << ENOENT;
+        QTest::newRow("folder") << "folder" << EISDIR;
+    }
+
+    void readReportsWhyItFailed()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, errorNumber);
+        QTemporaryDir folder;
+        QDir(folder.path()).mkdir("folder");
+        const QString path = folder.filePath(name);
+        try {
+            AtomicFile::read(path);
+            QFAIL("read did not fail");
+        } catch (const FileError &error) {
+            QCOMPARE(error.errorNumber(), errorNumber);
+            QVERIFY2(error.message().contains(path), qPrintable(error.message()));
+        }
+    }
+};
+
+KIVORA_REGISTER_TEST(AtomicFileTest)
+#include "AtomicFileTest.moc"

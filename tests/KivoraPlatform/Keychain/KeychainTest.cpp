@@ -1,0 +1,135 @@
+#include "KivoraPlatform/Keychain/FileKeychainBackend.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "KivoraPlatform/Keychain/SecretServiceKeychainBackend.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+#include <vector>
+
+using namespace kivora;
+using Operation = MemoryKeychainBackend::Operation;
+
+namespace {
+
+const QString service = QStringLiteral("com.veltrin.kivora.test");
+
+} // namespace
+
+class KeychainTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        Keychain::setSharedBackendForTesting(nullptr);
+        AppPaths::configure(false);
+    }
+
+    void storeAddsThenReplaces()
+    {
+        auto memory = std::make_shared<MemoryKeychainBackend>();
+        Keychain keychain(memory);
+        QCOMPARE(keychain.store(service, "key", "one"), 0);
+        QCOMPARE(keychain.store(service, "key", "two"), 0);
+        QCOMPARE(keychain.load(service, "key").data, QByteArray("two"));
+        QCOMPARE(keychain.accounts(service).accounts, QStringList{"key"});
+    }
+
+    void storeReportsTheFailingStep()
+    {
+        auto memory = std::make_shared<MemoryKeychainBackend>();
+        Keychain keychain(memory);
+        // A locked update must not fall through to an add.
+        memory->failNext(Operation::update, KeychainStatus::interactionNotAllowed);
+        QCOMPARE(keychain.store(service, "key", "v"), KeychainStatus::interactionNotAllowed);
+        QCOMPARE(keychain.load(service, "key").status, KeychainStatus::itemNotFound);
+        // Missing item, then the add fails: the add's status is the answer.
+        memory->failNext(Operation::add, KeychainStatus::notAvailable);
+        QCOMPARE(keychain.store(service, "key", "v"), KeychainStatus::notAvailable);
+        QCOMPARE(keychain.load(service, "key").status, KeychainStatus::itemNotFound);
+    }
+
+    void isolatedRunsUseMemoryAndLeaveNothing()
+    {
+        AppPaths::configure(true);
+        Keychain::setSharedBackendForTesting(nullptr);
+        QVERIFY(dynamic_cast<MemoryKeychainBackend *>(Keychain::shared().backend().get()));
+        QCOMPARE(Keychain::shared().store(service, "key", "v"), 0);
+        QVERIFY(!QFileInfo::exists(AppPaths::dataRoot() + "/Keychain"));
+    }
+
+    // The test runs on a session bus address that leads nowhere (see CMakeLists.txt).
+    void withoutKeyringTheFileStoreUnderTheDataRootIsUsed()
+    {
+        AppPaths::configure(false);
+        Keychain::setSharedBackendForTesting(nullptr);
+        QVERIFY(dynamic_cast<FileKeychainBackend *>(Keychain::shared().backend().get()));
+        const QString account = "probe-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QCOMPARE(Keychain::shared().add(service, account, "v"), 0);
+        QVERIFY(QFileInfo(AppPaths::dataRoot() + "/Keychain").isDir());
+        QCOMPARE(Keychain::shared().remove(service, account), 0);
+    }
+
+    void unreachableSessionBusIsUnavailableNeverNotFound()
+    {
+        QVERIFY(!SecretServiceKeychainBackend::isAvailable());
+        SecretServiceKeychainBackend unreachable;
+        const int unavailable = KeychainStatus::notAvailable;
+        QCOMPARE(unreachable.load(service, "key").status, unavailable);
+        QCOMPARE(unreachable.update(service, "key", "v"), unavailable);
+        QCOMPARE(unreachable.add(service, "key", "v"), unavailable);
+        QCOMPARE(unreachable.remove(service, "key"), unavailable);
+        QCOMPARE(unreachable.accounts(service).status, unavailable);
+    }
+
+    void installedBackendIsUsedUntilReset()
+    {
+        auto installed = std::make_shared<MemoryKeychainBackend>();
+        Keychain::setSharedBackendForTesting(installed);
+        QCOMPARE(Keychain::shared().backend(), std::shared_ptr<KeychainBackend>(installed));
+        QCOMPARE(Keychain::shared().add(service, "key", "v"), 0);
+        QCOMPARE(installed->load(service, "key").data, QByteArray("v"));
+        Keychain::setSharedBackendForTesting(nullptr);
+        QVERIFY(Keychain::shared().backend() != std::shared_ptr<KeychainBackend>(installed));
+    }
+
+    void concurrentCallersLoseNothing()
+    {
+        QTemporaryDir folder;
+        Keychain keychain(std::make_shared<FileKeychainBackend>(folder.path()));
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < 4; ++thread) {
+            threads.emplace_back([&keychain, thread] {
+                for (int i = 0; i < 20; ++i) {
+                    const QString account = QStringLiteral("t%1-%2").arg(thread).arg(i);
+                    keychain.store(service, account, account.toUtf8());
+                    keychain.store(service, "shared", account.toUtf8());
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        const QStringList accounts = keychain.accounts(service).accounts;
+        QCOMPARE(accounts.size(), 81);
+        QCOMPARE(accounts.count("shared"), 1);
+        for (const QString &account : accounts) {
+            if (account != "shared")
+                QCOMPARE(keychain.load(service, account).data, account.toUtf8());
+        }
+        // Each thread's own accounts appear in the order it added them.
+        QStringList firstThread = accounts.filter(QRegularExpression("^t0-"));
+        QCOMPARE(firstThread.first(), QString("t0-0"));
+        QCOMPARE(firstThread.last(), QString("t0-19"));
+    }
+};
+
+KIVORA_REGISTER_TEST(KeychainTest)
+#include "KeychainTest.moc"

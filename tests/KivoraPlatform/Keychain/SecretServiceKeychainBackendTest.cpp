@@ -1,0 +1,79 @@
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Keychain/SecretServiceKeychainBackend.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+#include "tests/KivoraPlatform/Keychain/KeychainBackendContract.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QTest>
+
+using namespace kivora;
+
+// Runs against the private gnome-keyring that run-with-keyring.sh starts on a private bus.
+class SecretServiceKeychainBackendTest : public test::KeychainBackendContract {
+    Q_OBJECT
+
+protected:
+    std::shared_ptr<KeychainBackend> makeBackend() override
+    {
+        return std::make_shared<SecretServiceKeychainBackend>();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(qEnvironmentVariableIsSet("KIVORA_TEST_KEYRING"),
+                 "run this test through run-with-keyring.sh, never against a real keyring");
+    }
+
+    void sessionWithKeyringChoosesIt()
+    {
+        AppPaths::configure(false);
+        Keychain::setSharedBackendForTesting(nullptr);
+        QVERIFY(SecretServiceKeychainBackend::isAvailable());
+        QVERIFY(dynamic_cast<SecretServiceKeychainBackend *>(Keychain::shared().backend().get()));
+        Keychain::setSharedBackendForTesting(nullptr);
+    }
+
+    void absentKeyringNameIsNotOffered()
+    {
+        QVERIFY(!SecretServiceKeychainBackend::isAvailable("org.freedesktop.secrets.kivora.absent"));
+    }
+
+    void itemsLiveInTheDefaultCollectionForOtherClientsToo()
+    {
+        QCOMPARE(backend().add(service(), "key", "shared"), 0);
+        SecretServiceKeychainBackend otherClient;
+        QCOMPARE(otherClient.load(service(), "key").data, QByteArray("shared"));
+    }
+
+    // Last: the keyring stays locked for the rest of the run, since unlocking needs a prompt.
+    void lockedKeyringIsAnErrorNeverNotFound()
+    {
+        QCOMPARE(backend().add(service(), "present", "v"), 0);
+        lockDefaultCollection();
+        const int locked = KeychainStatus::interactionNotAllowed;
+        QCOMPARE(backend().load(service(), "present").status, locked);
+        QCOMPARE(backend().load(service(), "absent").status, locked);
+        QCOMPARE(backend().update(service(), "present", "changed"), locked);
+        QCOMPARE(backend().add(service(), "new", "v"), locked);
+        QCOMPARE(backend().remove(service(), "absent"), locked);
+        QCOMPARE(backend().accounts(service()).status, locked);
+    }
+
+private:
+    static void lockDefaultCollection()
+    {
+        QDBusInterface keyring("org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service");
+        const QDBusReply<QDBusObjectPath> collection = keyring.call("ReadAlias", "default");
+        QVERIFY2(collection.isValid(), qPrintable(collection.error().message()));
+        const QDBusMessage reply = keyring.call("Lock", QVariant::fromValue(QList<QDBusObjectPath>{collection.value()}));
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    }
+};
+
+KIVORA_REGISTER_TEST(SecretServiceKeychainBackendTest)
+#include "SecretServiceKeychainBackendTest.moc"

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Runs a test program on a private D-Bus session bus with its own gnome-keyring, created
+# and unlocked with a throw-away password, so Secret Service tests never reach the real
+# keyring. The bus, the keyring and their folders are gone when the program ends.
+set -eu
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -m 0700 "$scratch/runtime"
+export XDG_RUNTIME_DIR="$scratch/runtime" XDG_DATA_HOME="$scratch/data" KIVORA_TEST_KEYRING=1
+status=0
+dbus-run-session -- sh -c '
+  printf "kivora-test" | gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null
+  exec "$@"' run-with-keyring "$@" || status=$?
+exit "$status"
