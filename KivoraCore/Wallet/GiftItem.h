@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace kivora {
+
+/// One gift of the catalogue that the parents keep.
+struct GiftItem {
+    QUuid id;
+    QString name;
+    std::optional<QString> details;
+    /// Price in tickets.
+    qint64 price = 0;
+    /// A small JPEG picture.
+    std::optional<QByteArray> thumbnail;
+    /// How many the parents offer in all, returned orders not counted against it.
+    qint64 stock = 0;
+
+    static GiftItem fromJson(const QJsonValue &value);
+    QJsonValue toJson() const;
+
+    bool operator==(const GiftItem &) const = default;
+};
+
+} // namespace kivora

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Foundation/JsonCoding.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace kivora {
+
+/// One entry of the append-only wallet ledger; `id` is its idempotency key (see WalletEventID).
+struct WalletEvent {
+    /// What happened. The historical cases keep the raw values of earlier versions
+    /// ("camp", "exam", "correction", "review"), which differ from their names here.
+    enum class Kind {
+        typing,
+        reading,
+        lesson,
+        vocabulary,
+        adjustment,
+        redeem,
+        watch,
+        order,
+        refund,
+        gameWin,
+        catalog,
+        delivery,
+        endViewing,
+        localPause,
+        localResume,
+        security,
+        historicalBonus,
+        historicalPaper,
+        historicalCorrection,
+        historicalReview,
+    };
+
+    QString id;
+    Kind kind = Kind::typing;
+    Date date;
+    /// The family day of `date` under the rules in force, "yyyy-mm-dd".
+    QString day;
+    /// Change of the ticket balance.
+    qint64 stars = 0;
+    /// Change of the banked viewing seconds.
+    qint64 seconds = 0;
+    QString note;
+    /// Family generation of the rules in force when written (0 without a family).
+    qint64 generation = 0;
+    /// The parent command whose execution wrote this event.
+    std::optional<QUuid> commandID;
+
+    static WalletEvent fromJson(const QJsonValue &value);
+    QJsonValue toJson() const;
+
+    bool operator==(const WalletEvent &) const = default;
+};
+
+constexpr auto jsonRawValues(WalletEvent::Kind)
+{
+    using K = WalletEvent::Kind;
+    return Json::rawValues<K>({
+        {K::typing, "typing"},
+        {K::reading, "reading"},
+        {K::lesson, "lesson"},
+        {K::vocabulary, "vocabulary"},
+        {K::adjustment, "adjustment"},
+        {K::redeem, "redeem"},
+        {K::watch, "watch"},
+        {K::order, "order"},
+        {K::refund, "refund"},
+        {K::gameWin, "gameWin"},
+        {K::catalog, "catalog"},
+        {K::delivery, "delivery"},
+        {K::endViewing, "endViewing"},
+        {K::localPause, "localPause"},
+        {K::localResume, "localResume"},
+        {K::security, "security"},
+        {K::historicalBonus, "camp"},
+        {K::historicalPaper, "exam"},
+        {K::historicalCorrection, "correction"},
+        {K::historicalReview, "review"},
+    });
+}
+
+} // namespace kivora
