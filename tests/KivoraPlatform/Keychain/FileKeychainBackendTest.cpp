@@ -1,5 +1,6 @@
 #include "KivoraPlatform/Keychain/FileKeychainBackend.h"
 #include "tests/KivoraPlatform/Keychain/KeychainBackendContract.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDirIterator>
@@ -9,19 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 
 using namespace kivora;
 
 namespace {
-
-unsigned modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0xFFFF;
-    return info.st_mode & 07777;
-}
 
 QStringList everythingBelow(const QString &folder)
 {
@@ -54,11 +46,11 @@ private slots:
         QCOMPARE(backend().update(service(), "key", "newer"), 0);
         const QStringList paths = everythingBelow(folder());
         QCOMPARE(paths.size(), 4); // the service folder, two items, the order file
-        QCOMPARE(modeOf(folder()), 0700u);
+        QCOMPARE(kivora::test::fileModeOf(folder()), 0700u);
         for (const QString &path : paths) {
             const bool isFolder = QFileInfo(path).isDir();
             QVERIFY2(!QFileInfo(path).fileName().startsWith(".pending"), qPrintable(path));
-            QCOMPARE(modeOf(path), isFolder ? 0700u : 0600u);
+            QCOMPARE(kivora::test::fileModeOf(path), isFolder ? 0700u : 0600u);
         }
     }
 

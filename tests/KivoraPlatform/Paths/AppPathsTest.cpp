@@ -1,23 +1,10 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
-
-#include <sys/stat.h>
-
-namespace {
-
-unsigned modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0xFFFF;
-    return info.st_mode & 07777;
-}
-
-} // namespace
 
 using namespace kivora;
 
@@ -42,7 +29,7 @@ private slots:
         const QString root = AppPaths::isolatedRoot();
         QVERIFY(AppPaths::isIsolated());
         QVERIFY(root.startsWith(QDir::tempPath()));
-        QCOMPARE(modeOf(root), 0700u);
+        QCOMPARE(kivora::test::fileModeOf(root), 0700u);
         for (const QString &path : {AppPaths::dataRoot(), AppPaths::cacheRoot(), AppPaths::configRoot()}) {
             QVERIFY2(path.startsWith(root + "/"), qPrintable(path));
             QVERIFY(!path.startsWith(qEnvironmentVariable("HOME")));
@@ -64,7 +51,7 @@ private slots:
         AppPaths::configure(true);
         const QString path = AppPaths::privateTempDir();
         QVERIFY(QFileInfo(path).isDir());
-        QCOMPARE(modeOf(path), 0700u);
+        QCOMPARE(kivora::test::fileModeOf(path), 0700u);
     }
 };
 
