@@ -2,8 +2,19 @@
 
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
+#include "KivoraCore/Wallet/GiftOrder.h"
+
+#include <algorithm>
 
 namespace kivora {
+
+qint64 GiftItem::remainingStock(const QList<GiftOrder> &orders) const
+{
+    const auto holding = std::count_if(orders.begin(), orders.end(), [this](const GiftOrder &order) {
+        return order.gift.id == id && order.status != GiftOrder::Status::returned;
+    });
+    return std::max<qint64>(0, stock - qint64(holding));
+}
 
 GiftItem GiftItem::fromJson(const QJsonValue &value)
 {

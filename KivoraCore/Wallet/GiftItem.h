@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
 namespace kivora {
+
+struct GiftOrder;
 
 /// One gift of the catalogue that the parents keep.
 struct GiftItem {
@@ -20,6 +23,9 @@ struct GiftItem {
     std::optional<QByteArray> thumbnail;
     /// How many the parents offer in all, returned orders not counted against it.
     qint64 stock = 0;
+
+    /// `stock` less the given orders of this gift that were not returned, never below 0.
+    qint64 remainingStock(const QList<GiftOrder> &orders) const;
 
     static GiftItem fromJson(const QJsonValue &value);
     QJsonValue toJson() const;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KivoraCore/Foundation/JsonCoding.h"
-#include "KivoraCore/Wallet/PINVerifier.h"
+#include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraCore/Wallet/RewardCatalogEdit.h"
 
 #include <QJsonValue>

@@ -1,0 +1,104 @@
+#include "KivoraCore/Training/TrainingMigrations.h"
+
+#include "KivoraCore/Training/LegacyJunqiRoom.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
+
+namespace kivora::TrainingMigrations {
+
+namespace {
+
+// Each text is executed exactly as written and kept by SQLite as the schema's own text.
+
+const QString trainingV1 = QStringLiteral(
+    "CREATE TABLE tutorial (id INTEGER PRIMARY KEY);\n"
+    "CREATE TABLE rounds (id TEXT PRIMARY KEY, level INTEGER NOT NULL, correct INTEGER NOT NULL,\n"
+    "    attempts INTEGER NOT NULL, eligible BOOLEAN NOT NULL, passed BOOLEAN NOT NULL,\n"
+    "    completedAt DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE TABLE levels (level INTEGER PRIMARY KEY, streak INTEGER NOT NULL, cleared BOOLEAN NOT NULL);");
+
+const QString readingV1 = QStringLiteral(
+    "CREATE TABLE readingAccess (id INTEGER PRIMARY KEY);\n"
+    "CREATE TABLE readingSessions (id TEXT PRIMARY KEY, modified DOUBLE NOT NULL, data BLOB NOT NULL);");
+
+const QString typingRewards = QStringLiteral(
+    "CREATE TABLE typingAwards (id TEXT PRIMARY KEY, date DATETIME NOT NULL, stars INTEGER NOT NULL, passage TEXT);\n"
+    "CREATE INDEX typingAwardDate ON typingAwards(date);\n"
+    "CREATE TABLE recommendation (day TEXT PRIMARY KEY, work TEXT NOT NULL);");
+
+const QString knowledgeLessons = QStringLiteral(
+    "CREATE TABLE knowledgePass (lessonID TEXT PRIMARY KEY, date DATETIME NOT NULL, stars INTEGER NOT NULL)");
+
+const QString walletSignatures = QStringLiteral(
+    "ALTER TABLE rewardEvent ADD COLUMN signature BLOB;\n"
+    "UPDATE rewardEvent SET signature=walletSignature(data);\n"
+    "CREATE TRIGGER signReward AFTER INSERT ON rewardEvent BEGIN\n"
+    "    UPDATE rewardEvent SET signature=walletSignature(NEW.data) WHERE id=NEW.id;\n"
+    "END;");
+
+const QString knowledgeReadDuration = QStringLiteral("ALTER TABLE knowledgePass ADD COLUMN seconds INTEGER");
+
+const QString walletReconciliation =
+    QStringLiteral("CREATE TABLE walletQuarantine (id TEXT, original BLOB, signature BLOB, found DATETIME NOT NULL)");
+
+const QString junqi = QStringLiteral(
+    "CREATE TABLE junqiRoom (slot INTEGER PRIMARY KEY CHECK(slot=1), data BLOB NOT NULL);\n"
+    "CREATE TABLE junqiRequest (room TEXT NOT NULL, actor TEXT NOT NULL, id TEXT NOT NULL, "
+    "PRIMARY KEY(room,actor,id));\n"
+    "CREATE TABLE junqiWithdrawal (id TEXT PRIMARY KEY, data BLOB NOT NULL);\n"
+    "CREATE TABLE junqiArchive (id TEXT PRIMARY KEY, label TEXT NOT NULL, board TEXT NOT NULL);");
+
+const QString boardGameArchives = QStringLiteral("ALTER TABLE junqiArchive ADD COLUMN kind TEXT NOT NULL DEFAULT 'junqi'");
+
+const QString vocabularyV1 = QStringLiteral(
+    "CREATE TABLE vocabularyRound (\n"
+    "    id TEXT PRIMARY KEY, sequence INTEGER NOT NULL, grade INTEGER NOT NULL,\n"
+    "    cards TEXT NOT NULL, questions TEXT NOT NULL, cardsSeen INTEGER NOT NULL, hints TEXT NOT NULL);\n"
+    "CREATE INDEX vocabularyRoundGrade ON vocabularyRound(grade, sequence);\n"
+    "CREATE TABLE vocabularyAttempt (\n"
+    "    roundID TEXT NOT NULL REFERENCES vocabularyRound(id), wordID TEXT NOT NULL, date DATETIME NOT NULL,\n"
+    "    day TEXT NOT NULL, response TEXT NOT NULL, correct BOOLEAN NOT NULL, stage INTEGER,\n"
+    "    counted BOOLEAN NOT NULL, stars INTEGER NOT NULL, seconds INTEGER NOT NULL, PRIMARY KEY(roundID,wordID));\n"
+    "CREATE INDEX vocabularyWord ON vocabularyAttempt(wordID);\n"
+    "CREATE UNIQUE INDEX vocabularyStage ON vocabularyAttempt(wordID, stage) WHERE stage IS NOT NULL;");
+
+const QString freeVideoTime = QStringLiteral(
+    "CREATE TABLE freeVideoPlayback (\n"
+    "    day TEXT NOT NULL, session TEXT NOT NULL, milliseconds INTEGER NOT NULL,\n"
+    "    PRIMARY KEY(day, session)\n"
+    ") WITHOUT ROWID");
+
+const QString walletRecoveryCopy = QStringLiteral(
+    "CREATE TABLE walletRecoveryCopy (id TEXT PRIMARY KEY, data BLOB NOT NULL, signature BLOB NOT NULL);\n"
+    "INSERT INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
+    "    WHERE length(signature)>0 AND signature=walletSignature(data);\n"
+    "DROP TRIGGER signReward;\n"
+    "CREATE TRIGGER signReward AFTER INSERT ON rewardEvent BEGIN\n"
+    "    UPDATE rewardEvent SET signature=walletSignature(NEW.data) WHERE id=NEW.id;\n"
+    "    INSERT OR REPLACE INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
+    "        WHERE id=NEW.id AND length(signature)>0;\n"
+    "END;");
+
+} // namespace
+
+DatabaseMigrator migrator()
+{
+    DatabaseMigrator migrator;
+    migrator.registerMigration(QStringLiteral("training-v1"), trainingV1);
+    migrator.registerMigration(QStringLiteral("reading-v1"), readingV1);
+    migrator.registerMigration(QStringLiteral("typing-rewards"), typingRewards);
+    migrator.registerMigration(QStringLiteral("knowledge-lessons"), knowledgeLessons);
+    migrator.registerMigration(QStringLiteral("reward-wallet"), DatabaseMigrator::Migration(WalletLedger::migrate));
+    migrator.registerMigration(QStringLiteral("wallet-signatures"), walletSignatures);
+    migrator.registerMigration(QStringLiteral("knowledge-read-duration"), knowledgeReadDuration);
+    migrator.registerMigration(QStringLiteral("wallet-reconciliation"), walletReconciliation);
+    migrator.registerMigration(QStringLiteral("junqi"), junqi);
+    migrator.registerMigration(QStringLiteral("board-game-archives"), boardGameArchives);
+    migrator.registerMigration(QStringLiteral("vocabulary-v1"), vocabularyV1);
+    migrator.registerMigration(QStringLiteral("independent-board-tables"),
+                               DatabaseMigrator::Migration(migrateLegacyJunqiRoom));
+    migrator.registerMigration(QStringLiteral("free-video-time"), freeVideoTime);
+    migrator.registerMigration(QStringLiteral("wallet-recovery-copy"), walletRecoveryCopy);
+    return migrator;
+}
+
+} // namespace kivora::TrainingMigrations

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "KivoraCore/Database/SqlValue.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace kivora {
+class Database;
+}
+
+/// The two SQL functions of a training database connection.
+///
+/// `familyRequired()` gives the integer 1 or 0. `walletSignature(value)` gives the
+/// HMAC-SHA256 of a blob, or of a text's UTF-8 bytes, under the signing key as a 32-byte
+/// blob; for NULL, an integer or a real, and for everything when there is no key, it gives
+/// an empty blob (never NULL). Both only use the values captured when they were installed.
+namespace kivora::TrainingSqlFunctions {
+
+/// Registers both functions on `database` as deterministic.
+void install(Database &database, bool familyRequired, const std::optional<QByteArray> &signingKey);
+
+/// What `walletSignature` gives for `value` under `signingKey`.
+QByteArray walletSignature(const std::optional<QByteArray> &signingKey, const SqlValue &value);
+
+} // namespace kivora::TrainingSqlFunctions

@@ -1,0 +1,81 @@
+#include "KivoraCore/Training/TrainingStore.h"
+
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Training/TrainingMigrations.h"
+#include "KivoraCore/Training/TrainingSqlFunctions.h"
+#include "KivoraCore/Wallet/RewardState.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
+
+namespace kivora {
+
+namespace {
+
+constexpr qsizetype signingKeyLength = 32;
+
+/// A key of another length would still sign, but not with the device's ledger key.
+void requireWellFormedKey(const std::optional<QByteArray> &signingKey)
+{
+    if (signingKey && signingKey->size() != signingKeyLength)
+        throw PairingFailure(QStringLiteral("设备账本密钥损坏。"));
+}
+
+DatabaseConfiguration configuration(bool familyRequired, const std::optional<QByteArray> &signingKey)
+{
+    DatabaseConfiguration configuration;
+    configuration.prepareConnection = [familyRequired, signingKey](Database &database) {
+        TrainingStore::prepareConnection(database, familyRequired, signingKey);
+    };
+    return configuration;
+}
+
+} // namespace
+
+TrainingStore::TrainingStore(const QString &path, const std::optional<QByteArray> &signingKey, bool familyRequired,
+                             const std::optional<RewardReport> &confirmedWallet, bool checkLocalWallet)
+{
+    requireWellFormedKey(signingKey);
+    m_queue = std::make_unique<DatabaseQueue>(path, configuration(familyRequired, signingKey));
+    TrainingMigrations::migrator().migrate(*m_queue);
+    if (confirmedWallet && signingKey)
+        checkWalletAgainstCloud(*confirmedWallet, Date::now());
+    if (checkLocalWallet)
+        isLocalWalletIntact();
+    else if (signingKey)
+        verifyLedgerOnOpen();
+}
+
+TrainingStore::~TrainingStore() = default;
+
+void TrainingStore::prepareConnection(Database &database, bool familyRequired,
+                                      const std::optional<QByteArray> &signingKey)
+{
+    TrainingSqlFunctions::install(database, familyRequired, signingKey);
+}
+
+void TrainingStore::checkWalletAgainstCloud(const RewardReport &report, Date now)
+{
+    m_queue->write([&](Database &database) { WalletLedger::checkAgainstCloud(database, report, now); });
+}
+
+bool TrainingStore::isLocalWalletIntact()
+{
+    return m_queue->write([](Database &database) { return WalletLedger::checkLocalWallet(database); });
+}
+
+RewardRules TrainingStore::appliedRules()
+{
+    return m_queue->read([](Database &database) { return WalletLedger::appliedRewards(database).rules; });
+}
+
+void TrainingStore::setWish(const QUuid &gift)
+{
+    m_queue->write([&gift](Database &database) { RewardState::write(gift, RewardState::Key::wish, database); });
+}
+
+void TrainingStore::verifyLedgerOnOpen()
+{
+    m_queue->read([](Database &database) { WalletLedger::events(database); });
+}
+
+} // namespace kivora

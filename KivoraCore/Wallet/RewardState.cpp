@@ -1,0 +1,88 @@
+#include "KivoraCore/Wallet/RewardState.h"
+
+namespace kivora::RewardState {
+
+std::optional<QByteArray> readData(const QString &key, Database &database)
+{
+    const std::optional<Row> row = database.fetchOne(QStringLiteral("SELECT data FROM rewardState WHERE key=?"), {key});
+    if (!row)
+        return std::nullopt;
+    return row->blob(0);
+}
+
+void writeData(const QByteArray &json, const QString &key, Database &database)
+{
+    database.execute(QStringLiteral("INSERT OR REPLACE INTO rewardState VALUES (?,?)"), {key, json});
+}
+
+std::optional<AppliedRewards> readAppliedRewards(const QString &key, Database &database)
+{
+    return read<AppliedRewards>(key, database);
+}
+
+std::optional<RewardCatalog> readRewardCatalog(const QString &key, Database &database)
+{
+    return read<RewardCatalog>(key, database);
+}
+
+std::optional<LearningRewardEdit> readLearningRewardEdit(const QString &key, Database &database)
+{
+    return read<LearningRewardEdit>(key, database);
+}
+
+std::optional<bool> contains(const QString &key, Database &database)
+{
+    return read<bool>(key, database);
+}
+
+std::optional<QString> readString(const QString &key, Database &database)
+{
+    return read<QString>(key, database);
+}
+
+std::optional<qint64> readInt(const QString &key, Database &database)
+{
+    return read<qint64>(key, database);
+}
+
+std::optional<GameRewardResult> readLetterRainBest(const QString &key, Database &database)
+{
+    return read<GameRewardResult>(key, database);
+}
+
+void writeString(const QString &value, const QString &key, Database &database)
+{
+    write(value, key, database);
+}
+
+void writeLetterRainBest(qint64 value, const QString &key, Database &database)
+{
+    write(value, key, database);
+}
+
+void writeLetterRainResult(const GameRewardResult &value, const QString &key, Database &database)
+{
+    write(value, key, database);
+}
+
+void markLocalWalletDamaged(bool flag, const QString &key, Database &database)
+{
+    write(flag, key, database);
+}
+
+void writeCatalog(const RewardCatalog &value, const QString &key, Database &database)
+{
+    write(value, key, database);
+}
+
+void writeLearningEdit(const LearningRewardEdit &value, const QString &key, Database &database)
+{
+    write(value, key, database);
+}
+
+bool isLocalWalletDamaged(Database &database)
+{
+    return contains(Key::localWalletDamaged, database).value_or(false);
+}
+
+} // namespace kivora::RewardState

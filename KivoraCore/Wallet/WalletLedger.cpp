@@ -1,0 +1,351 @@
+#include "KivoraCore/Wallet/WalletLedger.h"
+
+#include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Wallet/RewardState.h"
+#include "KivoraCore/Wallet/WalletEventID.h"
+#include "KivoraCore/Wallet/WalletIntegrityFailure.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace kivora::WalletLedger {
+
+namespace {
+
+using Kind = WalletEvent::Kind;
+
+const QString rewardWalletScript = QStringLiteral(
+    "CREATE TABLE rewardEvent (id TEXT PRIMARY KEY, day TEXT NOT NULL, data BLOB NOT NULL);\n"
+    "CREATE INDEX rewardEventDay ON rewardEvent(day);\n"
+    "CREATE TABLE rewardState (key TEXT PRIMARY KEY, data BLOB NOT NULL);\n"
+    "CREATE TABLE giftOrder (id TEXT PRIMARY KEY, data BLOB NOT NULL);\n"
+    "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY);");
+
+/// The kinds whose tickets count against the daily learning cap.
+constexpr Kind learningKinds[] = {Kind::typing,     Kind::reading,         Kind::lesson,
+                                  Kind::vocabulary, Kind::historicalPaper, Kind::historicalCorrection};
+
+/// The kinds an award is counted with against its category cap, and that cap.
+struct AwardCategory {
+    QList<Kind> kinds;
+    qint64 cap = 0;
+};
+
+std::optional<AwardCategory> categoryOf(Kind kind, const RewardRules &rules)
+{
+    switch (kind) {
+    case Kind::typing:
+    case Kind::reading:
+        return AwardCategory{{Kind::typing, Kind::reading}, rules.typingCap};
+    case Kind::lesson:
+        return AwardCategory{{Kind::lesson}, rules.vocabularyCap};
+    case Kind::vocabulary:
+        return AwardCategory{{Kind::vocabulary}, rules.vocabularyCap};
+    default:
+        return std::nullopt;
+    }
+}
+
+QString awardNote(const QString &id, Kind kind)
+{
+    if (id.startsWith(WalletEventID::quizPrefix))
+        return QStringLiteral("想一想");
+    if (id.startsWith(WalletEventID::contentDonePrefix))
+        return QStringLiteral("读完整篇");
+    switch (kind) {
+    case Kind::typing:
+        return QStringLiteral("指法训练");
+    case Kind::reading:
+        return QStringLiteral("阅读打字");
+    case Kind::lesson:
+        return QStringLiteral("知识小课");
+    default:
+        return QStringLiteral("背单词 · 累计 5 次有效答对");
+    }
+}
+
+/// The positive tickets of `events` whose kind is one of `kinds`; spent tickets refund nothing.
+template <class Kinds>
+qint64 earnedTickets(const QList<WalletEvent> &events, const Kinds &kinds)
+{
+    qint64 total = 0;
+    for (const WalletEvent &event : events) {
+        if (std::find(std::begin(kinds), std::end(kinds), event.kind) != std::end(kinds))
+            total += std::max<qint64>(0, event.stars);
+    }
+    return total;
+}
+
+bool isAwardFrozen(const QString &day, const std::optional<Date> &startDate, const RewardRules &rules,
+                   Database &database)
+{
+    if (isRewardDayFrozen(day, database))
+        return true;
+    if (!startDate)
+        return false;
+    const QString startDay = rules.familyDay(*startDate);
+    return startDay != day && isRewardDayFrozen(startDay, database);
+}
+
+QByteArray encoded(const WalletEvent &event)
+{
+    return Json::serialize(event.toJson());
+}
+
+/// A blob as it is, a text as its UTF-8 bytes (the forms walletSignature signs); else nothing.
+std::optional<QByteArray> signedBytes(const SqlValue &value)
+{
+    switch (value.type()) {
+    case SqlValue::Type::Blob:
+        return value.toBlob();
+    case SqlValue::Type::Text:
+        return value.toText().toUtf8();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<WalletEvent> decodedEvent(const QByteArray &data)
+{
+    try {
+        return WalletEvent::fromJson(Json::parse(data));
+    } catch (const DecodingError &) {
+        return std::nullopt;
+    }
+}
+
+/// The row's event when the row is intact: it verifies, its data decodes, and the event's id
+/// and day equal the row's columns.
+std::optional<WalletEvent> intactEvent(const Row &row)
+{
+    if (!row.get<std::optional<bool>>("verified").value_or(false))
+        return std::nullopt;
+    const std::optional<QByteArray> data = signedBytes(row.value("data"));
+    std::optional<WalletEvent> event = data ? decodedEvent(*data) : std::nullopt;
+    if (!event || row.value("id") != SqlValue(event->id) || row.value("day") != SqlValue(event->day))
+        return std::nullopt;
+    return event;
+}
+
+bool hasSignatureColumn(Database &database)
+{
+    return database.fetchScalar<bool>(
+        QStringLiteral("SELECT EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='signature')"));
+}
+
+bool familyRequired(Database &database)
+{
+    return database.fetchScalar<std::optional<bool>>(QStringLiteral("SELECT familyRequired()")).value_or(false);
+}
+
+bool ledgerHolds(const QString &id, Database &database)
+{
+    return database.fetchScalar<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM rewardEvent WHERE id=?)"), {id});
+}
+
+/// Zero-ticket bookkeeping entry dated `date` under the rules in force now.
+WalletEvent securityEvent(const QString &id, const QString &note, Date date, Database &database)
+{
+    const AppliedRewards applied = appliedRewards(database);
+    return {id, Kind::security, date, applied.rules.familyDay(date), 0, 0, note, applied.generation, std::nullopt};
+}
+
+void convertEarlierAwards(Database &database)
+{
+    const auto typingAwards = database.fetchAll(QStringLiteral("SELECT * FROM typingAwards ORDER BY date,id"));
+    for (const Row &row : typingAwards) {
+        const QString oldID = row.text("id");
+        const bool readingSection = oldID.contains(u':');
+        grantLearningReward((readingSection ? WalletEventID::typingSegmentPrefix : WalletEventID::typingRoundPrefix)
+                                + oldID,
+                            readingSection ? Kind::reading : Kind::typing, row.integer("stars"), row.date("date"),
+                            std::nullopt, database);
+    }
+    const auto lessonPasses = database.fetchAll(QStringLiteral("SELECT * FROM knowledgePass ORDER BY date,lessonID"));
+    for (const Row &row : lessonPasses) {
+        grantLearningReward(WalletEventID::lessonPass(row.text("lessonID")), Kind::lesson, row.integer("stars"),
+                            row.date("date"), std::nullopt, database);
+    }
+}
+
+void rejectRepeatedIDs(const QList<WalletEvent> &events)
+{
+    QSet<QString> seen;
+    for (const WalletEvent &event : events) {
+        if (seen.contains(event.id))
+            throw PairingFailure(QStringLiteral("云端钱包中有重复流水。"));
+        seen.insert(event.id);
+    }
+}
+
+void quarantine(const Row &row, Date now, Database &database)
+{
+    database.execute(QStringLiteral("INSERT INTO walletQuarantine VALUES (?,?,?,?)"),
+                     {row.value("id"), row.value("data"), row.value("signature"), now});
+}
+
+void removeFromLedger(const SqlValue &id, Database &database)
+{
+    database.execute(QStringLiteral("DELETE FROM rewardEvent WHERE id=?"), {id});
+    database.execute(QStringLiteral("DELETE FROM rewardOutbox WHERE id=?"), {id});
+}
+
+} // namespace
+
+void migrate(Database &database)
+{
+    database.executeScript(rewardWalletScript);
+    RewardState::write(AppliedRewards{}, RewardState::Key::policy, database);
+    convertEarlierAwards(database);
+}
+
+void append(const WalletEvent &event, Database &database)
+{
+    if ((event.stars != 0 || event.seconds != 0) && RewardState::isLocalWalletDamaged(database))
+        throw WalletIntegrityFailure();
+    database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data) VALUES (?,?,?)"),
+                     {event.id, event.day, encoded(event)});
+    // Counts the statement's own row only, not what the signing trigger changes.
+    if (database.changes() == 1)
+        database.execute(QStringLiteral("INSERT INTO rewardOutbox VALUES (?)"), {event.id});
+}
+
+QList<WalletEvent> events(Database &database, const std::optional<QString> &day)
+{
+    if (RewardState::isLocalWalletDamaged(database))
+        throw WalletIntegrityFailure();
+    // Before the signatures exist (while "reward-wallet" converts earlier awards) every row counts as verified.
+    const QString verification =
+        hasSignatureColumn(database) ? QStringLiteral("signature IS walletSignature(data)") : QStringLiteral("1");
+    const QString sql = QStringLiteral("SELECT id, day, data, ") + verification
+        + QStringLiteral(" AS verified FROM rewardEvent ") + (day ? QStringLiteral("WHERE day=? ") : QString())
+        + QStringLiteral("ORDER BY rowid");
+    const auto rows = day ? database.fetchAll(sql, {*day}) : database.fetchAll(sql);
+    QList<WalletEvent> result;
+    result.reserve(qsizetype(rows.size()));
+    for (const Row &row : rows) {
+        std::optional<WalletEvent> event = intactEvent(row);
+        if (!event)
+            throw WalletIntegrityFailure();
+        result.append(std::move(*event));
+    }
+    return result;
+}
+
+AppliedRewards appliedRewards(Database &database)
+{
+    AppliedRewards applied =
+        RewardState::readAppliedRewards(RewardState::Key::policy, database).value_or(AppliedRewards{});
+    if (const auto catalog = RewardState::readRewardCatalog(RewardState::Key::catalog, database))
+        applied.rules.apply(*catalog);
+    if (const auto edit = RewardState::readLearningRewardEdit(RewardState::Key::learningEdit, database)) {
+        const LearningRewardSettings &settings = edit->settings;
+        applied.rules.zone = settings.zone;
+        applied.rules.learningCap = settings.learningCap;
+        applied.rules.typingCap = settings.typingCap;
+        applied.rules.vocabularyCap = settings.vocabularyCap;
+        applied.rules.learningValues = settings.awards;
+    }
+    return applied;
+}
+
+QList<GiftOrder> giftOrders(Database &database)
+{
+    QList<GiftOrder> orders;
+    for (const Row &row : database.fetchAll(QStringLiteral("SELECT data FROM giftOrder ORDER BY rowid")))
+        orders.append(GiftOrder::fromJson(Json::parse(row.blob(0))));
+    return orders;
+}
+
+void saveGiftOrder(const GiftOrder &order, Database &database)
+{
+    database.execute(QStringLiteral("INSERT OR REPLACE INTO giftOrder VALUES (?,?)"),
+                     {WalletEventID::uuidText(order.id), Json::serialize(order.toJson())});
+}
+
+bool isRewardDayFrozen(const QString &familyDay, Database &database)
+{
+    if (RewardState::readString(RewardState::Key::clockFrozen, database) == familyDay)
+        return true;
+    return ledgerHolds(WalletEventID::clock(familyDay), database);
+}
+
+qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 requested, Date date,
+                           const std::optional<Date> &startDate, Database &database)
+{
+    if (RewardState::isLocalWalletDamaged(database) || ledgerHolds(id, database))
+        return 0;
+    const AppliedRewards applied = appliedRewards(database);
+    if (familyRequired(database) && applied.generation <= 0)
+        return 0;
+    const RewardRules &rules = applied.rules;
+    const std::optional<AwardCategory> category = categoryOf(kind, rules);
+    if (!category)
+        return 0;
+    const QString day = rules.familyDay(date);
+    const QList<WalletEvent> dayEvents = events(database, day);
+    qint64 granted = 0;
+    if (!isAwardFrozen(day, startDate, rules, database)) {
+        const qint64 learningLeft = rules.learningCap - earnedTickets(dayEvents, learningKinds);
+        const qint64 categoryLeft = category->cap - earnedTickets(dayEvents, category->kinds);
+        granted = std::max<qint64>(0, std::min({requested, learningLeft, categoryLeft}));
+    }
+    append({id, kind, date, day, granted, 0, awardNote(id, kind), applied.generation, std::nullopt}, database);
+    return granted;
+}
+
+bool checkLocalWallet(Database &database)
+{
+    if (appliedRewards(database).generation != 0)
+        throw PairingFailure(QStringLiteral("请选择本机档案。"));
+    if (RewardState::isLocalWalletDamaged(database))
+        return false;
+    try {
+        events(database);
+        return true;
+    } catch (const WalletIntegrityFailure &) {
+        RewardState::markLocalWalletDamaged(true, RewardState::Key::localWalletDamaged, database);
+        return false;
+    }
+}
+
+void checkAgainstCloud(Database &database, const RewardReport &report, Date now)
+{
+    rejectRepeatedIDs(report.events);
+    QHash<QString, WalletEvent> confirmed;
+    for (const WalletEvent &event : report.events)
+        confirmed.insert(event.id, event);
+
+    QSet<QString> retained;
+    bool changed = false;
+    const auto rows =
+        database.fetchAll(QStringLiteral("SELECT *,signature IS walletSignature(data) AS verified FROM rewardEvent"));
+    for (const Row &row : rows) {
+        const std::optional<WalletEvent> local = intactEvent(row);
+        if (local && (!confirmed.contains(local->id) || confirmed.value(local->id) == *local)) {
+            retained.insert(local->id);
+            continue;
+        }
+        quarantine(row, now, database);
+        removeFromLedger(row.value("id"), database);
+        changed = true;
+    }
+    for (const WalletEvent &event : report.events) {
+        if (retained.contains(event.id))
+            continue;
+        append(event, database);
+        changed = true;
+    }
+    if (changed) {
+        append(securityEvent(WalletEventID::walletCheck(QUuid::createUuid()),
+                             QStringLiteral("账本完整性异常，已按云端确认记录核对"), now, database),
+               database);
+    }
+}
+
+} // namespace kivora::WalletLedger

@@ -1,0 +1,200 @@
+#include "KivoraCore/Database/DatabaseMigrator.h"
+#include "KivoraCore/Database/DatabaseQueue.h"
+#include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Training/LegacyJunqiRoom.h"
+#include "KivoraCore/Training/TrainingMigrations.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
+#include "tests/KivoraCore/Training/TrainingTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+using namespace kivora;
+using namespace kivora::testing;
+
+namespace {
+
+/// The first four migrations exactly as the earliest versions applied them.
+void makeFourMigrationDatabase(const QString &path)
+{
+    DatabaseMigrator early;
+    early.registerMigration(QStringLiteral("training-v1"),
+                            QStringLiteral("CREATE TABLE tutorial (id INTEGER PRIMARY KEY);\n"
+                                           "CREATE TABLE rounds (id TEXT PRIMARY KEY, level INTEGER NOT NULL, correct "
+                                           "INTEGER NOT NULL,\n"
+                                           "    attempts INTEGER NOT NULL, eligible BOOLEAN NOT NULL, passed BOOLEAN "
+                                           "NOT NULL,\n"
+                                           "    completedAt DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP);\n"
+                                           "CREATE TABLE levels (level INTEGER PRIMARY KEY, streak INTEGER NOT NULL, "
+                                           "cleared BOOLEAN NOT NULL);"));
+    early.registerMigration(QStringLiteral("reading-v1"),
+                            QStringLiteral("CREATE TABLE readingAccess (id INTEGER PRIMARY KEY);\n"
+                                           "CREATE TABLE readingSessions (id TEXT PRIMARY KEY, modified DOUBLE NOT "
+                                           "NULL, data BLOB NOT NULL);"));
+    early.registerMigration(QStringLiteral("typing-rewards"),
+                            QStringLiteral("CREATE TABLE typingAwards (id TEXT PRIMARY KEY, date DATETIME NOT NULL, "
+                                           "stars INTEGER NOT NULL, passage TEXT);\n"
+                                           "CREATE INDEX typingAwardDate ON typingAwards(date);\n"
+                                           "CREATE TABLE recommendation (day TEXT PRIMARY KEY, work TEXT NOT NULL);"));
+    early.registerMigration(QStringLiteral("knowledge-lessons"),
+                            QStringLiteral("CREATE TABLE knowledgePass (lessonID TEXT PRIMARY KEY, date DATETIME NOT "
+                                           "NULL, stars INTEGER NOT NULL)"));
+    DatabaseQueue queue(path);
+    early.migrate(queue);
+    queue.write([](Database &database) {
+        database.executeScript(QStringLiteral(
+            "INSERT INTO typingAwards VALUES ('abc', '2024-03-10 12:00:00.000', 20, NULL);"
+            "INSERT INTO typingAwards VALUES ('p1:2', '2024-03-10 13:00:00.000', 10, 'passage');"
+            "INSERT INTO typingAwards VALUES ('r3', '2024-03-11 09:00:00', 4, NULL);"
+            "INSERT INTO knowledgePass VALUES ('L1', '2024-03-10 14:00:00.000', 30);"));
+    });
+}
+
+Date at(const char *utc)
+{
+    return Date::fromDateTime(QDateTime::fromString(QLatin1String(utc), Qt::ISODate));
+}
+
+struct ExpectedAward {
+    QString id;
+    WalletEvent::Kind kind;
+    qint64 stars;
+    Date date;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ExpectedAward)
+
+namespace {
+
+const QString legacyTableID = QStringLiteral("5a0c7e52-3f1b-4c8e-9d2a-6b7c8d9e0f10");
+
+QByteArray legacyRoom(const QString &game, bool closed = false)
+{
+    return QStringLiteral(R"({"id":"%1","invitation":"0F1E2D3C","mode":"computer","closed":%2,%3})")
+        .arg(legacyTableID, QLatin1String(closed ? "true" : "false"), game)
+        .toUtf8();
+}
+
+} // namespace
+
+class TrainingMigrationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void earlyDatabaseIsBroughtUpToDate_data()
+    {
+        QTest::addColumn<bool>("familyRequired");
+        QTest::addColumn<QList<ExpectedAward>>("expected");
+        using K = WalletEvent::Kind;
+        // Default caps: 60 a day for learning, 25 for typing and reading, 20 for lessons.
+        QTest::newRow("local child") << false
+                                     << QList<ExpectedAward>{
+                                            {"typing_round:abc", K::typing, 20, at("2024-03-10T12:00:00Z")},
+                                            {"typing_seg:p1:2", K::reading, 5, at("2024-03-10T13:00:00Z")},
+                                            {"typing_round:r3", K::typing, 4, at("2024-03-11T09:00:00Z")},
+                                            {"lesson_pass:L1", K::lesson, 20, at("2024-03-10T14:00:00Z")},
+                                        };
+        QTest::newRow("family child without family rules") << true << QList<ExpectedAward>{};
+    }
+
+    void earlyDatabaseIsBroughtUpToDate()
+    {
+        QFETCH(bool, familyRequired);
+        QFETCH(QList<ExpectedAward>, expected);
+        TrainingFile file;
+        makeFourMigrationDatabase(file.path());
+        const auto store = file.open(ledgerKey(), familyRequired);
+
+        QCOMPARE(TrainingMigrations::migrator().appliedMigrations(store->queue()).size(), 14);
+        const auto [events, outbox, copies, lessonSeconds] = store->queue().read([](Database &database) {
+            return std::tuple(WalletLedger::events(database),
+                              database.fetchScalar<qint64>("SELECT count(*) FROM rewardOutbox"),
+                              database.fetchScalar<qint64>(
+                                  "SELECT count(*) FROM walletRecoveryCopy c JOIN rewardEvent e USING (id) "
+                                  "WHERE c.data = e.data AND c.signature = e.signature AND length(c.signature) = 32"),
+                              database.fetchScalar<std::optional<qint64>>("SELECT seconds FROM knowledgePass"));
+        });
+        QCOMPARE(events.size(), expected.size());
+        const RewardRules defaults;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(events.at(i).id, expected.at(i).id);
+            QCOMPARE(events.at(i).kind, expected.at(i).kind);
+            QCOMPARE(events.at(i).stars, expected.at(i).stars);
+            QCOMPARE(events.at(i).date, expected.at(i).date);
+            QCOMPARE(events.at(i).day, defaults.familyDay(expected.at(i).date));
+        }
+        QCOMPARE(outbox, qint64(expected.size()));
+        QCOMPARE(copies, qint64(expected.size()));
+        QVERIFY(!lessonSeconds);
+    }
+
+    void legacyBoardTableMoves_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("movedKind");
+        QTest::newRow("older layout") << legacyRoom(R"("table":{"version":3})") << "junqi";
+        QTest::newRow("gomoku") << legacyRoom(R"("rules":{"gomoku":{"_0":{}}},"version":2)") << "gomoku";
+        QTest::newRow("xiangqi") << legacyRoom(R"("rules":{"chess":{"_0":{"variant":"xiangqi"}}},"version":0)")
+                                 << "xiangqi";
+        QTest::newRow("closed") << legacyRoom(R"("table":{"version":3})", true) << QString();
+        QTest::newRow("empty old table") << QByteArray() << QString();
+    }
+
+    void legacyBoardTableMoves()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, movedKind);
+        TrainingFile file;
+        DatabaseQueue queue(file.path());
+        const auto [oldTableLeft, rooms] = queue.write([&stored](Database &database) {
+            database.execute(
+                "CREATE TABLE junqiRoom (slot INTEGER PRIMARY KEY CHECK(slot=1), data BLOB NOT NULL)");
+            if (!stored.isEmpty())
+                database.execute("INSERT INTO junqiRoom VALUES (1, ?)", {stored});
+            migrateLegacyJunqiRoom(database);
+            return std::pair(database.fetchScalar<bool>("SELECT count(*) FROM sqlite_master WHERE name='junqiRoom'"),
+                             database.fetchAll("SELECT id, kind, data FROM boardRoom"));
+        });
+        QVERIFY(!oldTableLeft);
+        QCOMPARE(int(rooms.size()), movedKind.isEmpty() ? 0 : 1);
+        if (movedKind.isEmpty())
+            return;
+        QCOMPARE(rooms.at(0).text("id"), legacyTableID.toUpper());
+        QCOMPARE(rooms.at(0).text("kind"), movedKind);
+        QCOMPARE(rooms.at(0).blob("data"), stored);
+    }
+
+    void undecodableBoardTableFailsTheMigration_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("no game") << legacyRoom(R"("version":1)");
+        QTest::newRow("two games") << legacyRoom(R"("rules":{"go":{"_0":{}},"reversi":{"_0":{}}},"version":1)");
+        QTest::newRow("unknown chess variant")
+            << legacyRoom(R"("rules":{"chess":{"_0":{"variant":"shogi"}}},"version":1)");
+        QTest::newRow("closed missing") << QByteArray(R"({"id":"5A0C7E52-3F1B-4C8E-9D2A-6B7C8D9E0F10","table":{}})");
+        QTest::newRow("not JSON") << QByteArray("{");
+    }
+
+    void undecodableBoardTableFailsTheMigration()
+    {
+        QFETCH(QByteArray, stored);
+        TrainingFile file;
+        DatabaseQueue queue(file.path());
+        queue.write([&stored](Database &database) {
+            database.execute(
+                "CREATE TABLE junqiRoom (slot INTEGER PRIMARY KEY CHECK(slot=1), data BLOB NOT NULL)");
+            database.execute("INSERT INTO junqiRoom VALUES (1, ?)", {stored});
+        });
+        QVERIFY_THROWS_EXCEPTION(DecodingError, queue.write([](Database &database) { migrateLegacyJunqiRoom(database); }));
+        const QStringList tables = queue.read([](Database &database) {
+            QStringList names;
+            for (const Row &row : database.fetchAll("SELECT name FROM sqlite_master WHERE type='table'"))
+                names.append(row.text(0));
+            return names;
+        });
+        QCOMPARE(tables, QStringList{QStringLiteral("junqiRoom")});
+    }
+};
+
+KIVORA_REGISTER_TEST(TrainingMigrationTest)
+#include "TrainingMigrationTest.moc"

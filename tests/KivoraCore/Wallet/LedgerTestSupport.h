@@ -1,0 +1,73 @@
+#pragma once
+
+// A real training database for the ledger tests, with the rules in force made to order.
+
+#include "KivoraCore/Wallet/RewardState.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
+#include "tests/KivoraCore/Training/TrainingTestSupport.h"
+
+namespace kivora::testing {
+
+/// Family rules in a time zone far from UTC, so that family days are cut visibly.
+inline RewardRules shanghaiRules(qint64 learningCap = 60, qint64 typingCap = 25, qint64 vocabularyCap = 20)
+{
+    RewardRules rules;
+    rules.zone = QStringLiteral("Asia/Shanghai");
+    rules.learningCap = learningCap;
+    rules.typingCap = typingCap;
+    rules.vocabularyCap = vocabularyCap;
+    return rules;
+}
+
+/// A moment given as Shanghai wall-clock text, "2024-03-10T00:05:00".
+inline Date shanghai(const char *localTime)
+{
+    QDateTime dateTime = QDateTime::fromString(QLatin1String(localTime), Qt::ISODate);
+    dateTime.setTimeZone(QTimeZone("Asia/Shanghai"));
+    return Date::fromDateTime(dateTime);
+}
+
+class LedgerStore {
+public:
+    explicit LedgerStore(bool familyRequired = false, const std::optional<QByteArray> &key = ledgerKey())
+        : m_store(m_file.open(key, familyRequired))
+    {
+    }
+
+    const TrainingFile &file() const { return m_file; }
+    TrainingStore &store() { return *m_store; }
+
+    template <class Fn>
+    auto write(Fn &&fn)
+    {
+        return m_store->queue().write(std::forward<Fn>(fn));
+    }
+
+    qint64 count(const QString &sql)
+    {
+        return m_store->queue().read([&sql](Database &database) { return database.fetchScalar<qint64>(sql); });
+    }
+
+    QList<WalletEvent> events(const std::optional<QString> &day = std::nullopt)
+    {
+        return m_store->queue().read([&day](Database &database) { return WalletLedger::events(database, day); });
+    }
+
+    void append(const WalletEvent &event)
+    {
+        write([&event](Database &database) { WalletLedger::append(event, database); });
+    }
+
+    void setRules(const RewardRules &rules, qint64 generation = 0)
+    {
+        write([&](Database &database) {
+            RewardState::write(AppliedRewards{rules, 1, generation, std::nullopt}, RewardState::Key::policy, database);
+        });
+    }
+
+private:
+    TrainingFile m_file;
+    std::unique_ptr<TrainingStore> m_store;
+};
+
+} // namespace kivora::testing
