@@ -1,0 +1,20 @@
+#include "KivoraCore/Household/Directory.h"
+
+#include "KivoraCore/Foundation/JsonObjectReader.h"
+#include "KivoraCore/Foundation/JsonObjectWriter.h"
+
+namespace kivora {
+
+Directory Directory::fromJson(const QJsonValue &value)
+{
+    const Json::ObjectReader json(value);
+    return {json.required<QUuid>("id"), json.required<QString>("name"),
+            json.required<QList<HouseholdDevice>>("devices")};
+}
+
+QJsonValue Directory::toJson() const
+{
+    return Json::ObjectWriter().set("id", id).set("name", name).set("devices", devices).object();
+}
+
+} // namespace kivora

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+namespace kivora {
+
+/// One computer of the household, an element of the directory's `devices`. All five keys
+/// are required in its JSON; lists identify a device by `id`.
+struct HouseholdDevice {
+    /// The computer's installation id, from its device code; it names the computer's two
+    /// zones "KVControl-<id>" and "KVActivity-<id>".
+    QUuid id;
+    /// The name the parent gave it.
+    QString name;
+    /// The cloud user record name the computer runs under.
+    QString account;
+    /// Share addresses of its two zones under "control" and "activity", exactly as written
+    /// (each must be a valid address); empty when the computer is added.
+    QMap<QString, QString> links;
+    /// Taken over from the older single-child pairing.
+    bool legacy = false;
+
+    static HouseholdDevice fromJson(const QJsonValue &value);
+    QJsonValue toJson() const;
+
+    bool operator==(const HouseholdDevice &) const = default;
+};
+
+} // namespace kivora

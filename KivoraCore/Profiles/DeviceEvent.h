@@ -1,0 +1,24 @@
+#pragma once
+
+#include "KivoraCore/Foundation/Date.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+namespace kivora {
+
+/// One device security event of the computer's status report: {"id", "date", "message"}.
+struct DeviceEvent {
+    QUuid id;
+    Date date;
+    /// The sentence the parents are shown.
+    QString message;
+
+    static DeviceEvent fromJson(const QJsonValue &value);
+    QJsonValue toJson() const;
+
+    bool operator==(const DeviceEvent &) const = default;
+};
+
+} // namespace kivora

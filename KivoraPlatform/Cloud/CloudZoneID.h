@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace kivora {
+
+/// Names one record zone of the family cloud: the zone's name and its owner's user record
+/// name. The caller's own zones carry the placeholder `currentUserDefaultName` as owner.
+struct CloudZoneID {
+    static constexpr const char *currentUserDefaultName = "__defaultOwner__";
+
+    QString zoneName;
+    QString ownerName = QString::fromLatin1(currentUserDefaultName);
+
+    /// Whether the zone belongs to the caller's own account (its private database).
+    bool isOwnedByCurrentUser() const { return ownerName == QLatin1String(currentUserDefaultName); }
+
+    bool operator==(const CloudZoneID &) const = default;
+};
+
+} // namespace kivora
