@@ -2,6 +2,11 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The application's own QML modules, linked in statically.
+Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_AppShellPlugin)
 
 namespace {
 
@@ -27,6 +32,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("kivora"));
 
     QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Kivora/qml/TrainingWindow.qml")));

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+
+// A plain capsule button: an optional symbol, then the text; the whole capsule takes clicks.
+T.AbstractButton {
+    id: control
+
+    property string symbol: ""
+    property color symbolColor: textColor
+    property color textColor: "black"
+    property color fillColor: "transparent"
+    property color outlineColor: "transparent"
+    property bool selected: false
+
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    horizontalPadding: 10
+    verticalPadding: 6
+    font.pixelSize: StorybookStyle.subheadlineSize
+    font.weight: selected ? Font.Bold : Font.Medium
+    Accessible.name: text
+    Accessible.selected: selected
+
+    contentItem: RowLayout {
+        spacing: 5
+
+        SymbolIcon {
+            visible: control.symbol !== ""
+            name: control.symbol
+            size: Math.round(control.font.pixelSize * 1.3)
+            color: control.symbolColor
+        }
+        Text {
+            text: control.text
+            font: control.font
+            color: control.textColor
+        }
+    }
+
+    background: Rectangle {
+        radius: height / 2
+        color: control.fillColor
+        border.width: 1
+        border.color: control.outlineColor
+    }
+}

@@ -1,0 +1,101 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Kivora.DesignSystem
+
+// A child's round companion of diameter `size`. A preset animal (`preset`: rabbit 0,
+// bear 1, fox 2, cat 3) is cut from the "LearningCompanions" sheet (3 poses across,
+// 4 animals down) in `pose` (CompanionPose); a photo avatar (`photoData`, the encoded
+// image) is shown as a round photo with a brandGold ring. A photo that cannot be read
+// shows the drawn rabbit. Decoration only: hidden from assistive technology.
+Item {
+    id: root
+
+    property var kivoraPalette: EnvironmentValues.kivoraPalette
+    property int preset: 0
+    property var photoData
+    property int pose: CompanionPose.standing
+    property real size: 96
+
+    readonly property bool showsPhoto: photo.decoded
+    // The sheet's row and column being drawn.
+    readonly property int row: photoData !== undefined && photoData !== null ? 0 : (preset >= 0 && preset <= 3 ? preset : 0)
+    readonly property int column: pose >= 0 && pose <= 2 ? pose : CompanionPose.standing
+    // The edge of the square cut from the sheet: it fits inside the circle.
+    readonly property real cellSize: size / Math.SQRT2
+
+    implicitWidth: size
+    implicitHeight: size
+    Accessible.ignored: true
+
+    AvatarPhoto {
+        id: photo
+        width: root.size
+        height: root.size
+        anchors.centerIn: parent
+        imageData: root.photoData !== undefined && root.photoData !== null ? root.photoData : ""
+        visible: decoded
+    }
+
+    Rectangle {
+        anchors.fill: photo
+        visible: photo.decoded
+        radius: width / 2
+        color: "transparent"
+        border.width: 2
+        border.color: root.kivoraPalette.brandGold
+    }
+
+    Item {
+        id: drawn
+        width: root.size
+        height: root.size
+        anchors.centerIn: parent
+        visible: !photo.decoded
+
+        Rectangle {
+            id: circle
+            anchors.fill: parent
+            radius: width / 2
+            visible: false
+        }
+
+        LinearGradient {
+            anchors.fill: parent
+            source: circle
+            start: Qt.point(0, 0)
+            end: Qt.point(width, height)
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: root.kivoraPalette.card }
+                GradientStop { position: 0.5; color: root.kivoraPalette.cardSubtle }
+                GradientStop { position: 1.0; color: StorybookStyle.withOpacity(root.kivoraPalette.brandWarm, 0.22) }
+            }
+        }
+
+        Item {
+            objectName: "mascotCell"
+            anchors.centerIn: parent
+            width: root.cellSize
+            height: root.cellSize
+            clip: true
+
+            Image {
+                objectName: "mascotSheet"
+                x: -root.column * root.cellSize
+                y: -root.row * root.cellSize
+                width: 3 * root.cellSize
+                height: 4 * root.cellSize
+                sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+                source: "images/LearningCompanions.svg"
+                smooth: true
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: "transparent"
+            border.width: 1.5
+            border.color: Qt.rgba(1, 1, 1, 0.68)
+        }
+    }
+}

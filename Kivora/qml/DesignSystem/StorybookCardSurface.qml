@@ -1,0 +1,70 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Kivora.DesignSystem
+
+// The rounded card surface behind StorybookCard and InteractiveCard: `card` fill, a soft
+// `cardShadow` (deeper when highlighted) and a 1-point outline drawn inside the edge.
+Item {
+    id: root
+
+    property var kivoraPalette: EnvironmentValues.kivoraPalette
+    property color accent: "transparent"
+    property real cornerRadius: 18
+    property bool highlighted: false
+    // Animate highlight changes (off with reduce-motion).
+    property bool animated: false
+
+    readonly property bool cozy: StorybookStyle.isCozyNight(kivoraPalette)
+    readonly property bool hasAccent: StorybookStyle.hasAccent(accent)
+    readonly property color outlineColor: {
+        if (highlighted)
+            return StorybookStyle.withOpacity(hasAccent ? accent : kivoraPalette.brandPrimary, 0.55)
+        if (hasAccent)
+            return StorybookStyle.withOpacity(accent, cozy ? 0.36 : 0.24)
+        return kivoraPalette.cardBorder
+    }
+    readonly property real shadowRadius: highlighted ? 7 : 3
+    readonly property real shadowOffset: highlighted ? 4 : 2
+
+    Rectangle {
+        id: fill
+        anchors.fill: parent
+        radius: root.cornerRadius
+        color: root.kivoraPalette.card
+        visible: false
+    }
+
+    DropShadow {
+        anchors.fill: fill
+        source: fill
+        transparentBorder: true
+        horizontalOffset: 0
+        verticalOffset: root.shadowOffset
+        radius: root.shadowRadius
+        samples: 2 * Math.ceil(radius) + 1
+        color: root.kivoraPalette.cardShadow
+
+        Behavior on radius {
+            enabled: root.animated
+            NumberAnimation { duration: 160; easing.type: Easing.OutQuad }
+        }
+        Behavior on verticalOffset {
+            enabled: root.animated
+            NumberAnimation { duration: 160; easing.type: Easing.OutQuad }
+        }
+    }
+
+    Rectangle {
+        objectName: "cardOutline"
+        anchors.fill: parent
+        radius: root.cornerRadius
+        color: "transparent"
+        border.width: 1
+        border.color: root.outlineColor
+
+        Behavior on border.color {
+            enabled: root.animated
+            ColorAnimation { duration: 160; easing.type: Easing.OutQuad }
+        }
+    }
+}

@@ -1,0 +1,25 @@
+pragma Singleton
+import QtQuick
+
+// Text sizes (in points) and colour helpers shared by the storybook components.
+QtObject {
+    readonly property int bodySize: 13
+    readonly property int calloutSize: 12
+    readonly property int subheadlineSize: 11
+    readonly property int headlineSize: 13
+    readonly property int title3Size: 15
+
+    // `colour` with its opacity multiplied by `opacity`.
+    function withOpacity(colour, opacity) {
+        return Qt.rgba(colour.r, colour.g, colour.b, colour.a * opacity)
+    }
+
+    // A fully transparent accent stands for "no accent".
+    function hasAccent(colour) {
+        return colour.a > 0
+    }
+
+    function isCozyNight(palette) {
+        return palette.kind === "cozyNight"
+    }
+}

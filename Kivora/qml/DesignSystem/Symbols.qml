@@ -1,0 +1,30 @@
+pragma Singleton
+import QtQuick
+
+// The one table from system symbol names (as the pages name them) to ligatures of the
+// Material Icons font, which SymbolIcon draws. Every name a view uses must be listed here.
+QtObject {
+    readonly property string fontFamily: "Material Icons"
+
+    readonly property var ligatures: ({
+        "sun.max.fill": "wb_sunny",
+        "leaf.fill": "eco",
+        "moon.stars.fill": "nights_stay",
+        "arrow.down.circle.fill": "download_for_offline",
+        "hand.raised.fill": "front_hand",
+        "speaker.wave.2.fill": "volume_up",
+        "speaker.slash.fill": "volume_off",
+        "stop.circle.fill": "stop_circle",
+        "checkmark.circle.fill": "check_circle",
+        "exclamationmark.triangle.fill": "warning",
+        "globe": "public",
+        "doc.text": "description"
+    })
+
+    readonly property var names: Object.keys(ligatures)
+
+    // The ligature for `name`, or "" when the table has no such symbol.
+    function ligature(name) {
+        return ligatures.hasOwnProperty(name) ? ligatures[name] : ""
+    }
+}

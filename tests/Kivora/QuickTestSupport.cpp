@@ -1,0 +1,44 @@
+#include "tests/Kivora/QuickTestSupport.h"
+
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QQmlEngine>
+
+namespace kivora::test {
+
+void QuickTestSupport::registerSingleton()
+{
+    static QuickTestSupport support;
+    qmlRegisterSingletonInstance("KivoraTest", 1, 0, "TestSupport", &support);
+}
+
+QByteArray QuickTestSupport::pngBytes(const QColor &colour, int width, int height) const
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString QuickTestSupport::outputPath(const QString &fileName) const
+{
+    return qEnvironmentVariable("KIVORA_TEST_OUTPUT_DIR", QStringLiteral(".")) + QLatin1Char('/') + fileName;
+}
+
+void QuickTestSetup::applicationAvailable()
+{
+    AppPaths::configure(false);
+    QuickTestSupport::registerSingleton();
+}
+
+void QuickTestSetup::qmlEngineAvailable(QQmlEngine *engine)
+{
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+} // namespace kivora::test

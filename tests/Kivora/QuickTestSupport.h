@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+class QQmlEngine;
+
+namespace kivora::test {
+
+/// What the Qt Quick tests cannot do in QML; registered as the singleton
+/// `KivoraTest.TestSupport`.
+class QuickTestSupport : public QObject {
+    Q_OBJECT
+
+public:
+    /// Registers the singleton (call once, before the first engine).
+    static void registerSingleton();
+
+    /// An encoded PNG of one colour.
+    Q_INVOKABLE QByteArray pngBytes(const QColor &colour, int width, int height) const;
+    /// Where tests save the images they render ($KIVORA_TEST_OUTPUT_DIR).
+    Q_INVOKABLE QString outputPath(const QString &fileName) const;
+};
+
+/// The setup object of a Qt Quick test executable (QUICK_TEST_MAIN_WITH_SETUP): normal
+/// data folders (inside the test's own HOME), `TestSupport`, and the program's QML modules
+/// on the import path.
+class QuickTestSetup : public QObject {
+    Q_OBJECT
+
+public slots:
+    virtual void applicationAvailable();
+    void qmlEngineAvailable(QQmlEngine *engine);
+};
+
+} // namespace kivora::test
