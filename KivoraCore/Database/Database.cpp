@@ -59,6 +59,14 @@ Database::~Database()
     sqlite3_close_v2(m_connection);
 }
 
+void Database::afterCommit(std::function<void()> action)
+{
+    if (sqlite3_get_autocommit(m_connection))
+        action();
+    else
+        m_afterCommit.push_back(std::move(action));
+}
+
 void Database::execute(const QString &sql, const StatementArguments &arguments)
 {
     Statement statement(m_connection, sql, arguments, m_refusesWrites);

@@ -60,6 +60,12 @@ public:
     void createFunction(const QString &name, int argumentCount, Deterministic deterministic,
                         SqlFunction function);
 
+    /// Runs `action` once the transaction open on this connection has committed, on the
+    /// thread that committed it, and drops it when the transaction rolls back: for telling
+    /// others about a change only when it was really stored. Outside a transaction it runs
+    /// at once. An action must not throw and must not use the database or its queue.
+    void afterCommit(std::function<void()> action);
+
 private:
     friend class DatabaseQueue;
 
@@ -69,6 +75,8 @@ private:
     QString m_path;
     // Set by DatabaseQueue during a read transaction: statements that could write are refused.
     bool m_refusesWrites = false;
+    // Actions waiting for the open transaction to commit (see afterCommit).
+    std::vector<std::function<void()>> m_afterCommit;
 };
 
 template <typename T>

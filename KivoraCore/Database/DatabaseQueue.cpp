@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 namespace kivora {
@@ -99,6 +100,8 @@ void DatabaseQueue::Transaction::commit()
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("the block ended the transaction of the database queue itself"));
     database().execute(QStringLiteral("COMMIT"));
     m_committed = true;
+    for (const std::function<void()> &action : std::exchange(database().m_afterCommit, {}))
+        action();
 }
 
 void DatabaseQueue::Transaction::end()
@@ -107,6 +110,8 @@ void DatabaseQueue::Transaction::end()
     // SQLite may already have rolled back on its own (after SQLITE_FULL, SQLITE_IOERR ...).
     if (!m_committed && !sqlite3_get_autocommit(database.m_connection))
         executeQuietly(database.m_connection, "ROLLBACK");
+    // What was waiting for this transaction never happened.
+    database.m_afterCommit.clear();
     if (m_kind == TransactionKind::Read) {
         database.m_refusesWrites = false;
         executeQuietly(database.m_connection, "PRAGMA query_only = 0");

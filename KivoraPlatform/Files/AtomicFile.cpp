@@ -54,7 +54,10 @@ void write(const QString &path, const QByteArray &bytes, const WriteOptions &opt
         createFolders(QFileInfo(path).absolutePath(), folderModeFor(options.mode));
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (full disk, file size limit) shows in write()'s count:
+    // a buffered write is flushed by commit(), which then replaces the old file with the
+    // part that was written.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         failWrite(file, path);
     // Set on the temporary file before any byte is in it, so the data never has a wider mode.
     if (::fchmod(file.handle(), options.mode & 0777) != 0) {

@@ -1,6 +1,7 @@
 #include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Files/FileError.h"
 #include "tests/support/FileMode.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
@@ -9,12 +10,10 @@
 #include <QTest>
 
 #include <atomic>
-#include <csignal>
 #include <thread>
 
-#include <sys/resource.h>
-
 using namespace kivora;
+using kivora::test::FileSizeLimit;
 using kivora::test::fileModeOf;
 
 namespace {
@@ -27,28 +26,6 @@ void writeRaw(const QString &path, const QByteArray &bytes, QFile::Permissions p
     file.close();
     QVERIFY(file.setPermissions(permissions));
 }
-
-// Limits the size of files this process may write, so that a write fails with EFBIG
-// (real I/O failure, also for root, who ignores folder permissions).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        const struct rlimit limited { bytes, m_old.rlim_max };
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    struct rlimit m_old {};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -103,15 +80,26 @@ private slots:
         QCOMPARE(fileModeOf(folder.filePath("a/b")), 0700u);
     }
 
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("size");
+        QTest::newRow("larger than a write buffer") << 4096 << (1 << 20);
+        // A short write of bytes that fit a write buffer must fail as well, not commit a torn file.
+        QTest::newRow("within a write buffer") << 64 << 4096;
+    }
+
     void failedWriteKeepsTheOldFile()
     {
+        QFETCH(int, limit);
+        QFETCH(int, size);
         QTemporaryDir folder;
         const QString path = folder.filePath("data");
         AtomicFile::write(path, "old", {.mode = AtomicFile::sharedMode});
 
         {
-            FileSizeLimit limit(4096);
-            QVERIFY_THROWS_EXCEPTION(FileError, AtomicFile::write(path, QByteArray(1 << 20, 'n')));
+            const FileSizeLimit fileSizeLimit{rlim_t(limit)};
+            QVERIFY_THROWS_EXCEPTION(FileError, AtomicFile::write(path, QByteArray(size, 'n')));
         }
 
         QCOMPARE(AtomicFile::read(path), QByteArray("old"));
