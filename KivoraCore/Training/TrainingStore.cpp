@@ -1,10 +1,12 @@
 #include "KivoraCore/Training/TrainingStore.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Training/ClockSample.h"
 #include "KivoraCore/Training/TrainingMigrations.h"
 #include "KivoraCore/Training/TrainingSqlFunctions.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
+#include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 
 namespace kivora {
@@ -71,6 +73,22 @@ RewardRules TrainingStore::appliedRules()
 void TrainingStore::setWish(const QUuid &gift)
 {
     m_queue->write([&gift](Database &database) { RewardState::write(gift, RewardState::Key::wish, database); });
+}
+
+void TrainingStore::checkClock(Date wall, double uptime, const std::optional<Date> &server, double roundTrip)
+{
+    m_queue->write([&](Database &database) { ClockSample::record(wall, uptime, server, roundTrip, database); });
+}
+
+void TrainingStore::checkClockBeforeAward(Date wall, Database &database)
+{
+    // The raw "policy": a stored value that does not decode must fail the award.
+    const AppliedRewards applied =
+        RewardState::readAppliedRewards(RewardState::Key::policy, database).value_or(AppliedRewards{});
+    // Only a wallet that no family manages is checked before each award.
+    if (applied.generation != 0)
+        return;
+    ClockSample::check(ClockSample::taken(wall, Clock::current().uptime()), std::nullopt, 0, database);
 }
 
 void TrainingStore::verifyLedgerOnOpen()

@@ -1,16 +1,26 @@
 #pragma once
 
+#include "KivoraCore/BoardTables/BoardGameKind.h"
 #include "KivoraCore/Database/DatabaseQueue.h"
 #include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Puzzles/MiniGameKind.h"
+#include "KivoraCore/Training/ProgressSnapshot.h"
+#include "KivoraCore/Training/TypingAward.h"
+#include "KivoraCore/Typing/RoundResult.h"
+#include "KivoraCore/Wallet/ComputerDifficulty.h"
+#include "KivoraCore/Wallet/FreeVideoUsage.h"
+#include "KivoraCore/Wallet/GameRewardResult.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/RewardRules.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kivora {
 
@@ -56,6 +66,62 @@ public:
     RewardRules appliedRules();
     /// One write transaction: stores the gift the child chose as wish target.
     void setWish(const QUuid &gift);
+
+    // Clock guard (see ClockSample).
+    /// One write transaction: samples the clocks as {wall, uptime, this run, elapsed} and
+    /// checks the sample against the stored one and against `server` (a server's time, with
+    /// the seconds the exchange took as `roundTrip`); an anomaly freezes the family day's
+    /// learning awards. Throws what the check throws; nothing is then kept.
+    void checkClock(Date wall, double uptime, const std::optional<Date> &server = std::nullopt,
+                    double roundTrip = 0);
+    /// Inside the caller's write transaction, before a learning award dated `wall` is
+    /// settled: for rules of no family (generation 0) checks a sample taken now, without
+    /// server time. Throws a stored "policy" that does not decode, and what the check throws.
+    static void checkClockBeforeAward(Date wall, Database &database);
+
+    // Typing rounds, levels and typing awards (see TrainingStoreTyping.cpp).
+    /// One write transaction: the clock guard's check before an award, then recordRound
+    /// with the current time as the completion moment. Throws PairingFailure "训练记录无效。"
+    /// for a round outside the lesson table or with impossible counts, and what the clock
+    /// check, the database or the wallet throws; nothing is then stored. Saving a round
+    /// that is already stored changes nothing.
+    void save(const RoundResult &round);
+    /// One read: the tutorial and reading flags, the highest open lesson (the lesson after
+    /// the highest cleared one, at most 5) and every lesson's streak.
+    ProgressSnapshot load();
+    /// One write transaction: marks the keyboard tutorial as taught.
+    void finishTutorial();
+    /// One write transaction: opens reading for the child whatever the typing progress.
+    void unlockReading();
+    /// One read: every typing award, by date then id.
+    QList<TypingAward> awards();
+    /// One read running `fn(Database &)` and returning its result (a list, say).
+    template <class Fn>
+    auto read(Fn &&fn)
+    {
+        return m_queue->read(std::forward<Fn>(fn));
+    }
+    /// Inside the caller's write transaction: stores the round completed at `completedAt`
+    /// once. A new round is granted its tickets through the wallet (learning id
+    /// "typing_round:" + the round's id; the round value at 90 % accuracy, plus the speed
+    /// value at the lesson's target speed; within the day's caps), gets its typingAwards row
+    /// with the tickets granted and moves its lesson's streak: up by one (at most 3) when it
+    /// passed, back to 0 when not; a streak of 3 clears the lesson for good. A round whose
+    /// id is already stored changes nothing. Throws PairingFailure "训练记录无效。" before
+    /// writing for a level outside 1 to 5, negative correct keystrokes or more correct
+    /// keystrokes than attempts.
+    static void recordRound(const RoundResult &round, Date completedAt, Database &database);
+    /// Every typingAwards row, by date then id.
+    static QList<TypingAward> typingAwards(Database &database);
+
+    // Wallet figures and game-win prizes (see TrainingStoreWallet.cpp).
+    /// One read: today's free-video time under `rules` at `date` (see WalletLedger::freeVideoUsage).
+    FreeVideoUsage freeVideoUsage(const RewardRules &rules, Date date);
+    /// One read: what a win of `kind` at `difficulty` would earn at `date` (see
+    /// GameRewards::prizeOffer).
+    GameRewardResult miniGamePrizeOffer(const MiniGameKind &kind, ComputerDifficulty difficulty, Date date);
+    /// The same for the board game's mini-game kind.
+    GameRewardResult boardGamePrizeOffer(BoardGameKind kind, ComputerDifficulty difficulty, Date date);
 
 private:
     /// Reads the whole ledger with its signature check; the events are dropped.

@@ -2,6 +2,8 @@
 
 #include "KivoraCore/Foundation/JsonCoding.h"
 
+#include <QString>
+
 #include <array>
 
 namespace kivora {
@@ -18,5 +20,19 @@ constexpr auto jsonRawValues(ComputerDifficulty)
 /// Every difficulty, easiest first.
 inline constexpr std::array<ComputerDifficulty, 3> allComputerDifficulties{
     ComputerDifficulty::low, ComputerDifficulty::medium, ComputerDifficulty::high};
+
+/// The one-character label of a difficulty: "低", "中" or "高".
+inline QString difficultyLabel(ComputerDifficulty difficulty)
+{
+    switch (difficulty) {
+    case ComputerDifficulty::low:
+        return QStringLiteral("低");
+    case ComputerDifficulty::medium:
+        return QStringLiteral("中");
+    case ComputerDifficulty::high:
+        break;
+    }
+    return QStringLiteral("高");
+}
 
 } // namespace kivora

@@ -4,12 +4,15 @@
 #include "KivoraCore/Foundation/JsonCoding.h"
 
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
 namespace kivora {
+
+struct RewardRules;
 
 /// One entry of the append-only wallet ledger; `id` is its idempotency key (see WalletEventID).
 struct WalletEvent {
@@ -57,6 +60,21 @@ struct WalletEvent {
     QJsonValue toJson() const;
 
     bool operator==(const WalletEvent &) const = default;
+
+    // Viewing rules and ledger lines, computed from the ledger (see WalletEventViewing.cpp).
+
+    /// The text of the event's ledger line: fixed texts for the historical kinds, for
+    /// orders of earlier versions ("申请 …" shows as "兑换 …") and for clock freezes;
+    /// otherwise the note.
+    QString displayNote() const;
+    /// Whether a parent on this computer has paused viewing for `date`'s family day: the
+    /// last local pause or resumption of that day decides.
+    static bool localPauseActive(const QList<WalletEvent> &events, const RewardRules &rules, Date date);
+    /// Why the child may not watch at `date`, or nothing: "家长暂停了观看", "家长还没有添加视频网站"
+    /// (no allowed site and, per `hasLibraryVideos`, no library video), "现在是休息时间" or
+    /// "今天的观看额度已用完", the first that applies. Banked seconds are not looked at.
+    static std::optional<QString> viewingBlockReason(const QList<WalletEvent> &events, const RewardRules &rules,
+                                                     bool hasLibraryVideos, Date date);
 };
 
 constexpr auto jsonRawValues(WalletEvent::Kind)

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Wallet/AppliedRewards.h"
+#include "KivoraCore/Wallet/FreeVideoUsage.h"
 #include "KivoraCore/Wallet/GiftOrder.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/WalletEvent.h"
@@ -71,5 +72,13 @@ bool checkLocalWallet(Database &database);
 /// a repair is recorded with one "wallet_check:" security event. Throws PairingFailure
 /// "云端钱包中有重复流水。" (and changes nothing) when the report holds an id twice.
 void checkAgainstCloud(Database &database, const RewardReport &report, Date now);
+
+// Free-video time (see FreeVideoUsageLedger.cpp).
+
+/// The free-video time of `date`'s family day under `rules`: the day as an interval of the
+/// family calendar, the milliseconds of every playback recorded for that day, and the
+/// rules' daily free-video minutes. Throws PairingFailure "无法确定家庭日期。" when the family
+/// calendar has no such day, before reading anything.
+FreeVideoUsage freeVideoUsage(Database &database, const RewardRules &rules, Date date);
 
 } // namespace kivora::WalletLedger

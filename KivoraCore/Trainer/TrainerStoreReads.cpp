@@ -1,0 +1,44 @@
+#include "KivoraCore/Trainer/TrainerStoreReads.h"
+
+#include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Database/Row.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
+
+namespace kivora::TrainerStoreReads {
+
+QList<RoundResult> storedRounds(TrainingStore &store)
+{
+    return store.read([](Database &database) {
+        QList<RoundResult> rounds;
+        const QString sql = QStringLiteral("SELECT id,level,correct,attempts,eligible FROM rounds ORDER BY rowid");
+        for (const Row &row : database.fetchAll(sql)) {
+            rounds.append({QUuid::fromString(row.text("id")), row.integer("level"), row.integer("correct"),
+                           row.integer("attempts"), row.boolean("eligible")});
+        }
+        return rounds;
+    });
+}
+
+RewardReport rewardReport(TrainingStore &store)
+{
+    return store.read([](Database &database) {
+        RewardReport report;
+        report.events = WalletLedger::events(database);
+        report.orders = WalletLedger::giftOrders(database);
+        return report;
+    });
+}
+
+QSet<QString> pendingGiftOrders(TrainingStore &store)
+{
+    return store.read([](Database &database) {
+        QSet<QString> ids;
+        const QString sql = QStringLiteral("SELECT id FROM rewardOutbox WHERE substr(id,1,11)='gift_order:'");
+        for (const Row &row : database.fetchAll(sql))
+            ids.insert(row.text("id"));
+        return ids;
+    });
+}
+
+} // namespace kivora::TrainerStoreReads
