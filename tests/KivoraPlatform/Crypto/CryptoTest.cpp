@@ -30,7 +30,7 @@ class CryptoTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Test cases 13 to 16 of the GCM specification (256-bit keys).
+    // NIST GCM test cases 13 to 16 (256-bit keys), from the published algorithm paper.
     void aesGcmKnownAnswers_data()
     {
         QTest::addColumn<QByteArray>("key");
