@@ -278,6 +278,16 @@ bool ChildProfiles::canStartLearning(const QUuid &id)
     return applied == generation;
 }
 
+void ChildProfiles::recoverLocalWallet(const QUuid &id)
+{
+    assertOwnThread();
+    const ChildProfile *profile = findProfile(id);
+    if (!profile || !profile->available || profile->family || profile->child || profile->generation != 0
+        || m_familyRequired)
+        throw PairingFailure(QStringLiteral("只能恢复这台 Mac 上的独立孩子账本。"));
+    openStore(*profile, std::nullopt)->recoverLocalWallet(Date::now());
+}
+
 std::optional<QUuid> ChildProfiles::legacyCandidate(const std::optional<QString> &scope) const
 {
     assertOwnThread();

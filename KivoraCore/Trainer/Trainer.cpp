@@ -217,7 +217,7 @@ void Trainer::openStore()
     try {
         loadStore();
     } catch (const std::exception &failure) {
-        reportFailure(MacDiagnostics::Failure::trainingStoreOpenFailure, failure);
+        reportFailure(MacDiagnostics::Failure::openTrainingStore, failure);
     }
 }
 
@@ -444,7 +444,7 @@ void Trainer::saveResult()
         m_reading->setAwards(readingStore ? readingStore->awards() : QList<TypingAward>());
         setProgress(m_store->load());
     } catch (const std::exception &failure) {
-        reportFailure(MacDiagnostics::Failure::trainingResultSaveFailure, failure);
+        reportFailure(MacDiagnostics::Failure::saveTrainingResult, failure);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KivoraCore/Trainer/MacDiagnostics.h"
+#include "KivoraCore/Diagnostics/MacDiagnostics.h"
 #include "KivoraCore/Trainer/ReadingLibrary.h"
 #include "KivoraCore/Training/ProgressSnapshot.h"
 #include "KivoraCore/Typing/Lesson.h"

@@ -60,6 +60,11 @@ void TrainingStore::checkWalletAgainstCloud(const RewardReport &report, Date now
     m_queue->write([&](Database &database) { WalletLedger::checkAgainstCloud(database, report, now); });
 }
 
+void TrainingStore::recoverLocalWallet(Date at)
+{
+    m_queue->write([at](Database &database) { WalletLedger::recoverLocally(database, at); });
+}
+
 bool TrainingStore::isLocalWalletIntact()
 {
     return m_queue->write([](Database &database) { return WalletLedger::checkLocalWallet(database); });

@@ -59,6 +59,9 @@ public:
     /// One write transaction: brings the ledger into agreement with the wallet report the
     /// family confirmed, at `now` (see WalletLedger::checkAgainstCloud).
     void checkWalletAgainstCloud(const RewardReport &report, Date now);
+    /// One write transaction: the parent's recovery of this wallet, which no family manages,
+    /// at `at` (see WalletLedger::recoverLocally).
+    void recoverLocalWallet(Date at);
     /// One write transaction: the local ledger check of a wallet no family manages; true
     /// when the ledger is intact (see WalletLedger::checkLocalWallet).
     bool isLocalWalletIntact();

@@ -7,6 +7,7 @@
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
+#include "KivoraCore/Wallet/WalletLedgerRows.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,6 +15,8 @@
 #include <algorithm>
 
 namespace kivora::WalletLedger {
+
+using namespace Rows;
 
 namespace {
 
@@ -92,69 +95,6 @@ bool isAwardFrozen(const QString &day, const std::optional<Date> &startDate, con
     return startDay != day && isRewardDayFrozen(startDay, database);
 }
 
-QByteArray encoded(const WalletEvent &event)
-{
-    return Json::serialize(event.toJson());
-}
-
-/// A blob as it is, a text as its UTF-8 bytes (the forms walletSignature signs); else nothing.
-std::optional<QByteArray> signedBytes(const SqlValue &value)
-{
-    switch (value.type()) {
-    case SqlValue::Type::Blob:
-        return value.toBlob();
-    case SqlValue::Type::Text:
-        return value.toText().toUtf8();
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<WalletEvent> decodedEvent(const QByteArray &data)
-{
-    try {
-        return WalletEvent::fromJson(Json::parse(data));
-    } catch (const DecodingError &) {
-        return std::nullopt;
-    }
-}
-
-/// The row's event when the row is intact: it verifies, its data decodes, and the event's id
-/// and day equal the row's columns.
-std::optional<WalletEvent> intactEvent(const Row &row)
-{
-    if (!row.get<std::optional<bool>>("verified").value_or(false))
-        return std::nullopt;
-    const std::optional<QByteArray> data = signedBytes(row.value("data"));
-    std::optional<WalletEvent> event = data ? decodedEvent(*data) : std::nullopt;
-    if (!event || row.value("id") != SqlValue(event->id) || row.value("day") != SqlValue(event->day))
-        return std::nullopt;
-    return event;
-}
-
-bool hasSignatureColumn(Database &database)
-{
-    return database.fetchScalar<bool>(
-        QStringLiteral("SELECT EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='signature')"));
-}
-
-bool familyRequired(Database &database)
-{
-    return database.fetchScalar<std::optional<bool>>(QStringLiteral("SELECT familyRequired()")).value_or(false);
-}
-
-bool ledgerHolds(const QString &id, Database &database)
-{
-    return database.fetchScalar<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM rewardEvent WHERE id=?)"), {id});
-}
-
-/// Zero-ticket bookkeeping entry dated `date` under the rules in force now.
-WalletEvent securityEvent(const QString &id, const QString &note, Date date, Database &database)
-{
-    const AppliedRewards applied = appliedRewards(database);
-    return {id, Kind::security, date, applied.rules.familyDay(date), 0, 0, note, applied.generation, std::nullopt};
-}
-
 void convertEarlierAwards(Database &database)
 {
     const auto typingAwards = database.fetchAll(QStringLiteral("SELECT * FROM typingAwards ORDER BY date,id"));
@@ -171,28 +111,6 @@ void convertEarlierAwards(Database &database)
         grantLearningReward(WalletEventID::lessonPass(row.text("lessonID")), Kind::lesson, row.integer("stars"),
                             row.date("date"), std::nullopt, database);
     }
-}
-
-void rejectRepeatedIDs(const QList<WalletEvent> &events)
-{
-    QSet<QString> seen;
-    for (const WalletEvent &event : events) {
-        if (seen.contains(event.id))
-            throw PairingFailure(QStringLiteral("云端钱包中有重复流水。"));
-        seen.insert(event.id);
-    }
-}
-
-void quarantine(const Row &row, Date now, Database &database)
-{
-    database.execute(QStringLiteral("INSERT INTO walletQuarantine VALUES (?,?,?,?)"),
-                     {row.value("id"), row.value("data"), row.value("signature"), now});
-}
-
-void removeFromLedger(const SqlValue &id, Database &database)
-{
-    database.execute(QStringLiteral("DELETE FROM rewardEvent WHERE id=?"), {id});
-    database.execute(QStringLiteral("DELETE FROM rewardOutbox WHERE id=?"), {id});
 }
 
 } // namespace
@@ -311,40 +229,6 @@ bool checkLocalWallet(Database &database)
     } catch (const WalletIntegrityFailure &) {
         RewardState::markLocalWalletDamaged(true, RewardState::Key::localWalletDamaged, database);
         return false;
-    }
-}
-
-void checkAgainstCloud(Database &database, const RewardReport &report, Date now)
-{
-    rejectRepeatedIDs(report.events);
-    QHash<QString, WalletEvent> confirmed;
-    for (const WalletEvent &event : report.events)
-        confirmed.insert(event.id, event);
-
-    QSet<QString> retained;
-    bool changed = false;
-    const auto rows =
-        database.fetchAll(QStringLiteral("SELECT *,signature IS walletSignature(data) AS verified FROM rewardEvent"));
-    for (const Row &row : rows) {
-        const std::optional<WalletEvent> local = intactEvent(row);
-        if (local && (!confirmed.contains(local->id) || confirmed.value(local->id) == *local)) {
-            retained.insert(local->id);
-            continue;
-        }
-        quarantine(row, now, database);
-        removeFromLedger(row.value("id"), database);
-        changed = true;
-    }
-    for (const WalletEvent &event : report.events) {
-        if (retained.contains(event.id))
-            continue;
-        append(event, database);
-        changed = true;
-    }
-    if (changed) {
-        append(securityEvent(WalletEventID::walletCheck(QUuid::createUuid()),
-                             QStringLiteral("账本完整性异常，已按云端确认记录核对"), now, database),
-               database);
     }
 }
 

@@ -66,6 +66,14 @@ qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 req
 /// belong to a family.
 bool checkLocalWallet(Database &database);
 
+/// The parent's recovery of a wallet no family manages, at `now`: every row that is not intact
+/// is copied to walletQuarantine, then repaired from its own signed data or its verified
+/// recovery copy, or else replaced in place by a zero-ticket entry (cancelling a pending gift
+/// order whose purchase it was). Clears the damaged mark and records one summary entry when
+/// anything changed. Throws PairingFailure "家庭档案须按已确认的家庭账本核对。" for a family's
+/// wallet, and WalletIntegrityFailure when the ledger still fails afterwards.
+void recoverLocally(Database &database, Date now);
+
 /// Brings the ledger into agreement with `report`, the wallet the family confirmed, at
 /// `now`: local rows that are not intact or differ from the family's copy of the same id are
 /// set aside in walletQuarantine and removed; the family's events missing here are appended;

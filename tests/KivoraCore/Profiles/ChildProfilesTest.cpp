@@ -407,6 +407,50 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, folder.open()->store(linked.id));
     }
 
+    void parentRecoversAnIndependentLedger()
+    {
+        ProfileFolder folder;
+        ChildProfile child = ChildProfile::make(profileID(1), QStringLiteral("小明"));
+        folder.writeProfiles({child});
+        const auto profiles = folder.open();
+        const std::shared_ptr<TrainingStore> store = profiles->store(child.id);
+        store->queue().write([](Database &database) {
+            WalletLedger::grantLearningReward(QStringLiteral("typing_round:1"), WalletEvent::Kind::typing, 5,
+                                              Date::now(), std::nullopt, database);
+            database.execute(QStringLiteral("UPDATE rewardEvent SET data=CAST(replace(CAST(data AS TEXT), "
+                                            "'\"stars\":5', '\"stars\":50') AS BLOB)"));
+        });
+        QVERIFY(!store->isLocalWalletIntact());
+
+        profiles->recoverLocalWallet(child.id);
+        QVERIFY(store->isLocalWalletIntact());
+        const QList<WalletEvent> events =
+            store->queue().read([](Database &database) { return WalletLedger::events(database); });
+        QCOMPARE(events.first().stars, 5);
+    }
+
+    void recoveryIsOnlyForIndependentProfiles_data()
+    {
+        QTest::addColumn<QUuid>("id");
+        QTest::addColumn<bool>("familyRequired");
+        QTest::newRow("linked") << profileID(2) << false;
+        QTest::newRow("unavailable") << profileID(3) << false;
+        QTest::newRow("unknown") << profileID(9) << false;
+        QTest::newRow("store requires a family") << profileID(1) << true;
+    }
+
+    void recoveryIsOnlyForIndependentProfiles()
+    {
+        QFETCH(QUuid, id);
+        QFETCH(bool, familyRequired);
+        ProfileFolder folder;
+        folder.writeProfiles({ChildProfile::make(profileID(1), QStringLiteral("小明")), linkedProfile(2),
+                              unavailableProfile(3)});
+        const auto profiles = folder.open(familyRequired);
+        QCOMPARE(pairingFailureOf([&] { profiles->recoverLocalWallet(id); }),
+                 QStringLiteral("只能恢复这台 Mac 上的独立孩子账本。"));
+    }
+
     void canStartLearning()
     {
         ProfileFolder folder;

@@ -90,7 +90,15 @@ public:
         file.write(bytes);
     }
 
-    void writeProfiles(const QList<ChildProfile> &profiles) const { write(Json::serialize(Json::encode(profiles))); }
+    void writeProfiles(const QList<ChildProfile> &profiles) const { writeProfilesTo(path(), profiles); }
+
+    /// Writes "profiles.json" with `profiles` into `folder`.
+    static void writeProfilesTo(const QString &folder, const QList<ChildProfile> &profiles)
+    {
+        QFile file(QDir(folder).filePath(QStringLiteral("profiles.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(Json::serialize(Json::encode(profiles)));
+    }
 
     /// Changes whenever the file is replaced rather than written in place.
     ino_t profilesInode() const

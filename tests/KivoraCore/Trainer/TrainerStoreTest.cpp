@@ -1,5 +1,5 @@
 #include "KivoraCore/Foundation/KivoraError.h"
-#include "KivoraCore/Trainer/MacDiagnostics.h"
+#include "KivoraCore/Diagnostics/MacDiagnostics.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Trainer/TrainerStoreReads.h"
 #include "tests/KivoraCore/Trainer/TrainerTestSupport.h"

@@ -12,7 +12,7 @@ namespace kivora {
 /// crash-reporting client is enabled. Main thread only.
 class MacDiagnostics {
 public:
-    enum class Failure { trainingStoreOpenFailure, trainingResultSaveFailure, activityLogWriteFailure };
+    enum class Failure { openTrainingStore, saveTrainingResult, writeActivityLog };
 
     /// Hands one report (an error of `domain` with `code`) to the crash-reporting client.
     using Sender = std::function<void(const QString &domain, int code)>;

@@ -1,4 +1,4 @@
-#include "KivoraCore/Trainer/MacDiagnostics.h"
+#include "KivoraCore/Diagnostics/MacDiagnostics.h"
 
 namespace kivora {
 
@@ -11,11 +11,11 @@ MacDiagnostics &MacDiagnostics::shared()
 QString MacDiagnostics::rawValue(Failure failure)
 {
     switch (failure) {
-    case Failure::trainingStoreOpenFailure:
+    case Failure::openTrainingStore:
         return QStringLiteral("TrainingStoreOpenFailure");
-    case Failure::trainingResultSaveFailure:
+    case Failure::saveTrainingResult:
         return QStringLiteral("TrainingResultSaveFailure");
-    case Failure::activityLogWriteFailure:
+    case Failure::writeActivityLog:
         return QStringLiteral("ActivityLogWriteFailure");
     }
     return {};

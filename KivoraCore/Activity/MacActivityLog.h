@@ -1,0 +1,74 @@
+#pragma once
+
+#include "KivoraCore/Activity/ActivityLog.h"
+#include "KivoraCore/Activity/ActivityModule.h"
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace kivora {
+
+struct ChildProfile;
+class UserDefaults;
+
+/// The program's one owner of the activity journal: opens "activity.jsonl" once, fills in the
+/// fields every writer shares (date, family, local-only mark, child) and keeps the last local
+/// write problem for the parent. GUI thread only.
+class MacActivityLog : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
+
+public:
+    /// The family of the current cloud binding, as upper-case UUID text.
+    static inline const QString currentFamilyKey = QStringLiteral("activityLog.currentFamily");
+    /// Set once the computer was first bound to a family; never removed.
+    static inline const QString firstFamilyKey = QStringLiteral("activityLog.firstFamily");
+
+    static MacActivityLog &shared();
+
+    /// A service over `defaults` (the standard store for `shared()`).
+    explicit MacActivityLog(UserDefaults &defaults, QObject *parent = nullptr);
+    ~MacActivityLog() override;
+
+    UserDefaults &defaults() const { return m_defaults; }
+
+    /// The journal, opened on first use and kept. Throws FileError (folder or file); nothing is
+    /// kept after a failure, so the next call tries again.
+    const ActivityLog &openLog();
+
+    /// The journal entry of an action, with the shared fields filled in: the profile's family,
+    /// else the current binding's; local only when no family results but the computer was bound
+    /// before; child, name and id of the profile when there is one.
+    ActivityLog::Entry entry(const QString &actor, const QString &action, const QString &detail,
+                             const ChildProfile *profile, ActivityModule module) const;
+
+    /// Opens the journal and appends `entry`. Throws what opening or appending throws.
+    void append(const ActivityLog::Entry &entry);
+
+    /// Writes one line and never throws: a failure is reported (`reportWriteFailure`) and the
+    /// result says whether the line was written.
+    bool record(const QString &actor, const QString &action, const QString &detail,
+                const ChildProfile *profile, ActivityModule module);
+
+    /// What every writer does when a line could not be written: report the failure kind once
+    /// per run to the crash reporter, set `problem`, and log the error.
+    void reportWriteFailure(const std::exception &failure);
+
+    const std::optional<QString> &problem() const { return m_problem; }
+    QString problemText() const { return m_problem.value_or(QString()); }
+    void setProblem(const std::optional<QString> &problem);
+
+signals:
+    void problemChanged();
+
+private:
+    UserDefaults &m_defaults;
+    std::unique_ptr<ActivityLog> m_storage;
+    std::optional<QString> m_problem;
+};
+
+} // namespace kivora

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "KivoraCore/Household/MacAssignment.h"
+#include "KivoraCore/Profiles/ChildProfile.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace kivora {
+
+class ChildProfiles;
+
+/// Who is using this computer: the published child profiles, the signed-in child, the
+/// children whose wallet failed its check in this run, and the last problem text of the
+/// child home. One instance per program (`shared()`), confined to the GUI thread.
+///
+/// Every sign-in, refused sign-in and sign-out is written to the activity journal; a sign-in
+/// whose line cannot be written does not happen.
+class ChildSession : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QUuid loginSession READ loginSession NOTIFY loginSessionChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(bool testing READ testing CONSTANT)
+
+public:
+    /// Launch argument of the isolated training test.
+    static inline const QString testingArgument = QStringLiteral("--isolated-training-test");
+    /// Name of the profile the isolated training test selects.
+    static inline const QString testChildName = QStringLiteral("测试孩子");
+
+    /// The program's session, started on first use (testing when the program was launched
+    /// with `testingArgument`).
+    static ChildSession &shared();
+
+    /// Starts a session: opens the profile store of the data root (its own temporary folder
+    /// when `testing`), or keeps the failure's text in `error`. Never throws.
+    explicit ChildSession(bool testing, QObject *parent = nullptr);
+    ~ChildSession() override;
+
+    ChildProfiles *catalog() const { return m_catalog.get(); }
+    const QList<ChildProfile> &profiles() const { return m_profiles; }
+    QUuid loginSession() const { return m_loginSession; }
+    const std::optional<ChildProfile> &loggedInProfile() const { return m_loggedInProfile; }
+    const std::optional<QUuid> &selected() const { return m_selected; }
+    const QSet<QUuid> &damagedWallets() const { return m_damagedWallets; }
+    const QList<MacAssignment> &pending() const { return m_pending; }
+    const std::optional<QString> &error() const { return m_error; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    const QHash<QUuid, QByteArray> &reported() const { return m_reported; }
+    bool testing() const { return m_testing; }
+
+    /// Signs the child in with `pin` (any text for a profile without PIN); `detail` says how
+    /// ("孩子 PIN", "单档案自动登录", "点选免 PIN 档案"). Throws one sentence for the user:
+    /// "此档案目前无法登录。", the PIN check's error (after its refusal line), the errors of
+    /// the wallet and clock checks, or "操作日志写入失败，请检查磁盘后重试。".
+    QCoro::Task<> signIn(QUuid profileID, QString pin, QString detail);
+    /// Writes the sign-out line of the signed-in child (if any) and clears the selection.
+    /// Never throws.
+    void signOut(const QString &reason);
+    /// Publishes the store's profiles; signs out ("档案已不可用") when the selected profile
+    /// is no longer available.
+    void reloadProfiles();
+
+    void setError(const std::optional<QString> &error);
+    void setSelected(const std::optional<QUuid> &selected);
+    void setPending(const QList<MacAssignment> &pending);
+    void setReported(const QHash<QUuid, QByteArray> &reported);
+    void addDamagedWallet(const QUuid &profileID);
+    void removeDamagedWallet(const QUuid &profileID);
+
+signals:
+    void profilesChanged();
+    void loginSessionChanged();
+    void loggedInProfileChanged();
+    void selectedChanged();
+    void damagedWalletsChanged();
+    void pendingChanged();
+    void errorChanged();
+    void reportedChanged();
+    /// The selection moves away from `previous`: its board-game tables must stop. Emitted
+    /// before the new login session is made.
+    void boardTablesShouldStop(const QUuid &previous);
+    /// The selection changed: the reward player closes every library tab and stops viewing.
+    /// Emitted after the new login session is made.
+    void libraryTabsShouldClose();
+
+private:
+    void start();
+    QString dataRoot() const;
+    void addTestChild();
+    void setProfiles(const QList<ChildProfile> &profiles);
+    void setLoggedInProfile(const std::optional<ChildProfile> &profile);
+    /// The first available profile with `id` of the store's list.
+    std::optional<ChildProfile> availableProfile(const QUuid &id) const;
+    /// Checks the wallet of a profile no family manages and samples its clocks.
+    void checkIndependentWallet(const ChildProfile &profile);
+    /// Appends one line for the child; throws what the journal throws.
+    void writeChildLine(const ChildProfile &profile, const QString &action, const QString &detail,
+                        bool refusal) const;
+
+    std::unique_ptr<ChildProfiles> m_catalog;
+    QList<ChildProfile> m_profiles;
+    QUuid m_loginSession = QUuid::createUuid();
+    std::optional<ChildProfile> m_loggedInProfile;
+    std::optional<QUuid> m_selected;
+    QSet<QUuid> m_damagedWallets;
+    QList<MacAssignment> m_pending;
+    std::optional<QString> m_error;
+    QHash<QUuid, QByteArray> m_reported;
+    const bool m_testing;
+};
+
+} // namespace kivora

@@ -1,0 +1,342 @@
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Wallet/AppliedRewards.h"
+#include "KivoraCore/Wallet/RewardState.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+#include "tests/KivoraCore/Profiles/ProfileTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::testing;
+
+namespace {
+
+const QString cannotSignIn = QStringLiteral("此档案目前无法登录。");
+
+QString dataFile(const QString &name)
+{
+    return QDir(AppPaths::dataRoot()).filePath(name);
+}
+
+/// Empties the data root and the journal's settings, so each test starts a first run.
+void clearDataRoot()
+{
+    QDir root(AppPaths::dataRoot());
+    if (QFileInfo(root.path()).isFile())
+        QFile::remove(root.path());
+    else
+        root.removeRecursively();
+    QDir().mkpath(root.path());
+    UserDefaults::standard().remove(MacActivityLog::currentFamilyKey);
+    UserDefaults::standard().remove(MacActivityLog::firstFamilyKey);
+    MacActivityLog::shared().setProblem(std::nullopt);
+}
+
+QList<QJsonObject> journalLines()
+{
+    QFile file(dataFile(QStringLiteral("activity.jsonl")));
+    QList<QJsonObject> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            lines.append(QJsonDocument::fromJson(line).object());
+    }
+    return lines;
+}
+
+/// The rules of a household child of `generation`, so its profile may learn.
+void makeRulesCurrent(ChildSession &session, const QUuid &id, qint64 generation)
+{
+    session.catalog()->store(id)->queue().write([generation](Database &database) {
+        RewardState::write(AppliedRewards{RewardRules(), 1, generation, std::nullopt}, RewardState::Key::policy,
+                           database);
+    });
+}
+
+bool hasClockSample(ChildSession &session, const QUuid &id)
+{
+    return session.catalog()->store(id)->queue().read([](Database &database) {
+        return database.fetchScalar<bool>("SELECT EXISTS(SELECT 1 FROM rewardState WHERE key='clock')");
+    });
+}
+
+QString signInFailure(ChildSession &session, const QUuid &id, const QString &pin,
+                      const QString &detail = QStringLiteral("孩子 PIN"))
+{
+    return failureOf(session.signIn(id, pin, detail));
+}
+
+} // namespace
+
+class ChildSessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Isolated folders keep the journal free of the append-only attribute, so each test
+        // can start again with an empty data root.
+        AppPaths::configure(true);
+        m_verifier = PINVerifier::make(QStringLiteral("2468"));
+    }
+
+    void init()
+    {
+        m_keychain = std::make_shared<MemoryKeychainBackend>();
+        Keychain::setSharedBackendForTesting(m_keychain);
+        clearDataRoot();
+        ChildProfile withPIN = ChildProfile::make(profileID(1), QStringLiteral("小明"));
+        withPIN.verifier = m_verifier;
+        const ChildProfile withoutPIN = ChildProfile::make(profileID(2), QStringLiteral("小红"));
+        ProfileFolder::writeProfilesTo(AppPaths::dataRoot(),
+                                       {withPIN, withoutPIN, linkedProfile(3), unavailableProfile(4)});
+    }
+
+    void cleanup() { Keychain::setSharedBackendForTesting(nullptr); }
+
+    void signInAndOutWriteTheirLines()
+    {
+        ChildSession session(false);
+        QCOMPARE(session.profiles().size(), 4);
+        session.setError(QStringLiteral("旧的问题"));
+        QCOMPARE(signInFailure(session, profileID(2), QString(), QStringLiteral("点选免 PIN 档案")), QString());
+        QCOMPARE(session.loggedInProfile()->name, QStringLiteral("小红"));
+        QCOMPARE(session.selected(), profileID(2));
+        QCOMPARE(session.error(), std::nullopt);
+
+        session.signOut(QStringLiteral("切换孩子"));
+        QCOMPARE(session.loggedInProfile(), std::nullopt);
+        QCOMPARE(session.selected(), std::nullopt);
+
+        const QList<QJsonObject> lines = journalLines();
+        QCOMPARE(lines.size(), 2);
+        const QJsonObject signIn = lines.at(0);
+        QCOMPARE(signIn.value("action").toString(), QStringLiteral("孩子登录"));
+        QCOMPARE(signIn.value("detail").toString(), QStringLiteral("点选免 PIN 档案"));
+        QCOMPARE(signIn.value("actor").toString(), QStringLiteral("小红"));
+        QCOMPARE(signIn.value("childName").toString(), QStringLiteral("小红"));
+        QCOMPARE(signIn.value("profileID").toString(), profileID(2).toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(signIn.value("loggedModule").toString(), QStringLiteral("childSession"));
+        QVERIFY(!signIn.contains("family") && !signIn.contains("localOnly"));
+        const QString date = signIn.value("date").toString();
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$").match(date).hasMatch(),
+                 qPrintable(date));
+        QVERIFY(QDateTime::fromString(date, Qt::ISODate).isValid());
+        QCOMPARE(lines.at(1).value("action").toString(), QStringLiteral("孩子退出"));
+        QCOMPARE(lines.at(1).value("detail").toString(), QStringLiteral("切换孩子"));
+    }
+
+    void wrongPINIsRefusedWithItsLine()
+    {
+        ChildSession session(false);
+        QCOMPARE(signInFailure(session, profileID(1), "1111"), QStringLiteral("孩子 PIN 不正确。"));
+        QCOMPARE(session.loggedInProfile(), std::nullopt);
+        QCOMPARE(session.selected(), std::nullopt);
+        const QList<QJsonObject> lines = journalLines();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).value("action").toString(), QStringLiteral("孩子登录失败"));
+        QCOMPARE(lines.at(0).value("detail").toString(), QStringLiteral("孩子 PIN · 孩子 PIN 不正确。"));
+        QCOMPARE(lines.at(0).value("loggedModule").toString(), QStringLiteral("security"));
+
+        QCOMPARE(signInFailure(session, profileID(1), "2468"), QString());
+        QCOMPARE(session.loggedInProfile()->id, profileID(1));
+    }
+
+    void profilesThatCannotSignIn_data()
+    {
+        QTest::addColumn<QUuid>("id");
+        QTest::newRow("unknown") << profileID(9);
+        QTest::newRow("not available") << profileID(4);
+        QTest::newRow("rules of another generation") << profileID(3);
+    }
+
+    void profilesThatCannotSignIn()
+    {
+        QFETCH(QUuid, id);
+        ChildSession session(false);
+        QCOMPARE(signInFailure(session, id, QString()), cannotSignIn);
+        QCOMPARE(session.selected(), std::nullopt);
+        QCOMPARE(journalLines().size(), 0);
+    }
+
+    void damagedWalletStillSignsInAndIsNoted()
+    {
+        {
+            ChildSession session(false);
+            session.catalog()->store(profileID(2))->queue().write([](Database &database) {
+                WalletLedger::append(ledgerEvent("a", WalletEvent::Kind::typing, 3, noonOfMarch(10), "2024-03-10"),
+                                     database);
+                database.execute("UPDATE rewardEvent SET data=replace(data,'3','9') WHERE id='a'");
+            });
+        }
+        ChildSession session(false);
+        QCOMPARE(signInFailure(session, profileID(2), QString()), QString());
+        QCOMPARE(session.damagedWallets(), QSet<QUuid>{profileID(2)});
+        QVERIFY(hasClockSample(session, profileID(2)));
+    }
+
+    void familyProfileSkipsWalletAndClockChecks()
+    {
+        ChildSession session(false);
+        makeRulesCurrent(session, profileID(3), 1);
+        QCOMPARE(signInFailure(session, profileID(3), QString()), QString());
+        QCOMPARE(session.loggedInProfile()->id, profileID(3));
+        QVERIFY(!hasClockSample(session, profileID(3)));
+        QCOMPARE(journalLines().at(0).value("family").toString(),
+                 profileID(900).toString(QUuid::WithoutBraces).toUpper());
+    }
+
+    void unwritableJournalRefusesSignInButNotSignOut()
+    {
+        ChildSession session(false);
+        QCOMPARE(signInFailure(session, profileID(2), QString()), QString());
+        QFile::remove(dataFile("activity.jsonl"));
+        QVERIFY(QDir().mkdir(dataFile("activity.jsonl")));
+
+        QCOMPARE(signInFailure(session, profileID(1), "2468"), QStringLiteral("操作日志写入失败，请检查磁盘后重试。"));
+        QCOMPARE(session.loggedInProfile()->id, profileID(2));
+        QVERIFY(MacActivityLog::shared().problemText().startsWith(QStringLiteral("有操作日志未能写入：")));
+
+        session.signOut(QStringLiteral("应用退出"));
+        QCOMPARE(session.loggedInProfile(), std::nullopt);
+        QCOMPARE(session.selected(), std::nullopt);
+    }
+
+    void familyOfLinesOfIndependentProfiles_data()
+    {
+        QTest::addColumn<bool>("current");
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("localOnly");
+        const QString family = profileID(700).toString(QUuid::WithoutBraces).toUpper();
+        QTest::newRow("never bound") << false << false << QString() << false;
+        QTest::newRow("bound before") << false << true << QString() << true;
+        QTest::newRow("bound now") << true << true << family << false;
+    }
+
+    void familyOfLinesOfIndependentProfiles()
+    {
+        QFETCH(bool, current);
+        QFETCH(bool, first);
+        QFETCH(QString, family);
+        QFETCH(bool, localOnly);
+        const QString bound = profileID(700).toString(QUuid::WithoutBraces).toUpper();
+        if (current)
+            UserDefaults::standard().set(MacActivityLog::currentFamilyKey, bound);
+        if (first)
+            UserDefaults::standard().set(MacActivityLog::firstFamilyKey, bound);
+        ChildSession session(false);
+        QCOMPARE(signInFailure(session, profileID(2), QString()), QString());
+        const QJsonObject line = journalLines().at(0);
+        QCOMPARE(line.value("family").toString(), family);
+        QCOMPARE(line.contains("localOnly"), localOnly);
+        QCOMPARE(line.value("localOnly").toBool(), localOnly);
+    }
+
+    void selectionChangeStopsTablesAndClosesTabs()
+    {
+        ChildSession session(false);
+        QStringList order;
+        QUuid stopped;
+        connect(&session, &ChildSession::boardTablesShouldStop, this, [&](const QUuid &previous) {
+            order << "tables";
+            stopped = previous;
+        });
+        connect(&session, &ChildSession::loginSessionChanged, this, [&] { order << "session"; });
+        connect(&session, &ChildSession::libraryTabsShouldClose, this, [&] { order << "tabs"; });
+
+        session.setSelected(profileID(1));
+        QCOMPARE(order, (QStringList{"session", "tabs"}));
+        const QUuid first = session.loginSession();
+        session.setSelected(profileID(1));
+        QCOMPARE(session.loginSession(), first);
+        QCOMPARE(order.size(), 2);
+
+        session.setSelected(profileID(2));
+        QCOMPARE(order, (QStringList{"session", "tabs", "tables", "session", "tabs"}));
+        QCOMPARE(stopped, profileID(1));
+        QVERIFY(session.loginSession() != first);
+    }
+
+    void reloadSignsOutAProfileNoLongerAvailable()
+    {
+        ChildSession session(false);
+        makeRulesCurrent(session, profileID(3), 1);
+        QCOMPARE(signInFailure(session, profileID(3), QString()), QString());
+        session.reloadProfiles();
+        QCOMPARE(session.loggedInProfile()->id, profileID(3));
+
+        session.catalog()->restrict({});
+        session.reloadProfiles();
+        QCOMPARE(session.loggedInProfile(), std::nullopt);
+        QCOMPARE(session.profiles().at(2).available, false);
+        QCOMPARE(journalLines().constLast().value("detail").toString(), QStringLiteral("档案已不可用"));
+    }
+
+    void signOutWithNobodySignedInOnlyClearsTheSelection()
+    {
+        ChildSession session(false);
+        session.setSelected(profileID(2));
+        session.signOut(QStringLiteral("切换孩子"));
+        QCOMPARE(session.selected(), std::nullopt);
+        QCOMPARE(journalLines().size(), 0);
+    }
+
+    void testingModeSelectsItsOwnChild()
+    {
+        ChildSession session(true);
+        QVERIFY(session.catalog());
+        QVERIFY(session.catalog()->folder() != AppPaths::dataRoot());
+        QCOMPARE(session.profiles().size(), 1);
+        QCOMPARE(session.profiles().at(0).name, QStringLiteral("测试孩子"));
+        QCOMPARE(session.selected(), session.profiles().at(0).id);
+        QCOMPARE(session.loggedInProfile(), std::nullopt);
+        QCOMPARE(journalLines().size(), 0);
+        QVERIFY(m_keychain->accounts(QStringLiteral("com.veltrin.kivora.device")).accounts.isEmpty());
+        QDir(session.catalog()->folder()).removeRecursively();
+    }
+
+    void startWithoutLedgerKeyHasNoStore()
+    {
+        // The first read is the parent PIN's, whose failure changes nothing; the second is
+        // the ledger key's.
+        m_keychain->failNext(MemoryKeychainBackend::Operation::load, -25308);
+        m_keychain->failNext(MemoryKeychainBackend::Operation::load, -25308);
+        ChildSession session(false);
+        QCOMPARE(session.catalog(), nullptr);
+        QVERIFY(session.error().has_value());
+        QVERIFY(session.profiles().isEmpty());
+        QCOMPARE(signInFailure(session, profileID(2), QString()), cannotSignIn);
+    }
+
+    void startWithoutDataFolderHasNoStore()
+    {
+        QDir(AppPaths::dataRoot()).removeRecursively();
+        QFile blocker(AppPaths::dataRoot());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ChildSession session(false);
+        QCOMPARE(session.catalog(), nullptr);
+        QVERIFY(!session.errorText().isEmpty());
+        QCOMPARE(signInFailure(session, profileID(2), QString()), cannotSignIn);
+        QFile::remove(AppPaths::dataRoot());
+    }
+
+private:
+    std::optional<PINVerifier> m_verifier;
+    std::shared_ptr<MemoryKeychainBackend> m_keychain;
+};
+
+KIVORA_REGISTER_TEST(ChildSessionTest)
+#include "ChildSessionTest.moc"
