@@ -96,6 +96,9 @@ public:
         return replaced;
     }
 
+    /// Same current route, same stacks, same limit.
+    bool operator==(const NavigationHistory &) const = default;
+
 private:
     static std::optional<Route> lastOf(const std::vector<Route> &stack)
     {

@@ -5,6 +5,11 @@
 
 namespace kivora {
 
+DeviceEvent DeviceEvent::create(const QString &message, Date date)
+{
+    return {QUuid::createUuid(), date, message};
+}
+
 DeviceEvent DeviceEvent::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);

@@ -15,6 +15,9 @@ struct DeviceEvent {
     /// The sentence the parents are shown.
     QString message;
 
+    /// A new event with a fresh random id.
+    static DeviceEvent create(const QString &message, Date date);
+
     static DeviceEvent fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
 

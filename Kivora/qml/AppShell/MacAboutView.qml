@@ -6,14 +6,14 @@ import Kivora.AppShell
 
 // The "about" section of the parent centre: icon, name, version, links to the product web
 // site, the software-update card, the privacy notes and the crash-report switch.
-// `diagnostics` is the crash-reporting client's model: `isEnabled` and `setEnabled(bool)`.
+// `diagnostics` is the crash-report switch (MacDiagnostics): `isEnabled` and `setEnabled(bool)`.
 ScrollView {
     id: root
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
-    property var diagnostics: null
     property var updates: AppUpdates
     property var aboutInfo: MacAboutInfo
+    property var diagnostics: aboutInfo.diagnostics
 
     contentWidth: availableWidth
     contentHeight: column.implicitHeight + 48

@@ -7,6 +7,8 @@ QtObject {
     readonly property int calloutSize: 12
     readonly property int subheadlineSize: 11
     readonly property int headlineSize: 13
+    readonly property int largeTitleSize: 26
+    readonly property int titleSize: 22
     readonly property int title3Size: 15
 
     // `colour` with its opacity multiplied by `opacity`.

@@ -8,6 +8,7 @@ QtObject {
 
     readonly property var ligatures: ({
         "sun.max.fill": "wb_sunny",
+        "keyboard": "keyboard",
         "leaf.fill": "eco",
         "moon.stars.fill": "nights_stay",
         "arrow.down.circle.fill": "download_for_offline",
@@ -18,7 +19,11 @@ QtObject {
         "checkmark.circle.fill": "check_circle",
         "exclamationmark.triangle.fill": "warning",
         "globe": "public",
-        "doc.text": "description"
+        "doc.text": "description",
+        "arrow.counterclockwise": "replay",
+        "flag.checkered": "sports_score",
+        "chevron.backward": "chevron_left",
+        "chevron.forward": "chevron_right"
     })
 
     readonly property var names: Object.keys(ligatures)

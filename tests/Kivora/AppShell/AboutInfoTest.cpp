@@ -1,6 +1,8 @@
 #include "Kivora/AppShell/AppBundleInfo.h"
 #include "Kivora/AppShell/MacAboutInfo.h"
 #include "Kivora/AppShell/ProductWebsite.h"
+#include "KivoraCore/Diagnostics/MacDiagnostics.h"
+#include "KivoraPlatform/CrashReporting/CrashReportingClient.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "tests/support/TestRegistry.h"
 
@@ -9,6 +11,23 @@
 #include <QTest>
 
 using namespace kivora;
+
+namespace {
+
+/// A crash-reporting client that counts its starts and closes.
+class CountingClient : public CrashReportingClient {
+public:
+    void start(const Configure &) override { ++starts; running = true; }
+    bool isRunning() const override { return running; }
+    void captureError(const QString &, qint64) override {}
+    void close() override { ++closes; running = false; }
+
+    bool running = false;
+    int starts = 0;
+    int closes = 0;
+};
+
+} // namespace
 
 class AboutInfoTest : public QObject {
     Q_OBJECT
@@ -77,6 +96,34 @@ private slots:
         defaults.set(QString::fromLatin1(ProductWebsite::hostKey), QStringLiteral("kivora.example.org"));
         QTRY_COMPARE(changes.size(), 1);
         QCOMPARE(about.changeLogUrl(), QUrl(QStringLiteral("https://kivora.example.org/zh-cn/changelog/")));
+    }
+
+    void theReportSwitchIsTheSharedDiagnostics()
+    {
+        QCOMPARE(MacAboutInfo::shared().diagnostics(), &MacDiagnostics::shared());
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(QStringLiteral("preferences.json")));
+        QVERIFY(!MacAboutInfo(AppBundleInfo(QVariantMap{}), defaults).diagnostics());
+    }
+
+    void thePagesSwitchCallReachesTheClient()
+    {
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(QStringLiteral("preferences.json")));
+        CountingClient client;
+        MacDiagnostics diagnostics(defaults, client);
+        diagnostics.start();
+        MacAboutInfo about(AppBundleInfo(QVariantMap{}), defaults, &diagnostics);
+        QObject *shown = about.diagnostics();
+        QCOMPARE(shown->property("isEnabled"), QVariant(true));
+        // What the page's switch does when the parent turns reports off, then on again.
+        QVERIFY(QMetaObject::invokeMethod(shown, "setEnabled", Q_ARG(bool, false)));
+        QCOMPARE(shown->property("isEnabled"), QVariant(false));
+        QCOMPARE(defaults.optionalBool(MacDiagnostics::sendReportsKey), false);
+        QCOMPARE(client.closes, 1);
+        QVERIFY(QMetaObject::invokeMethod(shown, "setEnabled", Q_ARG(bool, true)));
+        QCOMPARE(defaults.optionalBool(MacDiagnostics::sendReportsKey), true);
+        QCOMPARE(client.starts, 2);
     }
 };
 

@@ -26,6 +26,11 @@ Rectangle {
         MacAboutView { anchors.fill: parent; diagnostics: fakeDiagnostics }
     }
 
+    Component {
+        id: defaultAboutComponent
+        MacAboutView { anchors.fill: parent }
+    }
+
     TestCase {
         name: "AboutPage"
         when: windowShown
@@ -66,6 +71,15 @@ Rectangle {
             verify(!toggle.checked)
             fakeDiagnostics.isEnabled = true
             verify(toggle.checked)
+        }
+
+        function test_theSwitchShowsTheSharedDiagnosticsByDefault() {
+            const page = createTemporaryObject(defaultAboutComponent, root)
+            const toggle = findChild(page, "reportsSwitch")
+            verify(MacAboutInfo.diagnostics !== null)
+            compare(page.diagnostics, MacAboutInfo.diagnostics)
+            verify(toggle.enabled)
+            compare(toggle.checked, MacAboutInfo.diagnostics.isEnabled)
         }
 
         function test_theColumnIsAtMost580PointsAndCentred_data() {

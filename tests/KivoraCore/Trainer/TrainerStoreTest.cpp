@@ -2,9 +2,12 @@
 #include "KivoraCore/Diagnostics/MacDiagnostics.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Trainer/TrainerStoreReads.h"
+#include "KivoraPlatform/CrashReporting/CrashReportingClient.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "tests/KivoraCore/Trainer/TrainerTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kivora;
@@ -14,22 +17,29 @@ namespace {
 
 using Page = Trainer::Page;
 
-/// What the crash-reporting client was handed while a test ran.
+/// A crash-reporting client that runs and keeps what it was handed.
+class RecordingClient : public CrashReportingClient {
+public:
+    void start(const Configure &) override { running = true; }
+    bool isRunning() const override { return running; }
+    void captureError(const QString &domain, qint64 code) override { sent.append(domain + u':' + QString::number(code)); }
+    void close() override { running = false; }
+
+    bool running = true;
+    QStringList sent;
+};
+
+/// What the crash-reporting client was handed while a test ran, through the shared switch.
 class SentReports {
 public:
-    SentReports()
-    {
-        MacDiagnostics::shared().reset();
-        MacDiagnostics::shared().setSender(
-            [this](const QString &domain, int code) { sent.append(domain + u':' + QString::number(code)); });
-    }
-    ~SentReports()
-    {
-        MacDiagnostics::shared().setSender({});
-        MacDiagnostics::shared().reset();
-    }
+    SentReports() { MacDiagnostics::setShared(&diagnostics); }
+    ~SentReports() { MacDiagnostics::setShared(nullptr); }
 
-    QStringList sent;
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("preferences.json"))};
+    RecordingClient client;
+    MacDiagnostics diagnostics{defaults, client};
+    const QStringList &sent = client.sent;
 };
 
 /// A stored round of `level`: 120 correct keystrokes (40 a minute) pass every level;

@@ -1,0 +1,137 @@
+#include "KivoraPlatform/CrashReporting/CrashReportReader.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <csignal>
+
+using namespace kivora;
+
+namespace {
+
+const QByteArray report = "kivora-crash 1\n"
+                          "signal 11\n"
+                          "thread 4242\n"
+                          "time 1700000000\n"
+                          "executable /opt/kivora/bin/kivora\n"
+                          "frame 0x401234\n"
+                          "frame 0x7f0000001010\n"
+                          "frame 0x7f0000003000\n"
+                          "frame 0xdead\n"
+                          "maps\n"
+                          "00400000-00401000 r--p 00000000 08:01 100 /opt/kivora/bin/kivora\n"
+                          "00401000-00402000 r-xp 00001000 08:01 100 /opt/kivora/bin/kivora\n"
+                          "7f0000000000-7f0000001000 r--p 00000000 08:01 200 /usr/lib/x86_64-linux-gnu/libc.so.6\n"
+                          "7f0000001000-7f0000002000 r-xp 00001000 08:01 200 /usr/lib/x86_64-linux-gnu/libc.so.6\n"
+                          "7f0000002000-7f0000004000 rw-p 00000000 00:00 0 [heap]\n"
+                          "7f0000005000-7f0000006000 r-xp 00000000 08:01 300 /usr/lib/libunused.so\n";
+
+} // namespace
+
+class CrashReportReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void framesAreTiedToTheirModules()
+    {
+        const std::optional<CrashEvent> event = CrashReportReader::read(report);
+        QVERIFY(event);
+        QCOMPARE(event->level, QStringLiteral("fatal"));
+        QCOMPARE(event->timestamp, 1700000000.0);
+        QCOMPARE(event->eventId.size(), 32);
+        QCOMPARE(event->exceptions->size(), 1);
+        const CrashException &exception = event->exceptions->first();
+        QCOMPARE(exception.type, QStringLiteral("SIGSEGV"));
+        QCOMPARE(exception.threadId, 4242);
+        QCOMPARE(exception.mechanism, (CrashMechanism{QStringLiteral("signal"), false}));
+        const QList<CrashFrame> &frames = exception.stacktrace->frames;
+        QCOMPARE(frames.size(), 4);
+        QCOMPARE(frames[0], (CrashFrame{"0x401234", "0x400000", {}, {}, true, "/opt/kivora/bin/kivora"}));
+        QCOMPARE(frames[1], (CrashFrame{"0x7f0000001010", "0x7f0000000000", {}, {}, false,
+                                        "/usr/lib/x86_64-linux-gnu/libc.so.6"}));
+        // Anonymous memory and unmapped addresses belong to no module.
+        QCOMPARE(frames[2], (CrashFrame{"0x7f0000003000", {}, {}, {}, {}, {}}));
+        QCOMPARE(frames[3], (CrashFrame{"0xdead", {}, {}, {}, {}, {}}));
+        QCOMPARE(event->threads->size(), 1);
+        QVERIFY(event->threads->first().crashed && event->threads->first().current);
+        // Only the modules the stack runs in are listed.
+        QCOMPARE(event->debugImages->size(), 2);
+        QCOMPARE(event->debugImages->at(1),
+                 (QJsonObject{{"type", "elf"}, {"code_file", "/usr/lib/x86_64-linux-gnu/libc.so.6"},
+                              {"image_addr", "0x7f0000000000"}, {"image_size", 0x2000}}));
+    }
+
+    void signalNames_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("segv") << SIGSEGV << "SIGSEGV";
+        QTest::newRow("abort") << SIGABRT << "SIGABRT";
+        QTest::newRow("bus") << SIGBUS << "SIGBUS";
+        QTest::newRow("ill") << SIGILL << "SIGILL";
+        QTest::newRow("fpe") << SIGFPE << "SIGFPE";
+        QTest::newRow("other") << SIGUSR1 << QStringLiteral("SIG%1").arg(SIGUSR1);
+    }
+
+    void signalNames()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        QCOMPARE(CrashReportReader::signalName(signal), name);
+    }
+
+    void whatIsNoReportIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("foreign") << QByteArray("hello\nsignal 11\n");
+        QTest::newRow("torn before the signal") << QByteArray("kivora-crash 1\n");
+        QTest::newRow("bad signal") << QByteArray("kivora-crash 1\nsignal x\n");
+    }
+
+    void whatIsNoReportIsRefused()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(!CrashReportReader::read(text));
+    }
+
+    void eventsRoundTripThroughJson()
+    {
+        CrashEvent event = *CrashReportReader::read(report);
+        event.release = QStringLiteral("kivora@1.2.0");
+        event.message = QStringLiteral("something");
+        event.contexts = {{"device", QJsonObject{{"model", "x"}}}};
+        event.stacktrace = CrashStacktrace{{CrashFrame{"0x1", {}, "0x0", "main", true, {}}}, {{"rip", "0x1"}}};
+        event.exceptions->first().mechanism->handled.reset();
+        event.threads->append(CrashThread{7, QStringLiteral("worker"), false, false, std::nullopt});
+        const std::optional<CrashEvent> decoded = CrashEvent::fromJson(event.toJson());
+        QVERIFY(decoded);
+        QCOMPARE(*decoded, event);
+    }
+
+    void malformedEventsAreRefused_data()
+    {
+        QTest::addColumn<QJsonObject>("json");
+        const QJsonObject valid{{"event_id", "ab"}, {"level", "error"}};
+        QVERIFY(CrashEvent::fromJson(valid));
+        QJsonObject noId = valid;
+        noId.remove("event_id");
+        QTest::newRow("no id") << noId;
+        QJsonObject badList = valid;
+        badList.insert("exceptions", "SIGSEGV");
+        QTest::newRow("exceptions not a list") << badList;
+        QJsonObject badType = valid;
+        badType.insert("exceptions", QJsonArray{QJsonObject{{"type", 3}}});
+        QTest::newRow("type not text") << badType;
+    }
+
+    void malformedEventsAreRefused()
+    {
+        QFETCH(QJsonObject, json);
+        QVERIFY(!CrashEvent::fromJson(json));
+    }
+};
+
+KIVORA_REGISTER_TEST(CrashReportReaderTest)
+#include "CrashReportReaderTest.moc"
