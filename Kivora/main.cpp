@@ -1,12 +1,21 @@
+#include "Kivora/App/KivoraMacApp.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
+#include "KivoraPlatform/SingleInstance/SingleInstance.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+
 // The application's own QML modules, linked in statically.
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_AppShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_TypingPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_PracticePlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
 
 namespace {
 
@@ -31,10 +40,28 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Kivora"));
     QApplication::setDesktopFileName(QStringLiteral("kivora"));
 
+    // One running program per user: a second start hands its arguments over and ends.
+    kivora::SingleInstance instance;
+    switch (instance.start(QCoreApplication::arguments())) {
+    case kivora::SingleInstance::StartResult::Listening:
+        break;
+    case kivora::SingleInstance::StartResult::HandedOff:
+        return 0;
+    case kivora::SingleInstance::StartResult::Failed:
+        std::fprintf(stderr, "Kivora: %s\n", qPrintable(instance.errorString()));
+        return 1;
+    }
+
+    // The program stays in the status area when its last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Kivora/qml/TrainingWindow.qml")));
+    kivora::KivoraMacApp application(engine);
+    QObject::connect(&instance, &kivora::SingleInstance::activationRequested, &application,
+                     [&application] { application.delegate().showTrainingWindow(); });
+    if (!application.loadScenes())
+        return 1;
+    application.delegate().applicationDidFinishLaunching();
     return QApplication::exec();
 }

@@ -1,9 +1,14 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Controls
+import Kivora.DesignSystem
+import Kivora.AppShell
+import Kivora.App
 
-// The main window, id "training": the child's learning window lives in it.
-Window {
+// The main window, id "training": the child home with the learning window, the parent PIN
+// card over it and, while the learning lock holds the window, the parent's unlock bar.
+ApplicationWindow {
     id: trainingWindow
+
     objectName: "training"
     title: "Kivora"
     width: 1120
@@ -11,4 +16,46 @@ Window {
     minimumWidth: 920
     minimumHeight: 640
     visible: true
+    color: EnvironmentValues.kivoraPalette.canvas
+
+    menuBar: MenuBar {
+        id: menuBar
+
+        Menu {
+            title: "Kivora"
+
+            Action {
+                text: "检查更新…"
+                enabled: AppUpdates.canCheck
+                onTriggered: AppUpdates.checkForUpdates()
+            }
+            Action {
+                text: "设置…"
+                onTriggered: KivoraMacApp.openSettings()
+            }
+            MenuSeparator {}
+            Action {
+                objectName: "quitAction"
+                text: "退出"
+                shortcut: StandardKey.Quit
+                onTriggered: KivoraMacApp.quit()
+            }
+        }
+    }
+
+    // The back/forward commands ("前往" with Ctrl+[ and Ctrl+]) of the focused screen.
+    Loader {
+        source: "qrc:/qt/qml/Kivora/Navigation/HistoryNavigationCommands.qml"
+        onLoaded: menuBar.addMenu(item.menu)
+    }
+
+    ChildHome {
+        anchors.fill: parent
+    }
+
+    footer: LearningLockBar {}
+
+    PINShield {
+        hostWindow: trainingWindow
+    }
 }

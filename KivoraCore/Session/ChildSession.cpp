@@ -38,7 +38,9 @@ std::optional<QString> parentPINScope()
 
 ChildSession &ChildSession::shared()
 {
-    static ChildSession *session = new ChildSession(QCoreApplication::arguments().contains(testingArgument));
+    // The program configures isolated folders exactly when it was launched for the test.
+    static ChildSession *session =
+        new ChildSession(AppPaths::isIsolated() || QCoreApplication::arguments().contains(testingArgument));
     return *session;
 }
 

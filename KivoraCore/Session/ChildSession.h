@@ -70,6 +70,11 @@ public:
     /// Publishes the store's profiles; signs out ("档案已不可用") when the selected profile
     /// is no longer available.
     void reloadProfiles();
+    /// Samples the clocks of every available profile no family manages, which may freeze
+    /// that child's learning awards for the day. A failure sets `error` to
+    /// "无法检查「<name>」的设备时间：<text>" and the other profiles are still sampled.
+    /// Never throws. (ChildSessionGuards.cpp)
+    void checkDeviceClocks();
 
     void setError(const std::optional<QString> &error);
     void setSelected(const std::optional<QUuid> &selected);

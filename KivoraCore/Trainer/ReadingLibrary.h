@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kivora {
 
@@ -38,6 +39,13 @@ public:
     /// Takes the opened database; the reading trainer also reloads what it shows from it.
     /// Throws the database's read errors.
     virtual void reload(const std::shared_ptr<TrainingStore> &store) { m_store = store; }
+
+    /// Whether a reading session is open. The plain model never has one.
+    virtual bool hasCurrentSession() const { return false; }
+    /// Stores the open session's progress and, unless that failed, closes it.
+    virtual void closeSession() {}
+    /// The last failure of the reading pages, shown on the reading page.
+    virtual std::optional<QString> error() const { return std::nullopt; }
 
 protected:
     bool isActive() const { return !m_active || m_active(); }

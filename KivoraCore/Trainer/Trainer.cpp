@@ -5,7 +5,10 @@
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Typing/Finger.h"
 #include "KivoraCore/Typing/TypingKeys.h"
+#include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
+
+#include <QMetaEnum>
 
 #include <algorithm>
 
@@ -112,6 +115,7 @@ void Trainer::setLevel(int level)
     if (!assign(m_level, std::clamp(level, 1, finalLevel())))
         return;
     emit levelChanged();
+    emit lessonChanged();
     emit keysChanged();
 }
 
@@ -140,6 +144,7 @@ void Trainer::setRound(std::optional<PracticeRound> round)
     m_round = std::move(round);
     updateTicker();
     roundWasChanged();
+    emit ticketsChanged();
 }
 
 void Trainer::roundWasChanged()
@@ -207,6 +212,7 @@ void Trainer::setLessonGrade(int grade)
     if (!assign(m_lessonGrade, grade))
         return;
     emit lessonGradeChanged();
+    emit lessonChanged();
     emit keysChanged();
 }
 
@@ -230,6 +236,7 @@ void Trainer::loadStore()
     setStore(store);
     setLevel(m_progress.unlocked);
     m_reading->reload(store);
+    emit ticketsChanged();
 }
 
 bool Trainer::historyClearsFinalLesson(TrainingStore &store)
@@ -340,6 +347,78 @@ QString Trainer::instruction() const
         + keyLabel(key) + QStringLiteral("，再回到 ") + keyLabel(home) + QStringLiteral("。");
 }
 
+// MARK: - Values of the typing pages
+
+QString Trainer::pageName() const
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Page>().valueToKey(int(m_page)));
+}
+
+QString Trainer::roundState() const
+{
+    if (!m_round)
+        return {};
+    switch (m_round->state()) {
+    case PracticeRound::State::running:
+        return QStringLiteral("running");
+    case PracticeRound::State::paused:
+        return QStringLiteral("paused");
+    case PracticeRound::State::finished:
+        return QStringLiteral("finished");
+    }
+    return {};
+}
+
+QString Trainer::eligibilityMessage() const
+{
+    return m_round ? m_round->eligibilityMessage().value_or(QString()) : QString();
+}
+
+QVariant Trainer::roundResult() const
+{
+    const std::optional<RoundResult> result = m_round ? m_round->result() : std::nullopt;
+    if (!result)
+        return {};
+    return QVariantMap{
+        {QStringLiteral("id"), WalletEventID::uuidText(result->id)},
+        {QStringLiteral("level"), result->level},
+        {QStringLiteral("correct"), result->correct},
+        {QStringLiteral("attempts"), result->attempts},
+        {QStringLiteral("eligible"), result->eligible},
+        {QStringLiteral("accuracy"), result->accuracy()},
+        {QStringLiteral("speed"), result->speed()},
+        {QStringLiteral("passed"), result->passed()},
+    };
+}
+
+QVariantList Trainer::streaks() const
+{
+    QVariantList streaks;
+    for (int level = 1; level <= finalLevel(); ++level)
+        streaks.append(m_progress.streaks.value(level));
+    return streaks;
+}
+
+int Trainer::roundTickets() const
+{
+    if (!m_round)
+        return 0;
+    const QString id = WalletEventID::uuidText(m_round->id());
+    for (const TypingAward &award : m_reading->awards()) {
+        if (award.id == id)
+            return int(award.stars);
+    }
+    return 0;
+}
+
+int Trainer::typingTickets() const
+{
+    qint64 total = 0;
+    for (const TypingAward &award : m_reading->awards())
+        total += award.stars;
+    return int(total);
+}
+
 // MARK: - Typing course operations
 
 void Trainer::openCourse(bool replayTutorial)
@@ -442,6 +521,7 @@ void Trainer::saveResult()
         m_store->save(*result);
         const std::shared_ptr<TrainingStore> &readingStore = m_reading->store();
         m_reading->setAwards(readingStore ? readingStore->awards() : QList<TypingAward>());
+        emit ticketsChanged();
         setProgress(m_store->load());
     } catch (const std::exception &failure) {
         reportFailure(MacDiagnostics::Failure::saveTrainingResult, failure);
@@ -482,6 +562,12 @@ void Trainer::markPaste()
         return;
     m_round->markPaste();
     roundWasChanged();
+}
+
+void Trainer::handlePaste()
+{
+    markPaste();
+    setFeedback(QStringLiteral("请用手指逐个按键。"));
 }
 
 void Trainer::updateTicker()

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,18 @@ class Trainer final : public QObject {
     Q_PROPERTY(QString expectedKey READ expectedKey NOTIFY keysChanged)
     Q_PROPERTY(QStringList upcomingKeys READ upcomingKeys NOTIFY keysChanged)
     Q_PROPERTY(QString instruction READ instruction NOTIFY keysChanged)
+    // What the typing pages show besides the keys.
+    Q_PROPERTY(QString pageName READ pageName NOTIFY pageChanged)
+    Q_PROPERTY(QString lessonName READ lessonName NOTIFY lessonChanged)
+    Q_PROPERTY(int lessonTargetSpeed READ lessonTargetSpeed NOTIFY lessonChanged)
+    Q_PROPERTY(QString roundState READ roundState NOTIFY roundChanged)
+    Q_PROPERTY(double roundElapsed READ roundElapsed NOTIFY roundChanged)
+    Q_PROPERTY(QString eligibilityMessage READ eligibilityMessage NOTIFY roundChanged)
+    Q_PROPERTY(QVariant roundResult READ roundResult NOTIFY roundChanged)
+    Q_PROPERTY(int unlockedLevel READ unlockedLevel NOTIFY progressChanged)
+    Q_PROPERTY(QVariantList streaks READ streaks NOTIFY progressChanged)
+    Q_PROPERTY(int roundTickets READ roundTickets NOTIFY ticketsChanged)
+    Q_PROPERTY(int typingTickets READ typingTickets NOTIFY ticketsChanged)
 
 public:
     /// The pages of the learning window, in the window's order.
@@ -132,6 +145,27 @@ public:
     /// The sentence above the keyboard guide.
     QString instruction() const;
 
+    /// The page's enumerator name ("practice"); QML cannot name lower-case enumerators.
+    QString pageName() const;
+    QString lessonName() const { return lesson().name; }
+    int lessonTargetSpeed() const { return lesson().targetSpeed; }
+    /// "running", "paused" or "finished"; empty without a round.
+    QString roundState() const;
+    /// Seconds of active time of the round; 0 without one.
+    double roundElapsed() const { return m_round ? m_round->elapsed() : 0; }
+    /// Why the round will not count; empty while it counts or without a round.
+    QString eligibilityMessage() const;
+    /// The finished round's result as a map (id as upper-case text, level, correct,
+    /// attempts, eligible, accuracy, speed, passed); undefined before the round finishes.
+    QVariant roundResult() const;
+    int unlockedLevel() const { return m_progress.unlocked; }
+    /// The passed rounds in a row of every level, level 1 first.
+    QVariantList streaks() const;
+    /// The tickets the reading model's awards hold for the current round's id.
+    int roundTickets() const;
+    /// The tickets of all typing and reading awards the reading model holds.
+    int typingTickets() const;
+
     /// Opens the training database and reads the typing progress; the failure goes to `error`.
     Q_INVOKABLE void openStore();
     /// Reloads rules, wallet report, totals, free-video usage (and, on the rewards page, the
@@ -158,6 +192,9 @@ public:
     Q_INVOKABLE void resumeRound();
     /// Records a paste into the practice field of a running round.
     Q_INVOKABLE void markPaste();
+    /// A paste on a typing page: a running round will not count, and the child is asked to
+    /// press the keys one by one.
+    Q_INVOKABLE void handlePaste();
 
 signals:
     void pageChanged();
@@ -180,6 +217,10 @@ signals:
     void lessonGradeChanged();
     /// The expected key, the upcoming keys or the instruction may have changed.
     void keysChanged();
+    /// The lesson of `level` for `lessonGrade` may have changed.
+    void lessonChanged();
+    /// The round or the reading model's awards changed: the tickets shown may have changed.
+    void ticketsChanged();
 
 private:
     QString lastKeyText() const { return m_lastKey.value_or(QString()); }

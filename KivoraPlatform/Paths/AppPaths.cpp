@@ -37,6 +37,8 @@ void AppPaths::configure(bool isolated)
     auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kivora-isolated-XXXXXX"));
     if (!folder->isValid())
         qFatal("Cannot create the isolated data folder: %s", qPrintable(folder->errorString()));
+    // Qt's own caches (QML, fonts, shaders) follow XDG_CACHE_HOME: keep them inside too.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder->path() + QStringLiteral("/system-cache")));
     isolatedFolder = std::move(folder);
 }
 

@@ -21,6 +21,16 @@ KivoraProcess::~KivoraProcess()
     }
 }
 
+void KivoraProcess::setEnvironment(const QString &name, const QString &value)
+{
+    QProcessEnvironment environment = m_process.processEnvironment();
+    if (value.isNull())
+        environment.remove(name);
+    else
+        environment.insert(name, value);
+    m_process.setProcessEnvironment(environment);
+}
+
 bool KivoraProcess::start()
 {
     m_process.start();

@@ -13,11 +13,17 @@ public:
     explicit KivoraProcess(QStringList arguments = {QStringLiteral("--isolated-training-test")});
     ~KivoraProcess();
 
+    /// Sets (or, with a null value, removes) a variable of the program's environment; call
+    /// before start().
+    void setEnvironment(const QString &name, const QString &value);
     bool start();
     /// Waits for the program to end by itself; false on a time-out.
     bool waitForExit(int milliseconds);
     QProcess &process() { return m_process; }
     QString temporaryFolder() const { return m_temporary.path(); }
+    /// The program's XDG_RUNTIME_DIR (where its single-instance socket lives).
+    QString runtimeFolder() const { return m_runtime.path(); }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
     /// What the program wrote to stderr so far, for failure messages.
     QByteArray errorOutput();
 

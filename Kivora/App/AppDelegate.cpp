@@ -1,0 +1,436 @@
+#include "Kivora/App/AppDelegate.h"
+
+#include "Kivora/App/AppLogging.h"
+#include "Kivora/App/StatusItem.h"
+#include "Kivora/AppShell/AppUpdates.h"
+#include "Kivora/BoardTables/JunqiHosts.h"
+#include "Kivora/Chat/MacChat.h"
+#include "Kivora/Migration/MacMigration.h"
+#include "Kivora/Pairing/MacPairing.h"
+#include "Kivora/ParentAccess/LearningLock.h"
+#include "Kivora/ParentAccess/MacAdmin.h"
+#include "Kivora/ParentAccess/PINChallengeHost.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
+#include "KivoraCore/Diagnostics/DeviceHealth.h"
+#include "KivoraCore/ParentAccess/LocalPIN.h"
+#include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "KivoraCore/Session/ChildSession.h"
+#include "KivoraPlatform/SystemEvents/SystemEvents.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+
+#include <exception>
+
+namespace kivora {
+
+namespace {
+
+const QString applicationIconPath = QStringLiteral(":/qt/qml/Kivora/AppShell/images/AppIcon.svg");
+
+/// True when quitting needs a parent: a PIN is stored, or the record cannot be read.
+bool parentPINGuardsQuit()
+{
+    try {
+        return LocalPIN::load().verifier.has_value();
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
+} // namespace
+
+AppDelegate::Services AppDelegate::Services::standard()
+{
+    return {&ChildSession::shared(), &MacMigration::shared(), &MacPairing::shared(), &MacChat::shared(),
+            &JunqiHosts::shared(),   &RewardPlayer::shared(), &LearningLock::shared(), &MacAdmin::shared(),
+            &PINChallengeHost::shared(), &AppUpdates::shared(), &DeviceHealth::shared()};
+}
+
+AppDelegate::AppDelegate(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+{
+    // A change of child stops the previous child's board tables and closes the video tabs.
+    connect(m_services.session, &ChildSession::boardTablesShouldStop, m_services.junqi, &JunqiHosts::stop);
+    connect(m_services.session, &ChildSession::libraryTabsShouldClose, m_services.player,
+            &RewardPlayer::closeLibraryTabs);
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_trainingWindow)
+        m_trainingWindow->removeEventFilter(this);
+}
+
+bool AppDelegate::maintenance() const
+{
+    return m_services.migration->maintenance();
+}
+
+// MARK: Launch
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    installStatusItem();
+    if (maintenance()) {
+        MacMigration *migration = m_services.migration;
+        migration->startTask([migration] { return migration->resumeJob(); });
+        return;
+    }
+    if (!m_services.session->testing()) {
+        m_services.admin->registerLoginItem();
+        defer([this] { showTrainingWindow(); });
+    }
+    m_services.updates->controller().startUpdater();
+    m_services.health->startUpCheck();
+    // Silent pushes from the family cloud reach routePush().
+    observeSystemEvents();
+    refreshLoop();
+    setApplicationIcon();
+}
+
+void AppDelegate::installStatusItem()
+{
+    m_statusItem = new StatusItem(this);
+    connect(m_statusItem, &StatusItem::clicked, this, &AppDelegate::statusItemClicked);
+    connect(m_statusItem, &StatusItem::contextClicked, this, &AppDelegate::statusItemContextClicked);
+    connect(m_statusItem, &StatusItem::showRequested, this, &AppDelegate::showFromMenu);
+    connect(m_statusItem, &StatusItem::settingsRequested, this, &AppDelegate::settingsFromMenu);
+    connect(m_statusItem, &StatusItem::quitRequested, this, &AppDelegate::quitFromMenu);
+    connect(m_statusItem, &StatusItem::checkForUpdatesRequested, m_services.updates, &AppUpdates::checkForUpdates);
+    // While the learning lock holds the window the menu cannot be opened.
+    LearningLock *lock = m_services.lock;
+    m_statusItem->setMenuAttached(!lock->active());
+    connect(lock, &LearningLock::activeChanged, m_statusItem,
+            [this, lock] { m_statusItem->setMenuAttached(!lock->active()); });
+}
+
+void AppDelegate::observeSystemEvents()
+{
+    m_systemEvents = new SystemEvents(this);
+    connect(m_systemEvents, &SystemEvents::clockChanged, this, &AppDelegate::localClockChanged);
+    connect(m_systemEvents, &SystemEvents::didWake, this, &AppDelegate::refreshOnReturn);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refreshOnReturn();
+    });
+}
+
+void AppDelegate::setApplicationIcon()
+{
+    if (!QFile::exists(applicationIconPath))
+        return;
+    const QIcon icon(applicationIconPath);
+    if (!icon.isNull())
+        QGuiApplication::setWindowIcon(icon);
+}
+
+QCoro::Task<> AppDelegate::refreshLoop()
+{
+    QPointer<AppDelegate> self(this);
+    m_services.session->checkDeviceClocks();
+    while (self) {
+        co_await m_services.pairing->refresh();
+        if (!self)
+            co_return;
+        co_await m_services.chat->refresh();
+        if (!self)
+            co_return;
+        qCDebug(lcApp) << "Refresh pass finished";
+        co_await QCoro::sleepFor(m_refreshPeriod);
+    }
+}
+
+// MARK: The end
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    if (m_services.migration->restarting())
+        return TerminateReply::terminateNow;
+    if (maintenance() && m_services.migration->unlocked())
+        return TerminateReply::terminateNow;
+    if (m_quitApproved || !parentPINGuardsQuit()) {
+        closeLibraryTabsUnlessMaintenance();
+        return TerminateReply::terminateNow;
+    }
+    const bool verifying = m_confirmingQuit || m_quitAwaitingWindow || m_services.challenge->pending();
+    if (!verifying)
+        startQuitVerification();
+    return TerminateReply::terminateCancel;
+}
+
+void AppDelegate::closeLibraryTabsUnlessMaintenance()
+{
+    if (!maintenance())
+        m_services.player->closeLibraryTabs();
+}
+
+void AppDelegate::startQuitVerification()
+{
+    QWindow *window = m_services.challenge->visibleHostWindow();
+    if (!window)
+        window = m_trainingWindow;
+    if (window) {
+        confirmQuit(window);
+    } else if (m_openTrainingWindow) {
+        m_quitAwaitingWindow = true;
+        m_openTrainingWindow();
+    }
+}
+
+void AppDelegate::confirmQuit(QWindow *window)
+{
+    if (maintenance()) {
+        confirmQuitInMaintenance(window);
+        return;
+    }
+    m_confirmingQuit = true;
+    verifyQuit(window);
+}
+
+QCoro::Task<> AppDelegate::verifyQuit(QPointer<QWindow> window)
+{
+    QPointer<AppDelegate> self(this);
+    const bool verified = co_await m_services.admin->authorize(quitTitle, true, window);
+    if (!self)
+        co_return;
+    if (verified) {
+        m_quitApproved = true;
+        terminate();
+        m_quitApproved = false;
+    }
+    m_confirmingQuit = false;
+}
+
+void AppDelegate::confirmQuitInMaintenance(QWindow *window)
+{
+    PINChallengeHost *challenge = m_services.challenge;
+    if (challenge->pending() || !challenge->isHost(window))
+        return;
+    presentWindow(window);
+    // The record is read afresh for every PIN, and its attempts are saved after each check
+    // so that a locked migration cannot be used to guess the PIN without limit.
+    auto verify = [](QString pin) -> QCoro::Task<> { co_await LocalPIN::load().checkAsync(pin); };
+    QPointer<AppDelegate> self(this);
+    challenge->present(quitTitle, maintenanceQuitPrompt, window, verify, [self](bool verified) {
+        if (!self || !verified)
+            return;
+        self->m_quitApproved = true;
+        self->terminate();
+        self->m_quitApproved = false;
+    });
+}
+
+void AppDelegate::terminate()
+{
+    if (m_terminated || applicationShouldTerminate() != TerminateReply::terminateNow)
+        return;
+    m_terminated = true;
+    applicationWillTerminate();
+    if (m_exit)
+        m_exit();
+    else
+        QCoreApplication::exit(0);
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    m_services.lock->unlock();
+    if (maintenance())
+        return;
+    m_services.junqi->stopAll();
+    m_services.session->signOut(exitReason);
+    m_services.health->recordNormalExit();
+}
+
+// MARK: The cloud
+
+AppDelegate::PushRoute AppDelegate::routePush(const std::optional<QString> &subscriptionID)
+{
+    if (maintenance())
+        return PushRoute::ignored;
+    if (subscriptionID == chatSubscriptionID) {
+        m_services.chat->refresh();
+        return PushRoute::chat;
+    }
+    if (subscriptionID == boardInputsSubscriptionID) {
+        m_services.junqi->processFamilyInputs();
+        return PushRoute::boardInputs;
+    }
+    m_services.pairing->refresh();
+    return PushRoute::pairing;
+}
+
+void AppDelegate::acceptShare(const QJsonObject &metadata)
+{
+    if (maintenance())
+        return;
+    showTrainingWindow();
+    m_services.pairing->acceptShare(metadata);
+}
+
+// MARK: The training window
+
+void AppDelegate::attachTrainingWindow(QWindow *window)
+{
+    // The title bar carries no history buttons of its own on this desktop: the history
+    // controls sit in each screen's header row.
+    if (!maintenance() && m_services.player->hostWindow() != window) {
+        m_services.player->closeLibraryTabs();
+        m_services.player->setHostWindow(window);
+    }
+    m_services.lock->refresh(window);
+    if (m_trainingWindow != window) {
+        if (m_trainingWindow)
+            stopObservingClose(m_trainingWindow);
+        m_trainingWindow = window;
+        observeClose(window);
+    }
+    if (m_quitAwaitingWindow) {
+        m_quitAwaitingWindow = false;
+        confirmQuit(window);
+    }
+    if (m_waitingForTrainingWindow) {
+        m_waitingForTrainingWindow = false;
+        QPointer<QWindow> attached(window);
+        defer([attached] { presentWindow(attached); });
+    }
+}
+
+void AppDelegate::observeClose(QWindow *window)
+{
+    window->installEventFilter(this);
+}
+
+void AppDelegate::stopObservingClose(QWindow *window)
+{
+    window->removeEventFilter(this);
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && watched == m_trainingWindow) {
+        // The window's own close handling may still refuse; it really closed when it is
+        // hidden once the event is done.
+        QPointer<QWindow> window(m_trainingWindow);
+        QMetaObject::invokeMethod(
+            this, [this, window] {
+                if (window && !window->isVisible())
+                    trainingWindowWillClose(window);
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::trainingWindowWillClose(QWindow *window)
+{
+    if (window)
+        stopObservingClose(window);
+    if (!maintenance())
+        m_services.session->signOut(windowClosedReason);
+    m_trainingWindow.clear();
+}
+
+void AppDelegate::showTrainingWindow()
+{
+    if (m_trainingWindow) {
+        presentWindow(m_trainingWindow);
+        return;
+    }
+    m_waitingForTrainingWindow = true;
+    if (m_openTrainingWindow)
+        m_openTrainingWindow();
+}
+
+QWindow *AppDelegate::hideableTrainingWindow() const
+{
+    QWindow *window = m_trainingWindow;
+    if (!window || QGuiApplication::applicationState() != Qt::ApplicationActive)
+        return nullptr;
+    const bool minimised = window->windowStates().testFlag(Qt::WindowMinimized);
+    if (!window->isVisible() || !window->isExposed() || minimised || !window->isActive())
+        return nullptr;
+    return window;
+}
+
+void AppDelegate::presentWindow(QWindow *window)
+{
+    if (!window)
+        return;
+    if (window->windowStates().testFlag(Qt::WindowMinimized))
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+// MARK: The status item and its menu
+
+void AppDelegate::statusItemClicked()
+{
+    if (!m_services.lock->active()) {
+        if (QWindow *window = hideableTrainingWindow()) {
+            window->hide();
+            return;
+        }
+    }
+    showTrainingWindow();
+}
+
+void AppDelegate::statusItemContextClicked()
+{
+    // The menu is detached only while the learning lock holds the window.
+    showTrainingWindow();
+}
+
+void AppDelegate::showFromMenu()
+{
+    defer([this] { showTrainingWindow(); });
+}
+
+void AppDelegate::settingsFromMenu()
+{
+    defer([this] {
+        if (m_openSettingsWindow)
+            m_openSettingsWindow();
+    });
+}
+
+void AppDelegate::quitFromMenu()
+{
+    defer([this] { terminate(); });
+}
+
+void AppDelegate::defer(std::function<void()> action)
+{
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+}
+
+// MARK: System notifications
+
+void AppDelegate::localClockChanged()
+{
+    m_services.session->checkDeviceClocks();
+}
+
+void AppDelegate::refreshOnReturn()
+{
+    m_services.session->checkDeviceClocks();
+    if (!m_services.pairing->refreshing())
+        m_services.pairing->refresh();
+}
+
+void AppDelegate::accountChanged()
+{
+    m_services.pairing->rebindProfiles();
+    m_services.pairing->refresh();
+}
+
+} // namespace kivora

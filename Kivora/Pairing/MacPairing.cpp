@@ -1,0 +1,43 @@
+#include "Kivora/Pairing/MacPairing.h"
+
+namespace kivora {
+
+MacPairing &MacPairing::shared()
+{
+    static MacPairing *pairing = new MacPairing;
+    return *pairing;
+}
+
+MacPairing::MacPairing(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QCoro::Task<> MacPairing::refresh()
+{
+    setRefreshing(true);
+    // Without a family connection there is no household to read.
+    setRefreshing(false);
+    co_return;
+}
+
+void MacPairing::rebindProfiles()
+{
+    // No profile is bound to a cloud account in this build.
+}
+
+QCoro::Task<> MacPairing::acceptShare(QJsonObject)
+{
+    // No family cloud to join in this build.
+    co_return;
+}
+
+void MacPairing::setRefreshing(bool refreshing)
+{
+    if (refreshing == m_refreshing)
+        return;
+    m_refreshing = refreshing;
+    emit refreshingChanged();
+}
+
+} // namespace kivora

@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kivora.DesignSystem
+import Kivora.Navigation
+import Kivora.Learning
+
+// The whole content of the training window while a child is signed in: the header row
+// with the history buttons, the side column and the current page over the canvas
+// gradient, the leave confirmation and the save-failure alert.
+Item {
+    id: root
+
+    required property string profileID
+    // Whether the child chooser offers at least two profiles.
+    property bool canSwitchChild: false
+    property var kivoraPalette: EnvironmentValues.kivoraPalette
+    readonly property TrainingViewState viewState: state
+    readonly property QtObject model: state.model
+
+    // The child asked to go back to the chooser, or for the parent centre.
+    signal switchChild()
+    signal openParentCenter()
+
+    TrainingViewState {
+        id: state
+        profileID: root.profileID
+        onSwitchChildRequested: root.switchChild()
+        onParentCenterRequested: root.openParentCenter()
+    }
+
+    Component.onCompleted: state.shown()
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: root.kivoraPalette.canvasGradientTop }
+            GradientStop { position: 1; color: root.kivoraPalette.canvasGradientBottom }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        LearningSideColumn {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 248
+            viewState: state
+            canSwitchChild: root.canSwitchChild
+            kivoraPalette: root.kivoraPalette
+        }
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            color: root.kivoraPalette.sidebarDivider
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            TitleBarHistoryNavigation {
+                Layout.fillWidth: true
+                navigator: state.navigator
+                kivoraPalette: root.kivoraPalette
+            }
+            LearningPageSwitch {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                viewState: state
+                kivoraPalette: root.kivoraPalette
+            }
+        }
+    }
+
+    Dialog {
+        id: leaveDialog
+        objectName: "leaveDialog"
+        title: "离开这轮练习？"
+        anchors.centerIn: parent
+        width: Math.min(root.width - 80, 440)
+        modal: true
+        visible: state.leaveGuard !== null && state.leaveGuard.pending
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (state.leaveGuard.pending) state.leaveGuard.dismiss()
+
+        contentItem: Text {
+            text: "离开后，本轮未完成的练习不会记录成绩。"
+            color: root.kivoraPalette.inkPrimary
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmLeaveButton"
+                text: state.leaveGuard ? state.leaveGuard.confirmText : ""
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: state.leaveGuard.confirm()
+            }
+            Button {
+                objectName: "stayButton"
+                text: "留在练习"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: state.leaveGuard.dismiss()
+            }
+        }
+    }
+
+    Dialog {
+        objectName: "saveFailureAlert"
+        title: "进度保存遇到问题"
+        anchors.centerIn: parent
+        width: Math.min(root.width - 80, 440)
+        modal: true
+        visible: root.model !== null && root.model.error !== ""
+        closePolicy: Popup.CloseOnEscape
+        onClosed: state.dismissFailure()
+
+        contentItem: Text {
+            text: root.model ? root.model.error : ""
+            color: root.kivoraPalette.inkPrimary
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "retryButton"
+                text: "重试"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: state.retryAfterFailure()
+            }
+        }
+    }
+}

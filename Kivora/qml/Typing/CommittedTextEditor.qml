@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import Kivora.Typing
+
+// The multi-line box of typing exercises that need real text input, above all Chinese
+// typed through an input method. `text` is read once when the box is made (give the box a
+// new identity to reset it) and afterwards receives only committed text, cut to `limit`
+// characters; `composing` is true while uncommitted input-method text shows. Pasting and
+// dropping are refused: a paste attempt calls `paste` instead. Every key press calls
+// `activity` with its auto-repeat flag.
+ScrollView {
+    id: root
+
+    property string text
+    property bool composing: false
+    property int limit: 0
+
+    signal activity(bool isRepeat)
+    signal paste()
+
+    readonly property CommittedTextGuard guard: CommittedTextGuard {
+        target: area
+        limit: root.limit
+        onCommitted: committedText => root.text = committedText
+        onComposingChanged: root.composing = composing
+        onActivity: isRepeat => root.activity(isRepeat)
+        onPaste: root.paste()
+    }
+
+    TextArea {
+        id: area
+        objectName: "editorArea"
+        textFormat: TextEdit.PlainText
+        wrapMode: TextEdit.Wrap
+        selectByMouse: true
+        persistentSelection: true
+        font.pixelSize: 22
+        Component.onCompleted: {
+            text = root.text
+            cursorPosition = length
+        }
+    }
+}

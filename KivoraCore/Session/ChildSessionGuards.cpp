@@ -1,0 +1,27 @@
+#include "KivoraCore/Session/ChildSession.h"
+
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraPlatform/Clock/Clock.h"
+
+#include <exception>
+
+namespace kivora {
+
+void ChildSession::checkDeviceClocks()
+{
+    if (!m_catalog)
+        return;
+    for (const ChildProfile &profile : m_profiles) {
+        // Children of a family are checked by the household sync.
+        if (!profile.available || profile.family)
+            continue;
+        try {
+            m_catalog->store(profile.id)->checkClock(Date::now(), Clock::current().uptime());
+        } catch (const std::exception &failure) {
+            setError(QStringLiteral("无法检查「%1」的设备时间：%2").arg(profile.name, QString::fromUtf8(failure.what())));
+        }
+    }
+}
+
+} // namespace kivora

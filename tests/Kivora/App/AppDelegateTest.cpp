@@ -1,0 +1,385 @@
+#include "Kivora/App/AppDelegate.h"
+#include "Kivora/BoardTables/JunqiHosts.h"
+#include "Kivora/Chat/MacChat.h"
+#include "Kivora/Migration/MacMigration.h"
+#include "Kivora/Pairing/MacPairing.h"
+#include "Kivora/ParentAccess/LearningLock.h"
+#include "Kivora/ParentAccess/MacAdmin.h"
+#include "Kivora/ParentAccess/PINChallengeHost.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
+#include "Kivora/AppShell/AppUpdates.h"
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Diagnostics/DeviceHealth.h"
+#include "KivoraCore/ParentAccess/LocalPIN.h"
+#include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "KivoraCore/Session/ChildSession.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+#include "KivoraPlatform/SystemInfo/SystemInfo.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+using namespace kivora;
+
+namespace {
+
+enum class PINRecord { none, withPIN, unreadable };
+using Reply = AppDelegate::TerminateReply;
+using Route = AppDelegate::PushRoute;
+
+const QString rightPIN = QStringLiteral("2468");
+
+/// The delegate over services of its own, with a counted exit and training-window opener.
+struct Shell {
+    explicit Shell(bool maintenance = false)
+        : migration(maintenance)
+        , delegate({&session, &migration, &pairing, &chat, &junqi, &player, &lock, &admin, &host,
+                    &AppUpdates::shared(), &DeviceHealth::shared()})
+    {
+        delegate.setExit([this] { ++exits; });
+    }
+
+    ~Shell()
+    {
+        // A verification still open ends before the services go.
+        challenge.finish(false);
+        QTRY_VERIFY(!delegate.confirmingQuit());
+    }
+
+    void countOpens()
+    {
+        delegate.setOpenTrainingWindow([this] { ++opens; });
+    }
+
+    /// A shown window that carries the PIN card, attached as the training window.
+    void attach(QWindow &window)
+    {
+        host.addHost(&window);
+        window.show();
+        delegate.attachTrainingWindow(&window);
+    }
+
+    ChildSession session{true};
+    MacMigration migration;
+    MacPairing pairing;
+    MacChat chat;
+    JunqiHosts junqi;
+    RewardPlayer player;
+    PINChallenge challenge;
+    PINChallengeHost host{challenge};
+    MacAdmin admin{host, MacActivityLog::shared()};
+    LearningLock lock{admin};
+    AppDelegate delegate;
+    int exits = 0;
+    int opens = 0;
+};
+
+QByteArray journal()
+{
+    QFile file(AppPaths::dataRoot() + QStringLiteral("/activity.jsonl"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class AppDelegateTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_verifier = PINVerifier::make(rightPIN);
+    }
+
+    void init()
+    {
+        Keychain::setSharedBackendForTesting(std::make_shared<MemoryKeychainBackend>());
+    }
+
+    void cleanup()
+    {
+        Keychain::setSharedBackendForTesting(nullptr);
+    }
+
+    void quitGuardDecides_data()
+    {
+        QTest::addColumn<PINRecord>("record");
+        QTest::addColumn<bool>("maintenance");
+        QTest::addColumn<bool>("restarting");
+        QTest::addColumn<bool>("unlocked");
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("tabsClosed");
+        QTest::addColumn<bool>("cardShown");
+
+        QTest::newRow("no record") << PINRecord::none << false << false << false << true << Reply::terminateNow
+                                   << true << false;
+        QTest::newRow("PIN set") << PINRecord::withPIN << false << false << false << true << Reply::terminateCancel
+                                 << false << true;
+        // The parent check cannot read the record either: it refuses without a card.
+        QTest::newRow("unreadable record counts as a PIN")
+            << PINRecord::unreadable << false << false << false << true << Reply::terminateCancel << false << false;
+        QTest::newRow("PIN set, no window") << PINRecord::withPIN << false << false << false << false
+                                            << Reply::terminateCancel << false << false;
+        QTest::newRow("migration restarting") << PINRecord::withPIN << false << true << false << true
+                                              << Reply::terminateNow << false << false;
+        QTest::newRow("maintenance, unlocked") << PINRecord::withPIN << true << false << true << true
+                                               << Reply::terminateNow << false << false;
+        QTest::newRow("maintenance, locked") << PINRecord::withPIN << true << false << false << true
+                                             << Reply::terminateCancel << false << true;
+        QTest::newRow("maintenance, no PIN") << PINRecord::none << true << false << false << true
+                                             << Reply::terminateNow << false << false;
+    }
+
+    void quitGuardDecides()
+    {
+        QFETCH(PINRecord, record);
+        QFETCH(bool, maintenance);
+        QFETCH(bool, restarting);
+        QFETCH(bool, unlocked);
+        QFETCH(bool, window);
+        QFETCH(Reply, reply);
+        QFETCH(bool, tabsClosed);
+        QFETCH(bool, cardShown);
+
+        store(record);
+        Shell shell(maintenance);
+        shell.migration.setRestarting(restarting);
+        shell.migration.setUnlocked(unlocked);
+        QWindow trainingWindow;
+        if (window)
+            shell.attach(trainingWindow);
+        QSignalSpy closedTabs(&shell.player, &RewardPlayer::libraryTabsClosed);
+
+        QCOMPARE(shell.delegate.applicationShouldTerminate(), reply);
+        QCOMPARE(!closedTabs.isEmpty(), tabsClosed);
+        QCOMPARE(shell.host.pending(), cardShown);
+        if (cardShown) {
+            QCOMPARE(shell.host.window(), &trainingWindow);
+            QCOMPARE(shell.host.title(), AppDelegate::quitTitle);
+            QCOMPARE(shell.host.prompt(), maintenance ? AppDelegate::maintenanceQuitPrompt : MacAdmin::pinPrompt);
+        }
+        QCOMPARE(shell.exits, 0);
+        QTRY_VERIFY(!shell.delegate.confirmingQuit() || shell.host.pending());
+    }
+
+    void onlyTheRightPINQuits()
+    {
+        store(PINRecord::withPIN);
+        Shell shell;
+        QWindow window;
+        shell.attach(window);
+        QSignalSpy closedTabs(&shell.player, &RewardPlayer::libraryTabsClosed);
+
+        shell.delegate.terminate();
+        QVERIFY(shell.host.pending());
+        QVERIFY(shell.delegate.confirmingQuit());
+
+        shell.host.submit(QStringLiteral("1357"));
+        QTRY_COMPARE(shell.host.messageText(), QStringLiteral("管理员 PIN 不正确。"));
+        QVERIFY(shell.host.pending());
+        QCOMPARE(shell.exits, 0);
+        QCOMPARE(LocalPIN::load().attempts.failures, 1);
+
+        shell.host.submit(rightPIN);
+        QTRY_COMPARE(shell.exits, 1);
+        QVERIFY(!shell.host.pending());
+        QVERIFY(!shell.delegate.confirmingQuit());
+        QVERIFY(!shell.delegate.quitApproved());
+        QCOMPARE(LocalPIN::load().attempts.failures, 0);
+        QVERIFY(!closedTabs.isEmpty());
+        // The exit steps ran: the test child is no longer selected.
+        QVERIFY(!shell.session.selected());
+
+        const QByteArray lines = journal();
+        QVERIFY(lines.contains(QStringLiteral("退出 Kivora · 管理员 PIN 不正确。").toUtf8()));
+        QVERIFY(lines.contains(QStringLiteral("退出 Kivora · PIN").toUtf8()));
+    }
+
+    void cancellingKeepsRunningAndAQuitMayBeAskedAgain()
+    {
+        store(PINRecord::withPIN);
+        Shell shell;
+        QWindow window;
+        shell.attach(window);
+
+        shell.delegate.terminate();
+        const QUuid first = shell.challenge.request()->id;
+        // A second request while the card is open starts no second verification.
+        QCOMPARE(shell.delegate.applicationShouldTerminate(), Reply::terminateCancel);
+        QCOMPARE(shell.challenge.request()->id, first);
+
+        shell.host.cancel();
+        QTRY_VERIFY(!shell.delegate.confirmingQuit());
+        QCOMPARE(shell.exits, 0);
+        QVERIFY(journal().contains(QStringLiteral("家长验证取消").toUtf8()));
+
+        shell.delegate.terminate();
+        QVERIFY(shell.host.pending());
+        QVERIFY(shell.challenge.request()->id != first);
+    }
+
+    void maintenanceQuitSavesEveryFailedTry()
+    {
+        store(PINRecord::withPIN);
+        Shell shell(true);
+        QWindow window;
+        shell.attach(window);
+
+        shell.delegate.terminate();
+        QCOMPARE(shell.host.prompt(), AppDelegate::maintenanceQuitPrompt);
+        shell.host.submit(QStringLiteral("0000"));
+        QTRY_COMPARE(shell.host.messageText(), QStringLiteral("管理员 PIN 不正确。"));
+        QCOMPARE(LocalPIN::load().attempts.failures, 1);
+        shell.host.submit(QStringLiteral("1111"));
+        QTRY_VERIFY(!shell.host.busy());
+        QCOMPARE(LocalPIN::load().attempts.failures, 2);
+        QCOMPARE(shell.exits, 0);
+
+        shell.host.submit(rightPIN);
+        QTRY_COMPARE(shell.exits, 1);
+        QCOMPARE(LocalPIN::load().attempts.failures, 0);
+        // No exit step touches the data during a migration: the child stays selected.
+        QVERIFY(shell.session.selected());
+    }
+
+    void quitWithoutWindowOpensItAndAsksThere()
+    {
+        store(PINRecord::withPIN);
+        Shell shell;
+        shell.countOpens();
+
+        QCOMPARE(shell.delegate.applicationShouldTerminate(), Reply::terminateCancel);
+        QVERIFY(shell.delegate.quitAwaitingWindow());
+        QCOMPARE(shell.opens, 1);
+        QVERIFY(!shell.host.pending());
+        // Asking again while the window is on its way opens nothing more.
+        shell.delegate.applicationShouldTerminate();
+        QCOMPARE(shell.opens, 1);
+
+        QWindow window;
+        shell.attach(window);
+        QVERIFY(!shell.delegate.quitAwaitingWindow());
+        QVERIFY(shell.host.pending());
+        QCOMPARE(shell.host.window(), &window);
+    }
+
+    void showingWaitsForTheWindowAndPresentsIt()
+    {
+        Shell shell;
+        shell.countOpens();
+
+        shell.delegate.showTrainingWindow();
+        QVERIFY(shell.delegate.waitingForTrainingWindow());
+        QCOMPARE(shell.opens, 1);
+
+        QWindow window;
+        window.setWindowStates(Qt::WindowMinimized);
+        shell.host.addHost(&window);
+        shell.delegate.attachTrainingWindow(&window);
+        QVERIFY(!shell.delegate.waitingForTrainingWindow());
+        QCOMPARE(shell.delegate.trainingWindow(), &window);
+        QCOMPARE(shell.player.hostWindow(), &window);
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(!window.windowStates().testFlag(Qt::WindowMinimized));
+
+        // With the window there, showing presents it at once.
+        shell.delegate.showTrainingWindow();
+        QVERIFY(!shell.delegate.waitingForTrainingWindow());
+        QCOMPARE(shell.opens, 1);
+    }
+
+    void closingTheWindowSignsTheChildOut()
+    {
+        Shell shell;
+        QVERIFY(shell.session.selected());
+        QWindow window;
+        shell.attach(window);
+
+        // Hiding (a click on the status item) is not closing.
+        window.hide();
+        QTest::qWait(20);
+        QCOMPARE(shell.delegate.trainingWindow(), &window);
+        QVERIFY(shell.session.selected());
+
+        window.show();
+        window.close();
+        QTRY_VERIFY(!shell.delegate.trainingWindow());
+        QVERIFY(!shell.session.selected());
+        QCOMPARE(shell.exits, 0);
+    }
+
+    void pushesGoToTheirOwner_data()
+    {
+        QTest::addColumn<bool>("maintenance");
+        QTest::addColumn<std::optional<QString>>("subscription");
+        QTest::addColumn<Route>("route");
+
+        QTest::newRow("chat") << false << std::optional<QString>(AppDelegate::chatSubscriptionID) << Route::chat;
+        QTest::newRow("board inputs") << false << std::optional<QString>(AppDelegate::boardInputsSubscriptionID)
+                                      << Route::boardInputs;
+        QTest::newRow("other id") << false << std::optional<QString>(QStringLiteral("kivora-household"))
+                                  << Route::pairing;
+        QTest::newRow("no id") << false << std::optional<QString>() << Route::pairing;
+        QTest::newRow("maintenance") << true << std::optional<QString>(AppDelegate::chatSubscriptionID)
+                                     << Route::ignored;
+    }
+
+    void pushesGoToTheirOwner()
+    {
+        QFETCH(bool, maintenance);
+        QFETCH(std::optional<QString>, subscription);
+        QFETCH(Route, route);
+
+        Shell shell(maintenance);
+        QCOMPARE(shell.delegate.routePush(subscription), route);
+    }
+
+    void loginItemStartsTheProgram()
+    {
+        Shell shell;
+        QFile::remove(SystemInfo::loginItemPath());
+
+        shell.admin.registerLoginItem();
+        QVERIFY(shell.admin.loginMessageText().isEmpty());
+        QVERIFY(SystemInfo::isLoginItemEnabled());
+        QFile entry(SystemInfo::loginItemPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        QVERIFY(text.contains("Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n"));
+        QVERIFY(journal().contains(QStringLiteral("注册登录时自动启动").toUtf8()));
+    }
+
+private:
+    void store(PINRecord record)
+    {
+        LocalPIN pin;
+        switch (record) {
+        case PINRecord::none:
+            return;
+        case PINRecord::withPIN:
+            pin.verifier = m_verifier;
+            pin.save();
+            return;
+        case PINRecord::unreadable:
+            Keychain::shared().store(QString::fromLatin1(LocalPIN::keychainService),
+                                     QString::fromLatin1(LocalPIN::keychainAccount), "not a record");
+            return;
+        }
+    }
+
+    PINVerifier m_verifier;
+};
+
+Q_DECLARE_METATYPE(PINRecord)
+Q_DECLARE_METATYPE(AppDelegate::TerminateReply)
+Q_DECLARE_METATYPE(AppDelegate::PushRoute)
+
+KIVORA_REGISTER_TEST(AppDelegateTest)
+#include "AppDelegateTest.moc"

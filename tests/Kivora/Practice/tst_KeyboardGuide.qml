@@ -1,0 +1,147 @@
+import QtQuick
+import QtTest
+import Kivora.DesignSystem
+import Kivora.Practice
+import "../DesignSystem/ColorCheck.js" as Check
+
+Item {
+    id: root
+    width: 700
+    height: 400
+
+    Component {
+        id: guideComponent
+        KeyboardGuide {
+            width: 620
+            height: 288
+            kivoraPalette: EnvironmentValues.paletteFor("warmLight")
+            reduceMotion: false
+        }
+    }
+
+    TestCase {
+        name: "KeyboardGuide"
+        when: windowShown
+
+        function makeGuide(properties) {
+            const guide = createTemporaryObject(guideComponent, root, properties)
+            verify(guide)
+            waitForRendering(guide)
+            return guide
+        }
+
+        // The colour drawn at a point of the drawing space (grabbing renders the window).
+        function pixelAt(guide, x, y) {
+            const image = grabImage(guide)
+            const point = guide.pointInItem(x, y)
+            return image.pixel(Math.round(point.x), Math.round(point.y))
+        }
+
+        function expectColour(guide, x, y, expected, what) {
+            const actual = pixelAt(guide, x, y)
+            verify(Check.near(actual, expected, 3), what + ": " + Check.describe(actual) + " instead of " + Check.describe(expected))
+        }
+
+        function fuzzyPoint(actual, expected, what) {
+            fuzzyCompare(actual.x, expected.x, 0.01, what + " x")
+            fuzzyCompare(actual.y, expected.y, 0.01, what + " y")
+        }
+
+        function test_targetKeyAndItsFinger_data() {
+            return [
+                { tag: "f", target: "f", finger: 3, caption: "左手食指 · F", label: "键盘手势图，左手食指按F", corner: [231, 84] },
+                { tag: "space", target: " ", finger: 5, caption: "右手拇指 · 空格", label: "键盘手势图，右手拇指按空格", corner: [190, 152] },
+                { tag: "reach", target: "r", finger: 3, caption: "左手食指 · R", label: "键盘手势图，左手食指按R", corner: [221, 47] },
+                { tag: "right little", target: ";", finger: 9, caption: "右手小指 · ;", label: "键盘手势图，右手小指按;", corner: [471, 84] },
+                { tag: "no finger", target: ",", finger: -1, caption: "", label: "键盘手势图，按,", corner: [403, 116] }
+            ]
+        }
+
+        function test_targetKeyAndItsFinger(data) {
+            const guide = makeGuide({ target: data.target })
+            const p = guide.kivoraPalette
+            compare(guide.shownKey, data.target)
+            compare(guide.activeFinger, data.finger)
+            compare(guide.caption, data.caption)
+            compare(guide.Accessible.name, data.label)
+            expectColour(guide, data.corner[0], data.corner[1], p.brandPrimary, "target cap")
+            expectColour(guide, 101, 47, p.card, "the Q cap")
+            expectColour(guide, 5, 100, p.cardSubtle, "keyboard body")
+            if (data.finger >= 0) {
+                // The finger rests on its target, 4 points below the key's centre.
+                const centre = guide.keyPoint(data.target)
+                fuzzyPoint(guide.fingertip(data.finger), Qt.point(centre.x, centre.y + 4), "fingertip")
+            }
+        }
+
+        function test_badgeMarksTheShownKey() {
+            const guide = makeGuide({ target: "," })
+            // The badge's top-left corner lies 17 points left of and 16 above the key's centre.
+            expectColour(guide, 392, 117, guide.kivoraPalette.brandPrimary, "badge")
+            const idle = makeGuide({ target: "q" })
+            expectColour(idle, 392, 117, idle.kivoraPalette.card, "no badge on a plain cap")
+        }
+
+        function test_strokeReturnsTheTypingFingerThenReachesOut() {
+            const guide = makeGuide({ target: "u" })
+            guide.lastKey = "u"
+            guide.target = "f"
+            guide.strokeNumber = 1
+            compare(guide.returning, true)
+            compare(guide.shownKey, "u")
+            compare(guide.caption, "右手食指 · 回到 J")
+            // Still on the key it typed: the return starts from there.
+            const u = guide.keyPoint("u")
+            fuzzyPoint(guide.fingertip(6), Qt.point(u.x, u.y + 4), "index on U")
+            expectColour(guide, 341, 47, guide.kivoraPalette.brandPrimary, "U highlighted")
+
+            tryCompare(guide, "shownKey", "f", 1000)
+            compare(guide.caption, "左手食指 · F")
+            tryCompare(guide, "motion", 1, 1500)
+            const j = guide.keyPoint("j")
+            fuzzyPoint(guide.fingertip(6), Qt.point(j.x, j.y + 3), "right index home on J")
+            const f = guide.keyPoint("f")
+            fuzzyPoint(guide.fingertip(3), Qt.point(f.x, f.y + 4), "left index on F")
+            expectColour(guide, 341, 47, guide.kivoraPalette.card, "U no longer highlighted")
+        }
+
+        function test_strokeWithoutLastKeyOnlyReaches() {
+            const guide = makeGuide({ target: "r" })
+            guide.strokeNumber = 1
+            compare(guide.returning, false)
+            compare(guide.shownKey, "r")
+            // The reach starts at the finger's home key.
+            tryVerify(() => guide.motion >= 0 && guide.motion < 0.2, 1000)
+            const f = guide.keyPoint("f")
+            const tip = guide.fingertip(3)
+            verify(Math.abs(tip.x - f.x) < 6 && Math.abs(tip.y - (f.y + 3)) < 10, "near F: " + tip)
+            tryCompare(guide, "motion", 1, 1500)
+            const r = guide.keyPoint("r")
+            fuzzyPoint(guide.fingertip(3), Qt.point(r.x, r.y + 4), "index on R")
+        }
+
+        function test_reduceMotionNeverShowsTheLastKey() {
+            const guide = makeGuide({ target: "u", reduceMotion: true })
+            guide.lastKey = "u"
+            guide.target = "f"
+            guide.strokeNumber = 1
+            compare(guide.shownKey, "f")
+            compare(guide.caption, "左手食指 · F")
+            wait(200)
+            compare(guide.shownKey, "f")
+            const f = guide.keyPoint("f")
+            fuzzyPoint(guide.fingertip(3), Qt.point(f.x, f.y + 4), "index on F")
+        }
+
+        function test_keepsItsProportionsCentred() {
+            const guide = makeGuide({ width: 620, height: 144 })
+            compare(guide.drawingScale, 0.5)
+            compare(guide.drawing.width, 310)
+            compare(guide.drawing.height, 144)
+            compare(guide.drawing.x, 155)
+            const tall = makeGuide({ width: 310, height: 400 })
+            compare(tall.drawingScale, 0.5)
+            compare(tall.drawing.y, (400 - 144) / 2)
+        }
+    }
+}

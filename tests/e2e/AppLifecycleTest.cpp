@@ -1,0 +1,160 @@
+#include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/XKeyboard.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/XWindowProbe.h"
+
+#include "KivoraCore/Foundation/Json.h"
+#include "KivoraCore/ParentAccess/LocalPIN.h"
+#include "KivoraPlatform/Keychain/FileKeychainBackend.h"
+#include "KivoraPlatform/Keychain/KeychainStatus.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/support/AppendOnlyFlags.h"
+
+#include <memory>
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+/// A normal (not isolated) run of the program with a home of its own: its own data,
+/// config and cache folders, and no desktop keyring, so its keychain is the file store in
+/// its data folder. Starts share one runtime folder, so a second start meets the first.
+class Household {
+public:
+    Household() = default;
+    ~Household() { clearAppendOnlyFlags(m_home.path()); }
+    Household(const Household &) = delete;
+    Household &operator=(const Household &) = delete;
+
+    QString dataRoot() const { return m_home.path() + QStringLiteral("/data/Kivora"); }
+    QString autostartEntry() const { return m_home.path() + QStringLiteral("/config/autostart/kivora.desktop"); }
+
+    std::unique_ptr<KivoraProcess> start()
+    {
+        auto kivora = std::make_unique<KivoraProcess>(QStringList());
+        kivora->setEnvironment(QStringLiteral("XDG_DATA_HOME"), m_home.path() + QStringLiteral("/data"));
+        kivora->setEnvironment(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
+        kivora->setEnvironment(QStringLiteral("XDG_CACHE_HOME"), m_home.path() + QStringLiteral("/cache"));
+        kivora->setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        kivora->setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        return kivora->start() ? std::move(kivora) : nullptr;
+    }
+
+    /// Stores a parent PIN record the way the program keeps it.
+    bool storeParentPIN(const QString &pin)
+    {
+        LocalPIN record;
+        record.verifier = PINVerifier::make(pin);
+        FileKeychainBackend keychain(dataRoot() + QStringLiteral("/Keychain"));
+        return keychain.add(QString::fromLatin1(LocalPIN::keychainService),
+                            QString::fromLatin1(LocalPIN::keychainAccount), Json::serialize(record.toJson()))
+            == KeychainStatus::success;
+    }
+
+    QByteArray journal() const
+    {
+        QFile file(dataRoot() + QStringLiteral("/activity.jsonl"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_home;
+    QTemporaryDir m_runtime;
+};
+
+} // namespace
+
+class AppLifecycleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_display.isConnected(), "no X display: run this test under xvfb-run");
+        QVERIFY(m_keyboard.isConnected());
+    }
+
+    void keepsRunningWithoutWindowsAndComesBackWhenStartedAgain()
+    {
+        Household household;
+        std::unique_ptr<KivoraProcess> kivora = household.start();
+        QVERIFY(kivora);
+        const uint32_t window = waitForWindow(*kivora);
+        QTRY_VERIFY_WITH_TIMEOUT(household.journal().contains("应用启动"), 10000);
+        // A normal run registers itself to start at login.
+        QVERIFY(QFile::exists(household.autostartEntry()));
+
+        m_display.requestClose(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_display.findWindow(QStringLiteral("Kivora")), 10000);
+        QTest::qWait(1500);
+        QVERIFY2(kivora->isRunning(), "the program ended with its last window");
+
+        // A second start hands over to the running program, which shows its window again.
+        std::unique_ptr<KivoraProcess> second = household.start();
+        QVERIFY(second);
+        QVERIFY2(second->waitForExit(15000), second->errorOutput().constData());
+        QCOMPARE(second->process().exitCode(), 0);
+        const uint32_t again = waitForWindow(*kivora);
+
+        quitWithKeyboard(again);
+        QVERIFY2(kivora->waitForExit(15000), "no PIN is set, yet the program did not quit");
+        QCOMPARE(kivora->process().exitCode(), 0);
+        QVERIFY(household.journal().contains("应用正常退出"));
+    }
+
+    void quittingWithAParentPINNeedsTheRightPIN()
+    {
+        Household household;
+        QVERIFY(household.storeParentPIN(QStringLiteral("2468")));
+        std::unique_ptr<KivoraProcess> kivora = household.start();
+        QVERIFY(kivora);
+        const uint32_t window = waitForWindow(*kivora);
+
+        quitWithKeyboard(window);
+        QTest::qWait(1000);
+        QVERIFY2(kivora->isRunning(), "the program quit without the parent PIN");
+
+        m_keyboard.typeDigits(QStringLiteral("1357"));
+        m_keyboard.tap(XKeyboard::Return);
+        QTRY_VERIFY_WITH_TIMEOUT(household.journal().contains("退出 Kivora · 管理员 PIN 不正确。"), 15000);
+        QVERIFY2(kivora->isRunning(), "a wrong PIN let the program quit");
+
+        m_keyboard.typeDigits(QStringLiteral("2468"));
+        m_keyboard.tap(XKeyboard::Return);
+        QVERIFY2(kivora->waitForExit(20000), "the right PIN did not quit the program");
+        QCOMPARE(kivora->process().exitCode(), 0);
+        const QByteArray journal = household.journal();
+        QVERIFY(journal.contains("退出 Kivora · PIN"));
+        QVERIFY(journal.contains("应用正常退出"));
+    }
+
+private:
+    uint32_t waitForWindow(KivoraProcess &kivora)
+    {
+        std::optional<uint32_t> window;
+        QByteArray errors;
+        [&] {
+            QTRY_VERIFY2_WITH_TIMEOUT((window = m_display.findWindow(QStringLiteral("Kivora"))).has_value(),
+                                      (errors += kivora.errorOutput()).constData(), 20000);
+        }();
+        return window.value_or(0);
+    }
+
+    void quitWithKeyboard(uint32_t window)
+    {
+        m_keyboard.focus(window);
+        QTest::qWait(300);
+        m_keyboard.chord(XKeyboard::ControlL, XKeyboard::Q);
+    }
+
+    XWindowProbe m_display;
+    XKeyboard m_keyboard;
+};
+
+KIVORA_REGISTER_TEST(AppLifecycleTest)
+#include "AppLifecycleTest.moc"

@@ -1,0 +1,57 @@
+#include "tests/support/XKeyInjector.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+
+namespace kivora::test {
+
+XKeyInjector::XKeyInjector() : m_connection(xcb_connect(nullptr, nullptr), &xcb_disconnect)
+{
+    if (xcb_connection_has_error(m_connection.get()))
+        m_connection.reset();
+    else
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get())).data->root;
+}
+
+XKeyInjector::~XKeyInjector() = default;
+
+void XKeyInjector::fake(uint8_t type, uint8_t detail, int16_t x, int16_t y)
+{
+    xcb_test_fake_input(m_connection.get(), type, detail, XCB_CURRENT_TIME, m_root, x, y, 0);
+    // Wait for the server to take it, so the order with the test's own calls is kept.
+    std::free(xcb_get_input_focus_reply(m_connection.get(), xcb_get_input_focus(m_connection.get()), nullptr));
+}
+
+void XKeyInjector::press(uint8_t keycode)
+{
+    fake(XCB_KEY_PRESS, keycode);
+}
+
+void XKeyInjector::release(uint8_t keycode)
+{
+    fake(XCB_KEY_RELEASE, keycode);
+}
+
+void XKeyInjector::tap(uint8_t keycode)
+{
+    press(keycode);
+    release(keycode);
+}
+
+void XKeyInjector::chord(uint8_t modifier, uint8_t keycode)
+{
+    press(modifier);
+    tap(keycode);
+    release(modifier);
+}
+
+void XKeyInjector::click(QPoint screenPosition, uint8_t button)
+{
+    fake(XCB_MOTION_NOTIFY, 0, int16_t(screenPosition.x()), int16_t(screenPosition.y()));
+    fake(XCB_BUTTON_PRESS, button);
+    fake(XCB_BUTTON_RELEASE, button);
+}
+
+} // namespace kivora::test

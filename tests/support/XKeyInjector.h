@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPoint>
+
+#include <cstdint>
+#include <memory>
+
+struct xcb_connection_t;
+
+namespace kivora::test {
+
+/// Presses real keys and mouse buttons on the X display through XTest, as a person at
+/// the keyboard would: the server routes them to the focused window.
+class XKeyInjector {
+public:
+    // X key codes (evdev scan code + 8) of a standard keyboard.
+    enum Key : uint8_t {
+        Escape = 9, One = 10, Two = 11, BackSpace = 22, Tab = 23, Q = 24, Return = 36, ControlL = 37, A = 38,
+        F = 41, J = 44, K = 45, ShiftL = 50, Z = 52, V = 55, Space = 65, Up = 111, Left = 113, Right = 114,
+        Down = 116, Insert = 118, Delete = 119
+    };
+
+    XKeyInjector();
+    ~XKeyInjector();
+    XKeyInjector(const XKeyInjector &) = delete;
+    XKeyInjector &operator=(const XKeyInjector &) = delete;
+
+    bool isConnected() const { return m_connection != nullptr; }
+
+    void press(uint8_t keycode);
+    void release(uint8_t keycode);
+    void tap(uint8_t keycode);
+    /// Taps `keycode` while `modifier` is held.
+    void chord(uint8_t modifier, uint8_t keycode);
+    void click(QPoint screenPosition, uint8_t button);
+
+private:
+    void fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0);
+
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> m_connection;
+    uint32_t m_root = 0;
+};
+
+} // namespace kivora::test
