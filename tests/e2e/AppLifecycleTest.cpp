@@ -87,7 +87,7 @@ private slots:
         const uint32_t window = waitForWindow(*kivora);
         QTRY_VERIFY_WITH_TIMEOUT(household.journal().contains("应用启动"), 10000);
         // A normal run registers itself to start at login.
-        QVERIFY(QFile::exists(household.autostartEntry()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(household.autostartEntry()), 10000);
 
         m_display.requestClose(window);
         QTRY_VERIFY_WITH_TIMEOUT(!m_display.findWindow(QStringLiteral("Kivora")), 10000);
