@@ -17,6 +17,7 @@
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "KivoraPlatform/SystemInfo/SystemInfo.h"
+#include "tests/support/AppendOnlyFlags.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,10 @@ private slots:
     {
         m_verifier = PINVerifier::make(rightPIN);
     }
+
+    // The journal of these runs may carry the append-only attribute (as root); without it
+    // the test's folders can be removed again.
+    void cleanupTestCase() { test::clearAppendOnlyFlags(AppPaths::dataRoot()); }
 
     void init()
     {
