@@ -128,8 +128,9 @@ private:
     QObject *find(const char *name) const
     {
         QObject *object = nullptr;
-        QTest::qWaitFor([&] { return (object = findIn(m_window->contentItem(), QLatin1String(name))) != nullptr; });
-        if (!object)
+        const bool found =
+            QTest::qWaitFor([&] { return (object = findIn(m_window->contentItem(), QLatin1String(name))) != nullptr; });
+        if (!found)
             qFatal("no object %s in the window", name);
         return object;
     }
@@ -162,6 +163,9 @@ private:
     {
         m_clock.advance(secondsLater);
         const int strokes = m_model->strokeNumber();
+        // X tells a held key's repeat by a release and press at the same instant: a person's
+        // second press of the same key comes a little later.
+        QTest::qWait(20);
         m_keys.tap(keycodeOf(m_model->expectedKey().at(0)));
         QTRY_VERIFY(m_model->strokeNumber() != strokes || !isTypingPage());
     }
