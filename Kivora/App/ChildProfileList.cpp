@@ -17,6 +17,7 @@ void ChildProfileList::setProfiles(const QList<ChildProfile> &profiles)
     beginResetModel();
     m_profiles = available;
     endResetModel();
+    emit countChanged();
 }
 
 int ChildProfileList::rowCount(const QModelIndex &parent) const

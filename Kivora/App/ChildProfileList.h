@@ -11,6 +11,7 @@ namespace kivora {
 /// (upper-case UUID text), `name`, `pinProtected` (signs in with a PIN).
 class ChildProfileList : public QAbstractListModel {
     Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role { ProfileIDRole = Qt::UserRole + 1, NameRole, ProtectedRole };
@@ -23,6 +24,10 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(m_profiles.size()); }
+
+signals:
+    void countChanged();
 
 private:
     QList<ChildProfile> m_profiles;

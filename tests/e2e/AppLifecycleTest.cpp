@@ -1,6 +1,6 @@
 #include "tests/e2e/KivoraProcess.h"
-#include "tests/e2e/XKeyboard.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
 
 #include "KivoraCore/Foundation/Json.h"
@@ -120,12 +120,12 @@ private slots:
         QVERIFY2(kivora->isRunning(), "the program quit without the parent PIN");
 
         m_keyboard.typeDigits(QStringLiteral("1357"));
-        m_keyboard.tap(XKeyboard::Return);
+        m_keyboard.tap(XKeyInjector::Return);
         QTRY_VERIFY_WITH_TIMEOUT(household.journal().contains("退出 Kivora · 管理员 PIN 不正确。"), 15000);
         QVERIFY2(kivora->isRunning(), "a wrong PIN let the program quit");
 
         m_keyboard.typeDigits(QStringLiteral("2468"));
-        m_keyboard.tap(XKeyboard::Return);
+        m_keyboard.tap(XKeyInjector::Return);
         QVERIFY2(kivora->waitForExit(20000), "the right PIN did not quit the program");
         QCOMPARE(kivora->process().exitCode(), 0);
         const QByteArray journal = household.journal();
@@ -149,11 +149,11 @@ private:
     {
         m_keyboard.focus(window);
         QTest::qWait(300);
-        m_keyboard.chord(XKeyboard::ControlL, XKeyboard::Q);
+        m_keyboard.chord(XKeyInjector::ControlL, XKeyInjector::Q);
     }
 
     XWindowProbe m_display;
-    XKeyboard m_keyboard;
+    XKeyInjector m_keyboard;
 };
 
 KIVORA_REGISTER_TEST(AppLifecycleTest)

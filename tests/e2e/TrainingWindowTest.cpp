@@ -1,6 +1,6 @@
 #include "tests/e2e/KivoraProcess.h"
-#include "tests/e2e/XKeyboard.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
 
 #include <QDir>
@@ -37,7 +37,7 @@ private slots:
     {
         XWindowProbe display;
         QVERIFY2(display.isConnected(), "no X display: run this test under xvfb-run");
-        XKeyboard keyboard;
+        XKeyInjector keyboard;
         QVERIFY(keyboard.isConnected());
 
         KivoraProcess kivora;
@@ -59,7 +59,7 @@ private slots:
         // No parent PIN in an isolated run: Ctrl+Q quits at once.
         keyboard.focus(*window);
         QTest::qWait(300);
-        keyboard.chord(XKeyboard::ControlL, XKeyboard::Q);
+        keyboard.chord(XKeyInjector::ControlL, XKeyInjector::Q);
         QVERIFY2(kivora.waitForExit(15000), "the program did not quit on Ctrl+Q");
         QCOMPARE(kivora.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(kivora.process().exitCode(), 0);

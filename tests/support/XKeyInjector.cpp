@@ -54,4 +54,19 @@ void XKeyInjector::click(QPoint screenPosition, uint8_t button)
     fake(XCB_BUTTON_RELEASE, button);
 }
 
+void XKeyInjector::focus(uint32_t window)
+{
+    xcb_set_input_focus(m_connection.get(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_flush(m_connection.get());
+}
+
+void XKeyInjector::typeDigits(const QString &digits)
+{
+    for (const QChar character : digits) {
+        // The top row: "1" to "9" are key codes 10 to 18, "0" is 19.
+        if (character.isDigit())
+            tap(character == u'0' ? 19 : uint8_t(10 + character.digitValue() - 1));
+    }
+}
+
 } // namespace kivora::test

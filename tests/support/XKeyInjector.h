@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,10 @@ public:
     /// Taps `keycode` while `modifier` is held.
     void chord(uint8_t modifier, uint8_t keycode);
     void click(QPoint screenPosition, uint8_t button);
+    /// Gives `window` the input focus, as a window manager does when it is clicked.
+    void focus(uint32_t window);
+    /// Taps the digit keys of the top row for `digits` (other characters are skipped).
+    void typeDigits(const QString &digits);
 
 private:
     void fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0);

@@ -1,20 +1,20 @@
 import QtQuick
 import Kivora.DesignSystem
 import Kivora.App
+import Kivora.Learning
 
 // The root of the training window: the learning window of the child who learns now, and
-// the profile chooser while nobody does (or while the learning window cannot be shown).
+// the profile chooser while nobody does.
 Item {
     id: root
 
     readonly property string learnerID: ChildSessionModel.learnerID
-    readonly property url learningViewUrl: "qrc:/qt/qml/Kivora/Learning/TrainingView.qml"
 
+    // A new learning window, with a new model, for every child who starts learning.
     function loadLearningView() {
-        if (learnerID === "")
-            learning.source = ""
-        else
-            learning.setSource(learningViewUrl, { profileID: learnerID })
+        learning.sourceComponent = null
+        if (learnerID !== "")
+            learning.sourceComponent = learningView
     }
 
     onLearnerIDChanged: loadLearningView()
@@ -25,6 +25,16 @@ Item {
         objectName: "learningView"
         anchors.fill: parent
         visible: status === Loader.Ready
+    }
+
+    Component {
+        id: learningView
+        TrainingView {
+            profileID: root.learnerID
+            canSwitchChild: ChildSessionModel.profiles.count >= 2
+            onSwitchChild: ChildSessionModel.signOut("切换孩子")
+            onOpenParentCenter: KivoraMacApp.openSettings()
+        }
     }
 
     ProfileChooser {
