@@ -46,12 +46,22 @@ void createFolders(const QString &folder, mode_t mode)
     throw FileError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
 }
 
+// QSaveFile replaces the target of a symbolic link, which may lie outside the folder the
+// caller means to write in; such a path is refused, as RegularFile refuses to open one.
+void refuseSymbolicLink(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode))
+        throw FileError(QStringLiteral("Cannot write %1: it is a symbolic link").arg(path), ELOOP);
+}
+
 } // namespace
 
 void write(const QString &path, const QByteArray &bytes, const WriteOptions &options)
 {
     if (options.createParentFolder)
         createFolders(QFileInfo(path).absolutePath(), folderModeFor(options.mode));
+    refuseSymbolicLink(path);
 
     QSaveFile file(path);
     // Unbuffered, so that a short write (full disk, file size limit) shows in write()'s count:

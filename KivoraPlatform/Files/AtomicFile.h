@@ -21,7 +21,8 @@ struct WriteOptions {
 /// Replaces the file at `path` with `bytes`, all or nothing: the bytes go to a temporary
 /// file beside it that is synced and renamed over `path` only when complete, so a reader
 /// sees the old or the new file, and a failure leaves the old file untouched.
-/// Throws FileError.
+/// A symbolic link at `path` is refused (FileError with errorNumber() ELOOP) and left as
+/// it is, so a write never lands outside the folder it names. Throws FileError.
 void write(const QString &path, const QByteArray &bytes, const WriteOptions &options = {});
 
 /// The whole content of the file at `path`. Throws FileError; its errorNumber() is

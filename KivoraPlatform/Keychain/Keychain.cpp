@@ -1,6 +1,8 @@
 #include "KivoraPlatform/Keychain/Keychain.h"
 
+#include "KivoraPlatform/Keychain/FailingKeychainBackend.h"
 #include "KivoraPlatform/Keychain/FileKeychainBackend.h"
+#include "KivoraPlatform/Keychain/KeychainStoreChoice.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
 #include "KivoraPlatform/Keychain/SecretServiceKeychainBackend.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
@@ -30,9 +32,13 @@ std::shared_ptr<KeychainBackend> Keychain::makeDefaultBackend()
     // An isolated run reads no real items and leaves nothing behind.
     if (AppPaths::isIsolated())
         return std::make_shared<MemoryKeychainBackend>();
-    if (SecretServiceKeychainBackend::isAvailable())
+    const KeychainStoreChoice choice(AppPaths::dataRoot());
+    const KeychainStoreChoice::Outcome outcome = choice.resolve();
+    if (outcome.status != KeychainStatus::success)
+        return std::make_shared<FailingKeychainBackend>(outcome.status);
+    if (outcome.store == KeychainStoreChoice::Store::secretService)
         return std::make_shared<SecretServiceKeychainBackend>();
-    return std::make_shared<FileKeychainBackend>(AppPaths::dataRoot() + QStringLiteral("/Keychain"));
+    return std::make_shared<FileKeychainBackend>(choice.fileStoreFolder());
 }
 
 std::shared_ptr<KeychainBackend> Keychain::backend()
@@ -87,6 +93,12 @@ KeychainAccountsResult Keychain::accounts(const QString &service)
 {
     std::lock_guard lock(m_mutex);
     return backendLocked().accounts(service);
+}
+
+int Keychain::makeReady()
+{
+    std::lock_guard lock(m_mutex);
+    return backendLocked().makeReady();
 }
 
 } // namespace kivora

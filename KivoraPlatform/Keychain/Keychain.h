@@ -11,8 +11,9 @@ namespace kivora {
 ///
 /// All operations are synchronous and may be called from any thread; one mutex
 /// serialises them. `shared()` picks its backend on first use: in memory under the
-/// isolated launch argument, the desktop's Secret Service when the session has one,
-/// and otherwise a private file store under the data root.
+/// isolated launch argument, else the store this user's items were first kept in
+/// (`KeychainStoreChoice`: the desktop's Secret Service when the session had one, else a
+/// private file store under the data root), even when that store cannot be reached now.
 class Keychain {
 public:
     explicit Keychain(std::shared_ptr<KeychainBackend> backend);
@@ -34,6 +35,8 @@ public:
     int store(const QString &service, const QString &account, const QByteArray &data);
     int remove(const QString &service, const QString &account);
     KeychainAccountsResult accounts(const QString &service);
+    /// See `KeychainBackend::makeReady`; may wait for the person to answer a prompt.
+    int makeReady();
 
 private:
     KeychainBackend &backendLocked();

@@ -36,6 +36,13 @@ public:
     virtual int remove(const QString &service, const QString &account) = 0;
     /// The accounts of a service; an empty list with success when it has none.
     virtual KeychainAccountsResult accounts(const QString &service) = 0;
+
+    /// Makes a store that answered `noDefaultKeychain` or `interactionNotAllowed` ready for
+    /// items where the person can allow it: the desktop keyring creates or unlocks its
+    /// default collection behind its own prompt, which may block until it is answered. The
+    /// status that remains (success once items can be read). Stores that never need a
+    /// person answer success.
+    virtual int makeReady() { return KeychainStatus::success; }
 };
 
 } // namespace kivora

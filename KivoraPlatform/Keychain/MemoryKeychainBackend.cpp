@@ -68,6 +68,13 @@ int MemoryKeychainBackend::remove(const QString &service, const QString &account
     return KeychainStatus::success;
 }
 
+int MemoryKeychainBackend::makeReady()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_makeReadyCalls;
+    return takeFailure(Operation::makeReady).value_or(KeychainStatus::success);
+}
+
 KeychainAccountsResult MemoryKeychainBackend::accounts(const QString &service)
 {
     std::lock_guard lock(m_mutex);

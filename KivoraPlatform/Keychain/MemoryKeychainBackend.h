@@ -17,13 +17,16 @@ namespace kivora {
 /// order they were given.
 class MemoryKeychainBackend : public KeychainBackend {
 public:
-    enum class Operation { load, update, add, remove, list };
+    enum class Operation { load, update, add, remove, list, makeReady };
 
     KeychainItemResult load(const QString &service, const QString &account) override;
     int update(const QString &service, const QString &account, const QByteArray &data) override;
     int add(const QString &service, const QString &account, const QByteArray &data) override;
     int remove(const QString &service, const QString &account) override;
     KeychainAccountsResult accounts(const QString &service) override;
+    /// Success unless a failure was injected; counts its calls.
+    int makeReady() override;
+    int makeReadyCalls() const { return m_makeReadyCalls; }
 
     /// The next call of `operation` answers `status` and changes nothing.
     void failNext(Operation operation, int status);
@@ -43,6 +46,7 @@ private:
     std::mutex m_mutex;
     std::vector<Item> m_items; ///< in the order they were added
     std::map<Operation, std::deque<int>> m_failures;
+    int m_makeReadyCalls = 0;
 };
 
 } // namespace kivora

@@ -128,9 +128,23 @@ struct Keyring {
     GObjectPointer<SecretCollection> collection;
 };
 
-Keyring openKeyring()
+// Without an address GLib would try to start a bus of its own; a session without one has
+// no keyring to offer.
+bool hasSessionBusAddress()
+{
+    const QString runtimeDirectory = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+        || (!runtimeDirectory.isEmpty() && QFileInfo::exists(runtimeDirectory + QStringLiteral("/bus")));
+}
+
+// The keyring's service and its default collection, without reading the lock state.
+Keyring openService()
 {
     Keyring keyring;
+    if (!hasSessionBusAddress()) {
+        keyring.status = KeychainStatus::notAvailable;
+        return keyring;
+    }
     GError *error = nullptr;
     keyring.service.reset(secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
                                                    SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
@@ -144,9 +158,42 @@ Keyring openKeyring()
         keyring.status = statusOf(error);
     else if (!keyring.collection)
         keyring.status = KeychainStatus::noDefaultKeychain;
-    else if (secret_collection_get_locked(keyring.collection.get()))
+    return keyring;
+}
+
+Keyring openKeyring()
+{
+    Keyring keyring = openService();
+    if (keyring.status == KeychainStatus::success && secret_collection_get_locked(keyring.collection.get()))
         keyring.status = KeychainStatus::interactionNotAllowed;
     return keyring;
+}
+
+// Asks the keyring to make a default collection; the keyring prompts for its password.
+// A refused or failed prompt leaves the keyring without one.
+int createDefaultCollection(Keyring &keyring)
+{
+    GError *error = nullptr;
+    keyring.collection.reset(secret_collection_create_sync(keyring.service.get(), "Login", SECRET_COLLECTION_DEFAULT,
+                                                           SECRET_COLLECTION_CREATE_NONE, nullptr, &error));
+    if (error)
+        statusOf(error);
+    return keyring.collection ? KeychainStatus::success : KeychainStatus::noDefaultKeychain;
+}
+
+// Asks the keyring to unlock the default collection; the keyring prompts for its password.
+int unlockDefaultCollection(Keyring &keyring)
+{
+    GList *objects = g_list_append(nullptr, keyring.collection.get());
+    GList *unlocked = nullptr;
+    GError *error = nullptr;
+    secret_service_unlock_sync(keyring.service.get(), objects, nullptr, &unlocked, &error);
+    g_list_free(objects);
+    const bool done = unlocked != nullptr;
+    g_list_free_full(unlocked, g_object_unref);
+    if (error)
+        statusOf(error);
+    return done ? KeychainStatus::success : KeychainStatus::interactionNotAllowed;
 }
 
 Attributes makeAttributes(const std::map<const char *, QString> &values)
@@ -224,13 +271,21 @@ QString nextAddedStamp()
 
 } // namespace
 
+QString SecretServiceKeychainBackend::busName()
+{
+    // libsecret itself talks to the name in this variable when it is set.
+    const QString chosen = qEnvironmentVariable("SECRET_SERVICE_BUS_NAME");
+    return chosen.isEmpty() ? QString::fromLatin1(defaultBusName) : chosen;
+}
+
+bool SecretServiceKeychainBackend::isAvailable()
+{
+    return isAvailable(busName());
+}
+
 bool SecretServiceKeychainBackend::isAvailable(const QString &busName)
 {
-    // Without an address GLib would try to start a bus of its own; a session without one
-    // has no keyring to offer.
-    const QString runtimeDirectory = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
-        && (runtimeDirectory.isEmpty() || !QFileInfo::exists(runtimeDirectory + QStringLiteral("/bus"))))
+    if (!hasSessionBusAddress())
         return false;
 
     OperationContext context;
@@ -338,6 +393,20 @@ int SecretServiceKeychainBackend::remove(const QString &service, const QString &
         if (!secret_item_delete_sync(item, nullptr, &error))
             return statusOf(error);
     }
+    return KeychainStatus::success;
+}
+
+int SecretServiceKeychainBackend::makeReady()
+{
+    OperationContext context;
+    Keyring keyring = openService();
+    if (keyring.status == KeychainStatus::noDefaultKeychain && keyring.service)
+        keyring.status = createDefaultCollection(keyring);
+    if (keyring.status != KeychainStatus::success)
+        return keyring.status;
+    // A collection made just now is open; an existing one may be locked.
+    if (secret_collection_get_locked(keyring.collection.get()))
+        return unlockDefaultCollection(keyring);
     return KeychainStatus::success;
 }
 

@@ -12,22 +12,30 @@ namespace kivora {
 /// added, which the keyring itself does not remember.
 ///
 /// Each operation opens its own connection to the keyring and reads the collection's
-/// lock state afresh. A locked collection answers `interactionNotAllowed` for every
-/// operation (nothing ever prompts to unlock), an unreachable keyring `notAvailable`,
-/// a keyring without a default collection `noDefaultKeychain`.
+/// lock state afresh. A locked collection answers `interactionNotAllowed` for every item
+/// operation, an unreachable keyring (no session bus address, no keyring on the bus)
+/// `notAvailable`, a keyring without a default collection `noDefaultKeychain`. Only
+/// `makeReady` prompts: it asks the keyring to create or unlock its default collection.
 class SecretServiceKeychainBackend : public KeychainBackend {
 public:
     static constexpr const char *defaultBusName = "org.freedesktop.secrets";
 
-    /// True when the session bus can be reached and `busName` is owned or can be started
+    /// The keyring's bus name: $SECRET_SERVICE_BUS_NAME when set (libsecret follows it
+    /// too), else `defaultBusName`.
+    static QString busName();
+    /// True when the session bus can be reached and `busName()` is owned or can be started
     /// on demand.
-    static bool isAvailable(const QString &busName = QString::fromLatin1(defaultBusName));
+    static bool isAvailable();
+    static bool isAvailable(const QString &busName);
 
     KeychainItemResult load(const QString &service, const QString &account) override;
     int update(const QString &service, const QString &account, const QByteArray &data) override;
     int add(const QString &service, const QString &account, const QByteArray &data) override;
     int remove(const QString &service, const QString &account) override;
     KeychainAccountsResult accounts(const QString &service) override;
+    /// Creates the default collection when there is none, or unlocks it, each behind the
+    /// keyring's own prompt; blocks until the prompt is answered.
+    int makeReady() override;
 };
 
 } // namespace kivora

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -355,6 +356,28 @@ private slots:
         QVERIFY(!defaults.set("ui.appearanceTheme", "cozyNight"));
         QCOMPARE(defaults.string("ui.appearanceTheme"), QString("cozyNight"));
         QVERIFY(QFileInfo(m_path + "/keep").isDir());
+    }
+
+    // A settings file linked to one outside the config folder is read, never written.
+    void settingsAreNeverWrittenThroughASymbolicLink()
+    {
+        QTemporaryDir outside;
+        const QString target = outside.filePath("elsewhere.json");
+        UserDefaults(target).set("a", 1);
+        QFile original(target);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+        QVERIFY(QFile::link(target, m_path));
+
+        UserDefaults defaults(m_path);
+        QVERIFY(!defaults.set("b", 2));
+
+        QCOMPARE(defaults.integer("b"), 2);
+        QVERIFY(QFileInfo(m_path).isSymLink());
+        QFile after(target);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
     }
 
     void failedWriteKeepsTheValueInMemory()

@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 using namespace kivora;
@@ -116,6 +118,39 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(FileError, AtomicFile::write(path, "x"));
         QVERIFY(QFileInfo(path + "/inside").isDir());
+    }
+
+    void symbolicLinksAreRefusedAndKept_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("link to a file outside") << true;
+        QTest::newRow("dangling link") << false;
+    }
+
+    void symbolicLinksAreRefusedAndKept()
+    {
+        QFETCH(bool, targetExists);
+        QTemporaryDir folder;
+        QTemporaryDir outside;
+        const QString target = outside.filePath("target");
+        if (targetExists)
+            writeRaw(target, "outside", QFile::Permissions(0x6600));
+        const QString path = folder.filePath("settings.json");
+        QVERIFY(QFile::link(target, path));
+
+        try {
+            AtomicFile::write(path, "new");
+            QFAIL("a write through a symbolic link succeeded");
+        } catch (const FileError &error) {
+            QCOMPARE(error.errorNumber(), ELOOP);
+        }
+
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFile::exists(target), targetExists);
+        if (targetExists)
+            QCOMPARE(AtomicFile::read(target), QByteArray("outside"));
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+                 targetExists ? 1 : 0);
     }
 
     void readerSeesOldOrNewContentNeverAMixture()

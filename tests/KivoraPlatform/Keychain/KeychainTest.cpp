@@ -3,8 +3,12 @@
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
 #include "KivoraPlatform/Keychain/SecretServiceKeychainBackend.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
+#include "tests/KivoraPlatform/Keychain/KeychainEnvironment.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
@@ -16,10 +20,26 @@
 
 using namespace kivora;
 using Operation = MemoryKeychainBackend::Operation;
+using kivora::test::DataHome;
+using kivora::test::fileModeOf;
 
 namespace {
 
 const QString service = QStringLiteral("com.veltrin.kivora.test");
+
+void writeMarker(const QByteArray &text)
+{
+    QVERIFY(QDir().mkpath(AppPaths::dataRoot()));
+    QFile marker(AppPaths::dataRoot() + "/keychain-store");
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.write(text);
+}
+
+QByteArray markerText()
+{
+    QFile marker(AppPaths::dataRoot() + "/keychain-store");
+    return marker.open(QIODevice::ReadOnly) ? marker.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -76,6 +96,54 @@ private slots:
         QCOMPARE(Keychain::shared().add(service, account, "v"), 0);
         QVERIFY(QFileInfo(AppPaths::dataRoot() + "/Keychain").isDir());
         QCOMPARE(Keychain::shared().remove(service, account), 0);
+    }
+
+    void storeChoiceIsRememberedInTheDataRoot()
+    {
+        const DataHome home;
+        Keychain::setSharedBackendForTesting(nullptr);
+        QVERIFY(dynamic_cast<FileKeychainBackend *>(Keychain::shared().backend().get()));
+        QCOMPARE(markerText(), QByteArray("file\n"));
+        QCOMPARE(fileModeOf(AppPaths::dataRoot() + "/keychain-store"), 0600u);
+    }
+
+    // A later start without a keyring keeps to the keyring chosen before: its items are
+    // unreadable now, which is never the same as absent.
+    void rememberedKeyringOutOfReachIsUnavailableNeverNotFound()
+    {
+        const DataHome home;
+        writeMarker("secret-service\n");
+        Keychain::setSharedBackendForTesting(nullptr);
+        const int unavailable = KeychainStatus::notAvailable;
+        QCOMPARE(Keychain::shared().load(service, "key").status, unavailable);
+        QCOMPARE(Keychain::shared().store(service, "key", "v"), unavailable);
+        QCOMPARE(Keychain::shared().accounts(service).status, unavailable);
+        QVERIFY(!QFileInfo::exists(AppPaths::dataRoot() + "/Keychain"));
+        QCOMPARE(markerText(), QByteArray("secret-service\n"));
+    }
+
+    void unreadableStoreChoiceFailsEveryCall_data()
+    {
+        QTest::addColumn<bool>("markerIsAFolder");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unknown store") << false << KeychainStatus::internalComponent;
+        QTest::newRow("marker cannot be read") << true << KeychainStatus::ioError;
+    }
+
+    void unreadableStoreChoiceFailsEveryCall()
+    {
+        QFETCH(bool, markerIsAFolder);
+        QFETCH(int, status);
+        const DataHome home;
+        if (markerIsAFolder)
+            QVERIFY(QDir().mkpath(AppPaths::dataRoot() + "/keychain-store"));
+        else
+            writeMarker("kwallet\n");
+        Keychain::setSharedBackendForTesting(nullptr);
+        QCOMPARE(Keychain::shared().load(service, "key").status, status);
+        QCOMPARE(Keychain::shared().add(service, "key", "v"), status);
+        QCOMPARE(Keychain::shared().makeReady(), status);
+        QVERIFY(!QFileInfo::exists(AppPaths::dataRoot() + "/Keychain"));
     }
 
     void unreachableSessionBusIsUnavailableNeverNotFound()

@@ -7,6 +7,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -m 0700 "$scratch/runtime"
 export XDG_RUNTIME_DIR="$scratch/runtime" XDG_DATA_HOME="$scratch/data" KIVORA_TEST_KEYRING=1
+# Without a display the keyring's password prompts fail at once instead of waiting for a
+# person on the developer's screen.
+unset DISPLAY WAYLAND_DISPLAY
 status=0
 dbus-run-session -- sh -c '
   printf "kivora-test" | gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+namespace kivora {
+
+/// Which store holds this user's keychain items: chosen once and remembered in the small
+/// marker file "keychain-store" of the data root, so that later starts use the same store.
+///
+/// Without the marker the keys of an earlier start would be looked for in whichever store
+/// answers today: a keyring that is not up yet (no bus address at login, a timeout) would
+/// send the program to an empty file store, and an empty store answers "not found", which
+/// makes new keys. With it, an unreachable store stays an error of that store.
+class KeychainStoreChoice {
+public:
+    enum class Store { secretService, file };
+
+    struct Outcome {
+        int status = 0; ///< a KeychainStatus; `store` counts only when it is success
+        Store store = Store::file;
+    };
+
+    static constexpr const char *markerName = "keychain-store";
+    static constexpr const char *fileStoreFolderName = "Keychain";
+
+    explicit KeychainStoreChoice(const QString &dataRoot);
+
+    /// The remembered store; on first use the file store when its folder already exists
+    /// (an earlier start used it), else the Secret Service when the session offers one,
+    /// else the file store, remembered before it is returned. A marker that cannot be read
+    /// or written answers `ioError`, one this program did not write `internalComponent`.
+    Outcome resolve() const;
+
+    QString fileStoreFolder() const;
+    QString markerPath() const;
+
+private:
+    Outcome remembered() const;
+    Store firstChoice() const;
+    int remember(Store store) const;
+
+    QString m_dataRoot;
+};
+
+} // namespace kivora
