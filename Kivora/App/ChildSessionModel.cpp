@@ -31,6 +31,7 @@ ChildSessionModel::ChildSessionModel(ChildSession &session, QObject *parent)
     connect(&session, &ChildSession::loggedInProfileChanged, this, &ChildSessionModel::loggedInChanged);
     connect(&session, &ChildSession::loggedInProfileChanged, this, &ChildSessionModel::learnerChanged);
     connect(&session, &ChildSession::errorChanged, this, &ChildSessionModel::errorChanged);
+    connect(&session, &ChildSession::startProblemChanged, this, &ChildSessionModel::startProblemChanged);
 }
 
 QString ChildSessionModel::textOf(const QUuid &id)
@@ -103,6 +104,26 @@ QCoro::Task<> ChildSessionModel::signInTask(QString profileID, QString pin)
 void ChildSessionModel::signOut(const QString &reason)
 {
     m_session.signOut(reason);
+}
+
+ChildSessionModel::StartProblem ChildSessionModel::startProblem() const
+{
+    switch (m_session.startProblem()) {
+    case ChildSession::StartProblem::none:
+        return StartProblem::NoProblem;
+    case ChildSession::StartProblem::dataFolder:
+        return StartProblem::DataFolderProblem;
+    case ChildSession::StartProblem::keychain:
+        return StartProblem::KeychainProblem;
+    case ChildSession::StartProblem::profileStore:
+        return StartProblem::ProfileStoreProblem;
+    }
+    return StartProblem::NoProblem;
+}
+
+void ChildSessionModel::retryStart()
+{
+    m_session.restart();
 }
 
 void ChildSessionModel::setSignInMessage(const QString &message)

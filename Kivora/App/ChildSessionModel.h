@@ -29,8 +29,14 @@ class ChildSessionModel : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString signInMessage READ signInMessage NOTIFY signInMessageChanged)
     Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
+    Q_PROPERTY(StartProblem startProblem READ startProblem NOTIFY startProblemChanged)
 
 public:
+    /// The step of the start that failed; the child home shows its page instead of the
+    /// chooser (`error` holds the sentence).
+    enum class StartProblem { NoProblem, DataFolderProblem, KeychainProblem, ProfileStoreProblem };
+    Q_ENUM(StartProblem)
+
     static inline const QString tapDetail = QStringLiteral("点选免 PIN 档案");
     static inline const QString pinDetail = QStringLiteral("孩子 PIN");
 
@@ -50,12 +56,15 @@ public:
     /// Why the last sign-in was refused; cleared when a new one starts.
     QString signInMessage() const { return m_signInMessage; }
     bool signingIn() const { return m_signingIn; }
+    StartProblem startProblem() const;
 
     /// Signs the child in: a profile without PIN by a tap (`tapDetail`), a protected one
     /// with the PIN entered (`pinDetail`).
     Q_INVOKABLE void signIn(const QString &profileID, const QString &pin);
     QCoro::Task<> signInTask(QString profileID, QString pin);
     Q_INVOKABLE void signOut(const QString &reason);
+    /// Runs the session's start again ("重试" of a start problem page).
+    Q_INVOKABLE void retryStart();
 
 signals:
     void selectedChanged();
@@ -64,6 +73,7 @@ signals:
     void errorChanged();
     void signInMessageChanged();
     void signingInChanged();
+    void startProblemChanged();
     /// A sign-in succeeded.
     void signedIn();
 

@@ -9,6 +9,7 @@
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Files/FileError.h"
+#include "KivoraPlatform/Logging/LoggingCategory.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -24,6 +25,8 @@
 namespace kivora {
 
 namespace {
+
+KIVORA_LOGGING_CATEGORY(lcProfiles, "Profiles")
 
 QString trimmedNickname(const QString &nickname)
 {
@@ -82,6 +85,14 @@ bool assignmentHolds(const MacAssignment &assignment, const ChildProfile &profil
         && assignment.child.generation == profile.generation && !assignment.child.destination;
 }
 
+// A database is a file of the data folder itself: a name read from "profiles.json" that
+// is absolute or climbs out ("../x.sqlite") never reaches the file system.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+}
+
 } // namespace
 
 ChildProfiles::ChildProfiles(const QString &folder, const std::optional<QString> &legacyScope,
@@ -122,7 +133,14 @@ void ChildProfiles::load(const std::optional<QString> &legacyScope)
         write(first);
         return;
     }
-    m_profiles = Json::decode<QList<ChildProfile>>(Json::parse(bytes));
+    try {
+        m_profiles = Json::decode<QList<ChildProfile>>(Json::parse(bytes));
+    } catch (const DecodingError &error) {
+        // The file stays as it is, for a parent or a restore to mend; the parser's detail
+        // goes to the log, the person sees the store's sentence.
+        qCWarning(lcProfiles).noquote() << fileName << "cannot be decoded:" << QString::fromUtf8(error.what());
+        throw PairingFailure(ProfileMessages::cannotOpen);
+    }
 }
 
 void ChildProfiles::write(const QList<ChildProfile> &profiles)
@@ -165,6 +183,8 @@ std::shared_ptr<TrainingStore> ChildProfiles::openStore(const ChildProfile &prof
 {
     assertOwnThread();
     const QString file = profile.databaseFileName();
+    if (!isPlainFileName(file))
+        throw PairingFailure(ProfileMessages::cannotOpen);
     if (const auto cached = m_openStores.find(file); cached != m_openStores.end()) {
         if (confirmedWallet)
             cached->second->checkWalletAgainstCloud(*confirmedWallet, Date::now());

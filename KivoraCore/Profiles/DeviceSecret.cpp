@@ -39,11 +39,35 @@ QString canonicalText(const QUuid &uuid)
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// The item's bytes, nothing for a missing item, the read sentence for any other status.
+std::optional<QByteArray> dataOf(const KeychainItemResult &result)
+{
+    if (result.status == KeychainStatus::itemNotFound)
+        return std::nullopt;
+    if (result.status != KeychainStatus::success)
+        failWithStatus(QStringLiteral("无法读取设备钥匙串"), result.status);
+    return result.data;
+}
+
+// A keyring without a default collection, or a locked one, cannot tell whether a key
+// exists. Before a key is made it is asked once to get ready, behind the desktop's own
+// prompt; when the person declines, the read fails as before and no key is made.
+std::optional<QByteArray> loadMakingKeychainReady(const QString &account)
+{
+    Keychain &keychain = Keychain::shared();
+    KeychainItemResult result = keychain.load(serviceName(), account);
+    const bool notReady = result.status == KeychainStatus::noDefaultKeychain
+        || result.status == KeychainStatus::interactionNotAllowed;
+    if (notReady && keychain.makeReady() == KeychainStatus::success)
+        result = keychain.load(serviceName(), account);
+    return dataOf(result);
+}
+
 // A stored key of the wrong length is reported, never replaced: what it protected must
 // stay readable once the item is repaired.
 std::optional<QByteArray> storedKey(const QString &account, const QString &damaged)
 {
-    std::optional<QByteArray> stored = DeviceSecret::load(account);
+    std::optional<QByteArray> stored = loadMakingKeychainReady(account);
     if (stored && stored->size() != keyLength)
         throw PairingFailure(damaged);
     return stored;
@@ -62,12 +86,7 @@ QByteArray newKey()
 
 std::optional<QByteArray> load(const QString &account)
 {
-    const KeychainItemResult result = Keychain::shared().load(serviceName(), account);
-    if (result.status == KeychainStatus::itemNotFound)
-        return std::nullopt;
-    if (result.status != KeychainStatus::success)
-        failWithStatus(QStringLiteral("无法读取设备钥匙串"), result.status);
-    return result.data;
+    return dataOf(Keychain::shared().load(serviceName(), account));
 }
 
 void store(const QByteArray &value, const QString &account)

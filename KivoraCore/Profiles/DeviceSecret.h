@@ -32,10 +32,12 @@ void store(const QByteArray &value, const QString &account);
 /// Removes the item; a missing item is no error.
 void remove(const QString &account);
 
-/// The 32-byte key that signs the wish-ticket ledgers, made on first use.
+/// The 32-byte key that signs the wish-ticket ledgers, made on first use: only when the
+/// keychain answers that the item does not exist. A keychain without a default collection
+/// or a locked one is first asked to get ready (the desktop may prompt, and this waits).
 QByteArray walletKey();
-/// The 32-byte key of the enciphered video library, made on first use; tolerates another
-/// writer creating it at the same time.
+/// The 32-byte key of the enciphered video library, made on first use as the wallet key
+/// is; tolerates another writer creating it at the same time.
 QByteArray videoLibraryKey();
 
 /// The accounts a move to another computer carries, in keychain order.

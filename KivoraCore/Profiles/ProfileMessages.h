@@ -13,5 +13,8 @@ inline const QString notAssigned = QStringLiteral("此档案目前未分配给�
 inline const QString wrongChildPIN = QStringLiteral("孩子 PIN 不正确。");
 inline const QString unacceptablePIN = QStringLiteral("请输入 4–6 位数字 PIN。");
 inline const QString profileChanged = QStringLiteral("孩子档案已变化。");
+/// The store cannot be opened ("profiles.json" does not decode) or a profile names a
+/// database outside the data folder.
+inline const QString cannotOpen = QStringLiteral("无法打开孩子档案。");
 
 } // namespace kivora::ProfileMessages

@@ -58,20 +58,41 @@ void ChildSession::start()
     QString root;
     std::optional<QString> scope;
     std::optional<QByteArray> walletKey;
+    StartProblem step = StartProblem::dataFolder;
     try {
         root = dataRoot();
         if (!m_testing) {
             scope = parentPINScope();
+            step = StartProblem::keychain;
             walletKey = DeviceSecret::walletKey();
         }
+        step = StartProblem::profileStore;
         m_catalog = std::make_unique<ChildProfiles>(root, scope, walletKey, false);
     } catch (const std::exception &failure) {
         m_error = textOf(failure);
+        m_startProblem = step;
         return;
     }
+    m_startProblem = StartProblem::none;
     m_profiles = m_catalog->profiles();
     if (m_testing)
         addTestChild();
+}
+
+void ChildSession::restart()
+{
+    if (m_catalog)
+        return;
+    const std::optional<QString> previousError = m_error;
+    const StartProblem previousProblem = m_startProblem;
+    m_error.reset();
+    start();
+    if (m_catalog)
+        emit profilesChanged();
+    if (m_startProblem != previousProblem)
+        emit startProblemChanged();
+    if (m_error != previousError)
+        emit errorChanged();
 }
 
 QString ChildSession::dataRoot() const

@@ -33,6 +33,9 @@ class ChildSession : public QObject {
     Q_PROPERTY(bool testing READ testing CONSTANT)
 
 public:
+    /// The step of the start that failed, which decides what the child home offers.
+    enum class StartProblem { none, dataFolder, keychain, profileStore };
+
     /// Launch argument of the isolated training test.
     static inline const QString testingArgument = QStringLiteral("--isolated-training-test");
     /// Name of the profile the isolated training test selects.
@@ -58,6 +61,11 @@ public:
     QString errorText() const { return m_error.value_or(QString()); }
     const QHash<QUuid, QByteArray> &reported() const { return m_reported; }
     bool testing() const { return m_testing; }
+    StartProblem startProblem() const { return m_startProblem; }
+
+    /// Runs the start again when it opened no profile store (the keyring was unlocked or
+    /// "profiles.json" mended meanwhile); nothing happens once a store is open. Never throws.
+    void restart();
 
     /// Signs the child in with `pin` (any text for a profile without PIN); `detail` says how
     /// ("孩子 PIN", "单档案自动登录", "点选免 PIN 档案"). Throws one sentence for the user:
@@ -92,6 +100,7 @@ signals:
     void pendingChanged();
     void errorChanged();
     void reportedChanged();
+    void startProblemChanged();
     /// The selection moves away from `previous`: its board-game tables must stop. Emitted
     /// before the new login session is made.
     void boardTablesShouldStop(const QUuid &previous);
@@ -122,6 +131,7 @@ private:
     QList<MacAssignment> m_pending;
     std::optional<QString> m_error;
     QHash<QUuid, QByteArray> m_reported;
+    StartProblem m_startProblem = StartProblem::none;
     const bool m_testing;
 };
 

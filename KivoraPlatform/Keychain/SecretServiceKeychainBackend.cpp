@@ -105,12 +105,16 @@ int statusOf(GError *error)
 
 // Proxies made during an operation deliver their D-Bus signals to the thread's default
 // main context. A private context for the operation keeps them off the GUI thread's loop;
-// the proxies are gone before it is.
+// the proxies are gone before it is. A finished proxy's signal subscriptions free their
+// data from an idle callback on this context, so it runs dry before it is dropped: a
+// context dropped with those callbacks pending leaked a few bytes on every operation.
 class OperationContext {
 public:
     OperationContext() { g_main_context_push_thread_default(m_context); }
     ~OperationContext()
     {
+        while (g_main_context_iteration(m_context, FALSE)) {
+        }
         g_main_context_pop_thread_default(m_context);
         g_main_context_unref(m_context);
     }

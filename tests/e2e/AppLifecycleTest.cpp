@@ -8,6 +8,7 @@
 #include "KivoraPlatform/Keychain/FileKeychainBackend.h"
 #include "KivoraPlatform/Keychain/KeychainStatus.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +132,33 @@ private slots:
         const QByteArray journal = household.journal();
         QVERIFY(journal.contains("退出 Kivora · PIN"));
         QVERIFY(journal.contains("应用正常退出"));
+    }
+
+    // A damaged profile file stops the start on its own page; its main action, the parent
+    // area, takes the keyboard and opens the settings window. The file stays as it was.
+    void damagedProfilesLeadToTheParentArea()
+    {
+        Household household;
+        QVERIFY(QDir().mkpath(household.dataRoot()));
+        const QString profiles = household.dataRoot() + QStringLiteral("/profiles.json");
+        const QByteArray damaged = "[{\"id\":";
+        {
+            QFile file(profiles);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(damaged);
+        }
+        std::unique_ptr<KivoraProcess> kivora = household.start();
+        QVERIFY(kivora);
+        const uint32_t window = waitForWindow(*kivora);
+        m_keyboard.focus(window);
+        QTest::qWait(500);
+        m_keyboard.tap(XKeyInjector::Space);
+        QTRY_VERIFY_WITH_TIMEOUT(m_display.findWindow(QStringLiteral("设置")).has_value(), 15000);
+        QFile file(profiles);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), damaged);
+        kivora->process().kill();
+        kivora->process().waitForFinished(5000);
     }
 
 private:

@@ -40,6 +40,18 @@ Item {
     ProfileChooser {
         objectName: "profileChooser"
         anchors.fill: parent
-        visible: learning.status !== Loader.Ready
+        visible: learning.status !== Loader.Ready && !startProblem.visible
+    }
+
+    // The parent entry is the learning window's: the settings window behind its PIN check.
+    StartProblemPage {
+        id: startProblem
+        objectName: "startProblemPage"
+        anchors.fill: parent
+        visible: problem !== ChildSessionModel.NoProblem
+        problem: ChildSessionModel.startProblem
+        message: ChildSessionModel.error
+        onRetryRequested: ChildSessionModel.retryStart()
+        onParentCenterRequested: KivoraMacApp.openSettings()
     }
 }

@@ -10,6 +10,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QUrl>
@@ -125,13 +126,61 @@ private slots:
         QTest::newRow("cut short") << "[" + good.left(good.size() / 2);
     }
 
+    // The person sees the store's sentence, never the parser's English; the file stays.
     void unreadableFileFailsTheStore()
     {
         QFETCH(QByteArray, content);
         ProfileFolder folder;
         folder.write(content);
-        QVERIFY_THROWS_EXCEPTION(DecodingError, folder.open());
+        QCOMPARE(pairingFailureOf([&] { folder.open(); }), QStringLiteral("无法打开孩子档案。"));
         QCOMPARE(folder.read(), content);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"profiles.json"});
+    }
+
+    void profilesAreNeverWrittenThroughASymbolicLink()
+    {
+        ProfileFolder folder;
+        QTemporaryDir outside;
+        const QString target = QDir(outside.path()).filePath("elsewhere.json");
+        ProfileFolder::writeProfilesTo(outside.path(), {});
+        QVERIFY(QFile::rename(QDir(outside.path()).filePath("profiles.json"), target));
+        QVERIFY(QFile::link(target, folder.profilesFile()));
+        const auto profiles = folder.open();
+
+        QVERIFY_THROWS_EXCEPTION(FileError, profiles->create(QStringLiteral("小明")));
+        QVERIFY(profiles->profiles().isEmpty());
+        QVERIFY(QFileInfo(folder.profilesFile()).isSymLink());
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("[]"));
+    }
+
+    void databaseNamesStayInsideTheDataFolder_data()
+    {
+        QTest::addColumn<QString>("generationFile");
+        QTest::newRow("climbs out") << QStringLiteral("../outside.sqlite");
+        QTest::newRow("absolute") << QStringLiteral("%1/outside.sqlite");
+        QTest::newRow("in a subfolder") << QStringLiteral("nested/outside.sqlite");
+        QTest::newRow("the folder itself") << QStringLiteral("..");
+        QTest::newRow("empty") << QString();
+    }
+
+    void databaseNamesStayInsideTheDataFolder()
+    {
+        QFETCH(QString, generationFile);
+        QTemporaryDir outside;
+        ProfileFolder folder;
+        ChildProfile restored = linkedProfile(2, 2);
+        restored.generationFile = generationFile.contains(QLatin1String("%1")) ? generationFile.arg(outside.path())
+                                                                              : generationFile;
+        folder.writeProfiles({restored});
+        const auto profiles = folder.open();
+
+        QCOMPARE(pairingFailureOf([&] { profiles->store(restored.id); }), QStringLiteral("无法打开孩子档案。"));
+        QVERIFY(QDir(outside.path()).isEmpty());
+        QVERIFY(!QFile::exists(QDir(folder.path()).filePath("../outside.sqlite")));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"profiles.json"});
     }
 
     void writesReplaceTheFile()

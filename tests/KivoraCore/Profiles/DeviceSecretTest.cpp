@@ -126,21 +126,48 @@ private slots:
         QCOMPARE(m_keychain->load(service, account).data, damaged);
     }
 
-    void lockedKeychainStopsKeyCreation_data()
+    // A keychain that cannot say whether the key exists is asked once to get ready (the
+    // desktop prompts); a key is made only after it answers "not found".
+    void keychainNotReadyIsAskedOnceBeforeAKeyIsMade_data()
     {
         QTest::addColumn<QString>("account");
-        QTest::newRow("wallet key") << walletAccount;
-        QTest::newRow("video key") << videoAccount;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("personAllows");
+        for (const QString &account : {walletAccount, videoAccount}) {
+            for (const int status : {locked, KeychainStatus::noDefaultKeychain}) {
+                QTest::addRow("%s, %d, allowed", qPrintable(account), status) << account << status << true;
+                QTest::addRow("%s, %d, declined", qPrintable(account), status) << account << status << false;
+            }
+        }
     }
 
-    void lockedKeychainStopsKeyCreation()
+    void keychainNotReadyIsAskedOnceBeforeAKeyIsMade()
     {
         QFETCH(QString, account);
-        m_keychain->failNext(Operation::load, locked);
+        QFETCH(int, status);
+        QFETCH(bool, personAllows);
+        m_keychain->failNext(Operation::load, status);
+        if (!personAllows)
+            m_keychain->failNext(Operation::makeReady, status);
+        QByteArray key;
         const QString failure = failureOf([&] {
-            account == walletAccount ? DeviceSecret::walletKey() : DeviceSecret::videoLibraryKey();
+            key = account == walletAccount ? DeviceSecret::walletKey() : DeviceSecret::videoLibraryKey();
         });
-        QCOMPARE(failure, QString("无法读取设备钥匙串（-25308）。"));
+        QCOMPARE(m_keychain->makeReadyCalls(), 1);
+        if (personAllows) {
+            QCOMPARE(failure, QString());
+            QCOMPARE(m_keychain->load(service, account).data, key);
+        } else {
+            QCOMPARE(failure, QStringLiteral("无法读取设备钥匙串（%1）。").arg(status));
+            QVERIFY(m_keychain->accounts(service).accounts.isEmpty());
+        }
+    }
+
+    void otherReadFailuresStopKeyCreationWithoutAsking()
+    {
+        m_keychain->failNext(Operation::load, KeychainStatus::notAvailable);
+        QCOMPARE(failureOf([] { DeviceSecret::walletKey(); }), QString("无法读取设备钥匙串（-25291）。"));
+        QCOMPARE(m_keychain->makeReadyCalls(), 0);
         QVERIFY(m_keychain->accounts(service).accounts.isEmpty());
     }
 

@@ -4,6 +4,7 @@
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
@@ -310,9 +311,10 @@ private slots:
     void startWithoutLedgerKeyHasNoStore()
     {
         // The first read is the parent PIN's, whose failure changes nothing; the second is
-        // the ledger key's.
+        // the ledger key's, after which the keychain declines to get ready.
         m_keychain->failNext(MemoryKeychainBackend::Operation::load, -25308);
         m_keychain->failNext(MemoryKeychainBackend::Operation::load, -25308);
+        m_keychain->failNext(MemoryKeychainBackend::Operation::makeReady, -25308);
         ChildSession session(false);
         QCOMPARE(session.catalog(), nullptr);
         QVERIFY(session.error().has_value());
@@ -331,6 +333,65 @@ private slots:
         QVERIFY(!session.errorText().isEmpty());
         QCOMPARE(signInFailure(session, profileID(2), QString()), cannotSignIn);
         QFile::remove(AppPaths::dataRoot());
+    }
+
+    // A start that opened no store says which step failed; "重试" runs it again, and once
+    // the cause is gone the store opens and the profiles are published.
+    void restartRecoversFromAFailedStart_data()
+    {
+        QTest::addColumn<bool>("keychainFails");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("keyring without default collection")
+            << true << int(ChildSession::StartProblem::keychain) << QStringLiteral("无法读取设备钥匙串（-25307）。");
+        QTest::newRow("damaged profiles.json")
+            << false << int(ChildSession::StartProblem::profileStore) << QStringLiteral("无法打开孩子档案。");
+    }
+
+    void restartRecoversFromAFailedStart()
+    {
+        QFETCH(bool, keychainFails);
+        QFETCH(int, problem);
+        QFETCH(QString, sentence);
+        const QString profilesFile = dataFile(QStringLiteral("profiles.json"));
+        const QByteArray profiles = AtomicFile::read(profilesFile);
+        const QByteArray damaged = profiles.left(profiles.size() / 2);
+        // Each start reads the parent PIN (its failure changes nothing), then the ledger key,
+        // and asks the keychain to get ready, which the person declines.
+        const auto keychainUnready = [this] {
+            using Operation = MemoryKeychainBackend::Operation;
+            for (const Operation operation : {Operation::load, Operation::load, Operation::makeReady})
+                m_keychain->failNext(operation, KeychainStatus::noDefaultKeychain);
+        };
+        if (keychainFails)
+            keychainUnready();
+        else
+            AtomicFile::write(profilesFile, damaged);
+        ChildSession session(false);
+        QCOMPARE(int(session.startProblem()), problem);
+        QCOMPARE(session.errorText(), sentence);
+        QCOMPARE(session.catalog(), nullptr);
+
+        QSignalSpy problems(&session, &ChildSession::startProblemChanged);
+        QSignalSpy published(&session, &ChildSession::profilesChanged);
+        QSignalSpy errors(&session, &ChildSession::errorChanged);
+        if (keychainFails)
+            keychainUnready();
+        session.restart(); // the cause is still there
+        QCOMPARE(int(session.startProblem()), problem);
+        QCOMPARE(session.errorText(), sentence);
+        QCOMPARE(problems.count() + published.count() + errors.count(), 0);
+        QCOMPARE(AtomicFile::read(profilesFile), keychainFails ? profiles : damaged);
+
+        AtomicFile::write(profilesFile, profiles);
+        session.restart();
+        QVERIFY(session.catalog());
+        QCOMPARE(session.startProblem(), ChildSession::StartProblem::none);
+        QCOMPARE(session.error(), std::nullopt);
+        QCOMPARE(session.profiles().size(), 4);
+        QCOMPARE(problems.count(), 1);
+        QCOMPARE(published.count(), 1);
+        QCOMPARE(errors.count(), 1);
     }
 
 private:

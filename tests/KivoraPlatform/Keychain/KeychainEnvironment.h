@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdlib>
 #include <optional>
@@ -69,4 +70,18 @@ private:
     ScopedEnvironment m_busAddress;
 };
 
+/// The rows of a table-driven outage test: "keyringFirst" (the first start found the
+/// keyring, else the outage) and "outage" (how it was out of reach at the other start).
+inline void addOutageOrders()
+{
+    QTest::addColumn<bool>("keyringFirst");
+    QTest::addColumn<KeyringOutage>("outage");
+    QTest::newRow("keyring, then no keyring on the bus") << true << KeyringOutage::keyringGone;
+    QTest::newRow("keyring, then no bus address") << true << KeyringOutage::busGone;
+    QTest::newRow("no keyring on the bus, then the keyring") << false << KeyringOutage::keyringGone;
+    QTest::newRow("no bus address, then the keyring") << false << KeyringOutage::busGone;
+}
+
 } // namespace kivora::test
+
+Q_DECLARE_METATYPE(kivora::test::KeyringOutage)

@@ -15,8 +15,6 @@
 using namespace kivora;
 using namespace kivora::test;
 
-Q_DECLARE_METATYPE(kivora::test::KeyringOutage)
-
 // Runs against the private gnome-keyring that run-with-keyring.sh starts on a private bus.
 class SecretServiceKeychainBackendTest : public test::KeychainBackendContract {
     Q_OBJECT
@@ -58,12 +56,7 @@ private slots:
     // The store chosen at the first start stays the store, whichever went missing later.
     void storeChosenFirstOutlastsAnOutage_data()
     {
-        QTest::addColumn<bool>("keyringFirst");
-        QTest::addColumn<KeyringOutage>("outage");
-        QTest::newRow("keyring, then no keyring on the bus") << true << KeyringOutage::keyringGone;
-        QTest::newRow("keyring, then no bus address") << true << KeyringOutage::busGone;
-        QTest::newRow("no keyring on the bus, then the keyring") << false << KeyringOutage::keyringGone;
-        QTest::newRow("no bus address, then the keyring") << false << KeyringOutage::busGone;
+        addOutageOrders();
     }
 
     void storeChosenFirstOutlastsAnOutage()
@@ -95,22 +88,18 @@ private slots:
         Keychain::setSharedBackendForTesting(nullptr);
     }
 
-    // A fresh account's keyring without a default collection: the request to create one
-    // cannot be shown here (no display), so it stays without and says so.
+    // A fresh account's keyring without a default collection (the run without a login
+    // keyring): the request to create one cannot be shown here (no display), so it stays
+    // without and says so, never "not found".
     void missingDefaultCollectionIsAskedForAndNeverNotFound()
     {
-        const QDBusObjectPath login = defaultCollection();
-        setDefaultCollection(QDBusObjectPath("/"));
+        if (!qEnvironmentVariableIsSet("KIVORA_TEST_KEYRING_WITHOUT_LOGIN"))
+            QSKIP("runs against the keyring without a login collection");
         const int noDefault = KeychainStatus::noDefaultKeychain;
-        const int loaded = backend().load(service(), "key").status;
-        const int asked = backend().makeReady();
-        const int added = backend().add(service(), "key", "v");
-        setDefaultCollection(login);
-        QCOMPARE(loaded, noDefault);
-        QCOMPARE(asked, noDefault);
-        QCOMPARE(added, noDefault);
-        QCOMPARE(backend().makeReady(), 0);
-        QCOMPARE(backend().load(service(), "key").status, KeychainStatus::itemNotFound);
+        QCOMPARE(backend().load(service(), "key").status, noDefault);
+        QCOMPARE(backend().makeReady(), noDefault);
+        QCOMPARE(backend().add(service(), "key", "v"), noDefault);
+        QCOMPARE(backend().accounts(service()).status, noDefault);
     }
 
     // Last: the keyring stays locked for the rest of the run, since unlocking needs a prompt.
@@ -135,26 +124,12 @@ private:
         return Keychain::shared();
     }
 
-    static QDBusObjectPath defaultCollection()
-    {
-        QDBusInterface keyring("org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service");
-        const QDBusReply<QDBusObjectPath> collection = keyring.call("ReadAlias", "default");
-        if (!collection.isValid())
-            qWarning() << "ReadAlias:" << collection.error().message();
-        return collection.value();
-    }
-
-    static void setDefaultCollection(const QDBusObjectPath &collection)
-    {
-        QDBusInterface keyring("org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service");
-        const QDBusMessage reply = keyring.call("SetAlias", "default", QVariant::fromValue(collection));
-        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
-    }
-
     static void lockDefaultCollection()
     {
         QDBusInterface keyring("org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service");
-        const QDBusMessage reply = keyring.call("Lock", QVariant::fromValue(QList<QDBusObjectPath>{defaultCollection()}));
+        const QDBusReply<QDBusObjectPath> collection = keyring.call("ReadAlias", "default");
+        QVERIFY2(collection.isValid(), qPrintable(collection.error().message()));
+        const QDBusMessage reply = keyring.call("Lock", QVariant::fromValue(QList<QDBusObjectPath>{collection.value()}));
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
     }
 };

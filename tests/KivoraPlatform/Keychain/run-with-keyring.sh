@@ -11,7 +11,13 @@ export XDG_RUNTIME_DIR="$scratch/runtime" XDG_DATA_HOME="$scratch/data" KIVORA_T
 # person on the developer's screen.
 unset DISPLAY WAYLAND_DISPLAY
 status=0
+# With KIVORA_TEST_KEYRING_WITHOUT_LOGIN set the keyring starts as on a fresh account that
+# never unlocked one: without any collection, so without a default one.
 dbus-run-session -- sh -c '
-  printf "kivora-test" | gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null
+  if [ -n "${KIVORA_TEST_KEYRING_WITHOUT_LOGIN:-}" ]; then
+    gnome-keyring-daemon --daemonize --components=secrets </dev/null >/dev/null
+  else
+    printf "kivora-test" | gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null
+  fi
   exec "$@"' run-with-keyring "$@" || status=$?
 exit "$status"

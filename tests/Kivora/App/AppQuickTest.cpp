@@ -1,0 +1,73 @@
+// Qt Quick tests of the child home (tst_*.qml beside this file), over the program's own
+// child session: its first start finds the keyring without a default collection and the
+// person declining to make one, its second a damaged "profiles.json".
+#include "tests/Kivora/QuickTestSupport.h"
+
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_AppShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_TypingPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_PracticePlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
+
+namespace kivora::test {
+
+/// The data folder's "profiles.json", as the QML tests see it (`AppTestSupport`).
+class ProfilesFile : public QObject {
+    Q_OBJECT
+
+public:
+    static QString path() { return QDir(AppPaths::dataRoot()).filePath(QString::fromLatin1(ChildProfiles::fileName)); }
+    static inline const QByteArray damaged = QByteArrayLiteral("[{\"id\":");
+
+    Q_INVOKABLE QString text() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    Q_INVOKABLE QString damagedText() const { return QString::fromUtf8(damaged); }
+    /// Replaces the file with `bytes`; false when it cannot be written.
+    Q_INVOKABLE bool write(const QString &text) const
+    {
+        QFile file(path());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
+    }
+};
+
+class AppQuickTestSetup : public QuickTestSetup {
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable() override
+    {
+        QuickTestSetup::applicationAvailable();
+        auto keychain = std::make_shared<MemoryKeychainBackend>();
+        using Operation = MemoryKeychainBackend::Operation;
+        // The parent PIN, the ledger key, the declined request to get ready.
+        for (const Operation operation : {Operation::load, Operation::load, Operation::makeReady})
+            keychain->failNext(operation, KeychainStatus::noDefaultKeychain);
+        Keychain::setSharedBackendForTesting(keychain);
+        AppPaths::ensurePrivateDirectory(AppPaths::dataRoot());
+        static ProfilesFile profiles;
+        profiles.write(QString::fromUtf8(ProfilesFile::damaged));
+        qmlRegisterSingletonInstance("KivoraAppTest", 1, 0, "ProfilesFile", &profiles);
+    }
+};
+
+} // namespace kivora::test
+
+QUICK_TEST_MAIN_WITH_SETUP(kivora_app, kivora::test::AppQuickTestSetup)
+
+#include "AppQuickTest.moc"
