@@ -69,6 +69,8 @@ void LeaveGuard::confirm()
         return;
     const std::function<void()> commit = m_pending->commit;
     setPending(std::nullopt);
+    // As the dialog says, the round is not recorded, whatever the request leads to next.
+    m_model.abandonRound();
     commit();
 }
 

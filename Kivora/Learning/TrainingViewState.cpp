@@ -6,7 +6,6 @@
 #include "KivoraCore/Session/ChildSession.h"
 
 #include <QDateTime>
-#include <QMetaEnum>
 
 namespace kivora {
 
@@ -59,6 +58,7 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent)
         scheduleDayChange();
     });
     connect(&m_session, &ChildSession::damagedWalletsChanged, this, &TrainingViewState::walletRepairsChanged);
+    connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::applyLearningSettings);
     connect(&PINChallenge::shared(), &PINChallenge::requestChanged, this,
             &TrainingViewState::parentVerificationStarted);
 }
@@ -82,11 +82,17 @@ void TrainingViewState::setProfileID(const QString &id)
 
 QString TrainingViewState::childName() const
 {
+    const std::optional<ChildProfile> profile = profileOf(m_profileID);
+    return profile ? profile->name : QString();
+}
+
+std::optional<ChildProfile> TrainingViewState::profileOf(const QUuid &id) const
+{
     for (const ChildProfile &profile : m_session.profiles()) {
-        if (profile.id == m_profileID)
-            return profile.name;
+        if (profile.id == id)
+            return profile;
     }
-    return {};
+    return std::nullopt;
 }
 
 void TrainingViewState::makeModel()
@@ -101,8 +107,10 @@ void TrainingViewState::makeModel()
             return session->catalog()->store(id);
         },
         [session, loginSession] { return session->loginSession() == loginSession; });
+    m_model->setLocalWalletCheck([this] { checkSelectedLocalWallet(); });
     m_guard = std::make_unique<LeaveGuard>(*m_model);
     m_walletDamaged = isWalletDamaged();
+    applyLearningSettings();
     followModel();
     scheduleDayChange();
 }
@@ -150,12 +158,10 @@ void TrainingViewState::applyRoute(const AppRoute &route)
     }
 }
 
-void TrainingViewState::openPage(const QString &pageName)
+void TrainingViewState::openPage(Page page)
 {
-    bool known = false;
-    const int value = QMetaEnum::fromType<Page>().keyToValue(pageName.toLatin1().constData(), &known);
-    if (known && m_model)
-        m_navigator->request(AppRoute::forPage(Page(value)));
+    if (m_model)
+        m_navigator->request(AppRoute::forPage(page));
 }
 
 void TrainingViewState::requestLeave(LeaveGuard::Kind kind)
@@ -197,6 +203,22 @@ void TrainingViewState::openStoreIfMissing()
 bool TrainingViewState::isWalletDamaged() const
 {
     return m_session.damagedWallets().contains(m_profileID);
+}
+
+void TrainingViewState::applyLearningSettings()
+{
+    const std::optional<ChildProfile> profile = profileOf(m_profileID);
+    // Until the reading pages keep their own, the course takes the grade from the profile.
+    if (m_model && profile)
+        m_model->reading().setSettings(profile->learning.value_or(LearningSettings()));
+}
+
+void TrainingViewState::checkSelectedLocalWallet()
+{
+    const std::optional<ChildProfile> selected = m_session.selected() ? profileOf(*m_session.selected()) : std::nullopt;
+    // A wallet a family manages is checked against the family's copy instead.
+    if (selected && !selected->family)
+        m_session.checkWallet(selected->id);
 }
 
 void TrainingViewState::walletRepairsChanged()

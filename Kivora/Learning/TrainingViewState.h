@@ -2,6 +2,7 @@
 
 #include "Kivora/Learning/LeaveGuard.h"
 #include "Kivora/Navigation/AppRouteNavigator.h"
+#include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraCore/Trainer/Trainer.h"
 
 #include <QObject>
@@ -19,8 +20,9 @@ class ChildSession;
 
 /// What the learning window of one signed-in child keeps while it is shown: its model, its
 /// back/forward navigator and its leave guard, and the reactions that keep them in step
-/// with each other and with the child session (page changes, wallet repairs, a parent's
-/// verification, the calendar day, the save-failure alert). GUI thread only.
+/// with each other and with the child session (page changes, the child's learning
+/// settings, wallet checks and repairs, a parent's verification, the calendar day, the
+/// save-failure alert). GUI thread only.
 class TrainingViewState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -51,8 +53,8 @@ public:
     /// The window is shown: the navigator's moves go through the leave guard, and the
     /// child's training database is opened when it is not yet.
     Q_INVOKABLE void shown();
-    /// Shows `pageName` (a page of the model, e.g. "typing") through the navigator.
-    Q_INVOKABLE void openPage(const QString &pageName);
+    /// Shows `page` through the navigator (QML passes a `LearningStates.Page`).
+    Q_INVOKABLE void openPage(kivora::Trainer::Page page);
     /// A button that leaves the window's flow without a route change.
     void requestLeave(LeaveGuard::Kind kind);
     /// "切换孩子".
@@ -78,6 +80,12 @@ private:
     void pageChanged(Trainer::Page old, Trainer::Page page);
     void applyRoute(const AppRoute &route);
     void openStoreIfMissing();
+    std::optional<ChildProfile> profileOf(const QUuid &id) const;
+    /// Hands the child's learning settings to the reading model (the grade of lesson 5).
+    void applyLearningSettings();
+    /// The model's wallet check after a ledger failed its check: the selected child's
+    /// local wallet, when no family manages it.
+    void checkSelectedLocalWallet();
     void walletRepairsChanged();
     void parentVerificationStarted();
     void followRewardRefresh();

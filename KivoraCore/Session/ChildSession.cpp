@@ -144,9 +144,8 @@ QCoro::Task<> ChildSession::signIn(QUuid profileID, QString pin, QString detail)
         MacActivityLog::shared().reportWriteFailure(failure);
         throw PairingFailure(journalUnwritable);
     }
-    setLoggedInProfile(profile);
-    setSelected(profile->id);
-    setError(std::nullopt);
+    // One step: whoever hears of the new child finds its login session already made.
+    changeSignIn(profile, profile->id, std::nullopt);
 }
 
 void ChildSession::checkIndependentWallet(const ChildProfile &profile)
@@ -166,8 +165,7 @@ void ChildSession::signOut(const QString &reason)
             MacActivityLog::shared().reportWriteFailure(failure);
         }
     }
-    setLoggedInProfile(std::nullopt);
-    setSelected(std::nullopt);
+    changeSignIn(std::nullopt, std::nullopt, m_error);
 }
 
 void ChildSession::reloadProfiles()
@@ -203,26 +201,34 @@ void ChildSession::setProfiles(const QList<ChildProfile> &profiles)
     emit profilesChanged();
 }
 
-void ChildSession::setLoggedInProfile(const std::optional<ChildProfile> &profile)
-{
-    if (profile == m_loggedInProfile)
-        return;
-    m_loggedInProfile = profile;
-    emit loggedInProfileChanged();
-}
-
 void ChildSession::setSelected(const std::optional<QUuid> &selected)
 {
-    if (selected == m_selected)
-        return;
+    changeSignIn(m_loggedInProfile, selected, m_error);
+}
+
+void ChildSession::changeSignIn(const std::optional<ChildProfile> &profile, const std::optional<QUuid> &selected,
+                                const std::optional<QString> &error)
+{
+    const bool profileChanged = profile != m_loggedInProfile;
+    const bool selectionChanged = selected != m_selected;
+    const bool problemChanged = error != m_error;
     const std::optional<QUuid> previous = m_selected;
+    m_loggedInProfile = profile;
     m_selected = selected;
-    if (previous)
-        emit boardTablesShouldStop(*previous);
-    m_loginSession = QUuid::createUuid();
-    emit loginSessionChanged();
-    emit libraryTabsShouldClose();
-    emit selectedChanged();
+    m_error = error;
+    if (selectionChanged) {
+        m_loginSession = QUuid::createUuid();
+        if (previous)
+            emit boardTablesShouldStop(*previous);
+        emit loginSessionChanged();
+        emit libraryTabsShouldClose();
+    }
+    if (profileChanged)
+        emit loggedInProfileChanged();
+    if (selectionChanged)
+        emit selectedChanged();
+    if (problemChanged)
+        emit errorChanged();
 }
 
 void ChildSession::setError(const std::optional<QString> &error)

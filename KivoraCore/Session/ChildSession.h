@@ -83,6 +83,11 @@ public:
     /// "无法检查「<name>」的设备时间：<text>" and the other profiles are still sampled.
     /// Never throws. (ChildSessionGuards.cpp)
     void checkDeviceClocks();
+    /// Checks the local wallet of the child `profileID` unless it is already marked damaged:
+    /// a ledger that fails the check adds the child to `damagedWallets`. Opening or checking
+    /// failures (among them "请选择本机档案。" for a wallet a family manages) go to `error`.
+    /// Never throws. (ChildSessionGuards.cpp)
+    void checkWallet(const QUuid &profileID);
 
     void setError(const std::optional<QString> &error);
     void setSelected(const std::optional<QUuid> &selected);
@@ -101,11 +106,10 @@ signals:
     void errorChanged();
     void reportedChanged();
     void startProblemChanged();
-    /// The selection moves away from `previous`: its board-game tables must stop. Emitted
-    /// before the new login session is made.
+    /// The selection moved away from `previous`: its board-game tables must stop. Emitted
+    /// first of the selection change's signals.
     void boardTablesShouldStop(const QUuid &previous);
     /// The selection changed: the reward player closes every library tab and stops viewing.
-    /// Emitted after the new login session is made.
     void libraryTabsShouldClose();
 
 private:
@@ -113,7 +117,11 @@ private:
     QString dataRoot() const;
     void addTestChild();
     void setProfiles(const QList<ChildProfile> &profiles);
-    void setLoggedInProfile(const std::optional<ChildProfile> &profile);
+    /// Sets the signed-in profile, the selection (a new one gets a new login session) and
+    /// the problem text together, and only then tells the observers, so that a view made
+    /// on any of these signals sees the whole change.
+    void changeSignIn(const std::optional<ChildProfile> &profile, const std::optional<QUuid> &selected,
+                      const std::optional<QString> &error);
     /// The first available profile with `id` of the store's list.
     std::optional<ChildProfile> availableProfile(const QUuid &id) const;
     /// Checks the wallet of a profile no family manages and samples its clocks.

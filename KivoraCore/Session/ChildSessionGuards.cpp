@@ -24,4 +24,16 @@ void ChildSession::checkDeviceClocks()
     }
 }
 
+void ChildSession::checkWallet(const QUuid &profileID)
+{
+    if (m_damagedWallets.contains(profileID) || !m_catalog)
+        return;
+    try {
+        if (!m_catalog->store(profileID)->isLocalWalletIntact())
+            addDamagedWallet(profileID);
+    } catch (const std::exception &failure) {
+        setError(QString::fromUtf8(failure.what()));
+    }
+}
+
 } // namespace kivora

@@ -8,7 +8,6 @@
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 
-#include <QMetaEnum>
 
 #include <algorithm>
 
@@ -18,11 +17,6 @@ namespace {
 
 const QString defaultKey = QStringLiteral("f");
 constexpr int upcomingCount = 8;
-
-int finalLevel()
-{
-    return int(Lesson::all().size());
-}
 
 QString keyLabel(const QString &key)
 {
@@ -60,6 +54,16 @@ QString describe(const std::exception &failure)
 }
 
 } // namespace
+
+// The views' names of the pages follow the model's pages one for one (see LearningStates).
+static_assert(int(LearningStates::Page::Assistant) == int(Trainer::Page::assistant)
+              && int(LearningStates::Page::Tutorial) == int(Trainer::Page::tutorial)
+              && int(LearningStates::Page::Result) == int(Trainer::Page::result));
+
+int Trainer::finalLevel()
+{
+    return int(Lesson::all().size());
+}
 
 const QSet<Trainer::Page> &Trainer::lessonPages()
 {
@@ -100,7 +104,7 @@ void Trainer::setProgress(const ProgressSnapshot &progress)
 {
     m_progress = progress;
     emit progressChanged();
-    if (m_progress.streaks.value(finalLevel()) == 3)
+    if (m_progress.streaks.value(finalLevel()) == clearingStreak())
         setClearedFinalLesson(true);
 }
 
@@ -246,7 +250,7 @@ bool Trainer::historyClearsFinalLesson(TrainingStore &store)
         if (result.level != finalLevel())
             continue;
         passedInARow = result.passed() ? passedInARow + 1 : 0;
-        if (passedInARow == 3)
+        if (passedInARow == clearingStreak())
             return true;
     }
     return false;
@@ -349,24 +353,19 @@ QString Trainer::instruction() const
 
 // MARK: - Values of the typing pages
 
-QString Trainer::pageName() const
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Page>().valueToKey(int(m_page)));
-}
-
-QString Trainer::roundState() const
+LearningStates::Round Trainer::roundState() const
 {
     if (!m_round)
-        return {};
+        return LearningStates::Round::None;
     switch (m_round->state()) {
     case PracticeRound::State::running:
-        return QStringLiteral("running");
+        return LearningStates::Round::Running;
     case PracticeRound::State::paused:
-        return QStringLiteral("paused");
+        return LearningStates::Round::Paused;
     case PracticeRound::State::finished:
-        return QStringLiteral("finished");
+        return LearningStates::Round::Finished;
     }
-    return {};
+    return LearningStates::Round::None;
 }
 
 QString Trainer::eligibilityMessage() const
@@ -554,6 +553,15 @@ void Trainer::resumeRound()
         return;
     m_round->resume(PracticeRound::clockNow());
     roundWasChanged();
+}
+
+void Trainer::abandonRound()
+{
+    if (!m_round || m_round->state() == PracticeRound::State::finished)
+        return;
+    if (m_page == Page::practice)
+        setPage(Page::ready);
+    setRound(std::nullopt);
 }
 
 void Trainer::markPaste()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/Diagnostics/MacDiagnostics.h"
+#include "KivoraCore/Trainer/LearningStates.h"
 #include "KivoraCore/Trainer/ReadingLibrary.h"
 #include "KivoraCore/Training/ProgressSnapshot.h"
 #include "KivoraCore/Typing/Lesson.h"
@@ -46,10 +47,10 @@ class Trainer final : public QObject {
     Q_PROPERTY(QStringList upcomingKeys READ upcomingKeys NOTIFY keysChanged)
     Q_PROPERTY(QString instruction READ instruction NOTIFY keysChanged)
     // What the typing pages show besides the keys.
-    Q_PROPERTY(QString pageName READ pageName NOTIFY pageChanged)
+    Q_PROPERTY(bool onLessonPage READ onLessonPage NOTIFY pageChanged)
     Q_PROPERTY(QString lessonName READ lessonName NOTIFY lessonChanged)
     Q_PROPERTY(int lessonTargetSpeed READ lessonTargetSpeed NOTIFY lessonChanged)
-    Q_PROPERTY(QString roundState READ roundState NOTIFY roundChanged)
+    Q_PROPERTY(kivora::LearningStates::Round roundState READ roundState NOTIFY roundChanged)
     Q_PROPERTY(double roundElapsed READ roundElapsed NOTIFY roundChanged)
     Q_PROPERTY(QString eligibilityMessage READ eligibilityMessage NOTIFY roundChanged)
     Q_PROPERTY(QVariant roundResult READ roundResult NOTIFY roundChanged)
@@ -57,6 +58,10 @@ class Trainer final : public QObject {
     Q_PROPERTY(QVariantList streaks READ streaks NOTIFY progressChanged)
     Q_PROPERTY(int roundTickets READ roundTickets NOTIFY ticketsChanged)
     Q_PROPERTY(int typingTickets READ typingTickets NOTIFY ticketsChanged)
+    // The course's fixed numbers, for the pages' texts.
+    Q_PROPERTY(double roundSeconds READ roundSeconds CONSTANT)
+    Q_PROPERTY(int finalLevel READ finalLevel CONSTANT)
+    Q_PROPERTY(int clearingStreak READ clearingStreak CONSTANT)
 
 public:
     /// The pages of the learning window, in the window's order.
@@ -95,6 +100,12 @@ public:
     static const QStringList &tutorialKeys();
     /// Milliseconds between two round ticks while the practice page shows a round.
     static constexpr int tickMilliseconds = 200;
+    /// Active typing time of a round.
+    static double roundSeconds() { return PracticeRound::roundSeconds; }
+    /// The last lesson's level (5).
+    static int finalLevel();
+    /// Passed rounds in a row that clear a level (and open the next).
+    static int clearingStreak() { return ProgressSnapshot::clearingStreak; }
 
     /// Opens nothing. Without a factory the reading model is the plain `ReadingLibrary`.
     Trainer(ProfileStore profileStore, Active active, const ReadingFactory &makeReading = {},
@@ -131,7 +142,7 @@ public:
     bool isActive() const { return !m_active || m_active(); }
 
     /// The child session's wallet check of the selected child when that child has no
-    /// family; run when the wallet ledger fails its integrity check. Set by the child home.
+    /// family; run when the wallet ledger fails its integrity check. Set by the learning window.
     void setLocalWalletCheck(std::function<void()> check) { m_localWalletCheck = std::move(check); }
 
     /// The lesson of `level`, adapted to `lessonGrade`.
@@ -145,12 +156,12 @@ public:
     /// The sentence above the keyboard guide.
     QString instruction() const;
 
-    /// The page's enumerator name ("practice"); QML cannot name lower-case enumerators.
-    QString pageName() const;
+    /// Whether the page is one of `lessonPages()`.
+    bool onLessonPage() const { return lessonPages().contains(m_page); }
     QString lessonName() const { return lesson().name; }
     int lessonTargetSpeed() const { return lesson().targetSpeed; }
-    /// "running", "paused" or "finished"; empty without a round.
-    QString roundState() const;
+    /// The current round's state; `None` without a round.
+    LearningStates::Round roundState() const;
     /// Seconds of active time of the round; 0 without one.
     double roundElapsed() const { return m_round ? m_round->elapsed() : 0; }
     /// Why the round will not count; empty while it counts or without a round.
@@ -190,6 +201,9 @@ public:
     Q_INVOKABLE void pauseRound();
     /// Resumes a paused round at the current uptime.
     Q_INVOKABLE void resumeRound();
+    /// Drops an unfinished round unstored (the child chose to leave it): it earns nothing,
+    /// cannot be resumed, and the practice page gives way to the ready page.
+    Q_INVOKABLE void abandonRound();
     /// Records a paste into the practice field of a running round.
     Q_INVOKABLE void markPaste();
     /// A paste on a typing page: a running round will not count, and the child is asked to

@@ -9,6 +9,9 @@ struct LearningSettings;
 /// A child's progress through the typing course as the learning window reads it. A
 /// default-made value is the progress of a child who has done nothing yet.
 struct ProgressSnapshot {
+    /// Passed rounds in a row that clear a lesson for good and open the next one.
+    static constexpr int clearingStreak = 3;
+
     /// Whether the keyboard tutorial was taught.
     bool taught = false;
     /// The highest lesson the child may open, 1 to 5.

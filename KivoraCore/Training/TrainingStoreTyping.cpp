@@ -10,8 +10,8 @@ namespace kivora {
 
 namespace {
 
-/// Passed rounds in a row that clear a lesson; the streak counts no higher.
-constexpr int clearingStreak = 3;
+/// The streak counts no higher than the number that clears a lesson.
+constexpr int clearingStreak = ProgressSnapshot::clearingStreak;
 /// Share of correct keystrokes at which an eligible round earns tickets.
 constexpr double awardAccuracy = 0.9;
 

@@ -69,4 +69,19 @@ void XKeyInjector::typeDigits(const QString &digits)
     }
 }
 
+std::optional<uint8_t> XKeyInjector::keycodeOf(QChar character)
+{
+    static const QString rows[] = {QStringLiteral("qwertyuiop"), QStringLiteral("asdfghjkl;"),
+                                   QStringLiteral("zxcvbnm,./")};
+    static const uint8_t rowStarts[] = {Q, A, Z};
+    if (character == u' ')
+        return Space;
+    for (int row = 0; row < 3; ++row) {
+        const qsizetype column = rows[row].indexOf(character.toLower());
+        if (column >= 0)
+            return uint8_t(rowStarts[row] + column);
+    }
+    return std::nullopt;
+}
+
 } // namespace kivora::test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 struct xcb_connection_t;
 
@@ -38,6 +39,9 @@ public:
     void focus(uint32_t window);
     /// Taps the digit keys of the top row for `digits` (other characters are skipped).
     void typeDigits(const QString &digits);
+    /// The key that types `character` (a letter of either case, ";", "," "." "/" or the
+    /// space) on a US keyboard without Shift.
+    static std::optional<uint8_t> keycodeOf(QChar character);
 
 private:
     void fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0);

@@ -13,7 +13,7 @@ ScrollView {
     required property QtObject viewState
     property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property QtObject model: viewState.model
-    readonly property string page: model ? model.pageName : ""
+    readonly property int page: model ? model.page : -1
 
     contentWidth: availableWidth
     clip: true
@@ -24,15 +24,15 @@ ScrollView {
         width: root.availableWidth
         sourceComponent: {
             switch (root.page) {
-            case "tutorial":
-            case "introduction":
-            case "practice":
+            case LearningStates.Tutorial:
+            case LearningStates.Introduction:
+            case LearningStates.Practice:
                 return practicePage
-            case "ready":
+            case LearningStates.Ready:
                 return readyPage
-            case "result":
+            case LearningStates.Result:
                 return resultPage
-            case "":
+            case -1:
                 return null
             default:
                 return courseCard

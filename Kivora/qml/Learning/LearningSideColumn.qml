@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.Practice
 
 // The side column of the learning window: the child's name, the pages the window offers,
 // the child switch and the parent centre at its foot.
@@ -10,12 +11,12 @@ Rectangle {
     required property QtObject viewState
     property bool canSwitchChild: false
     property var kivoraPalette: EnvironmentValues.kivoraPalette
-    readonly property string currentPage: viewState.model ? viewState.model.pageName : ""
+    readonly property int currentPage: viewState.model ? viewState.model.page : -1
+    readonly property bool onLessonPage: viewState.model ? viewState.model.onLessonPage : false
     function tint(opacity) {
         const c = kivoraPalette.brandPrimary
         return Qt.rgba(c.r, c.g, c.b, opacity)
     }
-    readonly property var lessonPages: ["tutorial", "introduction", "ready", "practice", "result"]
 
     color: kivoraPalette.sidebar
 
@@ -43,14 +44,14 @@ Rectangle {
 
         Repeater {
             model: [
-                { page: "today", title: "今天", symbol: "sun.max.fill" },
-                { page: "typing", title: "打字练习", symbol: "keyboard" }
+                { page: LearningStates.Today, name: "today", title: "今天", symbol: "sun.max.fill" },
+                { page: LearningStates.Typing, name: "typing", title: "打字练习", symbol: "keyboard" }
             ]
             delegate: Rectangle {
                 required property var modelData
                 readonly property bool current: root.currentPage === modelData.page
-                    || (modelData.page === "typing" && root.lessonPages.indexOf(root.currentPage) >= 0)
-                objectName: "pageEntry_" + modelData.page
+                    || (modelData.page === LearningStates.Typing && root.onLessonPage)
+                objectName: "pageEntry_" + modelData.name
                 Layout.fillWidth: true
                 implicitHeight: 40
                 radius: 10

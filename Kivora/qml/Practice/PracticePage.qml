@@ -8,8 +8,8 @@ import "PracticeTexts.js" as Texts
 // warm-up) and practice (the timed round): the title with the time left, the English input
 // help, and either the keys to type with the keyboard guide or, while the round is paused,
 // the way back into it. Keys reach the model through an invisible key capture, which is
-// left out while the leave confirmation is open and while the round is paused. While the
-// practice page shows, a tick brings the round up to date five times a second.
+// left out while the leave confirmation is open and while the round is paused. The model
+// ticks its round itself; the page only shows it.
 ColumnLayout {
     id: root
 
@@ -18,23 +18,14 @@ ColumnLayout {
     property bool pendingLeave: false
     property var kivoraPalette: EnvironmentValues.kivoraPalette
 
-    readonly property bool onPractice: trainer.pageName === "practice"
-    readonly property bool hasRound: trainer.roundState !== ""
+    readonly property bool onPractice: trainer.page === LearningStates.Practice
+    readonly property bool hasRound: trainer.roundState !== LearningStates.None
     readonly property bool timed: onPractice && hasRound
-    readonly property bool paused: timed && trainer.roundState === "paused"
-    readonly property string title: trainer.pageName === "tutorial" ? "让手指就位" : Texts.levelTitle(trainer.level, trainer.lessonName)
-    readonly property string trailingText: timed ? Texts.countdown(trainer.roundElapsed) : "不限时热身"
+    readonly property bool paused: timed && trainer.roundState === LearningStates.Paused
+    readonly property string title: trainer.page === LearningStates.Tutorial ? "让手指就位" : Texts.levelTitle(trainer.level, trainer.lessonName)
+    readonly property string trailingText: timed ? Texts.countdown(trainer.roundElapsed, trainer.roundSeconds) : "不限时热身"
 
     spacing: 12
-
-    Timer {
-        objectName: "roundTick"
-        interval: 200
-        repeat: true
-        running: root.onPractice && root.visible
-        triggeredOnStart: true
-        onTriggered: root.trainer.tick()
-    }
 
     RowLayout {
         Layout.fillWidth: true
@@ -49,6 +40,7 @@ ColumnLayout {
             font.weight: Font.Bold
             elide: Text.ElideRight
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Text {
             objectName: "trailingLabel"

@@ -2,9 +2,6 @@
 
 // The texts of the typing practice and result pages, built from the model's values.
 
-var roundSeconds = 180
-var finalLevel = 5
-
 // A key as the instruction and the guide's caption write it: "空格" for the space bar,
 // otherwise upper-cased (";" stays ";").
 function keyLabel(key) {
@@ -16,9 +13,9 @@ function chipLabel(key) {
     return key === " " ? "␣" : key.toUpperCase()
 }
 
-// The time left of a round with `elapsed` seconds of active time, as "m:ss", rounded up
-// to whole seconds and never below 0:00.
-function countdown(elapsed) {
+// The time left of a round of `roundSeconds` with `elapsed` seconds of active time, as
+// "m:ss", rounded up to whole seconds and never below 0:00.
+function countdown(elapsed, roundSeconds) {
     var remaining = Math.max(0, Math.ceil(roundSeconds - elapsed))
     var seconds = remaining % 60
     return Math.floor(remaining / 60) + ":" + (seconds < 10 ? "0" : "") + seconds
@@ -30,6 +27,11 @@ function levelTitle(level, lessonName) {
 
 function readySentence(lessonName, targetSpeed) {
     return "接下来练习" + lessonName + "。准确率达到 95%，每分钟打对 " + targetSpeed + " 个字符，就算达标一轮。"
+}
+
+// The ready page's start button for a round of `roundSeconds` ("开始 3 分钟练习").
+function startText(roundSeconds) {
+    return "开始 " + Math.round(roundSeconds / 60) + " 分钟练习"
 }
 
 function pausedNote(eligibilityMessage) {
@@ -50,13 +52,14 @@ function reasonLine(eligibilityMessage) {
     return eligibilityMessage !== "" ? eligibilityMessage : "本轮输入速度超过有效范围"
 }
 
-// How far the child is from the next level: `streak` passed rounds in a row on `level`.
-function levelLine(level, unlockedLevel, clearedFinalLesson, streak) {
+// How far the child is from the next level: `streak` passed rounds in a row on `level` of
+// a course whose `finalLevel` is cleared, like every level, by `clearingStreak` in a row.
+function levelLine(level, unlockedLevel, clearedFinalLesson, streak, finalLevel, clearingStreak) {
     if (level < unlockedLevel)
         return "下一级已解锁"
     if (level === finalLevel && clearedFinalLesson)
         return "五级课程全部通关！"
-    return "已连续达标 " + streak + " 轮，还差 " + (3 - streak) + " 轮" + (level === finalLevel ? "通关" : "解锁下一级") + "。"
+    return "已连续达标 " + streak + " 轮，还差 " + (clearingStreak - streak) + " 轮" + (level === finalLevel ? "通关" : "解锁下一级") + "。"
 }
 
 // `fraction` as a percentage with one fraction digit in `locale` (96.7%).

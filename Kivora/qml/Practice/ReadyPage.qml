@@ -35,7 +35,7 @@ StorybookCard {
         StorybookPrimaryButton {
             objectName: "startButton"
             kivoraPalette: root.kivoraPalette
-            text: "开始 3 分钟练习"
+            text: Texts.startText(root.trainer.roundSeconds)
             onClicked: root.trainer.startRound()
         }
     }

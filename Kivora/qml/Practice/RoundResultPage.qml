@@ -60,6 +60,7 @@ Item {
                     font.weight: Font.Bold
                     wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
             }
             RowLayout {
@@ -100,7 +101,8 @@ Item {
             Text {
                 objectName: "levelLine"
                 Layout.fillWidth: true
-                text: Texts.levelLine(root.trainer.level, root.trainer.unlockedLevel, root.trainer.clearedFinalLesson, root.streak)
+                text: Texts.levelLine(root.trainer.level, root.trainer.unlockedLevel, root.trainer.clearedFinalLesson, root.streak,
+                                      root.trainer.finalLevel, root.trainer.clearingStreak)
                 color: root.kivoraPalette.inkPrimary
                 font.pixelSize: StorybookStyle.bodySize
                 wrapMode: Text.Wrap

@@ -20,22 +20,6 @@ namespace {
 
 using Page = Trainer::Page;
 
-/// X key codes of the characters the typing course asks for, on a US keyboard.
-uint8_t keycodeOf(QChar character)
-{
-    static const QString rows[] = {QStringLiteral("qwertyuiop"), QStringLiteral("asdfghjkl;"),
-                                   QStringLiteral("zxcvbnm,./")};
-    static const uint8_t rowStarts[] = {24, 38, 52};
-    if (character == u' ')
-        return 65;
-    for (int row = 0; row < 3; ++row) {
-        const qsizetype column = rows[row].indexOf(character.toLower());
-        if (column >= 0)
-            return uint8_t(rowStarts[row] + column);
-    }
-    qFatal("no key for %s", qPrintable(QString(character)));
-}
-
 /// The learning window of the test child in a real window on the X display.
 const char *windowSource = R"(
 import QtQuick
@@ -114,12 +98,28 @@ private slots:
         QObject *dialog = find("leaveDialog");
         QTRY_VERIFY(dialog->property("visible").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("离开这轮练习？"));
-        QCOMPARE(m_model->roundState(), QStringLiteral("paused"));
+        QCOMPARE(m_model->roundState(), LearningStates::Round::Paused);
         QCOMPARE(m_model->page(), Page::practice);
 
         clickOn("stayButton");
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(m_model->page(), Page::practice);
+        QCOMPARE(storedCount("SELECT count(*) FROM rounds"), 1);
+    }
+
+    void goingToTheParentCentreEndsThePausedRound()
+    {
+        QCOMPARE(m_model->roundState(), LearningStates::Round::Paused);
+        clickOn("parentCenterButton");
+        QObject *dialog = find("leaveDialog");
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        clickOn("confirmLeaveButton");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        // No paused round is left to resume: the child starts a new one.
+        QTRY_COMPARE(m_model->page(), Page::ready);
+        QCOMPARE(m_model->roundState(), LearningStates::Round::None);
+        QVERIFY(find("startButton"));
         QCOMPARE(storedCount("SELECT count(*) FROM rounds"), 1);
     }
 
@@ -166,7 +166,7 @@ private:
         // X tells a held key's repeat by a release and press at the same instant: a person's
         // second press of the same key comes a little later.
         QTest::qWait(20);
-        m_keys.tap(keycodeOf(m_model->expectedKey().at(0)));
+        m_keys.tap(XKeyInjector::keycodeOf(m_model->expectedKey().at(0)).value());
         QTRY_VERIFY(m_model->strokeNumber() != strokes || !isTypingPage());
     }
 

@@ -42,7 +42,7 @@ private slots:
         guard.guardLeave(AppRoute::typingLesson(), Kind::page, commit.action());
         QCOMPARE(commit.count, 1);
         QVERIFY(!guard.isPending());
-        QCOMPARE(fixture.trainer.roundState(), QStringLiteral("paused"));
+        QCOMPARE(fixture.trainer.roundState(), LearningStates::Round::Paused);
     }
 
     void roundWithKeystrokesAsksFirst_data()
@@ -67,11 +67,16 @@ private slots:
         QCOMPARE(commit.count, 0);
         QVERIFY(guard.isPending());
         QCOMPARE(guard.confirmText(), confirmText);
-        QCOMPARE(fixture.trainer.roundState(), QStringLiteral("paused"));
+        QCOMPARE(fixture.trainer.roundState(), LearningStates::Round::Paused);
 
         guard.confirm();
         QCOMPARE(commit.count, 1);
         QVERIFY(!guard.isPending());
+        // The round is over unrecorded: nothing is left to resume and finish later.
+        QCOMPARE(fixture.trainer.round(), std::nullopt);
+        QCOMPARE(fixture.trainer.page(), Page::ready);
+        fixture.trainer.resumeRound();
+        fixture.typeRoundToTheEnd();
         QCOMPARE(storedRounds(fixture), 0);
     }
 
@@ -87,7 +92,7 @@ private slots:
         QCOMPARE(commit.count, 0);
         QVERIFY(!guard.isPending());
         QCOMPARE(fixture.trainer.page(), Page::practice);
-        QCOMPARE(fixture.trainer.roundState(), QStringLiteral("paused"));
+        QCOMPARE(fixture.trainer.roundState(), LearningStates::Round::Paused);
     }
 
     void roundWhoseTimeRanOutIsSavedThenLeft()

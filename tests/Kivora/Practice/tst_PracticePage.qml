@@ -63,14 +63,14 @@ Item {
         function tutorialTrainer() {
             const trainer = PracticeTest.newTrainer()
             trainer.openCourse(false)
-            compare(trainer.pageName, "tutorial")
+            compare(trainer.page, LearningStates.Tutorial)
             return trainer
         }
 
         function practiceTrainer() {
             const trainer = PracticeTest.newTrainer()
             PracticeTest.reachPractice(trainer)
-            compare(trainer.pageName, "practice")
+            compare(trainer.page, LearningStates.Practice)
             return trainer
         }
 
@@ -92,7 +92,7 @@ Item {
                 for (let i = 0; i < 15; ++i)
                     trainer.handleKey(trainer.expectedKey, false)
             } else if (data.page === "bare practice") {
-                trainer.page = 16 // Trainer.Page.practice
+                trainer.page = LearningStates.Practice
             } else {
                 PracticeTest.reachPractice(trainer)
             }
@@ -103,7 +103,6 @@ Item {
             compare(shown(page, "pausedBody"), false)
             compare(shown(page, "pauseButton"), data.pause)
             verify(capture(page), "key capture")
-            compare(findChild(page, "roundTick").running, data.page !== "tutorial" && data.page !== "introduction")
         }
 
         function test_levelTitleNamesTheLesson() {
@@ -166,9 +165,9 @@ Item {
             trainer.tick()
             compare(text(page, "trailingLabel"), "0:01")
             PracticeTest.advanceClock(1)
-            // The page's own tick ends the round and moves the model to the result.
-            tryCompare(trainer, "pageName", "result", 1000)
-            compare(trainer.roundState, "finished")
+            // The model's own tick ends the round and moves on to the result.
+            tryCompare(trainer, "page", LearningStates.Result, 1000)
+            compare(trainer.roundState, LearningStates.Finished)
         }
 
         function test_pauseAndResume() {
@@ -176,7 +175,7 @@ Item {
             const page = makePage(trainer)
             PracticeTest.advanceClock(10)
             mouseClick(findChild(page, "pauseButton"))
-            compare(trainer.roundState, "paused")
+            compare(trainer.roundState, LearningStates.Paused)
             compare(shown(page, "pausedBody"), true)
             compare(shown(page, "workingBody"), false)
             compare(shown(page, "pauseButton"), false)
@@ -190,7 +189,7 @@ Item {
             wait(300)
             compare(trainer.roundElapsed, elapsed)
             mouseClick(findChild(page, "resumeButton"))
-            compare(trainer.roundState, "running")
+            compare(trainer.roundState, LearningStates.Running)
             compare(trainer.eligibilityMessage, "")
             compare(shown(page, "workingBody"), true)
             verify(capture(page), "key capture after resuming")
@@ -201,12 +200,12 @@ Item {
             const page = makePage(trainer)
             PracticeTest.advanceClock(31)
             trainer.tick()
-            compare(trainer.roundState, "paused")
+            compare(trainer.roundState, LearningStates.Paused)
             compare(shown(page, "pausedReason"), true)
             compare(text(page, "pausedReason"), "停顿超过 30 秒，本轮可以继续练习。")
             compare(text(page, "trailingLabel"), "2:30")
             mouseClick(findChild(page, "resumeButton"))
-            compare(trainer.roundState, "running")
+            compare(trainer.roundState, LearningStates.Running)
             compare(trainer.eligibilityMessage, "停顿超过 30 秒")
         }
 
@@ -222,7 +221,7 @@ Item {
             compare(shown(page, "feedback"), true)
             compare(text(findChild(page, "feedback"), "feedbackText"), "请用手指逐个按键。")
             compare(trainer.eligibilityMessage, data.practice ? "检测到粘贴" : "")
-            compare(trainer.roundState, data.practice ? "running" : "")
+            compare(trainer.roundState, data.practice ? LearningStates.Running : LearningStates.None)
         }
 
         function test_heldKeyAsksToLetGo() {
@@ -237,14 +236,14 @@ Item {
             const warmUp = tutorialTrainer()
             const warmUpPage = makePage(warmUp)
             capture(warmUpPage).blur()
-            compare(warmUp.pageName, "tutorial")
-            compare(warmUp.roundState, "")
+            compare(warmUp.page, LearningStates.Tutorial)
+            compare(warmUp.roundState, LearningStates.None)
 
             const trainer = practiceTrainer()
             const page = makePage(trainer)
             PracticeTest.advanceClock(12)
             capture(page).blur()
-            compare(trainer.roundState, "paused")
+            compare(trainer.roundState, LearningStates.Paused)
             compare(trainer.eligibilityMessage, "")
             compare(trainer.roundElapsed, 12)
             compare(shown(page, "pausedBody"), true)
@@ -259,19 +258,6 @@ Item {
             verify(capture(page), "key capture after the confirmation closed")
         }
 
-        function test_tickRunsOnlyOnThePracticePage() {
-            const trainer = practiceTrainer()
-            const page = makePage(trainer)
-            const tick = findChild(page, "roundTick")
-            compare(tick.interval, 200)
-            verify(tick.running)
-            page.visible = false
-            verify(!tick.running)
-            page.visible = true
-            trainer.page = 1 // Trainer.Page.today
-            verify(!tick.running)
-        }
-
         function test_readyPageStartsTheRound_data() {
             return [
                 { tag: "level 1", level: 1, sentence: "接下来练习基准键。准确率达到 95%，每分钟打对 20 个字符，就算达标一轮。" },
@@ -282,7 +268,7 @@ Item {
         function test_readyPageStartsTheRound(data) {
             const trainer = PracticeTest.newTrainer()
             PracticeTest.reachReady(trainer)
-            compare(trainer.pageName, "ready")
+            compare(trainer.page, LearningStates.Ready)
             trainer.level = data.level
             const page = createTemporaryObject(readyComponent, root, { trainer: trainer })
             compare(findChild(page, "sectionTitle").text, "热身完成")
@@ -290,8 +276,8 @@ Item {
             const start = findChild(page, "startButton")
             compare(start.text, "开始 3 分钟练习")
             mouseClick(start)
-            compare(trainer.pageName, "practice")
-            compare(trainer.roundState, "running")
+            compare(trainer.page, LearningStates.Practice)
+            compare(trainer.roundState, LearningStates.Running)
             compare(trainer.lastKey, "")
             compare(trainer.roundElapsed, 0)
         }

@@ -77,8 +77,8 @@ Rectangle {
             const p = EnvironmentValues.paletteFor(data.tag)
             gallery.kivoraPalette = p
             tryCompare(findChild(resultPage, "mascotSheet"), "status", Image.Ready)
-            compare(gallery.practiceModel.pageName, "practice")
-            compare(gallery.resultModel.pageName, "result")
+            compare(gallery.practiceModel.page, LearningStates.Practice)
+            compare(gallery.resultModel.page, LearningStates.Result)
             waitForRendering(gallery)
             const image = grabImage(gallery)
             image.save(TestSupport.outputPath("practice-pages-" + data.tag + ".png"))

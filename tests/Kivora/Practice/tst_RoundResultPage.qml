@@ -38,18 +38,18 @@ Item {
 
         // A model on the result page of a round of `level` with `correct` right and `wrong` wrong keys.
         function finishedRound(trainer, level, correct, wrong) {
-            if (trainer.pageName !== "ready")
+            if (trainer.page !== LearningStates.Ready)
                 PracticeTest.reachReady(trainer)
             trainer.level = level
             trainer.startRound()
             PracticeTest.playRound(trainer, correct, wrong)
-            compare(trainer.pageName, "result")
+            compare(trainer.page, LearningStates.Result)
             return trainer
         }
 
         function again(trainer, level, correct, wrong) {
             trainer.openCourse(false)
-            for (let i = 0; i < 20 && trainer.pageName === "introduction"; ++i)
+            for (let i = 0; i < 20 && trainer.page === LearningStates.Introduction; ++i)
                 trainer.handleKey(trainer.expectedKey, false)
             return finishedRound(trainer, level, correct, wrong)
         }
@@ -94,7 +94,7 @@ Item {
             if (data.repeat)
                 trainer.handleKey(trainer.expectedKey, true)
             PracticeTest.playRound(trainer, data.correct, 0)
-            compare(trainer.pageName, "result")
+            compare(trainer.page, LearningStates.Result)
             const page = makePage(trainer)
             compare(text(page, "headline"), "练习完成")
             compare(findChild(page, "mascot").pose, CompanionPose.hiking)
@@ -122,7 +122,7 @@ Item {
 
             mouseClick(findChild(page, "continueButton"))
             compare(trainer.level, 2)
-            compare(trainer.pageName, "introduction")
+            compare(trainer.page, LearningStates.Introduction)
             compare(trainer.expectedKey, "r")
         }
 

@@ -72,6 +72,15 @@ bool hasClockSample(ChildSession &session, const QUuid &id)
     });
 }
 
+/// Changes the tickets of a signed ledger row behind the wallet's back.
+void alterLedger(ChildSession &session, const QUuid &id)
+{
+    session.catalog()->store(id)->queue().write([](Database &database) {
+        WalletLedger::append(ledgerEvent("a", WalletEvent::Kind::typing, 3, noonOfMarch(10), "2024-03-10"), database);
+        database.execute("UPDATE rewardEvent SET data=replace(data,'3','9') WHERE id='a'");
+    });
+}
+
 QString signInFailure(ChildSession &session, const QUuid &id, const QString &pin,
                       const QString &detail = QStringLiteral("孩子 PIN"))
 {
@@ -138,6 +147,32 @@ private slots:
         QCOMPARE(lines.at(1).value("detail").toString(), QStringLiteral("切换孩子"));
     }
 
+    void signInIsInPlaceBeforeAnyoneIsTold()
+    {
+        ChildSession session(false);
+        session.setSelected(profileID(1));
+        session.setError(QStringLiteral("旧的问题"));
+        // What an observer sees at each signal, as a learning window made on it would.
+        QList<std::tuple<QUuid, std::optional<QUuid>, std::optional<QUuid>, std::optional<QString>>> seen;
+        const auto look = [&] {
+            const std::optional<ChildProfile> &profile = session.loggedInProfile();
+            seen.append({session.loginSession(), session.selected(),
+                         profile ? std::optional<QUuid>(profile->id) : std::nullopt, session.error()});
+        };
+        for (auto signal : {&ChildSession::loginSessionChanged, &ChildSession::loggedInProfileChanged,
+                            &ChildSession::selectedChanged, &ChildSession::libraryTabsShouldClose,
+                            &ChildSession::errorChanged})
+            connect(&session, signal, this, look);
+        connect(&session, &ChildSession::boardTablesShouldStop, this, look);
+
+        QCOMPARE(signInFailure(session, profileID(2), QString(), QStringLiteral("点选免 PIN 档案")), QString());
+        QCOMPARE(seen.size(), 6);
+        const auto after = std::make_tuple(session.loginSession(), std::optional<QUuid>(profileID(2)),
+                                           std::optional<QUuid>(profileID(2)), std::optional<QString>());
+        for (const auto &state : seen)
+            QVERIFY(state == after);
+    }
+
     void wrongPINIsRefusedWithItsLine()
     {
         ChildSession session(false);
@@ -175,11 +210,7 @@ private slots:
     {
         {
             ChildSession session(false);
-            session.catalog()->store(profileID(2))->queue().write([](Database &database) {
-                WalletLedger::append(ledgerEvent("a", WalletEvent::Kind::typing, 3, noonOfMarch(10), "2024-03-10"),
-                                     database);
-                database.execute("UPDATE rewardEvent SET data=replace(data,'3','9') WHERE id='a'");
-            });
+            alterLedger(session, profileID(2));
         }
         ChildSession session(false);
         QCOMPARE(signInFailure(session, profileID(2), QString()), QString());
@@ -283,6 +314,31 @@ private slots:
         QCOMPARE(session.loggedInProfile(), std::nullopt);
         QCOMPARE(session.profiles().at(2).available, false);
         QCOMPARE(journalLines().constLast().value("detail").toString(), QStringLiteral("档案已不可用"));
+    }
+
+    void walletCheckMarksADamagedLedgerOnce()
+    {
+        ChildSession session(false);
+        QCOMPARE(signInFailure(session, profileID(2), QString()), QString());
+        session.checkWallet(profileID(2));
+        QVERIFY(session.damagedWallets().isEmpty());
+
+        alterLedger(session, profileID(2));
+        QSignalSpy marks(&session, &ChildSession::damagedWalletsChanged);
+        session.checkWallet(profileID(2));
+        QCOMPARE(session.damagedWallets(), QSet<QUuid>{profileID(2)});
+        session.checkWallet(profileID(2));
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(session.error(), std::nullopt);
+    }
+
+    void walletCheckOfAFamilyWalletOnlySetsTheError()
+    {
+        ChildSession session(false);
+        makeRulesCurrent(session, profileID(3), 1);
+        session.checkWallet(profileID(3));
+        QVERIFY(session.damagedWallets().isEmpty());
+        QCOMPARE(session.error(), QStringLiteral("请选择本机档案。"));
     }
 
     void signOutWithNobodySignedInOnlyClearsTheSelection()

@@ -3,6 +3,7 @@
 #include "tests/KivoraCore/Trainer/TrainerTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QMetaEnum>
 #include <QTest>
 
 using namespace kivora;
@@ -36,13 +37,24 @@ class TrainerPageValuesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void pageNameAndLessonFollowTheModel()
+    void viewsNameEveryPageAsTheModel()
+    {
+        const QMetaEnum model = QMetaEnum::fromType<Page>();
+        const QMetaEnum views = QMetaEnum::fromType<LearningStates::Page>();
+        QCOMPARE(views.keyCount(), model.keyCount());
+        for (int index = 0; index < model.keyCount(); ++index) {
+            QCOMPARE(views.value(index), model.value(index));
+            QCOMPARE(QString::fromLatin1(views.key(index)).toLower(), QString::fromLatin1(model.key(index)).toLower());
+        }
+    }
+
+    void lessonPagesAndLessonFollowTheModel()
     {
         TrainerFixture fixture;
         Trainer &trainer = fixture.trainer;
-        QCOMPARE(trainer.pageName(), QStringLiteral("today"));
+        QVERIFY(!trainer.onLessonPage());
         trainer.setPage(Page::practice);
-        QCOMPARE(trainer.pageName(), QStringLiteral("practice"));
+        QVERIFY(trainer.onLessonPage());
 
         QCOMPARE(trainer.lessonName(), QStringLiteral("基准键"));
         QCOMPARE(trainer.lessonTargetSpeed(), 20);
@@ -59,27 +71,39 @@ private slots:
     {
         TrainerFixture fixture;
         Trainer &trainer = fixture.trainer;
-        QCOMPARE(trainer.roundState(), QString());
+        QCOMPARE(trainer.roundState(), LearningStates::Round::None);
         QCOMPARE(trainer.roundElapsed(), 0.0);
         QVERIFY(!trainer.roundResult().isValid());
 
         fixture.reachPractice();
-        QCOMPARE(trainer.roundState(), QStringLiteral("running"));
+        QCOMPARE(trainer.roundState(), LearningStates::Round::Running);
         fixture.typeExpected(10);
         QCOMPARE(trainer.roundElapsed(), 10.0);
         fixture.clock.advance(31);
         trainer.tick();
-        QCOMPARE(trainer.roundState(), QStringLiteral("paused"));
+        QCOMPARE(trainer.roundState(), LearningStates::Round::Paused);
         QCOMPARE(trainer.eligibilityMessage(), QStringLiteral("停顿超过 30 秒"));
         QCOMPARE(trainer.roundElapsed(), 40.0);
         QVERIFY(!trainer.roundResult().isValid());
 
         trainer.resumeRound();
-        QCOMPARE(trainer.roundState(), QStringLiteral("running"));
+        QCOMPARE(trainer.roundState(), LearningStates::Round::Running);
         fixture.typeRoundToTheEnd();
         QCOMPARE(trainer.page(), Page::result);
-        QCOMPARE(trainer.roundState(), QStringLiteral("finished"));
+        QCOMPARE(trainer.roundState(), LearningStates::Round::Finished);
         QCOMPARE(trainer.roundElapsed(), 180.0);
+    }
+
+    void modelTicksItsOwnRound()
+    {
+        TrainerFixture fixture;
+        Trainer &trainer = fixture.trainer;
+        fixture.reachPractice();
+        fixture.typeAllButTheLastKey();
+        fixture.clock.advance(5);
+        // No view ticks here: the model's own tick ends the round and shows the result.
+        QTRY_COMPARE(trainer.page(), Page::result);
+        QCOMPARE(trainer.roundState(), LearningStates::Round::Finished);
     }
 
     void resultMapCarriesTheFigures()
@@ -146,7 +170,7 @@ private slots:
         trainer.startRound();
         fixture.clock.advance(30);
         trainer.tick();
-        QCOMPARE(trainer.roundState(), QStringLiteral("paused"));
+        QCOMPARE(trainer.roundState(), LearningStates::Round::Paused);
         trainer.handlePaste();
         QCOMPARE(trainer.feedback(), keyByKey);
         QCOMPARE(trainer.eligibilityMessage(), QStringLiteral("停顿超过 30 秒"));

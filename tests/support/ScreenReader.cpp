@@ -1,0 +1,148 @@
+#include "tests/support/ScreenReader.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QUuid>
+
+namespace kivora::test {
+
+namespace {
+
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+/// A tree deeper than this is taken for a cycle.
+constexpr int deepestLevel = 64;
+/// Bit of the AT-SPI state set for a control that is not hidden (ATSPI_STATE_VISIBLE).
+constexpr int visibleState = 30;
+
+/// The accessibility bus's address, from the session bus's launcher service.
+QString accessibilityBusAddress(const QString &sessionBusAddress)
+{
+    const QString name = QStringLiteral("kivora-screen-reader-session-") + QUuid::createUuid().toString(QUuid::Id128);
+    QString address;
+    {
+        QDBusConnection session = QDBusConnection::connectToBus(sessionBusAddress, name);
+        const QDBusReply<QString> reply = session.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("GetAddress")));
+        if (reply.isValid())
+            address = reply.value();
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return address;
+}
+
+} // namespace
+
+ScreenReader::ScreenReader(const QString &sessionBusAddress)
+    : m_connectionName(QStringLiteral("kivora-screen-reader-") + QUuid::createUuid().toString(QUuid::Id128))
+    , m_bus(QDBusConnection::connectToBus(accessibilityBusAddress(sessionBusAddress), m_connectionName))
+{
+}
+
+ScreenReader::~ScreenReader()
+{
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+QList<ScreenReader::Control> ScreenReader::controls(const QString &application)
+{
+    QList<Control> controls;
+    for (const Node &program : children({QStringLiteral("org.a11y.atspi.Registry"), rootPath})) {
+        if (property(program, QStringLiteral("Name")).compare(application, Qt::CaseInsensitive) == 0)
+            collect(program, controls, 0);
+    }
+    return controls;
+}
+
+std::optional<QRect> ScreenReader::find(const QString &application, const QString &role, const QString &name)
+{
+    for (const Control &control : controls(application)) {
+        if (control.role == role && control.name == name)
+            return control.place;
+    }
+    return std::nullopt;
+}
+
+void ScreenReader::collect(const Node &node, QList<Control> &controls, int depth)
+{
+    // A hidden control hides what it holds; a tree deeper than this is taken for a cycle.
+    if (depth > deepestLevel || (depth > 0 && !isVisible(node)))
+        return;
+    const QRect place = depth > 0 ? extents(node) : QRect();
+    if (!place.isEmpty())
+        controls.append({roleName(node), property(node, QStringLiteral("Name")), place});
+    for (const Node &child : children(node))
+        collect(child, controls, depth + 1);
+}
+
+QList<ScreenReader::Node> ScreenReader::children(const Node &node)
+{
+    const QDBusMessage reply = m_bus.call(
+        QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, QStringLiteral("GetChildren")));
+    QList<Node> nodes;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return nodes;
+    // a(so): the bus name and object path of each child.
+    const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        Node child;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> child.service >> path;
+        list.endStructure();
+        child.path = path.path();
+        nodes.append(child);
+    }
+    list.endArray();
+    return nodes;
+}
+
+QString ScreenReader::property(const Node &node, const QString &name)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << accessibleInterface << name;
+    const QDBusReply<QDBusVariant> reply = m_bus.call(get);
+    return reply.isValid() ? reply.value().variant().toString() : QString();
+}
+
+QString ScreenReader::roleName(const Node &node)
+{
+    const QDBusReply<QString> reply = m_bus.call(
+        QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, QStringLiteral("GetRoleName")));
+    return reply.isValid() ? reply.value() : QString();
+}
+
+bool ScreenReader::isVisible(const Node &node)
+{
+    const QDBusMessage reply = m_bus.call(
+        QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, QStringLiteral("GetState")));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    // au: the state set as two 32-bit words.
+    QList<uint> words;
+    reply.arguments().constFirst().value<QDBusArgument>() >> words;
+    return words.size() == 2 && (words.at(visibleState / 32) >> (visibleState % 32) & 1u);
+}
+
+QRect ScreenReader::extents(const Node &node)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Component"),
+                                                      QStringLiteral("GetExtents"));
+    get << uint(0); // screen coordinates
+    const QDBusMessage reply = m_bus.call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    int x = 0, y = 0, width = 0, height = 0;
+    const QDBusArgument box = reply.arguments().constFirst().value<QDBusArgument>();
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    return {x, y, width, height};
+}
+
+} // namespace kivora::test
