@@ -173,13 +173,36 @@ Keyring openKeyring()
     return keyring;
 }
 
+using AsyncResult = GObjectPointer<GAsyncResult>;
+
+// Starts an asynchronous libsecret call on the operation's context and waits for its
+// result. The synchronous forms of the prompting calls run a context of their own and drop
+// it with the prompt's clean-up still pending, which leaks; on this one it runs dry.
+template <typename Start>
+AsyncResult awaitResult(Start start)
+{
+    GAsyncResult *result = nullptr;
+    start(
+        [](GObject *, GAsyncResult *finished, gpointer slot) {
+            *static_cast<GAsyncResult **>(slot) = G_ASYNC_RESULT(g_object_ref(finished));
+        },
+        &result);
+    GMainContext *context = g_main_context_get_thread_default();
+    while (!result)
+        g_main_context_iteration(context, TRUE);
+    return AsyncResult(result);
+}
+
 // Asks the keyring to make a default collection; the keyring prompts for its password.
 // A refused or failed prompt leaves the keyring without one.
 int createDefaultCollection(Keyring &keyring)
 {
+    const AsyncResult result = awaitResult([&keyring](GAsyncReadyCallback done, gpointer slot) {
+        secret_collection_create(keyring.service.get(), "Login", SECRET_COLLECTION_DEFAULT,
+                                 SECRET_COLLECTION_CREATE_NONE, nullptr, done, slot);
+    });
     GError *error = nullptr;
-    keyring.collection.reset(secret_collection_create_sync(keyring.service.get(), "Login", SECRET_COLLECTION_DEFAULT,
-                                                           SECRET_COLLECTION_CREATE_NONE, nullptr, &error));
+    keyring.collection.reset(secret_collection_create_finish(result.get(), &error));
     if (error)
         statusOf(error);
     return keyring.collection ? KeychainStatus::success : KeychainStatus::noDefaultKeychain;
@@ -189,9 +212,12 @@ int createDefaultCollection(Keyring &keyring)
 int unlockDefaultCollection(Keyring &keyring)
 {
     GList *objects = g_list_append(nullptr, keyring.collection.get());
+    const AsyncResult result = awaitResult([&keyring, objects](GAsyncReadyCallback done, gpointer slot) {
+        secret_service_unlock(keyring.service.get(), objects, nullptr, done, slot);
+    });
     GList *unlocked = nullptr;
     GError *error = nullptr;
-    secret_service_unlock_sync(keyring.service.get(), objects, nullptr, &unlocked, &error);
+    secret_service_unlock_finish(keyring.service.get(), result.get(), &unlocked, &error);
     g_list_free(objects);
     const bool done = unlocked != nullptr;
     g_list_free_full(unlocked, g_object_unref);

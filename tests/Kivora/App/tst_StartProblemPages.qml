@@ -37,9 +37,12 @@ Item {
             return found.visible
         }
 
+        // Clicks where the button is drawn: the layout places a button shown just now only
+        // once the window renders.
         function click(item, name) {
             const button = findChild(item, name)
             verify(button !== null && button.visible, name)
+            waitForRendering(item)
             mouseClick(button)
         }
 
