@@ -1,7 +1,10 @@
 #include "tests/support/DesktopSession.h"
 
+#include "tests/support/AppendOnlyFlags.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -111,6 +114,7 @@ DesktopSession::~DesktopSession()
             m_keyring.waitForFinished(5000);
         }
     }
+    clearAppendOnlyFlags(m_home.path());
     for (auto saved = m_saved.cbegin(); saved != m_saved.cend(); ++saved) {
         if (saved.value())
             qputenv(saved.key().toLocal8Bit().constData(), *saved.value());
@@ -173,6 +177,7 @@ bool DesktopSession::startKeyring()
     QDBusMessage update = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    qDBusRegisterMetaType<QMap<QString, QString>>();
     QMap<QString, QString> activation;
     for (auto variable = m_variables.cbegin(); variable != m_variables.cend(); ++variable)
         activation.insert(variable.key(), variable.value());
@@ -191,6 +196,7 @@ bool DesktopSession::startKeyring()
     }
     // The login keyring's password, which also creates the keyring in the fresh home.
     m_keyring.write("kivora-test");
+    m_keyring.waitForBytesWritten(startMilliseconds);
     m_keyring.closeWriteChannel();
     return true;
 }
@@ -206,8 +212,9 @@ bool DesktopSession::waitForUnlockedKeyring()
             return true;
         QThread::msleep(50);
     }
-    m_failure = QStringLiteral("the keyring did not come up unlocked: ")
-        + QString::fromLocal8Bit(m_keyring.readAllStandardError());
+    m_failure = QStringLiteral("the keyring did not come up unlocked (%1): ")
+                    .arg(m_keyring.state() == QProcess::NotRunning ? QStringLiteral("it ended") : QStringLiteral("it runs"))
+        + QString::fromLocal8Bit(m_keyring.readAllStandardError() + m_keyring.readAllStandardOutput());
     return false;
 }
 

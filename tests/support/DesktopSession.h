@@ -26,7 +26,7 @@ public:
     /// Makes the folders and starts the bus (first time) and the keyring; see `isReady()`.
     DesktopSession();
     /// Stops the keyring, gives this process its environment back (see `enter()`) and
-    /// removes the folders.
+    /// removes the folders (clearing the journal's append-only attribute first).
     ~DesktopSession();
     DesktopSession(const DesktopSession &) = delete;
     DesktopSession &operator=(const DesktopSession &) = delete;

@@ -1,5 +1,7 @@
 #include "tests/support/XKeyInjector.h"
 
+#include "tests/support/XDisplayConnection.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -7,11 +9,9 @@
 
 namespace kivora::test {
 
-XKeyInjector::XKeyInjector() : m_connection(xcb_connect(nullptr, nullptr), &xcb_disconnect)
+XKeyInjector::XKeyInjector() : m_connection(connectToDisplay(), &xcb_disconnect)
 {
-    if (xcb_connection_has_error(m_connection.get()))
-        m_connection.reset();
-    else
+    if (m_connection)
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get())).data->root;
 }
 

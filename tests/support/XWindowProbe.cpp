@@ -1,5 +1,7 @@
 #include "tests/support/XWindowProbe.h"
 
+#include "tests/support/XDisplayConnection.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -26,12 +28,9 @@ constexpr uint32_t minimumSizeFlag = 1u << 4; // PMinSize in WM_NORMAL_HINTS
 
 XWindowProbe::XWindowProbe()
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    m_connection = connectToDisplay();
+    if (!m_connection)
         return;
-    }
-    m_connection = connection;
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
 }
 

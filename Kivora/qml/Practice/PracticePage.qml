@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Typing
+import Kivora.Practice
 import "PracticeTexts.js" as Texts
 
 // The page the child types on, for the model's pages tutorial, introduction (the untimed
