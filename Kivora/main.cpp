@@ -1,4 +1,5 @@
 #include "Kivora/App/KivoraMacApp.h"
+#include "KivoraPlatform/Logging/LoggingSetup.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "KivoraPlatform/SingleInstance/SingleInstance.h"
 
@@ -32,6 +33,8 @@ bool hasArgument(int argc, char **argv, const char *wanted)
 
 int main(int argc, char *argv[])
 {
+    // Debug lines only when asked for with QT_LOGGING_RULES.
+    kivora::Logging::configure();
     // Decided before anything can touch the disk, so an isolated run never sees real data.
     kivora::AppPaths::configure(hasArgument(argc, argv, kivora::AppPaths::isolatedLaunchArgument));
 

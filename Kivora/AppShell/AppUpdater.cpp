@@ -3,6 +3,7 @@
 #include "Kivora/AppShell/AppShellLogging.h"
 #include "Kivora/AppShell/ProductWebsite.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "KivoraPlatform/Network/NetworkErrorText.h"
 
 #include <QHostAddress>
 #include <QNetworkReply>
@@ -129,8 +130,10 @@ UpdateCheckResult AppUpdater::resultOf(QNetworkReply *reply) const
         return failure(QStringLiteral("检查更新超时或被中止，请稍后再试。"));
     if (status.isValid() && status.toInt() != 200)
         return failure(QStringLiteral("更新服务器返回了状态 %1。").arg(status.toInt()));
-    if (reply->error() != QNetworkReply::NoError)
-        return failure(QStringLiteral("无法连接更新服务器：") + reply->errorString() + QStringLiteral("。"));
+    if (reply->error() != QNetworkReply::NoError) {
+        qCWarning(lcAppShell) << "Update feed request failed:" << reply->errorString();
+        return failure(QStringLiteral("无法连接更新服务器：") + NetworkErrorText::described(reply->error()));
+    }
     try {
         const auto releases = UpdateFeed::parse(reply->read(UpdateFeed::maximumSize + 1), reply->url());
         UpdateCheckResult result;

@@ -68,6 +68,7 @@ MacAdmin::MacAdmin(PINChallengeHost &challenge, MacActivityLog &journal, QObject
     : QObject(parent)
     , m_challenge(challenge)
     , m_journal(journal)
+    , m_loginStatus(SystemInfo::loginItemStatus())
 {
     refresh();
 }
@@ -84,6 +85,16 @@ void MacAdmin::refresh()
 
 void MacAdmin::registerLoginItem()
 {
+    readLoginStatus();
+    if (m_loginStatus == SystemInfo::LoginItemStatus::enabled
+        || m_loginStatus == SystemInfo::LoginItemStatus::requiresApproval)
+        return;
+    writeLoginItem();
+    readLoginStatus();
+}
+
+void MacAdmin::writeLoginItem()
+{
     try {
         const QByteArray entry = QByteArrayLiteral("[Desktop Entry]\nType=Application\nName=Kivora\nExec=")
             + desktopExec(QCoreApplication::applicationFilePath())
@@ -93,9 +104,9 @@ void MacAdmin::registerLoginItem()
         setLoginMessage(QStringLiteral("无法注册登录项：") + textOf(failure));
         return;
     }
-    setLoginMessage(std::nullopt);
     m_journal.record(QStringLiteral("系统"), QStringLiteral("注册登录时自动启动"), QString(), nullptr,
-                     ActivityModule::lifecycle);
+                     ActivityModule::management);
+    setLoginMessage(std::nullopt);
 }
 
 QCoro::Task<bool> MacAdmin::authorize(QString title, bool allowTouch, QWindow *window)
@@ -163,6 +174,15 @@ void MacAdmin::setConfigured(bool configured)
         return;
     m_configured = configured;
     emit configuredChanged();
+}
+
+void MacAdmin::readLoginStatus()
+{
+    const SystemInfo::LoginItemStatus status = SystemInfo::loginItemStatus();
+    if (status == m_loginStatus)
+        return;
+    m_loginStatus = status;
+    emit loginStatusChanged();
 }
 
 void MacAdmin::setLoginMessage(const std::optional<QString> &message)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivoraPlatform/SystemInfo/SystemInfo.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -45,7 +47,12 @@ public:
     QString loginMessageText() const { return m_loginMessage.value_or(QString()); }
     QString problemText() const { return m_problem.value_or(QString()); }
 
-    /// Makes the program start when the user logs in (the autostart entry); a failure is
+    /// Where the login item stood at the last look (at creation and around each registration).
+    SystemInfo::LoginItemStatus loginStatus() const { return m_loginStatus; }
+
+    /// Makes the program start when the user logs in (the autostart entry), unless the entry
+    /// is already enabled or switched off by the person in the desktop's settings, which
+    /// stays their choice. A written entry is journaled under management; a failure is
     /// kept as "无法注册登录项：" and its text.
     void registerLoginItem();
 
@@ -56,6 +63,7 @@ public:
 
 signals:
     void configuredChanged();
+    void loginStatusChanged();
     void loginMessageChanged();
     void problemChanged();
 
@@ -66,12 +74,15 @@ private:
     void journal(const QString &action, const QString &detail) const;
     bool journalSuccess(const QString &detail) const;
     void setConfigured(bool configured);
+    void readLoginStatus();
+    void writeLoginItem();
     void setLoginMessage(const std::optional<QString> &message);
     void setProblem(const std::optional<QString> &problem);
 
     PINChallengeHost &m_challenge;
     MacActivityLog &m_journal;
     bool m_configured = false;
+    SystemInfo::LoginItemStatus m_loginStatus = SystemInfo::LoginItemStatus::notRegistered;
     std::optional<QString> m_loginMessage;
     std::optional<QString> m_problem;
 };

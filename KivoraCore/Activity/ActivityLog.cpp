@@ -96,7 +96,7 @@ ActivityLog ActivityLog::openStandard()
 {
     const QString folder = AppPaths::dataRoot();
     if (!AppPaths::ensurePrivateDirectory(folder))
-        throw FileError(QStringLiteral("Cannot create the private folder %1").arg(folder));
+        throw FileError(folder, QStringLiteral("Cannot create the private folder %1").arg(folder), 0);
     const AppendOnlyFlag flag = AppPaths::isIsolated() ? AppendOnlyFlag::off : AppendOnlyFlag::bestEffort;
     return ActivityLog(QDir(folder).filePath(QString::fromLatin1(fileName)), flag);
 }

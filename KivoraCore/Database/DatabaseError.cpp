@@ -6,25 +6,55 @@ namespace kivora {
 
 namespace {
 
-std::string describe(int extendedResultCode, const QString &message, const QString &sql)
+std::string shownText(int extendedResultCode)
 {
-    QString text = QStringLiteral("SQLite error %1 (extended %2): %3")
-                       .arg(extendedResultCode & 0xFF)
-                       .arg(extendedResultCode)
-                       .arg(message);
-    if (!sql.isEmpty())
-        text += QStringLiteral(" - while executing: ") + sql;
-    return text.toStdString();
+    return (DatabaseError::sentence(extendedResultCode & 0xFF) + QStringLiteral("（SQLite 错误 ")
+            + QString::number(extendedResultCode) + QStringLiteral("）"))
+        .toStdString();
 }
 
 } // namespace
 
 DatabaseError::DatabaseError(int extendedResultCode, const QString &message, const QString &sql)
-    : std::runtime_error(describe(extendedResultCode, message, sql))
+    : std::runtime_error(shownText(extendedResultCode))
     , m_extendedResultCode(extendedResultCode)
     , m_message(message)
     , m_sql(sql)
 {
+}
+
+QString DatabaseError::detail() const
+{
+    QString text = QStringLiteral("SQLite error %1 (extended %2): %3").arg(resultCode()).arg(m_extendedResultCode).arg(m_message);
+    if (!m_sql.isEmpty())
+        text += QStringLiteral(" - while executing: ") + m_sql;
+    return text;
+}
+
+QString DatabaseError::sentence(int resultCode)
+{
+    switch (resultCode) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据库正被其他程序使用，请稍后再试。");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间不足，数据未能保存。");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("数据库文件已损坏。");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有写入数据库的权限。");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开数据库文件。");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据库时出错。");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("数据与已有记录冲突，未能保存。");
+    default:
+        return QStringLiteral("数据库操作失败。");
+    }
 }
 
 DatabaseError DatabaseError::lastError(sqlite3 *connection, const QString &sql)

@@ -11,11 +11,16 @@ namespace kivora {
 /// A failure of the database toolkit: an SQLite error, a misuse of the toolkit, or a stored
 /// value that does not have the type the caller asked for.
 ///
-/// `what()` names the codes, the message and the SQL text. Bound argument values are never
-/// part of it (they may be private data); the SQL text only holds placeholders.
+/// `what()` is the sentence shown to a person, as UTF-8: what went wrong in Chinese, chosen
+/// by the result code, and the code in brackets. `detail()` names the codes, SQLite's
+/// English message and the SQL text, for logs. Bound argument values are never part of
+/// either (they may be private data); the SQL text only holds placeholders.
 class DatabaseError : public std::runtime_error {
 public:
     DatabaseError(int extendedResultCode, const QString &message, const QString &sql = {});
+
+    /// The Chinese sentence for a failure with the primary result code `resultCode`.
+    static QString sentence(int resultCode);
 
     /// The error of the connection's last failed call.
     static DatabaseError lastError(sqlite3 *connection, const QString &sql = {});
@@ -24,7 +29,9 @@ public:
     int resultCode() const { return m_extendedResultCode & 0xFF; }
     /// The extended result code (SQLITE_CONSTRAINT_UNIQUE ...).
     int extendedResultCode() const { return m_extendedResultCode; }
+    /// SQLite's own (English) message.
     QString message() const { return m_message; }
+    QString detail() const;
     QString sql() const { return m_sql; }
 
 private:

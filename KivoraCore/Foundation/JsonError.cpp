@@ -4,9 +4,12 @@ namespace kivora {
 
 namespace {
 
-QString messageOf(const QString &codingPath, const QString &description)
+// The member is a detail a parent can pass on; the English description stays in logs.
+QString messageOf(const QString &codingPath)
 {
-    return codingPath.isEmpty() ? description : codingPath + ": " + description;
+    if (codingPath.isEmpty())
+        return DecodingError::sentence;
+    return DecodingError::sentence + QStringLiteral("（位置：") + codingPath + QStringLiteral("）");
 }
 
 QString joinedPath(const QString &outer, const QString &inner)
@@ -47,7 +50,7 @@ DecodingError::DecodingError(const JsonPath &path, const QString &description)
 }
 
 DecodingError::DecodingError(const QString &codingPath, const QString &description)
-    : std::runtime_error(messageOf(codingPath, description).toStdString())
+    : std::runtime_error(messageOf(codingPath).toStdString())
     , m_codingPath(codingPath)
     , m_description(description)
 {
@@ -64,7 +67,8 @@ DecodingError DecodingError::nestedIn(const JsonPath &outerPath) const
 }
 
 EncodingError::EncodingError(const QString &description)
-    : std::runtime_error(description.toStdString())
+    : std::runtime_error(sentence.toStdString())
+    , m_description(description)
 {
 }
 

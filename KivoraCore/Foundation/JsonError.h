@@ -12,10 +12,14 @@ namespace kivora {
 /// A JSON value that does not fit the record it is decoded into. One wrong member fails
 /// the whole record.
 ///
-/// `codingPath()` names the member ("profiles[2].avatar", empty for the value itself);
-/// `what()` is the path and the description as UTF-8.
+/// `what()` is the sentence shown to a person, as UTF-8: "未能读取数据，因为它的格式不正确。"
+/// and, when there is one, the member in brackets. `codingPath()` names the member
+/// ("profiles[2].avatar", empty for the value itself); `description()` says in English what
+/// is wrong with it, for logs.
 class DecodingError : public std::runtime_error {
 public:
+    static inline const QString sentence = QStringLiteral("未能读取数据，因为它的格式不正确。");
+
     DecodingError(const JsonPath &path, const QString &description);
     DecodingError(const QString &codingPath, const QString &description);
 
@@ -34,10 +38,18 @@ private:
 };
 
 /// A value that JSON cannot express (a non-finite number, an enum value missing from its
-/// raw-value table). Always a fault of the program, never of the data.
+/// raw-value table). Always a fault of the program, never of the data. `what()` is the
+/// sentence shown to a person; `description()` the English detail for logs.
 class EncodingError : public std::runtime_error {
 public:
+    static inline const QString sentence = QStringLiteral("未能写入数据，因为它的格式不正确。");
+
     explicit EncodingError(const QString &description);
+
+    const QString &description() const { return m_description; }
+
+private:
+    QString m_description;
 };
 
 } // namespace kivora

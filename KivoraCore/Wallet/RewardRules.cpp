@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Wallet/RewardDefaults.h"
+#include "KivoraPlatform/SystemInfo/TimeZoneNames.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -50,9 +51,11 @@ bool isPlainZoneID(const QString &id)
     });
 }
 
+/// Only names of the system's time-zone database: QTimeZone also takes offsets
+/// ("UTC+08:00") and POSIX rules ("CST-8"), which are no family time zone.
 std::optional<QTimeZone> knownTimeZone(const QString &id)
 {
-    if (!isPlainZoneID(id))
+    if (!isPlainZoneID(id) || !TimeZoneNames::isKnown(id))
         return std::nullopt;
     QTimeZone zone(id.toUtf8());
     return zone.isValid() ? std::optional<QTimeZone>(zone) : std::nullopt;

@@ -1,6 +1,11 @@
 #include "KivoraPlatform/CrashReporting/CrashReportReader.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 #include <csignal>
 
@@ -92,35 +97,56 @@ std::optional<RawReport> parse(const QByteArray &text)
     return report;
 }
 
-/// Each mapped file as one module spanning all its regions.
-QList<Module> modulesOf(const QList<Mapping> &mappings)
-{
-    QList<Module> modules;
-    for (const Mapping &mapping : mappings) {
-        auto module = std::find_if(modules.begin(), modules.end(),
-                                   [&](const Module &m) { return m.file == mapping.file; });
-        if (module == modules.end()) {
-            modules.append({mapping.file, mapping.start, mapping.end});
-            continue;
+/// The mapped files as modules, each spanning all its regions, and the regions sorted by
+/// start address with the module each belongs to. Linear in the regions but for the sort,
+/// so a report with thousands of regions reads in a blink.
+class ModuleMap {
+public:
+    explicit ModuleMap(const QList<Mapping> &mappings)
+    {
+        QHash<QString, qsizetype> moduleOfFile;
+        m_regions.reserve(mappings.size());
+        for (const Mapping &mapping : mappings) {
+            const auto known = moduleOfFile.constFind(mapping.file);
+            if (known == moduleOfFile.cend()) {
+                moduleOfFile.insert(mapping.file, m_modules.size());
+                m_regions.push_back({mapping.start, mapping.end, m_modules.size()});
+                m_modules.append({mapping.file, mapping.start, mapping.end});
+                continue;
+            }
+            Module &module = m_modules[*known];
+            module.start = std::min(module.start, mapping.start);
+            module.end = std::max(module.end, mapping.end);
+            m_regions.push_back({mapping.start, mapping.end, *known});
         }
-        module->start = std::min(module->start, mapping.start);
-        module->end = std::max(module->end, mapping.end);
+        std::stable_sort(m_regions.begin(), m_regions.end(),
+                         [](const Region &a, const Region &b) { return a.start < b.start; });
     }
-    return modules;
-}
 
-const Module *moduleContaining(const QList<Module> &modules, const QList<Mapping> &mappings, quint64 address)
-{
-    for (const Mapping &mapping : mappings) {
-        if (address < mapping.start || address >= mapping.end)
-            continue;
-        for (const Module &module : modules) {
-            if (module.file == mapping.file)
-                return &module;
-        }
+    /// The index of the module whose region holds `address`, or -1. The regions of a
+    /// memory map never overlap, so the last region starting at or below it is the one.
+    qsizetype moduleIndexAt(quint64 address) const
+    {
+        auto after = std::upper_bound(m_regions.begin(), m_regions.end(), address,
+                                      [](quint64 value, const Region &region) { return value < region.start; });
+        if (after == m_regions.begin())
+            return -1;
+        const Region &region = *std::prev(after);
+        return address < region.end ? region.module : -1;
     }
-    return nullptr;
-}
+
+    const Module &module(qsizetype index) const { return m_modules.at(index); }
+
+private:
+    struct Region {
+        quint64 start;
+        quint64 end;
+        qsizetype module;
+    };
+
+    QList<Module> m_modules;
+    std::vector<Region> m_regions;
+};
 
 QJsonObject debugImage(const Module &module)
 {
@@ -154,19 +180,21 @@ std::optional<CrashEvent> read(const QByteArray &text)
     const std::optional<RawReport> report = parse(text);
     if (!report)
         return std::nullopt;
-    const QList<Module> modules = modulesOf(report->mappings);
+    const ModuleMap modules(report->mappings);
     CrashStacktrace stacktrace;
+    stacktrace.frames.reserve(report->frames.size());
     QList<QJsonObject> images;
-    QStringList imageFiles;
+    QSet<qsizetype> imagesListed;
     for (quint64 address : report->frames) {
         CrashFrame frame{hexAddress(address), {}, {}, {}, {}, {}};
-        if (const Module *module = moduleContaining(modules, report->mappings, address)) {
-            frame.imageAddress = hexAddress(module->start);
-            frame.package = module->file;
-            frame.inApp = module->file == report->executable;
-            if (!imageFiles.contains(module->file)) {
-                imageFiles.append(module->file);
-                images.append(debugImage(*module));
+        if (const qsizetype index = modules.moduleIndexAt(address); index >= 0) {
+            const Module &module = modules.module(index);
+            frame.imageAddress = hexAddress(module.start);
+            frame.package = module.file;
+            frame.inApp = module.file == report->executable;
+            if (!imagesListed.contains(index)) {
+                imagesListed.insert(index);
+                images.append(debugImage(module));
             }
         }
         stacktrace.frames.append(frame);

@@ -114,9 +114,9 @@ void UserDefaults::load()
     } catch (const FileError &error) {
         if (error.errorNumber() == ENOENT)
             return;
-        m_writeBlockedReason = error.message();
+        m_writeBlockedReason = error.detail();
         qCWarning(lcDefaults).noquote() << "Settings cannot be read, starting empty and leaving the file alone:"
-                                        << error.message();
+                                        << error.detail();
         return;
     }
     try {

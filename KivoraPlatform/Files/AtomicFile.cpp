@@ -39,11 +39,13 @@ void createFolders(const QString &folder, mode_t mode)
         throw FileError::fromErrno(QStringLiteral("Cannot create the folder"), folder, errno);
 }
 
+// Called right after the failed step, while errno still tells why.
 [[noreturn]] void failWrite(QSaveFile &file, const QString &path)
 {
+    const int error = errno;
     const QString reason = file.errorString();
     file.cancelWriting();
-    throw FileError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+    throw FileError(path, QStringLiteral("Cannot write %1: %2").arg(path, reason), error);
 }
 
 // QSaveFile replaces the target of a symbolic link, which may lie outside the folder the
@@ -64,6 +66,8 @@ void write(const QString &path, const QByteArray &bytes, const WriteOptions &opt
     refuseSymbolicLink(path);
 
     QSaveFile file(path);
+    // Cleared, so that a failure Qt detects without a system call is not blamed on an old errno.
+    errno = 0;
     // Unbuffered, so that a short write (full disk, file size limit) shows in write()'s count:
     // a buffered write is flushed by commit(), which then replaces the old file with the
     // part that was written.
@@ -75,10 +79,14 @@ void write(const QString &path, const QByteArray &bytes, const WriteOptions &opt
         file.cancelWriting();
         throw FileError::fromErrno(QStringLiteral("Cannot set the mode of"), path, error);
     }
+    errno = 0;
     if (file.write(bytes) != bytes.size())
         failWrite(file, path);
-    if (!file.commit())
-        throw FileError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    errno = 0;
+    if (!file.commit()) {
+        const int error = errno;
+        throw FileError(path, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), error);
+    }
 }
 
 QByteArray read(const QString &path)

@@ -82,7 +82,7 @@ QString canonicalLockPath(const QString &path)
     const QFileInfo info(path);
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (folder.isEmpty() || info.fileName().isEmpty())
-        throw FileError(QStringLiteral("Cannot lock %1: no such folder or file name").arg(path), ENOENT);
+        throw FileError(path, QStringLiteral("Cannot lock %1: no such folder or file name").arg(path), ENOENT);
     return QDir(folder).filePath(info.fileName());
 }
 

@@ -18,14 +18,14 @@ FileDescriptor open(const QString &path, int flags, unsigned mode)
     const int openFlags = flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     FileDescriptor file(::open(QFile::encodeName(path).constData(), openFlags, mode & 0777));
     if (!file.isValid() && errno == ELOOP)
-        throw FileError(QStringLiteral("Cannot open %1: it is a symbolic link").arg(path), ELOOP);
+        throw FileError(path, QStringLiteral("Cannot open %1: it is a symbolic link").arg(path), ELOOP);
     if (!file.isValid())
         throw FileError::fromErrno(QStringLiteral("Cannot open"), path, errno);
     struct stat status {};
     if (::fstat(file.get(), &status) != 0)
         throw FileError::fromErrno(QStringLiteral("Cannot inspect"), path, errno);
     if (!S_ISREG(status.st_mode))
-        throw FileError(QStringLiteral("Cannot open %1: not a regular file").arg(path));
+        throw FileError(path, QStringLiteral("Cannot open %1: not a regular file").arg(path), 0);
     if (::fcntl(file.get(), F_SETFL, flags & O_APPEND) != 0)
         throw FileError::fromErrno(QStringLiteral("Cannot set the flags of"), path, errno);
     return file;

@@ -1,6 +1,7 @@
 #include "KivoraPlatform/SystemInfo/SystemInfo.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QVersionNumber>
@@ -38,9 +39,10 @@ std::optional<std::vector<gid_t>> supplementaryGroups()
     return groups;
 }
 
-/// The value of `key` in the "[Desktop Entry]" group of a desktop file.
-std::optional<QString> desktopEntryValue(QFile &file, QLatin1String key)
+/// The keys and values of the "[Desktop Entry]" group of a desktop file.
+QHash<QString, QString> desktopEntryValues(QFile &file)
 {
+    QHash<QString, QString> values;
     bool inDesktopEntry = false;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
@@ -49,10 +51,10 @@ std::optional<QString> desktopEntryValue(QFile &file, QLatin1String key)
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
-        if (inDesktopEntry && equals > 0 && line.left(equals).trimmed() == key)
-            return line.mid(equals + 1).trimmed();
+        if (inDesktopEntry && equals > 0)
+            values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
     }
-    return std::nullopt;
+    return values;
 }
 
 } // namespace
@@ -78,12 +80,23 @@ QString loginItemPath()
         + QStringLiteral("/autostart/kivora.desktop");
 }
 
-bool isLoginItemEnabled(const QString &path)
+LoginItemStatus loginItemStatus(const QString &path)
 {
     QFile file(path);
+    if (!file.exists())
+        return LoginItemStatus::notRegistered;
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return desktopEntryValue(file, QLatin1String("Hidden")) != QStringLiteral("true");
+        return LoginItemStatus::notFound;
+    const QHash<QString, QString> values = desktopEntryValues(file);
+    if (values.value(QStringLiteral("Hidden")) == QLatin1String("true")
+        || values.value(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false"))
+        return LoginItemStatus::requiresApproval;
+    return LoginItemStatus::enabled;
+}
+
+bool isLoginItemEnabled(const QString &path)
+{
+    return loginItemStatus(path) == LoginItemStatus::enabled;
 }
 
 QString operatingSystemText()

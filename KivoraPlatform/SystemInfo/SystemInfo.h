@@ -17,8 +17,20 @@ std::optional<bool> isMemberOfGroup(const char *group = administratorGroup);
 /// "$XDG_CONFIG_HOME/autostart/kivora.desktop".
 QString loginItemPath();
 
-/// Whether the program starts at login: its autostart entry at `path` exists and is not
-/// marked "Hidden=true" in its "[Desktop Entry]" group.
+/// Where the program's login item stands, numbered as the parent's status report counts.
+enum class LoginItemStatus {
+    notRegistered = 0,    ///< no autostart entry
+    enabled = 1,          ///< the entry starts the program at login
+    requiresApproval = 2, ///< the entry is switched off in the desktop's start-up settings
+                          ///< ("Hidden=true", "X-GNOME-Autostart-enabled=false"); only the
+                          ///< person switches it on again there
+    notFound = 3,         ///< an entry is there but cannot be read
+};
+
+/// The status of the autostart entry at `path`, from its "[Desktop Entry]" group.
+LoginItemStatus loginItemStatus(const QString &path = loginItemPath());
+
+/// Whether the program starts at login: `loginItemStatus` is `enabled`.
 bool isLoginItemEnabled(const QString &path = loginItemPath());
 
 /// The system's human-readable name and version ("Debian GNU/Linux 12 (bookworm)").

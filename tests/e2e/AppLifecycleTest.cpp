@@ -9,7 +9,10 @@
 #include "KivoraPlatform/Keychain/KeychainStatus.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +111,40 @@ private slots:
         QVERIFY(household.journal().contains("应用正常退出"));
     }
 
+    void aLaterLaunchLeavesTheLoginItemAlone()
+    {
+        Household household;
+        QByteArray firstEntry;
+        for (int launch = 1; launch <= 2; ++launch) {
+            std::unique_ptr<KivoraProcess> kivora = household.start();
+            QVERIFY(kivora);
+            const uint32_t window = waitForWindow(*kivora);
+            if (launch == 1) {
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(household.autostartEntry()), 10000);
+                // Dated back, so that a rewrite shows even within the same second.
+                QFile entry(household.autostartEntry());
+                QVERIFY(entry.open(QIODevice::ReadWrite));
+                QVERIFY(entry.setFileTime(registeredAt(), QFileDevice::FileModificationTime));
+                firstEntry = entry.readAll();
+            }
+            quitWithKeyboard(window);
+            QVERIFY2(kivora->waitForExit(15000), "no PIN is set, yet the program did not quit");
+        }
+        QFile entry(household.autostartEntry());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QCOMPARE(entry.fileTime(QFileDevice::FileModificationTime), registeredAt());
+        QCOMPARE(entry.readAll(), firstEntry);
+        QCOMPARE(household.journal().count("应用启动"), 2);
+        QList<QJsonObject> registrations;
+        for (const QByteArray &line : household.journal().split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value(QStringLiteral("action")) == QStringLiteral("注册登录时自动启动"))
+                registrations.append(object);
+        }
+        QCOMPARE(registrations.size(), 1);
+        QCOMPARE(registrations.first().value(QStringLiteral("loggedModule")).toString(), QStringLiteral("management"));
+    }
+
     void quittingWithAParentPINNeedsTheRightPIN()
     {
         Household household;
@@ -162,6 +199,8 @@ private slots:
     }
 
 private:
+    static QDateTime registeredAt() { return QDateTime(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC); }
+
     uint32_t waitForWindow(KivoraProcess &kivora)
     {
         std::optional<uint32_t> window;

@@ -21,7 +21,11 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -85,6 +89,35 @@ QByteArray journal()
 {
     QFile file(AppPaths::dataRoot() + QStringLiteral("/activity.jsonl"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// The journal lines that say the login item was registered.
+QList<QJsonObject> loginItemLines()
+{
+    QList<QJsonObject> lines;
+    for (const QByteArray &line : journal().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value(QStringLiteral("action")) == QStringLiteral("注册登录时自动启动"))
+            lines.append(object);
+    }
+    return lines;
+}
+
+void writeLoginItem(const QByteArray &entry)
+{
+    QFile file(SystemInfo::loginItemPath());
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(entry), entry.size());
+}
+
+/// The entry's bytes and modification time, which any rewrite changes.
+QPair<QByteArray, QDateTime> loginItemState()
+{
+    QFile file(SystemInfo::loginItemPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return {file.readAll(), file.fileTime(QFileDevice::FileModificationTime)};
 }
 
 } // namespace
@@ -359,6 +392,48 @@ private slots:
         const QByteArray text = entry.readAll();
         QVERIFY(text.contains("Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n"));
         QVERIFY(journal().contains(QStringLiteral("注册登录时自动启动").toUtf8()));
+    }
+
+    void loginItemIsRegisteredOnceAcrossLaunches()
+    {
+        QFile::remove(SystemInfo::loginItemPath());
+        const qsizetype linesBefore = loginItemLines().size();
+        {
+            Shell first;
+            first.admin.registerLoginItem();
+            QCOMPARE(first.admin.loginStatus(), SystemInfo::LoginItemStatus::enabled);
+        }
+        const QList<QJsonObject> lines = loginItemLines();
+        QCOMPARE(lines.size(), linesBefore + 1);
+        QCOMPARE(lines.last().value(QStringLiteral("actor")).toString(), QStringLiteral("系统"));
+        QCOMPARE(lines.last().value(QStringLiteral("loggedModule")).toString(), QStringLiteral("management"));
+
+        // Dated back, so that a rewrite shows even within the same second.
+        QFile entry(SystemInfo::loginItemPath());
+        QVERIFY(entry.open(QIODevice::ReadWrite));
+        QVERIFY(entry.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC), QFileDevice::FileModificationTime));
+        entry.close();
+        const auto before = loginItemState();
+
+        Shell second;
+        QCOMPARE(second.admin.loginStatus(), SystemInfo::LoginItemStatus::enabled);
+        second.admin.registerLoginItem();
+        QCOMPARE(loginItemState(), before);
+        QCOMPARE(loginItemLines().size(), linesBefore + 1);
+    }
+
+    void loginItemSwitchedOffStaysTheUsersChoice()
+    {
+        const QByteArray switchedOff = "[Desktop Entry]\nType=Application\nExec=kivora\nHidden=true\n";
+        writeLoginItem(switchedOff);
+        const qsizetype linesBefore = loginItemLines().size();
+
+        Shell shell;
+        shell.admin.registerLoginItem();
+        QCOMPARE(shell.admin.loginStatus(), SystemInfo::LoginItemStatus::requiresApproval);
+        QCOMPARE(loginItemState().first, switchedOff);
+        QCOMPARE(loginItemLines().size(), linesBefore);
+        QVERIFY(shell.admin.loginMessageText().isEmpty());
     }
 
 private:

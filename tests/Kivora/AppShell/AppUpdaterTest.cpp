@@ -5,6 +5,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +28,13 @@ const QVersionNumber running(1, 2, 0);
 UpdateCheckResult resultIn(const QSignalSpy &spy, int index = 0)
 {
     return spy.at(index).at(0).value<UpdateCheckResult>();
+}
+
+/// Two English words in a row: a phrase of Qt or the system that must not reach a person.
+bool holdsAnEnglishPhrase(const QString &text)
+{
+    static const QRegularExpression phrase(QStringLiteral("[A-Za-z]{2,}\\s+[A-Za-z]{2,}"));
+    return phrase.match(text).hasMatch();
 }
 
 } // namespace
@@ -113,7 +121,33 @@ private slots:
         QVERIFY(finished.wait(5000));
         QCOMPARE(resultIn(finished).outcome, Outcome::failed);
         QVERIFY2(resultIn(finished).failure.startsWith(failureStart), qPrintable(resultIn(finished).failure));
+        QVERIFY2(!holdsAnEnglishPhrase(resultIn(finished).failure), qPrintable(resultIn(finished).failure));
         QVERIFY(!updater.lastUpdateCheckDate().has_value());
+        QVERIFY(updater.canCheckForUpdates());
+    }
+
+    void networkFailuresAreToldInChinese_data()
+    {
+        QTest::addColumn<bool>("serverGone");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("nobody listens") << true << QStringLiteral("无法连接更新服务器：服务器拒绝了连接。（错误 1）");
+        QTest::newRow("server hangs up") << false << QStringLiteral("无法连接更新服务器：服务器中途断开了连接。（错误 2）");
+    }
+
+    void networkFailuresAreToldInChinese()
+    {
+        QFETCH(bool, serverGone);
+        QFETCH(QString, failure);
+        m_server->hangUp();
+        if (serverGone)
+            m_server.reset();
+        AppUpdater updater(*m_defaults, running);
+        updater.startUpdater();
+        QSignalSpy finished(&updater, &AppUpdater::checkFinished);
+        updater.checkForUpdates();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(resultIn(finished).outcome, Outcome::failed);
+        QCOMPARE(resultIn(finished).failure, failure);
         QVERIFY(updater.canCheckForUpdates());
     }
 

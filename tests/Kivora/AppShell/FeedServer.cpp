@@ -32,6 +32,10 @@ void FeedServer::serve(QTcpSocket *socket)
     m_lastPath = request.split(' ').value(1);
     if (m_quiet)
         return;
+    if (m_hangUp) {
+        socket->abort();
+        return;
+    }
     const QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) + " Status\r\n" +
                             "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                             QByteArray::number(m_body.size()) + "\r\n\r\n";

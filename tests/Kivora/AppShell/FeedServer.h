@@ -20,6 +20,8 @@ public:
     void respond(int status, const QByteArray &body) { m_status = status, m_body = body; }
     /// Accept connections but never answer (for timeouts).
     void stayQuiet() { m_quiet = true; }
+    /// Read each request, then close the connection without an answer.
+    void hangUp() { m_hangUp = true; }
     int requests() const { return m_requests; }
     QByteArray lastRequestPath() const { return m_lastPath; }
 
@@ -30,6 +32,7 @@ private:
     int m_status = 200;
     QByteArray m_body;
     bool m_quiet = false;
+    bool m_hangUp = false;
     int m_requests = 0;
     QByteArray m_lastPath;
 };

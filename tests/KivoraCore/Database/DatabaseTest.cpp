@@ -157,7 +157,9 @@ private slots:
         QCOMPARE(error->extendedResultCode(), SQLITE_CONSTRAINT_PRIMARYKEY);
         QVERIFY2(error->message().contains("UNIQUE constraint failed: x.id"), qPrintable(error->message()));
         QCOMPARE(error->sql(), sql);
-        QVERIFY(QString::fromUtf8(error->what()).contains(sql));
+        QVERIFY(error->detail().contains(sql));
+        // A person reads the Chinese sentence and the code; SQLite's English stays in detail().
+        QCOMPARE(QString::fromUtf8(error->what()), QStringLiteral("数据与已有记录冲突，未能保存。（SQLite 错误 1555）"));
 
         const auto syntax = databaseErrorOf([&] { m_database->executeScript("CREATE TABLE y (a); CREAT TABLE z (b);"); });
         QVERIFY(syntax);

@@ -244,7 +244,9 @@ private slots:
         } catch (const DecodingError &error) {
             QCOMPARE(error.codingPath(), path);
             QCOMPARE(error.description(), description);
-            QCOMPARE(QString::fromUtf8(error.what()), path + ": " + description);
+            // People read a Chinese sentence naming the member; the English stays for logs.
+            QCOMPARE(QString::fromUtf8(error.what()),
+                     QStringLiteral("未能读取数据，因为它的格式不正确。（位置：") + path + QStringLiteral("）"));
         }
     }
 

@@ -147,12 +147,20 @@ private slots:
             QFAIL(qPrintable("parsed as " + Json::serialize(value)));
         } catch (const DecodingError &error) {
             QVERIFY2(error.description().startsWith("The given data was not valid JSON"), error.what());
+            // What a person reads is the Chinese sentence alone.
+            QCOMPARE(QString::fromUtf8(error.what()), DecodingError::sentence);
         }
     }
 
     void valuesWithoutJsonTextAreRefused()
     {
         QVERIFY_THROWS_EXCEPTION(EncodingError, Json::serialize(QJsonValue(QJsonValue::Undefined)));
+        try {
+            Json::serialize(QJsonValue(QJsonValue::Undefined));
+        } catch (const EncodingError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), EncodingError::sentence);
+            QVERIFY(error.description().contains("undefined"));
+        }
         QVERIFY_THROWS_EXCEPTION(EncodingError, Json::serialize(QJsonArray{std::nan("")}));
     }
 };

@@ -100,6 +100,8 @@ private slots:
         QTest::newRow("unknown zone counts in GMT") << "Mars/Olympus_Mons" << saturdayAfternoonUtc << "2024-03-09" << true;
         QTest::newRow("empty zone counts in GMT") << "" << fridayAfternoonUtc << "2024-03-08" << false;
         QTest::newRow("path-like zone counts in GMT") << "Asia/../Asia/Shanghai" << saturdayAfternoonUtc << "2024-03-09" << true;
+        QTest::newRow("offset name counts in GMT") << "UTC+08:00" << saturdayAfternoonUtc << "2024-03-09" << true;
+        QTest::newRow("POSIX rule counts in GMT") << "CST-8" << fridayAfternoonUtc << "2024-03-08" << false;
         QTest::newRow("instant before midnight") << "UTC" << Date(utc(2024, 3, 8, 0, 0).secondsSinceReferenceDate() - 0.0001)
                                                  << "2024-03-07" << false;
         QTest::newRow("midnight") << "UTC" << utc(2024, 3, 8, 0, 0) << "2024-03-08" << false;
@@ -256,6 +258,11 @@ private slots:
         row("zone UTC", [](RewardRules &r) { r.zone = QStringLiteral("UTC"); }, true);
         row("zone Etc/UTC", [](RewardRules &r) { r.zone = QStringLiteral("Etc/UTC"); }, true);
         row("zone with three parts", [](RewardRules &r) { r.zone = QStringLiteral("America/Argentina/Buenos_Aires"); }, true);
+        row("zone as a UTC offset", [](RewardRules &r) { r.zone = QStringLiteral("UTC+08:00"); }, false);
+        row("zone as a GMT offset", [](RewardRules &r) { r.zone = QStringLiteral("GMT+8"); }, false);
+        row("zone as a POSIX rule", [](RewardRules &r) { r.zone = QStringLiteral("CST-8"); }, false);
+        row("zone Etc/GMT-8", [](RewardRules &r) { r.zone = QStringLiteral("Etc/GMT-8"); }, true);
+        row("zone as a link name", [](RewardRules &r) { r.zone = QStringLiteral("PRC"); }, true);
 
         row("no gifts and no sites", [](RewardRules &r) {
             r.gifts.clear();

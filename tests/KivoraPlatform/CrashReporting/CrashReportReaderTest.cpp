@@ -62,6 +62,53 @@ private slots:
                               {"image_addr", "0x7f0000000000"}, {"image_size", 0x2000}}));
     }
 
+    void everyFrameOfALargeReportFindsItsModule()
+    {
+        // 3000 files of two regions each with a page free after them (about 350 KB of map
+        // lines); frames at each file's first byte, its last byte and the free page after it,
+        // from the last file back to the first.
+        constexpr int files = 3000;
+        constexpr quint64 base = 0x7f0000000000;
+        constexpr quint64 fileSpan = 0x4000;
+        const auto fileName = [](int file) { return QStringLiteral("/usr/lib/x86_64-linux-gnu/lib%1.so").arg(file); };
+        QByteArray maps;
+        for (int file = 0; file < files; ++file) {
+            const quint64 start = base + quint64(file) * fileSpan;
+            const QByteArray path = fileName(file).toUtf8();
+            maps += QByteArray::number(start, 16) + '-' + QByteArray::number(start + 0x1000, 16) + " r--p 00000000 08:01 "
+                + QByteArray::number(file) + "  " + path + '\n';
+            maps += QByteArray::number(start + 0x1000, 16) + '-' + QByteArray::number(start + 0x3000, 16)
+                + " r-xp 00001000 08:01 " + QByteArray::number(file) + "  " + path + '\n';
+        }
+        QByteArray text = "kivora-crash 1\nsignal 6\nthread 7\nexecutable " + fileName(0).toUtf8() + '\n';
+        for (int file = files - 1; file >= 0; --file) {
+            const quint64 start = base + quint64(file) * fileSpan;
+            for (quint64 address : {start, start + 0x2fff, start + 0x3000})
+                text += "frame 0x" + QByteArray::number(address, 16) + '\n';
+        }
+        text += "maps\n" + maps;
+        QVERIFY(text.size() > 300 * 1024);
+
+        const std::optional<CrashEvent> event = CrashReportReader::read(text);
+        QVERIFY(event);
+        const QList<CrashFrame> &frames = event->exceptions->first().stacktrace->frames;
+        QCOMPARE(frames.size(), files * 3);
+        for (int file = files - 1, index = 0; file >= 0; --file, index += 3) {
+            const QString image = QStringLiteral("0x") + QString::number(base + quint64(file) * fileSpan, 16);
+            QCOMPARE(frames[index].imageAddress, std::optional<QString>(image));
+            QCOMPARE(frames[index].package, std::optional<QString>(fileName(file)));
+            QCOMPARE(frames[index].inApp, std::optional<bool>(file == 0));
+            QCOMPARE(frames[index + 1].package, std::optional<QString>(fileName(file)));
+            QCOMPARE(frames[index + 2].package, std::nullopt);
+        }
+        // One image per module, in the order the stack first runs in it.
+        QCOMPARE(event->debugImages->size(), files);
+        QCOMPARE(event->debugImages->first().value("code_file").toString(), fileName(files - 1));
+        QCOMPARE(event->debugImages->last(),
+                 (QJsonObject{{"type", "elf"}, {"code_file", fileName(0)}, {"image_addr", "0x7f0000000000"},
+                              {"image_size", 0x3000}}));
+    }
+
     void signalNames_data()
     {
         QTest::addColumn<int>("signal");

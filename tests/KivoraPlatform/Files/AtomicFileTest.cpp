@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <thread>
 
 using namespace kivora;
@@ -176,6 +177,49 @@ private slots:
         QCOMPARE(mixtures, 0);
     }
 
+    void failuresAreToldInChinese_data()
+    {
+        QTest::addColumn<std::function<void(const QString &)>>("failingStep");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("read of a missing file")
+            << std::function<void(const QString &)>([](const QString &path) { AtomicFile::read(path); })
+            << QStringLiteral("找不到该文件或文件夹。") << QStringLiteral("missing");
+        QTest::newRow("read of a folder")
+            << std::function<void(const QString &)>([](const QString &path) { AtomicFile::read(path); })
+            << QStringLiteral("该位置是文件夹，不是文件。") << QStringLiteral("folder");
+        QTest::newRow("write into a missing folder")
+            << std::function<void(const QString &)>([](const QString &path) { AtomicFile::write(path, "x"); })
+            << QStringLiteral("找不到该文件或文件夹。") << QStringLiteral("missing/data");
+        QTest::newRow("write beyond the file size limit")
+            << std::function<void(const QString &)>([](const QString &path) {
+                   const FileSizeLimit fileSizeLimit{rlim_t(64)};
+                   AtomicFile::write(path, QByteArray(4096, 'n'));
+               })
+            << QStringLiteral("磁盘空间不足，文件未能写入。") << QStringLiteral("data");
+    }
+
+    void failuresAreToldInChinese()
+    {
+        QFETCH(std::function<void(const QString &)>, failingStep);
+        QFETCH(QString, sentence);
+        QFETCH(QString, path);
+        QTemporaryDir folder;
+        QDir(folder.path()).mkdir("folder");
+        try {
+            failingStep(folder.filePath(path));
+            QFAIL("the step did not fail");
+        } catch (const FileError &error) {
+            // The sentence, then the path and the error number; the English stays in detail().
+            QVERIFY2(error.message().startsWith(sentence + QStringLiteral("（") + folder.filePath(path)),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().endsWith(QStringLiteral("，错误 %1）").arg(error.errorNumber())),
+                     qPrintable(error.message()));
+            QVERIFY(!error.message().contains(QStringLiteral("Cannot")));
+            QVERIFY(error.detail().contains(folder.filePath(path)));
+        }
+    }
+
     void readReportsWhyItFailed_data()
     {
         QTest::addColumn<QString>("name");
@@ -200,6 +244,8 @@ private slots:
         }
     }
 };
+
+Q_DECLARE_METATYPE(std::function<void(const QString &)>)
 
 KIVORA_REGISTER_TEST(AtomicFileTest)
 #include "AtomicFileTest.moc"

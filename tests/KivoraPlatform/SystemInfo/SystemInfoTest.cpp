@@ -57,21 +57,26 @@ private slots:
 
     void loginItemState_data()
     {
+        using Status = SystemInfo::LoginItemStatus;
         QTest::addColumn<QByteArray>("entry");
-        QTest::addColumn<bool>("enabled");
-        QTest::newRow("missing") << QByteArray() << false;
-        QTest::newRow("plain") << QByteArray("[Desktop Entry]\nType=Application\nExec=kivora\n") << true;
-        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nExec=kivora\nHidden=true\n") << false;
-        QTest::newRow("hidden with spaces") << QByteArray("[Desktop Entry]\nHidden = true\n") << false;
-        QTest::newRow("not hidden") << QByteArray("[Desktop Entry]\nHidden=false\n") << true;
+        QTest::addColumn<Status>("status");
+        QTest::newRow("missing") << QByteArray() << Status::notRegistered;
+        QTest::newRow("plain") << QByteArray("[Desktop Entry]\nType=Application\nExec=kivora\n") << Status::enabled;
+        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nExec=kivora\nHidden=true\n") << Status::requiresApproval;
+        QTest::newRow("hidden with spaces") << QByteArray("[Desktop Entry]\nHidden = true\n") << Status::requiresApproval;
+        QTest::newRow("not hidden") << QByteArray("[Desktop Entry]\nHidden=false\n") << Status::enabled;
         QTest::newRow("hidden in another group")
-            << QByteArray("[Desktop Entry]\nExec=kivora\n[Desktop Action x]\nHidden=true\n") << true;
+            << QByteArray("[Desktop Entry]\nExec=kivora\n[Desktop Action x]\nHidden=true\n") << Status::enabled;
+        QTest::newRow("switched off in the desktop's settings")
+            << QByteArray("[Desktop Entry]\nExec=kivora\nX-GNOME-Autostart-enabled=false\n") << Status::requiresApproval;
+        QTest::newRow("switched on") << QByteArray("[Desktop Entry]\nExec=kivora\nX-GNOME-Autostart-enabled=true\n")
+                                     << Status::enabled;
     }
 
     void loginItemState()
     {
         QFETCH(QByteArray, entry);
-        QFETCH(bool, enabled);
+        QFETCH(SystemInfo::LoginItemStatus, status);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("kivora.desktop"));
         if (!entry.isNull()) {
@@ -79,7 +84,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(entry);
         }
-        QCOMPARE(SystemInfo::isLoginItemEnabled(path), enabled);
+        QCOMPARE(SystemInfo::loginItemStatus(path), status);
+        QCOMPARE(SystemInfo::isLoginItemEnabled(path), status == SystemInfo::LoginItemStatus::enabled);
     }
 
     void versions()
@@ -90,6 +96,8 @@ private slots:
                  qPrintable(SystemInfo::kernelVersion()));
     }
 };
+
+Q_DECLARE_METATYPE(kivora::SystemInfo::LoginItemStatus)
 
 KIVORA_REGISTER_TEST(SystemInfoTest)
 #include "SystemInfoTest.moc"
