@@ -59,6 +59,7 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent)
         scheduleDayChange();
     });
     connect(&m_session, &ChildSession::damagedWalletsChanged, this, &TrainingViewState::walletRepairsChanged);
+    connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::childAvatarChanged);
     connect(&PINChallenge::shared(), &PINChallenge::requestChanged, this,
             &TrainingViewState::parentVerificationStarted);
 }
@@ -78,6 +79,7 @@ void TrainingViewState::setProfileID(const QString &id)
     m_profileID = profileID;
     makeModel();
     emit profileChanged();
+    emit childAvatarChanged();
 }
 
 QString TrainingViewState::childName() const
@@ -85,6 +87,15 @@ QString TrainingViewState::childName() const
     for (const ChildProfile &profile : m_session.profiles()) {
         if (profile.id == m_profileID)
             return profile.name;
+    }
+    return {};
+}
+
+ChildAvatarValue TrainingViewState::childAvatar() const
+{
+    for (const ChildProfile &profile : m_session.profiles()) {
+        if (profile.id == m_profileID)
+            return ChildAvatarValue(profile.displayAvatar());
     }
     return {};
 }
