@@ -1,6 +1,7 @@
 #include "Kivora/App/KivoraMacApp.h"
 
 #include "Kivora/App/AppLogging.h"
+#include "Kivora/DesignSystem/ApplicationStyle.h"
 #include "Kivora/DesignSystem/EnvironmentValues.h"
 #include "Kivora/DesignSystem/KivoraThemeStore.h"
 #include "Kivora/Migration/MacMigration.h"
@@ -83,10 +84,8 @@ void KivoraMacApp::writeLaunchLine()
 
 void KivoraMacApp::followTheme()
 {
-    KivoraThemeStore &themes = KivoraThemeStore::shared();
-    EnvironmentValues::shared().setKivoraPalette(themes.palette());
-    connect(&themes, &KivoraThemeStore::kindChanged, this,
-            [&themes] { EnvironmentValues::shared().setKivoraPalette(themes.palette()); });
+    // Before the first window: the controls' style is fixed at their first import.
+    new ApplicationStyle(KivoraThemeStore::shared(), EnvironmentValues::shared(), this);
 }
 
 void KivoraMacApp::followParentSetup()

@@ -14,8 +14,8 @@ class QQmlEngine;
 namespace kivora {
 
 /// The application object: creates the delegate, starts crash reporting and writes the
-/// launch line (unless a migration holds the data), keeps the palette of the chosen theme
-/// in the views' environment, and owns the two windows: the training window (id
+/// launch line (unless a migration holds the data), has the chosen theme style the views
+/// and the standard controls, and owns the two windows: the training window (id
 /// "training", 1120 × 780, at least 920 × 640) and the settings window (880 × 580).
 /// QML sees it as the singleton `KivoraMacApp`. GUI thread.
 class KivoraMacApp : public QObject {

@@ -59,6 +59,7 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent)
     });
     connect(&m_session, &ChildSession::damagedWalletsChanged, this, &TrainingViewState::walletRepairsChanged);
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::applyLearningSettings);
+    connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::childAvatarChanged);
     connect(&PINChallenge::shared(), &PINChallenge::requestChanged, this,
             &TrainingViewState::parentVerificationStarted);
 }
@@ -78,6 +79,7 @@ void TrainingViewState::setProfileID(const QString &id)
     m_profileID = profileID;
     makeModel();
     emit profileChanged();
+    emit childAvatarChanged();
 }
 
 QString TrainingViewState::childName() const
@@ -93,6 +95,12 @@ std::optional<ChildProfile> TrainingViewState::profileOf(const QUuid &id) const
             return profile;
     }
     return std::nullopt;
+}
+
+ChildAvatarValue TrainingViewState::childAvatar() const
+{
+    const std::optional<ChildProfile> profile = profileOf(m_profileID);
+    return profile ? ChildAvatarValue(profile->displayAvatar()) : ChildAvatarValue();
 }
 
 void TrainingViewState::makeModel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivora/DesignSystem/ChildAvatarValue.h"
 #include "Kivora/Learning/LeaveGuard.h"
 #include "Kivora/Navigation/AppRouteNavigator.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
@@ -28,6 +29,7 @@ class TrainingViewState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString profileID READ profileIDText WRITE setProfileID NOTIFY profileChanged)
     Q_PROPERTY(QString childName READ childName NOTIFY profileChanged)
+    Q_PROPERTY(kivora::ChildAvatarValue childAvatar READ childAvatar NOTIFY childAvatarChanged)
     Q_PROPERTY(kivora::Trainer *model READ model NOTIFY profileChanged)
     Q_PROPERTY(kivora::AppRouteNavigator *navigator READ navigator CONSTANT)
     Q_PROPERTY(kivora::LeaveGuard *leaveGuard READ leaveGuard NOTIFY profileChanged)
@@ -45,6 +47,8 @@ public:
     QString profileIDText() const;
     void setProfileID(const QString &id);
     QString childName() const;
+    /// The child's display avatar (the rabbit before a profile is set).
+    ChildAvatarValue childAvatar() const;
 
     Trainer *model() const { return m_model.get(); }
     AppRouteNavigator *navigator() const { return m_navigator; }
@@ -69,6 +73,7 @@ public:
 
 signals:
     void profileChanged();
+    void childAvatarChanged();
     /// The child asked to go back to the profile chooser.
     void switchChildRequested();
     /// The child asked for the parent management centre.

@@ -17,12 +17,16 @@ ApplicationWindow {
     minimumHeight: 640
     visible: true
     color: EnvironmentValues.kivoraPalette.canvas
+    // The child's window reads in the learning font; the menus keep the desktop's.
+    font: DesignSystemFonts.learningFont
 
     menuBar: MenuBar {
         id: menuBar
+        font: Qt.application.font
 
         Menu {
             title: "Kivora"
+            font: Qt.application.font
 
             Action {
                 text: "检查更新…"

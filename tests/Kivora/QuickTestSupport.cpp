@@ -1,5 +1,6 @@
 #include "tests/Kivora/QuickTestSupport.h"
 
+#include "Kivora/DesignSystem/DesignSystemFonts.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QBuffer>
@@ -25,6 +26,16 @@ QByteArray QuickTestSupport::pngBytes(const QColor &colour, int width, int heigh
     return bytes;
 }
 
+ChildAvatarValue QuickTestSupport::presetAvatar(int rawValue) const
+{
+    return ChildAvatarValue(ChildAvatar::preset(ChildAvatar::Preset(rawValue)));
+}
+
+ChildAvatarValue QuickTestSupport::photoAvatar(const QByteArray &bytes) const
+{
+    return ChildAvatarValue(ChildAvatar::photo(bytes));
+}
+
 QString QuickTestSupport::outputPath(const QString &fileName) const
 {
     return qEnvironmentVariable("KIVORA_TEST_OUTPUT_DIR", QStringLiteral(".")) + QLatin1Char('/') + fileName;
@@ -33,6 +44,7 @@ QString QuickTestSupport::outputPath(const QString &fileName) const
 void QuickTestSetup::applicationAvailable()
 {
     AppPaths::configure(false);
+    DesignSystemFonts::loadIconFont();
     QuickTestSupport::registerSingleton();
 }
 

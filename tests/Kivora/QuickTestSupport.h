@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivora/DesignSystem/ChildAvatarValue.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QObject>
@@ -20,13 +22,16 @@ public:
 
     /// An encoded PNG of one colour.
     Q_INVOKABLE QByteArray pngBytes(const QColor &colour, int width, int height) const;
+    /// A preset avatar by its raw value, and a photo avatar of `bytes`.
+    Q_INVOKABLE kivora::ChildAvatarValue presetAvatar(int rawValue) const;
+    Q_INVOKABLE kivora::ChildAvatarValue photoAvatar(const QByteArray &bytes) const;
     /// Where tests save the images they render ($KIVORA_TEST_OUTPUT_DIR).
     Q_INVOKABLE QString outputPath(const QString &fileName) const;
 };
 
 /// The setup object of a Qt Quick test executable (QUICK_TEST_MAIN_WITH_SETUP): normal
-/// data folders (inside the test's own HOME), `TestSupport`, and the program's QML modules
-/// on the import path.
+/// data folders (inside the test's own HOME), the icon font the program carries,
+/// `TestSupport`, and the program's QML modules on the import path.
 class QuickTestSetup : public QObject {
     Q_OBJECT
 

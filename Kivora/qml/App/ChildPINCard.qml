@@ -49,6 +49,7 @@ Popup {
         Label {
             Layout.fillWidth: true
             text: root.name
+            textFormat: Text.PlainText
             font.pixelSize: 20
             font.bold: true
             color: root.kivoraPalette.inkPrimary

@@ -5,7 +5,9 @@ import QtQuick.Window
 import Kivora.DesignSystem
 
 // The updater's own window: what an update check found. A newer release offers its page
-// in the web browser; nothing is downloaded by the program itself.
+// in the web browser; nothing is downloaded by the program itself. The version and the
+// release notes come from the feed and are shown as plain text, so markup in them stays
+// literal and loads nothing.
 Window {
     id: root
 
@@ -16,7 +18,6 @@ Window {
     property string releaseNotes
     property url releasePage
     property string failure
-    property var kivoraPalette: EnvironmentValues.kivoraPalette
 
     readonly property string heading: outcome === "updateAvailable" ? "有新版本可用"
                                     : outcome === "upToDate" ? "已是最新版本" : "无法检查更新"
@@ -30,7 +31,7 @@ Window {
     width: 440
     height: Math.max(180, content.implicitHeight + 48)
     minimumWidth: 360
-    color: kivoraPalette.canvas
+    color: EnvironmentValues.kivoraPalette.canvas
 
     ColumnLayout {
         id: content
@@ -40,13 +41,12 @@ Window {
 
         StorybookSectionHeader {
             Layout.fillWidth: true
-            kivoraPalette: root.kivoraPalette
             title: root.heading
             subtitle: root.message
             icon: root.outcome === "updateAvailable" ? "arrow.down.circle.fill"
                  : root.outcome === "upToDate" ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
-            color: root.outcome === "failed" ? root.kivoraPalette.brandCoral
-                 : root.outcome === "upToDate" ? root.kivoraPalette.brandMint : root.kivoraPalette.brandPrimary
+            color: root.outcome === "failed" ? EnvironmentValues.kivoraPalette.brandCoral
+                 : root.outcome === "upToDate" ? EnvironmentValues.kivoraPalette.brandMint : EnvironmentValues.kivoraPalette.brandPrimary
         }
 
         ScrollView {
@@ -55,12 +55,13 @@ Window {
             Layout.preferredHeight: Math.min(notes.implicitHeight, 220)
             visible: root.outcome === "updateAvailable" && root.releaseNotes !== ""
 
-            Text {
+            StorybookText {
                 id: notes
+                objectName: "releaseNotes"
                 width: root.width - 48
                 text: root.releaseNotes
                 wrapMode: Text.Wrap
-                color: root.kivoraPalette.inkSecondary
+                color: EnvironmentValues.kivoraPalette.inkSecondary
                 font.pixelSize: StorybookStyle.bodySize
             }
         }
@@ -70,12 +71,10 @@ Window {
             spacing: 10
 
             StorybookSecondaryButton {
-                kivoraPalette: root.kivoraPalette
                 text: root.outcome === "updateAvailable" ? "稍后" : "好"
                 onClicked: root.close()
             }
             StorybookPrimaryButton {
-                kivoraPalette: root.kivoraPalette
                 visible: root.outcome === "updateAvailable"
                 text: "前往下载"
                 onClicked: {

@@ -31,7 +31,7 @@ T.AbstractButton {
             size: Math.round(control.font.pixelSize * 1.3)
             color: control.symbolColor
         }
-        Text {
+        StorybookText {
             text: control.text
             font: control.font
             color: control.textColor

@@ -2,23 +2,22 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Kivora.DesignSystem
 
-// A child's round companion of diameter `size`. A preset animal (`preset`: rabbit 0,
-// bear 1, fox 2, cat 3) is cut from the "LearningCompanions" sheet (3 poses across,
-// 4 animals down) in `pose` (CompanionPose); a photo avatar (`photoData`, the encoded
-// image) is shown as a round photo with a brandGold ring. A photo that cannot be read
-// shows the drawn rabbit. Decoration only: hidden from assistive technology.
+// A child's round companion of diameter `size`, drawn from the child's `avatar`. A preset
+// animal (rabbit, bear, fox, cat: the sheet's rows) is cut from the "LearningCompanions"
+// sheet (3 poses across, 4 animals down) in `pose` (CompanionPose); a photo avatar is
+// shown as a round photo with a brandGold ring. A photo that cannot be read shows the
+// drawn rabbit. Decoration only: hidden from assistive technology.
 Item {
     id: root
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
-    property int preset: 0
-    property var photoData
+    property childAvatar avatar
     property int pose: CompanionPose.standing
     property real size: 96
 
     readonly property bool showsPhoto: photo.decoded
     // The sheet's row and column being drawn.
-    readonly property int row: photoData !== undefined && photoData !== null ? 0 : (preset >= 0 && preset <= 3 ? preset : 0)
+    readonly property int row: avatar.isPhoto ? 0 : avatar.preset
     readonly property int column: pose >= 0 && pose <= 2 ? pose : CompanionPose.standing
     // The edge of the square cut from the sheet: it fits inside the circle.
     readonly property real cellSize: size / Math.SQRT2
@@ -32,7 +31,7 @@ Item {
         width: root.size
         height: root.size
         anchors.centerIn: parent
-        imageData: root.photoData !== undefined && root.photoData !== null ? root.photoData : ""
+        imageData: root.avatar.photoData
         visible: decoded
     }
 

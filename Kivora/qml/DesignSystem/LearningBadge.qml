@@ -36,7 +36,7 @@ Item {
             size: StorybookStyle.subheadlineSize + 2
             color: root.color
         }
-        Text {
+        StorybookText {
             text: root.text
             color: root.kivoraPalette.inkPrimary
             font.pixelSize: StorybookStyle.subheadlineSize

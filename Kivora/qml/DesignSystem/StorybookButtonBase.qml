@@ -19,7 +19,7 @@ T.Button {
     font.weight: Font.DemiBold
     Accessible.name: text
 
-    contentItem: Text {
+    contentItem: StorybookText {
         text: control.text
         font: control.font
         color: control.textColor

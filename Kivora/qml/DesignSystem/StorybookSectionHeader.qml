@@ -29,7 +29,7 @@ RowLayout {
         Layout.fillWidth: true
         spacing: 3
 
-        Text {
+        StorybookText {
             objectName: "sectionTitle"
             Layout.fillWidth: true
             text: root.title
@@ -38,7 +38,7 @@ RowLayout {
             font.weight: Font.Bold
             wrapMode: Text.Wrap
         }
-        Text {
+        StorybookText {
             objectName: "sectionSubtitle"
             Layout.fillWidth: true
             visible: root.subtitle !== ""

@@ -17,7 +17,7 @@ Item {
             console.warn("SymbolIcon: no symbol called", name)
     }
 
-    Text {
+    StorybookText {
         // The font takes whole pixel sizes; scaling keeps fractional sizes exact.
         readonly property int wholeSize: Math.max(1, Math.ceil(root.size))
 

@@ -4,6 +4,7 @@ import QtQuick
 // The one table from system symbol names (as the pages name them) to ligatures of the
 // Material Icons font, which SymbolIcon draws. Every name a view uses must be listed here.
 QtObject {
+    // The icon font the program carries among its resources (DesignSystemFonts loads it).
     readonly property string fontFamily: "Material Icons"
 
     readonly property var ligatures: ({

@@ -81,6 +81,7 @@ ScrollView {
                 x: 24; y: 24
                 width: parent.width - 48
                 trainer: root.model
+                avatar: root.viewState.childAvatar
                 kivoraPalette: root.kivoraPalette
             }
         }

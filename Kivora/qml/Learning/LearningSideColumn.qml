@@ -29,6 +29,7 @@ Rectangle {
             objectName: "childName"
             Layout.fillWidth: true
             text: root.viewState.childName
+            textFormat: Text.PlainText
             color: root.kivoraPalette.inkPrimary
             font.pixelSize: StorybookStyle.title3Size
             font.bold: true

@@ -28,7 +28,7 @@ Row {
         tint: root.effectiveTint
         enabled: root.navigator !== null && root.navigator.canGoBack
         helpText: root.helpText("后退", root.navigator ? root.navigator.backTitle : "")
-        Accessible.name: "historyBack"
+        Accessible.name: "后退"
         onClicked: root.navigator.back()
     }
 
@@ -39,7 +39,7 @@ Row {
         tint: root.effectiveTint
         enabled: root.navigator !== null && root.navigator.canGoForward
         helpText: root.helpText("前进", root.navigator ? root.navigator.forwardTitle : "")
-        Accessible.name: "historyForward"
+        Accessible.name: "前进"
         onClicked: root.navigator.forward()
     }
 }

@@ -33,6 +33,8 @@ Item {
     Menu {
         id: menu
         title: "前往"
+        // A menu of the menu bar: the desktop's font, whatever font its window reads in.
+        font: Qt.application.font
         MenuItem { action: backAction }
         MenuItem { action: forwardAction }
     }

@@ -10,9 +10,8 @@ Item {
     id: root
 
     required property QtObject trainer
-    // The child's companion: the preset animal, or the photo's encoded bytes.
-    property int avatarPreset: 0
-    property var avatarPhoto
+    // The child's display avatar, drawn as the companion.
+    property childAvatar avatar
     property var kivoraPalette: EnvironmentValues.kivoraPalette
 
     readonly property var result: trainer.roundResult
@@ -45,8 +44,7 @@ Item {
                     objectName: "mascot"
                     Layout.alignment: Qt.AlignVCenter
                     kivoraPalette: root.kivoraPalette
-                    preset: root.avatarPreset
-                    photoData: root.avatarPhoto
+                    avatar: root.avatar
                     pose: root.passed ? CompanionPose.cheering : CompanionPose.hiking
                     size: 78
                 }

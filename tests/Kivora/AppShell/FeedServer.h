@@ -7,6 +7,7 @@
 namespace kivora::test {
 
 /// A tiny HTTP server on 127.0.0.1 that answers every GET with one configured response.
+/// Qt Quick tests see one as the singleton `KivoraTest.FeedServer`.
 class FeedServer : public QObject {
     Q_OBJECT
 
@@ -15,14 +16,14 @@ public:
 
     bool isListening() const { return m_server.isListening(); }
     /// http://127.0.0.1:<port><path>
-    QUrl url(const QString &path = QStringLiteral("/feed.json")) const;
+    Q_INVOKABLE QUrl url(const QString &path = QStringLiteral("/feed.json")) const;
 
     void respond(int status, const QByteArray &body) { m_status = status, m_body = body; }
     /// Accept connections but never answer (for timeouts).
     void stayQuiet() { m_quiet = true; }
     /// Read each request, then close the connection without an answer.
     void hangUp() { m_hangUp = true; }
-    int requests() const { return m_requests; }
+    Q_INVOKABLE int requests() const { return m_requests; }
     QByteArray lastRequestPath() const { return m_lastPath; }
 
 private:

@@ -1,4 +1,7 @@
 // Qt Quick tests of the design system's components (tst_*.qml beside this file).
+#include "Kivora/DesignSystem/ApplicationStyle.h"
+#include "Kivora/DesignSystem/EnvironmentValues.h"
+#include "Kivora/DesignSystem/KivoraThemeStore.h"
 #include "tests/Kivora/DesignSystem/FakeSpeech.h"
 #include "tests/Kivora/QuickTestSupport.h"
 
@@ -6,11 +9,15 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
 
 namespace {
 
-// Adds the fake speech engine, as the singleton `KivoraTest.FakeSpeech`.
+// Adds the fake speech engine, as the singleton `KivoraTest.FakeSpeech`, and styles the
+// application from the theme store as the program does, starting in warmLight whatever an
+// earlier run stored.
 class Setup : public kivora::test::QuickTestSetup {
     Q_OBJECT
 
@@ -19,10 +26,14 @@ public slots:
     {
         QuickTestSetup::applicationAvailable();
         qmlRegisterSingletonInstance("KivoraTest", 1, 0, "FakeSpeech", &m_speech);
+        kivora::KivoraThemeStore::shared().setKind(kivora::KivoraThemeKind::warmLight);
+        m_style = std::make_unique<kivora::ApplicationStyle>(kivora::KivoraThemeStore::shared(),
+                                                             kivora::EnvironmentValues::shared());
     }
 
 private:
     kivora::test::FakeSpeech m_speech;
+    std::unique_ptr<kivora::ApplicationStyle> m_style;
 };
 
 } // namespace

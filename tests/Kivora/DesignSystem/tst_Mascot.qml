@@ -34,7 +34,8 @@ Rectangle {
         }
 
         function test_cellOfThePresetAndPose(data) {
-            const mascot = createTemporaryObject(mascotComponent, root, { preset: data.preset, pose: data.pose })
+            const mascot = createTemporaryObject(mascotComponent, root,
+                                                 { avatar: TestSupport.presetAvatar(data.preset), pose: data.pose })
             const s = 100 / Math.SQRT2
             const cell = findChild(mascot, "mascotCell")
             fuzzyCompare(cell.width, 70.71, 0.01)
@@ -50,7 +51,7 @@ Rectangle {
 
         function test_anUnreadablePhotoShowsTheRabbitInItsPose() {
             const mascot = createTemporaryObject(mascotComponent, root,
-                                                 { preset: 3, pose: CompanionPose.hiking, photoData: "not an image" })
+                                                 { avatar: TestSupport.photoAvatar("not an image"), pose: CompanionPose.hiking })
             verify(!mascot.showsPhoto)
             compare(mascot.row, 0)
             compare(mascot.column, 1)
@@ -59,7 +60,7 @@ Rectangle {
         function test_aPhotoIsRoundWithAGoldRing() {
             const p = EnvironmentValues.paletteFor("warmLight")
             const mascot = createTemporaryObject(mascotComponent, root,
-                                                 { kivoraPalette: p, photoData: TestSupport.pngBytes("#ff0000", 40, 60) })
+                                                 { kivoraPalette: p, avatar: TestSupport.photoAvatar(TestSupport.pngBytes("#ff0000", 40, 60)) })
             verify(mascot.showsPhoto)
             waitForRendering(mascot)
             const image = grabImage(mascot)
@@ -69,7 +70,7 @@ Rectangle {
         }
 
         function test_theDrawnMascotShowsTheSheetInsideTheCircle() {
-            const mascot = createTemporaryObject(mascotComponent, root, { preset: 2, pose: CompanionPose.cheering })
+            const mascot = createTemporaryObject(mascotComponent, root, { avatar: TestSupport.presetAvatar(2), pose: CompanionPose.cheering })
             tryCompare(findChild(mascot, "mascotSheet"), "status", Image.Ready)
             waitForRendering(mascot)
             const image = grabImage(mascot)

@@ -121,7 +121,7 @@ Rectangle {
                 ChildCompanionMascot {
                     required property var modelData
                     kivoraPalette: gallery.kivoraPalette
-                    preset: modelData[0]
+                    avatar: TestSupport.presetAvatar(modelData[0])
                     pose: modelData[1]
                     size: 96
                 }

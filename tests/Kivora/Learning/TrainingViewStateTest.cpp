@@ -55,6 +55,21 @@ private slots:
         QCOMPARE(m_state->childName(), ChildSession::testChildName);
     }
 
+    // The result page's companion is the child's display avatar, and follows a change.
+    void childAvatarIsTheProfilesDisplayAvatar()
+    {
+        const QUuid id = *m_session->selected();
+        // The test child has no avatar of its own: the rabbit.
+        QCOMPARE(m_state->childAvatar(), ChildAvatarValue());
+        QSignalSpy changed(m_state.get(), &TrainingViewState::childAvatarChanged);
+        const ChildAvatar fox = ChildAvatar::preset(ChildAvatar::Preset::fox);
+        m_session->catalog()->setAvatar(fox, id);
+        m_session->reloadProfiles();
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(m_state->childAvatar().avatar(), fox);
+        QCOMPARE(m_state->childAvatar().presetRawValue(), 2);
+    }
+
     void pagesAndTheLessonFlowAreRoutes()
     {
         m_state->openPage(Page::typing);

@@ -45,13 +45,27 @@ Item {
         function backButton(screen) { return findChild(screen.header, "historyBack") }
         function forwardButton(screen) { return findChild(screen.header, "historyForward") }
 
+        // A screen reader reads the words; the identifiers stay for tests and automation.
+        function test_screenReadersReadTheWords_data() {
+            return [
+                { tag: "back", identifier: "historyBack", name: "后退" },
+                { tag: "forward", identifier: "historyForward", name: "前进" }
+            ]
+        }
+
+        function test_screenReadersReadTheWords(data) {
+            const button = findChild(makeScreen().header, data.identifier)
+            verify(button)
+            compare(button.objectName, data.identifier)
+            compare(button.Accessible.name, data.name)
+            compare(button.Accessible.role, Accessible.Button)
+        }
+
         function test_buttonsFollowTheHistory() {
             const screen = makeScreen()
             const back = backButton(screen)
             const forward = forwardButton(screen)
             verify(back && forward)
-            compare(back.Accessible.name, "historyBack")
-            compare(forward.Accessible.name, "historyForward")
             verify(!back.enabled)
             verify(!forward.enabled)
             compare(back.helpText, "后退")

@@ -138,6 +138,23 @@ Item {
             compare(text(page, "levelLine"), "五级课程全部通关！")
         }
 
+        // The headline shows the child's own avatar.
+        function test_mascotIsTheChildsAvatar_data() {
+            return [
+                { tag: "fox", avatar: TestSupport.presetAvatar(2), row: 2, photo: false },
+                { tag: "photo", avatar: TestSupport.photoAvatar(TestSupport.pngBytes("red", 20, 20)), row: 0, photo: true }
+            ]
+        }
+
+        function test_mascotIsTheChildsAvatar(data) {
+            const trainer = finishedRound(PracticeTest.newTrainer(), 1, 87, 3)
+            const page = createTemporaryObject(pageComponent, root, { trainer: trainer, avatar: data.avatar })
+            const mascot = findChild(page, "mascot")
+            compare(mascot.avatar, data.avatar)
+            compare(mascot.row, data.row)
+            compare(mascot.showsPhoto, data.photo)
+        }
+
         function test_earlierLevelAlwaysShowsUnlocked() {
             const trainer = PracticeTest.newTrainer()
             finishedRound(trainer, 1, 87, 3)
