@@ -9,6 +9,10 @@ import "PracticeTexts.js" as Texts
 // caption naming the finger and the key. Every new stroke first shows the finger that typed
 // `lastKey` going back to its home key, then the next finger reaching out (reduce-motion
 // skips the motion). Keeps the 620 : 288 proportions inside the space it is given, centred.
+//
+// The keyboard is made of items the scene graph keeps; a stroke changes the colours of the
+// shown cap and moves the badge, and each frame of its motion repaints only the hand whose
+// finger moves (each hand is a small canvas of its own, without text).
 Item {
     id: root
 
@@ -38,7 +42,7 @@ Item {
     }
     readonly property real drawingScale: Math.max(0, Math.min(width / Layout.drawingWidth, height / Layout.drawingHeight))
     // Where the drawing lies inside the item.
-    readonly property alias drawing: canvas
+    readonly property alias drawing: drawing
 
     implicitWidth: Layout.drawingWidth
     implicitHeight: Layout.drawingHeight
@@ -48,7 +52,7 @@ Item {
 
     // A point of the drawing space in this item's coordinates.
     function pointInItem(x, y) {
-        return Qt.point(canvas.x + x * drawingScale, canvas.y + y * drawingScale)
+        return Qt.point(drawing.x + x * drawingScale, drawing.y + y * drawingScale)
     }
 
     // A key's centre in this item's coordinates; null when no cap has that title.
@@ -79,9 +83,19 @@ Item {
             return
         stroke.restart()
     }
-    onShownKeyChanged: canvas.requestPaint()
-    onMotionFactorChanged: canvas.requestPaint()
-    onKivoraPaletteChanged: canvas.requestPaint()
+    // Only the hand holding the active finger moves with the motion; a new shown key or
+    // palette can change both.
+    onMotionFactorChanged: {
+        if (activeFinger >= 0)
+            (activeFinger >= 5 ? rightHand : leftHand).requestPaint()
+    }
+    onShownKeyChanged: repaintHands()
+    onKivoraPaletteChanged: repaintHands()
+
+    function repaintHands() {
+        leftHand.requestPaint()
+        rightHand.requestPaint()
+    }
 
     SequentialAnimation {
         id: stroke
@@ -91,18 +105,172 @@ Item {
         NumberAnimation { target: root; property: "motion"; to: 1; duration: 380; easing.type: Easing.InOutCubic }
     }
 
-    Canvas {
-        id: canvas
-        objectName: "keyboardCanvas"
+    // A rounded rectangle of the drawing space outlined by a line centred on its edge.
+    component OutlinedShape: Rectangle {
+        required property rect shape
+        property real cornerRadius: 0
+        property real lineWidth: 1
+
+        x: shape.x - lineWidth / 2
+        y: shape.y - lineWidth / 2
+        width: shape.width + lineWidth
+        height: shape.height + lineWidth
+        radius: cornerRadius + lineWidth / 2
+        border.width: lineWidth
+    }
+
+    // One hand of `guide`, drawn over the part of the drawing space it can ever cover.
+    component HandCanvas: Canvas {
+        required property Item guide
+        required property bool isRightHand
+        readonly property var reach: Layout.handBounds(isRightHand, key => TypingFingers.fingerOf(key),
+                                                        finger => TypingFingers.homeKey(finger))
+
+        x: reach.x * guide.drawingScale
+        y: reach.y * guide.drawingScale
+        width: reach.width * guide.drawingScale
+        height: reach.height * guide.drawingScale
+
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            ctx.scale(guide.drawingScale, guide.drawingScale)
+            ctx.translate(-reach.x, -reach.y)
+            guide.paintHand(ctx, isRightHand)
+        }
+        onCanvasSizeChanged: requestPaint()
+    }
+
+    component Label: Text {
+        Accessible.ignored: true
+        font.family: "sans-serif"
+        font.weight: Font.DemiBold
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    Item {
+        id: drawing
         width: Layout.drawingWidth * root.drawingScale
         height: Layout.drawingHeight * root.drawingScale
         anchors.centerIn: parent
 
-        onPaint: root.paintFrame(getContext("2d"))
-        onCanvasSizeChanged: requestPaint()
+        // The keyboard, kept as one texture of its size on screen: drawn again only when a
+        // cap's highlight, the palette or the size changes, not on every frame of a motion.
+        Item {
+            objectName: "keyboard"
+            anchors.fill: parent
+            layer.enabled: true
+
+            // The drawing space scaled to fit.
+            Item {
+                width: Layout.drawingWidth
+                height: Layout.drawingHeight
+                scale: root.drawingScale
+                transformOrigin: Item.TopLeft
+
+                OutlinedShape {
+                    shape: Qt.rect(2, 1, 616, 186)
+                    cornerRadius: 14
+                    color: root.kivoraPalette.cardSubtle
+                    border.color: root.kivoraPalette.cardBorder
+                }
+
+                Repeater {
+                    objectName: "caps"
+                    model: Layout.caps
+
+                    OutlinedShape {
+                        id: cap
+                        required property var modelData
+                        readonly property string title: modelData.title
+                        readonly property bool highlighted: title === root.shownKey
+
+                        shape: Qt.rect(modelData.x, modelData.y, modelData.width, modelData.height)
+                        cornerRadius: 7
+                        lineWidth: highlighted ? 2 : 1
+                        color: highlighted ? root.kivoraPalette.brandPrimary : root.kivoraPalette.card
+                        border.color: highlighted ? root.kivoraPalette.brandPrimary : root.kivoraPalette.cardBorder
+
+                        Label {
+                            objectName: "capLabel"
+                            anchors.centerIn: parent
+                            text: Texts.keyLabel(cap.title)
+                            font.pixelSize: text.length >= 3 ? 9 : 14
+                            color: cap.highlighted ? "white" : root.kivoraPalette.inkPrimary
+                        }
+
+                        // The bump of the home keys.
+                        Rectangle {
+                            objectName: "homeBump"
+                            visible: cap.title === "f" || cap.title === "j"
+                            x: cap.lineWidth / 2 + cap.shape.width / 2 - 4
+                            y: cap.lineWidth / 2 + cap.shape.height - 5
+                            width: 8
+                            height: 2
+                            radius: 1
+                            color: cap.highlighted ? "white" : root.kivoraPalette.inkSecondary
+                        }
+                    }
+                }
+            }
+        }
+
+        HandCanvas {
+            id: leftHand
+            objectName: "leftHand"
+            guide: root
+            isRightHand: false
+        }
+
+        HandCanvas {
+            id: rightHand
+            objectName: "rightHand"
+            guide: root
+            isRightHand: true
+        }
+
+        // The badge and the caption, above the hands.
+        Item {
+            width: Layout.drawingWidth
+            height: Layout.drawingHeight
+            scale: root.drawingScale
+            transformOrigin: Item.TopLeft
+
+            Rectangle {
+                readonly property var centre: Layout.keyCentre(root.shownKey)
+
+                objectName: "keyBadge"
+                visible: centre !== null
+                x: centre ? centre.x - 17 : 0
+                y: centre ? centre.y - 16 : 0
+                width: 15
+                height: 15
+                radius: 4
+                color: root.kivoraPalette.brandPrimary
+
+                Label {
+                    objectName: "badgeLabel"
+                    anchors.centerIn: parent
+                    text: Texts.chipLabel(root.shownKey)
+                    font.pixelSize: 11
+                    font.weight: Font.Bold
+                    color: "white"
+                }
+            }
+
+            Label {
+                objectName: "caption"
+                x: 310 - width / 2
+                y: 274 - height / 2
+                text: root.caption
+                font.pixelSize: 13
+                color: root.kivoraPalette.inkPrimary
+            }
+        }
     }
 
-    // MARK: - Drawing
+    // MARK: - Drawing the hands
 
     readonly property color skinOutline: Qt.rgba(0.5, 0.3, 0.25, 1)
 
@@ -111,69 +279,6 @@ Item {
         return "rgba(" + Math.round(colour.r * 255) + "," + Math.round(colour.g * 255) + "," + Math.round(colour.b * 255) + ","
                 + alpha + ")"
     }
-
-    function paintFrame(ctx) {
-        ctx.reset()
-        ctx.scale(drawingScale, drawingScale)
-        ctx.textAlign = "center"
-        ctx.textBaseline = "middle"
-        paintBody(ctx)
-        for (const cap of Layout.caps)
-            paintCap(ctx, cap)
-        paintHand(ctx, false)
-        paintHand(ctx, true)
-        paintBadge(ctx)
-        if (caption !== "") {
-            ctx.font = "600 13px sans-serif"
-            ctx.fillStyle = css(kivoraPalette.inkPrimary)
-            ctx.fillText(caption, 310, 274)
-        }
-    }
-
-    function paintBody(ctx) {
-        ctx.beginPath()
-        ctx.roundedRect(2, 1, 616, 186, 14, 14)
-        ctx.fillStyle = css(kivoraPalette.cardSubtle)
-        ctx.fill()
-        ctx.lineWidth = 1
-        ctx.strokeStyle = css(kivoraPalette.cardBorder)
-        ctx.stroke()
-    }
-
-    function paintCap(ctx, cap) {
-        const highlighted = cap.title === shownKey
-        ctx.beginPath()
-        ctx.roundedRect(cap.x, cap.y, cap.width, cap.height, 7, 7)
-        ctx.fillStyle = css(highlighted ? kivoraPalette.brandPrimary : kivoraPalette.card)
-        ctx.fill()
-        ctx.lineWidth = highlighted ? 2 : 1
-        ctx.strokeStyle = css(highlighted ? kivoraPalette.brandPrimary : kivoraPalette.cardBorder)
-        ctx.stroke()
-        const label = Layout.capLabel(cap.title)
-        ctx.font = "600 " + (label.length >= 3 ? 9 : 14) + "px sans-serif"
-        ctx.fillStyle = highlighted ? "white" : css(kivoraPalette.inkPrimary)
-        ctx.fillText(label, cap.x + cap.width / 2, cap.y + cap.height / 2)
-        if (cap.title === "f" || cap.title === "j") {
-            ctx.beginPath()
-            ctx.roundedRect(cap.x + cap.width / 2 - 4, cap.y + cap.height - 5, 8, 2, 1, 1)
-            ctx.fillStyle = highlighted ? "white" : css(kivoraPalette.inkSecondary)
-            ctx.fill()
-        }
-    }
-
-    function paintBadge(ctx) {
-        const centre = Layout.keyCentre(shownKey)
-        if (!centre)
-            return
-        ctx.beginPath()
-        ctx.roundedRect(centre.x - 17, centre.y - 16, 15, 15, 4, 4)
-        ctx.fillStyle = css(kivoraPalette.brandPrimary)
-        ctx.fill()
-        ctx.font = "bold 11px sans-serif"
-        ctx.fillStyle = "white"
-        ctx.fillText(Texts.chipLabel(shownKey), centre.x - 9.5, centre.y - 8.5)
-    }
-
     // One hand in its own frame: the silhouette with its skin gradient, then the fingers'
     // glow, pads, knuckles and creases clipped to it, then the outline.
     function paintHand(ctx, right) {
@@ -220,22 +325,21 @@ Item {
     function traceSilhouette(ctx, bases, tips) {
         const bottom = Layout.drawingHeight
         ctx.beginPath()
-        ctx.moveTo(-50, bottom)
+        ctx.moveTo(Layout.wristOuterX, bottom)
         let previous = null
         for (let slot = 0; slot < 5; ++slot) {
-            const side = fingerSides(bases[slot], tips[slot], 0.7 * Layout.fingerWidth[slot])
+            const side = fingerSides(bases[slot], tips[slot], Layout.fingerHalfWidth * Layout.fingerWidth[slot])
             if (previous === null)
-                ctx.quadraticCurveTo(-62, 215, side.baseOuter.x, side.baseOuter.y)
+                ctx.quadraticCurveTo(Layout.palmOuterControl.x, Layout.palmOuterControl.y, side.baseOuter.x, side.baseOuter.y)
             else
-                ctx.quadraticCurveTo((previous.x + side.baseOuter.x) / 2, Math.max(previous.y, side.baseOuter.y) + 6,
+                ctx.quadraticCurveTo((previous.x + side.baseOuter.x) / 2, Math.max(previous.y, side.baseOuter.y) + Layout.fingerGapDrop,
                                      side.baseOuter.x, side.baseOuter.y)
             ctx.lineTo(side.tipOuter.x, side.tipOuter.y)
             ctx.arc(tips[slot].x, tips[slot].y, side.half, side.angle, side.angle + Math.PI, false)
             ctx.lineTo(side.baseInner.x, side.baseInner.y)
             previous = side.baseInner
         }
-        // The wrist narrows so that the caption between the hands stays clear of them.
-        ctx.quadraticCurveTo(38, 255, 14, bottom)
+        ctx.quadraticCurveTo(Layout.wristInnerControl.x, Layout.wristInnerControl.y, Layout.wristInnerX, bottom)
         ctx.closePath()
     }
 

@@ -49,11 +49,6 @@ function keyCentre(key) {
     return null
 }
 
-// The cap's label: "空格" for the space bar, otherwise the title upper-cased.
-function capLabel(title) {
-    return title === " " ? "空格" : title.toUpperCase()
-}
-
 // Hands. Each hand has its own frame: x from an origin 53 points beside its anchor key
 // ("f" or "j"), mirrored for the right hand; y is the drawing space's y.
 var anchorOffset = 53
@@ -61,6 +56,18 @@ var anchorOffset = 53
 var baseX = [-45, -19, 8, 37, 53]
 var baseY = [177, 166, 161, 165, 209]
 var fingerWidth = [8, 10, 11, 10.5, 11.5]
+// The silhouette's fingers are this share of their width to either side of their axis, and
+// the curve between two fingers dips this far below the lower of their bases.
+var fingerHalfWidth = 0.7
+var fingerGapDrop = 6
+// The palm in the hand frame: from the wrist's outer corner it curves (through
+// `palmOuterControl`) up to the little finger; after the thumb it curves (through
+// `wristInnerControl`) down to the wrist's inner corner, narrow enough that the caption
+// between the hands stays clear of them.
+var wristOuterX = -50
+var palmOuterControl = { x: -62, y: 215 }
+var wristInnerControl = { x: 38, y: 255 }
+var wristInnerX = 14
 // How far below its home key's centre each finger (little ... index) rests.
 var restDrop = [7, 1, -3, 3]
 var thumbRestX = 76
@@ -91,4 +98,32 @@ function restPoint(slot, right, homeKeyOf) {
         return { x: thumbRestX, y: keyCentre(" ").y + thumbRestDrop }
     var home = toHand(keyCentre(homeKeyOf(handFingers(right)[slot])), right)
     return { x: home.x, y: home.y + restDrop[slot] }
+}
+
+// The rectangle of the drawing space that a hand can ever cover: its palm, and its fingers
+// at rest or reaching any cap that `fingerOfKey` (a title to a raw finger value) gives to
+// one of them; `homeKeyOf` gives a raw finger's home key.
+function handBounds(right, fingerOfKey, homeKeyOf) {
+    var fingers = handFingers(right)
+    var points = [palmOuterControl, wristInnerControl, { x: wristOuterX, y: drawingHeight }, { x: wristInnerX, y: drawingHeight }]
+    for (var slot = 0; slot < 5; ++slot) {
+        points.push({ x: baseX[slot], y: baseY[slot] + fingerGapDrop })
+        points.push(restPoint(slot, right, homeKeyOf))
+    }
+    for (var i = 0; i < caps.length; ++i) {
+        if (fingers.indexOf(fingerOfKey(caps[i].title)) >= 0) {
+            var centre = keyCentre(caps[i].title)
+            points.push(toHand({ x: centre.x, y: centre.y + reachDrop }, right))
+        }
+    }
+    // Fingers and their outline reach beyond their axes.
+    var margin = fingerHalfWidth * Math.max.apply(null, fingerWidth) + 1
+    var origin = handOriginX(right)
+    var xs = points.map(function (p) { return right ? origin - p.x : origin + p.x })
+    var ys = points.map(function (p) { return p.y })
+    var left = Math.max(0, Math.floor(Math.min.apply(null, xs) - margin))
+    var top = Math.max(0, Math.floor(Math.min.apply(null, ys) - margin))
+    var rightEdge = Math.min(drawingWidth, Math.ceil(Math.max.apply(null, xs) + margin))
+    var bottom = Math.min(drawingHeight, Math.ceil(Math.max.apply(null, ys) + margin))
+    return { x: left, y: top, width: rightEdge - left, height: bottom - top }
 }

@@ -19,6 +19,16 @@ Item {
         }
     }
 
+    SignalSpy {
+        id: leftSpy
+        signalName: "painted"
+    }
+
+    SignalSpy {
+        id: rightSpy
+        signalName: "painted"
+    }
+
     TestCase {
         name: "KeyboardGuide"
         when: windowShown
@@ -142,6 +152,102 @@ Item {
             const tall = makeGuide({ width: 310, height: 400 })
             compare(tall.drawingScale, 0.5)
             compare(tall.drawing.y, (400 - 144) / 2)
+        }
+
+        function capTitled(guide, title) {
+            const caps = findChild(guide, "caps")
+            for (let i = 0; i < caps.count; ++i) {
+                if (caps.itemAt(i).title === title)
+                    return caps.itemAt(i)
+            }
+            return null
+        }
+
+        function test_capLabels_data() {
+            return [
+                { tag: "letter", title: "q", label: "Q", size: 14 },
+                { tag: "symbol", title: ";", label: ";", size: 14 },
+                { tag: "full-width reverse solidus", title: "＼", label: "＼", size: 14 },
+                { tag: "space bar", title: " ", label: "空格", size: 14 },
+                { tag: "word", title: "delete", label: "DELETE", size: 9 },
+                { tag: "short word", title: "fn", label: "FN", size: 14 }
+            ]
+        }
+
+        function test_capLabels(data) {
+            const guide = makeGuide({ target: "f" })
+            const label = findChild(capTitled(guide, data.title), "capLabel")
+            compare(label.text, data.label)
+            compare(label.font.pixelSize, data.size)
+            compare(label.color, guide.kivoraPalette.inkPrimary)
+            guide.target = data.title
+            compare(label.color, Qt.color("white"))
+        }
+
+        function test_homeKeyBumps() {
+            // Each bump is 8 × 2 points, centred on its cap, its top 5 points above the cap's
+            // bottom; the index finger rests on it, so it shows while the finger reaches away.
+            const guide = makeGuide({ target: "r" })
+            expectColour(guide, 218.5, 105.5, guide.kivoraPalette.inkSecondary, "bump on F")
+            const bump = findChild(capTitled(guide, "j"), "homeBump")
+            compare(bump.visible, true)
+            compare(bump.color, guide.kivoraPalette.inkSecondary)
+            guide.target = "j"
+            compare(bump.color, Qt.color("white"))
+            compare(findChild(capTitled(guide, "g"), "homeBump").visible, false)
+        }
+
+        function test_eachMotionFrameRepaintsOnlyTheMovingHand() {
+            const guide = makeGuide({ target: "r" })
+            const left = findChild(guide, "leftHand")
+            const right = findChild(guide, "rightHand")
+            leftSpy.target = left
+            rightSpy.target = right
+            // Both hands finish their first paint.
+            tryVerify(() => left.available && right.available)
+            wait(50)
+            waitForRendering(guide)
+            leftSpy.clear()
+            rightSpy.clear()
+            guide.strokeNumber = 1
+            tryCompare(guide, "motion", 1, 1500)
+            waitForRendering(guide)
+            verify(leftSpy.count > 5, "the reaching hand was painted " + leftSpy.count + " times")
+            compare(rightSpy.count, 0)
+        }
+
+        function test_everyReachStaysInsideItsHand() {
+            const guide = makeGuide({ target: "f" })
+            const caps = findChild(guide, "caps")
+            const margin = 8.1 * guide.drawingScale
+            for (let i = 0; i < caps.count; ++i) {
+                const title = caps.itemAt(i).title
+                const finger = TypingFingers.fingerOf(title)
+                if (finger < 0)
+                    continue
+                guide.target = title
+                const hand = findChild(guide, finger >= 5 ? "rightHand" : "leftHand")
+                const corner = hand.mapToItem(guide, 0, 0)
+                const tip = guide.fingertip(finger)
+                verify(tip.x - margin >= corner.x && tip.x + margin <= corner.x + hand.width
+                       && tip.y - margin >= corner.y && tip.y + margin <= corner.y + hand.height,
+                       "the finger on " + title + " leaves its hand's canvas")
+            }
+        }
+
+        function test_anotherPaletteRecoloursKeysAndHands() {
+            const guide = makeGuide({ target: "f" })
+            const night = EnvironmentValues.paletteFor("cozyNight")
+            guide.kivoraPalette = night
+            waitForRendering(guide)
+            expectColour(guide, 231, 84, night.brandPrimary, "target cap")
+            expectColour(guide, 101, 47, night.card, "the Q cap")
+            expectColour(guide, 5, 100, night.cardSubtle, "keyboard body")
+            // The active finger's pad lies under its tip.
+            const tip = guide.fingertip(3)
+            const image = grabImage(guide)
+            const pad = image.pixel(Math.round(tip.x), Math.round(tip.y))
+            verify(Check.near(pad, night.brandPrimary, 3), "fingertip pad: " + Check.describe(pad))
         }
     }
 }
