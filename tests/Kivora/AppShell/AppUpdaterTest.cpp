@@ -25,6 +25,9 @@ namespace {
 
 const QVersionNumber running(1, 2, 0);
 
+/// How the feed's server meets a request.
+enum class Server { answers, hangsUp, gone };
+
 UpdateCheckResult resultIn(const QSignalSpy &spy, int index = 0)
 {
     return spy.at(index).at(0).value<UpdateCheckResult>();
@@ -101,19 +104,29 @@ private slots:
 
     void failuresAreReportedAndLeaveTheLastCheckAlone_data()
     {
+        QTest::addColumn<Server>("server");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("failureStart");
-        QTest::newRow("not found") << 404 << QByteArray("gone") << "更新服务器返回了状态 404";
-        QTest::newRow("not a feed") << 200 << QByteArray("<html></html>") << "更新信息无法读取：";
+        QTest::newRow("not found") << Server::answers << 404 << QByteArray("gone") << "更新服务器返回了状态 404";
+        QTest::newRow("not a feed") << Server::answers << 200 << QByteArray("<html></html>") << "更新信息无法读取：";
+        QTest::newRow("nobody listens") << Server::gone << 0 << QByteArray()
+                                        << "无法连接更新服务器：服务器拒绝了连接。（错误 1）";
+        QTest::newRow("server hangs up") << Server::hangsUp << 0 << QByteArray()
+                                         << "无法连接更新服务器：服务器中途断开了连接。（错误 2）";
     }
 
     void failuresAreReportedAndLeaveTheLastCheckAlone()
     {
+        QFETCH(Server, server);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, failureStart);
         m_server->respond(status, body);
+        if (server == Server::hangsUp)
+            m_server->hangUp();
+        if (server == Server::gone)
+            m_server.reset();
         AppUpdater updater(*m_defaults, running);
         updater.startUpdater();
         QSignalSpy finished(&updater, &AppUpdater::checkFinished);
@@ -123,31 +136,6 @@ private slots:
         QVERIFY2(resultIn(finished).failure.startsWith(failureStart), qPrintable(resultIn(finished).failure));
         QVERIFY2(!holdsAnEnglishPhrase(resultIn(finished).failure), qPrintable(resultIn(finished).failure));
         QVERIFY(!updater.lastUpdateCheckDate().has_value());
-        QVERIFY(updater.canCheckForUpdates());
-    }
-
-    void networkFailuresAreToldInChinese_data()
-    {
-        QTest::addColumn<bool>("serverGone");
-        QTest::addColumn<QString>("failure");
-        QTest::newRow("nobody listens") << true << QStringLiteral("无法连接更新服务器：服务器拒绝了连接。（错误 1）");
-        QTest::newRow("server hangs up") << false << QStringLiteral("无法连接更新服务器：服务器中途断开了连接。（错误 2）");
-    }
-
-    void networkFailuresAreToldInChinese()
-    {
-        QFETCH(bool, serverGone);
-        QFETCH(QString, failure);
-        m_server->hangUp();
-        if (serverGone)
-            m_server.reset();
-        AppUpdater updater(*m_defaults, running);
-        updater.startUpdater();
-        QSignalSpy finished(&updater, &AppUpdater::checkFinished);
-        updater.checkForUpdates();
-        QVERIFY(finished.wait(5000));
-        QCOMPARE(resultIn(finished).outcome, Outcome::failed);
-        QCOMPARE(resultIn(finished).failure, failure);
         QVERIFY(updater.canCheckForUpdates());
     }
 
@@ -295,6 +283,8 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<test::FeedServer> m_server;
 };
+
+Q_DECLARE_METATYPE(Server)
 
 KIVORA_REGISTER_TEST(AppUpdaterTest)
 #include "AppUpdaterTest.moc"
