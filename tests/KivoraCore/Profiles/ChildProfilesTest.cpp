@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QUrl>
+#include <QUuid>
 
 using namespace kivora;
 using namespace kivora::testing;
@@ -170,6 +171,9 @@ private slots:
         QFETCH(QString, generationFile);
         QTemporaryDir outside;
         ProfileFolder folder;
+        // A name of this run alone, so that no file left by another shows up as this one's.
+        const QString outsideName = "outside-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".sqlite";
+        generationFile.replace("outside.sqlite", outsideName);
         ChildProfile restored = linkedProfile(2, 2);
         restored.generationFile = generationFile.contains(QLatin1String("%1")) ? generationFile.arg(outside.path())
                                                                               : generationFile;
@@ -178,7 +182,7 @@ private slots:
 
         QCOMPARE(pairingFailureOf([&] { profiles->store(restored.id); }), QStringLiteral("无法打开孩子档案。"));
         QVERIFY(QDir(outside.path()).isEmpty());
-        QVERIFY(!QFile::exists(QDir(folder.path()).filePath("../outside.sqlite")));
+        QVERIFY(!QFile::exists(QDir(folder.path()).filePath("../" + outsideName)));
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"profiles.json"});
     }
