@@ -13,9 +13,8 @@ namespace {
 
 using Kind = WalletEvent::Kind;
 
-/// A Wednesday afternoon in the family's zone, inside the viewing hours.
-const Date afternoon = shanghai("2024-03-13T15:00:00");
-const QString today = QStringLiteral("2024-03-13");
+const Date afternoon = wednesdayAfternoon();
+const QString today = wednesday;
 const QString settingsChanged = QStringLiteral("家庭设置已变化，请重新确认。");
 
 GiftItem puzzle(qint64 stock = 2)

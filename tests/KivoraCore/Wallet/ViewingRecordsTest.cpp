@@ -12,9 +12,8 @@ namespace {
 
 using Kind = WalletEvent::Kind;
 
-/// A Wednesday afternoon in the family's zone, inside the viewing hours.
-const Date afternoon = shanghai("2024-03-13T15:00:00");
-const QString today = QStringLiteral("2024-03-13");
+const Date afternoon = wednesdayAfternoon();
+const QString today = wednesday;
 const QUuid session = QUuid::fromString(QStringLiteral("5A4B3C2D-1E0F-4A9B-8C7D-6E5F4A3B2C1D"));
 
 /// A ledger under Shanghai rules.
