@@ -7,6 +7,8 @@
 #include "KivoraCore/ParentAccess/RunOffThread.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 
+#include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QTextBoundaryFinder>
 
 namespace kivora {
@@ -59,6 +61,14 @@ qsizetype visibleLength(const QString &text)
     while (finder.toNextBoundary() != -1)
         ++count;
     return count;
+}
+
+/// Held by every save of the record and around a remote reset's load, change and save, on
+/// whatever thread they run (the wallet's database worker, the GUI thread, the thread pool).
+QRecursiveMutex &recordLock()
+{
+    static QRecursiveMutex lock;
+    return lock;
 }
 
 } // namespace
@@ -150,17 +160,22 @@ void LocalPIN::setVerifier(const std::optional<PINVerifier> &newVerifier, const 
     familyScope = newScope;
 }
 
+void LocalPIN::installPIN(const PINVerifier &pin)
+{
+    if (familyScope) {
+        localRecovery = pin;
+    } else {
+        verifier = pin;
+        localRecovery.reset();
+    }
+    attempts.reset();
+    biometricState.reset();
+}
+
 void LocalPIN::setLocalPIN(const PINVerifier &pin)
 {
     LocalPIN changed = *this;
-    if (changed.familyScope) {
-        changed.localRecovery = pin;
-    } else {
-        changed.verifier = pin;
-        changed.localRecovery.reset();
-    }
-    changed.attempts.reset();
-    changed.biometricState.reset();
+    changed.installPIN(pin);
     commit(changed);
 }
 
@@ -210,10 +225,17 @@ void LocalPIN::applyRemoteReset(const PINVerifier &pin, const QUuid &commandID)
     if (!pin.isWellFormed() || !verifier)
         throw PairingFailure(QStringLiteral("设备 PIN 尚未准备好。"));
     LocalPIN changed = *this;
+    changed.installPIN(pin);
     changed.lastResetCommand = commandID;
-    // setLocalPIN saves; the command id is recorded only when that save succeeds.
-    changed.setLocalPIN(pin);
-    *this = changed;
+    commit(changed);
+}
+
+LocalPIN LocalPIN::applyRemoteResetToStored(const PINVerifier &pin, const QUuid &commandID)
+{
+    const QMutexLocker locker(&recordLock());
+    LocalPIN record = load();
+    record.applyRemoteReset(pin, commandID);
+    return record;
 }
 
 QString LocalPIN::normalizedAnswer(const QString &answer)
@@ -232,6 +254,12 @@ void LocalPIN::failTry(Date now, const QString &mismatch)
 
 void LocalPIN::commit(const LocalPIN &changed)
 {
+    const QMutexLocker locker(&recordLock());
+    LocalPIN stored = load();
+    if (stored.lastResetCommand != lastResetCommand) {
+        *this = std::move(stored);
+        return;
+    }
     changed.save();
     *this = changed;
 }

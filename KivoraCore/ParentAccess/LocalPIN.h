@@ -17,8 +17,9 @@ namespace kivora {
 /// The parent PIN record of this computer: one JSON document in the keychain item
 /// "com.veltrin.kivora.admin-pin" / "local".
 ///
-/// A plain value without locks: each flow loads it, changes it and saves it whole (the last
-/// save wins). Operations that save change this copy only once the save succeeded, so a
+/// A plain value: each flow loads it, changes it and saves it whole. Every save holds one
+/// lock for the whole process, and a copy loaded before a remote reset was saved never
+/// overwrites that reset (its change is dropped and it adopts the stored record). Operations that save change this copy only once the save succeeded, so a
 /// failed save leaves the copy as it was stored. Every failure is a `PairingFailure`
 /// except decoding failures of the stored document, which pass through as they are.
 /// Checks cost one PBKDF2 derivation each: the GUI thread uses the `…Async` forms.
@@ -74,6 +75,9 @@ struct LocalPIN {
 
     /// Installs the PIN of a parent's reset command; a command applied before is ignored.
     void applyRemoteReset(const PINVerifier &pin, const QUuid &commandID);
+    /// Loads the stored record and applies the reset to it under the record's lock, so a
+    /// PIN check on another thread cannot lose it; gives the record as saved.
+    static LocalPIN applyRemoteResetToStored(const PINVerifier &pin, const QUuid &commandID);
 
     /// Case- and width-folded (zh_CN), then trimmed: the form of an answer that is hashed.
     static QString normalizedAnswer(const QString &answer);
@@ -87,7 +91,10 @@ private:
     /// Counts a failed try at `now`, saves, and throws the lock-out message when the try
     /// started a lock-out, else `mismatch`.
     [[noreturn]] void failTry(Date now, const QString &mismatch);
-    /// Saves `changed` and adopts it.
+    /// Puts `pin` in force (see setLocalPIN) without saving.
+    void installPIN(const PINVerifier &pin);
+    /// Saves `changed` and adopts it, unless a remote reset was saved since this copy was
+    /// loaded: then the stored record is adopted and `changed` dropped.
     void commit(const LocalPIN &changed);
 };
 

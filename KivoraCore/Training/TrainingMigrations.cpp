@@ -1,7 +1,9 @@
 #include "KivoraCore/Training/TrainingMigrations.h"
 
 #include "KivoraCore/Training/LegacyJunqiRoom.h"
+#include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
+#include "KivoraCore/Wallet/WalletSchema.h"
 
 namespace kivora::TrainingMigrations {
 
@@ -28,12 +30,9 @@ const QString typingRewards = QStringLiteral(
 const QString knowledgeLessons = QStringLiteral(
     "CREATE TABLE knowledgePass (lessonID TEXT PRIMARY KEY, date DATETIME NOT NULL, stars INTEGER NOT NULL)");
 
-const QString walletSignatures = QStringLiteral(
-    "ALTER TABLE rewardEvent ADD COLUMN signature BLOB;\n"
-    "UPDATE rewardEvent SET signature=walletSignature(data);\n"
-    "CREATE TRIGGER signReward AFTER INSERT ON rewardEvent BEGIN\n"
-    "    UPDATE rewardEvent SET signature=walletSignature(NEW.data) WHERE id=NEW.id;\n"
-    "END;");
+const QString walletSignatures = QStringLiteral("ALTER TABLE rewardEvent ADD COLUMN signature BLOB;\n"
+                                                "UPDATE rewardEvent SET signature=walletSignature(data);\n")
+    + WalletSchema::signingTrigger + QLatin1Char(';');
 
 const QString knowledgeReadDuration = QStringLiteral("ALTER TABLE knowledgePass ADD COLUMN seconds INTEGER");
 
@@ -71,12 +70,8 @@ const QString walletRecoveryCopy = QStringLiteral(
     "CREATE TABLE walletRecoveryCopy (id TEXT PRIMARY KEY, data BLOB NOT NULL, signature BLOB NOT NULL);\n"
     "INSERT INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
     "    WHERE length(signature)>0 AND signature=walletSignature(data);\n"
-    "DROP TRIGGER signReward;\n"
-    "CREATE TRIGGER signReward AFTER INSERT ON rewardEvent BEGIN\n"
-    "    UPDATE rewardEvent SET signature=walletSignature(NEW.data) WHERE id=NEW.id;\n"
-    "    INSERT OR REPLACE INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
-    "        WHERE id=NEW.id AND length(signature)>0;\n"
-    "END;");
+    "DROP TRIGGER signReward;\n")
+    + WalletSchema::copyingSigningTrigger + QLatin1Char(';');
 
 } // namespace
 
@@ -88,7 +83,7 @@ DatabaseMigrator migrator()
     migrator.registerMigration(QStringLiteral("typing-rewards"), typingRewards);
     migrator.registerMigration(QStringLiteral("knowledge-lessons"), knowledgeLessons);
     migrator.registerMigration(QStringLiteral("reward-wallet"), DatabaseMigrator::Migration(WalletLedger::migrate));
-    migrator.registerMigration(QStringLiteral("wallet-signatures"), walletSignatures);
+    migrator.registerMigration(WalletSchema::signaturesMigration, walletSignatures);
     migrator.registerMigration(QStringLiteral("knowledge-read-duration"), knowledgeReadDuration);
     migrator.registerMigration(QStringLiteral("wallet-reconciliation"), walletReconciliation);
     migrator.registerMigration(QStringLiteral("junqi"), junqi);
@@ -97,7 +92,8 @@ DatabaseMigrator migrator()
     migrator.registerMigration(QStringLiteral("independent-board-tables"),
                                DatabaseMigrator::Migration(migrateLegacyJunqiRoom));
     migrator.registerMigration(QStringLiteral("free-video-time"), freeVideoTime);
-    migrator.registerMigration(QStringLiteral("wallet-recovery-copy"), walletRecoveryCopy);
+    migrator.registerMigration(WalletSchema::recoveryCopyMigration, walletRecoveryCopy);
+    migrator.registerMigration(WalletSchema::ledgerSealMigration, DatabaseMigrator::Migration(LedgerSeal::migrate));
     return migrator;
 }
 

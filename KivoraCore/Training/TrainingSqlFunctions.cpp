@@ -1,6 +1,7 @@
 #include "KivoraCore/Training/TrainingSqlFunctions.h"
 
 #include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 
 namespace kivora::TrainingSqlFunctions {
@@ -10,14 +11,8 @@ QByteArray walletSignature(const std::optional<QByteArray> &signingKey, const Sq
     // An empty QByteArray reaches SQLite as a zero-length blob, not as NULL.
     if (!signingKey)
         return {};
-    switch (value.type()) {
-    case SqlValue::Type::Blob:
-        return Crypto::hmacSha256(*signingKey, value.toBlob());
-    case SqlValue::Type::Text:
-        return Crypto::hmacSha256(*signingKey, value.toText().toUtf8());
-    default:
-        return {};
-    }
+    const std::optional<QByteArray> bytes = storedBytes(value);
+    return bytes ? Crypto::hmacSha256(*signingKey, *bytes) : QByteArray();
 }
 
 void install(Database &database, bool familyRequired, const std::optional<QByteArray> &signingKey)

@@ -9,6 +9,8 @@
 #include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 
+#include <algorithm>
+
 namespace kivora {
 
 namespace {
@@ -78,6 +80,50 @@ RewardRules TrainingStore::appliedRules()
 void TrainingStore::setWish(const QUuid &gift)
 {
     m_queue->write([&gift](Database &database) { RewardState::write(gift, RewardState::Key::wish, database); });
+}
+
+void TrainingStore::applyFamilyRules(const RewardRules &rules, const QList<RewardCommand> &commands, qint64 generation,
+                                     qint64 revision, Date appliedAt)
+{
+    rules.validate();
+    m_queue->write([&](Database &database) {
+        WalletLedger::applyRules(database, generation, revision, rules, appliedAt, commands);
+    });
+}
+
+RewardReport TrainingStore::rewardReport()
+{
+    return m_queue->read([](Database &database) { return WalletLedger::redemptionState(database); });
+}
+
+QFuture<QList<WalletEvent>> TrainingStore::walletEvents(const std::optional<QString> &day)
+{
+    return m_queue->asyncRead([day](Database &database) {
+        QList<WalletEvent> events = WalletLedger::events(database, day);
+        std::stable_sort(events.begin(), events.end(),
+                         [](const WalletEvent &a, const WalletEvent &b) { return b.date < a.date; });
+        return events;
+    });
+}
+
+QSet<QString> TrainingStore::pendingGiftOrderIDs()
+{
+    return m_queue->read([](Database &database) { return WalletLedger::pendingGiftOrderIDs(database); });
+}
+
+void TrainingStore::removeReportedFromOutbox(const RewardReport &report)
+{
+    m_queue->write([&report](Database &database) { WalletLedger::removeFromOutbox(database, report); });
+}
+
+void TrainingStore::saveLearningEdit(const LearningRewardSettings &baseline, const LearningRewardSettings &settings)
+{
+    m_queue->write([&](Database &database) { WalletLedger::saveLearningEdit(baseline, settings, database); });
+}
+
+void TrainingStore::saveCatalogEdit(const RewardCatalogEdit &edit)
+{
+    m_queue->write([&edit](Database &database) { WalletLedger::saveCatalogEdit(edit, database); });
 }
 
 void TrainingStore::checkClock(Date wall, double uptime, const std::optional<Date> &server, double roundTrip)

@@ -10,10 +10,15 @@
 #include "KivoraCore/Wallet/ComputerDifficulty.h"
 #include "KivoraCore/Wallet/FreeVideoUsage.h"
 #include "KivoraCore/Wallet/GameRewardResult.h"
+#include "KivoraCore/Wallet/LearningRewardSettings.h"
+#include "KivoraCore/Wallet/RewardCatalogEdit.h"
+#include "KivoraCore/Wallet/RewardCommand.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/RewardRules.h"
 
 #include <QByteArray>
+#include <QFuture>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -35,7 +40,7 @@ public:
     /// Opens (creating) the database at `path`:
     /// 1. every connection gets `familyRequired()` and `walletSignature(data)`, the latter
     ///    signing with `signingKey` (32 bytes) or giving empty blobs without one;
-    /// 2. the fourteen migrations that are missing are applied in order;
+    /// 2. the fifteen migrations that are missing are applied in order;
     /// 3. with `confirmedWallet` and a key, the ledger is reconciled with that report;
     /// 4. with `checkLocalWallet`, the local ledger check runs (a failing row marks the
     ///    wallet damaged instead of failing the opening); otherwise, with a key, the whole
@@ -69,6 +74,27 @@ public:
     RewardRules appliedRules();
     /// One write transaction: stores the gift the child chose as wish target.
     void setWish(const QUuid &gift);
+    /// The family's rules with the parents' commands: checks `rules` (PairingFailure with the
+    /// rules' validation sentence, before any transaction), then applies both in one write
+    /// transaction at `appliedAt` (see WalletLedger::applyRules); a failure keeps nothing.
+    void applyFamilyRules(const RewardRules &rules, const QList<RewardCommand> &commands, qint64 generation,
+                          qint64 revision, Date appliedAt);
+    /// One read: the whole wallet as one report (see WalletLedger::redemptionState).
+    RewardReport rewardReport();
+    /// One read on the queue's worker: the verified events of `day` (a family day) or of the
+    /// whole ledger, newest first.
+    QFuture<QList<WalletEvent>> walletEvents(const std::optional<QString> &day);
+    /// One read: the ids of gift-order events that have not reached the family yet.
+    QSet<QString> pendingGiftOrderIDs();
+    /// One write transaction: the events of `report`, which the family now holds, leave the
+    /// outbox.
+    void removeReportedFromOutbox(const RewardReport &report);
+    /// One write transaction: a parent's new learning settings, opened as `baseline` (see
+    /// WalletLedger::saveLearningEdit). Throws PairingFailure; nothing is then stored.
+    void saveLearningEdit(const LearningRewardSettings &baseline, const LearningRewardSettings &settings);
+    /// One write transaction: a parent's catalogue edit merged strictly into the catalogue in
+    /// force (see WalletLedger::saveCatalogEdit). Throws PairingFailure; nothing is then stored.
+    void saveCatalogEdit(const RewardCatalogEdit &edit);
 
     // Clock guard (see ClockSample).
     /// One write transaction: samples the clocks as {wall, uptime, this run, elapsed} and
@@ -104,6 +130,12 @@ public:
     {
         return m_queue->read(std::forward<Fn>(fn));
     }
+    /// One write transaction running `fn(Database &)`; what it throws rolls everything back.
+    template <class Fn>
+    auto write(Fn &&fn)
+    {
+        return m_queue->write(std::forward<Fn>(fn));
+    }
     /// Inside the caller's write transaction: stores the round completed at `completedAt`
     /// once. A new round is granted its tickets through the wallet (learning id
     /// "typing_round:" + the round's id; the round value at 90 % accuracy, plus the speed
@@ -120,6 +152,31 @@ public:
     // Wallet figures and game-win prizes (see TrainingStoreWallet.cpp).
     /// One read: today's free-video time under `rules` at `date` (see WalletLedger::freeVideoUsage).
     FreeVideoUsage freeVideoUsage(const RewardRules &rules, Date date);
+    // Spending tickets (see WalletLedger::redeemMinutes, orderGift, settleGiftOrder); each one
+    // write transaction that writes nothing when it throws.
+    void redeemMinutes(qint64 minutes, const QUuid &requestID, qint64 generation, qint64 revision,
+                       const std::optional<qint64> &expectedPrice, bool hasLibraryVideos, Date date);
+    void orderGift(const GiftItem &gift, const QUuid &orderID, qint64 generation, qint64 revision, Date date);
+    /// A parent settles a pending order: delivered in person without `refundReason`, else
+    /// refunded with it. An order that is not pending is left alone.
+    void settleGiftOrder(const QUuid &orderID, const std::optional<QString> &refundReason, Date date);
+
+    /// Free-video time of one playback in the family day `day`: the largest report counts.
+    /// Less than 1 millisecond writes nothing and opens no transaction.
+    void recordFreeVideoTime(const QString &day, const QUuid &session, qint64 milliseconds);
+    /// Paid viewing of one record (see WalletLedger::recordWatch). Less than 1 second writes
+    /// nothing and opens no transaction.
+    void recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date);
+    /// One write transaction: a parent ended the current viewing at `date`.
+    void endViewingLocally(Date date);
+    /// A parent's reward (positive) or deduction (negative) with its reason, once per
+    /// `adjustment`. Throws PairingFailure "请填写有效的心愿券张数和奖惩原因。" before opening a
+    /// transaction for an empty reason or an amount of 0 or beyond 10000 either way.
+    void localAdjustment(qint64 amount, const QString &reason, const QUuid &adjustment, Date date);
+    /// One write transaction: pauses or resumes viewing for the rest of `date`'s family day.
+    void setLocalViewingPause(bool paused, Date date);
+    /// One write transaction: switches the continuous viewing pause of the stored rules.
+    void setContinuousViewingPause(bool paused, Date date);
     /// One read: what a win of `kind` at `difficulty` would earn at `date` (see
     /// GameRewards::prizeOffer).
     GameRewardResult miniGamePrizeOffer(const MiniGameKind &kind, ComputerDifficulty difficulty, Date date);

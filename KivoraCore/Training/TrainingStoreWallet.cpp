@@ -9,6 +9,61 @@ FreeVideoUsage TrainingStore::freeVideoUsage(const RewardRules &rules, Date date
     return read([&rules, date](Database &database) { return WalletLedger::freeVideoUsage(database, rules, date); });
 }
 
+void TrainingStore::redeemMinutes(qint64 minutes, const QUuid &requestID, qint64 generation, qint64 revision,
+                                  const std::optional<qint64> &expectedPrice, bool hasLibraryVideos, Date date)
+{
+    write([&](Database &database) {
+        WalletLedger::redeemMinutes(database, minutes, requestID, generation, revision, expectedPrice,
+                                    hasLibraryVideos, date);
+    });
+}
+
+void TrainingStore::orderGift(const GiftItem &gift, const QUuid &orderID, qint64 generation, qint64 revision, Date date)
+{
+    write([&](Database &database) { WalletLedger::orderGift(database, gift, orderID, generation, revision, date); });
+}
+
+void TrainingStore::settleGiftOrder(const QUuid &orderID, const std::optional<QString> &refundReason, Date date)
+{
+    const RewardCommand command = WalletLedger::settlementCommand(orderID, refundReason);
+    write([&](Database &database) { WalletLedger::settleGiftOrder(database, orderID, command, date); });
+}
+
+void TrainingStore::recordFreeVideoTime(const QString &day, const QUuid &session, qint64 milliseconds)
+{
+    if (milliseconds < 1)
+        return;
+    write([&](Database &database) { WalletLedger::recordFreeVideoTime(day, session, milliseconds, database); });
+}
+
+void TrainingStore::recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date)
+{
+    if (seconds < 1)
+        return;
+    write([&](Database &database) { WalletLedger::recordWatch(seconds, session, sequence, date, database); });
+}
+
+void TrainingStore::endViewingLocally(Date date)
+{
+    write([date](Database &database) { WalletLedger::endViewingLocally(date, database); });
+}
+
+void TrainingStore::localAdjustment(qint64 amount, const QString &reason, const QUuid &adjustment, Date date)
+{
+    WalletLedger::checkedAdjustmentReason(amount, reason);
+    write([&](Database &database) { WalletLedger::appendLocalAdjustment(amount, reason, adjustment, date, database); });
+}
+
+void TrainingStore::setLocalViewingPause(bool paused, Date date)
+{
+    write([=](Database &database) { WalletLedger::setLocalViewingPause(paused, date, database); });
+}
+
+void TrainingStore::setContinuousViewingPause(bool paused, Date date)
+{
+    write([=](Database &database) { WalletLedger::setContinuousViewingPause(paused, date, database); });
+}
+
 GameRewardResult TrainingStore::miniGamePrizeOffer(const MiniGameKind &kind, ComputerDifficulty difficulty, Date date)
 {
     return read([&kind, difficulty, date](Database &database) {

@@ -8,6 +8,11 @@
 
 namespace kivora {
 
+GiftItem GiftItem::make(const QString &name, qint64 price, qint64 stock)
+{
+    return {QUuid::createUuid(), name, std::nullopt, price, std::nullopt, stock};
+}
+
 qint64 GiftItem::remainingStock(const QList<GiftOrder> &orders) const
 {
     const auto holding = std::count_if(orders.begin(), orders.end(), [this](const GiftOrder &order) {

@@ -24,6 +24,9 @@ struct GiftItem {
     /// How many the parents offer in all, returned orders not counted against it.
     qint64 stock = 0;
 
+    /// A new gift with a new id, no details and no picture.
+    static GiftItem make(const QString &name, qint64 price, qint64 stock);
+
     /// `stock` less the given orders of this gift that were not returned, never below 0.
     qint64 remainingStock(const QList<GiftOrder> &orders) const;
 

@@ -3,6 +3,7 @@
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Wallet/RewardDefaults.h"
+#include "KivoraCore/Wallet/RewardRules.h"
 
 namespace kivora {
 
@@ -24,6 +25,13 @@ GameRewards RewardCatalog::effectiveGameRewards() const
 void RewardCatalog::setEffectiveGameRewards(const GameRewards &rewards)
 {
     gameRewards = RewardDefaults::storedGameRewards(rewards);
+}
+
+void RewardCatalog::validate() const
+{
+    RewardRules rules;
+    rules.apply(*this);
+    rules.validate();
 }
 
 RewardCatalog RewardCatalog::fromJson(const QJsonValue &value)

@@ -34,6 +34,11 @@ struct RewardCatalog {
     GameRewards effectiveGameRewards() const;
     void setEffectiveGameRewards(const GameRewards &rewards);
 
+    /// Lays the catalogue over the default rules and validates them: throws PairingFailure
+    /// "请检查家庭时区、观看时段、站点、心愿券张数和礼品库存。" for gifts, sites, prices, minutes,
+    /// hours or prizes outside their limits.
+    void validate() const;
+
     static RewardCatalog fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
 

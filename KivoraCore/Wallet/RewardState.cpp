@@ -1,5 +1,8 @@
 #include "KivoraCore/Wallet/RewardState.h"
 
+#include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Wallet/StoredBytes.h"
+
 namespace kivora::RewardState {
 
 std::optional<QByteArray> readData(const QString &key, Database &database)
@@ -7,7 +10,10 @@ std::optional<QByteArray> readData(const QString &key, Database &database)
     const std::optional<Row> row = database.fetchOne(QStringLiteral("SELECT data FROM rewardState WHERE key=?"), {key});
     if (!row)
         return std::nullopt;
-    return row->blob(0);
+    std::optional<QByteArray> json = storedBytes(row->value(0));
+    if (!json)
+        throw DecodingError(QString(), QStringLiteral("The stored value of \"%1\" is neither JSON text nor JSON bytes.").arg(key));
+    return json;
 }
 
 void writeData(const QByteArray &json, const QString &key, Database &database)

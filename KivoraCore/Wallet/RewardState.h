@@ -37,7 +37,8 @@ inline constexpr QLatin1String letterRainBestPrefix{"letterRain.best."};
 inline constexpr QLatin1String letterRainResultPrefix{"letterRain.result."};
 } // namespace Key
 
-/// The stored JSON bytes of `key`, or nothing.
+/// The stored JSON bytes of `key`, or nothing: a blob as it is, a text (as the sqlite3 tool
+/// stores it) as its UTF-8 bytes. A value of any other kind throws DecodingError.
 std::optional<QByteArray> readData(const QString &key, Database &database);
 /// Stores the JSON bytes under `key`, replacing any earlier value.
 void writeData(const QByteArray &json, const QString &key, Database &database);

@@ -4,10 +4,12 @@
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraCore/Wallet/WalletLedgerRows.h"
+#include "KivoraCore/Wallet/WalletSchema.h"
 
 #include <QHash>
 #include <QSet>
@@ -129,29 +131,40 @@ void append(const WalletEvent &event, Database &database)
     database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data) VALUES (?,?,?)"),
                      {event.id, event.day, encoded(event)});
     // Counts the statement's own row only, not what the signing trigger changes.
-    if (database.changes() == 1)
-        database.execute(QStringLiteral("INSERT INTO rewardOutbox VALUES (?)"), {event.id});
+    if (database.changes() != 1)
+        return;
+    database.execute(QStringLiteral("INSERT INTO rewardOutbox VALUES (?)"), {event.id});
+    LedgerSeal::added(event.id, event.stars != 0 || event.seconds != 0, database);
 }
 
 QList<WalletEvent> events(Database &database, const std::optional<QString> &day)
 {
     if (RewardState::isLocalWalletDamaged(database))
         throw WalletIntegrityFailure();
+    const WalletSchema::SigningState schema = WalletSchema::requireIntact(database);
     // Before the signatures exist (while "reward-wallet" converts earlier awards) every row counts as verified.
     const QString verification =
-        hasSignatureColumn(database) ? QStringLiteral("signature IS walletSignature(data)") : QStringLiteral("1");
-    const QString sql = QStringLiteral("SELECT id, day, data, ") + verification
-        + QStringLiteral(" AS verified FROM rewardEvent ") + (day ? QStringLiteral("WHERE day=? ") : QString())
+        schema.hasSignatureColumn ? QStringLiteral("signature IS walletSignature(data)") : QStringLiteral("1");
+    // Only the whole ledger shows whether rows have gone.
+    const bool checkSeal = !day && schema.sealRecorded;
+    const QString sql = QStringLiteral("SELECT id, day, data, ") + verification + QStringLiteral(" AS verified")
+        + (checkSeal ? QStringLiteral(", ") + LedgerSeal::idCodeColumn + QStringLiteral(" AS idCode") : QString())
+        + QStringLiteral(" FROM rewardEvent ") + (day ? QStringLiteral("WHERE day=? ") : QString())
         + QStringLiteral("ORDER BY rowid");
     const auto rows = day ? database.fetchAll(sql, {*day}) : database.fetchAll(sql);
     QList<WalletEvent> result;
     result.reserve(qsizetype(rows.size()));
+    LedgerSeal::Digest digest;
     for (const Row &row : rows) {
         std::optional<WalletEvent> event = intactEvent(row);
         if (!event)
             throw WalletIntegrityFailure();
+        if (checkSeal)
+            digest.fold(row.get<std::optional<QByteArray>>("idCode").value_or(QByteArray()), 1);
         result.append(std::move(*event));
     }
+    if (checkSeal && !LedgerSeal::vouchesFor(digest, database))
+        throw WalletIntegrityFailure();
     return result;
 }
 

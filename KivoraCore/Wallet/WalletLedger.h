@@ -4,11 +4,16 @@
 #include "KivoraCore/Wallet/AppliedRewards.h"
 #include "KivoraCore/Wallet/FreeVideoUsage.h"
 #include "KivoraCore/Wallet/GiftOrder.h"
+#include "KivoraCore/Wallet/LearningRewardSettings.h"
+#include "KivoraCore/Wallet/RewardCatalogEdit.h"
+#include "KivoraCore/Wallet/RewardCommand.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/WalletEvent.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -81,6 +86,32 @@ void recoverLocally(Database &database, Date now);
 /// "云端钱包中有重复流水。" (and changes nothing) when the report holds an id twice.
 void checkAgainstCloud(Database &database, const RewardReport &report, Date now);
 
+// The wallet report and the outbox (see RewardReportLedger.cpp).
+
+/// The whole wallet as one report: every verified event, every gift order, the wish target,
+/// the rules in force (revision, generation, time applied, catalogue, viewing pause when
+/// the rules carry its revision), the pending learning edit, and the catalogue of "policy"
+/// alone (the family's, without this computer's changes). Throws what its reads throw,
+/// above all WalletIntegrityFailure.
+RewardReport redemptionState(Database &database);
+/// The ids of gift-order events that have not reached the family yet.
+QSet<QString> pendingGiftOrderIDs(Database &database);
+/// Takes every event of `report` out of the outbox; ids no longer there are passed over.
+void removeFromOutbox(Database &database, const RewardReport &report);
+
+// A parent's edits of the rules at this computer (see LocalRuleEdits.cpp).
+
+/// Stores the parent's new learning settings, opened as `baseline`. Throws PairingFailure
+/// "学习奖励规则已变化，请重新打开后修改。" when the learning settings in force no longer equal
+/// `baseline`, and the rules' validation sentence when the new settings are out of bounds.
+/// A family's wallet keeps its "policy" and holds the change as "learningEdit" (baseline:
+/// the family's own settings); a local wallet has its "policy" changed.
+void saveLearningEdit(const LearningRewardSettings &baseline, const LearningRewardSettings &settings,
+                      Database &database);
+/// Merges the parent's catalogue edit strictly into the catalogue in force and stores the
+/// result as "catalog"; throws the merge's refusals (RewardCatalogEdit::apply).
+void saveCatalogEdit(const RewardCatalogEdit &edit, Database &database);
+
 // Free-video time (see FreeVideoUsageLedger.cpp).
 
 /// The free-video time of `date`'s family day under `rules`: the day as an interval of the
@@ -88,5 +119,64 @@ void checkAgainstCloud(Database &database, const RewardReport &report, Date now)
 /// rules' daily free-video minutes. Throws PairingFailure "无法确定家庭日期。" when the family
 /// calendar has no such day, before reading anything.
 FreeVideoUsage freeVideoUsage(Database &database, const RewardRules &rules, Date date);
+
+// The family's rules and the parents' commands (see FamilyRules.cpp, ParentCommands.cpp).
+
+/// Stores the family's `rules` of `generation` and `revision` unless those are the stored
+/// ones already, reconciling the pending learning edit, the local catalogue (rebased
+/// forgivingly) and a newer local pause of the same generation; then executes `commands`
+/// in order at `appliedAt`. Throws PairingFailure "这条家庭规则已经过期。" for older rules, and
+/// the first refusal of a command; the caller's transaction then keeps nothing.
+void applyRules(Database &database, qint64 generation, qint64 revision, const RewardRules &rules, Date appliedAt,
+                const QList<RewardCommand> &commands);
+/// Executes `command` once, recording it as "parent_cmd:" + its id dated `date`; a command
+/// recorded before changes nothing. Throws PairingFailure when its precondition fails, and
+/// what the ledger append or the parent PIN record throws.
+void executeCommand(const RewardCommand &command, Date date, Database &database);
+
+// Spending tickets (see TicketExchange.cpp). A purchase carries the generation and revision
+// of the rules the child confirmed it under; a repeated request id changes nothing.
+
+/// Buys `minutes` viewing minutes under request `requestID`. Throws PairingFailure
+/// "家庭设置已变化，请重新确认。" (rules other than confirmed, or a family child without
+/// rules), "兑换价格已更新，请再确认一次。" (`expectedPrice` no longer the price), the reason
+/// viewing is blocked, or "余额或可兑时长不足。".
+void redeemMinutes(Database &database, qint64 minutes, const QUuid &requestID, qint64 generation, qint64 revision,
+                   const std::optional<qint64> &expectedPrice, bool hasLibraryVideos, Date date);
+/// Orders `gift` exactly as the child saw it, as order `orderID`. Throws PairingFailure
+/// "家庭设置已变化，请重新确认。", "礼品已改价或下架，请重新选择。", "这件礼品已经领完了。" or
+/// "心愿券还不够。".
+void orderGift(Database &database, const GiftItem &gift, const QUuid &orderID, qint64 generation, qint64 revision,
+               Date date);
+/// Executes `command` (a deliver or refund of `orderID`) when that order is still pending;
+/// otherwise does nothing.
+void settleGiftOrder(Database &database, const QUuid &orderID, const RewardCommand &command, Date date);
+/// A parent's settlement at this computer as a new command: delivered in person without a
+/// reason, refunded with `refundReason`.
+RewardCommand settlementCommand(const QUuid &orderID, const std::optional<QString> &refundReason);
+
+// Viewing records and a parent's viewing controls at this computer (see ViewingLedger.cpp).
+// Events are dated `date`, with the family day and generation of the rules in force.
+
+/// Keeps the largest time ever reported for one free-video playback of a family day.
+void recordFreeVideoTime(const QString &day, const QUuid &session, qint64 milliseconds, Database &database);
+/// Records paid viewing once per session and sequence number: a "watch:" event taking the
+/// seconds watched, at most what is still watchable at `date`; nothing when none is.
+void recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date, Database &database);
+/// Records that a parent ended the current viewing; every call adds an event.
+void endViewingLocally(Date date, Database &database);
+/// The trimmed reason of a parent's reward or deduction; throws PairingFailure
+/// "请填写有效的心愿券张数和奖惩原因。" for an empty reason or an amount of 0 or beyond 10000
+/// either way.
+QString checkedAdjustmentReason(qint64 amount, const QString &reason);
+/// A parent's reward or deduction, once per adjustment id; refused as above.
+void appendLocalAdjustment(qint64 amount, const QString &reason, const QUuid &adjustment, Date date,
+                           Database &database);
+/// Pauses or resumes viewing for the rest of `date`'s family day; writes nothing when the
+/// day already stands so (or when there is no pause to resume).
+void setLocalViewingPause(bool paused, Date date, Database &database);
+/// Switches the continuous pause of the stored rules, raising their pause revision; ends a
+/// day pause first. Writes nothing when the rules already stand so.
+void setContinuousViewingPause(bool paused, Date date, Database &database);
 
 } // namespace kivora::WalletLedger

@@ -20,24 +20,24 @@ namespace kivora::WalletLedger::Rows {
 
 /// The stored form of an event: its JSON text, which the signing trigger signs.
 QByteArray encoded(const WalletEvent &event);
-/// A blob as it is, a text as its UTF-8 bytes (the forms walletSignature signs); else nothing.
-std::optional<QByteArray> signedBytes(const SqlValue &value);
 /// The event `data` encodes, or nothing when it does not decode.
 std::optional<WalletEvent> decodedEvent(const QByteArray &data);
 /// The row's event when the row is intact: it verifies (its "verified" column), its data
 /// decodes, and the event's id and day equal the row's columns.
 std::optional<WalletEvent> intactEvent(const Row &row);
 
-bool hasSignatureColumn(Database &database);
 /// "SELECT familyRequired()"; NULL counts as `whenUnknown`.
 bool familyRequired(Database &database, bool whenUnknown = false);
 bool ledgerHolds(const QString &id, Database &database);
+/// An event dated `date`, with the family day and the generation of the rules in force now.
+WalletEvent eventUnderRules(const QString &id, WalletEvent::Kind kind, qint64 stars, qint64 seconds, const QString &note,
+                            Date date, Database &database);
 /// Zero-ticket bookkeeping entry dated `date` under the rules in force now.
 WalletEvent securityEvent(const QString &id, const QString &note, Date date, Database &database);
 
 /// Copies the row (id, data, signature) into walletQuarantine, found at `now`.
 void quarantine(const Row &row, Date now, Database &database);
-/// Deletes the row and its outbox entry.
+/// Deletes the row and its outbox entry, and takes it out of the ledger's seal.
 void removeFromLedger(const SqlValue &id, Database &database);
 
 } // namespace kivora::WalletLedger::Rows

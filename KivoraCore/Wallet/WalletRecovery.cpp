@@ -2,9 +2,12 @@
 
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
+#include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletLedgerRows.h"
+#include "KivoraCore/Wallet/WalletSchema.h"
 
 #include <QHash>
 #include <QSet>
@@ -44,7 +47,7 @@ std::optional<WalletEvent> verifiedEvent(const Row &row)
 {
     if (!isTrue(row, "verified"))
         return std::nullopt;
-    const std::optional<QByteArray> data = signedBytes(row.value("data"));
+    const std::optional<QByteArray> data = storedBytes(row.value("data"));
     return data ? decodedEvent(*data) : std::nullopt;
 }
 
@@ -72,7 +75,7 @@ bool restoreSignedData(const Row &row, const std::optional<WalletEvent> &ownEven
         source = SignedData{row.value("backup"), row.value("backupSignature")};
     if (!source || source->data.isNull() || source->signature.isNull())
         return false;
-    const std::optional<QByteArray> data = signedBytes(source->data);
+    const std::optional<QByteArray> data = storedBytes(source->data);
     const std::optional<WalletEvent> event = data ? decodedEvent(*data) : std::nullopt;
     if (!event || event->id != id)
         return false;
@@ -130,6 +133,10 @@ void recoverLocally(Database &database, Date now)
     const AppliedRewards applied = appliedRewards(database);
     if (applied.generation != 0 || familyRequired(database, true))
         throw PairingFailure(familyWalletRefusal);
+    // A ledger whose signing was switched off or whose rows went missing is damaged as well;
+    // the rows below are then checked with the signing restored.
+    const bool schemaRestored = WalletSchema::restore(database);
+    const bool sealIntact = LedgerSeal::isIntact(database);
 
     qint64 repaired = 0;
     qint64 quarantined = 0;
@@ -146,7 +153,8 @@ void recoverLocally(Database &database, Date now)
         ++quarantined;
     }
     database.execute(QStringLiteral("DELETE FROM rewardState WHERE key='localWalletDamaged'"));
-    if (repaired + quarantined == 0)
+    LedgerSeal::reseal(database);
+    if (repaired + quarantined == 0 && sealIntact && !schemaRestored)
         return;
     const QString note = QStringLiteral("家长在本机恢复账本，修复 %1 条，隔离 %2 条。").arg(repaired).arg(quarantined);
     append(securityEvent(WalletEventID::localWalletRecovery(QUuid::createUuid()), note, now, database), database);
@@ -160,8 +168,14 @@ void checkAgainstCloud(Database &database, const RewardReport &report, Date now)
     for (const WalletEvent &event : report.events)
         confirmed.insert(event.id, event);
 
+    // What the family confirmed is the reference from here on: signing restored and the rows
+    // sealed as found, before they are brought into agreement with the report.
+    bool changed = WalletSchema::restore(database);
+    if (!LedgerSeal::isIntact(database)) {
+        LedgerSeal::reseal(database);
+        changed = true;
+    }
     QSet<QString> retained;
-    bool changed = false;
     const auto rows =
         database.fetchAll(QStringLiteral("SELECT *,signature IS walletSignature(data) AS verified FROM rewardEvent"));
     for (const Row &row : rows) {

@@ -396,6 +396,21 @@ private slots:
         QCOMPARE(m_keychain->load(service, account).data, before);
     }
 
+    // The wallet applies a parent's reset on its database thread while a PIN check on a copy
+    // loaded before it may still save a failure.
+    void copyLoadedBeforeARemoteResetDoesNotUndoIt()
+    {
+        sampleRecord().save();
+        LocalPIN screenCopy = LocalPIN::load();
+        const QUuid command = uuid("0B5C1F0E-8C1A-4E51-9E55-6B2F3C4D5E6F");
+        LocalPIN::applyRemoteResetToStored(sampleVerifier('r'), command);
+        QCOMPARE(pairingFailureOf([&] { screenCopy.check("0000"); }), wrongPIN);
+        const LocalPIN stored = LocalPIN::load();
+        QCOMPARE(stored.verifier, std::optional(sampleVerifier('r')));
+        QCOMPARE(stored.lastResetCommand, std::optional(command));
+        QCOMPARE(screenCopy, stored);
+    }
+
     void remoteResetOfAFamilyPINGoesToTheLocalPIN()
     {
         LocalPIN record = sampleRecord();

@@ -113,7 +113,7 @@ private slots:
         file.executeOutsideStore(
             QStringLiteral("INSERT INTO typingAwards VALUES ('late', '2024-03-10 12:00:00.000', 3, NULL)"));
         const auto store = file.open();
-        QCOMPARE(count(*store, "SELECT count(*) FROM kivora_migrations"), 14);
+        QCOMPARE(count(*store, "SELECT count(*) FROM kivora_migrations"), 15);
         QCOMPARE(count(*store, "SELECT count(*) FROM rewardEvent"), 0);
     }
 
@@ -132,6 +132,7 @@ private slots:
                  QStringLiteral("心愿券账本校验失败，请家长核对账本。"));
         // Another device's key does not verify the rows either.
         file.executeOutsideStore("DELETE FROM rewardEvent");
+        file.executeOutsideStore("DELETE FROM rewardState WHERE key='ledgerSeal'");
         {
             const auto store = file.open();
             appendTo(*store, award(QStringLiteral("typing_round:B")));

@@ -177,6 +177,25 @@ private slots:
         QCOMPARE(typing.count("SELECT count(*) FROM rounds WHERE id='6F1C0D2E-3B4A-4C5D-8E9F-0A1B2C3D4E5F'"), 1);
     }
 
+    void rulesAndClockStoredAsTextStillGrant()
+    {
+        TypingStore typing;
+        typing.store().save(judged(1, true));
+        // The sqlite3 tool and older writers keep JSON as text.
+        const ToolRun run = runTool(QStringLiteral("sqlite3"),
+                                    {typing.ledger().file().path(),
+                                     "UPDATE rewardState SET data=CAST(data AS TEXT) WHERE key IN ('policy','clock')"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(typing.count("SELECT count(*) FROM rewardState WHERE key IN ('policy','clock') AND typeof(data)='text'"),
+                 2);
+
+        typing.clock().advance(60);
+        const RoundResult next = judged(1, true);
+        typing.store().save(next);
+        QCOMPARE(typing.awardedStars(next.id), 5);
+        QCOMPARE(typing.store().appliedRules(), shanghaiRules());
+    }
+
     void savingTheSameRoundTwiceChangesNothing()
     {
         TypingStore typing;

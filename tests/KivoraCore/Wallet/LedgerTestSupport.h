@@ -27,6 +27,14 @@ inline Date shanghai(const char *localTime)
     return Date::fromDateTime(dateTime);
 }
 
+/// A Wednesday afternoon in the family's zone, inside the default viewing hours, and its
+/// family day.
+inline Date wednesdayAfternoon()
+{
+    return shanghai("2024-03-13T15:00:00");
+}
+inline const QString wednesday = QStringLiteral("2024-03-13");
+
 class LedgerStore {
 public:
     explicit LedgerStore(bool familyRequired = false, const std::optional<QByteArray> &key = ledgerKey())

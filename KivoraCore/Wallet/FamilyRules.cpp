@@ -1,0 +1,66 @@
+#include "KivoraCore/Wallet/WalletLedger.h"
+
+#include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Wallet/RewardState.h"
+
+// The family's rules as they arrive with the household record: stored by generation and
+// revision, reconciled with what was changed on this computer, and followed by the parents'
+// commands, all in the caller's one transaction.
+namespace kivora::WalletLedger {
+
+namespace {
+
+void deleteState(const QString &key, Database &database)
+{
+    database.execute(QStringLiteral("DELETE FROM rewardState WHERE key=?"), {key});
+}
+
+/// The local catalogue keeps what only this computer changed and takes what the family changed.
+void rebaseLocalCatalog(const RewardRules &stored, const RewardRules &incoming, Database &database)
+{
+    const std::optional<RewardCatalog> local = RewardState::readRewardCatalog(RewardState::Key::catalog, database);
+    if (!local)
+        return;
+    const RewardCatalog base = RewardState::readRewardCatalog(RewardState::Key::restoredCatalogBase, database)
+                                   .value_or(stored.catalog());
+    const RewardCatalog rebased = RewardCatalogEdit::between(base, incoming.catalog()).apply(*local, true);
+    RewardState::writeCatalog(rebased, RewardState::Key::catalog, database);
+    deleteState(RewardState::Key::restoredCatalogBase, database);
+}
+
+/// A continuous pause switched here outlives older rules of the same generation.
+void keepNewerLocalPause(const RewardRules &stored, RewardRules &incoming)
+{
+    const qint64 storedRevision = stored.pauseRevision.value_or(0);
+    if ((!incoming.pauseRevision && storedRevision > 0)
+        || (incoming.pauseRevision && *incoming.pauseRevision < storedRevision)) {
+        incoming.paused = stored.paused;
+        incoming.pauseRevision = stored.pauseRevision;
+    }
+}
+
+} // namespace
+
+void applyRules(Database &database, qint64 generation, qint64 revision, const RewardRules &rules, Date appliedAt,
+                const QList<RewardCommand> &commands)
+{
+    const AppliedRewards stored =
+        RewardState::readAppliedRewards(RewardState::Key::policy, database).value_or(AppliedRewards{});
+    if (generation < stored.generation || (generation == stored.generation && revision < stored.revision))
+        throw PairingFailure(QStringLiteral("这条家庭规则已经过期。"));
+    if (generation != stored.generation || revision != stored.revision) {
+        if (generation != stored.generation || rules.learningSettings() != stored.rules.learningSettings())
+            deleteState(RewardState::Key::learningEdit, database);
+        rebaseLocalCatalog(stored.rules, rules, database);
+        RewardRules inForce = rules;
+        if (generation == stored.generation)
+            keepNewerLocalPause(stored.rules, inForce);
+        RewardState::write(AppliedRewards{inForce, revision, generation, appliedAt}, RewardState::Key::policy,
+                           database);
+    }
+    for (const RewardCommand &command : commands)
+        executeCommand(command, appliedAt, database);
+}
+
+} // namespace kivora::WalletLedger

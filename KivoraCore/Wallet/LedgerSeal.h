@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLatin1String>
+#include <QString>
+
+namespace kivora {
+class Database;
+class SqlValue;
+}
+
+/// The ledger's seal: a mark signed with the ledger key over how many events the ledger
+/// holds and which ids, kept under rewardState "ledgerSeal". Row signatures vouch for each
+/// row that is there; the seal shows that none has gone. It is a running digest (count and
+/// XOR of one keyed code per id), so an append or a removal updates it in constant time, in
+/// the same transaction as the row.
+///
+/// The seal applies once the migration that introduced it is recorded and while a ledger
+/// key signs; without a key nothing is sealed or checked. Every function works inside the
+/// caller's transaction.
+namespace kivora::LedgerSeal {
+
+inline constexpr QLatin1String stateKey{"ledgerSeal"};
+
+/// The SQL expression of the keyed code of a rewardEvent row's id. Codes and the seal's
+/// signature come from walletSignature, like the rows' signatures; their inputs start with
+/// text that no row's JSON data can start with.
+inline constexpr QLatin1String idCodeColumn{"walletSignature('rewardEvent.id:'||id)"};
+
+/// Which ids a ledger holds, folded into count and XOR of their codes.
+struct Digest {
+    qint64 count = 0;
+    QByteArray codes = QByteArray(32, '\0');
+
+    /// Adds an id's code, or takes it away again (XOR is its own inverse).
+    void fold(const QByteArray &code, qint64 countChange);
+    friend bool operator==(const Digest &, const Digest &) = default;
+};
+
+/// After a new row `id` was inserted. A stored seal that does not verify (or none on a
+/// ledger that already had rows) is left as it is, so the damage stays visible; for an
+/// event that moves tickets or seconds that throws WalletIntegrityFailure instead.
+void added(const QString &id, bool movesTickets, Database &database);
+/// After the row `id` (as its column held it) was deleted; a seal that does not verify is
+/// left as it is.
+void removed(const SqlValue &id, Database &database);
+
+/// Whether the stored seal vouches for `digest`, read from the ledger's rows. An empty
+/// ledger needs no seal; without a ledger key every digest passes.
+bool vouchesFor(const Digest &digest, Database &database);
+/// Whether the seal vouches for the rows the ledger holds now (reads every id).
+bool isIntact(Database &database);
+/// Seals the rows the ledger holds now, whatever was sealed before (repairs).
+void reseal(Database &database);
+/// The body of the migration "wallet-ledger-seal": seals the rows already there.
+void migrate(Database &database);
+
+} // namespace kivora::LedgerSeal

@@ -1,0 +1,61 @@
+#include "KivoraCore/Wallet/WalletSchema.h"
+
+#include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Wallet/WalletIntegrityFailure.h"
+
+namespace kivora::WalletSchema {
+
+namespace {
+
+const QString stateQuery = QStringLiteral(
+    "SELECT EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
+    "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
+    "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
+    "       EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='signature'),\n"
+    "       (SELECT sql FROM sqlite_master WHERE type='trigger' AND name='signReward' AND tbl_name='rewardEvent')");
+
+} // namespace
+
+std::optional<QString> SigningState::expectedTrigger() const
+{
+    if (recoveryCopyRecorded)
+        return QString(copyingSigningTrigger);
+    if (signaturesRecorded)
+        return QString(signingTrigger);
+    return std::nullopt;
+}
+
+bool SigningState::isIntact() const
+{
+    if (!signaturesRecorded)
+        return true;
+    return hasSignatureColumn && triggerText == expectedTrigger();
+}
+
+SigningState read(Database &database)
+{
+    const Row row = *database.fetchOne(stateQuery, {QString(signaturesMigration), QString(recoveryCopyMigration), QString(ledgerSealMigration)});
+    return {row.boolean(0), row.boolean(1), row.boolean(2), row.boolean(3), row.get<std::optional<QString>>(4)};
+}
+
+SigningState requireIntact(Database &database)
+{
+    const SigningState state = read(database);
+    if (!state.isIntact())
+        throw WalletIntegrityFailure();
+    return state;
+}
+
+bool restore(Database &database)
+{
+    const SigningState state = read(database);
+    if (state.isIntact())
+        return false;
+    if (!state.hasSignatureColumn)
+        database.execute(QStringLiteral("ALTER TABLE rewardEvent ADD COLUMN signature BLOB"));
+    database.execute(QStringLiteral("DROP TRIGGER IF EXISTS signReward"));
+    database.execute(*state.expectedTrigger());
+    return true;
+}
+
+} // namespace kivora::WalletSchema
