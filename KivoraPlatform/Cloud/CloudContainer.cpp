@@ -93,26 +93,25 @@ void CloudContainer::switchAccount(const QString &account)
 
 QCoro::Task<CloudAccountStatus> CloudContainer::accountStatus()
 {
-    const auto session = m_session;
-    co_return co_await session->perform<CloudAccountStatus>(
-        CloudOperation::AccountStatus,
+    return CloudSession::perform<CloudAccountStatus>(
+        m_session, CloudOperation::AccountStatus,
         [](CloudStore &store, const CloudCaller &caller) { return store.accountStatus(caller.account); });
 }
 
 QCoro::Task<QString> CloudContainer::userRecordName()
 {
-    const auto session = m_session;
-    co_return co_await session->perform<QString>(CloudOperation::AccountStatus, [](CloudStore &store, const CloudCaller &caller) {
-        store.requireAvailable(caller.account);
-        return caller.account;
-    });
+    return CloudSession::perform<QString>(m_session, CloudOperation::AccountStatus,
+                                          [](CloudStore &store, const CloudCaller &caller) {
+                                              store.requireAvailable(caller.account);
+                                              return caller.account;
+                                          });
 }
 
 QCoro::Task<std::optional<QByteArray>> CloudContainer::identityToken()
 {
-    const auto session = m_session;
-    co_return co_await session->perform<std::optional<QByteArray>>(
-        CloudOperation::AccountStatus, [](CloudStore &store, const CloudCaller &caller) -> std::optional<QByteArray> {
+    return CloudSession::perform<std::optional<QByteArray>>(
+        m_session, CloudOperation::AccountStatus,
+        [](CloudStore &store, const CloudCaller &caller) -> std::optional<QByteArray> {
             if (store.accountStatus(caller.account) != CloudAccountStatus::Available)
                 return std::nullopt;
             return store.identityToken(caller.account);
@@ -121,44 +120,42 @@ QCoro::Task<std::optional<QByteArray>> CloudContainer::identityToken()
 
 QCoro::Task<void> CloudContainer::setEmailAddress(QString email)
 {
-    const auto session = m_session;
-    co_await session->perform<bool>(CloudOperation::AccountStatus, [email](CloudStore &store, const CloudCaller &caller) {
-        store.setEmailAddress(caller.account, email);
-        return true;
-    });
+    // A coroutine only to turn the store's answer into nothing; see CloudDatabase.cpp.
+    QCoro::Task<bool> update = CloudSession::perform<bool>(
+        m_session, CloudOperation::AccountStatus, [email](CloudStore &store, const CloudCaller &caller) {
+            store.setEmailAddress(caller.account, email);
+            return true;
+        });
+    co_await update;
 }
 
 QCoro::Task<CloudShareParticipant> CloudContainer::fetchShareParticipant(QString emailAddress)
 {
-    const auto session = m_session;
-    co_return co_await session->perform<CloudShareParticipant>(
-        CloudOperation::ParticipantLookup, [emailAddress](CloudStore &store, const CloudCaller &caller) {
+    return CloudSession::perform<CloudShareParticipant>(
+        m_session, CloudOperation::ParticipantLookup, [emailAddress](CloudStore &store, const CloudCaller &caller) {
             return store.participantForEmail(caller, emailAddress);
         });
 }
 
 QCoro::Task<CloudShareParticipant> CloudContainer::fetchShareParticipantForUser(QString userRecordName)
 {
-    const auto session = m_session;
-    co_return co_await session->perform<CloudShareParticipant>(
-        CloudOperation::ParticipantLookup, [userRecordName](CloudStore &store, const CloudCaller &caller) {
+    return CloudSession::perform<CloudShareParticipant>(
+        m_session, CloudOperation::ParticipantLookup, [userRecordName](CloudStore &store, const CloudCaller &caller) {
             return store.participantForUser(caller, userRecordName);
         });
 }
 
 QCoro::Task<CloudShareMetadata> CloudContainer::fetchShareMetadata(QUrl url)
 {
-    const auto session = m_session;
-    co_return co_await session->perform<CloudShareMetadata>(
-        CloudOperation::ShareMetadata,
+    return CloudSession::perform<CloudShareMetadata>(
+        m_session, CloudOperation::ShareMetadata,
         [url](CloudStore &store, const CloudCaller &caller) { return store.shareMetadata(caller, url); });
 }
 
 QCoro::Task<CloudShare> CloudContainer::acceptShare(CloudShareMetadata metadata)
 {
-    const auto session = m_session;
-    co_return co_await session->perform<CloudShare>(
-        CloudOperation::AcceptShare,
+    return CloudSession::perform<CloudShare>(
+        m_session, CloudOperation::AcceptShare,
         [url = metadata.url](CloudStore &store, const CloudCaller &caller) { return store.acceptShare(caller, url); });
 }
 

@@ -4,7 +4,10 @@
 
 namespace kivora {
 
-// Kept out of the coroutines: g++ 12 cannot compile static arrays inside a coroutine body.
+// Coroutines here keep every object of a co_await expression in a named variable: g++ 12
+// destroys some temporaries of such expressions twice. The operations that need no work
+// after the store's hand the store's task back directly.
+
 CloudError cloudDatabaseMissingResult()
 {
     return CloudError(CloudErrorCode::InternalError, QStringLiteral("The service gave no result for the record"));
@@ -17,10 +20,10 @@ CloudDatabase::CloudDatabase(std::shared_ptr<CloudSession> session, CloudDatabas
 
 QCoro::Task<CloudRecord> CloudDatabase::fetchRecord(CloudRecordID id, std::optional<QStringList> desiredKeys)
 {
-    // Lists are built by append: g++ 12 rejects initializer lists inside coroutine bodies.
     QList<CloudRecordID> ids;
     ids.append(id);
-    const CloudRecordResults results = co_await fetchRecords(ids, desiredKeys);
+    QCoro::Task<CloudRecordResults> fetch = fetchRecords(ids, desiredKeys);
+    const CloudRecordResults results = co_await fetch;
     const CloudRecordResult *result = results.find(id);
     if (!result)
         throw cloudDatabaseMissingResult();
@@ -32,9 +35,9 @@ QCoro::Task<CloudRecord> CloudDatabase::fetchRecord(CloudRecordID id, std::optio
 QCoro::Task<CloudRecordResults> CloudDatabase::fetchRecords(QList<CloudRecordID> ids,
                                                             std::optional<QStringList> desiredKeys)
 {
-    const auto session = m_session;
-    co_return co_await session->perform<CloudRecordResults>(
-        CloudOperation::FetchRecords, [scope = m_scope, ids, desiredKeys](CloudStore &store, const CloudCaller &caller) {
+    return CloudSession::perform<CloudRecordResults>(
+        m_session, CloudOperation::FetchRecords,
+        [scope = m_scope, ids, desiredKeys](CloudStore &store, const CloudCaller &caller) {
             return store.fetchRecords(caller, scope, ids, desiredKeys);
         });
 }
@@ -42,9 +45,8 @@ QCoro::Task<CloudRecordResults> CloudDatabase::fetchRecords(QList<CloudRecordID>
 QCoro::Task<CloudModifyResult> CloudDatabase::modifyRecords(QList<CloudRecord> saves, QList<CloudRecordID> deletions,
                                                             CloudSavePolicy policy, bool atomic)
 {
-    const auto session = m_session;
-    co_return co_await session->perform<CloudModifyResult>(
-        CloudOperation::ModifyRecords,
+    return CloudSession::perform<CloudModifyResult>(
+        m_session, CloudOperation::ModifyRecords,
         [scope = m_scope, saves, deletions, policy, atomic](CloudStore &store, const CloudCaller &caller) {
             return store.modifyRecords(caller, scope, saves, deletions, policy, atomic);
         });
@@ -55,8 +57,9 @@ QCoro::Task<CloudRecord> CloudDatabase::saveRecord(CloudRecord record)
     const CloudRecordID id = record.recordID();
     QList<CloudRecord> saves;
     saves.append(record);
-    const CloudModifyResult result =
-        co_await modifyRecords(saves, QList<CloudRecordID>(), CloudSavePolicy::IfServerRecordUnchanged, false);
+    QCoro::Task<CloudModifyResult> modify =
+        modifyRecords(saves, QList<CloudRecordID>(), CloudSavePolicy::IfServerRecordUnchanged, false);
+    const CloudModifyResult result = co_await modify;
     const CloudRecordResult *saved = result.saveResults.find(id);
     if (!saved)
         throw cloudDatabaseMissingResult();
@@ -67,47 +70,44 @@ QCoro::Task<CloudRecord> CloudDatabase::saveRecord(CloudRecord record)
 
 QCoro::Task<CloudZoneID> CloudDatabase::saveZone(CloudZoneID zone)
 {
-    const auto session = m_session;
-    co_await session->perform<bool>(CloudOperation::Zones, [scope = m_scope, zone](CloudStore &store, const CloudCaller &caller) {
-        store.saveZone(caller, scope, zone);
-        return true;
-    });
-    co_return zone;
+    return CloudSession::perform<CloudZoneID>(m_session, CloudOperation::Zones,
+                                              [scope = m_scope, zone](CloudStore &store, const CloudCaller &caller) {
+                                                  store.saveZone(caller, scope, zone);
+                                                  return zone;
+                                              });
 }
 
 QCoro::Task<void> CloudDatabase::deleteZone(CloudZoneID zone)
 {
-    const auto session = m_session;
-    co_await session->perform<bool>(CloudOperation::Zones, [scope = m_scope, zone](CloudStore &store, const CloudCaller &caller) {
-        store.deleteZone(caller, scope, zone);
-        return true;
-    });
+    QCoro::Task<bool> deletion = CloudSession::perform<bool>(
+        m_session, CloudOperation::Zones, [scope = m_scope, zone](CloudStore &store, const CloudCaller &caller) {
+            store.deleteZone(caller, scope, zone);
+            return true;
+        });
+    co_await deletion;
 }
 
 QCoro::Task<CloudZoneID> CloudDatabase::fetchZone(CloudZoneID zone)
 {
-    const auto session = m_session;
-    co_await session->perform<bool>(CloudOperation::Zones, [scope = m_scope, zone](CloudStore &store, const CloudCaller &caller) {
-        store.checkZone(caller, scope, zone);
-        return true;
-    });
-    co_return zone;
+    return CloudSession::perform<CloudZoneID>(m_session, CloudOperation::Zones,
+                                              [scope = m_scope, zone](CloudStore &store, const CloudCaller &caller) {
+                                                  store.checkZone(caller, scope, zone);
+                                                  return zone;
+                                              });
 }
 
 QCoro::Task<QList<CloudZoneID>> CloudDatabase::fetchAllZones()
 {
-    const auto session = m_session;
-    co_return co_await session->perform<QList<CloudZoneID>>(
-        CloudOperation::Zones,
+    return CloudSession::perform<QList<CloudZoneID>>(
+        m_session, CloudOperation::Zones,
         [scope = m_scope](CloudStore &store, const CloudCaller &caller) { return store.allZones(caller, scope); });
 }
 
 QCoro::Task<CloudZoneChanges> CloudDatabase::fetchZoneChanges(CloudZoneID zone, QByteArray token,
                                                               std::optional<QStringList> desiredKeys, int resultsLimit)
 {
-    const auto session = m_session;
-    co_return co_await session->perform<CloudZoneChanges>(
-        CloudOperation::ZoneChanges,
+    return CloudSession::perform<CloudZoneChanges>(
+        m_session, CloudOperation::ZoneChanges,
         [scope = m_scope, zone, token, desiredKeys, resultsLimit](CloudStore &store, const CloudCaller &caller) {
             return store.zoneChanges(caller, scope, zone, token, desiredKeys, resultsLimit);
         });
@@ -115,41 +115,41 @@ QCoro::Task<CloudZoneChanges> CloudDatabase::fetchZoneChanges(CloudZoneID zone, 
 
 QCoro::Task<CloudDatabaseChanges> CloudDatabase::fetchDatabaseChanges(QByteArray token, int resultsLimit)
 {
-    const auto session = m_session;
-    co_return co_await session->perform<CloudDatabaseChanges>(
-        CloudOperation::DatabaseChanges, [scope = m_scope, token, resultsLimit](CloudStore &store, const CloudCaller &caller) {
+    return CloudSession::perform<CloudDatabaseChanges>(
+        m_session, CloudOperation::DatabaseChanges,
+        [scope = m_scope, token, resultsLimit](CloudStore &store, const CloudCaller &caller) {
             return store.databaseChanges(caller, scope, token, resultsLimit);
         });
 }
 
 QCoro::Task<CloudSubscription> CloudDatabase::saveSubscription(CloudSubscription subscription)
 {
-    const auto session = m_session;
-    co_await session->perform<bool>(CloudOperation::Subscriptions,
-                                    [scope = m_scope, subscription](CloudStore &store, const CloudCaller &caller) {
-                                        store.saveSubscription(caller, scope, subscription);
-                                        return true;
-                                    });
-    co_return subscription;
+    return CloudSession::perform<CloudSubscription>(
+        m_session, CloudOperation::Subscriptions,
+        [scope = m_scope, subscription](CloudStore &store, const CloudCaller &caller) {
+            store.saveSubscription(caller, scope, subscription);
+            return subscription;
+        });
 }
 
 QCoro::Task<CloudSubscription> CloudDatabase::fetchSubscription(QString subscriptionID)
 {
-    const auto session = m_session;
-    co_return co_await session->perform<CloudSubscription>(
-        CloudOperation::Subscriptions, [scope = m_scope, subscriptionID](CloudStore &store, const CloudCaller &caller) {
+    return CloudSession::perform<CloudSubscription>(
+        m_session, CloudOperation::Subscriptions,
+        [scope = m_scope, subscriptionID](CloudStore &store, const CloudCaller &caller) {
             return store.fetchSubscription(caller, scope, subscriptionID);
         });
 }
 
 QCoro::Task<void> CloudDatabase::deleteSubscription(QString subscriptionID)
 {
-    const auto session = m_session;
-    co_await session->perform<bool>(CloudOperation::Subscriptions,
-                                    [scope = m_scope, subscriptionID](CloudStore &store, const CloudCaller &caller) {
-                                        store.deleteSubscription(caller, scope, subscriptionID);
-                                        return true;
-                                    });
+    QCoro::Task<bool> deletion = CloudSession::perform<bool>(
+        m_session, CloudOperation::Subscriptions,
+        [scope = m_scope, subscriptionID](CloudStore &store, const CloudCaller &caller) {
+            store.deleteSubscription(caller, scope, subscriptionID);
+            return true;
+        });
+    co_await deletion;
 }
 
 } // namespace kivora

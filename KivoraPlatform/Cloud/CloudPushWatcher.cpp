@@ -51,18 +51,21 @@ QCoro::Task<> CloudPushWatcher::check()
         const auto session = m_session;
         const CloudCaller caller = session->caller();
         const qint64 cursor = m_cursor;
+        // Named, not temporary, inside the co_await: g++ 12 destroys such temporaries twice.
+        auto look = [caller, cursor](CloudStore &store) {
+            Seen found;
+            found.cursor = cursor;
+            if (cursor < 0)
+                found.cursor = store.latestPushID();
+            else
+                found.pushes = store.pushesAfter(caller.account, caller.origin, found.cursor);
+            found.status = store.accountStatus(caller.account);
+            return found;
+        };
+        QFuture<Seen> lookup = session->worker().run(std::move(look));
         Seen seen;
         try {
-            seen = co_await session->worker().run([caller, cursor](CloudStore &store) {
-                Seen found;
-                found.cursor = cursor;
-                if (cursor < 0)
-                    found.cursor = store.latestPushID();
-                else
-                    found.pushes = store.pushesAfter(caller.account, caller.origin, found.cursor);
-                found.status = store.accountStatus(caller.account);
-                return found;
-            });
+            seen = co_await lookup;
         } catch (const CloudError &error) {
             qCWarning(lcCloud) << "Cannot read the cloud's pushes:" << error.message();
             if (self)

@@ -31,13 +31,12 @@ public:
     /// a planted fault first delays it (the caller's thread waiting on a timer), fails it
     /// with its error, or drops some of its per-record results.
     template <typename Result, typename Work>
-    QCoro::Task<Result> perform(CloudOperation operation, Work work);
+    static QCoro::Task<Result> perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work);
 
     /// The random id of this process, the same for every container in it.
     static QString processOrigin();
 
 private:
-    struct Unit {};
     static void raise(const std::optional<CloudFault> &fault);
     static void dropResults(CloudRecordResults &results);
     static void dropResults(CloudModifyResult &result) { dropResults(result.saveResults); }
@@ -51,14 +50,15 @@ private:
 };
 
 template <typename Result, typename Work>
-QCoro::Task<Result> CloudSession::perform(CloudOperation operation, Work work)
+QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work)
 {
+    // No temporaries inside co_await expressions here: g++ 12 destroys some of them twice.
     struct Outcome {
         std::optional<CloudFault> fault;
         std::optional<Result> result;
     };
-    const CloudCaller caller = this->caller();
-    Outcome outcome = co_await m_worker.run([caller, operation, work](CloudStore &store) {
+    const CloudCaller caller = session->caller();
+    auto firstBlock = [caller, operation, work](CloudStore &store) {
         Outcome first;
         first.fault = store.takeFault(operation, caller.account);
         if (first.fault && first.fault->delayMilliseconds > 0)
@@ -66,14 +66,18 @@ QCoro::Task<Result> CloudSession::perform(CloudOperation operation, Work work)
         raise(first.fault);
         first.result = work(store, caller);
         return first;
-    });
+    };
+    QFuture<Outcome> firstRun = session->m_worker.run(std::move(firstBlock));
+    Outcome outcome = co_await firstRun;
     if (!outcome.result) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(outcome.fault->delayMilliseconds));
-        const std::optional<CloudFault> fault = outcome.fault;
-        outcome.result = co_await m_worker.run([caller, fault, work](CloudStore &store) {
+        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(outcome.fault->delayMilliseconds));
+        co_await pause;
+        auto secondBlock = [caller, fault = outcome.fault, work](CloudStore &store) {
             raise(fault);
             return work(store, caller);
-        });
+        };
+        QFuture<Result> secondRun = session->m_worker.run(std::move(secondBlock));
+        outcome.result = co_await secondRun;
     }
     if (outcome.fault && outcome.fault->dropResults)
         dropResults(*outcome.result);

@@ -26,6 +26,8 @@ public:
 
     /// A new share of `zone`, not yet saved: public permission none, no participants.
     explicit CloudShare(const CloudZoneID &zone);
+    /// A new share of no zone yet (a value to assign to).
+    CloudShare() : CloudShare(CloudZoneID{}) {}
 
     /// The share held in `record`; none when the record is not a zone-wide share.
     static std::optional<CloudShare> fromRecord(const CloudRecord &record);

@@ -14,7 +14,7 @@ namespace kivora {
 struct CloudShareMetadata {
     QString containerIdentifier;
     QUrl url;
-    CloudShare share{CloudZoneID{}};
+    CloudShare share;
     CloudZoneID zoneID;
     QString ownerUserRecordName;
     CloudShareParticipant::Role participantRole = CloudShareParticipant::Role::Unknown;

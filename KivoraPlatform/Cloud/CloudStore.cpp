@@ -449,15 +449,19 @@ CloudModifyResult CloudStore::modifyRecords(const CloudCaller &caller, CloudData
         CloudModifyResult result;
         QList<SavedRecord> changes;
         bool failed = false;
+        // Each item in a savepoint of its own: a refused item leaves nothing half written.
         auto attempt = [&](CloudRecordResults &results, const CloudRecordID &id, auto work) {
+            m_database.execute("SAVEPOINT cloud_item");
             try {
                 std::optional<SavedRecord> change = work();
+                m_database.execute("RELEASE cloud_item");
                 results.results.append({id, change ? change->record : std::nullopt, std::nullopt});
                 if (change)
                     changes.append(*change);
             } catch (const CloudError &error) {
                 if (!error.isServiceError())
                     throw;
+                m_database.execute("ROLLBACK TO cloud_item; RELEASE cloud_item");
                 results.results.append({id, std::nullopt, error});
                 failed = true;
             }
