@@ -621,27 +621,34 @@ void CloudStore::deleteSubscription(const CloudCaller &caller, CloudDatabaseScop
 
 // Shares ------------------------------------------------------------------------------
 
+CloudError CloudStore::shareNotFound()
+{
+    return CloudError(CloudErrorCode::UnknownItem, QStringLiteral("Share not found"));
+}
+
+CloudShare CloudStore::readShare(const CloudCaller &caller, const CloudZoneRow &zone)
+{
+    const auto record = readRecord(caller, zone, QString::fromLatin1(CloudShare::zoneWideShareRecordName), std::nullopt);
+    const auto share = record ? CloudShare::fromRecord(*record) : std::nullopt;
+    if (!share)
+        throw shareNotFound();
+    return *share;
+}
+
 CloudShareMetadata CloudStore::shareMetadata(const CloudCaller &caller, const QUrl &url)
 {
     requireAvailable(caller.account);
-    const CloudError unknown(CloudErrorCode::UnknownItem, QStringLiteral("Share not found"));
     CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
     CloudChangeNotes notes(m_database, m_access);
     CloudShareBook book(m_database, m_access, notes);
     const auto zone = book.zoneForURL(url);
-    if (!zone)
-        throw unknown;
-    const auto entry = book.participantEntry(caller, *zone);
-    const auto record = entry ? readRecord(caller, *zone, QString::fromLatin1(CloudShare::zoneWideShareRecordName),
-                                           std::nullopt)
-                              : std::nullopt;
-    const auto share = record ? CloudShare::fromRecord(*record) : std::nullopt;
-    if (!share)
-        throw unknown;
+    const auto entry = zone ? book.participantEntry(caller, *zone) : std::nullopt;
+    if (!entry)
+        throw shareNotFound();
     CloudShareMetadata metadata;
     metadata.containerIdentifier = QString::fromLatin1(cloudContainerIdentifier);
     metadata.url = url;
-    metadata.share = *share;
+    metadata.share = readShare(caller, *zone);
     metadata.zoneID = {zone->name, zone->owner};
     metadata.ownerUserRecordName = zone->owner;
     metadata.participantRole = entry->role;
@@ -653,21 +660,17 @@ CloudShareMetadata CloudStore::shareMetadata(const CloudCaller &caller, const QU
 CloudShare CloudStore::acceptShare(const CloudCaller &caller, const QUrl &url)
 {
     requireAvailable(caller.account);
-    const CloudError unknown(CloudErrorCode::UnknownItem, QStringLiteral("Share not found"));
     CloudTransaction transaction(m_database, CloudTransaction::Kind::Write);
     CloudChangeNotes notes(m_database, m_access);
     CloudShareBook book(m_database, m_access, notes);
     const auto zone = book.zoneForURL(url);
     if (!zone || !book.participantEntry(caller, *zone))
-        throw unknown;
+        throw shareNotFound();
     if (zone->owner != caller.account)
         book.accept(caller, *zone, nextSequence());
-    const auto record = readRecord(caller, *zone, QString::fromLatin1(CloudShare::zoneWideShareRecordName), std::nullopt);
-    const auto share = record ? CloudShare::fromRecord(*record) : std::nullopt;
-    if (!share)
-        throw unknown;
+    const CloudShare share = readShare(caller, *zone);
     transaction.commit();
-    return *share;
+    return share;
 }
 
 // Pushes and test hooks ---------------------------------------------------------------

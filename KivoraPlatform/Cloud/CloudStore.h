@@ -115,6 +115,8 @@ private:
                            CloudSavePolicy policy, CloudChangeNotes &notes);
     std::optional<SavedRecord> deleteRecord(const CloudCaller &caller, CloudDatabaseScope scope,
                                             const CloudRecordID &id, CloudChangeNotes &notes);
+    CloudShare readShare(const CloudCaller &caller, const CloudZoneRow &zone);
+    static CloudError shareNotFound();
     static void checkRecordSize(const CloudRecord &record);
     static void checkShareRecord(const CloudRecord &record);
 

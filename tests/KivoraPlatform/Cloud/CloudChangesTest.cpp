@@ -16,11 +16,10 @@ class CloudChangesTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<CloudContainer> m_container;
+    CloudFixture m_cloud;
     const CloudZoneID m_zone{QStringLiteral("ChildActivity")};
 
-    CloudDatabase database() const { return m_container->privateDatabase(); }
+    CloudDatabase database() const { return m_cloud.container->privateDatabase(); }
 
     CloudRecord save(const QString &name, const QString &type = QStringLiteral("KVChild"))
     {
@@ -38,18 +37,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_container = std::make_unique<CloudContainer>(m_folder->path(), newCloudAccount());
-        awaitCloud(database().saveZone(m_zone));
-    }
+    void init() { m_cloud.open(m_zone); }
 
-    void cleanup()
-    {
-        m_container.reset();
-        m_folder.reset();
-    }
+    void cleanup() { m_cloud.close(); }
 
     void changesSinceATokenComeInOrder()
     {
@@ -135,7 +125,7 @@ private slots:
         save(QStringLiteral("r1"));
         const QByteArray token = awaitCloud(database().fetchZoneChanges(m_zone, {})).changeToken;
         const QByteArray databaseToken = awaitCloud(database().fetchDatabaseChanges({})).changeToken;
-        CloudFaults(m_folder->path()).expireChangeTokens();
+        CloudFaults(m_cloud.path()).expireChangeTokens();
 
         QCOMPARE(cloudFailure(database().fetchZoneChanges(m_zone, token))->code(), CloudErrorCode::ChangeTokenExpired);
         QCOMPARE(cloudFailure(database().fetchDatabaseChanges(databaseToken))->code(), CloudErrorCode::ChangeTokenExpired);
@@ -148,12 +138,12 @@ private slots:
 
     void sharedDatabaseChangesFollowTheShare()
     {
-        CloudContainer other(m_folder->path(), newCloudAccount());
+        CloudContainer other(m_cloud.path(), newCloudAccount());
         const QString otherName = awaitCloud(other.userRecordName());
-        const QString ownerName = awaitCloud(m_container->userRecordName());
+        const QString ownerName = awaitCloud(m_cloud.container->userRecordName());
 
         CloudShare share(m_zone);
-        CloudShareParticipant participant = awaitCloud(m_container->fetchShareParticipantForUser(otherName));
+        CloudShareParticipant participant = awaitCloud(m_cloud.container->fetchShareParticipantForUser(otherName));
         participant.permission = CloudShareParticipant::Permission::ReadWrite;
         share.addParticipant(participant);
         const CloudShare saved = *CloudShare::fromRecord(awaitCloud(database().saveRecord(share.record())));

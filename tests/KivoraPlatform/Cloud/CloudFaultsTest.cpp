@@ -20,12 +20,10 @@ class CloudFaultsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<CloudContainer> m_container;
-    QString m_account;
+    CloudFixture m_cloud;
     const CloudZoneID m_zone{QStringLiteral("KVActivity-1")};
 
-    CloudDatabase database() const { return m_container->privateDatabase(); }
+    CloudDatabase database() const { return m_cloud.container->privateDatabase(); }
 
     /// One call of each kind of operation; gives its failure, if any.
     std::optional<CloudError> callOnce(CloudOperation operation)
@@ -33,7 +31,7 @@ private:
         const CloudRecordID id{QStringLiteral("r"), m_zone};
         switch (operation) {
         case CloudOperation::AccountStatus:
-            return cloudFailure(m_container->accountStatus());
+            return cloudFailure(m_cloud.container->accountStatus());
         case CloudOperation::FetchRecords:
             return cloudFailure(database().fetchRecords({id}));
         case CloudOperation::ModifyRecords:
@@ -52,31 +50,21 @@ private:
                 awaitCloud(database().modifyRecords({CloudShare(m_zone).record()}, {}, CloudSavePolicy::AllKeys));
             const CloudShare saved = *CloudShare::fromRecord(*shared.saveResults.results[0].record);
             if (operation == CloudOperation::ShareMetadata)
-                return cloudFailure(m_container->fetchShareMetadata(*saved.url()));
+                return cloudFailure(m_cloud.container->fetchShareMetadata(*saved.url()));
             CloudShareMetadata metadata;
             metadata.url = *saved.url();
-            return cloudFailure(m_container->acceptShare(metadata));
+            return cloudFailure(m_cloud.container->acceptShare(metadata));
         }
         case CloudOperation::ParticipantLookup:
-            return cloudFailure(m_container->fetchShareParticipantForUser(m_account));
+            return cloudFailure(m_cloud.container->fetchShareParticipantForUser(m_cloud.account));
         }
         return std::nullopt;
     }
 
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_account = newCloudAccount();
-        m_container = std::make_unique<CloudContainer>(m_folder->path(), m_account);
-        awaitCloud(database().saveZone(m_zone));
-    }
+    void init() { m_cloud.open(m_zone); }
 
-    void cleanup()
-    {
-        m_container.reset();
-        m_folder.reset();
-    }
+    void cleanup() { m_cloud.close(); }
 
     void plantedErrorCarriesCodeAndRetryAfter_data()
     {
@@ -102,7 +90,7 @@ private slots:
         QFETCH(CloudErrorCode, code);
         QFETCH(int, count);
         QFETCH(double, retryAfter);
-        CloudFaults faults(m_folder->path());
+        CloudFaults faults(m_cloud.path());
         faults.failNext(operation, code, count, retryAfter > 0 ? std::optional<double>(retryAfter) : std::nullopt);
         for (int i = 0; i < count; ++i) {
             const auto failure = callOnce(operation);
@@ -119,7 +107,7 @@ private slots:
 
     void faultForAnotherAccountLeavesThisOneAlone()
     {
-        CloudFaults(m_folder->path()).failNext(CloudOperation::Zones, CloudErrorCode::ZoneBusy, 1, 5.0, newCloudAccount());
+        CloudFaults(m_cloud.path()).failNext(CloudOperation::Zones, CloudErrorCode::ZoneBusy, 1, 5.0, newCloudAccount());
         QVERIFY(!callOnce(CloudOperation::Zones));
     }
 
@@ -128,7 +116,7 @@ private slots:
         QList<CloudRecord> records;
         for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
             records.append(CloudRecord(QStringLiteral("T"), {name, m_zone}));
-        CloudFaults faults(m_folder->path());
+        CloudFaults faults(m_cloud.path());
         faults.dropResults(CloudOperation::ModifyRecords);
         const CloudModifyResult result = awaitCloud(database().modifyRecords(records, {}));
         QCOMPARE(result.saveResults.results.size(), 1);
@@ -144,7 +132,7 @@ private slots:
 
     void delayedOperationLeavesTheCallerFree()
     {
-        CloudFaults(m_folder->path()).delayNext(CloudOperation::FetchRecords, 400);
+        CloudFaults(m_cloud.path()).delayNext(CloudOperation::FetchRecords, 400);
         QStringList finished;
         auto delayed = [&]() -> QCoro::Task<> {
             QCoro::Task<CloudRecordResults> fetch = database().fetchRecords(QList<CloudRecordID>());
@@ -167,30 +155,30 @@ private slots:
 
     void accountStatusSwitchIsSeenAndEnforced()
     {
-        QSignalSpy changed(m_container.get(), &CloudContainer::accountChanged);
-        QTRY_VERIFY(m_container->isWatchingPushes());
-        const std::optional<QByteArray> token = awaitCloud(m_container->identityToken());
+        QSignalSpy changed(m_cloud.container.get(), &CloudContainer::accountChanged);
+        QTRY_VERIFY(m_cloud.container->isWatchingPushes());
+        const std::optional<QByteArray> token = awaitCloud(m_cloud.container->identityToken());
         QVERIFY(token && !token->isEmpty());
 
-        CloudFaults faults(m_folder->path());
-        faults.setAccountStatus(m_account, CloudAccountStatus::TemporarilyUnavailable);
+        CloudFaults faults(m_cloud.path());
+        faults.setAccountStatus(m_cloud.account, CloudAccountStatus::TemporarilyUnavailable);
         QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 5000);
-        QCOMPARE(awaitCloud(m_container->accountStatus()), CloudAccountStatus::TemporarilyUnavailable);
-        QCOMPARE(cloudFailure(m_container->userRecordName())->code(), CloudErrorCode::NotAuthenticated);
+        QCOMPARE(awaitCloud(m_cloud.container->accountStatus()), CloudAccountStatus::TemporarilyUnavailable);
+        QCOMPARE(cloudFailure(m_cloud.container->userRecordName())->code(), CloudErrorCode::NotAuthenticated);
         QCOMPARE(cloudFailure(database().fetchAllZones())->code(), CloudErrorCode::NotAuthenticated);
-        QVERIFY(!awaitCloud(m_container->identityToken()));
+        QVERIFY(!awaitCloud(m_cloud.container->identityToken()));
 
-        faults.setAccountStatus(m_account, CloudAccountStatus::Available);
+        faults.setAccountStatus(m_cloud.account, CloudAccountStatus::Available);
         QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 5000);
-        QCOMPARE(awaitCloud(m_container->userRecordName()), m_account);
-        QCOMPARE(awaitCloud(m_container->identityToken()), token);
+        QCOMPARE(awaitCloud(m_cloud.container->userRecordName()), m_cloud.account);
+        QCOMPARE(awaitCloud(m_cloud.container->identityToken()), token);
     }
 
     void identityTokenIsEqualOnlyForTheSameAccount()
     {
-        CloudContainer same(m_folder->path(), m_account);
-        CloudContainer other(m_folder->path(), newCloudAccount());
-        const auto mine = awaitCloud(m_container->identityToken());
+        CloudContainer same(m_cloud.path(), m_cloud.account);
+        CloudContainer other(m_cloud.path(), newCloudAccount());
+        const auto mine = awaitCloud(m_cloud.container->identityToken());
         QCOMPARE(awaitCloud(same.identityToken()), mine);
         QVERIFY(awaitCloud(other.identityToken()) != mine);
     }

@@ -19,11 +19,10 @@ class CloudRecordsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<CloudContainer> m_container;
+    CloudFixture m_cloud;
     const CloudZoneID m_zone{QStringLiteral("FamilyControl")};
 
-    CloudDatabase database() const { return m_container->privateDatabase(); }
+    CloudDatabase database() const { return m_cloud.container->privateDatabase(); }
     CloudRecordID idOf(const QString &name) const { return {name, m_zone}; }
 
     CloudRecord saveNew(const QString &name, const QMap<QString, CloudValue> &values)
@@ -35,18 +34,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_container = std::make_unique<CloudContainer>(m_folder->path(), newCloudAccount());
-        awaitCloud(database().saveZone(m_zone));
-    }
+    void init() { m_cloud.open(m_zone); }
 
-    void cleanup()
-    {
-        m_container.reset();
-        m_folder.reset();
-    }
+    void cleanup() { m_cloud.close(); }
 
     void savedRecordKeepsTypedFieldsAndGetsSystemFields()
     {
@@ -233,7 +223,7 @@ private slots:
 
         const CloudRecord fetched = awaitCloud(database().fetchRecord(record.recordID()));
         const QString stored = fetched.valueAs<CloudAsset>(QStringLiteral("largePayload"))->filePath;
-        const QString assets = QDir(m_folder->path()).filePath(QStringLiteral("assets"));
+        const QString assets = QDir(m_cloud.path()).filePath(QStringLiteral("assets"));
         QCOMPARE(QFileInfo(stored).absolutePath(), QFileInfo(assets).absoluteFilePath());
         QFile copy(stored);
         QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -281,11 +271,11 @@ private slots:
         QVERIFY(awaitCloud(database().fetchAllZones()).contains(zone));
         // The other zone and its record are untouched, and no file appeared outside the folder.
         QVERIFY(awaitCloud(database().fetchAllZones()).contains(m_zone));
-        const QStringList entries = QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList entries = QDir(m_cloud.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
         QCOMPARE(entries, (QStringList{QStringLiteral("assets"), QStringLiteral("cloud.sqlite"), QStringLiteral("cloud.sqlite-shm"),
                                        QStringLiteral("cloud.sqlite-wal"), QStringLiteral("push-signal")}));
-        QVERIFY(QDir(QDir(m_folder->path()).filePath(QStringLiteral("assets"))).isEmpty());
-        QVERIFY(!QFileInfo::exists(QDir(m_folder->path()).filePath(QStringLiteral("../../escape"))));
+        QVERIFY(QDir(QDir(m_cloud.path()).filePath(QStringLiteral("assets"))).isEmpty());
+        QVERIFY(!QFileInfo::exists(QDir(m_cloud.path()).filePath(QStringLiteral("../../escape"))));
     }
 };
 

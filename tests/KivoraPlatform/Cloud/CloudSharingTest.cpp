@@ -16,49 +16,37 @@ class CloudSharingTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<CloudContainer> m_owner;
-    QString m_ownerName;
+    CloudFixture m_cloud;
     const CloudZoneID m_zone{QStringLiteral("FamilyControl")};
 
     /// Shares the owner's zone with `account` at `permission`; gives the saved share.
     CloudShare shareWith(const QString &account, CloudShareParticipant::Permission permission)
     {
-        const auto missing = cloudFailure(m_owner->privateDatabase().fetchRecord(CloudShare::recordIDFor(m_zone)));
+        const auto missing = cloudFailure(m_cloud.container->privateDatabase().fetchRecord(CloudShare::recordIDFor(m_zone)));
         CloudShare share = missing ? CloudShare(m_zone)
-                                    : *CloudShare::fromRecord(awaitCloud(m_owner->privateDatabase().fetchRecord(
+                                    : *CloudShare::fromRecord(awaitCloud(m_cloud.container->privateDatabase().fetchRecord(
                                           CloudShare::recordIDFor(m_zone))));
-        CloudShareParticipant participant = awaitCloud(m_owner->fetchShareParticipantForUser(account));
+        CloudShareParticipant participant = awaitCloud(m_cloud.container->fetchShareParticipantForUser(account));
         participant.permission = permission;
         share.addParticipant(participant);
         share.setTitle(QStringLiteral("Kivora · 家长控制区"));
-        return *CloudShare::fromRecord(awaitCloud(m_owner->privateDatabase().saveRecord(share.record())));
+        return *CloudShare::fromRecord(awaitCloud(m_cloud.container->privateDatabase().saveRecord(share.record())));
     }
 
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_ownerName = newCloudAccount();
-        m_owner = std::make_unique<CloudContainer>(m_folder->path(), m_ownerName);
-        awaitCloud(m_owner->privateDatabase().saveZone(m_zone));
-    }
+    void init() { m_cloud.open(m_zone); }
 
-    void cleanup()
-    {
-        m_owner.reset();
-        m_folder.reset();
-    }
+    void cleanup() { m_cloud.close(); }
 
     void participantInAnotherProcessReadsThenWrites()
     {
         CloudSubscription subscription{QStringLiteral("kivora-parent-activity-v1"), QStringLiteral("KVNote")};
-        awaitCloud(m_owner->privateDatabase().saveSubscription(subscription));
-        QSignalSpy ownerPushes(m_owner.get(), &CloudContainer::pushReceived);
+        awaitCloud(m_cloud.container->privateDatabase().saveSubscription(subscription));
+        QSignalSpy ownerPushes(m_cloud.container.get(), &CloudContainer::pushReceived);
 
         const QString phone = newCloudAccount();
-        CloudHelperProcess participant(m_folder->path(), phone);
-        CloudHelperProcess ownerElsewhere(m_folder->path(), m_ownerName);
+        CloudHelperProcess participant(m_cloud.path(), phone);
+        CloudHelperProcess ownerElsewhere(m_cloud.path(), m_cloud.account);
         QCOMPARE(ownerElsewhere.ask(QStringLiteral("watch")), QStringLiteral("watching"));
         QCOMPARE(participant.ask(QStringLiteral("zones")), QStringLiteral("zones "));
 
@@ -66,11 +54,11 @@ private slots:
         QVERIFY(share.url());
         QCOMPARE(share.url()->scheme(), QStringLiteral("https"));
         QCOMPARE(participant.ask(QStringLiteral("accept ") + share.url()->toString()), QStringLiteral("accepted"));
-        QCOMPARE(participant.ask(QStringLiteral("zones")), QStringLiteral("zones FamilyControl@") + m_ownerName);
+        QCOMPARE(participant.ask(QStringLiteral("zones")), QStringLiteral("zones FamilyControl@") + m_cloud.account);
 
-        const QString save = QStringLiteral("save FamilyControl %1 note-1 KVNote").arg(m_ownerName);
+        const QString save = QStringLiteral("save FamilyControl %1 note-1 KVNote").arg(m_cloud.account);
         QCOMPARE(participant.ask(save), QStringLiteral("error 10"));
-        QCOMPARE(cloudFailure(m_owner->privateDatabase().fetchRecord({QStringLiteral("note-1"), m_zone}))->code(),
+        QCOMPARE(cloudFailure(m_cloud.container->privateDatabase().fetchRecord({QStringLiteral("note-1"), m_zone}))->code(),
                  CloudErrorCode::UnknownItem);
 
         // The URL stays the same when the owner changes the participant's permission.
@@ -82,12 +70,12 @@ private slots:
         QVERIFY(ownerElsewhere.waitForLine(push, 5000));
         QTRY_VERIFY_WITH_TIMEOUT(!ownerPushes.isEmpty(), 5000);
         QCOMPARE(ownerPushes.first().first().value<CloudPush>().subscriptionID, subscription.subscriptionID);
-        const CloudRecord note = awaitCloud(m_owner->privateDatabase().fetchRecord({QStringLiteral("note-1"), m_zone}));
+        const CloudRecord note = awaitCloud(m_cloud.container->privateDatabase().fetchRecord({QStringLiteral("note-1"), m_zone}));
         QCOMPARE(note.creatorUserRecordName(), phone);
         // A change made by the owner's process reaches the owner's other process, not itself.
         ownerPushes.clear();
         CloudRecord own(QStringLiteral("KVNote"), {QStringLiteral("note-2"), m_zone});
-        awaitCloud(m_owner->privateDatabase().saveRecord(own));
+        awaitCloud(m_cloud.container->privateDatabase().saveRecord(own));
         QTRY_COMPARE_WITH_TIMEOUT(ownerElsewhere.lines().count(push), 2, 5000);
         QTest::qWait(300);
         QVERIFY(ownerPushes.isEmpty());
@@ -95,11 +83,11 @@ private slots:
 
     void strangerSeesNeitherShareNorZone()
     {
-        CloudContainer phone(m_folder->path(), newCloudAccount());
+        CloudContainer phone(m_cloud.path(), newCloudAccount());
         const CloudShare share = shareWith(awaitCloud(phone.userRecordName()), CloudShareParticipant::Permission::ReadWrite);
-        CloudContainer stranger(m_folder->path(), newCloudAccount());
+        CloudContainer stranger(m_cloud.path(), newCloudAccount());
         QCOMPARE(cloudFailure(stranger.fetchShareMetadata(*share.url()))->code(), CloudErrorCode::UnknownItem);
-        const CloudZoneID sharedZone{m_zone.zoneName, m_ownerName};
+        const CloudZoneID sharedZone{m_zone.zoneName, m_cloud.account};
         QCOMPARE(cloudFailure(stranger.sharedDatabase().fetchRecord({QStringLiteral("x"), sharedZone}))->code(),
                  CloudErrorCode::ZoneNotFound);
         QVERIFY(awaitCloud(stranger.sharedDatabase().fetchAllZones()).isEmpty());
@@ -109,15 +97,15 @@ private slots:
 
     void metadataDescribesTheCallerBeforeAndAfterAcceptance()
     {
-        CloudContainer phone(m_folder->path(), newCloudAccount());
+        CloudContainer phone(m_cloud.path(), newCloudAccount());
         const QString phoneName = awaitCloud(phone.userRecordName());
         const CloudShare share = shareWith(phoneName, CloudShareParticipant::Permission::ReadOnly);
 
         const CloudShareMetadata pending = awaitCloud(phone.fetchShareMetadata(*share.url()));
         QCOMPARE(pending.containerIdentifier, QStringLiteral("iCloud.com.veltrin.kivora"));
         QCOMPARE(pending.share.recordID().recordName, QStringLiteral("cloudkit.zoneshare"));
-        QCOMPARE(pending.zoneID, (CloudZoneID{m_zone.zoneName, m_ownerName}));
-        QCOMPARE(pending.ownerUserRecordName, m_ownerName);
+        QCOMPARE(pending.zoneID, (CloudZoneID{m_zone.zoneName, m_cloud.account}));
+        QCOMPARE(pending.ownerUserRecordName, m_cloud.account);
         QCOMPARE(pending.participantRole, CloudShareParticipant::Role::PrivateUser);
         QCOMPARE(pending.participantPermission, CloudShareParticipant::Permission::ReadOnly);
         QCOMPARE(pending.participantStatus, CloudShareParticipant::AcceptanceStatus::Pending);
@@ -128,7 +116,7 @@ private slots:
         const CloudShareMetadata accepted = awaitCloud(phone.fetchShareMetadata(*share.url()));
         QCOMPARE(accepted.participantStatus, CloudShareParticipant::AcceptanceStatus::Accepted);
         const CloudShare ownerView =
-            *CloudShare::fromRecord(awaitCloud(m_owner->privateDatabase().fetchRecord(share.recordID())));
+            *CloudShare::fromRecord(awaitCloud(m_cloud.container->privateDatabase().fetchRecord(share.recordID())));
         const QList<CloudShareParticipant> participants = ownerView.participants();
         QCOMPARE(participants.size(), 2);
         QCOMPARE(participants[0].role, CloudShareParticipant::Role::Owner);
@@ -142,22 +130,22 @@ private slots:
 
     void participantsAreFoundByEmailOrRecordName()
     {
-        CloudContainer phone(m_folder->path(), newCloudAccount());
+        CloudContainer phone(m_cloud.path(), newCloudAccount());
         const QString phoneName = awaitCloud(phone.userRecordName());
         awaitCloud(phone.setEmailAddress(QStringLiteral("child@example.org")));
 
-        const CloudShareParticipant byEmail = awaitCloud(m_owner->fetchShareParticipant(QStringLiteral("child@example.org")));
+        const CloudShareParticipant byEmail = awaitCloud(m_cloud.container->fetchShareParticipant(QStringLiteral("child@example.org")));
         QCOMPARE(byEmail.userRecordName, phoneName);
-        const CloudShareParticipant nobody = awaitCloud(m_owner->fetchShareParticipant(QStringLiteral("nobody@example.org")));
+        const CloudShareParticipant nobody = awaitCloud(m_cloud.container->fetchShareParticipant(QStringLiteral("nobody@example.org")));
         QVERIFY(!nobody.userRecordName);
-        QCOMPARE(cloudFailure(m_owner->fetchShareParticipantForUser(QStringLiteral("_nobody")))->code(),
+        QCOMPARE(cloudFailure(m_cloud.container->fetchShareParticipantForUser(QStringLiteral("_nobody")))->code(),
                  CloudErrorCode::UnknownItem);
         // A share naming nobody's address is refused and leaves the zone unshared.
         CloudShare share(m_zone);
         share.addParticipant(nobody);
-        QCOMPARE(cloudFailure(m_owner->privateDatabase().saveRecord(share.record()))->code(),
+        QCOMPARE(cloudFailure(m_cloud.container->privateDatabase().saveRecord(share.record()))->code(),
                  CloudErrorCode::ServerRejectedRequest);
-        QCOMPARE(cloudFailure(m_owner->privateDatabase().fetchRecord(share.recordID()))->code(), CloudErrorCode::UnknownItem);
+        QCOMPARE(cloudFailure(m_cloud.container->privateDatabase().fetchRecord(share.recordID()))->code(), CloudErrorCode::UnknownItem);
     }
 };
 

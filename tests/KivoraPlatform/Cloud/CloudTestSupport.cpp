@@ -11,6 +11,20 @@ QString newCloudAccount()
     return QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128);
 }
 
+void CloudFixture::open(const CloudZoneID &zone)
+{
+    folder = std::make_unique<QTemporaryDir>();
+    account = newCloudAccount();
+    container = std::make_unique<CloudContainer>(folder->path(), account);
+    awaitCloud(container->privateDatabase().saveZone(zone));
+}
+
+void CloudFixture::close()
+{
+    container.reset();
+    folder.reset();
+}
+
 CloudHelperProcess::CloudHelperProcess(const QString &folder, const QString &account)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

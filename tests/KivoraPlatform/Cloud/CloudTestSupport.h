@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <exception>
@@ -19,6 +20,17 @@ namespace kivora::test {
 
 /// A fresh account name of the form the settings make.
 QString newCloudAccount();
+
+/// A fresh cloud folder and a container of a fresh account on it, with one zone made.
+struct CloudFixture {
+    std::unique_ptr<QTemporaryDir> folder;
+    QString account;
+    std::unique_ptr<CloudContainer> container;
+
+    void open(const CloudZoneID &zone);
+    void close();
+    QString path() const { return folder->path(); }
+};
 
 /// Runs a cloud coroutine to its end while the event loop keeps turning, and gives its
 /// result or throws its exception (QCoro 0.8's waitFor never returns from a failed task).
