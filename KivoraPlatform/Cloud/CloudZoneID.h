@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 namespace kivora {
@@ -17,5 +18,10 @@ struct CloudZoneID {
 
     bool operator==(const CloudZoneID &) const = default;
 };
+
+inline size_t qHash(const CloudZoneID &zone, size_t seed = 0)
+{
+    return qHashMulti(seed, zone.zoneName, zone.ownerName);
+}
 
 } // namespace kivora

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "KivoraPlatform/Cloud/CloudDatabaseChanges.h"
+#include "KivoraPlatform/Cloud/CloudDatabaseScope.h"
+#include "KivoraPlatform/Cloud/CloudModifyResult.h"
+#include "KivoraPlatform/Cloud/CloudRecord.h"
+#include "KivoraPlatform/Cloud/CloudSubscription.h"
+#include "KivoraPlatform/Cloud/CloudZoneChanges.h"
+#include "KivoraPlatform/Cloud/CloudZoneID.h"
+
+#include <QCoroTask>
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace kivora {
+
+class CloudSession;
+
+/// One database of the container's account: its private database (its own zones) or its
+/// shared database (zones of other owners it accepted).
+///
+/// Every operation is a coroutine: the store's work runs on the container's worker thread
+/// and the caller resumes on its own thread. Failures are thrown as CloudError. A handle is
+/// cheap to copy and keeps what it needs alive while an operation runs.
+class CloudDatabase {
+public:
+    CloudDatabase(std::shared_ptr<CloudSession> session, CloudDatabaseScope scope);
+
+    CloudDatabaseScope databaseScope() const { return m_scope; }
+
+    // Records. A missing record fails with UnknownItem (11), a zone the caller does not see
+    // with ZoneNotFound (26). `desiredKeys` none gives every field, an empty list none.
+    QCoro::Task<CloudRecord> fetchRecord(CloudRecordID id, std::optional<QStringList> desiredKeys = std::nullopt);
+    QCoro::Task<CloudRecordResults> fetchRecords(QList<CloudRecordID> ids,
+                                                 std::optional<QStringList> desiredKeys = std::nullopt);
+    /// Saves and deletes in one transaction. Failures of single records come back in the
+    /// results (their partialFailure() is the 2 that holds them); an atomic modification
+    /// applies nothing when one fails and reports BatchRequestFailed (22) for the others.
+    /// A failure of the whole request is thrown.
+    QCoro::Task<CloudModifyResult> modifyRecords(QList<CloudRecord> saves, QList<CloudRecordID> deletions,
+                                                 CloudSavePolicy policy = CloudSavePolicy::IfServerRecordUnchanged,
+                                                 bool atomic = true);
+    /// One record, saved if the server's copy is unchanged; its own failure is thrown.
+    QCoro::Task<CloudRecord> saveRecord(CloudRecord record);
+
+    // Zones (saving and deleting only in the private database).
+    QCoro::Task<CloudZoneID> saveZone(CloudZoneID zone);
+    QCoro::Task<void> deleteZone(CloudZoneID zone);
+    QCoro::Task<CloudZoneID> fetchZone(CloudZoneID zone);
+    QCoro::Task<QList<CloudZoneID>> fetchAllZones();
+
+    // Change feeds. An empty token reads from the start; `resultsLimit` 0 means no limit.
+    // A token the service no longer honours fails with ChangeTokenExpired (21).
+    QCoro::Task<CloudZoneChanges> fetchZoneChanges(CloudZoneID zone, QByteArray token,
+                                                   std::optional<QStringList> desiredKeys = std::nullopt,
+                                                   int resultsLimit = 0);
+    QCoro::Task<CloudDatabaseChanges> fetchDatabaseChanges(QByteArray token, int resultsLimit = 0);
+
+    // Database subscriptions.
+    QCoro::Task<CloudSubscription> saveSubscription(CloudSubscription subscription);
+    /// Fails with UnknownItem (11) when there is none with that id.
+    QCoro::Task<CloudSubscription> fetchSubscription(QString subscriptionID);
+    QCoro::Task<void> deleteSubscription(QString subscriptionID);
+
+private:
+    std::shared_ptr<CloudSession> m_session;
+    CloudDatabaseScope m_scope;
+};
+
+} // namespace kivora

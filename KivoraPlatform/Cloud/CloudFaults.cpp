@@ -1,0 +1,58 @@
+#include "KivoraPlatform/Cloud/CloudFaults.h"
+
+#include "KivoraPlatform/Cloud/CloudStore.h"
+
+namespace kivora {
+
+CloudFaults::CloudFaults(const QString &folder) : m_store(std::make_unique<CloudStore>(folder)) {}
+
+CloudFaults::~CloudFaults() = default;
+
+void CloudFaults::failNext(CloudOperation operation, CloudErrorCode code, int count,
+                           std::optional<double> retryAfterSeconds, std::optional<QString> account)
+{
+    CloudFault fault;
+    fault.operation = operation;
+    fault.account = std::move(account);
+    fault.count = count;
+    fault.code = code;
+    fault.retryAfterSeconds = retryAfterSeconds;
+    m_store->addFault(fault);
+}
+
+void CloudFaults::dropResults(CloudOperation operation, int count, std::optional<QString> account)
+{
+    CloudFault fault;
+    fault.operation = operation;
+    fault.account = std::move(account);
+    fault.count = count;
+    fault.dropResults = true;
+    m_store->addFault(fault);
+}
+
+void CloudFaults::delayNext(CloudOperation operation, int milliseconds, int count, std::optional<QString> account)
+{
+    CloudFault fault;
+    fault.operation = operation;
+    fault.account = std::move(account);
+    fault.count = count;
+    fault.delayMilliseconds = milliseconds;
+    m_store->addFault(fault);
+}
+
+void CloudFaults::expireChangeTokens()
+{
+    m_store->expireChangeTokens();
+}
+
+void CloudFaults::setAccountStatus(const QString &account, CloudAccountStatus status)
+{
+    m_store->setAccountStatus(account, status);
+}
+
+void CloudFaults::clear()
+{
+    m_store->clearFaults();
+}
+
+} // namespace kivora

@@ -1,0 +1,104 @@
+#include "KivoraPlatform/Cloud/CloudPushWatcher.h"
+
+#include "KivoraPlatform/Cloud/CloudLogging.h"
+#include "KivoraPlatform/Cloud/CloudSession.h"
+
+#include <QPointer>
+#include <QSet>
+
+namespace kivora {
+
+CloudPushWatcher::CloudPushWatcher(std::shared_ptr<CloudSession> session, const QString &signalFilePath,
+                                   QObject *parent)
+    : QObject(parent), m_session(std::move(session)), m_signalFilePath(signalFilePath)
+{
+    connect(&m_fileWatcher, &QFileSystemWatcher::fileChanged, this, &CloudPushWatcher::onSignalFileChanged);
+    connect(&m_poll, &QTimer::timeout, this, [this] { check(); }); // fire and forget: check() reports itself
+    m_poll.start(pollInterval);
+    check(); // fire and forget: sets the starting position, then emits watching()
+}
+
+void CloudPushWatcher::restart()
+{
+    m_cursor = -1;
+    m_status.reset();
+    check(); // fire and forget
+}
+
+void CloudPushWatcher::onSignalFileChanged()
+{
+    // A file that was replaced drops out of the watch; watch the new one.
+    if (!m_fileWatcher.files().contains(m_signalFilePath))
+        m_fileWatcher.addPath(m_signalFilePath);
+    check(); // fire and forget
+}
+
+QCoro::Task<> CloudPushWatcher::check()
+{
+    if (m_checking) {
+        m_checkAgain = true;
+        co_return;
+    }
+    m_checking = true;
+    QPointer<CloudPushWatcher> self(this);
+    struct Seen {
+        QList<CloudPush> pushes;
+        qint64 cursor = 0;
+        CloudAccountStatus status = CloudAccountStatus::CouldNotDetermine;
+    };
+    do {
+        m_checkAgain = false;
+        const auto session = m_session;
+        const CloudCaller caller = session->caller();
+        const qint64 cursor = m_cursor;
+        // Named, not temporary, inside the co_await: g++ 12 destroys such temporaries twice.
+        auto look = [caller, cursor](CloudStore &store) {
+            Seen found;
+            found.cursor = cursor;
+            if (cursor < 0)
+                found.cursor = store.latestPushID();
+            else
+                found.pushes = store.pushesAfter(caller.account, caller.origin, found.cursor);
+            found.status = store.accountStatus(caller.account);
+            return found;
+        };
+        QFuture<Seen> lookup = session->worker().run(std::move(look));
+        Seen seen;
+        try {
+            seen = co_await lookup;
+        } catch (const CloudError &error) {
+            qCWarning(lcCloud) << "Cannot read the cloud's pushes:" << error.message();
+            if (self)
+                m_checking = false;
+            co_return;
+        }
+        if (!self)
+            co_return;
+        if (m_fileWatcher.files().isEmpty())
+            m_fileWatcher.addPath(m_signalFilePath);
+        const bool started = m_cursor < 0;
+        m_cursor = seen.cursor;
+        const std::optional<CloudAccountStatus> previous = m_status;
+        m_status = seen.status;
+        if (started)
+            emit watching();
+        // One change often queues the same push more than once; it only needs to wake once.
+        QSet<QPair<int, QString>> delivered;
+        for (const CloudPush &push : std::as_const(seen.pushes)) {
+            const QPair<int, QString> key(int(push.databaseScope), push.subscriptionID);
+            if (delivered.contains(key))
+                continue;
+            delivered.insert(key);
+            emit pushReceived(push);
+            if (!self)
+                co_return;
+        }
+        if (previous && *previous != seen.status)
+            emit accountStatusChanged(seen.status);
+        if (!self)
+            co_return;
+    } while (m_checkAgain);
+    m_checking = false;
+}
+
+} // namespace kivora

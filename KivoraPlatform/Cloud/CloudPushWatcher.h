@@ -1,0 +1,58 @@
+#pragma once
+
+#include "KivoraPlatform/Cloud/CloudAccountStatus.h"
+#include "KivoraPlatform/Cloud/CloudPush.h"
+
+#include <QCoroTask>
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace kivora {
+
+class CloudSession;
+
+/// Brings the pushes of this process's account, made by other processes, to this thread.
+///
+/// Every commit that queues pushes (or changes an account's status) writes the store's
+/// signal file; the watcher sees the write through inotify (QFileSystemWatcher), with a
+/// slow poll in case the watch is lost, and reads the new push rows on the worker. Pushes
+/// queued before the watch began are not replayed: change tokens cover what was missed.
+class CloudPushWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    /// Milliseconds between polls when no file change arrives.
+    static constexpr int pollInterval = 2000;
+
+    CloudPushWatcher(std::shared_ptr<CloudSession> session, const QString &signalFilePath, QObject *parent = nullptr);
+
+    /// Whether the watch has begun (pushes from now on will arrive).
+    bool isWatching() const { return m_cursor >= 0; }
+    /// Forgets the account's status and position, for a change of account.
+    void restart();
+
+signals:
+    void watching();
+    void pushReceived(const kivora::CloudPush &push);
+    void accountStatusChanged(kivora::CloudAccountStatus status);
+
+private:
+    QCoro::Task<> check();
+    void onSignalFileChanged();
+
+    std::shared_ptr<CloudSession> m_session;
+    QString m_signalFilePath;
+    QFileSystemWatcher m_fileWatcher;
+    QTimer m_poll;
+    qint64 m_cursor = -1;
+    std::optional<CloudAccountStatus> m_status;
+    bool m_checking = false;
+    bool m_checkAgain = false;
+};
+
+} // namespace kivora

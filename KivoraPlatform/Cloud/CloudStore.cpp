@@ -1,0 +1,719 @@
+#include "KivoraPlatform/Cloud/CloudStore.h"
+
+#include "KivoraPlatform/Cloud/CloudChangeNotes.h"
+#include "KivoraPlatform/Cloud/CloudChangeToken.h"
+#include "KivoraPlatform/Cloud/CloudContainerIdentifier.h"
+#include "KivoraPlatform/Cloud/CloudFaultTable.h"
+#include "KivoraPlatform/Cloud/CloudFieldsCoding.h"
+#include "KivoraPlatform/Cloud/CloudShareBook.h"
+#include "KivoraPlatform/Cloud/CloudStoreSchema.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace kivora {
+
+using CloudTransaction = CloudSqlite::Transaction;
+
+/// What one save or deletion changed, for the notes and the asset clean-up after commit.
+struct CloudStore::SavedRecord {
+    std::optional<CloudRecord> record;
+    CloudZoneRow zone;
+    QString recordType;
+    qint64 sequence = 0;
+    /// Asset files no longer referenced once the transaction commits.
+    QStringList releasedAssets;
+};
+
+namespace CloudStoreFolder {
+/// Makes the cloud folder and its assets folder private to the user; gives the folder.
+QString prepare(const QString &folder)
+{
+    if (!AppPaths::ensurePrivateDirectory(folder)
+        || !AppPaths::ensurePrivateDirectory(QDir(folder).filePath(QString::fromLatin1(CloudStore::assetsFolderName))))
+        throw CloudError::local(QStringLiteral("Cannot prepare the cloud folder %1").arg(folder));
+    return folder;
+}
+} // namespace CloudStoreFolder
+
+CloudStore::CloudStore(const QString &folder)
+    : m_folder(CloudStoreFolder::prepare(folder)),
+      m_assets(QDir(folder).filePath(QString::fromLatin1(assetsFolderName))),
+      m_database(QDir(folder).filePath(QString::fromLatin1(databaseFileName))),
+      m_access(m_database)
+{
+    CloudStoreSchema::ensure(m_database);
+    touchPushSignal();
+}
+
+QString CloudStore::pushSignalFilePath() const
+{
+    return QDir(m_folder).filePath(QString::fromLatin1(pushSignalFileName));
+}
+
+// Other processes watch this file; any write to it makes them look for new pushes and a
+// changed account status. Written in place so that their watch stays on the same file.
+void CloudStore::touchPushSignal() const
+{
+    const int descriptor = ::open(pushSignalFilePath().toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return; // the watchers' slow poll still finds the pushes
+    const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
+    [[maybe_unused]] const ssize_t written = ::pwrite(descriptor, &stamp, sizeof stamp, 0);
+    ::close(descriptor);
+}
+
+qint64 CloudStore::nextSequence()
+{
+    auto update = m_database.prepare("UPDATE counters SET value = value + 1 WHERE name = 'sequence' RETURNING value");
+    update.next();
+    const qint64 value = update.integer(0);
+    update.run();
+    return value;
+}
+
+qint64 CloudStore::counter(const char *name)
+{
+    auto select = m_database.prepare("SELECT value FROM counters WHERE name = ?");
+    select.bind(name);
+    return select.next() ? select.integer(0) : 0;
+}
+
+// Accounts ----------------------------------------------------------------------------
+
+void CloudStore::ensureAccount(const QString &account)
+{
+    if (m_knownAccounts.contains(account))
+        return;
+    if (account.isEmpty())
+        throw CloudError(CloudErrorCode::NotAuthenticated, QStringLiteral("No cloud account"));
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Write);
+    m_database
+        .prepare("INSERT OR IGNORE INTO accounts(name, email, status, identity) VALUES (?, NULL, ?, randomblob(16))")
+        .bind(account, int(CloudAccountStatus::Available))
+        .run();
+    transaction.commit();
+    m_knownAccounts.insert(account);
+}
+
+CloudAccountStatus CloudStore::accountStatus(const QString &account)
+{
+    ensureAccount(account);
+    auto select = m_database.prepare("SELECT status FROM accounts WHERE name = ?");
+    select.bind(account);
+    return select.next() ? CloudAccountStatus(select.integer(0)) : CloudAccountStatus::CouldNotDetermine;
+}
+
+void CloudStore::requireAvailable(const QString &account)
+{
+    if (accountStatus(account) != CloudAccountStatus::Available)
+        throw CloudError(CloudErrorCode::NotAuthenticated, QStringLiteral("The cloud account is not available"));
+}
+
+QByteArray CloudStore::identityToken(const QString &account)
+{
+    ensureAccount(account);
+    auto select = m_database.prepare("SELECT identity FROM accounts WHERE name = ?");
+    select.bind(account);
+    return select.next() ? select.blob(0) : QByteArray();
+}
+
+void CloudStore::setAccountStatus(const QString &account, CloudAccountStatus status)
+{
+    ensureAccount(account);
+    m_database.prepare("UPDATE accounts SET status = ? WHERE name = ?").bind(int(status), account).run();
+    touchPushSignal();
+}
+
+void CloudStore::setEmailAddress(const QString &account, const QString &email)
+{
+    ensureAccount(account);
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Write);
+    {
+        auto other = m_database.prepare("SELECT 1 FROM accounts WHERE email = ? AND name <> ?");
+        other.bind(email, account);
+        if (other.next())
+            throw CloudError(CloudErrorCode::ServerRejectedRequest, QStringLiteral("E-mail address already in use"));
+    }
+    m_database.prepare("UPDATE accounts SET email = ? WHERE name = ?").bind(email, account).run();
+    transaction.commit();
+}
+
+CloudShareParticipant CloudStore::participantForEmail(const CloudCaller &caller, const QString &email)
+{
+    requireAvailable(caller.account);
+    CloudChangeNotes notes(m_database, m_access);
+    CloudShareBook book(m_database, m_access, notes);
+    if (const auto participant = book.participantForEmail(caller, email))
+        return *participant;
+    // An address of nobody: a participant without a user record, as the service answers.
+    CloudShareParticipant stranger;
+    stranger.emailAddress = email;
+    return stranger;
+}
+
+CloudShareParticipant CloudStore::participantForUser(const CloudCaller &caller, const QString &userRecordName)
+{
+    requireAvailable(caller.account);
+    CloudChangeNotes notes(m_database, m_access);
+    CloudShareBook book(m_database, m_access, notes);
+    if (const auto participant = book.participantForAccount(caller, caller.accountFromCaller(userRecordName)))
+        return *participant;
+    throw CloudError(CloudErrorCode::UnknownItem, QStringLiteral("No such user"));
+}
+
+// Zones -------------------------------------------------------------------------------
+
+void CloudStore::saveZone(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID)
+{
+    requireAvailable(caller.account);
+    if (scope != CloudDatabaseScope::Private || caller.accountFromCaller(zoneID.ownerName) != caller.account)
+        throw CloudError(CloudErrorCode::PermissionFailure, QStringLiteral("Zones are made in the owner's private database"));
+    if (zoneID.zoneName.isEmpty())
+        throw CloudError(CloudErrorCode::ServerRejectedRequest, QStringLiteral("A zone needs a name"));
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Write);
+    m_database.prepare("INSERT OR IGNORE INTO zones(owner, name) VALUES (?, ?)").bind(caller.account, zoneID.zoneName).run();
+    if (m_database.changes() > 0) {
+        const CloudZoneRow zone{m_database.lastInsertRowId(), caller.account, zoneID.zoneName, true, true};
+        CloudChangeNotes notes(m_database, m_access);
+        notes.zoneChanged(caller.account, CloudDatabaseScope::Private, zone, nextSequence());
+    }
+    transaction.commit();
+}
+
+void CloudStore::deleteZone(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID)
+{
+    requireAvailable(caller.account);
+    if (scope != CloudDatabaseScope::Private)
+        throw CloudError(CloudErrorCode::PermissionFailure, QStringLiteral("Only the owner deletes a zone"));
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Write);
+    const CloudZoneRow zone = m_access.resolve(caller, scope, zoneID, CloudZoneAccess::Need::Write);
+    const qint64 sequence = nextSequence();
+    CloudChangeNotes notes(m_database, m_access);
+    for (const QString &participant : m_access.acceptedParticipants(zone.id))
+        notes.zoneGone(participant, CloudDatabaseScope::Shared, zone, sequence);
+    notes.zoneGone(zone.owner, CloudDatabaseScope::Private, zone, sequence);
+    QStringList assets;
+    {
+        auto select = m_database.prepare("SELECT fields FROM records WHERE zone = ?");
+        select.bind(zone.id);
+        while (select.next())
+            assets += CloudFieldsCoding::assetNames(CloudFieldsCoding::fromStored(select.blob(0)));
+    }
+    m_database.prepare("DELETE FROM zones WHERE id = ?").bind(zone.id).run();
+    transaction.commit();
+    m_assets.remove(assets);
+}
+
+void CloudStore::checkZone(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID)
+{
+    requireAvailable(caller.account);
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
+    m_access.resolve(caller, scope, zoneID, CloudZoneAccess::Need::Read);
+}
+
+QList<CloudZoneID> CloudStore::allZones(const CloudCaller &caller, CloudDatabaseScope scope)
+{
+    requireAvailable(caller.account);
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
+    return m_access.visibleZones(caller, scope);
+}
+
+// Records -----------------------------------------------------------------------------
+
+std::optional<CloudRecord> CloudStore::readRecord(const CloudCaller &caller, const CloudZoneRow &zone,
+                                                  const QString &name, const std::optional<QStringList> &desiredKeys)
+{
+    CloudRecord record;
+    QJsonObject fields;
+    CloudRecord::SystemFields system;
+    {
+        auto select = m_database.prepare(
+            "SELECT type, fields, tag, created, modified, creator, modifier FROM records WHERE zone = ? AND name = ?");
+        select.bind(zone.id, name);
+        if (!select.next())
+            return std::nullopt;
+        record = CloudRecord(select.text(0), {name, CloudZoneAccess::zoneIDFor(caller, zone)});
+        fields = CloudFieldsCoding::fromStored(select.blob(1));
+        system.changeTag = select.text(2);
+        system.creationDate = CloudDate{select.real(3)};
+        system.modificationDate = CloudDate{select.real(4)};
+        system.creatorUserRecordName = caller.nameForCaller(select.text(5));
+        system.lastModifiedUserRecordName = caller.nameForCaller(select.text(6));
+    }
+    if (desiredKeys) {
+        for (const QString &key : fields.keys()) {
+            if (!desiredKeys->contains(key))
+                fields.remove(key);
+        }
+    }
+    record.setValuesUnchanged(CloudFieldsCoding::decode(fields, m_assets.path()));
+    record.setSystemFields(system);
+    if (CloudShare::fromRecord(record)) {
+        CloudChangeNotes notes(m_database, m_access);
+        CloudShareBook(m_database, m_access, notes).fillIn(caller, zone, record);
+    }
+    return record;
+}
+
+CloudRecordResults CloudStore::fetchRecords(const CloudCaller &caller, CloudDatabaseScope scope,
+                                            const QList<CloudRecordID> &ids,
+                                            const std::optional<QStringList> &desiredKeys)
+{
+    requireAvailable(caller.account);
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
+    CloudRecordResults results;
+    for (const CloudRecordID &id : ids) {
+        try {
+            const CloudZoneRow zone = m_access.resolve(caller, scope, id.zoneID, CloudZoneAccess::Need::Read);
+            if (auto record = readRecord(caller, zone, id.recordName, desiredKeys))
+                results.results.append({id, std::move(record), std::nullopt});
+            else
+                results.results.append({id, std::nullopt, CloudError(CloudErrorCode::UnknownItem, QStringLiteral("Record not found"))});
+        } catch (const CloudError &error) {
+            if (!error.isServiceError())
+                throw;
+            results.results.append({id, std::nullopt, error});
+        }
+    }
+    return results;
+}
+
+void CloudStore::checkRecordSize(const CloudRecord &record)
+{
+    for (auto it = record.values().constBegin(); it != record.values().constEnd(); ++it) {
+        if (CloudValues::inlineByteCount(it.value()) > maximumInlineValueBytes)
+            throw CloudError(CloudErrorCode::LimitExceeded,
+                             QStringLiteral("Field \"%1\" is too large for a record; use an asset").arg(it.key()));
+    }
+}
+
+void CloudStore::checkShareRecord(const CloudRecord &record)
+{
+    const bool shareType = record.recordType() == QLatin1String(CloudShare::recordType);
+    const bool shareName = record.recordID().recordName == QLatin1String(CloudShare::zoneWideShareRecordName);
+    if (shareType != shareName)
+        throw CloudError(CloudErrorCode::ServerRejectedRequest,
+                         QStringLiteral("Only the zone-wide share record may have the share type"));
+}
+
+CloudRecord CloudStore::copyAssetsIn(const CloudRecord &record, CloudSavePolicy policy, QStringList &copied) const
+{
+    CloudRecord prepared = record;
+    const QStringList keys = policy == CloudSavePolicy::ChangedKeys ? record.changedKeys() : record.allKeys();
+    for (const QString &key : keys) {
+        if (const auto asset = record.valueAs<CloudAsset>(key)) {
+            const QString name = m_assets.copyIn(asset->filePath);
+            copied.append(name);
+            prepared.setValue(key, CloudAsset{name});
+        }
+    }
+    return prepared;
+}
+
+CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudDatabaseScope scope,
+                                               const CloudRecord &record, CloudSavePolicy policy,
+                                               CloudChangeNotes &notes)
+{
+    const CloudRecordID &id = record.recordID();
+    const CloudZoneRow zone = m_access.resolve(caller, scope, id.zoneID, CloudZoneAccess::Need::Write);
+    checkShareRecord(record);
+    const auto share = CloudShare::fromRecord(record);
+    if (share && zone.owner != caller.account)
+        throw CloudError(CloudErrorCode::PermissionFailure, QStringLiteral("Only the owner changes a share"));
+    if (record.recordType().isEmpty() || id.recordName.isEmpty())
+        throw CloudError(CloudErrorCode::ServerRejectedRequest, QStringLiteral("A record needs a name and a type"));
+    checkRecordSize(record);
+
+    std::optional<QJsonObject> existingFields;
+    QString existingType, existingTag;
+    {
+        auto select = m_database.prepare("SELECT type, fields, tag FROM records WHERE zone = ? AND name = ?");
+        select.bind(zone.id, id.recordName);
+        if (select.next()) {
+            existingType = select.text(0);
+            existingFields = CloudFieldsCoding::fromStored(select.blob(1));
+            existingTag = select.text(2);
+        }
+    }
+    if (existingFields && policy == CloudSavePolicy::IfServerRecordUnchanged
+        && record.recordChangeTag() != existingTag) {
+        CloudError conflict(CloudErrorCode::ServerRecordChanged, QStringLiteral("The server's record changed"));
+        conflict.setServerRecord(*readRecord(caller, zone, id.recordName, std::nullopt));
+        throw conflict;
+    }
+    if (existingFields && existingType != record.recordType())
+        throw CloudError(CloudErrorCode::ServerRejectedRequest, QStringLiteral("A record keeps its type"));
+    if (!existingFields && policy == CloudSavePolicy::IfServerRecordUnchanged && !record.recordChangeTag().isEmpty())
+        throw CloudError(CloudErrorCode::UnknownItem, QStringLiteral("The record to update no longer exists"));
+
+    QJsonObject fields;
+    if (existingFields && policy == CloudSavePolicy::ChangedKeys) {
+        fields = *existingFields;
+        for (const QString &key : record.changedKeys()) {
+            if (const auto value = record.value(key))
+                fields.insert(key, CloudFieldsCoding::encodeValue(*value));
+            else
+                fields.remove(key);
+        }
+    } else {
+        fields = CloudFieldsCoding::encode(record.values());
+    }
+    fields.remove(QString::fromLatin1(CloudShare::participantsKey));
+    fields.remove(QString::fromLatin1(CloudShare::urlKey));
+
+    const qint64 sequence = nextSequence();
+    const double now = CloudDate::now().secondsSinceReferenceDate;
+    m_database
+        .prepare("INSERT INTO records(zone, name, type, fields, tag, created, modified, creator, modifier, seq) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(zone, name) DO UPDATE SET "
+                 "fields = excluded.fields, tag = excluded.tag, modified = excluded.modified, "
+                 "modifier = excluded.modifier, seq = excluded.seq")
+        .bind(zone.id, id.recordName, record.recordType(), CloudFieldsCoding::toStored(fields),
+              QString::number(sequence, 36), now, now, caller.account, caller.account, sequence)
+        .run();
+    m_database.prepare("DELETE FROM tombstones WHERE zone = ? AND name = ?").bind(zone.id, id.recordName).run();
+    if (share)
+        CloudShareBook(m_database, m_access, notes).applySave(caller, zone, *share, sequence);
+
+    SavedRecord saved{readRecord(caller, zone, id.recordName, std::nullopt), zone, record.recordType(), sequence, {}};
+    if (existingFields) {
+        const QStringList kept = CloudFieldsCoding::assetNames(fields);
+        for (const QString &name : CloudFieldsCoding::assetNames(*existingFields)) {
+            if (!kept.contains(name))
+                saved.releasedAssets.append(name);
+        }
+    }
+    return saved;
+}
+
+std::optional<CloudStore::SavedRecord> CloudStore::deleteRecord(const CloudCaller &caller, CloudDatabaseScope scope,
+                                                                const CloudRecordID &id, CloudChangeNotes &notes)
+{
+    const CloudZoneRow zone = m_access.resolve(caller, scope, id.zoneID, CloudZoneAccess::Need::Write);
+    const bool share = id.recordName == QLatin1String(CloudShare::zoneWideShareRecordName);
+    if (share && zone.owner != caller.account)
+        throw CloudError(CloudErrorCode::PermissionFailure, QStringLiteral("Only the owner deletes a share"));
+    SavedRecord deleted{std::nullopt, zone, {}, 0, {}};
+    {
+        auto select = m_database.prepare("SELECT type, fields FROM records WHERE zone = ? AND name = ?");
+        select.bind(zone.id, id.recordName);
+        if (!select.next())
+            return std::nullopt; // already gone: deleting is idempotent
+        deleted.recordType = select.text(0);
+        deleted.releasedAssets = CloudFieldsCoding::assetNames(CloudFieldsCoding::fromStored(select.blob(1)));
+    }
+    deleted.sequence = nextSequence();
+    m_database.prepare("DELETE FROM records WHERE zone = ? AND name = ?").bind(zone.id, id.recordName).run();
+    m_database.prepare("INSERT OR REPLACE INTO tombstones(zone, name, type, seq) VALUES (?, ?, ?, ?)")
+        .bind(zone.id, id.recordName, deleted.recordType, deleted.sequence)
+        .run();
+    if (share)
+        CloudShareBook(m_database, m_access, notes).applyDelete(zone, deleted.sequence);
+    return deleted;
+}
+
+CloudModifyResult CloudStore::modifyRecords(const CloudCaller &caller, CloudDatabaseScope scope,
+                                            QList<CloudRecord> saves, const QList<CloudRecordID> &deletions,
+                                            CloudSavePolicy policy, bool atomic)
+{
+    requireAvailable(caller.account);
+    // Assets are copied before the transaction so that it holds the write lock only briefly.
+    QList<QStringList> copiedPerSave(saves.size());
+    QList<std::optional<CloudError>> copyErrors(saves.size());
+    auto removeCopies = [&](auto shouldRemove) {
+        for (qsizetype i = 0; i < saves.size(); ++i) {
+            if (shouldRemove(i))
+                m_assets.remove(copiedPerSave[i]);
+        }
+    };
+    try {
+        for (qsizetype i = 0; i < saves.size(); ++i) {
+            try {
+                saves[i] = copyAssetsIn(saves[i], policy, copiedPerSave[i]);
+            } catch (const CloudError &error) {
+                if (!error.isServiceError())
+                    throw;
+                copyErrors[i] = error;
+            }
+        }
+
+        CloudTransaction transaction(m_database, CloudTransaction::Kind::Write);
+        CloudChangeNotes notes(m_database, m_access);
+        CloudModifyResult result;
+        QList<SavedRecord> changes;
+        bool failed = false;
+        // Each item in a savepoint of its own: a refused item leaves nothing half written.
+        auto attempt = [&](CloudRecordResults &results, const CloudRecordID &id, auto work) {
+            m_database.execute("SAVEPOINT cloud_item");
+            try {
+                std::optional<SavedRecord> change = work();
+                m_database.execute("RELEASE cloud_item");
+                results.results.append({id, change ? change->record : std::nullopt, std::nullopt});
+                if (change)
+                    changes.append(*change);
+            } catch (const CloudError &error) {
+                if (!error.isServiceError())
+                    throw;
+                m_database.execute("ROLLBACK TO cloud_item; RELEASE cloud_item");
+                results.results.append({id, std::nullopt, error});
+                failed = true;
+            }
+        };
+        for (qsizetype i = 0; i < saves.size(); ++i) {
+            attempt(result.saveResults, saves[i].recordID(), [&]() -> std::optional<SavedRecord> {
+                if (copyErrors[i])
+                    throw *copyErrors[i];
+                return saveRecord(caller, scope, saves[i], policy, notes);
+            });
+        }
+        for (const CloudRecordID &id : deletions)
+            attempt(result.deleteResults, id, [&] { return deleteRecord(caller, scope, id, notes); });
+
+        if (atomic && failed) {
+            // All or nothing: the transaction rolls back; every item that did not fail itself
+            // reports the failed batch.
+            for (CloudRecordResults *results : {&result.saveResults, &result.deleteResults}) {
+                for (CloudRecordResult &item : results->results) {
+                    if (!item.error) {
+                        item.record.reset();
+                        item.error = CloudError(CloudErrorCode::BatchRequestFailed, QStringLiteral("Batch request failed"));
+                    }
+                }
+            }
+            removeCopies([](qsizetype) { return true; });
+            return result;
+        }
+
+        QHash<qint64, QPair<CloudZoneRow, QSet<QString>>> touched;
+        qint64 lastSequence = 0;
+        for (const SavedRecord &change : changes) {
+            touched[change.zone.id].first = change.zone;
+            touched[change.zone.id].second.insert(change.recordType);
+            lastSequence = std::max(lastSequence, change.sequence);
+        }
+        for (const auto &zone : std::as_const(touched))
+            notes.recordsChanged(zone.first, zone.second, lastSequence, caller.origin);
+        transaction.commit();
+
+        for (const SavedRecord &change : changes)
+            m_assets.remove(change.releasedAssets);
+        removeCopies([&](qsizetype i) { return result.saveResults.results[i].error.has_value(); });
+        if (notes.pushesQueued())
+            touchPushSignal();
+        return result;
+    } catch (...) {
+        removeCopies([](qsizetype) { return true; });
+        throw;
+    }
+}
+
+CloudZoneChanges CloudStore::zoneChanges(const CloudCaller &caller, CloudDatabaseScope scope,
+                                         const CloudZoneID &zoneID, const QByteArray &token,
+                                         const std::optional<QStringList> &desiredKeys, int resultsLimit)
+{
+    requireAvailable(caller.account);
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
+    const CloudZoneRow zone = m_access.resolve(caller, scope, zoneID, CloudZoneAccess::Need::Read);
+    const qint64 epoch = counter("tokenEpoch");
+    const qint64 since = CloudChangeToken::sequence(token, CloudChangeToken::Feed::Zone, zone.id, epoch);
+
+    struct Change {
+        QString name;
+        QString type;
+        qint64 sequence;
+        bool deleted;
+    };
+    QList<Change> changes;
+    {
+        auto select = m_database.prepare(
+            "SELECT name, type, seq, 0 FROM records WHERE zone = ?1 AND seq > ?2 UNION ALL "
+            "SELECT name, type, seq, 1 FROM tombstones WHERE zone = ?1 AND seq > ?2 ORDER BY 3 LIMIT ?3");
+        select.bind(zone.id, since, resultsLimit > 0 ? qint64(resultsLimit) + 1 : qint64(-1));
+        while (select.next())
+            changes.append({select.text(0), select.text(1), select.integer(2), select.integer(3) != 0});
+    }
+    CloudZoneChanges answer;
+    answer.moreComing = resultsLimit > 0 && changes.size() > resultsLimit;
+    if (answer.moreComing)
+        changes.resize(resultsLimit);
+    const qint64 seen = answer.moreComing ? changes.last().sequence : counter("sequence");
+    answer.changeToken = CloudChangeToken::make(CloudChangeToken::Feed::Zone, zone.id, epoch, seen);
+    const CloudZoneID visibleZone = CloudZoneAccess::zoneIDFor(caller, zone);
+    for (const Change &change : changes) {
+        const CloudRecordID id{change.name, visibleZone};
+        if (change.deleted)
+            answer.deletions.append({id, change.type});
+        else
+            answer.modifications.results.append({id, readRecord(caller, zone, change.name, desiredKeys), std::nullopt});
+    }
+    return answer;
+}
+
+CloudDatabaseChanges CloudStore::databaseChanges(const CloudCaller &caller, CloudDatabaseScope scope,
+                                                 const QByteArray &token, int resultsLimit)
+{
+    requireAvailable(caller.account);
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
+    const qint64 epoch = counter("tokenEpoch");
+    const qint64 since = CloudChangeToken::sequence(token, CloudChangeToken::Feed::Database, int(scope), epoch);
+    CloudDatabaseChanges answer;
+    qint64 last = 0;
+    int count = 0;
+    auto select = m_database.prepare(
+        "SELECT owner, zone, seq, deleted FROM database_changes WHERE account = ? AND scope = ? AND seq > ? "
+        "ORDER BY seq LIMIT ?");
+    select.bind(caller.account, int(scope), since, resultsLimit > 0 ? qint64(resultsLimit) + 1 : qint64(-1));
+    while (select.next()) {
+        if (resultsLimit > 0 && ++count > resultsLimit) {
+            answer.moreComing = true;
+            break;
+        }
+        const CloudZoneID zone{select.text(1), caller.nameForCaller(select.text(0))};
+        (select.integer(3) != 0 ? answer.deletedZones : answer.changedZones).append(zone);
+        last = select.integer(2);
+    }
+    const qint64 seen = answer.moreComing ? last : counter("sequence");
+    answer.changeToken = CloudChangeToken::make(CloudChangeToken::Feed::Database, int(scope), epoch, seen);
+    return answer;
+}
+
+// Subscriptions -----------------------------------------------------------------------
+
+void CloudStore::saveSubscription(const CloudCaller &caller, CloudDatabaseScope scope,
+                                  const CloudSubscription &subscription)
+{
+    requireAvailable(caller.account);
+    if (subscription.subscriptionID.isEmpty() || subscription.recordType.isEmpty())
+        throw CloudError(CloudErrorCode::ServerRejectedRequest, QStringLiteral("A subscription needs an id and a record type"));
+    m_database
+        .prepare("INSERT INTO subscriptions(account, scope, id, type) VALUES (?, ?, ?, ?) "
+                 "ON CONFLICT(account, scope, id) DO UPDATE SET type = excluded.type")
+        .bind(caller.account, int(scope), subscription.subscriptionID, subscription.recordType)
+        .run();
+}
+
+CloudSubscription CloudStore::fetchSubscription(const CloudCaller &caller, CloudDatabaseScope scope, const QString &id)
+{
+    requireAvailable(caller.account);
+    auto select = m_database.prepare("SELECT type FROM subscriptions WHERE account = ? AND scope = ? AND id = ?");
+    select.bind(caller.account, int(scope), id);
+    if (!select.next())
+        throw CloudError(CloudErrorCode::UnknownItem, QStringLiteral("Subscription not found"));
+    return {id, select.text(0), true};
+}
+
+void CloudStore::deleteSubscription(const CloudCaller &caller, CloudDatabaseScope scope, const QString &id)
+{
+    requireAvailable(caller.account);
+    m_database.prepare("DELETE FROM subscriptions WHERE account = ? AND scope = ? AND id = ?")
+        .bind(caller.account, int(scope), id)
+        .run();
+    if (m_database.changes() == 0)
+        throw CloudError(CloudErrorCode::UnknownItem, QStringLiteral("Subscription not found"));
+}
+
+// Shares ------------------------------------------------------------------------------
+
+CloudError CloudStore::shareNotFound()
+{
+    return CloudError(CloudErrorCode::UnknownItem, QStringLiteral("Share not found"));
+}
+
+CloudShare CloudStore::readShare(const CloudCaller &caller, const CloudZoneRow &zone)
+{
+    const auto record = readRecord(caller, zone, QString::fromLatin1(CloudShare::zoneWideShareRecordName), std::nullopt);
+    const auto share = record ? CloudShare::fromRecord(*record) : std::nullopt;
+    if (!share)
+        throw shareNotFound();
+    return *share;
+}
+
+CloudShareMetadata CloudStore::shareMetadata(const CloudCaller &caller, const QUrl &url)
+{
+    requireAvailable(caller.account);
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
+    CloudChangeNotes notes(m_database, m_access);
+    CloudShareBook book(m_database, m_access, notes);
+    const auto zone = book.zoneForURL(url);
+    const auto entry = zone ? book.participantEntry(caller, *zone) : std::nullopt;
+    if (!entry)
+        throw shareNotFound();
+    CloudShareMetadata metadata;
+    metadata.containerIdentifier = QString::fromLatin1(cloudContainerIdentifier);
+    metadata.url = url;
+    metadata.share = readShare(caller, *zone);
+    metadata.zoneID = {zone->name, zone->owner};
+    metadata.ownerUserRecordName = zone->owner;
+    metadata.participantRole = entry->role;
+    metadata.participantPermission = entry->permission;
+    metadata.participantStatus = entry->acceptanceStatus;
+    return metadata;
+}
+
+CloudShare CloudStore::acceptShare(const CloudCaller &caller, const QUrl &url)
+{
+    requireAvailable(caller.account);
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Write);
+    CloudChangeNotes notes(m_database, m_access);
+    CloudShareBook book(m_database, m_access, notes);
+    const auto zone = book.zoneForURL(url);
+    if (!zone || !book.participantEntry(caller, *zone))
+        throw shareNotFound();
+    if (zone->owner != caller.account)
+        book.accept(caller, *zone, nextSequence());
+    const CloudShare share = readShare(caller, *zone);
+    transaction.commit();
+    return share;
+}
+
+// Pushes and test hooks ---------------------------------------------------------------
+
+qint64 CloudStore::latestPushID()
+{
+    auto select = m_database.prepare("SELECT coalesce(max(id), 0) FROM pushes");
+    return select.next() ? select.integer(0) : 0;
+}
+
+QList<CloudPush> CloudStore::pushesAfter(const QString &account, const QString &origin, qint64 &cursor)
+{
+    CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
+    QList<CloudPush> pushes;
+    {
+        auto select = m_database.prepare(
+            "SELECT scope, subscription FROM pushes WHERE id > ? AND account = ? AND origin <> ? ORDER BY id");
+        select.bind(cursor, account, origin);
+        while (select.next())
+            pushes.append({select.text(1), CloudDatabaseScope(select.integer(0))});
+    }
+    cursor = std::max(cursor, latestPushID());
+    return pushes;
+}
+
+void CloudStore::addFault(const CloudFault &fault)
+{
+    CloudFaultTable::add(m_database, fault);
+}
+
+std::optional<CloudFault> CloudStore::takeFault(CloudOperation operation, const QString &account)
+{
+    return CloudFaultTable::take(m_database, operation, account);
+}
+
+void CloudStore::clearFaults()
+{
+    CloudFaultTable::clear(m_database);
+}
+
+void CloudStore::expireChangeTokens()
+{
+    m_database.prepare("UPDATE counters SET value = value + 1 WHERE name = 'tokenEpoch'").run();
+}
+
+} // namespace kivora

@@ -1,0 +1,188 @@
+// Fault injection of the cloud stand-in: planted errors with codes and retry-after for each
+// kind of operation, lost per-record results, delays that leave the caller's thread free,
+// and the account status switch.
+#include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Cloud/CloudFaults.h"
+#include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace kivora;
+using namespace kivora::test;
+
+class CloudFaultsTest : public QObject {
+    Q_OBJECT
+
+private:
+    CloudFixture m_cloud;
+    const CloudZoneID m_zone{QStringLiteral("KVActivity-1")};
+
+    CloudDatabase database() const { return m_cloud.container->privateDatabase(); }
+
+    /// One call of each kind of operation; gives its failure, if any.
+    std::optional<CloudError> callOnce(CloudOperation operation)
+    {
+        const CloudRecordID id{QStringLiteral("r"), m_zone};
+        switch (operation) {
+        case CloudOperation::AccountStatus:
+            return cloudFailure(m_cloud.container->accountStatus());
+        case CloudOperation::FetchRecords:
+            return cloudFailure(database().fetchRecords({id}));
+        case CloudOperation::ModifyRecords:
+            return cloudFailure(database().modifyRecords({CloudRecord(QStringLiteral("T"), id)}, {}, CloudSavePolicy::AllKeys));
+        case CloudOperation::ZoneChanges:
+            return cloudFailure(database().fetchZoneChanges(m_zone, {}));
+        case CloudOperation::DatabaseChanges:
+            return cloudFailure(database().fetchDatabaseChanges({}));
+        case CloudOperation::Zones:
+            return cloudFailure(database().fetchAllZones());
+        case CloudOperation::Subscriptions:
+            return cloudFailure(database().saveSubscription({QStringLiteral("s"), QStringLiteral("T")}));
+        case CloudOperation::ShareMetadata:
+        case CloudOperation::AcceptShare: {
+            const CloudModifyResult shared =
+                awaitCloud(database().modifyRecords({CloudShare(m_zone).record()}, {}, CloudSavePolicy::AllKeys));
+            const CloudShare saved = *CloudShare::fromRecord(*shared.saveResults.results[0].record);
+            if (operation == CloudOperation::ShareMetadata)
+                return cloudFailure(m_cloud.container->fetchShareMetadata(*saved.url()));
+            CloudShareMetadata metadata;
+            metadata.url = *saved.url();
+            return cloudFailure(m_cloud.container->acceptShare(metadata));
+        }
+        case CloudOperation::ParticipantLookup:
+            return cloudFailure(m_cloud.container->fetchShareParticipantForUser(m_cloud.account));
+        }
+        return std::nullopt;
+    }
+
+private slots:
+    void init() { m_cloud.open(m_zone); }
+
+    void cleanup() { m_cloud.close(); }
+
+    void plantedErrorCarriesCodeAndRetryAfter_data()
+    {
+        QTest::addColumn<CloudOperation>("operation");
+        QTest::addColumn<CloudErrorCode>("code");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("retryAfter");
+        QTest::newRow("account status") << CloudOperation::AccountStatus << CloudErrorCode::NetworkUnavailable << 1 << 0.0;
+        QTest::newRow("fetch") << CloudOperation::FetchRecords << CloudErrorCode::ServiceUnavailable << 2 << 3.5;
+        QTest::newRow("modify") << CloudOperation::ModifyRecords << CloudErrorCode::RequestRateLimited << 1 << 30.0;
+        QTest::newRow("zone changes") << CloudOperation::ZoneChanges << CloudErrorCode::ZoneBusy << 1 << 2.0;
+        QTest::newRow("database changes") << CloudOperation::DatabaseChanges << CloudErrorCode::NetworkFailure << 1 << 0.0;
+        QTest::newRow("zones") << CloudOperation::Zones << CloudErrorCode::UserDeletedZone << 1 << 0.0;
+        QTest::newRow("subscriptions") << CloudOperation::Subscriptions << CloudErrorCode::QuotaExceeded << 1 << 0.0;
+        QTest::newRow("share metadata") << CloudOperation::ShareMetadata << CloudErrorCode::InternalError << 1 << 0.0;
+        QTest::newRow("accept share") << CloudOperation::AcceptShare << CloudErrorCode::ServerRejectedRequest << 1 << 0.0;
+        QTest::newRow("participant") << CloudOperation::ParticipantLookup << CloudErrorCode::NotAuthenticated << 1 << 1.0;
+    }
+
+    void plantedErrorCarriesCodeAndRetryAfter()
+    {
+        QFETCH(CloudOperation, operation);
+        QFETCH(CloudErrorCode, code);
+        QFETCH(int, count);
+        QFETCH(double, retryAfter);
+        CloudFaults faults(m_cloud.path());
+        faults.failNext(operation, code, count, retryAfter > 0 ? std::optional<double>(retryAfter) : std::nullopt);
+        for (int i = 0; i < count; ++i) {
+            const auto failure = callOnce(operation);
+            QVERIFY(failure);
+            QCOMPARE(failure->code(), code);
+            QVERIFY(failure->isServiceError());
+            QCOMPARE(failure->retryAfterSeconds().has_value(), retryAfter > 0);
+            if (retryAfter > 0)
+                QCOMPARE(*failure->retryAfterSeconds(), retryAfter);
+        }
+        const auto after = callOnce(operation);
+        QVERIFY2(!after, after ? after->what() : "");
+    }
+
+    void faultForAnotherAccountLeavesThisOneAlone()
+    {
+        CloudFaults(m_cloud.path()).failNext(CloudOperation::Zones, CloudErrorCode::ZoneBusy, 1, 5.0, newCloudAccount());
+        QVERIFY(!callOnce(CloudOperation::Zones));
+    }
+
+    void droppedResultsLeaveIdsOut()
+    {
+        QList<CloudRecord> records;
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+            records.append(CloudRecord(QStringLiteral("T"), {name, m_zone}));
+        CloudFaults faults(m_cloud.path());
+        faults.dropResults(CloudOperation::ModifyRecords);
+        const CloudModifyResult result = awaitCloud(database().modifyRecords(records, {}));
+        QCOMPARE(result.saveResults.results.size(), 1);
+        QVERIFY(!result.saveResults.find(records[0].recordID())); // the first record: never confirmed
+        QVERIFY(result.saveResults.find(records[1].recordID())->succeeded());
+
+        faults.dropResults(CloudOperation::FetchRecords);
+        const CloudRecordResults fetched =
+            awaitCloud(database().fetchRecords({records[0].recordID(), records[1].recordID()}));
+        QCOMPARE(fetched.results.size(), 1);
+        QCOMPARE(cloudFailure(database().fetchRecord(records[2].recordID())).has_value(), false);
+    }
+
+    void delayedOperationLeavesTheCallerFree()
+    {
+        CloudFaults(m_cloud.path()).delayNext(CloudOperation::FetchRecords, 400);
+        QStringList finished;
+        auto delayed = [&]() -> QCoro::Task<> {
+            QCoro::Task<CloudRecordResults> fetch = database().fetchRecords(QList<CloudRecordID>());
+            co_await fetch;
+            finished.append(QString::fromLatin1("delayed"));
+        };
+        auto quick = [&]() -> QCoro::Task<> {
+            QCoro::Task<QList<CloudZoneID>> listing = database().fetchAllZones();
+            co_await listing;
+            finished.append(QString::fromLatin1("quick"));
+        };
+        bool timerFired = false;
+        QTimer::singleShot(50, [&] { timerFired = true; });
+        auto first = delayed();
+        auto second = quick();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+        QCOMPARE(finished, (QStringList{QStringLiteral("quick"), QStringLiteral("delayed")}));
+        QVERIFY(timerFired);
+    }
+
+    void accountStatusSwitchIsSeenAndEnforced()
+    {
+        QSignalSpy changed(m_cloud.container.get(), &CloudContainer::accountChanged);
+        QTRY_VERIFY(m_cloud.container->isWatchingPushes());
+        const std::optional<QByteArray> token = awaitCloud(m_cloud.container->identityToken());
+        QVERIFY(token && !token->isEmpty());
+
+        CloudFaults faults(m_cloud.path());
+        faults.setAccountStatus(m_cloud.account, CloudAccountStatus::TemporarilyUnavailable);
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 5000);
+        QCOMPARE(awaitCloud(m_cloud.container->accountStatus()), CloudAccountStatus::TemporarilyUnavailable);
+        QCOMPARE(cloudFailure(m_cloud.container->userRecordName())->code(), CloudErrorCode::NotAuthenticated);
+        QCOMPARE(cloudFailure(database().fetchAllZones())->code(), CloudErrorCode::NotAuthenticated);
+        QVERIFY(!awaitCloud(m_cloud.container->identityToken()));
+
+        faults.setAccountStatus(m_cloud.account, CloudAccountStatus::Available);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 5000);
+        QCOMPARE(awaitCloud(m_cloud.container->userRecordName()), m_cloud.account);
+        QCOMPARE(awaitCloud(m_cloud.container->identityToken()), token);
+    }
+
+    void identityTokenIsEqualOnlyForTheSameAccount()
+    {
+        CloudContainer same(m_cloud.path(), m_cloud.account);
+        CloudContainer other(m_cloud.path(), newCloudAccount());
+        const auto mine = awaitCloud(m_cloud.container->identityToken());
+        QCOMPARE(awaitCloud(same.identityToken()), mine);
+        QVERIFY(awaitCloud(other.identityToken()) != mine);
+    }
+};
+
+KIVORA_REGISTER_TEST(CloudFaultsTest)
+#include "CloudFaultsTest.moc"

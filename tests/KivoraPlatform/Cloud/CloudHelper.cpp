@@ -1,0 +1,145 @@
+// Another process on the same cloud folder, under the account given: it plays the other
+// device (a parent's phone, or a second process of the same account) for the cloud tests.
+//
+// Usage: cloud_helper <cloud folder> <account>
+// Reads one command per line on stdin and answers with one line on stdout:
+//   watch                                   -> "watching" (then "push <scope> <subscription>" per push)
+//   accept <share url>                      -> "accepted" | "error <code>"
+//   zones                                   -> "zones <name>@<owner> ..." (shared database)
+//   save <zone> <owner> <record> <type>     -> "saved <change tag>" | "error <code>"
+//   stream <zone> <prefix>                  -> endless atomic batches, "ack <name> <name> <name>" after each
+//   quit
+#include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace kivora;
+
+namespace {
+
+void answer(const QString &line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+CloudDatabase databaseFor(CloudContainer &container, const CloudZoneID &zone)
+{
+    return zone.isOwnedByCurrentUser() ? container.privateDatabase() : container.sharedDatabase();
+}
+
+// One record of a stream: a payload of random length and its digest, so a reader can
+// tell a whole record from a half-written one.
+CloudRecord streamRecord(const CloudZoneID &zone, const QString &name)
+{
+    CloudRecord record(QStringLiteral("StreamItem"), {name, zone});
+    QByteArray payload(int(QRandomGenerator::global()->bounded(1, 20000)), Qt::Uninitialized);
+    for (char &byte : payload)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    record.setValue(QStringLiteral("payload"), payload);
+    record.setValue(QStringLiteral("digest"),
+                    QString::fromLatin1(QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex()));
+    return record;
+}
+
+QCoro::Task<> stream(CloudContainer &container, CloudZoneID zone, QString prefix)
+{
+    for (int batch = 0;; ++batch) {
+        QList<CloudRecord> records;
+        QStringList names;
+        for (int i = 0; i < 3; ++i) {
+            names.append(QString::fromLatin1("%1-%2-%3").arg(prefix).arg(batch).arg(i));
+            records.append(streamRecord(zone, names.last()));
+        }
+        // Every object of the co_await in a variable: g++ 12 destroys such temporaries twice.
+        QCoro::Task<CloudModifyResult> modify =
+            databaseFor(container, zone).modifyRecords(records, QList<CloudRecordID>(), CloudSavePolicy::AllKeys, true);
+        const CloudModifyResult result = co_await modify;
+        if (result.partialFailure()) {
+            answer(QString::fromLatin1("error %1").arg(result.partialFailure()->codeValue()));
+            continue;
+        }
+        answer(QString::fromLatin1("ack ") + names.join(QLatin1Char(' ')));
+    }
+}
+
+QCoro::Task<> run(CloudContainer &container, QStringList words)
+{
+    const QString command = words.value(0);
+    try {
+        if (command == QLatin1String("watch")) {
+            if (!container.isWatchingPushes()) {
+                auto started = qCoro(&container, &CloudContainer::watchingPushes);
+                co_await started;
+            }
+            answer(QString::fromLatin1("watching"));
+        } else if (command == QLatin1String("accept")) {
+            QCoro::Task<CloudShareMetadata> lookup = container.fetchShareMetadata(QUrl(words.value(1)));
+            const CloudShareMetadata metadata = co_await lookup;
+            QCoro::Task<CloudShare> acceptance = container.acceptShare(metadata);
+            co_await acceptance;
+            answer(QString::fromLatin1("accepted"));
+        } else if (command == QLatin1String("zones")) {
+            QStringList names;
+            QCoro::Task<QList<CloudZoneID>> listing = container.sharedDatabase().fetchAllZones();
+            const QList<CloudZoneID> zones = co_await listing;
+            for (const CloudZoneID &zone : zones)
+                names.append(zone.zoneName + QLatin1Char('@') + zone.ownerName);
+            answer(QString::fromLatin1("zones ") + names.join(QLatin1Char(' ')));
+        } else if (command == QLatin1String("save")) {
+            const CloudZoneID zone{words.value(1), words.value(2)};
+            CloudRecord record(words.value(4), {words.value(3), zone});
+            record.setValue(QString::fromLatin1("text"), QString::fromLatin1("from the other process"));
+            QCoro::Task<CloudRecord> save = databaseFor(container, zone).saveRecord(record);
+            const CloudRecord saved = co_await save;
+            answer(QString::fromLatin1("saved ") + saved.recordChangeTag());
+        } else if (command == QLatin1String("stream")) {
+            QCoro::Task<> writing = stream(container, CloudZoneID{words.value(1)}, words.value(2));
+            co_await writing;
+        } else if (command == QLatin1String("quit")) {
+            QCoreApplication::quit();
+        } else {
+            answer(QString::fromLatin1("unknown command"));
+        }
+    } catch (const CloudError &error) {
+        answer(QString::fromLatin1("error %1").arg(error.codeValue()));
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 3)
+        return 64;
+    CloudContainer container(arguments[1], arguments[2]);
+    QObject::connect(&container, &CloudContainer::pushReceived, [](const CloudPush &push) {
+        answer(QStringLiteral("push %1 %2").arg(int(push.databaseScope)).arg(push.subscriptionID));
+    });
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        // std::cin may hold several lines after one wake-up; take them all.
+        do {
+            std::string line;
+            if (!std::getline(std::cin, line)) {
+                QCoreApplication::quit();
+                return;
+            }
+            // fire and forget: each command answers on stdout
+            run(container, QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        } while (std::cin.rdbuf()->in_avail() > 0);
+    });
+    return application.exec();
+}
