@@ -78,10 +78,15 @@ Item {
         return { x: rest.x + (aim.x - rest.x) * motionFactor, y: rest.y + (aim.y - rest.y) * motionFactor }
     }
 
+    // A hidden guide plays no stroke: it rests on the target until it shows again.
     onStrokeNumberChanged: {
-        if (reduceMotion)
+        if (reduceMotion || !visible)
             return
         stroke.restart()
+    }
+    onVisibleChanged: {
+        if (!visible)
+            stroke.complete()
     }
     // Only the hand holding the active finger moves with the motion; a new shown key or
     // palette can change both.
