@@ -34,9 +34,12 @@ Item {
         visible: false
     }
 
+    // Kept as a texture: the blur is computed again only when the card's size, colours or
+    // shadow change, not on every frame the window draws.
     DropShadow {
         anchors.fill: fill
         source: fill
+        cached: true
         transparentBorder: true
         horizontalOffset: 0
         verticalOffset: root.shadowOffset

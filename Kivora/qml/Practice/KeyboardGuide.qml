@@ -10,9 +10,9 @@ import "PracticeTexts.js" as Texts
 // `lastKey` going back to its home key, then the next finger reaching out (reduce-motion
 // skips the motion). Keeps the 620 : 288 proportions inside the space it is given, centred.
 //
-// The keyboard is made of items the scene graph keeps; a stroke changes the colours of the
-// shown cap and moves the badge, and each frame of its motion repaints only the hand whose
-// finger moves (each hand is a small canvas of its own, without text).
+// The keyboard is made of items, kept as one texture that is drawn again only when the shown
+// cap, the palette or the size changes; each frame of a stroke's motion repaints only the
+// hand whose finger moves (each hand is a small canvas of its own, without text).
 Item {
     id: root
 
@@ -78,10 +78,15 @@ Item {
         return { x: rest.x + (aim.x - rest.x) * motionFactor, y: rest.y + (aim.y - rest.y) * motionFactor }
     }
 
+    // A hidden guide plays no stroke: it rests on the target until it shows again.
     onStrokeNumberChanged: {
-        if (reduceMotion)
+        if (reduceMotion || !visible)
             return
         stroke.restart()
+    }
+    onVisibleChanged: {
+        if (!visible)
+            stroke.complete()
     }
     // Only the hand holding the active finger moves with the motion; a new shown key or
     // palette can change both.

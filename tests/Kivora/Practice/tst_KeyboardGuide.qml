@@ -143,6 +143,27 @@ Item {
             fuzzyPoint(guide.fingertip(3), Qt.point(f.x, f.y + 4), "index on F")
         }
 
+        function test_hiddenGuidePlaysNoStroke() {
+            const guide = makeGuide({ target: "u" })
+            guide.lastKey = "u"
+            guide.target = "f"
+            guide.strokeNumber = 1
+            tryVerify(() => guide.motion > -1 && guide.motion < 0, 1000)
+            // Hiding it ends the stroke on the target.
+            guide.visible = false
+            compare(guide.motion, 1)
+            compare(guide.shownKey, "f")
+            // New strokes while hidden start nothing.
+            guide.lastKey = "f"
+            guide.target = "j"
+            guide.strokeNumber = 2
+            compare(guide.motion, 1)
+            compare(guide.shownKey, "j")
+            guide.visible = true
+            const j = guide.keyPoint("j")
+            fuzzyPoint(guide.fingertip(6), Qt.point(j.x, j.y + 4), "right index on J")
+        }
+
         function test_keepsItsProportionsCentred() {
             const guide = makeGuide({ width: 620, height: 144 })
             compare(guide.drawingScale, 0.5)
