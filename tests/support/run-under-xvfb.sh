@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs a command under a private virtual X server. The server picks a free display itself
+# (-displayfd), so tests started in parallel never race for the same display number, as
+# "xvfb-run -a" does.
+set -euo pipefail
+
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$display_file"' EXIT
+
+for _ in $(seq 1 100); do
+  [[ -s "$display_file" ]] && break
+  kill -0 "$server" 2>/dev/null || { echo "run-under-xvfb: the X server did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[[ -s "$display_file" ]] || { echo "run-under-xvfb: no display after 10 s" >&2; exit 1; }
+
+export DISPLAY=":$(tr -d '[:space:]' < "$display_file")"
+"$@"
