@@ -11,9 +11,9 @@ namespace kivora {
 
 namespace {
 
-const QString path = QStringLiteral("/controller");
-const QString interface = QStringLiteral("org.fcitx.Fcitx.Controller1");
-constexpr int callTimeoutMs = 2000;
+const QString fcitxPath = QStringLiteral("/controller");
+const QString fcitxInterface = QStringLiteral("org.fcitx.Fcitx.Controller1");
+constexpr int fcitxCallTimeoutMs = 2000;
 
 QDBusArgument argumentAt(const QDBusMessage &reply, int index)
 {
@@ -35,9 +35,9 @@ Fcitx5InputSources::Fcitx5InputSources(const QDBusConnection &connection, QObjec
 
 QDBusMessage Fcitx5InputSources::call(const QString &method, const QVariantList &arguments) const
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), path, interface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), fcitxPath, fcitxInterface, method);
     message.setArguments(arguments);
-    return m_connection.call(message, QDBus::Block, callTimeoutMs);
+    return m_connection.call(message, QDBus::Block, fcitxCallTimeoutMs);
 }
 
 void Fcitx5InputSources::refresh()
@@ -56,9 +56,9 @@ void Fcitx5InputSources::poll()
     if (m_pollPending)
         return;
     m_pollPending = true;
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), path, interface,
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), fcitxPath, fcitxInterface,
                                                           QStringLiteral("CurrentInputMethod"));
-    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(message, callTimeoutMs), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(message, fcitxCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
         m_pollPending = false;

@@ -10,9 +10,9 @@ namespace kivora {
 
 namespace {
 
-const QString path = QStringLiteral("/org/freedesktop/IBus");
-const QString interface = QStringLiteral("org.freedesktop.IBus");
-constexpr int callTimeoutMs = 2000;
+const QString ibusPath = QStringLiteral("/org/freedesktop/IBus");
+const QString ibusInterface = QStringLiteral("org.freedesktop.IBus");
+constexpr int ibusCallTimeoutMs = 2000;
 
 // Variants arrive wrapped once or twice (a property of type "v" inside Get's "v").
 QVariant unwrapped(QVariant value)
@@ -84,25 +84,25 @@ int preference(const InputSource &source)
 IBusInputSources::IBusInputSources(const QDBusConnection &connection, QObject *parent)
     : InputSourceProvider(parent), m_connection(connection)
 {
-    m_connection.connect(QString::fromLatin1(serviceName), path, interface, QStringLiteral("GlobalEngineChanged"),
+    m_connection.connect(QString::fromLatin1(serviceName), ibusPath, ibusInterface, QStringLiteral("GlobalEngineChanged"),
                          this, SLOT(refresh()));
     refresh();
 }
 
 QDBusMessage IBusInputSources::call(const QString &method, const QVariantList &arguments) const
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), path, interface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), ibusPath, ibusInterface, method);
     message.setArguments(arguments);
-    return m_connection.call(message, QDBus::Block, callTimeoutMs);
+    return m_connection.call(message, QDBus::Block, ibusCallTimeoutMs);
 }
 
 QDBusMessage IBusInputSources::property(const QString &name) const
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), path,
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), ibusPath,
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"));
-    message.setArguments({interface, name});
-    return m_connection.call(message, QDBus::Block, callTimeoutMs);
+    message.setArguments({ibusInterface, name});
+    return m_connection.call(message, QDBus::Block, ibusCallTimeoutMs);
 }
 
 void IBusInputSources::refresh()

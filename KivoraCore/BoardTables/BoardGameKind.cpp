@@ -9,7 +9,7 @@ struct BoardGameTexts {
     const char *title;
 };
 
-constexpr std::array<BoardGameTexts, BoardGameKind::caseCount> texts{{
+constexpr std::array<BoardGameTexts, BoardGameKind::caseCount> boardGameTexts{{
     {"junqi", "纸上军棋"},
     {"gomoku", "五子棋"},
     {"reversi", "黑白棋"},
@@ -23,12 +23,12 @@ constexpr std::array<BoardGameTexts, BoardGameKind::caseCount> texts{{
 
 QString BoardGameKind::rawValue() const
 {
-    return QString::fromUtf8(texts[m_case].rawValue);
+    return QString::fromUtf8(boardGameTexts[m_case].rawValue);
 }
 
 QString BoardGameKind::title() const
 {
-    return QString::fromUtf8(texts[m_case].title);
+    return QString::fromUtf8(boardGameTexts[m_case].title);
 }
 
 } // namespace kivora

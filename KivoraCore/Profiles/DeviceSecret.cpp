@@ -20,7 +20,7 @@ QString serviceName()
 }
 
 // Only the 36-character hyphenated form, hexadecimal digits in either case, no braces.
-bool isUuidText(QStringView text)
+bool isAccountUuidText(QStringView text)
 {
     if (text.size() != 36)
         return false;
@@ -142,7 +142,7 @@ bool isMigrationAccount(const QString &account)
         || account == QLatin1String(Account::parentCenterEntryMethod))
         return true;
     const QLatin1String prefix(Account::localAIPrefix);
-    return account.startsWith(prefix) && isUuidText(QStringView(account).mid(prefix.size()));
+    return account.startsWith(prefix) && isAccountUuidText(QStringView(account).mid(prefix.size()));
 }
 
 QStringList migrationAccounts()
@@ -165,7 +165,7 @@ QUuid chatPhoneID()
     const QString account = QString::fromLatin1(Account::chatPhone);
     if (const std::optional<QByteArray> stored = load(account)) {
         const QString text = QString::fromUtf8(*stored); // invalid sequences become U+FFFD
-        if (!isUuidText(text))
+        if (!isAccountUuidText(text))
             throw PairingFailure(QStringLiteral("本机消息身份无法读取。"));
         return QUuid::fromString(text);
     }

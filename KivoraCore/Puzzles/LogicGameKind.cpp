@@ -10,7 +10,7 @@ struct LogicGameTexts {
     const char *symbol;
 };
 
-constexpr std::array<LogicGameTexts, LogicGameKind::caseCount> texts{{
+constexpr std::array<LogicGameTexts, LogicGameKind::caseCount> logicGameTexts{{
     {"seating", "动物排座位", "pawprint.fill"},
     {"mirrors", "镜子点灯", "lightbulb.max.fill"},
     {"codeBreaker", "密码侦探", "lock.open.fill"},
@@ -21,17 +21,17 @@ constexpr std::array<LogicGameTexts, LogicGameKind::caseCount> texts{{
 
 QString LogicGameKind::rawValue() const
 {
-    return QString::fromUtf8(texts[m_case].rawValue);
+    return QString::fromUtf8(logicGameTexts[m_case].rawValue);
 }
 
 QString LogicGameKind::title() const
 {
-    return QString::fromUtf8(texts[m_case].title);
+    return QString::fromUtf8(logicGameTexts[m_case].title);
 }
 
 QString LogicGameKind::symbol() const
 {
-    return QString::fromUtf8(texts[m_case].symbol);
+    return QString::fromUtf8(logicGameTexts[m_case].symbol);
 }
 
 } // namespace kivora

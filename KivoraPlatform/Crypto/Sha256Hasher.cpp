@@ -9,7 +9,7 @@ namespace kivora::Crypto {
 
 namespace {
 
-void require(bool ok, const char *what)
+void requireDigestStep(bool ok, const char *what)
 {
     if (!ok) {
         ERR_clear_error();
@@ -27,7 +27,7 @@ void Sha256Hasher::ContextDeleter::operator()(evp_md_ctx_st *context) const
 Sha256Hasher::Sha256Hasher()
     : m_context(EVP_MD_CTX_new())
 {
-    require(m_context != nullptr, "cannot allocate a digest context");
+    requireDigestStep(m_context != nullptr, "cannot allocate a digest context");
     restart();
 }
 
@@ -35,20 +35,20 @@ Sha256Hasher::~Sha256Hasher() = default;
 
 void Sha256Hasher::restart()
 {
-    require(EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) == 1, "cannot start SHA-256");
+    requireDigestStep(EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) == 1, "cannot start SHA-256");
 }
 
 void Sha256Hasher::addData(const char *data, qsizetype length)
 {
-    require(length >= 0, "cannot hash a negative length");
-    require(EVP_DigestUpdate(m_context.get(), data, size_t(length)) == 1, "SHA-256 update failed");
+    requireDigestStep(length >= 0, "cannot hash a negative length");
+    requireDigestStep(EVP_DigestUpdate(m_context.get(), data, size_t(length)) == 1, "SHA-256 update failed");
 }
 
 QByteArray Sha256Hasher::finalize()
 {
     QByteArray digest(sha256Length, Qt::Uninitialized);
     unsigned int digestLength = 0;
-    require(EVP_DigestFinal_ex(m_context.get(), reinterpret_cast<unsigned char *>(digest.data()), &digestLength) == 1
+    requireDigestStep(EVP_DigestFinal_ex(m_context.get(), reinterpret_cast<unsigned char *>(digest.data()), &digestLength) == 1
                 && digestLength == sha256Length,
             "SHA-256 finalisation failed");
     restart();

@@ -35,9 +35,9 @@ struct Computer {
     }
 };
 
-struct Fixture {
-    Fixture() { AppPaths::configure(true); }
-    ~Fixture() { AppPaths::configure(false); }
+struct HealthFixture {
+    HealthFixture() { AppPaths::configure(true); }
+    ~HealthFixture() { AppPaths::configure(false); }
 
     /// (action, detail, module) of every journal line, oldest first.
     QList<QStringList> journalLines() const
@@ -92,7 +92,7 @@ private slots:
     {
         QFETCH(double, gap);
         QFETCH(int, recorded);
-        Fixture fixture;
+        HealthFixture fixture;
         DeviceHealth health(fixture.defaults, fixture.journal, fixture.marker, fixture.computer.sources());
         health.record(QStringLiteral("管理员 PIN 连续输错，已锁定"));
         fixture.clock.advance(gap);
@@ -106,7 +106,7 @@ private slots:
 
     void aDifferentMessageIsRecordedAtOnce()
     {
-        Fixture fixture;
+        HealthFixture fixture;
         DeviceHealth health(fixture.defaults, fixture.journal, fixture.marker, fixture.computer.sources());
         health.record(QStringLiteral("甲"));
         fixture.clock.advance(1);
@@ -116,7 +116,7 @@ private slots:
 
     void anEventDatedInTheFutureBlocksItsMessage()
     {
-        Fixture fixture;
+        HealthFixture fixture;
         const Date future = Date::fromUnixSeconds(startTime + 3600);
         fixture.defaults.set(DeviceHealth::eventsKey,
                              Json::serialize(Json::encode(QList<DeviceEvent>{DeviceEvent::create("甲", future)})));
@@ -133,7 +133,7 @@ private slots:
 
     void theLast30EventsAreKeptAndStored()
     {
-        Fixture fixture;
+        HealthFixture fixture;
         {
             DeviceHealth health(fixture.defaults, fixture.journal, fixture.marker, fixture.computer.sources());
             for (int i = 1; i <= 31; ++i)
@@ -163,7 +163,7 @@ private slots:
     void unreadableStoredEventsCountAsNone()
     {
         QFETCH(QVariant, stored);
-        Fixture fixture;
+        HealthFixture fixture;
         fixture.defaults.set(DeviceHealth::eventsKey, stored);
         DeviceHealth health(fixture.defaults, fixture.journal, fixture.marker, fixture.computer.sources());
         QVERIFY(health.events().isEmpty());
@@ -174,7 +174,7 @@ private slots:
 
     void aLaunchAfterACrashRecordsItFirst()
     {
-        Fixture fixture;
+        HealthFixture fixture;
         fixture.computer.administrator = true;
         fixture.computer.loginItem = false;
         {
@@ -195,7 +195,7 @@ private slots:
 
     void aLaunchAfterANormalExitRecordsNothing()
     {
-        Fixture fixture;
+        HealthFixture fixture;
         {
             DeviceHealth first(fixture.defaults, fixture.journal, fixture.marker, fixture.computer.sources());
             first.startUpCheck();
@@ -211,7 +211,7 @@ private slots:
 
     void twoLaunchesWithinFiveMinutesRecordOnce()
     {
-        Fixture fixture;
+        HealthFixture fixture;
         fixture.computer.administrator = true;
         fixture.computer.loginItem = false;
         for (int launch = 0; launch < 2; ++launch) {
@@ -227,7 +227,7 @@ private slots:
 
     void anUnknownAdministratorIsNeitherRecordedNorReported()
     {
-        Fixture fixture;
+        HealthFixture fixture;
         fixture.computer.administrator = std::nullopt;
         DeviceHealth health(fixture.defaults, fixture.journal, fixture.marker, fixture.computer.sources());
         health.startUpCheck();
@@ -256,7 +256,7 @@ private slots:
         QFETCH(bool, resting);
         QFETCH(qint64, remaining);
         QFETCH(QString, activity);
-        Fixture fixture;
+        HealthFixture fixture;
         fixture.computer.playback = {resting, remaining};
         DeviceHealth health(fixture.defaults, fixture.journal, fixture.marker, fixture.computer.sources());
         QCOMPARE(health.activity(), QStringLiteral("空闲"));
@@ -266,7 +266,7 @@ private slots:
 
     void snapshotRoundTripsUnderItsKeys()
     {
-        Fixture fixture;
+        HealthFixture fixture;
         fixture.computer.administrator = true;
         fixture.computer.library = true;
         DeviceHealth health(fixture.defaults, fixture.journal, fixture.marker, fixture.computer.sources());

@@ -17,8 +17,8 @@ using Failure = MacDiagnostics::Failure;
 
 namespace {
 
-struct Fixture {
-    Fixture() { QDir(MacDiagnostics::reportDirectory()).removeRecursively(); }
+struct ReportFixture {
+    ReportFixture() { QDir(MacDiagnostics::reportDirectory()).removeRecursively(); }
 
     QTemporaryDir folder;
     UserDefaults defaults{folder.filePath(QStringLiteral("preferences.json"))};
@@ -112,7 +112,7 @@ private slots:
     {
         QFETCH(QVariant, stored);
         QFETCH(bool, enabled);
-        Fixture fixture;
+        ReportFixture fixture;
         fixture.defaults.set(MacDiagnostics::sendReportsKey, stored);
         leaveStoredReport();
         MacDiagnostics diagnostics(fixture.defaults, fixture.client);
@@ -126,7 +126,7 @@ private slots:
 
     void startConfiguresTheClient()
     {
-        Fixture fixture;
+        ReportFixture fixture;
         fixture.defaults.set(MacDiagnostics::endpointKey, QStringLiteral("https://reports.example.org/api/3/events"));
         MacDiagnostics diagnostics(fixture.defaults, fixture.client);
         diagnostics.start();
@@ -143,7 +143,7 @@ private slots:
 
     void anIsolatedRunNeverStartsTheClient()
     {
-        Fixture fixture;
+        ReportFixture fixture;
         AppPaths::configure(true);
         MacDiagnostics diagnostics(fixture.defaults, fixture.client);
         diagnostics.start();
@@ -155,7 +155,7 @@ private slots:
 
     void eachKindIsSentOncePerRun()
     {
-        Fixture fixture;
+        ReportFixture fixture;
         MacDiagnostics diagnostics(fixture.defaults, fixture.client);
         QVERIFY(!diagnostics.report(Failure::writeActivityLog));
         QVERIFY(diagnostics.reported().isEmpty());
@@ -176,7 +176,7 @@ private slots:
 
     void switchingOffClosesTheClientAndDeletesReports()
     {
-        Fixture fixture;
+        ReportFixture fixture;
         MacDiagnostics diagnostics(fixture.defaults, fixture.client);
         diagnostics.start();
         leaveStoredReport();
@@ -198,7 +198,7 @@ private slots:
 
     void theCurrentPositionChangesNothing()
     {
-        Fixture fixture;
+        ReportFixture fixture;
         MacDiagnostics diagnostics(fixture.defaults, fixture.client);
         QSignalSpy changes(&diagnostics, &MacDiagnostics::isEnabledChanged);
         diagnostics.setEnabled(true);

@@ -1,5 +1,6 @@
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
+#include "tests/KivoraCore/Wallet/WalletSamples.h"
 #include "tests/support/TestRegistry.h"
 
 using namespace kivora;
@@ -39,9 +40,7 @@ std::optional<WalletEvent> eventWithID(LedgerStore &ledger, const QString &id)
 } // namespace
 
 Q_DECLARE_METATYPE(Earned)
-Q_DECLARE_METATYPE(kivora::WalletEvent::Kind)
 Q_DECLARE_METATYPE(kivora::RewardRules)
-Q_DECLARE_METATYPE(kivora::Date)
 Q_DECLARE_METATYPE(std::optional<kivora::Date>)
 
 class LearningAwardTest : public QObject {

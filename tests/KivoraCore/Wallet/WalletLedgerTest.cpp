@@ -15,7 +15,7 @@ using Kind = WalletEvent::Kind;
 
 const QString day10 = QStringLiteral("2024-03-10");
 
-WalletEvent award(const QString &id, qint64 stars = 3, const QString &day = day10)
+WalletEvent ledgerAward(const QString &id, qint64 stars = 3, const QString &day = day10)
 {
     return ledgerEvent(id, Kind::typing, stars, noonOfMarch(day.right(2).toInt()), day);
 }
@@ -34,9 +34,9 @@ private slots:
     void appendingAnIDTwiceKeepsTheFirst()
     {
         LedgerStore ledger;
-        ledger.append(award("typing_round:A", 3));
-        ledger.append(award("typing_round:A", 7));
-        QCOMPARE(ledger.events(), QList<WalletEvent>{award("typing_round:A", 3)});
+        ledger.append(ledgerAward("typing_round:A", 3));
+        ledger.append(ledgerAward("typing_round:A", 7));
+        QCOMPARE(ledger.events(), QList<WalletEvent>{ledgerAward("typing_round:A", 3)});
         QCOMPARE(ledger.count("SELECT count(*) FROM rewardOutbox"), 1);
         QCOMPARE(ledger.count("SELECT count(*) FROM walletRecoveryCopy"), 1);
     }
@@ -73,10 +73,10 @@ private slots:
     void eventsOfOneDayInAppendOrder()
     {
         LedgerStore ledger;
-        ledger.append(award("b", 1, day10));
-        ledger.append(award("x", 2, "2024-03-11"));
-        ledger.append(award("a", 3, day10));
-        QCOMPARE(ledger.events(day10), (QList<WalletEvent>{award("b", 1, day10), award("a", 3, day10)}));
+        ledger.append(ledgerAward("b", 1, day10));
+        ledger.append(ledgerAward("x", 2, "2024-03-11"));
+        ledger.append(ledgerAward("a", 3, day10));
+        QCOMPARE(ledger.events(day10), (QList<WalletEvent>{ledgerAward("b", 1, day10), ledgerAward("a", 3, day10)}));
         QCOMPARE(ledger.events().size(), 3);
         QCOMPARE(ledger.events("2024-03-12"), QList<WalletEvent>());
     }
@@ -98,7 +98,7 @@ private slots:
         QFETCH(bool, withKey);
         QFETCH(QString, change);
         LedgerStore ledger(false, withKey ? std::optional(ledgerKey()) : std::nullopt);
-        ledger.append(award("typing_round:A"));
+        ledger.append(ledgerAward("typing_round:A"));
         ledger.file().executeOutsideStore(change);
         try {
             ledger.events();
@@ -111,7 +111,7 @@ private slots:
     void localCheckMarksAFailingLedger()
     {
         LedgerStore ledger;
-        ledger.append(award("typing_round:A"));
+        ledger.append(ledgerAward("typing_round:A"));
         QVERIFY(ledger.write([](Database &database) { return WalletLedger::checkLocalWallet(database); }));
         ledger.file().executeOutsideStore("UPDATE rewardEvent SET day='2024-03-11'");
         QVERIFY(!ledger.write([](Database &database) { return WalletLedger::checkLocalWallet(database); }));

@@ -12,7 +12,7 @@ using Kind = WalletEvent::Kind;
 
 const Date checkTime = shanghai("2024-03-12T08:00:00");
 
-WalletEvent award(const QString &id, qint64 stars)
+WalletEvent reconciledAward(const QString &id, qint64 stars)
 {
     return ledgerEvent(id, Kind::typing, stars, noonOfMarch(10), QStringLiteral("2024-03-10"));
 }
@@ -38,10 +38,10 @@ private slots:
     void agreeingLedgerIsLeftAlone()
     {
         LedgerStore ledger;
-        ledger.append(award("a", 3));
-        ledger.append(award("local-only", 1));
-        reconcile(ledger, {award("a", 3)});
-        QCOMPARE(ledger.events(), (QList<WalletEvent>{award("a", 3), award("local-only", 1)}));
+        ledger.append(reconciledAward("a", 3));
+        ledger.append(reconciledAward("local-only", 1));
+        reconcile(ledger, {reconciledAward("a", 3)});
+        QCOMPARE(ledger.events(), (QList<WalletEvent>{reconciledAward("a", 3), reconciledAward("local-only", 1)}));
         QCOMPARE(ledger.count("SELECT count(*) FROM walletQuarantine"), 0);
     }
 
@@ -49,15 +49,15 @@ private slots:
     {
         LedgerStore ledger;
         ledger.setRules(shanghaiRules(), 2);
-        ledger.append(award("a", 9));
-        ledger.append(award("kept", 1));
-        reconcile(ledger, {award("a", 3), award("missing", 2)});
+        ledger.append(reconciledAward("a", 9));
+        ledger.append(reconciledAward("kept", 1));
+        reconcile(ledger, {reconciledAward("a", 3), reconciledAward("missing", 2)});
 
         const QList<WalletEvent> events = ledger.events();
         QCOMPARE(events.size(), 4);
-        QCOMPARE(events.at(0), award("kept", 1));
-        QCOMPARE(events.at(1), award("a", 3));
-        QCOMPARE(events.at(2), award("missing", 2));
+        QCOMPARE(events.at(0), reconciledAward("kept", 1));
+        QCOMPARE(events.at(1), reconciledAward("a", 3));
+        QCOMPARE(events.at(2), reconciledAward("missing", 2));
         const WalletEvent check = events.at(3);
         QVERIFY(check.id.startsWith(QStringLiteral("wallet_check:")));
         QCOMPARE(QUuid::fromString(check.id.mid(13)).isNull(), false);
@@ -80,10 +80,10 @@ private slots:
     void changedRowIsQuarantinedAndRestored()
     {
         LedgerStore ledger;
-        ledger.append(award("a", 3));
+        ledger.append(reconciledAward("a", 3));
         ledger.file().rewriteStoredStars(3, 30);
-        reconcile(ledger, {award("a", 3)});
-        QCOMPARE(ledger.events().at(0), award("a", 3));
+        reconcile(ledger, {reconciledAward("a", 3)});
+        QCOMPARE(ledger.events().at(0), reconciledAward("a", 3));
         QCOMPARE(ledger.count("SELECT count(*) FROM walletQuarantine WHERE instr(CAST(original AS TEXT), '\"stars\":30')"),
                  1);
     }
@@ -91,25 +91,25 @@ private slots:
     void repeatedIDInTheReportChangesNothing()
     {
         LedgerStore ledger;
-        ledger.append(award("a", 9));
+        ledger.append(reconciledAward("a", 9));
         try {
-            reconcile(ledger, {award("a", 3), award("b", 1), award("a", 3)});
+            reconcile(ledger, {reconciledAward("a", 3), reconciledAward("b", 1), reconciledAward("a", 3)});
             QFAIL("a report with a repeated id was accepted");
         } catch (const PairingFailure &failure) {
             QCOMPARE(failure.message(), QStringLiteral("云端钱包中有重复流水。"));
         }
-        QCOMPARE(ledger.events(), QList<WalletEvent>{award("a", 9)});
+        QCOMPARE(ledger.events(), QList<WalletEvent>{reconciledAward("a", 9)});
         QCOMPARE(ledger.count("SELECT count(*) FROM walletQuarantine"), 0);
     }
 
     void damagedWalletRefusesTicketsAndRollsBack()
     {
         LedgerStore ledger;
-        ledger.append(award("a", 9));
+        ledger.append(reconciledAward("a", 9));
         ledger.write([](Database &database) {
             RewardState::markLocalWalletDamaged(true, RewardState::Key::localWalletDamaged, database);
         });
-        QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, reconcile(ledger, {award("a", 3)}));
+        QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, reconcile(ledger, {reconciledAward("a", 3)}));
         QCOMPARE(ledger.count("SELECT count(*) FROM walletQuarantine"), 0);
         QCOMPARE(ledger.count("SELECT count(*) FROM rewardEvent"), 1);
     }

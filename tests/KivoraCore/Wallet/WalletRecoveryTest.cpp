@@ -14,7 +14,7 @@ using Kind = WalletEvent::Kind;
 
 const Date recoveryTime = shanghai("2024-03-12T23:30:00");
 
-WalletEvent award(const QString &id, qint64 stars)
+WalletEvent recoveredAward(const QString &id, qint64 stars)
 {
     return ledgerEvent(id, Kind::typing, stars, noonOfMarch(10), QStringLiteral("2024-03-10"));
 }
@@ -22,7 +22,7 @@ WalletEvent award(const QString &id, qint64 stars)
 /// Rewrites a row's data behind the signing trigger, as a tampering tool would.
 void alterStars(LedgerStore &ledger, const QString &id, qint64 stars)
 {
-    WalletEvent altered = award(id, stars);
+    WalletEvent altered = recoveredAward(id, stars);
     ledger.write([&](Database &database) {
         database.execute("UPDATE rewardEvent SET data=? WHERE id=?", {Json::serialize(altered.toJson()), id});
     });
@@ -61,12 +61,12 @@ private slots:
     void intactLedgerOnlyLosesTheMark()
     {
         LedgerStore ledger;
-        ledger.append(award("a", 3));
+        ledger.append(recoveredAward("a", 3));
         ledger.write([](Database &database) {
             RewardState::markLocalWalletDamaged(true, RewardState::Key::localWalletDamaged, database);
         });
         ledger.store().recoverLocalWallet(recoveryTime);
-        QCOMPARE(ledger.events(), QList<WalletEvent>{award("a", 3)});
+        QCOMPARE(ledger.events(), QList<WalletEvent>{recoveredAward("a", 3)});
         QCOMPARE(quarantineRows(ledger), 0);
         QCOMPARE(ledger.count("SELECT count(*) FROM rewardState WHERE key='localWalletDamaged'"), 0);
     }
@@ -74,14 +74,14 @@ private slots:
     void alteredRowComesBackFromItsRecoveryCopy()
     {
         LedgerStore ledger;
-        ledger.append(award("a", 3));
+        ledger.append(recoveredAward("a", 3));
         alterStars(ledger, "a", 30);
         markDamaged(ledger);
 
         ledger.store().recoverLocalWallet(recoveryTime);
         const QList<WalletEvent> events = ledger.events();
         QCOMPARE(events.size(), 2);
-        QCOMPARE(events.at(0), award("a", 3));
+        QCOMPARE(events.at(0), recoveredAward("a", 3));
         const WalletEvent summary = summaryOf(events);
         QCOMPARE(summary.note, QStringLiteral("家长在本机恢复账本，修复 1 条，隔离 0 条。"));
         QCOMPARE(summary.kind, Kind::security);
@@ -96,8 +96,8 @@ private slots:
     {
         LedgerStore ledger;
         ledger.setRules(shanghaiRules());
-        ledger.append(award("a", 3));
-        ledger.append(award("b", 2));
+        ledger.append(recoveredAward("a", 3));
+        ledger.append(recoveredAward("b", 2));
         alterStars(ledger, "a", 30);
         dropRecoveryCopy(ledger, "a");
         markDamaged(ledger);
@@ -108,12 +108,12 @@ private slots:
         // The family day of 23:30 in Shanghai is that day, under the rules in force.
         QCOMPARE(events.at(0), (WalletEvent{"a", Kind::security, recoveryTime, "2024-03-12", 0, 0,
                                             "原心愿券流水无法核实，已隔离", 0, std::nullopt}));
-        QCOMPARE(events.at(1), award("b", 2));
+        QCOMPARE(events.at(1), recoveredAward("b", 2));
         QCOMPARE(summaryOf(events).note, QStringLiteral("家长在本机恢复账本，修复 0 条，隔离 1 条。"));
         QCOMPARE(quarantineRows(ledger), 1);
         // The ledger takes ticket-moving entries again.
-        ledger.append(award("c", 1));
-        QCOMPARE(ledger.events().constLast(), award("c", 1));
+        ledger.append(recoveredAward("c", 1));
+        QCOMPARE(ledger.events().constLast(), recoveredAward("c", 1));
     }
 
     void neutralisedPurchaseCancelsOnlyAPendingOrder_data()
@@ -136,7 +136,7 @@ private slots:
         order.status = status;
         order.message.clear();
         const QString purchaseID = WalletEventID::giftOrder(order.id);
-        ledger.append(award("earned", 40));
+        ledger.append(recoveredAward("earned", 40));
         ledger.append(ledgerEvent(purchaseID, Kind::redeem, -30, noonOfMarch(11), "2024-03-11"));
         ledger.write([&](Database &database) { WalletLedger::saveGiftOrder(order, database); });
         alterStars(ledger, purchaseID, -1);
@@ -155,7 +155,7 @@ private slots:
     void signedRowUnderAWrongIDMovesToItsOwn()
     {
         LedgerStore ledger;
-        ledger.append(award("a", 3));
+        ledger.append(recoveredAward("a", 3));
         ledger.write([](Database &database) {
             database.execute("UPDATE rewardEvent SET id='other' WHERE id='a'");
             database.execute("UPDATE rewardOutbox SET id='other' WHERE id='a'");
@@ -164,7 +164,7 @@ private slots:
 
         ledger.store().recoverLocalWallet(recoveryTime);
         const QList<WalletEvent> events = ledger.events();
-        QCOMPARE(events.at(0), award("a", 3));
+        QCOMPARE(events.at(0), recoveredAward("a", 3));
         QCOMPARE(summaryOf(events).note, QStringLiteral("家长在本机恢复账本，修复 1 条，隔离 0 条。"));
         QCOMPARE(ledger.count("SELECT count(*) FROM rewardOutbox WHERE id='a'"), 1);
         QCOMPARE(ledger.count("SELECT count(*) FROM rewardOutbox WHERE id='other'"), 0);
@@ -174,7 +174,7 @@ private slots:
     {
         LedgerStore ledger(true);
         ledger.setRules(shanghaiRules(), 2);
-        ledger.append(award("a", 3));
+        ledger.append(recoveredAward("a", 3));
         alterStars(ledger, "a", 30);
         QCOMPARE(test::pairingFailureOf([&] { ledger.store().recoverLocalWallet(recoveryTime); }),
                  QStringLiteral("家庭档案须按已确认的家庭账本核对。"));

@@ -1,6 +1,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Wallet/WalletTotals.h"
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
+#include "tests/KivoraCore/Wallet/WalletSamples.h"
 #include "tests/support/TestRegistry.h"
 
 using namespace kivora;
@@ -47,7 +48,6 @@ const Date saturdayEarly = shanghai("2024-03-09T02:00:00");
 
 } // namespace
 
-Q_DECLARE_METATYPE(kivora::Date)
 Q_DECLARE_METATYPE(kivora::WalletEvent)
 Q_DECLARE_METATYPE(kivora::WalletTotals)
 Q_DECLARE_METATYPE(std::optional<QString>)
