@@ -71,7 +71,6 @@ public:
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class FamilyRulesTest : public QObject {
     Q_OBJECT

@@ -15,17 +15,17 @@ namespace {
 
 using Kind = WalletEvent::Kind;
 
-const QString day10 = QStringLiteral("2024-03-10");
+const QString tamperedDay = QStringLiteral("2024-03-10");
 const QString purchaseID = QStringLiteral("redeem:0E1D2C3B-4A59-4867-9586-A4B3C2D1E0F9");
 
 WalletEvent earned(qint64 stars = 40)
 {
-    return ledgerEvent(QStringLiteral("typing_round:A"), Kind::typing, stars, noonOfMarch(10), day10);
+    return ledgerEvent(QStringLiteral("typing_round:A"), Kind::typing, stars, noonOfMarch(10), tamperedDay);
 }
 
 WalletEvent spent()
 {
-    return ledgerEvent(purchaseID, Kind::redeem, -30, noonOfMarch(10), day10, 600);
+    return ledgerEvent(purchaseID, Kind::redeem, -30, noonOfMarch(10), tamperedDay, 600);
 }
 
 /// A wallet that earned 40 tickets and spent 30 of them, written by the store and closed.
@@ -48,7 +48,7 @@ QString forgedRowScript(qint64 stars)
 {
     const QByteArray json = Json::serialize(earned(stars).toJson());
     return QStringLiteral("INSERT INTO rewardEvent (id,day,data) VALUES ('typing_round:F','%1','%2');\n")
-        .arg(day10, QString::fromUtf8(json).replace(QStringLiteral("typing_round:A"), QStringLiteral("typing_round:F")));
+        .arg(tamperedDay, QString::fromUtf8(json).replace(QStringLiteral("typing_round:A"), QStringLiteral("typing_round:F")));
 }
 
 bool opensWithIntactLedger(const TrainingFile &file)

@@ -13,8 +13,8 @@ namespace {
 
 using Kind = WalletEvent::Kind;
 
-const Date afternoon = wednesdayAfternoon();
-const QString today = wednesday;
+const Date exchangeAfternoon = wednesdayAfternoon();
+const QString exchangeDay = wednesday;
 const QString settingsChanged = QStringLiteral("家庭设置已变化，请重新确认。");
 
 GiftItem puzzle(qint64 stock = 2)
@@ -33,13 +33,13 @@ public:
         rules.starPrice = 2;
         rules.gifts = {puzzle()};
         setRules(rules, generation);
-        append(ledgerEvent("typing_round:A", Kind::typing, tickets, afternoon, today));
+        append(ledgerEvent("typing_round:A", Kind::typing, tickets, exchangeAfternoon, exchangeDay));
     }
 
-    qint64 balance() { return WalletTotals(events(), today).balance; }
+    qint64 balance() { return WalletTotals(events(), exchangeDay).balance; }
 
     QString buyMinutes(qint64 minutes, const QUuid &request = QUuid::createUuid(), qint64 generation = 0,
-                       qint64 revision = 1, std::optional<qint64> price = 2, Date date = afternoon)
+                       qint64 revision = 1, std::optional<qint64> price = 2, Date date = exchangeAfternoon)
     {
         return test::pairingFailureOf([&] {
             store().redeemMinutes(minutes, request, generation, revision, price, true, date);
@@ -48,7 +48,7 @@ public:
 
     QString order(const GiftItem &gift, const QUuid &id = QUuid::createUuid(), qint64 revision = 1)
     {
-        return test::pairingFailureOf([&] { store().orderGift(gift, id, 0, revision, afternoon); });
+        return test::pairingFailureOf([&] { store().orderGift(gift, id, 0, revision, exchangeAfternoon); });
     }
 
     QList<GiftOrder> orders()
@@ -59,9 +59,7 @@ public:
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(kivora::GiftItem)
-Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class TicketExchangeTest : public QObject {
     Q_OBJECT
@@ -73,7 +71,7 @@ private slots:
         const QUuid request = QUuid::fromString(QStringLiteral("0E1D2C3B-4A59-4867-9586-A4B3C2D1E0F9"));
         QCOMPARE(ledger.buyMinutes(5, request), QString());
         const WalletEvent bought = ledger.events().constLast();
-        QCOMPARE(bought, (WalletEvent{"redeem:0E1D2C3B-4A59-4867-9586-A4B3C2D1E0F9", Kind::redeem, afternoon, today, -10,
+        QCOMPARE(bought, (WalletEvent{"redeem:0E1D2C3B-4A59-4867-9586-A4B3C2D1E0F9", Kind::redeem, exchangeAfternoon, exchangeDay, -10,
                                       300, "兑换 5 分钟", 0, std::nullopt}));
         // The same request again changes nothing; after the rules changed it is refused first.
         QCOMPARE(ledger.buyMinutes(5, request), QString());
@@ -96,19 +94,19 @@ private slots:
         QTest::addColumn<Date>("date");
         QTest::addColumn<QString>("refusal");
         const std::optional<qint64> shown = 2;
-        QTest::newRow("other revision") << qint64(100) << qint64(5) << qint64(2) << shown << afternoon << settingsChanged;
-        QTest::newRow("price changed") << qint64(100) << qint64(5) << qint64(1) << std::optional<qint64>(1) << afternoon
+        QTest::newRow("other revision") << qint64(100) << qint64(5) << qint64(2) << shown << exchangeAfternoon << settingsChanged;
+        QTest::newRow("price changed") << qint64(100) << qint64(5) << qint64(1) << std::optional<qint64>(1) << exchangeAfternoon
                                        << QStringLiteral("兑换价格已更新，请再确认一次。");
         QTest::newRow("rest time, before the balance") << qint64(0) << qint64(5) << qint64(1) << shown
                                                         << shanghai("2024-03-13T22:30:00")
                                                         << QStringLiteral("现在是休息时间");
-        QTest::newRow("no minutes") << qint64(100) << qint64(0) << qint64(1) << shown << afternoon
+        QTest::newRow("no minutes") << qint64(100) << qint64(0) << qint64(1) << shown << exchangeAfternoon
                                     << QStringLiteral("余额或可兑时长不足。");
-        QTest::newRow("more than the tickets pay") << qint64(9) << qint64(5) << qint64(1) << shown << afternoon
+        QTest::newRow("more than the tickets pay") << qint64(9) << qint64(5) << qint64(1) << shown << exchangeAfternoon
                                                    << QStringLiteral("余额或可兑时长不足。");
-        QTest::newRow("more than today allows") << qint64(1000) << qint64(31) << qint64(1) << shown << afternoon
+        QTest::newRow("more than today allows") << qint64(1000) << qint64(31) << qint64(1) << shown << exchangeAfternoon
                                                 << QStringLiteral("余额或可兑时长不足。");
-        QTest::newRow("no price shown") << qint64(10) << qint64(5) << qint64(1) << std::optional<qint64>() << afternoon
+        QTest::newRow("no price shown") << qint64(10) << qint64(5) << qint64(1) << std::optional<qint64>() << exchangeAfternoon
                                         << QString();
     }
 
@@ -138,9 +136,9 @@ private slots:
         ShopLedger ledger(30);
         const QUuid id = QUuid::fromString(QStringLiteral("C3D4E5F6-0718-4293-A4B5-C6D7E8F90A1B"));
         QCOMPARE(ledger.order(puzzle(), id), QString());
-        QCOMPARE(ledger.orders(), (QList<GiftOrder>{{id, puzzle(), afternoon, GiftOrder::Status::pending, QString()}}));
+        QCOMPARE(ledger.orders(), (QList<GiftOrder>{{id, puzzle(), exchangeAfternoon, GiftOrder::Status::pending, QString()}}));
         QCOMPARE(ledger.events().constLast(),
-                 (WalletEvent{"gift_order:C3D4E5F6-0718-4293-A4B5-C6D7E8F90A1B", Kind::order, afternoon, today, -30, 0,
+                 (WalletEvent{"gift_order:C3D4E5F6-0718-4293-A4B5-C6D7E8F90A1B", Kind::order, exchangeAfternoon, exchangeDay, -30, 0,
                               "兑换 拼图", 0, std::nullopt}));
         QCOMPARE(ledger.balance(), 0);
         QCOMPARE(ledger.store().pendingGiftOrderIDs().size(), 1);
@@ -179,7 +177,7 @@ private slots:
         ShopLedger ledger(tickets);
         ledger.write([&](Database &database) {
             for (const GiftOrder::Status status : earlier)
-                WalletLedger::saveGiftOrder({QUuid::createUuid(), puzzle(), afternoon, status, QString()}, database);
+                WalletLedger::saveGiftOrder({QUuid::createUuid(), puzzle(), exchangeAfternoon, status, QString()}, database);
         });
         QCOMPARE(ledger.order(gift), refusal);
         QCOMPARE(ledger.orders().size(), earlier.size() + (refusal.isEmpty() ? 1 : 0));
@@ -207,9 +205,9 @@ private slots:
         ShopLedger ledger(30);
         const QUuid id = QUuid::createUuid();
         QCOMPARE(ledger.order(puzzle(), id), QString());
-        ledger.store().settleGiftOrder(id, refundReason, afternoon);
+        ledger.store().settleGiftOrder(id, refundReason, exchangeAfternoon);
         // A settled order is left alone.
-        ledger.store().settleGiftOrder(id, QStringLiteral("再退一次"), afternoon);
+        ledger.store().settleGiftOrder(id, QStringLiteral("再退一次"), exchangeAfternoon);
         QCOMPARE(ledger.orders().at(0).status, status);
         QCOMPARE(ledger.orders().at(0).message, message);
         QCOMPARE(ledger.balance(), balance);
@@ -222,9 +220,9 @@ private slots:
         ShopLedger ledger(30);
         const QUuid id = QUuid::createUuid();
         QCOMPARE(ledger.order(puzzle(), id), QString());
-        QCOMPARE(test::pairingFailureOf([&] { ledger.store().settleGiftOrder(id, QStringLiteral(" \n"), afternoon); }),
+        QCOMPARE(test::pairingFailureOf([&] { ledger.store().settleGiftOrder(id, QStringLiteral(" \n"), exchangeAfternoon); }),
                  QStringLiteral("请填写退回原因。"));
-        ledger.store().settleGiftOrder(QUuid::createUuid(), std::nullopt, afternoon);
+        ledger.store().settleGiftOrder(QUuid::createUuid(), std::nullopt, exchangeAfternoon);
         QCOMPARE(ledger.orders().at(0).status, GiftOrder::Status::pending);
         QCOMPARE(ledger.events().size(), 2);
     }

@@ -50,7 +50,6 @@ const Date saturdayEarly = shanghai("2024-03-09T02:00:00");
 
 Q_DECLARE_METATYPE(kivora::WalletEvent)
 Q_DECLARE_METATYPE(kivora::WalletTotals)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class WalletTotalsTest : public QObject {
     Q_OBJECT
