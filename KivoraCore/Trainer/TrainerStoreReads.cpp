@@ -32,13 +32,7 @@ RewardReport rewardReport(TrainingStore &store)
 
 QSet<QString> pendingGiftOrders(TrainingStore &store)
 {
-    return store.read([](Database &database) {
-        QSet<QString> ids;
-        const QString sql = QStringLiteral("SELECT id FROM rewardOutbox WHERE substr(id,1,11)='gift_order:'");
-        for (const Row &row : database.fetchAll(sql))
-            ids.insert(row.text("id"));
-        return ids;
-    });
+    return store.pendingGiftOrderIDs();
 }
 
 } // namespace kivora::TrainerStoreReads
