@@ -49,6 +49,12 @@ double median(std::vector<qint64> samples)
     return milliseconds(samples[samples.size() / 2]);
 }
 
+double medianRatio(std::vector<double> ratios)
+{
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 double percentile(std::vector<qint64> samples, double fraction)
 {
     std::sort(samples.begin(), samples.end());
@@ -231,16 +237,23 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
     TrainingStore store(path, key, false, std::nullopt, true);
     PlainInserts plain(anchorPath);
     std::vector<qint64> awardTimes, insertTimes, dayStart, dayEnd;
+    // Each award over the insert just before it: the machine's load changes over a run, and
+    // this compares the start of a day with its end under equal load.
+    std::vector<double> startToInsert, endToInsert;
     constexpr int edge = 50;
     for (int day = 0; day < awardDays; ++day) {
         for (int index = 0; index < awardsPerDay; ++index) {
-            insertTimes.push_back(plain.insert(day * awardsPerDay + index));
+            const qint64 insert = plain.insert(day * awardsPerDay + index);
+            insertTimes.push_back(insert);
             const qint64 award = settleAward(store, day, index);
             awardTimes.push_back(award);
-            if (index < edge)
+            if (index < edge) {
                 dayStart.push_back(award);
-            else if (index >= awardsPerDay - edge)
+                startToInsert.push_back(double(award) / double(std::max<qint64>(insert, 1)));
+            } else if (index >= awardsPerDay - edge) {
                 dayEnd.push_back(award);
+                endToInsert.push_back(double(award) / double(std::max<qint64>(insert, 1)));
+            }
         }
     }
     const double insertP99 = percentile(insertTimes, 0.99);
@@ -253,6 +266,11 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
     std::printf("  over the day: awards 1-%d p50 %6.3f ms, awards %d-%d p50 %6.3f ms  (%.2f x; flat is 1)\n", edge,
                 median(dayStart), awardsPerDay - edge + 1, awardsPerDay, median(dayEnd),
                 median(dayEnd) / median(dayStart));
+    const double startRatio = medianRatio(startToInsert);
+    const double endRatio = medianRatio(endToInsert);
+    std::printf("  over the day, each award over the insert beside it: awards 1-%d p50 %.2f x, awards %d-%d p50 "
+                "%.2f x  (%.2f x; flat is 1)\n",
+                edge, startRatio, awardsPerDay - edge + 1, awardsPerDay, endRatio, endRatio / startRatio);
 }
 
 } // namespace
