@@ -345,6 +345,33 @@ private slots:
         QCOMPARE(session.error(), std::nullopt);
     }
 
+    // The mark lives for the run; the ledger's own damage marker brings it back after a
+    // restart until the parent's recovery mends the ledger.
+    void damagedWalletIsFlaggedUntilTheLocalRecovery_data()
+    {
+        QTest::addColumn<bool>("recovered");
+        QTest::newRow("not recovered") << false;
+        QTest::newRow("recovered") << true;
+    }
+
+    void damagedWalletIsFlaggedUntilTheLocalRecovery()
+    {
+        QFETCH(bool, recovered);
+        {
+            ChildSession session(false);
+            alterLedger(session, profileID(2));
+            session.checkWallet(profileID(2));
+            QCOMPARE(session.damagedWallets(), QSet<QUuid>{profileID(2)});
+            if (recovered)
+                session.catalog()->recoverLocalWallet(profileID(2));
+        }
+        ChildSession restarted(false);
+        QVERIFY(restarted.damagedWallets().isEmpty());
+        restarted.checkWallet(profileID(2));
+        QCOMPARE(restarted.damagedWallets().contains(profileID(2)), !recovered);
+        QCOMPARE(restarted.error(), std::nullopt);
+    }
+
     void walletCheckOfAFamilyWalletOnlySetsTheError()
     {
         ChildSession session(false);
