@@ -85,7 +85,9 @@ private slots:
             QFAIL("the transaction did not fail");
         } catch (const std::runtime_error &) {
         }
-        settleTypingAward(ledger, QStringLiteral("typing_round:next"));
+        // Appended without reading the day first, the next row takes the rolled-back row's rowid.
+        ledger.append(ledgerEvent(QStringLiteral("typing_round:next"), WalletEvent::Kind::typing, 2, dayReadAwardDate,
+                                  wednesday));
         QCOMPARE(idsOfDay(ledger), (QStringList{"typing_round:kept", "typing_round:next"}));
     }
 
