@@ -1,6 +1,7 @@
 #include "Kivora/App/AppDelegate.h"
 
 #include "Kivora/App/AppLogging.h"
+#include "Kivora/App/SessionGuards.h"
 #include "Kivora/App/StatusItem.h"
 #include "Kivora/AppShell/AppUpdates.h"
 #include "Kivora/BoardTables/JunqiHosts.h"
@@ -60,6 +61,8 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     connect(m_services.session, &ChildSession::boardTablesShouldStop, m_services.junqi, &JunqiHosts::stop);
     connect(m_services.session, &ChildSession::libraryTabsShouldClose, m_services.player,
             &RewardPlayer::closeLibraryTabs);
+    // A new household link starts without any child's board-game host.
+    connect(m_services.session, &ChildSession::familyLinksWillReset, m_services.junqi, &JunqiHosts::stopAll);
 }
 
 AppDelegate::~AppDelegate()
@@ -114,6 +117,7 @@ void AppDelegate::installStatusItem()
 void AppDelegate::observeSystemEvents()
 {
     m_systemEvents = new SystemEvents(this);
+    new SessionGuards(*m_services.session, *m_systemEvents, this);
     connect(m_systemEvents, &SystemEvents::clockChanged, this, &AppDelegate::localClockChanged);
     connect(m_systemEvents, &SystemEvents::didWake, this, &AppDelegate::refreshOnReturn);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -52,10 +52,12 @@ Database::Database(const QString &path)
         sqlite3_close_v2(m_connection);
         throw error;
     }
+    sqlite3_update_hook(m_connection, &Database::countTableChange, this);
 }
 
 Database::~Database()
 {
+    m_statements.clear();
     sqlite3_close_v2(m_connection);
 }
 
@@ -69,7 +71,7 @@ void Database::afterCommit(std::function<void()> action)
 
 void Database::execute(const QString &sql, const StatementArguments &arguments)
 {
-    Statement statement(m_connection, sql, arguments, m_refusesWrites);
+    Statement statement(m_connection, sql, arguments, m_refusesWrites, &m_statements);
     while (statement.step()) {
     }
 }
@@ -87,7 +89,7 @@ void Database::executeScript(const QString &sql)
 
 std::vector<Row> Database::fetchAll(const QString &sql, const StatementArguments &arguments)
 {
-    Statement statement(m_connection, sql, arguments, m_refusesWrites);
+    Statement statement(m_connection, sql, arguments, m_refusesWrites, &m_statements);
     std::vector<Row> rows;
     while (statement.step())
         rows.push_back(statement.row());
@@ -96,7 +98,7 @@ std::vector<Row> Database::fetchAll(const QString &sql, const StatementArguments
 
 std::optional<Row> Database::fetchOne(const QString &sql, const StatementArguments &arguments)
 {
-    Statement statement(m_connection, sql, arguments, m_refusesWrites);
+    Statement statement(m_connection, sql, arguments, m_refusesWrites, &m_statements);
     if (!statement.step())
         return std::nullopt;
     return statement.row();
@@ -110,6 +112,17 @@ qint64 Database::lastInsertRowId() const
 qint64 Database::changes() const
 {
     return sqlite3_changes64(m_connection);
+}
+
+qint64 Database::tableChanges(const std::string &table) const
+{
+    const auto found = m_tableChanges.find(table);
+    return found == m_tableChanges.end() ? 0 : found->second;
+}
+
+void Database::countTableChange(void *database, int, const char *, const char *table, long long)
+{
+    ++static_cast<Database *>(database)->m_tableChanges[table];
 }
 
 void Database::createFunction(const QString &name, int argumentCount, Deterministic deterministic,

@@ -3,11 +3,16 @@
 #include "KivoraCore/Database/Row.h"
 #include "KivoraCore/Database/SqlValue.h"
 #include "KivoraCore/Database/StatementArguments.h"
+#include "KivoraCore/Database/StatementCache.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -26,7 +31,9 @@ enum class Deterministic : bool { No = false, Yes = true };
 ///
 /// Not thread-safe on its own: reach it through a DatabaseQueue, which serialises every use
 /// and runs each block in a transaction. Every statement takes its values as bound
-/// parameters (StatementArguments); SQL texts are handed to SQLite exactly as given.
+/// parameters (StatementArguments); SQL texts are handed to SQLite exactly as given. The
+/// connection keeps the statements it prepared for the next run of the same text, so a
+/// text should carry its values as parameters, not spliced in.
 class Database {
 public:
     /// Opens the file at `path`, creating it when it does not exist. The path is always taken
@@ -54,6 +61,17 @@ public:
     qint64 lastInsertRowId() const;
     /// Rows changed by the last INSERT, UPDATE or DELETE.
     qint64 changes() const;
+    /// Rows of `table` that this connection inserted, updated or deleted so far, those of
+    /// triggers and those rolled back later included (a DELETE that SQLite runs as a
+    /// truncation of the whole table is not counted). Lets a user tell whether anything but
+    /// its own statements changed a table since it last looked.
+    qint64 tableChanges(const std::string &table) const;
+
+    /// The object of type T kept with this connection, made on first use: for what users
+    /// derive from its tables and keep between transactions. Same thread rules as the
+    /// connection.
+    template <typename T>
+    T &attached();
 
     /// Registers `function` under `name` on this connection (replacing any function of the
     /// same name and argument count). `argumentCount` -1 accepts any number of arguments.
@@ -70,14 +88,28 @@ private:
     friend class DatabaseQueue;
 
     [[noreturn]] static void throwNoRow(const QString &sql);
+    static void countTableChange(void *database, int operation, const char *schema, const char *table,
+                                 long long rowid);
 
     sqlite3 *m_connection = nullptr;
     QString m_path;
+    StatementCache m_statements;
+    std::unordered_map<std::string, qint64> m_tableChanges;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_attached;
     // Set by DatabaseQueue during a read transaction: statements that could write are refused.
     bool m_refusesWrites = false;
     // Actions waiting for the open transaction to commit (see afterCommit).
     std::vector<std::function<void()>> m_afterCommit;
 };
+
+template <typename T>
+T &Database::attached()
+{
+    std::shared_ptr<void> &slot = m_attached[std::type_index(typeid(T))];
+    if (!slot)
+        slot = std::make_shared<T>();
+    return *static_cast<T *>(slot.get());
+}
 
 template <typename T>
 T Database::fetchScalar(const QString &sql, const StatementArguments &arguments)

@@ -20,34 +20,49 @@ bool isNamedParameterKey(const QString &key, const QString &parameterName)
 } // namespace
 
 Statement::Statement(sqlite3 *connection, const QString &sql, const StatementArguments &arguments,
-                     bool refuseWrites)
+                     bool refuseWrites, StatementCache *cache)
     : m_connection(connection)
     , m_sql(sql)
-    , m_utf8(sql.toUtf8())
+    , m_cache(cache)
 {
-    const char *tail = nullptr;
-    sqlite3_stmt *prepared = nullptr;
-    const int result = sqlite3_prepare_v3(m_connection, m_utf8.constData(), static_cast<int>(m_utf8.size()), 0,
-                                          &prepared, &tail);
-    m_statement.reset(prepared);
-    if (result != SQLITE_OK)
-        throw DatabaseError::lastError(m_connection, m_sql);
+    if (m_cache)
+        m_statement = m_cache->take(m_sql);
     if (!m_statement)
-        fail(SQLITE_MISUSE, QStringLiteral("the SQL text holds no statement"));
-    refuseTrailingStatements(tail);
+        prepare();
     if (refuseWrites && !sqlite3_stmt_readonly(m_statement.get()))
         fail(SQLITE_READONLY, QStringLiteral("a read transaction cannot change the database"));
     bind(arguments);
 }
 
-void Statement::Finalizer::operator()(sqlite3_stmt *statement) const
+Statement::~Statement()
 {
-    sqlite3_finalize(statement);
+    if (!m_cache || !m_statement)
+        return;
+    // The result of the last step was already reported by step().
+    sqlite3_reset(m_statement.get());
+    sqlite3_clear_bindings(m_statement.get());
+    m_cache->put(m_sql, std::move(m_statement));
 }
 
-void Statement::refuseTrailingStatements(const char *tail)
+void Statement::prepare()
 {
-    const char *end = m_utf8.constData() + m_utf8.size();
+    const QByteArray utf8 = m_sql.toUtf8();
+    const char *tail = nullptr;
+    sqlite3_stmt *prepared = nullptr;
+    const unsigned int flags = m_cache ? SQLITE_PREPARE_PERSISTENT : 0;
+    const int result =
+        sqlite3_prepare_v3(m_connection, utf8.constData(), static_cast<int>(utf8.size()), flags, &prepared, &tail);
+    m_statement.reset(prepared);
+    if (result != SQLITE_OK)
+        throw DatabaseError::lastError(m_connection, m_sql);
+    if (!m_statement)
+        fail(SQLITE_MISUSE, QStringLiteral("the SQL text holds no statement"));
+    refuseTrailingStatements(utf8, tail);
+}
+
+void Statement::refuseTrailingStatements(const QByteArray &utf8, const char *tail)
+{
+    const char *end = utf8.constData() + utf8.size();
     sqlite3_stmt *next = nullptr;
     const int result = sqlite3_prepare_v3(m_connection, tail, static_cast<int>(end - tail), 0, &next, nullptr);
     sqlite3_finalize(next);

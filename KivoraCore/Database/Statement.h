@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Database/Row.h"
 #include "KivoraCore/Database/StatementArguments.h"
+#include "KivoraCore/Database/StatementCache.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,13 +15,16 @@ struct sqlite3_stmt;
 namespace kivora {
 
 /// One prepared statement with its arguments bound (internal to the toolkit; Database is
-/// the public face). Finalised when destroyed.
+/// the public face). With a cache it is taken from there when the cache holds one for the
+/// same text and goes back there reset when destroyed; without one it is finalised.
 class Statement {
 public:
-    /// Prepares exactly one statement of `sql`; trailing statements, a missing or a surplus
-    /// argument are DatabaseErrors. With `refuseWrites`, a statement that could change the
-    /// database is refused too.
-    Statement(sqlite3 *connection, const QString &sql, const StatementArguments &arguments, bool refuseWrites);
+    /// Prepares exactly one statement of `sql` (or takes it from `cache`); trailing
+    /// statements, a missing or a surplus argument are DatabaseErrors. With `refuseWrites`, a
+    /// statement that could change the database is refused too.
+    Statement(sqlite3 *connection, const QString &sql, const StatementArguments &arguments, bool refuseWrites,
+              StatementCache *cache = nullptr);
+    ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -30,7 +34,8 @@ public:
     Row row();
 
 private:
-    void refuseTrailingStatements(const char *tail);
+    void prepare();
+    void refuseTrailingStatements(const QByteArray &utf8, const char *tail);
     void bind(const StatementArguments &arguments);
     void bindNamed(const std::vector<StatementArguments::NamedValue> &arguments);
     void bindValue(int parameterIndex, const SqlValue &value);
@@ -38,11 +43,8 @@ private:
 
     sqlite3 *m_connection;
     QString m_sql;
-    QByteArray m_utf8;
-    struct Finalizer {
-        void operator()(sqlite3_stmt *statement) const;
-    };
-    std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
+    StatementCache *m_cache;
+    StatementCache::Prepared m_statement;
     std::shared_ptr<const Row::Layout> m_layout;
 };
 

@@ -88,6 +88,16 @@ public:
     /// failures (among them "请选择本机档案。" for a wallet a family manages) go to `error`.
     /// Never throws. (ChildSessionGuards.cpp)
     void checkWallet(const QUuid &profileID);
+    /// Signs the selected child out with `reason` when its published profile has a child PIN;
+    /// a child without PIN stays signed in. Never throws. (ChildSessionGuards.cpp)
+    void signOutIfPINProtected(const QString &reason);
+    /// After the computer's household link changed or was lost: closes every chat and board
+    /// host (`familyLinksWillReset`), signs out a selected child of a family ("家庭账户已变化"),
+    /// forgets the pending assignments and reported backups, makes every family profile
+    /// unavailable and publishes the profiles again. A profile file that cannot be rewritten
+    /// puts its error in `error` and skips the publishing. Never throws.
+    /// (ChildSessionGuards.cpp)
+    void resetFamilyLinks();
 
     void setError(const std::optional<QString> &error);
     void setSelected(const std::optional<QUuid> &selected);
@@ -111,6 +121,9 @@ signals:
     void boardTablesShouldStop(const QUuid &previous);
     /// The selection changed: the reward player closes every library tab and stops viewing.
     void libraryTabsShouldClose();
+    /// The household link is being reset: every chat session closes and every child's
+    /// board-game host stops, before anything else of the reset happens.
+    void familyLinksWillReset();
 
 private:
     void start();
@@ -122,6 +135,8 @@ private:
     /// on any of these signals sees the whole change.
     void changeSignIn(const std::optional<ChildProfile> &profile, const std::optional<QUuid> &selected,
                       const std::optional<QString> &error);
+    /// The published profile of the selected child, if any.
+    const ChildProfile *selectedProfile() const;
     /// The first available profile with `id` of the store's list.
     std::optional<ChildProfile> availableProfile(const QUuid &id) const;
     /// Checks the wallet of a profile no family manages and samples its clocks.

@@ -36,4 +36,42 @@ void ChildSession::checkWallet(const QUuid &profileID)
     }
 }
 
+void ChildSession::signOutIfPINProtected(const QString &reason)
+{
+    const ChildProfile *profile = selectedProfile();
+    if (profile && profile->isProtected())
+        signOut(reason);
+}
+
+void ChildSession::resetFamilyLinks()
+{
+    emit familyLinksWillReset();
+    const ChildProfile *profile = selectedProfile();
+    if (profile && profile->family)
+        signOut(QStringLiteral("家庭账户已变化"));
+    setPending({});
+    setReported({});
+    if (m_catalog) {
+        try {
+            // No assignment left: every profile of a family becomes unavailable here.
+            m_catalog->restrict({});
+        } catch (const std::exception &failure) {
+            setError(QString::fromUtf8(failure.what()));
+            return;
+        }
+    }
+    reloadProfiles();
+}
+
+const ChildProfile *ChildSession::selectedProfile() const
+{
+    if (!m_selected)
+        return nullptr;
+    for (const ChildProfile &profile : m_profiles) {
+        if (profile.id == *m_selected)
+            return &profile;
+    }
+    return nullptr;
+}
+
 } // namespace kivora

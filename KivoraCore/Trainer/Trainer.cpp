@@ -275,7 +275,7 @@ void Trainer::reloadRewards()
 {
     const Date now = Date::now();
     const RewardRules rules = m_store->appliedRules();
-    RewardReport report = TrainerStoreReads::rewardReport(*m_store);
+    RewardReport report = m_store->rewardReport();
     const FreeVideoUsage usage = m_store->freeVideoUsage(rules, now);
     setFreeVideoUsage(usage);
     setRules(rules);

@@ -3,7 +3,6 @@
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Database/Row.h"
 #include "KivoraCore/Training/TrainingStore.h"
-#include "KivoraCore/Wallet/WalletLedger.h"
 
 namespace kivora::TrainerStoreReads {
 
@@ -17,16 +16,6 @@ QList<RoundResult> storedRounds(TrainingStore &store)
                            row.integer("attempts"), row.boolean("eligible")});
         }
         return rounds;
-    });
-}
-
-RewardReport rewardReport(TrainingStore &store)
-{
-    return store.read([](Database &database) {
-        RewardReport report;
-        report.events = WalletLedger::events(database);
-        report.orders = WalletLedger::giftOrders(database);
-        return report;
     });
 }
 

@@ -8,6 +8,9 @@
 
 namespace kivora {
 class Database;
+namespace Crypto {
+class HmacSha256Signer;
+}
 }
 
 /// The two SQL functions of a training database connection.
@@ -21,7 +24,8 @@ namespace kivora::TrainingSqlFunctions {
 /// Registers both functions on `database` as deterministic.
 void install(Database &database, bool familyRequired, const std::optional<QByteArray> &signingKey);
 
-/// What `walletSignature` gives for `value` under `signingKey`.
-QByteArray walletSignature(const std::optional<QByteArray> &signingKey, const SqlValue &value);
+/// What `walletSignature` gives for `value` with `signer` (none without a key). The signer
+/// of a connection is keyed once, since every row the ledger reads or writes is signed.
+QByteArray walletSignature(Crypto::HmacSha256Signer *signer, const SqlValue &value);
 
 } // namespace kivora::TrainingSqlFunctions

@@ -6,6 +6,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
+#include "KivoraCore/Wallet/VerifiedLedgerDay.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraCore/Wallet/WalletLedgerRows.h"
@@ -128,8 +129,10 @@ void append(const WalletEvent &event, Database &database)
 {
     if ((event.stars != 0 || event.seconds != 0) && RewardState::isLocalWalletDamaged(database))
         throw WalletIntegrityFailure();
-    database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data) VALUES (?,?,?)"),
-                     {event.id, event.day, encoded(event)});
+    VerifiedLedgerDay::append(database, [&] {
+        database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data) VALUES (?,?,?)"),
+                         {event.id, event.day, encoded(event)});
+    });
     // Counts the statement's own row only, not what the signing trigger changes.
     if (database.changes() != 1)
         return;
@@ -145,6 +148,9 @@ QList<WalletEvent> events(Database &database, const std::optional<QString> &day)
     // Before the signatures exist (while "reward-wallet" converts earlier awards) every row counts as verified.
     const QString verification =
         schema.hasSignatureColumn ? QStringLiteral("signature IS walletSignature(data)") : QStringLiteral("1");
+    // A day's rows read before need no second check (learning awards read their day each time).
+    if (day && schema.hasSignatureColumn)
+        return VerifiedLedgerDay::read(database, *day, verification);
     // Only the whole ledger shows whether rows have gone.
     const bool checkSeal = !day && schema.sealRecorded;
     const QString sql = QStringLiteral("SELECT id, day, data, ") + verification + QStringLiteral(" AS verified")

@@ -203,6 +203,18 @@ private slots:
         QCOMPARE(itemCount(*queue), 1);
     }
 
+    // The connection keeps the statement of a write for its next run; a read still refuses it.
+    void readRefusesAWriteThatRanBefore()
+    {
+        auto queue = openQueue();
+        const QString insert = QStringLiteral("INSERT INTO items (name) VALUES ('x')");
+        queue->write([&](Database &database) { database.execute(insert); });
+        const auto error = databaseErrorOf([&] { queue->read([&](Database &database) { database.execute(insert); }); });
+        QVERIFY(error);
+        QCOMPARE(error->resultCode(), SQLITE_READONLY);
+        QCOMPARE(itemCount(*queue), 1);
+    }
+
     void writersOnManyThreadsAreSerialised()
     {
         auto queue = openQueue();

@@ -311,6 +311,54 @@ private slots:
         QVERIFY(error);
         QVERIFY2(error->message().contains("non-deterministic"), qPrintable(error->message()));
     }
+
+    // Statements are kept for the next run of the same text: each run starts from the first
+    // row with its own arguments, also after a run that stopped early or failed.
+    void repeatedStatementsStartAfresh()
+    {
+        const QString insert = QStringLiteral("INSERT INTO x (id, name) VALUES (?, ?)");
+        m_database->execute(insert, {1, QStringLiteral("a")});
+        m_database->execute(insert, {2, QStringLiteral("b")});
+        QVERIFY(databaseErrorOf([&] { m_database->execute(insert, {1, QStringLiteral("again")}); }));
+        m_database->execute(insert, {3, QStringLiteral("c")});
+
+        const QString names = QStringLiteral("SELECT name FROM x WHERE id >= ? ORDER BY id");
+        QCOMPARE(m_database->fetchOne(names, {1})->text(0), QStringLiteral("a"));
+        QCOMPARE(m_database->fetchOne(names, {2})->text(0), QStringLiteral("b"));
+        const std::vector<Row> rows = m_database->fetchAll(names, {1});
+        QCOMPARE(rows.size(), size_t(3));
+        QCOMPARE(rows.back().text(0), QStringLiteral("c"));
+    }
+
+    void repeatedStatementFollowsSchemaChanges()
+    {
+        const QString everything = QStringLiteral("SELECT * FROM x");
+        m_database->execute("INSERT INTO x (name) VALUES ('a')");
+        QCOMPARE(m_database->fetchOne(everything)->columnNames(), (QStringList{"id", "name"}));
+        m_database->execute("ALTER TABLE x ADD COLUMN grade INTEGER DEFAULT 3");
+        const Row row = *m_database->fetchOne(everything);
+        QCOMPARE(row.columnNames(), (QStringList{"id", "name", "grade"}));
+        QCOMPARE(row.integer("grade"), 3);
+    }
+
+    // Every row change of a table, by a statement or a trigger, counts; rolled back too.
+    void tableChangesCountEveryRowChange()
+    {
+        m_database->executeScript("CREATE TABLE log (entry);\n"
+                                  "CREATE TRIGGER stamp AFTER INSERT ON x BEGIN\n"
+                                  "  UPDATE x SET name = 'stamped' WHERE id = NEW.id;\n"
+                                  "  INSERT INTO log VALUES (NEW.id);\n"
+                                  "END");
+        m_database->execute("INSERT INTO x (name) VALUES ('a')");
+        m_database->execute("INSERT INTO x (name) VALUES ('b')");
+        QCOMPARE(m_database->tableChanges("x"), qint64(4));
+        QCOMPARE(m_database->tableChanges("log"), qint64(2));
+        m_database->execute("BEGIN");
+        m_database->execute("DELETE FROM x WHERE id = 1");
+        m_database->execute("ROLLBACK");
+        QCOMPARE(m_database->tableChanges("x"), qint64(5));
+        QCOMPARE(m_database->tableChanges("anything"), qint64(0));
+    }
 };
 
 KIVORA_REGISTER_TEST(DatabaseTest)

@@ -9,6 +9,7 @@
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/KivoraCore/Profiles/ProfileTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QJsonDocument>
@@ -79,6 +80,18 @@ void alterLedger(ChildSession &session, const QUuid &id)
         WalletLedger::append(ledgerEvent("a", WalletEvent::Kind::typing, 3, noonOfMarch(10), "2024-03-10"), database);
         database.execute("UPDATE rewardEvent SET data=replace(data,'3','9') WHERE id='a'");
     });
+}
+
+/// Where the training database of the profile `number` lies in the data root.
+QString databaseOf(int number)
+{
+    return dataFile(ChildProfile::make(profileID(number), QString()).databaseFileName());
+}
+
+/// A folder in place of the profile's training database, so that it cannot be opened.
+void blockDatabase(int number)
+{
+    QVERIFY(QDir().mkdir(databaseOf(number)));
 }
 
 QString signInFailure(ChildSession &session, const QUuid &id, const QString &pin,
@@ -332,6 +345,33 @@ private slots:
         QCOMPARE(session.error(), std::nullopt);
     }
 
+    // The mark lives for the run; the ledger's own damage marker brings it back after a
+    // restart until the parent's recovery mends the ledger.
+    void damagedWalletIsFlaggedUntilTheLocalRecovery_data()
+    {
+        QTest::addColumn<bool>("recovered");
+        QTest::newRow("not recovered") << false;
+        QTest::newRow("recovered") << true;
+    }
+
+    void damagedWalletIsFlaggedUntilTheLocalRecovery()
+    {
+        QFETCH(bool, recovered);
+        {
+            ChildSession session(false);
+            alterLedger(session, profileID(2));
+            session.checkWallet(profileID(2));
+            QCOMPARE(session.damagedWallets(), QSet<QUuid>{profileID(2)});
+            if (recovered)
+                session.catalog()->recoverLocalWallet(profileID(2));
+        }
+        ChildSession restarted(false);
+        QVERIFY(restarted.damagedWallets().isEmpty());
+        restarted.checkWallet(profileID(2));
+        QCOMPARE(restarted.damagedWallets().contains(profileID(2)), !recovered);
+        QCOMPARE(restarted.error(), std::nullopt);
+    }
+
     void walletCheckOfAFamilyWalletOnlySetsTheError()
     {
         ChildSession session(false);
@@ -339,6 +379,137 @@ private slots:
         session.checkWallet(profileID(3));
         QVERIFY(session.damagedWallets().isEmpty());
         QCOMPARE(session.error(), QStringLiteral("请选择本机档案。"));
+    }
+
+    // The automatic sign-out on the system events: only a child with PIN leaves.
+    void signOutIfPINProtected_data()
+    {
+        QTest::addColumn<int>("child");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("child with PIN") << 1 << true;
+        QTest::newRow("child without PIN") << 2 << false;
+    }
+
+    void signOutIfPINProtected()
+    {
+        QFETCH(int, child);
+        QFETCH(bool, signedOut);
+        ChildSession session(false);
+        const QString pin = child == 1 ? QStringLiteral("2468") : QString();
+        QCOMPARE(signInFailure(session, profileID(child), pin), QString());
+        QSignalSpy tabs(&session, &ChildSession::libraryTabsShouldClose);
+
+        session.signOutIfPINProtected(QStringLiteral("显示器休眠"));
+        QCOMPARE(session.selected().has_value(), !signedOut);
+        QCOMPARE(session.loggedInProfile().has_value(), !signedOut);
+        QCOMPARE(tabs.count(), signedOut ? 1 : 0);
+        const QList<QJsonObject> lines = journalLines();
+        QCOMPARE(lines.size(), signedOut ? 2 : 1);
+        if (signedOut) {
+            QCOMPARE(lines.at(1).value("action").toString(), QStringLiteral("孩子退出"));
+            QCOMPARE(lines.at(1).value("detail").toString(), QStringLiteral("显示器休眠"));
+        }
+    }
+
+    void signOutIfPINProtectedWithoutSelectionDoesNothing()
+    {
+        ChildSession session(false);
+        session.signOutIfPINProtected(QStringLiteral("系统用户切换"));
+        // A selection no published profile carries is left alone as well.
+        session.setSelected(profileID(9));
+        QSignalSpy selection(&session, &ChildSession::selectedChanged);
+        session.signOutIfPINProtected(QStringLiteral("系统用户切换"));
+        QCOMPARE(session.selected(), profileID(9));
+        QCOMPARE(selection.count(), 0);
+        QCOMPARE(journalLines().size(), 0);
+    }
+
+    // Each independent profile is sampled on its own: a failure names its child and the
+    // next one is still sampled; the last failure's text stays.
+    void clockCheckGoesOnAfterAFailure_data()
+    {
+        QTest::addColumn<bool>("secondFails");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("first fails") << false << QStringLiteral("小明");
+        QTest::newRow("both fail") << true << QStringLiteral("小红");
+    }
+
+    void clockCheckGoesOnAfterAFailure()
+    {
+        QFETCH(bool, secondFails);
+        QFETCH(QString, named);
+        blockDatabase(1);
+        if (secondFails)
+            blockDatabase(2);
+        ChildSession session(false);
+        session.checkDeviceClocks();
+        const QString prefix = QStringLiteral("无法检查「%1」的设备时间：").arg(named);
+        QVERIFY2(session.errorText().startsWith(prefix) && session.errorText().size() > prefix.size(),
+                 qPrintable(session.errorText()));
+        if (!secondFails)
+            QVERIFY(hasClockSample(session, profileID(2)));
+    }
+
+    void clockCheckSamplesOnlyIndependentAvailableProfiles()
+    {
+        ProfileFolder::writeProfilesTo(AppPaths::dataRoot(), {linkedProfile(3), unavailableProfile(4)});
+        ChildSession session(false);
+        session.checkDeviceClocks();
+        QCOMPARE(session.error(), std::nullopt);
+        QVERIFY(!QFile::exists(databaseOf(3)));
+        QVERIFY(!QFile::exists(databaseOf(4)));
+    }
+
+    // A new household link: chats and board hosts go first, a family child is signed out,
+    // the household's bookkeeping is forgotten and its profiles become unavailable.
+    void familyLinkResetEndsTheFamilysSessions_data()
+    {
+        QTest::addColumn<int>("child");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("family child") << 3 << true;
+        QTest::newRow("standalone child") << 2 << false;
+    }
+
+    void familyLinkResetEndsTheFamilysSessions()
+    {
+        QFETCH(int, child);
+        QFETCH(bool, signedOut);
+        ChildSession session(false);
+        makeRulesCurrent(session, profileID(3), 1);
+        QCOMPARE(signInFailure(session, profileID(child), QString()), QString());
+        session.setPending({MacAssignment{}});
+        session.setReported({{profileID(3), QByteArray(32, 'x')}});
+        QStringList order;
+        connect(&session, &ChildSession::familyLinksWillReset, this, [&] { order << "hosts"; });
+        connect(&session, &ChildSession::selectedChanged, this, [&] { order << "sign-out"; });
+        connect(&session, &ChildSession::profilesChanged, this, [&] { order << "profiles"; });
+
+        session.resetFamilyLinks();
+        QCOMPARE(order, signedOut ? QStringList({"hosts", "sign-out", "profiles"}) : QStringList({"hosts", "profiles"}));
+        QCOMPARE(session.selected().has_value(), !signedOut);
+        QVERIFY(session.pending().isEmpty());
+        QVERIFY(session.reported().isEmpty());
+        QCOMPARE(session.profiles().at(2).available, false);
+        QCOMPARE(session.catalog()->profiles().at(2).available, false);
+        QCOMPARE(session.profiles().at(1).available, true);
+        if (signedOut)
+            QCOMPARE(journalLines().constLast().value("detail").toString(), QStringLiteral("家庭账户已变化"));
+        QCOMPARE(signInFailure(session, profileID(3), QString()), cannotSignIn);
+    }
+
+    void familyLinkResetKeepsTheListWhenTheFileCannotBeWritten()
+    {
+        ChildSession session(false);
+        const QByteArray profiles = AtomicFile::read(dataFile("profiles.json"));
+        QSignalSpy published(&session, &ChildSession::profilesChanged);
+        {
+            const test::FileSizeLimit limit(16);
+            session.resetFamilyLinks();
+        }
+        QVERIFY(session.error().has_value());
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(session.profiles().at(2).available, true);
+        QCOMPARE(AtomicFile::read(dataFile("profiles.json")), profiles);
     }
 
     void signOutWithNobodySignedInOnlyClearsTheSelection()

@@ -1,4 +1,5 @@
 #include "KivoraPlatform/Crypto/Crypto.h"
+#include "KivoraPlatform/Crypto/HmacSha256Signer.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QSet>
@@ -158,6 +159,12 @@ private slots:
         const QByteArray mac = Crypto::hmacSha256(key, message);
         QCOMPARE(mac.size(), 32);
         QCOMPARE(mac.left(expected.size()).toHex(), expected.toHex());
+
+        // A signer keyed once gives the same code for every message it signs, in any order.
+        Crypto::HmacSha256Signer signer(key);
+        QCOMPARE(signer.sign(message), mac);
+        QCOMPARE(signer.sign(QByteArray()), Crypto::hmacSha256(key, QByteArray()));
+        QCOMPARE(signer.sign(message), mac);
     }
 
     void sha256KnownAnswers_data()

@@ -1,0 +1,69 @@
+#include "KivoraCore/Wallet/VerifiedLedgerDay.h"
+
+#include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Wallet/WalletIntegrityFailure.h"
+#include "KivoraCore/Wallet/WalletLedgerRows.h"
+
+namespace kivora {
+
+namespace {
+
+const std::string ledgerTable = "rewardEvent";
+
+} // namespace
+
+qint64 VerifiedLedgerDay::foreignChanges(Database &database) const
+{
+    return database.tableChanges(ledgerTable) - m_ownChanges;
+}
+
+void VerifiedLedgerDay::append(Database &database, const std::function<void()> &insert)
+{
+    VerifiedLedgerDay &memo = database.attached<VerifiedLedgerDay>();
+    const qint64 before = database.tableChanges(ledgerTable);
+    insert();
+    memo.m_ownChanges += database.tableChanges(ledgerTable) - before;
+}
+
+bool VerifiedLedgerDay::trusts(Database &database, const QString &day, qint64 foreign, qint64 dataVersion) const
+{
+    if (!m_committed || m_committed->day != day || m_committed->foreignChanges != foreign
+        || m_committed->dataVersion != dataVersion)
+        return false;
+    // A DELETE that SQLite runs as a truncation passes the change count by.
+    const qint64 stillThere = database.fetchScalar<qint64>(
+        QStringLiteral("SELECT count(*) FROM rewardEvent WHERE day=? AND rowid<=?"), {day, m_committed->lastRowid});
+    return stillThere == m_committed->events.size();
+}
+
+VerifiedLedgerDay::Snapshot VerifiedLedgerDay::extended(Snapshot snapshot, Database &database,
+                                                        const QString &verification)
+{
+    const QString sql = QStringLiteral("SELECT rowid, id, day, data, ") + verification
+        + QStringLiteral(" AS verified FROM rewardEvent WHERE day=? AND rowid>? ORDER BY rowid");
+    for (const Row &row : database.fetchAll(sql, {snapshot.day, snapshot.lastRowid})) {
+        std::optional<WalletEvent> event = WalletLedger::Rows::intactEvent(row);
+        if (!event)
+            throw WalletIntegrityFailure();
+        snapshot.events.append(std::move(*event));
+        snapshot.lastRowid = row.integer(0);
+    }
+    return snapshot;
+}
+
+QList<WalletEvent> VerifiedLedgerDay::read(Database &database, const QString &day, const QString &verification)
+{
+    VerifiedLedgerDay &memo = database.attached<VerifiedLedgerDay>();
+    const qint64 foreign = memo.foreignChanges(database);
+    const qint64 dataVersion = database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version"));
+    Snapshot start = memo.trusts(database, day, foreign, dataVersion) ? *memo.m_committed : Snapshot{day, {}, 0, 0, 0};
+    start.foreignChanges = foreign;
+    start.dataVersion = dataVersion;
+    Snapshot next = extended(std::move(start), database, verification);
+    // What a transaction read is trusted only once it committed: rolled back, its rows may
+    // be gone and their rowids given to others.
+    database.afterCommit([&memo, next] { memo.m_committed = next; });
+    return next.events;
+}
+
+} // namespace kivora

@@ -1,0 +1,291 @@
+// The ledger check at opening over 10,000 events and the time to settle one learning award
+// on that ledger (p50, p99, and the start against the end of a day of 300 awards), each
+// beside its anchor measured in the same run: a raw scan of the rows with one HMAC-SHA256
+// per row through one reused context, and plain one-row SQLite inserts in their own
+// transactions, interleaved with the awards so that both see the same machine.
+#include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Database/DatabaseQueue.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Wallet/AppliedRewards.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace kivora;
+
+namespace {
+
+constexpr int ledgerEvents = 10000;
+constexpr int eventsPerFillDay = 300;
+constexpr int awardsPerDay = 300;
+constexpr int awardDays = 3;
+constexpr int checkRuns = 7;
+constexpr double secondsPerDay = 86400;
+// 2026-03-01 12:00 UTC, the day the awards are settled on; the ledger fills the days before.
+const Date awardDay = Date::fromUnixSeconds(1772366400);
+
+double milliseconds(qint64 nanoseconds)
+{
+    return nanoseconds / 1e6;
+}
+
+double median(std::vector<qint64> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return milliseconds(samples[samples.size() / 2]);
+}
+
+double medianRatio(std::vector<double> ratios)
+{
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+double percentile(std::vector<qint64> samples, double fraction)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto index = std::min(samples.size() - 1, size_t(fraction * double(samples.size())));
+    return milliseconds(samples[index]);
+}
+
+/// HMAC-SHA256 with one context keyed once and started again for every message.
+class ReusedHmac {
+public:
+    explicit ReusedHmac(const QByteArray &key)
+        : m_mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr))
+        , m_context(EVP_MAC_CTX_new(m_mac))
+    {
+        char digest[] = "SHA256";
+        const OSSL_PARAM parameters[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                         OSSL_PARAM_construct_end()};
+        EVP_MAC_init(m_context, reinterpret_cast<const unsigned char *>(key.constData()), size_t(key.size()),
+                     parameters);
+    }
+    ~ReusedHmac()
+    {
+        EVP_MAC_CTX_free(m_context);
+        EVP_MAC_free(m_mac);
+    }
+
+    void sign(const void *data, size_t size, unsigned char *out)
+    {
+        size_t length = 0;
+        EVP_MAC_init(m_context, nullptr, 0, nullptr);
+        EVP_MAC_update(m_context, static_cast<const unsigned char *>(data), size);
+        EVP_MAC_final(m_context, out, &length, 32);
+    }
+
+private:
+    EVP_MAC *m_mac;
+    EVP_MAC_CTX *m_context;
+};
+
+WalletEvent fillerEvent(int index, const RewardRules &rules)
+{
+    const Date date = awardDay.addingSeconds(-secondsPerDay * (1 + index / eventsPerFillDay) + index % eventsPerFillDay);
+    return {QStringLiteral("typing_round:bench-%1").arg(index),
+            WalletEvent::Kind::typing,
+            date,
+            rules.familyDay(date),
+            1,
+            0,
+            QStringLiteral("指法训练"),
+            0,
+            std::nullopt};
+}
+
+void fillLedger(TrainingStore &store)
+{
+    store.queue().write([](Database &database) {
+        const RewardRules rules = WalletLedger::appliedRewards(database).rules;
+        for (int index = 0; index < ledgerEvents; ++index)
+            WalletLedger::append(fillerEvent(index, rules), database);
+    });
+}
+
+/// The raw scan of the ledger's rows, with or without checking each row's signature.
+qint64 rawScan(const QString &path, ReusedHmac *hmac)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *scan = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, day, data, signature FROM rewardEvent ORDER BY rowid", -1, &scan, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    int verified = 0;
+    unsigned char mac[32];
+    while (sqlite3_step(scan) == SQLITE_ROW) {
+        if (!hmac)
+            continue;
+        hmac->sign(sqlite3_column_blob(scan, 2), size_t(sqlite3_column_bytes(scan, 2)), mac);
+        verified += sqlite3_column_bytes(scan, 3) == 32 && std::memcmp(mac, sqlite3_column_blob(scan, 3), 32) == 0;
+    }
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_finalize(scan);
+    sqlite3_close(db);
+    if (hmac && verified != ledgerEvents)
+        std::printf("warning: the raw scan verified %d of %d rows\n", verified, ledgerEvents);
+    return elapsed;
+}
+
+qint64 hmacsAlone(const QByteArray &key, int count)
+{
+    ReusedHmac hmac(key);
+    const QByteArray message(200, 'x');
+    unsigned char mac[32];
+    QElapsedTimer timer;
+    timer.start();
+    for (int index = 0; index < count; ++index)
+        hmac.sign(message.constData(), size_t(message.size()), mac);
+    return timer.nsecsElapsed();
+}
+
+void ledgerCheck(const QString &path, const QByteArray &key)
+{
+    std::vector<qint64> openings, checks, scans, scansWithHmac;
+    ReusedHmac hmac(key);
+    for (int run = 0; run < checkRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        auto store = std::make_unique<TrainingStore>(path, key, false, std::nullopt, true);
+        openings.push_back(timer.nsecsElapsed());
+        timer.restart();
+        if (!store->isLocalWalletIntact())
+            std::printf("warning: the ledger check failed\n");
+        checks.push_back(timer.nsecsElapsed());
+        store.reset();
+        scans.push_back(rawScan(path, nullptr));
+        scansWithHmac.push_back(rawScan(path, &hmac));
+    }
+    const double anchor = median(scansWithHmac);
+    std::printf("ledger of %d events, median of %d runs:\n", ledgerEvents, checkRuns);
+    std::printf("  anchor: raw scan of the rows:                                %7.2f ms\n", median(scans));
+    std::printf("  anchor: %d HMAC-SHA256 (one reused context), no scan:     %7.2f ms\n", ledgerEvents,
+                milliseconds(hmacsAlone(key, ledgerEvents)));
+    std::printf("  anchor: raw scan with one HMAC-SHA256 per row:               %7.2f ms\n", anchor);
+    std::printf("  opening the store with its ledger check:                     %7.2f ms\n", median(openings));
+    std::printf("  ledger check alone:                                          %7.2f ms  (%.2f x anchor; goal 3)\n",
+                median(checks), median(checks) / anchor);
+}
+
+/// One-row inserts into a table shaped like the ledger, each in its own transaction, on a
+/// connection set up as the store's (WAL).
+class PlainInserts {
+public:
+    explicit PlainInserts(const QString &path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; CREATE TABLE t(id TEXT PRIMARY KEY, day TEXT, data BLOB)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(m_db, "INSERT INTO t VALUES (?, ?, ?)", -1, &m_insert, nullptr);
+    }
+    ~PlainInserts()
+    {
+        sqlite3_finalize(m_insert);
+        sqlite3_close(m_db);
+    }
+
+    qint64 insert(int index)
+    {
+        static const QByteArray data(200, 'x');
+        const QByteArray id = "row-" + QByteArray::number(index);
+        QElapsedTimer timer;
+        timer.start();
+        sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(m_insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_insert, 2, "2026-03-01", -1, SQLITE_STATIC);
+        sqlite3_bind_blob(m_insert, 3, data.constData(), int(data.size()), SQLITE_STATIC);
+        sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        return timer.nsecsElapsed();
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_insert = nullptr;
+};
+
+qint64 settleAward(TrainingStore &store, int day, int index)
+{
+    const QString id = QStringLiteral("typing_round:award-%1-%2").arg(day).arg(index);
+    const Date date = awardDay.addingSeconds(secondsPerDay * day + index);
+    QElapsedTimer timer;
+    timer.start();
+    store.queue().write([&](Database &database) {
+        WalletLedger::grantLearningReward(id, WalletEvent::Kind::typing, 1, date, std::nullopt, database);
+    });
+    return timer.nsecsElapsed();
+}
+
+void awards(const QString &path, const QByteArray &key, const QString &anchorPath)
+{
+    TrainingStore store(path, key, false, std::nullopt, true);
+    PlainInserts plain(anchorPath);
+    std::vector<qint64> awardTimes, insertTimes, dayStart, dayEnd;
+    // Each award over the insert just before it: the machine's load changes over a run, and
+    // this compares the start of a day with its end under equal load.
+    std::vector<double> startToInsert, endToInsert;
+    constexpr int edge = 50;
+    for (int day = 0; day < awardDays; ++day) {
+        for (int index = 0; index < awardsPerDay; ++index) {
+            const qint64 insert = plain.insert(day * awardsPerDay + index);
+            insertTimes.push_back(insert);
+            const qint64 award = settleAward(store, day, index);
+            awardTimes.push_back(award);
+            if (index < edge) {
+                dayStart.push_back(award);
+                startToInsert.push_back(double(award) / double(std::max<qint64>(insert, 1)));
+            } else if (index >= awardsPerDay - edge) {
+                dayEnd.push_back(award);
+                endToInsert.push_back(double(award) / double(std::max<qint64>(insert, 1)));
+            }
+        }
+    }
+    const double insertP99 = percentile(insertTimes, 0.99);
+    std::printf("settling one learning award on that ledger, %d days of %d awards:\n", awardDays, awardsPerDay);
+    std::printf("  anchor: plain one-row SQLite insert, own transaction:  p50 %6.3f ms  p99 %6.3f ms\n",
+                median(insertTimes), insertP99);
+    std::printf("  learning award:                                        p50 %6.3f ms  p99 %6.3f ms  (p99 %.2f x "
+                "anchor; goal 1.5)\n",
+                median(awardTimes), percentile(awardTimes, 0.99), percentile(awardTimes, 0.99) / insertP99);
+    std::printf("  over the day: awards 1-%d p50 %6.3f ms, awards %d-%d p50 %6.3f ms  (%.2f x; flat is 1)\n", edge,
+                median(dayStart), awardsPerDay - edge + 1, awardsPerDay, median(dayEnd),
+                median(dayEnd) / median(dayStart));
+    const double startRatio = medianRatio(startToInsert);
+    const double endRatio = medianRatio(endToInsert);
+    std::printf("  over the day, each award over the insert beside it: awards 1-%d p50 %.2f x, awards %d-%d p50 "
+                "%.2f x  (%.2f x; flat is 1)\n",
+                edge, startRatio, awardsPerDay - edge + 1, awardsPerDay, endRatio, endRatio / startRatio);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("training.sqlite"));
+    const QByteArray key = Crypto::randomBytes(32);
+    {
+        TrainingStore store(path, key, false, std::nullopt, true);
+        fillLedger(store);
+    }
+    ledgerCheck(path, key);
+    awards(path, key, folder.filePath(QStringLiteral("anchor.sqlite")));
+    return 0;
+}

@@ -1,0 +1,107 @@
+#include "KivoraCore/Wallet/WalletIntegrityFailure.h"
+#include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+// A learning award reads its whole family day before it is settled; a day read once is not
+// verified row by row again. These tests change the day behind the wallet's back between
+// awards and check that the next award still sees every change.
+
+using namespace kivora;
+using namespace kivora::testing;
+
+namespace {
+
+const Date dayReadAwardDate = shanghai("2024-03-13T15:00:00");
+
+qint64 settleTypingAward(LedgerStore &ledger, const QString &id)
+{
+    return ledger.write([&](Database &database) {
+        return WalletLedger::grantLearningReward(id, WalletEvent::Kind::typing, 2, dayReadAwardDate, std::nullopt,
+                                                 database);
+    });
+}
+
+QStringList idsOfDay(LedgerStore &ledger)
+{
+    QStringList ids;
+    for (const WalletEvent &event : ledger.events(wednesday))
+        ids << event.id;
+    return ids;
+}
+
+/// How the first award's row is changed after the second award.
+enum class DayChange { sameConnection, otherConnection };
+
+} // namespace
+
+Q_DECLARE_METATYPE(DayChange)
+
+class LedgerDayReadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void awardNoticesARowAlteredSinceTheLastAward_data()
+    {
+        QTest::addColumn<DayChange>("change");
+        QTest::newRow("through the wallet's own connection") << DayChange::sameConnection;
+        QTest::newRow("with the sqlite3 tool") << DayChange::otherConnection;
+    }
+
+    void awardNoticesARowAlteredSinceTheLastAward()
+    {
+        QFETCH(DayChange, change);
+        LedgerStore ledger;
+        ledger.setRules(shanghaiRules());
+        QCOMPARE(settleTypingAward(ledger, QStringLiteral("typing_round:1")), qint64(2));
+        QCOMPARE(settleTypingAward(ledger, QStringLiteral("typing_round:2")), qint64(2));
+
+        const QString alteration =
+            QStringLiteral("UPDATE rewardEvent SET data=replace(data,'\"stars\":2','\"stars\":9') "
+                           "WHERE id='typing_round:1'");
+        if (change == DayChange::sameConnection) {
+            ledger.write([&](Database &database) { database.execute(alteration); });
+        } else {
+            const ToolRun run = runTool(QStringLiteral("sqlite3"), {ledger.file().path()}, alteration.toUtf8() + ";\n");
+            QVERIFY2(run.exitCode == 0, run.errors.constData());
+        }
+        QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, settleTypingAward(ledger, QStringLiteral("typing_round:3")));
+        QCOMPARE(ledger.count("SELECT count(*) FROM rewardEvent"), qint64(2));
+    }
+
+    // The rowid of a row rolled back goes to the next row; what the rolled-back transaction
+    // read of its day must not stand for that row.
+    void rolledBackAwardIsNotRemembered()
+    {
+        LedgerStore ledger;
+        ledger.setRules(shanghaiRules());
+        settleTypingAward(ledger, QStringLiteral("typing_round:kept"));
+        try {
+            ledger.write([](Database &database) {
+                WalletLedger::grantLearningReward(QStringLiteral("typing_round:rolled-back"), WalletEvent::Kind::typing,
+                                                  2, dayReadAwardDate, std::nullopt, database);
+                WalletLedger::events(database, wednesday);
+                throw std::runtime_error("the transaction fails after the award");
+            });
+            QFAIL("the transaction did not fail");
+        } catch (const std::runtime_error &) {
+        }
+        // Appended without reading the day first, the next row takes the rolled-back row's rowid.
+        ledger.append(ledgerEvent(QStringLiteral("typing_round:next"), WalletEvent::Kind::typing, 2, dayReadAwardDate,
+                                  wednesday));
+        QCOMPARE(idsOfDay(ledger), (QStringList{"typing_round:kept", "typing_round:next"}));
+    }
+
+    void dayReadsAgainAfterItsRowsWereDeleted()
+    {
+        LedgerStore ledger;
+        ledger.setRules(shanghaiRules());
+        settleTypingAward(ledger, QStringLiteral("typing_round:1"));
+        settleTypingAward(ledger, QStringLiteral("typing_round:2"));
+        QCOMPARE(idsOfDay(ledger).size(), 2);
+        ledger.write([](Database &database) { database.execute(QStringLiteral("DELETE FROM rewardEvent")); });
+        QCOMPARE(idsOfDay(ledger), QStringList());
+    }
+};
+
+KIVORA_REGISTER_TEST(LedgerDayReadTest)
+#include "LedgerDayReadTest.moc"
