@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Activity/ActivityFilter.h"
 #include "KivoraCore/Activity/ActivityLog.h"
+#include "KivoraCore/Activity/ActivitySubject.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QMetaType>
 
 Q_DECLARE_METATYPE(kivora::ActivityFilter)
+Q_DECLARE_METATYPE(kivora::ActivitySubject)
 
 namespace kivora::test {
 
