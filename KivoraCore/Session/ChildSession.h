@@ -88,6 +88,11 @@ public:
     /// failures (among them "请选择本机档案。" for a wallet a family manages) go to `error`.
     /// Never throws. (ChildSessionGuards.cpp)
     void checkWallet(const QUuid &profileID);
+    /// The parent's restore of the local wallet of `profileID` (ChildProfiles::
+    /// recoverLocalWallet); on success the child leaves `damagedWallets`. Throws
+    /// PairingFailure "无法打开孩子档案。" without a profile store, and the restore's errors.
+    /// (ChildSessionRepair.cpp)
+    void repairWallet(const QUuid &profileID);
 
     void setError(const std::optional<QString> &error);
     void setSelected(const std::optional<QUuid> &selected);
