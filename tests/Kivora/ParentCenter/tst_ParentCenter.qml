@@ -1,0 +1,98 @@
+import QtQuick
+import QtTest
+import Kivora.ParentCenter
+
+// The centre's shell: the sections whose pages exist, moving between them with history,
+// the leave button, and the pages it hosts reading real data.
+Item {
+    id: scene
+    width: 1100
+    height: 760
+
+    Component {
+        id: centreComponent
+        ParentCenter {
+            anchors.fill: parent
+            returnTitle: "返回学习"
+        }
+    }
+
+    SignalSpy {
+        id: leaveSpy
+        signalName: "leaveRequested"
+    }
+
+    TestCase {
+        name: "ParentCenter"
+        when: windowShown
+
+        function makeCentre() {
+            const centre = createTemporaryObject(centreComponent, scene)
+            verify(centre)
+            return centre
+        }
+
+        function row(centre, title) {
+            return findChild(centre, "section_" + title)
+        }
+
+        function test_sidebarListsTheSectionsWithPages() {
+            const centre = makeCentre()
+            for (const title of ["心愿券流水", "应急控制", "操作日志", "关于"])
+                verify(row(centre, title), title)
+            for (const title of ["孩子档案与学习", "学习简报", "AI 设置", "安全与系统"])
+                verify(!row(centre, title), title)
+            compare(centre.centre.currentSection, ParentManagementSection.Ledger)
+        }
+
+        function test_sectionsOpenTheirPagesWithHistory() {
+            const centre = makeCentre()
+            mouseClick(row(centre, "操作日志"))
+            compare(centre.centre.currentSection, ParentManagementSection.Activity)
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => findChild(page.item, "activityList") !== null)
+            const list = findChild(page.item, "activityList")
+            tryVerify(() => list.count >= 1)
+            const titles = []
+            for (let i = 0; i < list.count; ++i)
+                titles.push(findChild(list.itemAtIndex(i), "rowTitle").text)
+            verify(titles.includes("应用启动"), titles.join("|"))
+
+            mouseClick(row(centre, "应急控制"))
+            tryVerify(() => findChild(page.item, "balanceLine") !== null)
+            tryVerify(() => findChild(page.item, "balanceLine").text.startsWith("心愿券余额 "))
+            centre.centre.navigator.back()
+            compare(centre.centre.currentSection, ParentManagementSection.Activity)
+            verify(centre.centre.navigator.canGoForward)
+        }
+
+        function test_emergencyBookingShowsOnTheLedgerPage() {
+            const centre = makeCentre()
+            mouseClick(row(centre, "应急控制"))
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => findChild(page.item, "reasonField") !== null)
+            const panel = page.item.panel
+            panel.amount = 9
+            panel.reason = "帮忙做家务"
+            verify(findChild(page.item, "bookButton").enabled)
+            mouseClick(findChild(page.item, "bookButton"))
+            compare(panel.message, "")
+            compare(panel.reason, "")
+
+            mouseClick(findChild(page.item, "openLedgerButton"))
+            compare(centre.centre.currentSection, ParentManagementSection.Ledger)
+            tryVerify(() => findChild(page.item, "ledgerList") !== null)
+            const list = findChild(page.item, "ledgerList")
+            tryVerify(() => list.count >= 1)
+            compare(findChild(list, "entryStars").text, "+9 张")
+        }
+
+        function test_leaveButtonAsksTheHost() {
+            const centre = makeCentre()
+            leaveSpy.target = centre
+            leaveSpy.clear()
+            mouseClick(findChild(centre, "leaveButton"))
+            compare(leaveSpy.count, 1)
+        }
+    }
+}
