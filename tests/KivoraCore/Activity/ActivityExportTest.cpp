@@ -56,19 +56,15 @@ class ActivityExportTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_path = m_folder->filePath("activity.jsonl");
-    }
+    void init() { m_journal = std::make_unique<kivora::test::JournalFile>(); }
 
     void backlogComesInBatchesUpToTheLimit()
     {
         QByteArray journal;
         for (int number = 0; number < 250; ++number)
             journal += exportLine(number) + '\n';
-        write(journal);
-        const ActivityLog log = journalLog();
+        QVERIFY(m_journal->write(journal));
+        const ActivityLog log = m_journal->log();
 
         std::optional<ActivityLogCursor> cursor;
         QList<qsizetype> sizes;
@@ -89,21 +85,21 @@ private slots:
 
     void emptyJournalHasNothingNew()
     {
-        write({});
-        QCOMPARE(journalLog().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, {}, 100),
+        QVERIFY(m_journal->write({}));
+        QCOMPARE(m_journal->log().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, {}, 100),
                  std::nullopt);
     }
 
     void tornLastLineWaitsForItsLineFeed()
     {
         const QByteArray complete = exportLine(0) + '\n';
-        write(complete + "{\"date\":");
+        QVERIFY(m_journal->write(complete + "{\"date\":"));
         const std::optional<ActivityLog::ExportBatch> batch =
-            journalLog().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, {}, 100);
+            m_journal->log().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, {}, 100);
         QVERIFY(batch);
         QCOMPARE(batch->events.size(), 1);
         QCOMPARE(batch->cursor.offset, complete.size());
-        QCOMPARE(journalLog().eventsAfter(batch->cursor, exportFamily, installation, exportFamily, {}, 100),
+        QCOMPARE(m_journal->log().eventsAfter(batch->cursor, exportFamily, installation, exportFamily, {}, 100),
                  std::nullopt);
     }
 
@@ -124,12 +120,12 @@ private slots:
         QFETCH(bool, matchingFingerprint);
         QFETCH(int, exported);
         const QByteArray journal = exportLine(0) + '\n' + exportLine(1) + '\n';
-        write(journal);
+        QVERIFY(m_journal->write(journal));
         ActivityLogCursor cursor = ActivityLogCursor::at(journal + journal + journal, offset);
         if (!matchingFingerprint)
             cursor.fingerprint = Crypto::sha256("another journal");
         const std::optional<ActivityLog::ExportBatch> batch =
-            journalLog().eventsAfter(cursor, exportFamily, installation, exportFamily, {}, 100);
+            m_journal->log().eventsAfter(cursor, exportFamily, installation, exportFamily, {}, 100);
         QVERIFY(batch);
         QCOMPARE(batch->events.size(), exported);
     }
@@ -139,7 +135,7 @@ private slots:
         QByteArray journal;
         for (int number = 10; number < 30; ++number) // lines of one length
             journal += exportLine(number) + '\n';
-        write(journal);
+        QVERIFY(m_journal->write(journal));
         const qint64 offset = (exportLine(10).size() + 1) * 15;
         const ActivityLogCursor cursor = ActivityLogCursor::at(journal, offset);
         QCOMPARE(cursor.fingerprint, Crypto::sha256(journal.mid(offset - 512, 512)));
@@ -147,8 +143,8 @@ private slots:
         // Earlier bytes changed (a different first line of the same length) keep the cursor.
         QByteArray changed = journal;
         changed[changed.indexOf("\"10\"") + 1] = '9';
-        write(changed);
-        QCOMPARE(journalLog().eventsAfter(cursor, exportFamily, installation, exportFamily, {}, 100)->events.size(), 5);
+        QVERIFY(m_journal->write(changed));
+        QCOMPARE(m_journal->log().eventsAfter(cursor, exportFamily, installation, exportFamily, {}, 100)->events.size(), 5);
         QCOMPARE(ActivityLogCursor::at(journal, 0).fingerprint, Crypto::sha256(QByteArray()));
     }
 
@@ -177,22 +173,22 @@ private slots:
         QFETCH(QByteArray, fields);
         QFETCH(QUuid, family);
         QFETCH(bool, exported);
-        write(json("{'date':'2024-03-10T08:30:00Z','actor':'小明','action':'孩子登录','detail':''") + fields + "}\n");
+        QVERIFY(m_journal->write(json("{'date':'2024-03-10T08:30:00Z','actor':'小明','action':'孩子登录','detail':''") + fields + "}\n"));
         // The computer was first bound to `otherFamily`.
         const std::optional<ActivityLog::ExportBatch> batch =
-            journalLog().eventsAfter(std::nullopt, family, installation, otherFamily, exportProfiles(), 100);
+            m_journal->log().eventsAfter(std::nullopt, family, installation, otherFamily, exportProfiles(), 100);
         QVERIFY(batch);
         QCOMPARE(batch->events.size(), exported ? 1 : 0);
     }
 
     void eventCarriesTheLineAndFillsTheChild()
     {
-        write(json("{'eventID':'abcdef00-0000-0000-0000-00000000000a','date':'2024-03-10T08:30:00Z','actor':'小明',"
+        QVERIFY(m_journal->write(json("{'eventID':'abcdef00-0000-0000-0000-00000000000a','date':'2024-03-10T08:30:00Z','actor':'小明',"
                    "'profileID':'") + uuidText(profileWithFamily)
               + json("','action':'孩子登录','detail':'孩子 PIN','localOnly':false,"
-                     "'videoDestination':{'library':{'_0':'") + uuidText(exportID(9)) + json("'}}}\n"));
+                     "'videoDestination':{'library':{'_0':'") + uuidText(exportID(9)) + json("'}}}\n")));
         const FamilyActivityEvent event =
-            journalLog().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, exportProfiles(), 100)
+            m_journal->log().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, exportProfiles(), 100)
                 ->events.constFirst();
         QCOMPARE(event.id, QStringLiteral("ABCDEF00-0000-0000-0000-00000000000A"));
         QCOMPARE(event.family, exportFamily);
@@ -210,10 +206,10 @@ private slots:
 
     void lineOfAVanishedProfileNamesItsActor()
     {
-        write(json("{'date':'2024-03-10T08:30:00Z','actor':'小刚','profileID':'") + uuidText(exportID(99))
-              + json("','action':'孩子退出','detail':''}\n"));
+        QVERIFY(m_journal->write(json("{'date':'2024-03-10T08:30:00Z','actor':'小刚','profileID':'") + uuidText(exportID(99))
+              + json("','action':'孩子退出','detail':''}\n")));
         const FamilyActivityEvent event =
-            journalLog().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, exportProfiles(), 100)
+            m_journal->log().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, exportProfiles(), 100)
                 ->events.constFirst();
         QCOMPARE(event.childName, QStringLiteral("小刚"));
         QCOMPARE(event.child, std::nullopt);
@@ -222,11 +218,11 @@ private slots:
     void derivedIdsAreStableAndDependOnTheOffset()
     {
         const QByteArray line = exportLine(7);
-        write(line + '\n' + line + '\n');
+        QVERIFY(m_journal->write(line + '\n' + line + '\n'));
         const QList<FamilyActivityEvent> first =
-            journalLog().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, {}, 100)->events;
+            m_journal->log().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, {}, 100)->events;
         const QList<FamilyActivityEvent> again =
-            journalLog().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, {}, 100)->events;
+            m_journal->log().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, {}, 100)->events;
         QCOMPARE(first.size(), 2);
         QCOMPARE(first.at(0).id, QString::fromLatin1(Crypto::sha256("0" + line).toHex()));
         QCOMPARE(first.at(1).id,
@@ -237,10 +233,10 @@ private slots:
 
     void skippedLinesUseUpTheLimit()
     {
-        write(json("{'date':'2024-03-10T08:30:00Z','actor':'系统','action':'应用启动','detail':'','localOnly':true}\n")
-              + "garbage\n" + exportLine(1) + '\n');
+        QVERIFY(m_journal->write(json("{'date':'2024-03-10T08:30:00Z','actor':'系统','action':'应用启动','detail':'','localOnly':true}\n")
+              + "garbage\n" + exportLine(1) + '\n'));
         const std::optional<ActivityLog::ExportBatch> batch =
-            journalLog().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, {}, 2);
+            m_journal->log().eventsAfter(std::nullopt, exportFamily, installation, exportFamily, {}, 2);
         QVERIFY(batch);
         QVERIFY(batch->events.isEmpty());
         QVERIFY(batch->cursor.offset > 0);
@@ -257,17 +253,7 @@ private slots:
     }
 
 private:
-    ActivityLog journalLog() const { return ActivityLog(m_path, ActivityLog::AppendOnlyFlag::off); }
-
-    void write(const QByteArray &bytes)
-    {
-        QFile file(m_path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_path;
+    std::unique_ptr<kivora::test::JournalFile> m_journal;
 };
 
 KIVORA_REGISTER_TEST(ActivityExportTest)

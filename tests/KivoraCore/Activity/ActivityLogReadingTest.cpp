@@ -74,19 +74,15 @@ class ActivityLogReadingTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_path = m_folder->filePath("activity.jsonl");
-    }
+    void init() { m_journal = std::make_unique<kivora::test::JournalFile>(); }
 
     void pagesJoinWithoutGapOrRepeat()
     {
         QByteArray journal;
         for (int number = 0; number < 250; ++number)
             journal += numberedLine(number) + '\n';
-        write(journal + "\n\n"); // runs of empty lines at the end are skipped
-        const ActivityLog log(m_path, ActivityLog::AppendOnlyFlag::off);
+        QVERIFY(m_journal->write(journal + "\n\n")); // runs of empty lines at the end are skipped
+        const ActivityLog log = m_journal->log();
 
         QStringList seen;
         std::optional<qint64> before;
@@ -107,8 +103,8 @@ private slots:
 
     void recordIdIsTheLineOffset()
     {
-        write(numberedLine(0) + '\n' + numberedLine(1) + '\n');
-        const ActivityLog log(m_path, ActivityLog::AppendOnlyFlag::off);
+        QVERIFY(m_journal->write(numberedLine(0) + '\n' + numberedLine(1) + '\n'));
+        const ActivityLog log = m_journal->log();
         const QList<ActivityRecord> records = log.readPage(std::nullopt, ActivityFilter::all(), 10, std::nullopt);
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.at(0).id, numberedLine(0).size() + 1);
@@ -132,8 +128,8 @@ private slots:
         QFETCH(QByteArray, journal);
         QFETCH(std::optional<qint64>, before);
         QFETCH(qint64, limit);
-        write(journal);
-        const ActivityLog log(m_path, ActivityLog::AppendOnlyFlag::off);
+        QVERIFY(m_journal->write(journal));
+        const ActivityLog log = m_journal->log();
         QVERIFY(log.readPage(before, ActivityFilter::all(), limit, ActivitySubject::all(), std::nullopt).isEmpty());
     }
 
@@ -185,15 +181,15 @@ private slots:
         QFETCH(ActivitySubject, subject);
         QFETCH(std::optional<DateInterval>, interval);
         QFETCH(QStringList, actions);
-        write(mixedJournal());
-        const ActivityLog log(m_path, ActivityLog::AppendOnlyFlag::off);
+        QVERIFY(m_journal->write(mixedJournal()));
+        const ActivityLog log = m_journal->log();
         QCOMPARE(actionsOf(log.readPage(std::nullopt, filter, 100, subject, interval)), actions);
     }
 
     void unreadableLineIsASystemLifecycleRecord()
     {
-        write(mixedJournal());
-        const ActivityLog log(m_path, ActivityLog::AppendOnlyFlag::off);
+        QVERIFY(m_journal->write(mixedJournal()));
+        const ActivityLog log = m_journal->log();
         const ActivityRecord torn = log.readPage(std::nullopt, ActivityFilter::all(), 1, std::nullopt).constFirst();
         QCOMPARE(torn.actor, QStringLiteral("系统"));
         QCOMPARE(torn.detail, QStringLiteral("原始记录已保留。"));
@@ -208,8 +204,8 @@ private slots:
         for (int number = 0; number < 30; ++number)
             journal += numberedLine(number) + '\n';
         journal += json("{'date':'2024-03-12T00:00:00Z','actor':'系统','action':'应用启动','detail':''}\n");
-        write(journal);
-        const ActivityLog log(m_path, ActivityLog::AppendOnlyFlag::off);
+        QVERIFY(m_journal->write(journal));
+        const ActivityLog log = m_journal->log();
         const QList<ActivityRecord> typing =
             log.readPage(std::nullopt, ActivityFilter::module(ActivityModule::typing), 3, std::nullopt);
         QCOMPARE(detailsOf(typing), (QStringList{"29", "28", "27"}));
@@ -217,8 +213,8 @@ private slots:
 
     void stoppedReadThrowsCancellation()
     {
-        write(numberedLine(0) + '\n');
-        const ActivityLog log(m_path, ActivityLog::AppendOnlyFlag::off);
+        QVERIFY(m_journal->write(numberedLine(0) + '\n'));
+        const ActivityLog log = m_journal->log();
         std::stop_source source;
         source.request_stop();
         QVERIFY_THROWS_EXCEPTION(JournalReadCancelled, log.readPage(std::nullopt, ActivityFilter::all(), 10,
@@ -228,36 +224,28 @@ private slots:
 
     void backgroundReadPassesTheReadersErrorOn()
     {
-        write(numberedLine(0) + '\n');
-        const ActivityLog log(m_path, ActivityLog::AppendOnlyFlag::off);
+        QVERIFY(m_journal->write(numberedLine(0) + '\n'));
+        const ActivityLog log = m_journal->log();
         QFuture<QList<ActivityRecord>> found = readPageInBackground(log, {});
         QCOMPARE(found.result().size(), 1);
 
-        QFile::remove(m_path);
+        QFile::remove(m_journal->path());
         QFuture<QList<ActivityRecord>> missing = readPageInBackground(log, {});
         QVERIFY_THROWS_EXCEPTION(FileError, missing.waitForFinished());
     }
 
     void readingNeverChangesTheFile()
     {
-        write(mixedJournal());
-        const ActivityLog log(m_path, ActivityLog::AppendOnlyFlag::off);
+        QVERIFY(m_journal->write(mixedJournal()));
+        const ActivityLog log = m_journal->log();
         log.readPage(std::nullopt, ActivityFilter::all(), 100, std::nullopt);
-        QFile file(m_path);
+        QFile file(m_journal->path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), mixedJournal());
     }
 
 private:
-    void write(const QByteArray &bytes)
-    {
-        QFile file(m_path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_path;
+    std::unique_ptr<kivora::test::JournalFile> m_journal;
 };
 
 KIVORA_REGISTER_TEST(ActivityLogReadingTest)
