@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <chrono>
 
 namespace kivora {
 
@@ -35,6 +36,8 @@ LocalFamilyPanel::LocalFamilyPanel(ChildSession &session, QObject *parent)
     , m_session(session)
 {
     connect(&m_session, &ChildSession::profilesChanged, this, &LocalFamilyPanel::profileChanged);
+    m_dayTurn.setSingleShot(true);
+    connect(&m_dayTurn, &QTimer::timeout, this, &LocalFamilyPanel::reload);
 }
 
 QString LocalFamilyPanel::profileIDText() const
@@ -210,6 +213,15 @@ void LocalFamilyPanel::readWallet(TrainingStore &store)
     m_report = store.rewardReport();
     m_rules = store.appliedRules();
     emit walletChanged();
+    scheduleDayTurn();
+}
+
+void LocalFamilyPanel::scheduleDayTurn()
+{
+    const QDateTime now = QDateTime::currentDateTime().toTimeZone(m_rules.familyCalendar());
+    const QDateTime nextDay = QDateTime(now.date().addDays(1), QTime(0, 0), m_rules.familyCalendar());
+    // A second past midnight, so that the new day has surely begun.
+    m_dayTurn.start(std::chrono::milliseconds(now.msecsTo(nextDay) + 1000));
 }
 
 void LocalFamilyPanel::showFailure(const std::exception &failure, bool integrity)

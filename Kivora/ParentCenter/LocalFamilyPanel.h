@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 #include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -107,6 +108,9 @@ private:
     bool perform(const StoreOperation &operation);
     /// Reads report and rules from `store`.
     void readWallet(TrainingStore &store);
+    /// Reads the wallet again when the family's day turns, so that today's list and
+    /// earnings follow the new day.
+    void scheduleDayTurn();
     void showFailure(const std::exception &failure, bool integrity);
     /// Stops the viewing when the chosen child is the one signed in.
     void stopViewing(const QString &message);
@@ -119,6 +123,7 @@ private:
     int m_amount = 5;
     QString m_reason;
     QString m_message;
+    QTimer m_dayTurn;
 };
 
 } // namespace kivora
