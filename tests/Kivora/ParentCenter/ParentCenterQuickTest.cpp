@@ -1,8 +1,12 @@
 // Qt Quick tests of the parent centre (tst_*.qml beside this file), over the program's own
-// child session with two children of this computer and a keychain in memory.
+// child session with two children of this computer, one of them with a damaged ledger, and
+// a keychain in memory.
 #include "tests/Kivora/QuickTestSupport.h"
 
 #include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
@@ -38,7 +42,13 @@ public slots:
                    ChildProfile::make(testing::profileID(2), QStringLiteral("小红"))});
         MacActivityLog::shared().record(QStringLiteral("系统"), QStringLiteral("应用启动"), QString(), nullptr,
                                         ActivityModule::lifecycle);
-        ChildSession::shared();
+        // 小红's ledger holds a row altered behind the wallet's back.
+        ChildSession::shared().catalog()->store(testing::profileID(2))->queue().write([](Database &database) {
+            WalletLedger::append(testing::ledgerEvent("altered", WalletEvent::Kind::typing, 3,
+                                                      testing::noonOfMarch(10), "2024-03-10"),
+                                 database);
+            database.execute("UPDATE rewardEvent SET data=replace(data,'3','9') WHERE id='altered'");
+        });
     }
 };
 

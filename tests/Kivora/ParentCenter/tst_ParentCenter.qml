@@ -87,6 +87,28 @@ Item {
             compare(findChild(list, "entryStars").text, "+9 张")
         }
 
+        function test_damagedLedgerIsRestoredFromTheLedgerView() {
+            const centre = makeCentre()
+            centre.centre.selectedChild = "00000000-0000-4000-8000-000000000002"
+            mouseClick(row(centre, "心愿券流水"))
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => findChild(page.item, "restoreButton") !== null)
+            const restore = findChild(page.item, "restoreButton")
+            tryCompare(restore, "visible", true)
+            compare(findChild(page.item, "ledgerTitle").text, "小红的心愿券流水")
+            compare(findChild(page.item, "ledgerProblem").visible, false)
+
+            mouseClick(restore)
+            const dialog = findChild(page.item, "restoreConfirmation")
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "恢复「小红」的本机账本？")
+            mouseClick(findChild(dialog, "confirmRestore"))
+            tryCompare(restore, "visible", false)
+            const list = findChild(page.item, "ledgerList")
+            tryCompare(list, "count", 2)
+            verify(centre.centre.allLedgerDates)
+        }
+
         function test_leaveButtonAsksTheHost() {
             const centre = makeCentre()
             leaveSpy.target = centre
