@@ -18,14 +18,6 @@ QString uuidText(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-QStringList ledgerColumn(const ParentWalletHistory &history, int role)
-{
-    QStringList values;
-    for (int row = 0; row < history.rowCount(); ++row)
-        values.append(history.data(history.index(row), role).toString());
-    return values;
-}
-
 } // namespace
 
 class LedgerAndEmergencyTest : public QObject {
@@ -72,11 +64,11 @@ private slots:
         history.setProfileIDText(uuidText(xiaohong));
         QTRY_VERIFY(history.loaded());
         QCOMPARE(history.count(), 6);
-        const QStringList stars = ledgerColumn(history, ParentWalletHistory::StarsRole);
+        const QStringList stars = columnOf(history, ParentWalletHistory::StarsRole);
         QCOMPARE(stars.constLast(), QStringLiteral("+7 张"));
         QVERIFY(stars.contains(QStringLiteral("-3 张")));
         QCOMPARE(stars.count(QStringLiteral("+0 张")), 4);
-        QCOMPARE(ledgerColumn(history, ParentWalletHistory::NoteRole).constFirst(),
+        QCOMPARE(columnOf(history, ParentWalletHistory::NoteRole).constFirst(),
                  report.events.constLast().displayNote());
 
         // One family day at a time: today lists them, the day before nothing.
@@ -196,12 +188,12 @@ private slots:
         QTRY_VERIFY(history.loaded());
         QVERIFY(!history.offersRestore());
         QVERIFY(!session.damagedWallets().contains(xiaoming));
-        const QStringList notes = ledgerColumn(history, ParentWalletHistory::NoteRole);
+        const QStringList notes = columnOf(history, ParentWalletHistory::NoteRole);
         // The altered row is repaired from its signed content, and the restore books itself.
         QCOMPARE(notes.size(), 2);
         QVERIFY2(notes.constFirst().contains(QStringLiteral("家长在本机恢复账本，修复 1 条，隔离 0 条。")),
                  qPrintable(notes.join('|')));
-        QCOMPARE(ledgerColumn(history, ParentWalletHistory::StarsRole).constLast(), QStringLiteral("+3 张"));
+        QCOMPARE(columnOf(history, ParentWalletHistory::StarsRole).constLast(), QStringLiteral("+3 张"));
         const QJsonObject line = centreJournal().constLast();
         QCOMPARE(line.value("actor").toString(), QStringLiteral("家长"));
         QCOMPARE(line.value("action").toString(), QStringLiteral("恢复本机心愿券账本"));
@@ -243,9 +235,9 @@ private slots:
         ParentWalletHistory history(session, log);
         history.setProfileIDText(uuidText(xiaoming));
         QTRY_VERIFY(history.loaded());
-        QCOMPARE(ledgerColumn(history, ParentWalletHistory::EntryIDRole), (QStringList{"second", "first"}));
-        QCOMPARE(ledgerColumn(history, ParentWalletHistory::StarsRole), (QStringList{"+0 张", "+3 张"}));
-        QCOMPARE(ledgerColumn(history, ParentWalletHistory::SecondsRole),
+        QCOMPARE(columnOf(history, ParentWalletHistory::EntryIDRole), (QStringList{"second", "first"}));
+        QCOMPARE(columnOf(history, ParentWalletHistory::StarsRole), (QStringList{"+0 张", "+3 张"}));
+        QCOMPARE(columnOf(history, ParentWalletHistory::SecondsRole),
                  (QStringList{QStringLiteral("观看时长 -60 秒"), QString()}));
         QVERIFY(history.data(history.index(0), ParentWalletHistory::TimeRole)
                     .toString()

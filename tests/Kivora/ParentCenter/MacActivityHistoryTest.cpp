@@ -33,14 +33,6 @@ void appendNumbered(MacActivityLog &log, int count, std::optional<QUuid> profile
         log.append(historyEntry(QStringLiteral("应用启动"), QString::number(number), ActivityModule::lifecycle, profile));
 }
 
-QStringList historyColumn(const MacActivityHistory &history, int role)
-{
-    QStringList values;
-    for (int row = 0; row < history.rowCount(); ++row)
-        values.append(history.data(history.index(row), role).toString());
-    return values;
-}
-
 } // namespace
 
 class MacActivityHistoryTest : public QObject {
@@ -112,7 +104,7 @@ private slots:
         history.setSubjectIndex(1); // entries without a child
         QCOMPARE(history.count(), 0);
         QTRY_VERIFY(!history.loading());
-        QCOMPARE(historyColumn(history, MacActivityHistory::ActorLineRole),
+        QCOMPARE(columnOf(history, MacActivityHistory::ActorLineRole),
                  (QStringList{"系统 · 2", "系统 · 1", "系统 · 0"}));
 
         history.setSubjectIndex(2 + 0); // the first child profile, 小明
@@ -131,7 +123,7 @@ private slots:
         history.setDate(QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
         history.setAllDates(false);
         QTRY_VERIFY(!history.loading());
-        QCOMPARE(historyColumn(history, MacActivityHistory::ActorLineRole), (QStringList{"系统 · 10"}));
+        QCOMPARE(columnOf(history, MacActivityHistory::ActorLineRole), (QStringList{"系统 · 10"}));
         history.setAllDates(true);
         QTRY_VERIFY(!history.loading());
         QCOMPARE(history.count(), 2);
@@ -148,7 +140,7 @@ private slots:
         QTRY_VERIFY(!history.loading());
         history.filterPickers()->chooseCategoryAt(1); // 使用日志
         QTRY_VERIFY(!history.loading());
-        QCOMPARE(historyColumn(history, MacActivityHistory::TitleRole), (QStringList{"使用模块"}));
+        QCOMPARE(columnOf(history, MacActivityHistory::TitleRole), (QStringList{"使用模块"}));
     }
 
     void rowsSayWhatHappened()
@@ -169,12 +161,12 @@ private slots:
         MacActivityHistory history(log, session);
         history.reload();
         QTRY_VERIFY(!history.loading());
-        QCOMPARE(historyColumn(history, MacActivityHistory::TitleRole),
+        QCOMPARE(columnOf(history, MacActivityHistory::TitleRole),
                  (QStringList{"日志记录不完整", "使用模块", "家长验证通过", "海底世界"}));
-        QCOMPARE(historyColumn(history, MacActivityHistory::KindLineRole),
+        QCOMPARE(columnOf(history, MacActivityHistory::KindLineRole),
                  (QStringList{"Kivora 应用日志 · 应用运行", "使用日志 · 键盘指法", "Kivora 应用日志 · 验证与安全",
                               "使用日志 · 视频观看"}));
-        QCOMPARE(historyColumn(history, MacActivityHistory::ActorLineRole),
+        QCOMPARE(columnOf(history, MacActivityHistory::ActorLineRole),
                  (QStringList{"系统 · 原始记录已保留。", "小明 · 正在练习打字", "系统", "小明 · 奖励视频 · 观看 1小时2分钟5秒"}));
         QCOMPARE(history.data(history.index(0), MacActivityHistory::TimeRole).toString(), QStringLiteral("时间未知"));
         QVERIFY(history.data(history.index(1), MacActivityHistory::TimeRole).toString().startsWith("2024年3月10日"));

@@ -4,15 +4,12 @@
 #include "tests/Kivora/QuickTestSupport.h"
 
 #include "KivoraCore/Activity/MacActivityLog.h"
-#include "KivoraCore/Database/Database.h"
-#include "KivoraCore/Training/TrainingStore.h"
-#include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
-#include "tests/KivoraCore/Profiles/ProfileTestSupport.h"
+#include "tests/Kivora/ParentCenter/ParentCenterTestSupport.h"
 
 #include <QDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -43,12 +40,7 @@ public slots:
         MacActivityLog::shared().record(QStringLiteral("系统"), QStringLiteral("应用启动"), QString(), nullptr,
                                         ActivityModule::lifecycle);
         // 小红's ledger holds a row altered behind the wallet's back.
-        ChildSession::shared().catalog()->store(testing::profileID(2))->queue().write([](Database &database) {
-            WalletLedger::append(testing::ledgerEvent("altered", WalletEvent::Kind::typing, 3,
-                                                      testing::noonOfMarch(10), "2024-03-10"),
-                                 database);
-            database.execute("UPDATE rewardEvent SET data=replace(data,'3','9') WHERE id='altered'");
-        });
+        tamperWithLedger(ChildSession::shared(), testing::profileID(2));
     }
 };
 

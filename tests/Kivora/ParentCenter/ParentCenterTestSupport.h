@@ -14,6 +14,7 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/KivoraCore/Profiles/ProfileTestSupport.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -61,6 +62,15 @@ inline void tamperWithLedger(ChildSession &session, const QUuid &id)
                              database);
         database.execute("UPDATE rewardEvent SET data=replace(data,'3','9') WHERE id='a'");
     });
+}
+
+/// The texts of `role` in the rows of a list model, top to bottom.
+inline QStringList columnOf(const QAbstractItemModel &model, int role)
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values.append(model.data(model.index(row, 0), role).toString());
+    return values;
 }
 
 /// The journal's lines, oldest first.
