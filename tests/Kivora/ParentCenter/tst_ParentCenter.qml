@@ -52,11 +52,15 @@ Item {
             const page = findChild(centre, "sectionPage")
             tryVerify(() => findChild(page.item, "activityList") !== null)
             const list = findChild(page.item, "activityList")
-            tryVerify(() => list.count >= 1)
-            const titles = []
-            for (let i = 0; i < list.count; ++i)
-                titles.push(findChild(list.itemAtIndex(i), "rowTitle").text)
-            verify(titles.includes("应用启动"), titles.join("|"))
+            // The start line written before the centre opened is among the rows drawn.
+            tryVerify(() => {
+                for (let i = 0; i < list.count; ++i) {
+                    const item = list.itemAtIndex(i)
+                    if (item && findChild(item, "rowTitle").text === "应用启动")
+                        return true
+                }
+                return false
+            })
 
             mouseClick(row(centre, "应急控制"))
             tryVerify(() => findChild(page.item, "balanceLine") !== null)
