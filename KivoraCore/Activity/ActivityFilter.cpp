@@ -31,6 +31,15 @@ std::vector<ActivityModule> ActivityFilter::modules() const
     return admitted;
 }
 
+bool ActivityFilter::admits(ActivityModule module) const
+{
+    if (const std::optional<ActivityModule> chosen = chosenModule())
+        return *chosen == module;
+    if (const std::optional<ActivityCategory> category = chosenCategory())
+        return module.category() == *category;
+    return true;
+}
+
 size_t qHash(const ActivityFilter &filter, size_t seed)
 {
     int value = -1;

@@ -32,6 +32,8 @@ public:
 
     /// The modules the filter admits, in module order.
     std::vector<ActivityModule> modules() const;
+    /// Whether an entry of `module` passes the filter.
+    bool admits(ActivityModule module) const;
 
     bool operator==(const ActivityFilter &) const = default;
 

@@ -1,16 +1,28 @@
 #pragma once
 
+#include "KivoraCore/Activity/ActivityFilter.h"
+#include "KivoraCore/Activity/ActivityLogCursor.h"
 #include "KivoraCore/Activity/ActivityModule.h"
+#include "KivoraCore/Activity/ActivityRecord.h"
+#include "KivoraCore/Activity/ActivitySubject.h"
+#include "KivoraCore/Activity/FamilyActivityEvent.h"
 #include "KivoraCore/Activity/VideoWatch.h"
+#include "KivoraCore/Wallet/DateInterval.h"
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraPlatform/Files/FileDescriptor.h"
 
+#include <QList>
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace kivora {
+
+class JournalSnapshot;
+struct ChildProfile;
 
 /// The activity journal: one append-only file of JSON lines (see ActivityLine), bound to its
 /// location and holding nothing else.
@@ -74,7 +86,41 @@ public:
     /// take the entry as not recorded.
     void append(const Entry &entry) const;
 
+    /// A batch of new entries for the family's cloud and the cursor after its last line.
+    struct ExportBatch {
+        /// May be empty while the cursor moved: every consumed line was skipped.
+        QList<FamilyActivityEvent> events;
+        ActivityLogCursor cursor;
+    };
+
+    /// Reads backwards from `before` (a byte offset; absent: the end of the file) and returns
+    /// at most `limit` entries, newest first, that `filter`, `subject` and `interval` (start
+    /// included, end excluded) admit. A line that does not decode is listed as "日志记录不完整"
+    /// when no interval is given, the subject is not one child and the filter admits
+    /// `lifecycle`. Each record's id is its line's offset: passed as `before` it continues
+    /// with the line before it. Checks `stop` between lines (JournalReadCancelled). Throws
+    /// FileError for opening, locking or reading.
+    QList<ActivityRecord> readPage(std::optional<qint64> before, const ActivityFilter &filter, qint64 limit,
+                                   const ActivitySubject &subject, const std::optional<DateInterval> &interval,
+                                   std::stop_token stop = {}) const;
+    /// The same for one child profile (or all entries without one) and every date.
+    QList<ActivityRecord> readPage(std::optional<qint64> before, const ActivityFilter &filter, qint64 limit,
+                                   const std::optional<QUuid> &child) const;
+
+    /// Reads forwards from `cursor` (from the start when it is absent or no longer fits the
+    /// file) at most `limit` complete lines and makes the events of `family` out of them: a
+    /// line's family is its own, else its profile's (found in `profiles`), else
+    /// `firstFamily`. Undecodable, local-only and other families' lines are consumed and
+    /// skipped; a last line without its line feed is left for later. Nothing when no line
+    /// was consumed. Throws FileError for opening, locking or reading.
+    std::optional<ExportBatch> eventsAfter(const std::optional<ActivityLogCursor> &cursor, const QUuid &family,
+                                           const QUuid &installation, const QUuid &firstFamily,
+                                           const QList<ChildProfile> &profiles, qint64 limit) const;
+
 private:
+    /// Opens the file read-only (never creating it) under a shared lock and maps it.
+    std::unique_ptr<JournalSnapshot> snapshot() const;
+
     /// Takes flock `operation` (LOCK_EX or LOCK_SH) on the whole file, waiting for it;
     /// released when the descriptor is closed. Throws FileError.
     static void lockWholeFile(const FileDescriptor &file, int operation, const QString &path);

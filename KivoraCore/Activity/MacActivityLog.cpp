@@ -1,5 +1,6 @@
 #include "KivoraCore/Activity/MacActivityLog.h"
 
+#include "KivoraCore/Activity/ActivityPageRead.h"
 #include "KivoraCore/Diagnostics/MacDiagnostics.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
@@ -91,6 +92,29 @@ void MacActivityLog::setProblem(const std::optional<QString> &problem)
         return;
     m_problem = problem;
     emit problemChanged();
+}
+
+void MacActivityLog::setSyncProblem(const std::optional<QString> &problem)
+{
+    if (problem == m_syncProblem)
+        return;
+    m_syncProblem = problem;
+    emit syncProblemChanged();
+}
+
+void MacActivityLog::setVideoRevision(int revision)
+{
+    if (revision == m_videoRevision)
+        return;
+    m_videoRevision = revision;
+    emit videoRevisionChanged();
+}
+
+QFuture<QList<ActivityRecord>> MacActivityLog::videoRecords(const QUuid &child)
+{
+    const ActivityPageRequest request{.filter = ActivityFilter::module(ActivityModule::videoWatching),
+                                      .subject = ActivitySubject::child(child)};
+    return readPageInBackground(openLog(), request);
 }
 
 } // namespace kivora

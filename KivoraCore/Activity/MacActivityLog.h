@@ -3,8 +3,11 @@
 #include "KivoraCore/Activity/ActivityLog.h"
 #include "KivoraCore/Activity/ActivityModule.h"
 
+#include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <exception>
 #include <memory>
@@ -16,11 +19,14 @@ struct ChildProfile;
 class UserDefaults;
 
 /// The program's one owner of the activity journal: opens "activity.jsonl" once, fills in the
-/// fields every writer shares (date, family, local-only mark, child) and keeps the last local
-/// write problem for the parent. GUI thread only.
+/// fields every writer shares (date, family, local-only mark, child), keeps the last local
+/// write problem and the last upload problem for the parent, counts recorded video watches
+/// for the watch-history views, and reads the watches back for them. GUI thread only.
 class MacActivityLog : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
+    Q_PROPERTY(QString syncProblem READ syncProblemText NOTIFY syncProblemChanged)
+    Q_PROPERTY(int videoRevision READ videoRevision NOTIFY videoRevisionChanged)
 
 public:
     /// The family of the current cloud binding, as upper-case UUID text.
@@ -62,13 +68,31 @@ public:
     QString problemText() const { return m_problem.value_or(QString()); }
     void setProblem(const std::optional<QString> &problem);
 
+    /// Text of the last failed upload into the family's activity zone.
+    const std::optional<QString> &syncProblem() const { return m_syncProblem; }
+    QString syncProblemText() const { return m_syncProblem.value_or(QString()); }
+    void setSyncProblem(const std::optional<QString> &problem);
+
+    /// Raised by one after each recorded watch; watch-history views reload when it moves.
+    int videoRevision() const { return m_videoRevision; }
+    void setVideoRevision(int revision);
+
+    /// Every video-watching entry of the child profile `child`, newest first, read on the
+    /// thread pool. Throws (synchronously) what opening the journal throws; the future
+    /// rethrows the reader's errors.
+    QFuture<QList<ActivityRecord>> videoRecords(const QUuid &child);
+
 signals:
     void problemChanged();
+    void syncProblemChanged();
+    void videoRevisionChanged();
 
 private:
     UserDefaults &m_defaults;
     std::unique_ptr<ActivityLog> m_storage;
     std::optional<QString> m_problem;
+    std::optional<QString> m_syncProblem;
+    int m_videoRevision = 0;
 };
 
 } // namespace kivora

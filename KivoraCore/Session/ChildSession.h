@@ -98,6 +98,11 @@ public:
     /// puts its error in `error` and skips the publishing. Never throws.
     /// (ChildSessionGuards.cpp)
     void resetFamilyLinks();
+    /// The parent's restore of the local wallet of `profileID` (ChildProfiles::
+    /// recoverLocalWallet); on success the child leaves `damagedWallets`. Throws
+    /// PairingFailure "无法打开孩子档案。" without a profile store, and the restore's errors.
+    /// (ChildSessionRepair.cpp)
+    void repairWallet(const QUuid &profileID);
 
     void setError(const std::optional<QString> &error);
     void setSelected(const std::optional<QUuid> &selected);

@@ -100,6 +100,8 @@ QFuture<QList<WalletEvent>> TrainingStore::walletEvents(const std::optional<QStr
 {
     return m_queue->asyncRead([day](Database &database) {
         QList<WalletEvent> events = WalletLedger::events(database, day);
+        // Newest first; of two entries with the same date the one booked later comes first.
+        std::reverse(events.begin(), events.end());
         std::stable_sort(events.begin(), events.end(),
                          [](const WalletEvent &a, const WalletEvent &b) { return b.date < a.date; });
         return events;

@@ -82,7 +82,7 @@ public:
     /// One read: the whole wallet as one report (see WalletLedger::redemptionState).
     RewardReport rewardReport();
     /// One read on the queue's worker: the verified events of `day` (a family day) or of the
-    /// whole ledger, newest first.
+    /// whole ledger, newest first (of one date, the one booked last first).
     QFuture<QList<WalletEvent>> walletEvents(const std::optional<QString> &day);
     /// One read: the ids of gift-order events that have not reached the family yet.
     QSet<QString> pendingGiftOrderIDs();

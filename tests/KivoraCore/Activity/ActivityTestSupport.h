@@ -2,13 +2,16 @@
 
 #include "KivoraCore/Activity/ActivityFilter.h"
 #include "KivoraCore/Activity/ActivityLog.h"
+#include "KivoraCore/Activity/ActivitySubject.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QMetaType>
+#include <QTemporaryDir>
 
 Q_DECLARE_METATYPE(kivora::ActivityFilter)
+Q_DECLARE_METATYPE(kivora::ActivitySubject)
 
 namespace kivora::test {
 
@@ -37,5 +40,21 @@ inline QList<QByteArray> piecesOf(const QString &path)
         return {};
     return file.readAll().split('\n');
 }
+
+/// A journal file of the test's own, in a fresh temporary folder, written byte by byte.
+class JournalFile {
+public:
+    QString path() const { return m_folder.filePath(QStringLiteral("activity.jsonl")); }
+    ActivityLog log() const { return ActivityLog(path(), ActivityLog::AppendOnlyFlag::off); }
+    /// Replaces the file's bytes.
+    bool write(const QByteArray &bytes) const
+    {
+        QFile file(path());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
 
 } // namespace kivora::test

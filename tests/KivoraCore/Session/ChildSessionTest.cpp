@@ -10,6 +10,7 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/KivoraCore/Profiles/ProfileTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QJsonDocument>
@@ -370,6 +371,33 @@ private slots:
         restarted.checkWallet(profileID(2));
         QCOMPARE(restarted.damagedWallets().contains(profileID(2)), !recovered);
         QCOMPARE(restarted.error(), std::nullopt);
+    }
+
+    void repairRestoresADamagedLedgerAndClearsTheMark()
+    {
+        ChildSession session(false);
+        alterLedger(session, profileID(2));
+        session.checkWallet(profileID(2));
+        QCOMPARE(session.damagedWallets(), QSet<QUuid>{profileID(2)});
+
+        session.repairWallet(profileID(2));
+        QVERIFY(session.damagedWallets().isEmpty());
+        // The altered row is repaired from its own signed content: 3 tickets again, not 9.
+        const RewardReport report = session.catalog()->store(profileID(2))->rewardReport();
+        const auto repaired = std::find_if(report.events.begin(), report.events.end(),
+                                           [](const WalletEvent &event) { return event.id == QStringLiteral("a"); });
+        QVERIFY(repaired != report.events.end());
+        QCOMPARE(repaired->stars, 3);
+        QVERIFY(session.catalog()->store(profileID(2))->isLocalWalletIntact());
+    }
+
+    void repairOfAFamilyWalletIsRefusedAndKeepsTheMark()
+    {
+        ChildSession session(false);
+        session.addDamagedWallet(profileID(3));
+        QCOMPARE(kivora::test::pairingFailureOf([&] { session.repairWallet(profileID(3)); }),
+                 QStringLiteral("只能恢复这台 Mac 上的独立孩子账本。"));
+        QCOMPARE(session.damagedWallets(), QSet<QUuid>{profileID(3)});
     }
 
     void walletCheckOfAFamilyWalletOnlySetsTheError()

@@ -1,0 +1,156 @@
+#include "Kivora/ParentCenter/ParentManagementCenter.h"
+
+#include "KivoraCore/Session/ChildSession.h"
+
+#include <QVariantMap>
+
+namespace kivora {
+
+namespace {
+
+/// History entries kept on each side.
+constexpr int sectionHistoryLimit = 50;
+
+QList<QUuid> availableIDsOf(const QList<ChildProfile> &profiles)
+{
+    QList<QUuid> ids;
+    for (const ChildProfile &profile : profiles) {
+        if (profile.available)
+            ids.append(profile.id);
+    }
+    return ids;
+}
+
+} // namespace
+
+const QList<ParentManagementSection> &ParentManagementCenter::shownSections()
+{
+    static const QList<ParentManagementSection> sections{ParentManagementSection::Ledger,
+                                                         ParentManagementSection::Emergency,
+                                                         ParentManagementSection::Activity,
+                                                         ParentManagementSection::About};
+    return sections;
+}
+
+ParentManagementCenter::ParentManagementCenter(QObject *parent)
+    : ParentManagementCenter(ChildSession::shared(), parent)
+{
+}
+
+ParentManagementCenter::ParentManagementCenter(ChildSession &session, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_navigator(shownSections().constFirst(), sectionHistoryLimit)
+{
+    connect(&m_navigator, &HistoryNavigation::historyChanged, this, &ParentManagementCenter::currentSectionChanged);
+    connect(&m_session, &ChildSession::profilesChanged, this, &ParentManagementCenter::followProfiles);
+    followProfiles();
+}
+
+QVariantList ParentManagementCenter::sections() const
+{
+    QVariantList rows;
+    for (const ParentManagementSection &section : shownSections()) {
+        rows.append(QVariantMap{{QStringLiteral("section"), int(section.value())},
+                                {QStringLiteral("title"), section.title()},
+                                {QStringLiteral("symbol"), section.symbol()},
+                                {QStringLiteral("medallion"), section.medallionColor()}});
+    }
+    return rows;
+}
+
+QStringList ParentManagementCenter::availableChildNames() const
+{
+    QStringList names;
+    for (const ChildProfile &profile : m_session.profiles()) {
+        if (profile.available)
+            names.append(profile.name);
+    }
+    return names;
+}
+
+QStringList ParentManagementCenter::availableChildIDs() const
+{
+    QStringList ids;
+    for (const QUuid &id : m_availableIDs)
+        ids.append(id.toString(QUuid::WithoutBraces).toUpper());
+    return ids;
+}
+
+void ParentManagementCenter::setSelectedChild(const std::optional<QUuid> &child)
+{
+    if (child == m_selectedChild)
+        return;
+    m_selectedChild = child;
+    emit selectedChildChanged();
+}
+
+QString ParentManagementCenter::selectedChildText() const
+{
+    return m_selectedChild ? m_selectedChild->toString(QUuid::WithoutBraces).toUpper() : QString();
+}
+
+void ParentManagementCenter::setSelectedChildText(const QString &child)
+{
+    const QUuid id(child);
+    setSelectedChild(id.isNull() ? std::nullopt : std::optional<QUuid>(id));
+}
+
+void ParentManagementCenter::setAllLedgerDates(bool all)
+{
+    if (all == m_allLedgerDates)
+        return;
+    m_allLedgerDates = all;
+    emit allLedgerDatesChanged();
+}
+
+void ParentManagementCenter::setLedgerDate(const QDateTime &date)
+{
+    if (date == m_ledgerDate)
+        return;
+    m_ledgerDate = date;
+    emit ledgerDateChanged();
+}
+
+void ParentManagementCenter::requestSection(int section)
+{
+    if (section < 0 || section >= ParentManagementSection::count)
+        return;
+    m_navigator.request(ParentManagementSection(ParentManagementSection::Case(section)));
+}
+
+void ParentManagementCenter::openDamagedLedger()
+{
+    const std::optional<QUuid> &signedIn = m_session.selected();
+    if (!signedIn || !m_session.damagedWallets().contains(*signedIn))
+        return;
+    setSelectedChild(signedIn);
+    m_navigator.replaceCurrent(ParentManagementSection::Ledger);
+}
+
+void ParentManagementCenter::reconcileSelection()
+{
+    if (m_selectedChild && m_availableIDs.contains(*m_selectedChild))
+        return;
+    const std::optional<QUuid> &signedIn = m_session.selected();
+    if (signedIn && m_availableIDs.contains(*signedIn))
+        setSelectedChild(signedIn);
+    else if (!m_availableIDs.isEmpty())
+        setSelectedChild(m_availableIDs.constFirst());
+    else
+        setSelectedChild(std::nullopt);
+}
+
+void ParentManagementCenter::followProfiles()
+{
+    m_availableChildren.setProfiles(m_session.profiles());
+    emit availableChildrenChanged();
+    const QList<QUuid> ids = availableIDsOf(m_session.profiles());
+    const bool first = m_availableIDs.isEmpty() && !m_selectedChild;
+    if (ids == m_availableIDs && !first)
+        return;
+    m_availableIDs = ids;
+    reconcileSelection();
+}
+
+} // namespace kivora

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kivora.DesignSystem
+import Kivora.ParentCenter
+
+// A per-child page of the centre: the "孩子档案" picker over the page of the chosen child,
+// or, with no child profile on this computer, the note where to make one.
+Item {
+    id: root
+
+    required property ParentManagementCenter centre
+    property Component pageComponent
+    readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
+    readonly property bool hasChildren: centre.availableChildren.count > 0
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        visible: !root.hasChildren
+        spacing: 10
+
+        SymbolIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "person.crop.circle.badge.plus"
+            size: 40
+            color: root.kivoraPalette.inkSecondary
+        }
+        StorybookText {
+            Layout.alignment: Qt.AlignHCenter
+            text: "还没有孩子档案"
+            font.bold: true
+            font.pixelSize: 20
+            color: root.kivoraPalette.inkPrimary
+        }
+        StorybookText {
+            Layout.alignment: Qt.AlignHCenter
+            text: "在「孩子档案与学习」中创建本机档案后即可使用。"
+            color: root.kivoraPalette.inkSecondary
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: root.hasChildren
+        spacing: 0
+
+        RowLayout {
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
+            spacing: 10
+
+            StorybookText {
+                text: "孩子档案"
+                color: root.kivoraPalette.inkPrimary
+            }
+            ComboBox {
+                objectName: "childPicker"
+                Layout.maximumWidth: 340
+                Layout.preferredWidth: 260
+                model: root.centre.availableChildren
+                textRole: "name"
+                valueRole: "profileID"
+                currentIndex: indexOfValue(root.centre.selectedChild)
+                onActivated: root.centre.selectedChild = currentValue
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: root.kivoraPalette.sidebarDivider
+        }
+
+        Loader {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            // Built afresh for every child.
+            active: root.centre.selectedChild !== ""
+            sourceComponent: root.pageComponent
+        }
+    }
+}

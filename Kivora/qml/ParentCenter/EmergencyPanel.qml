@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kivora.DesignSystem
+import Kivora.ParentCenter
+
+// The "应急控制" section: the local emergency panel on the chosen child's wallet. Rewards,
+// deductions, pauses, the end of viewing and hand-overs are booked in the child's ledger.
+ScrollView {
+    id: root
+
+    required property ParentManagementCenter centre
+    readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
+    readonly property LocalFamilyPanel panel: panelModel
+
+    contentWidth: availableWidth
+
+    LocalFamilyPanel {
+        id: panelModel
+        profileID: root.centre.selectedChild
+    }
+
+    ColumnLayout {
+        x: 24
+        y: 24
+        width: Math.max(0, Math.min(640, root.availableWidth - 48))
+        spacing: 10
+
+        StorybookText {
+            text: "本地应急家长面板"
+            font.pixelSize: 20
+            font.bold: true
+            color: root.kivoraPalette.inkPrimary
+        }
+
+        RowLayout {
+            spacing: 10
+            StorybookText {
+                text: "孩子"
+                color: root.kivoraPalette.inkPrimary
+            }
+            ComboBox {
+                id: childPicker
+                objectName: "panelChildPicker"
+                Layout.preferredWidth: 240
+                // "选择档案" stands for no child.
+                model: [ "选择档案" ].concat(root.centre.availableChildNames)
+                currentIndex: root.centre.availableChildIDs.indexOf(root.centre.selectedChild) + 1
+                onActivated: index => root.centre.selectedChild
+                             = index === 0 ? "" : root.centre.availableChildIDs[index - 1]
+            }
+        }
+
+        Button {
+            objectName: "openLedgerButton"
+            visible: panelModel.hasProfile
+            text: "查看心愿券流水"
+            onClicked: root.centre.openLedger()
+        }
+
+        ColumnLayout {
+            visible: panelModel.hasProfile && panelModel.hasReport
+            spacing: 10
+
+            StorybookText {
+                objectName: "balanceLine"
+                text: panelModel.balanceLine
+                color: root.kivoraPalette.inkPrimary
+            }
+            StorybookText {
+                objectName: "rulesLine"
+                text: panelModel.rulesLine
+                color: root.kivoraPalette.inkPrimary
+            }
+            Repeater {
+                objectName: "todayEntries"
+                model: panelModel.todayEntries
+                delegate: StorybookText {
+                    required property string modelData
+                    text: modelData
+                    color: root.kivoraPalette.inkSecondary
+                }
+            }
+            RowLayout {
+                StorybookText {
+                    text: "奖惩 " + panelModel.amount + " 张心愿券"
+                    color: root.kivoraPalette.inkPrimary
+                }
+                SpinBox {
+                    objectName: "amountStepper"
+                    from: -100
+                    to: 100
+                    value: panelModel.amount
+                    onValueModified: panelModel.amount = value
+                }
+            }
+            TextField {
+                objectName: "reasonField"
+                Layout.fillWidth: true
+                placeholderText: "奖惩原因"
+                text: panelModel.reason
+                onTextEdited: panelModel.reason = text
+            }
+            Button {
+                objectName: "bookButton"
+                text: "记入账本"
+                enabled: panelModel.canBook
+                onClicked: panelModel.book()
+            }
+            Switch {
+                objectName: "continuousPause"
+                text: "持续暂停观看，直到家长恢复"
+                checked: panelModel.paused
+                onToggled: panelModel.setContinuousPause(checked)
+            }
+            Button {
+                objectName: "todayPauseButton"
+                visible: !panelModel.paused
+                text: panelModel.pausedToday ? "恢复今天的观看" : "今天暂停观看"
+                onClicked: panelModel.toggleTodayPause()
+            }
+            Button {
+                objectName: "endViewingButton"
+                text: "立即结束观看"
+                onClicked: panelModel.endViewing()
+            }
+            Repeater {
+                model: panelModel.waitingOrders
+                delegate: Button {
+                    required property var modelData
+                    text: modelData.label
+                    onClicked: panelModel.handOver(modelData.orderID)
+                }
+            }
+        }
+
+        StorybookText {
+            objectName: "panelMessage"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: panelModel.message
+            color: root.kivoraPalette.inkPrimary
+            wrapMode: Text.Wrap
+        }
+    }
+}

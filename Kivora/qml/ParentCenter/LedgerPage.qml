@@ -1,0 +1,194 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kivora.DesignSystem
+import Kivora.ParentCenter
+
+// The "心愿券流水" page of the chosen child: the signed ledger of one booking day or of all
+// days, newest first, and the restore of a local ledger that failed its check. The day
+// and the all-days switch live in the centre.
+Item {
+    id: root
+
+    required property ParentManagementCenter centre
+    readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
+    readonly property ParentWalletHistory history: historyModel
+
+    ParentWalletHistory {
+        id: historyModel
+        allDates: root.centre.allLedgerDates
+        date: root.centre.ledgerDate
+        profileID: root.centre.selectedChild
+        // A restore turns all days on; the centre keeps the switch.
+        onAllDatesChanged: root.centre.allLedgerDates = allDates
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 18
+        spacing: 12
+
+        StorybookText {
+            objectName: "ledgerTitle"
+            text: historyModel.title
+            font.pixelSize: 22
+            font.bold: true
+            color: root.kivoraPalette.inkPrimary
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Switch {
+                objectName: "allLedgerDatesSwitch"
+                text: "所有日期"
+                checked: root.centre.allLedgerDates
+                onToggled: root.centre.allLedgerDates = checked
+            }
+            DayPicker {
+                objectName: "ledgerDayPicker"
+                visible: !root.centre.allLedgerDates
+                label: "记账日期"
+                date: root.centre.ledgerDate
+                zoneOffset: historyModel.zoneOffset
+                onPicked: day => root.centre.ledgerDate = day
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "ledgerRefresh"
+                text: "刷新"
+                onClicked: historyModel.refresh()
+            }
+        }
+
+        StorybookText {
+            objectName: "restoreNote"
+            visible: historyModel.offersRestore
+            text: "这份本机账本未通过校验，需要家长恢复。"
+            color: root.kivoraPalette.inkPrimary
+        }
+        Button {
+            objectName: "restoreButton"
+            visible: historyModel.offersRestore
+            text: "恢复本机账本…"
+            onClicked: confirmation.open()
+        }
+
+        StorybookText {
+            objectName: "ledgerProblem"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: historyModel.problem
+            color: "red"
+            wrapMode: Text.Wrap
+        }
+
+        ListView {
+            objectName: "ledgerList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: historyModel.count > 0
+            clip: true
+            model: historyModel
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: RowLayout {
+                required property string note
+                required property string time
+                required property string stars
+                required property string seconds
+
+                width: ListView.view.width
+                height: implicitHeight + 6
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    StorybookText {
+                        objectName: "entryNote"
+                        Layout.fillWidth: true
+                        text: note
+                        color: root.kivoraPalette.inkPrimary
+                        wrapMode: Text.Wrap
+                    }
+                    StorybookText {
+                        text: time
+                        font.pixelSize: 12
+                        color: root.kivoraPalette.inkSecondary
+                    }
+                }
+                ColumnLayout {
+                    spacing: 2
+                    StorybookText {
+                        objectName: "entryStars"
+                        Layout.alignment: Qt.AlignRight
+                        text: stars
+                        color: root.kivoraPalette.inkPrimary
+                    }
+                    StorybookText {
+                        Layout.alignment: Qt.AlignRight
+                        visible: seconds !== ""
+                        text: seconds
+                        font.pixelSize: 12
+                        color: root.kivoraPalette.inkSecondary
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "emptyLedger"
+            Layout.alignment: Qt.AlignHCenter
+            visible: historyModel.loaded && historyModel.count === 0
+            SymbolIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "ticket"
+                size: 36
+                color: root.kivoraPalette.inkSecondary
+            }
+            StorybookText {
+                text: "当前日期没有心愿券流水"
+                color: root.kivoraPalette.inkSecondary
+            }
+        }
+
+        BusyIndicator {
+            Layout.alignment: Qt.AlignHCenter
+            visible: !historyModel.loaded && historyModel.problem === "" && !historyModel.offersRestore
+            running: visible
+            Accessible.name: "正在读取账本…"
+        }
+
+        Item {
+            Layout.fillHeight: true
+            visible: historyModel.count === 0
+        }
+    }
+
+    Dialog {
+        id: confirmation
+        objectName: "restoreConfirmation"
+        anchors.centerIn: parent
+        modal: true
+        title: historyModel.confirmationTitle
+
+        StorybookText {
+            width: 380
+            text: "从通过签名校验的本机记录恢复。无法核实的流水会保留原件并按零计入，余额和观看时长可能变化。"
+            wrapMode: Text.Wrap
+            color: root.kivoraPalette.inkPrimary
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmRestore"
+                text: "恢复账本"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: "取消"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: historyModel.restoreLedger()
+    }
+}

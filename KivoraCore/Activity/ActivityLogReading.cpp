@@ -1,0 +1,182 @@
+// The two readers of the activity journal: pages for the parent, batches for the cloud.
+#include "KivoraCore/Activity/ActivityLog.h"
+
+#include "KivoraCore/Activity/ActivityLine.h"
+#include "KivoraCore/Activity/JournalReadCancelled.h"
+#include "KivoraCore/Activity/JournalSnapshot.h"
+#include "KivoraCore/Profiles/ChildProfile.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
+#include "KivoraPlatform/Files/RegularFile.h"
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace kivora {
+
+namespace {
+
+/// Whether an unreadable line may show under these choices: it has no date, no profile and
+/// counts as `lifecycle`.
+bool showsUnreadableLines(const ActivityFilter &filter, const ActivitySubject &subject,
+                          const std::optional<DateInterval> &interval)
+{
+    return !interval && subject.kind() != ActivitySubject::Kind::child && filter.admits(ActivityModule::lifecycle);
+}
+
+ActivityRecord unreadableRecord(qint64 offset)
+{
+    return {.id = offset,
+            .date = std::nullopt,
+            .actor = QStringLiteral("系统"),
+            .profileID = std::nullopt,
+            .action = QStringLiteral("日志记录不完整"),
+            .detail = QStringLiteral("原始记录已保留。"),
+            .module = ActivityModule::lifecycle};
+}
+
+std::optional<ActivityRecord> recordOf(const ActivityLine &line, qint64 offset, const ActivityFilter &filter,
+                                       const ActivitySubject &subject, const std::optional<DateInterval> &interval)
+{
+    const ActivityModule module = line.module();
+    if (!filter.admits(module) || !subject.admits(line.profileID))
+        return std::nullopt;
+    if (interval && (line.date < interval->start || !(line.date < interval->end())))
+        return std::nullopt;
+    return ActivityRecord{.id = offset,
+                          .date = line.date,
+                          .actor = line.actor,
+                          .profileID = line.profileID,
+                          .action = line.action,
+                          .detail = line.detail,
+                          .module = module,
+                          .video = line.video,
+                          .videoDestination = line.videoDestination};
+}
+
+/// The event id of a line without "eventID": the SHA-256 of its offset in decimal followed
+/// by its bytes, as lower-case hex, so that the same line always gets the same id.
+QString derivedEventID(qint64 lineStart, QByteArrayView text)
+{
+    return QString::fromLatin1(Crypto::sha256(QByteArray::number(lineStart) + text.toByteArray()).toHex());
+}
+
+const ChildProfile *profileOf(const QList<ChildProfile> &profiles, const std::optional<QUuid> &id)
+{
+    if (!id)
+        return nullptr;
+    const auto found = std::find_if(profiles.begin(), profiles.end(), [&](const ChildProfile &p) { return p.id == *id; });
+    return found == profiles.end() ? nullptr : &*found;
+}
+
+std::optional<QString> exportedChildName(const ActivityLine &line, const ChildProfile *profile)
+{
+    if (line.childName)
+        return line.childName;
+    if (profile)
+        return profile->name;
+    if (line.profileID)
+        return line.actor;
+    return std::nullopt;
+}
+
+FamilyActivityEvent eventOf(const ActivityLine &line, const ChildProfile *profile, qint64 lineStart,
+                            QByteArrayView text, const QUuid &family, const QUuid &installation)
+{
+    std::optional<QUuid> child = line.child;
+    if (!child && profile && profile->family == family)
+        child = profile->child;
+    return {.id = line.eventID ? line.eventID->toString(QUuid::WithoutBraces).toUpper() : derivedEventID(lineStart, text),
+            .family = family,
+            .device = installation,
+            .profile = line.profileID,
+            .child = child,
+            .childName = exportedChildName(line, profile),
+            .date = line.date,
+            .actor = line.actor,
+            .action = line.action,
+            .detail = line.detail,
+            .loggedModule = line.module(),
+            .video = line.video};
+}
+
+} // namespace
+
+std::unique_ptr<JournalSnapshot> ActivityLog::snapshot() const
+{
+    FileDescriptor file = RegularFile::open(m_file, O_RDONLY);
+    lockWholeFile(file, LOCK_SH, m_file);
+    return std::make_unique<JournalSnapshot>(std::move(file), m_file);
+}
+
+QList<ActivityRecord> ActivityLog::readPage(std::optional<qint64> before, const ActivityFilter &filter, qint64 limit,
+                                            const ActivitySubject &subject,
+                                            const std::optional<DateInterval> &interval, std::stop_token stop) const
+{
+    const std::unique_ptr<JournalSnapshot> journal = snapshot();
+    const QByteArrayView bytes = journal->bytes();
+    qint64 end = std::min<qint64>(before.value_or(bytes.size()), bytes.size());
+    const bool unreadableShown = showsUnreadableLines(filter, subject, interval);
+    QList<ActivityRecord> records;
+    while (records.size() < limit && end >= 1) {
+        if (stop.stop_requested())
+            throw JournalReadCancelled();
+        if (bytes[end - 1] == '\n') {
+            --end;
+            continue;
+        }
+        const qint64 start = bytes.first(end).lastIndexOf('\n') + 1;
+        const std::optional<ActivityLine> line = ActivityLine::decode(bytes.sliced(start, end - start));
+        if (!line) {
+            if (unreadableShown)
+                records.append(unreadableRecord(start));
+        } else if (std::optional<ActivityRecord> record = recordOf(*line, start, filter, subject, interval)) {
+            records.append(std::move(*record));
+        }
+        end = start;
+    }
+    return records;
+}
+
+QList<ActivityRecord> ActivityLog::readPage(std::optional<qint64> before, const ActivityFilter &filter, qint64 limit,
+                                            const std::optional<QUuid> &child) const
+{
+    const ActivitySubject subject = child ? ActivitySubject::child(*child) : ActivitySubject::all();
+    return readPage(before, filter, limit, subject, std::nullopt);
+}
+
+std::optional<ActivityLog::ExportBatch> ActivityLog::eventsAfter(const std::optional<ActivityLogCursor> &cursor,
+                                                                 const QUuid &family, const QUuid &installation,
+                                                                 const QUuid &firstFamily,
+                                                                 const QList<ChildProfile> &profiles,
+                                                                 qint64 limit) const
+{
+    const std::unique_ptr<JournalSnapshot> journal = snapshot();
+    const QByteArrayView bytes = journal->bytes();
+    const qint64 first = cursor && cursor->fits(bytes) ? cursor->offset : 0;
+    qint64 position = first;
+    ExportBatch batch;
+    for (qint64 consumed = 0; consumed < limit; ++consumed) {
+        const qint64 lineFeed = bytes.indexOf('\n', position);
+        if (lineFeed < 0)
+            break; // a torn or growing last line waits for its line feed
+        const qint64 lineStart = position;
+        const QByteArrayView text = bytes.sliced(lineStart, lineFeed - lineStart);
+        position = lineFeed + 1;
+        const std::optional<ActivityLine> line = ActivityLine::decode(text);
+        if (!line || line->localOnly)
+            continue;
+        const ChildProfile *profile = profileOf(profiles, line->profileID);
+        const QUuid lineFamily = line->family.value_or(profile && profile->family ? *profile->family : firstFamily);
+        if (lineFamily != family)
+            continue;
+        batch.events.append(eventOf(*line, profile, lineStart, text, family, installation));
+    }
+    if (position == first)
+        return std::nullopt;
+    batch.cursor = ActivityLogCursor::at(bytes, position);
+    return batch;
+}
+
+} // namespace kivora

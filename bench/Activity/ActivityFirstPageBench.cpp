@@ -1,0 +1,123 @@
+// Time to the first page of the parent's activity log over a journal of 10,000 lines, for
+// the filters the page offers, beside the anchor of reading the same file once from start
+// to end (open, read, close) measured in the same run.
+#include "KivoraCore/Activity/ActivityLine.h"
+#include "KivoraCore/Activity/ActivityLog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace kivora;
+
+namespace {
+
+constexpr int journalLines = 10000;
+constexpr int rounds = 30;
+/// The page asks for one more than it shows to learn whether older entries exist.
+constexpr qint64 pageLimit = 101;
+
+const QUuid benchChild = QUuid::fromString(QStringLiteral("11111111-1111-1111-1111-111111111111"));
+
+/// A journal of the usual mix: a child's pages and sign-ins, the app's starts, a parent's
+/// verifications, one line in a hundred of them a watch.
+/// Written in one go: the lines are what `append` writes, without its fsync per line.
+void writeJournal(const QString &path)
+{
+    QByteArray bytes;
+    for (int number = 0; number < journalLines; ++number) {
+        ActivityLine line;
+        line.eventID = QUuid::createUuid();
+        line.date = Date::fromUnixSeconds(1710000000 + number * 60);
+        line.actor = QStringLiteral("小明");
+        line.profileID = benchChild;
+        line.action = QStringLiteral("使用模块");
+        line.detail = QStringLiteral("正在练习打字");
+        line.loggedModule = ActivityModule::typing;
+        if (number % 10 == 0) {
+            line.actor = QStringLiteral("系统");
+            line.profileID.reset();
+            line.action = QStringLiteral("应用启动");
+            line.detail.clear();
+            line.loggedModule = ActivityModule::lifecycle;
+        } else if (number % 100 == 1) {
+            line.action = QStringLiteral("观看视频");
+            line.loggedModule = ActivityModule::videoWatching;
+            line.video = VideoWatch{QStringLiteral("海底世界"), VideoWatch::Source::reward, 600};
+        }
+        bytes += line.encoded() + '\n';
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+/// Median milliseconds of `rounds` runs of `work`.
+double medianMilliseconds(const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void report(const char *what, double milliseconds, double anchor)
+{
+    std::printf("%-46s %8.3f ms  (%5.2f x anchor)\n", what, milliseconds, milliseconds / anchor);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("activity.jsonl"));
+    writeJournal(path);
+    const ActivityLog log(path, ActivityLog::AppendOnlyFlag::off);
+    const qint64 size = QFile(log.file()).size();
+
+    const double anchor = medianMilliseconds([&] {
+        QFile file(log.file());
+        file.open(QIODevice::ReadOnly);
+        volatile qsizetype length = file.readAll().size();
+        (void)length;
+    });
+    std::printf("journal: %d lines, %lld bytes; median of %d runs\n", journalLines, static_cast<long long>(size),
+                rounds);
+    report("anchor: read the whole file once", anchor, anchor);
+
+    struct Case {
+        const char *name;
+        ActivityFilter filter;
+        ActivitySubject subject;
+    };
+    const Case cases[] = {
+        {"first page, everything", ActivityFilter::all(), ActivitySubject::all()},
+        {"first page, one child", ActivityFilter::all(), ActivitySubject::child(benchChild)},
+        {"first page, entries without a child", ActivityFilter::all(), ActivitySubject::device()},
+        {"first page, video watching (1 line in 100)", ActivityFilter::module(ActivityModule::videoWatching),
+         ActivitySubject::all()},
+    };
+    for (const Case &benchCase : cases) {
+        const double time = medianMilliseconds([&] {
+            const QList<ActivityRecord> page =
+                log.readPage(std::nullopt, benchCase.filter, pageLimit, benchCase.subject, std::nullopt);
+            if (page.isEmpty())
+                std::abort();
+        });
+        report(benchCase.name, time, anchor);
+    }
+    return 0;
+}

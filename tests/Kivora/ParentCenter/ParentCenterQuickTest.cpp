@@ -1,0 +1,51 @@
+// Qt Quick tests of the parent centre (tst_*.qml beside this file), over the program's own
+// child session with two children of this computer, one of them with a damaged ledger, and
+// a keychain in memory.
+#include "tests/Kivora/QuickTestSupport.h"
+
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Profiles/ChildProfile.h"
+#include "KivoraCore/Session/ChildSession.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+#include "tests/Kivora/ParentCenter/ParentCenterTestSupport.h"
+
+#include <QDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_AppShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
+
+namespace kivora::test {
+
+class ParentCenterQuickTestSetup : public QuickTestSetup {
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable() override
+    {
+        QuickTestSetup::applicationAvailable();
+        Keychain::setSharedBackendForTesting(std::make_shared<MemoryKeychainBackend>());
+        const QString root = AppPaths::dataRoot();
+        QDir(root).removeRecursively();
+        AppPaths::ensurePrivateDirectory(root);
+        testing::ProfileFolder::writeProfilesTo(
+            root, {ChildProfile::make(testing::profileID(1), QStringLiteral("小明")),
+                   ChildProfile::make(testing::profileID(2), QStringLiteral("小红"))});
+        MacActivityLog::shared().record(QStringLiteral("系统"), QStringLiteral("应用启动"), QString(), nullptr,
+                                        ActivityModule::lifecycle);
+        // 小红's ledger holds a row altered behind the wallet's back.
+        tamperWithLedger(ChildSession::shared(), testing::profileID(2));
+    }
+};
+
+} // namespace kivora::test
+
+QUICK_TEST_MAIN_WITH_SETUP(kivora_parent_center, kivora::test::ParentCenterQuickTestSetup)
+
+#include "ParentCenterQuickTest.moc"

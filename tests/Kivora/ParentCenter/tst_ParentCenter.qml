@@ -1,0 +1,124 @@
+import QtQuick
+import QtTest
+import Kivora.ParentCenter
+
+// The centre's shell: the sections whose pages exist, moving between them with history,
+// the leave button, and the pages it hosts reading real data.
+Item {
+    id: scene
+    width: 1100
+    height: 760
+
+    Component {
+        id: centreComponent
+        ParentCenter {
+            anchors.fill: parent
+            returnTitle: "返回学习"
+        }
+    }
+
+    SignalSpy {
+        id: leaveSpy
+        signalName: "leaveRequested"
+    }
+
+    TestCase {
+        name: "ParentCenter"
+        when: windowShown
+
+        function makeCentre() {
+            const centre = createTemporaryObject(centreComponent, scene)
+            verify(centre)
+            return centre
+        }
+
+        function row(centre, title) {
+            return findChild(centre, "section_" + title)
+        }
+
+        function test_sidebarListsTheSectionsWithPages() {
+            const centre = makeCentre()
+            for (const title of ["心愿券流水", "应急控制", "操作日志", "关于"])
+                verify(row(centre, title), title)
+            for (const title of ["孩子档案与学习", "学习简报", "AI 设置", "安全与系统"])
+                verify(!row(centre, title), title)
+            compare(centre.centre.currentSection, ParentManagementSection.Ledger)
+        }
+
+        function test_sectionsOpenTheirPagesWithHistory() {
+            const centre = makeCentre()
+            mouseClick(row(centre, "操作日志"))
+            compare(centre.centre.currentSection, ParentManagementSection.Activity)
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => findChild(page.item, "activityList") !== null)
+            const list = findChild(page.item, "activityList")
+            // The start line written before the centre opened is among the rows drawn.
+            tryVerify(() => {
+                for (let i = 0; i < list.count; ++i) {
+                    const item = list.itemAtIndex(i)
+                    if (item && findChild(item, "rowTitle").text === "应用启动")
+                        return true
+                }
+                return false
+            })
+
+            mouseClick(row(centre, "应急控制"))
+            tryVerify(() => findChild(page.item, "balanceLine") !== null)
+            tryVerify(() => findChild(page.item, "balanceLine").text.startsWith("心愿券余额 "))
+            centre.centre.navigator.back()
+            compare(centre.centre.currentSection, ParentManagementSection.Activity)
+            verify(centre.centre.navigator.canGoForward)
+        }
+
+        function test_emergencyBookingShowsOnTheLedgerPage() {
+            const centre = makeCentre()
+            mouseClick(row(centre, "应急控制"))
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => findChild(page.item, "reasonField") !== null)
+            const panel = page.item.panel
+            panel.amount = 9
+            panel.reason = "帮忙做家务"
+            verify(findChild(page.item, "bookButton").enabled)
+            mouseClick(findChild(page.item, "bookButton"))
+            compare(panel.message, "")
+            compare(panel.reason, "")
+
+            mouseClick(findChild(page.item, "openLedgerButton"))
+            compare(centre.centre.currentSection, ParentManagementSection.Ledger)
+            tryVerify(() => findChild(page.item, "ledgerList") !== null)
+            const list = findChild(page.item, "ledgerList")
+            tryVerify(() => list.count >= 1)
+            compare(findChild(list, "entryStars").text, "+9 张")
+        }
+
+        function test_damagedLedgerIsRestoredFromTheLedgerView() {
+            const centre = makeCentre()
+            centre.centre.selectedChild = "00000000-0000-4000-8000-000000000002"
+            mouseClick(row(centre, "心愿券流水"))
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => findChild(page.item, "restoreButton") !== null)
+            const restore = findChild(page.item, "restoreButton")
+            tryCompare(restore, "visible", true)
+            compare(findChild(page.item, "ledgerTitle").text, "小红的心愿券流水")
+            compare(findChild(page.item, "ledgerProblem").visible, false)
+
+            mouseClick(restore)
+            const dialog = findChild(page.item, "restoreConfirmation")
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "恢复「小红」的本机账本？")
+            mouseClick(findChild(dialog, "confirmRestore"))
+            tryCompare(restore, "visible", false)
+            const list = findChild(page.item, "ledgerList")
+            tryCompare(list, "count", 2)
+            verify(centre.centre.allLedgerDates)
+        }
+
+        function test_leaveButtonAsksTheHost() {
+            const centre = makeCentre()
+            leaveSpy.target = centre
+            leaveSpy.clear()
+            mouseClick(findChild(centre, "leaveButton"))
+            compare(leaveSpy.count, 1)
+        }
+    }
+}
