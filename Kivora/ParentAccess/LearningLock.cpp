@@ -4,6 +4,7 @@
 #include "Kivora/ParentAccess/LearningLockCover.h"
 #include "Kivora/ParentAccess/MacAdmin.h"
 #include "Kivora/ParentAccess/X11InputFocus.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
 #include <QGuiApplication>
@@ -127,6 +128,7 @@ void LearningLock::lock()
     m_original = WindowState{m_window->geometry(), m_window->flags(), m_window->visibility(),
                              m_window->minimumSize(), m_window->maximumSize()};
     setActive(true);
+    RewardPlayer::shared().lockLibraryFullscreen(true);
     m_window->installEventFilter(this);
     // X11 reads "stays on top" and full screen when a window is mapped: they are set while
     // the window is hidden, and it is shown again by bringBack().
@@ -176,6 +178,7 @@ void LearningLock::unlock()
     if (!m_original)
         return;
     setActive(false);
+    RewardPlayer::shared().lockLibraryFullscreen(false);
     removeCovers();
     emit coversChanged();
     if (m_window) {

@@ -1,4 +1,5 @@
 #include "Kivora/ParentAccess/LearningLock.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XWindowProbe.h"
@@ -156,6 +157,7 @@ void LearningLockTest::locksOnlyWithSwitchWindowAndParentSetUp()
     showAndHand(window, *lock);
     QCOMPARE(lock->active(), locked);
     QCOMPARE(lock->covers().isEmpty(), !locked);
+    QCOMPARE(RewardPlayer::shared().libraryFullscreenLocked(), locked);
 
     // A parent PIN set up later: the lock engages when asked again.
     m_parent.configured = true;
@@ -280,6 +282,7 @@ void LearningLockTest::unlockGivesBackFrameFlagsAndPlace()
 
     lock->unlock();
     QVERIFY(!lock->active());
+    QVERIFY(!RewardPlayer::shared().libraryFullscreenLocked());
     QCOMPARE(window.flags(), flags);
     QCOMPARE(window.minimumSize(), QSize(320, 240));
     QCOMPARE(window.maximumSize(), maximum);

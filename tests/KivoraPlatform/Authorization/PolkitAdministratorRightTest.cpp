@@ -33,6 +33,10 @@ for (callback, _) in self.hanging_calls:
     callback((args[0], args[1], args[2]))
 self.hanging_calls = []
 )";
+// polkit's answer to a check that was cancelled elsewhere (another client or the agent).
+const char *failAsCancelled =
+    "raise dbus.exceptions.DBusException('Authorization request was cancelled', "
+    "name='org.freedesktop.PolicyKit1.Error.Cancelled')";
 // Like polkit, a withdrawn check gets its answer; the answer itself no longer matters.
 const char *cancelHeldCheck = R"(
 for (callback, _) in self.hanging_calls:
@@ -60,12 +64,13 @@ private slots:
     void answerFollowsPolkitsResult();
     void windowStaysResponsiveWhileThePromptIsOpen();
     void cancelWithdrawsTheCheck();
+    void polkitsCancelledErrorMeansCancelled();
     void actionComesFromTheSetting();
 
 private:
     bool startPolkit();
     void addMockMethod(const QString &interface, const QString &name, const QString &inSignature,
-                       const QString &code);
+                       const QString &outSignature, const QString &code);
     void holdChecks();
 
     std::unique_ptr<PrivateBus> m_bus;
@@ -98,10 +103,11 @@ bool PolkitAdministratorRightTest::startPolkit()
 }
 
 void PolkitAdministratorRightTest::addMockMethod(const QString &interface, const QString &name,
-                                                 const QString &inSignature, const QString &code)
+                                                 const QString &inSignature, const QString &outSignature,
+                                                 const QString &code)
 {
     const QDBusMessage reply = m_polkit->control(polkitAuthority, QStringLiteral("AddMethod"),
-                                                 {interface, name, inSignature, QString(), code});
+                                                 {interface, name, inSignature, outSignature, code});
     QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
 }
 
@@ -179,7 +185,7 @@ void PolkitAdministratorRightTest::answerFollowsPolkitsResult()
     QFETCH(Answer, answer);
     QVERIFY(startPolkit());
     holdChecks();
-    addMockMethod(mockInterface, QStringLiteral("AnswerHeldChecks"), QStringLiteral("bba{ss}"),
+    addMockMethod(mockInterface, QStringLiteral("AnswerHeldChecks"), QStringLiteral("bba{ss}"), QString(),
                   QString::fromLatin1(answerHeldChecks));
     PolkitAdministratorRight right(m_connection, ourAction);
     QCoro::Task<Answer> request = right.request();
@@ -208,7 +214,7 @@ void PolkitAdministratorRightTest::cancelWithdrawsTheCheck()
     QVERIFY(startPolkit());
     holdChecks();
     addMockMethod(polkitAuthorityInterface, QStringLiteral("CancelCheckAuthorization"), QStringLiteral("s"),
-                  QString::fromLatin1(cancelHeldCheck));
+                  QString(), QString::fromLatin1(cancelHeldCheck));
     auto right = std::make_unique<PolkitAdministratorRight>(m_connection, ourAction);
     QCoro::Task<Answer> request = right->request();
     QTRY_VERIFY(m_polkit->calledMethods(polkitAuthority).contains(QStringLiteral("CheckAuthorization")));
@@ -231,6 +237,15 @@ void PolkitAdministratorRightTest::cancelWithdrawsTheCheck()
     QCOMPARE(QCoro::waitFor(next), Answer::cancelled);
     QCOMPARE(m_polkit->lastArguments(polkitAuthority, QStringLiteral("CancelCheckAuthorization")),
              QVariantList{nextId});
+}
+
+void PolkitAdministratorRightTest::polkitsCancelledErrorMeansCancelled()
+{
+    QVERIFY(startPolkit());
+    addMockMethod(polkitAuthorityInterface, QStringLiteral("CheckAuthorization"), QStringLiteral("(sa{sv})sa{ss}us"),
+                  QStringLiteral("(bba{ss})"), QString::fromLatin1(failAsCancelled));
+    PolkitAdministratorRight right(m_connection, ourAction);
+    QCOMPARE(QCoro::waitFor(right.request()), Answer::cancelled);
 }
 
 void PolkitAdministratorRightTest::actionComesFromTheSetting()
