@@ -31,6 +31,11 @@ public:
     /// Stops viewing, closes the player of every library tab and empties the tab list.
     void closeLibraryTabs();
 
+    /// While the learning lock holds the window, library tabs keep videos out of full
+    /// screen (a tab opened meanwhile starts that way too).
+    void lockLibraryFullscreen(bool locked) { m_libraryFullscreenLocked = locked; }
+    bool libraryFullscreenLocked() const { return m_libraryFullscreenLocked; }
+
 signals:
     void restingChanged();
     void remainingChanged();
@@ -41,6 +46,7 @@ private:
     QPointer<QWindow> m_hostWindow;
     bool m_resting = true;
     int m_remaining = 0;
+    bool m_libraryFullscreenLocked = false;
 };
 
 } // namespace kivora

@@ -77,6 +77,21 @@ bool defaultCollectionUnlocked(QDBusConnection &bus)
     return reply.isValid() && !reply.value().variant().toBool();
 }
 
+/// Ends the accessibility bus that the session bus started on demand: it lives in this
+/// session's runtime folder, which goes away, and a later session must start its own.
+void stopAccessibilityBus(const QString &sessionBusAddress)
+{
+    BusConnection bus(sessionBusAddress);
+    const QString launcher = QStringLiteral("org.a11y.Bus");
+    const QDBusReply<uint> pid = bus->interface()->servicePid(launcher);
+    if (!pid.isValid() || pid.value() == 0)
+        return;
+    ::kill(pid_t(pid.value()), SIGTERM);
+    const QDeadlineTimer deadline(5000);
+    while (bus->interface()->isServiceRegistered(launcher) && !deadline.hasExpired())
+        QThread::msleep(20);
+}
+
 } // namespace
 
 DesktopSession::DesktopSession()
@@ -107,6 +122,8 @@ DesktopSession::DesktopSession()
 
 DesktopSession::~DesktopSession()
 {
+    if (m_variables.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
+        stopAccessibilityBus(m_variables.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
     if (m_keyring.state() != QProcess::NotRunning) {
         m_keyring.terminate();
         if (!m_keyring.waitForFinished(5000)) {

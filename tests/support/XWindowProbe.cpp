@@ -23,6 +23,8 @@ ReplyPtr<Reply> owned(Reply *reply)
 }
 
 constexpr uint32_t minimumSizeFlag = 1u << 4; // PMinSize in WM_NORMAL_HINTS
+constexpr uint32_t maximumSizeFlag = 1u << 5; // PMaxSize
+constexpr uint32_t motifDecorationsFlag = 1u << 1; // MWM_HINTS_DECORATIONS
 
 } // namespace
 
@@ -87,17 +89,88 @@ QSize XWindowProbe::size(uint32_t window)
 
 std::optional<QSize> XWindowProbe::minimumSize(uint32_t window)
 {
+    return sizeHint(window, minimumSizeFlag, 5);
+}
+
+std::optional<QSize> XWindowProbe::maximumSize(uint32_t window)
+{
+    return sizeHint(window, maximumSizeFlag, 7);
+}
+
+std::optional<QSize> XWindowProbe::sizeHint(uint32_t window, uint32_t flag, int index)
+{
     auto reply = owned(xcb_get_property_reply(
         m_connection,
         xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18),
         nullptr));
-    if (!reply || xcb_get_property_value_length(reply.get()) < int(7 * sizeof(uint32_t)))
+    if (!reply || xcb_get_property_value_length(reply.get()) < int((index + 2) * sizeof(uint32_t)))
         return std::nullopt;
-    // Layout: flags, x, y, width, height, min_width, min_height, ...
+    // Layout: flags, x, y, width, height, min_width, min_height, max_width, max_height, ...
     const auto *hints = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
-    if (!(hints[0] & minimumSizeFlag))
+    if (!(hints[0] & flag))
         return std::nullopt;
-    return QSize(int(hints[5]), int(hints[6]));
+    return QSize(int(hints[index]), int(hints[index + 1]));
+}
+
+QString XWindowProbe::atomName(uint32_t atom)
+{
+    auto reply = owned(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr));
+    if (!reply)
+        return {};
+    return QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+}
+
+QStringList XWindowProbe::netWmStates(uint32_t window)
+{
+    auto reply = owned(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+        nullptr));
+    QStringList states;
+    if (!reply)
+        return states;
+    const auto *atoms = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / int(sizeof(uint32_t)); ++i)
+        states << atomName(atoms[i]);
+    return states;
+}
+
+bool XWindowProbe::wantsDecorations(uint32_t window)
+{
+    const uint32_t motifHints = atom("_MOTIF_WM_HINTS");
+    auto reply = owned(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, motifHints, motifHints, 0, 5), nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < int(3 * sizeof(uint32_t)))
+        return true;
+    // Layout: flags, functions, decorations, ...
+    const auto *hints = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    return !(hints[0] & motifDecorationsFlag) || hints[2] != 0;
+}
+
+bool XWindowProbe::canGrabKeyboard()
+{
+    auto reply = owned(xcb_grab_keyboard_reply(
+        m_connection,
+        xcb_grab_keyboard(m_connection, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    if (grabbed)
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+    return grabbed;
+}
+
+bool XWindowProbe::canGrabPointer()
+{
+    auto reply = owned(xcb_grab_pointer_reply(
+        m_connection,
+        xcb_grab_pointer(m_connection, 0, m_root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                         XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr));
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    if (grabbed)
+        xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+    return grabbed;
 }
 
 void XWindowProbe::requestClose(uint32_t window)
@@ -110,6 +183,12 @@ void XWindowProbe::requestClose(uint32_t window)
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(m_connection);
+}
+
+void XWindowProbe::takeFocus()
+{
+    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_root, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
 }
 

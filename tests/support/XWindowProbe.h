@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -27,12 +28,28 @@ public:
     QSize size(uint32_t window);
     /// The minimum size the client asked for in WM_NORMAL_HINTS, if any.
     std::optional<QSize> minimumSize(uint32_t window);
+    /// The maximum size the client asked for in WM_NORMAL_HINTS, if any.
+    std::optional<QSize> maximumSize(uint32_t window);
+    /// The names of the states in the window's _NET_WM_STATE ("_NET_WM_STATE_ABOVE"...).
+    QStringList netWmStates(uint32_t window);
+    /// Whether the window asks for a frame in _MOTIF_WM_HINTS (true when it says nothing).
+    bool wantsDecorations(uint32_t window);
     /// Sends WM_DELETE_WINDOW, as a click on the title bar's close button does.
     void requestClose(uint32_t window);
+    /// Whether this client could grab the keyboard, as a window manager does for its
+    /// shortcuts; a grab that succeeds is released at once.
+    bool canGrabKeyboard();
+    /// The same for the pointer.
+    bool canGrabPointer();
+    /// Moves the input focus off every program's window (to the root window), as
+    /// activating another program does.
+    void takeFocus();
 
 private:
     uint32_t atom(const char *name);
+    QString atomName(uint32_t atom);
     QString title(uint32_t window);
+    std::optional<QSize> sizeHint(uint32_t window, uint32_t flag, int index);
 
     xcb_connection_t *m_connection = nullptr;
     uint32_t m_root = 0;

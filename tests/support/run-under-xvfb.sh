@@ -4,8 +4,10 @@
 # "xvfb-run -a" does.
 set -euo pipefail
 
+# KIVORA_XVFB_SCREENS replaces the one screen, e.g. "-screen 0 1280x800x24 -screen 1 1024x768x24".
+read -r -a screens <<< "${KIVORA_XVFB_SCREENS:--screen 0 1920x1200x24}"
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp 3>"$display_file" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$display_file"' EXIT
 

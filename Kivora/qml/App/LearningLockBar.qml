@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.App
 
-// The bar along the bottom of the locked training window: a parent lifts the lock for now.
+// The bar along the bottom of the locked training window: a parent lifts the lock for this run.
 // It has no content at all while the lock is not active.
 Rectangle {
     id: root
@@ -26,7 +26,7 @@ Rectangle {
         Item { Layout.fillWidth: true }
         Button {
             text: "家长解锁"
-            onClicked: LearningLock.unlockWithParent()
+            onClicked: LearningLock.startPause()
         }
     }
 }

@@ -18,6 +18,8 @@ public:
 
     /// Empty when the bus runs, else why it does not.
     QString error() const { return m_error; }
+    /// The address programs started for the test connect to.
+    QString address() const { return m_address; }
 
     /// A new connection to the bus under the connection name `name`.
     QDBusConnection connect(const QString &name);
