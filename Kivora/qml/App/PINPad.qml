@@ -126,18 +126,21 @@ PINCardSurface {
             model: ["7", "8", "9", "4", "5", "6", "1", "2", "3"]
             PINKey {
                 required property string modelData
+                objectName: "pinKey" + modelData
                 kivoraPalette: pad.kivoraPalette
                 caption: modelData
                 onClicked: pad.append(modelData)
             }
         }
         PINKey {
+            objectName: "pinBackspaceKey"
             kivoraPalette: pad.kivoraPalette
             caption: "退格"
             symbol: "delete.left"
             onClicked: pad.deleteLast()
         }
         PINKey {
+            objectName: "pinKey0"
             kivoraPalette: pad.kivoraPalette
             caption: "0"
             onClicked: pad.append("0")

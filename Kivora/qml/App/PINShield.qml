@@ -14,7 +14,10 @@ Item {
     required property var hostWindow
     property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property bool cardHere: PINChallengeHost.pending && PINChallengeHost.window === hostWindow
+    /// The card shown on this window, if any.
+    readonly property alias card: cardLoader.item
 
+    onHostWindowChanged: PINChallengeHost.addHost(hostWindow)
     Component.onCompleted: PINChallengeHost.addHost(hostWindow)
 
     Popup {
