@@ -19,6 +19,7 @@
 #include <QPair>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,6 +75,31 @@ struct ParentAccess {
     AdminAlerts alerts;
     MacActivityLog journal{UserDefaults::standard()};
     MacAdmin admin{services()};
+};
+
+/// The secrets of the tests, each derived once (a derivation takes a quarter second), and
+/// the parent PIN record they are stored in.
+struct ParentSecrets {
+    PINVerifier pin = PINVerifier::make(QStringLiteral("2468"));
+    PINVerifier newPIN = PINVerifier::make(QStringLiteral("1357"));
+    PINVerifier familyPIN = PINVerifier::make(QStringLiteral("8080"));
+    PINVerifier answer = PINVerifier::make(LocalPIN::normalizedAnswer(QStringLiteral("小熊")));
+
+    static const ParentSecrets &shared()
+    {
+        static const ParentSecrets secrets;
+        return secrets;
+    }
+
+    /// Stores a record holding `pin`, changed first by `adjust`.
+    void storeRecord(const std::function<void(LocalPIN &)> &adjust = {}) const
+    {
+        LocalPIN record;
+        record.verifier = pin;
+        if (adjust)
+            adjust(record);
+        record.save();
+    }
 };
 
 /// The answer of a verification once it came.

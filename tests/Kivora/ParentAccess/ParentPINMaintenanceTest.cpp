@@ -18,15 +18,9 @@ class ParentPINMaintenanceTest : public QObject {
 
     static inline const QString familyFamilyID = QStringLiteral("6B1F39E4-1D3C-4C2B-9E55-3E8C1A2B4D01");
 
-private slots:
-    void initTestCase()
-    {
-        m_pin = PINVerifier::make(QStringLiteral("2468"));
-        m_newPIN = PINVerifier::make(QStringLiteral("1357"));
-        m_familyPIN = PINVerifier::make(QStringLiteral("8080"));
-        m_answer = PINVerifier::make(LocalPIN::normalizedAnswer(QStringLiteral("小熊")));
-    }
+    const ParentSecrets &secrets = ParentSecrets::shared();
 
+private slots:
     void cleanupTestCase() { test::clearAppendOnlyFlags(AppPaths::dataRoot()); }
 
     void init()
@@ -40,8 +34,8 @@ private slots:
     void theFirstPINIsSetWithoutAskingAndRegistersTheLoginItem()
     {
         ParentAccess access;
-        QCOMPARE(failureOf(access.admin.changePIN(QString(), m_pin, false)), QString());
-        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(m_pin));
+        QCOMPARE(failureOf(access.admin.changePIN(QString(), secrets.pin, false)), QString());
+        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(secrets.pin));
         QVERIFY(access.admin.configured());
         QVERIFY(!access.pairing.changingPIN());
         QCOMPARE(access.pairing.pinEpoch(), 1);
@@ -51,10 +45,10 @@ private slots:
 
     void aChangeUnbindsTheFingerprint()
     {
-        storeRecord([](LocalPIN &record) { record.biometricState = QByteArrayLiteral("reader-1:finger-a"); });
+        secrets.storeRecord([](LocalPIN &record) { record.biometricState = QByteArrayLiteral("reader-1:finger-a"); });
         ParentAccess access;
         QVERIFY(access.admin.touchEnabled());
-        QCOMPARE(failureOf(access.admin.changePIN(QStringLiteral("2468"), m_newPIN, false)), QString());
+        QCOMPARE(failureOf(access.admin.changePIN(QStringLiteral("2468"), secrets.newPIN, false)), QString());
         QVERIFY(!access.admin.touchEnabled());
         QCOMPARE(access.securityLines(), (QList<QPair<QString, QString>>{{"修改家长 PIN", ""}}));
         QVERIFY(!QFile::exists(SystemInfo::loginItemPath()));
@@ -73,33 +67,33 @@ private slots:
     {
         QFETCH(QString, scope);
         QFETCH(QString, refusal);
-        storeRecord([scope](LocalPIN &record) { record.familyScope = scope; });
+        secrets.storeRecord([scope](LocalPIN &record) { record.familyScope = scope; });
         ParentAccess access;
-        QCOMPARE(failureOf(access.admin.changePIN(QStringLiteral("2468"), m_newPIN, false)), refusal);
-        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(m_pin));
+        QCOMPARE(failureOf(access.admin.changePIN(QStringLiteral("2468"), secrets.newPIN, false)), refusal);
+        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(secrets.pin));
         QVERIFY(!access.pairing.changingPIN());
     }
 
     void aSecondChangeIsRefusedWhileTheFirstRuns()
     {
-        storeRecord();
+        secrets.storeRecord();
         ParentAccess access;
         FakeFamilyPINStore family;
-        family.stored = m_pin;
+        family.stored = secrets.pin;
         family.holdRead.close();
         bindFamily(access, family);
         QString firstFailure = QStringLiteral("running");
-        runKeepingFailure(access.admin.changePIN(QStringLiteral("2468"), m_newPIN, false), &firstFailure);
+        runKeepingFailure(access.admin.changePIN(QStringLiteral("2468"), secrets.newPIN, false), &firstFailure);
         QVERIFY(access.pairing.changingPIN());
 
-        QCOMPARE(failureOf(access.admin.changePIN(QStringLiteral("2468"), m_familyPIN, false)),
+        QCOMPARE(failureOf(access.admin.changePIN(QStringLiteral("2468"), secrets.familyPIN, false)),
                  QStringLiteral("另一项 PIN 修改正在进行。"));
         QCOMPARE(access.pairing.pinEpoch(), 1);
 
         family.holdRead.open();
         QTRY_COMPARE(firstFailure, QString());
-        QCOMPARE(family.stored, std::optional<PINVerifier>(m_newPIN));
-        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(m_newPIN));
+        QCOMPARE(family.stored, std::optional<PINVerifier>(secrets.newPIN));
+        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(secrets.newPIN));
         QCOMPARE(LocalPIN::load().familyScope, std::optional<QString>("admin-" + familyFamilyID));
         QVERIFY(!access.pairing.changingPIN());
     }
@@ -116,10 +110,10 @@ private slots:
     {
         QFETCH(bool, duringRead);
         QFETCH(QString, refusal);
-        storeRecord();
+        secrets.storeRecord();
         ParentAccess access;
         FakeFamilyPINStore family;
-        family.stored = m_pin;
+        family.stored = secrets.pin;
         bindFamily(access, family);
         if (duringRead) {
             family.afterRead = [&access] { access.pairing.advancePINEpoch(); };
@@ -131,10 +125,10 @@ private slots:
                                           Qt::QueuedConnection);
             };
         }
-        QCOMPARE(failureOf(access.admin.changePIN(QStringLiteral("2468"), m_newPIN, false)), refusal);
+        QCOMPARE(failureOf(access.admin.changePIN(QStringLiteral("2468"), secrets.newPIN, false)), refusal);
         QCOMPARE(family.writes, duringRead ? 0 : 1);
         // The local mirror is never moved to the new PIN.
-        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(m_pin));
+        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(secrets.pin));
         QVERIFY(!access.pairing.changingPIN());
     }
 
@@ -153,7 +147,7 @@ private slots:
     {
         QFETCH(AdministratorRight::Answer, answer);
         QFETCH(bool, familyScoped);
-        storeRecord([familyScoped](LocalPIN &record) {
+        secrets.storeRecord([familyScoped](LocalPIN &record) {
             record.biometricState = QByteArrayLiteral("reader-1:finger-a");
             record.attempts.failures = 2;
             if (familyScoped)
@@ -162,7 +156,7 @@ private slots:
         const LocalPIN before = LocalPIN::load();
         ParentAccess access;
         access.administrator.answer = answer;
-        const QString failure = failureOf(access.admin.changePIN(QString(), m_newPIN, true));
+        const QString failure = failureOf(access.admin.changePIN(QString(), secrets.newPIN, true));
         if (answer != AdministratorRight::Answer::granted) {
             QCOMPARE(failure, QStringLiteral("需要 macOS 管理员验证。"));
             QCOMPARE(LocalPIN::load(), before);
@@ -171,8 +165,8 @@ private slots:
         }
         QCOMPARE(failure, QString());
         const LocalPIN after = LocalPIN::load();
-        QCOMPARE(after.verifier, std::optional<PINVerifier>(familyScoped ? m_pin : m_newPIN));
-        QCOMPARE(after.localRecovery, familyScoped ? std::optional<PINVerifier>(m_newPIN) : std::nullopt);
+        QCOMPARE(after.verifier, std::optional<PINVerifier>(familyScoped ? secrets.pin : secrets.newPIN));
+        QCOMPARE(after.localRecovery, familyScoped ? std::optional<PINVerifier>(secrets.newPIN) : std::nullopt);
         QVERIFY(!after.biometricState);
         QCOMPARE(after.attempts.failures, 0);
         QVERIFY(!access.admin.touchEnabled());
@@ -189,41 +183,41 @@ private slots:
                                  QString::fromLatin1(LocalPIN::keychainAccount), "not a record");
         ParentAccess access;
         QVERIFY(access.admin.damaged());
-        QCOMPARE(failureOf(access.admin.changePIN(QString(), m_newPIN, true)), QString());
+        QCOMPARE(failureOf(access.admin.changePIN(QString(), secrets.newPIN, true)), QString());
         QVERIFY(!access.admin.damaged());
         QCOMPARE(access.admin.problemText(), QString());
         QVERIFY(access.admin.configured());
-        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(m_newPIN));
+        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(secrets.newPIN));
     }
 
     void theSecurityAnswerResetKeepsTheFamilyPIN()
     {
-        storeRecord([this](LocalPIN &record) {
+        secrets.storeRecord([this](LocalPIN &record) {
             record.familyScope = "admin-" + familyFamilyID;
             record.recoveryQuestion = QStringLiteral("最喜欢的玩具？");
-            record.recoveryAnswer = m_answer;
+            record.recoveryAnswer = secrets.answer;
             record.biometricState = QByteArrayLiteral("reader-1:finger-a");
         });
         ParentAccess access;
-        QCOMPARE(failureOf(access.admin.resetLocalPIN(QStringLiteral("小熊"), m_newPIN)), QString());
+        QCOMPARE(failureOf(access.admin.resetLocalPIN(QStringLiteral("小熊"), secrets.newPIN)), QString());
         const LocalPIN after = LocalPIN::load();
-        QCOMPARE(after.verifier, std::optional<PINVerifier>(m_pin));
-        QCOMPARE(after.localRecovery, std::optional<PINVerifier>(m_newPIN));
+        QCOMPARE(after.verifier, std::optional<PINVerifier>(secrets.pin));
+        QCOMPARE(after.localRecovery, std::optional<PINVerifier>(secrets.newPIN));
         QVERIFY(!after.biometricState);
         QCOMPARE(access.securityLines(), (QList<QPair<QString, QString>>{{"重置家长 PIN", "安全问题与 Touch ID"}}));
     }
 
     void theSecurityAnswerResetNeedsTheFingersBoundThen()
     {
-        storeRecord([this](LocalPIN &record) {
+        secrets.storeRecord([this](LocalPIN &record) {
             record.recoveryQuestion = QStringLiteral("最喜欢的玩具？");
-            record.recoveryAnswer = m_answer;
+            record.recoveryAnswer = secrets.answer;
             record.biometricState = QByteArrayLiteral("reader-1:finger-a");
         });
         ParentAccess access;
         access.biometrics.state = QByteArrayLiteral("reader-1:finger-a,finger-c");
-        QCOMPARE(failureOf(access.admin.resetLocalPIN(QStringLiteral("小熊"), m_newPIN)), MacAdmin::unboundTouch);
-        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(m_pin));
+        QCOMPARE(failureOf(access.admin.resetLocalPIN(QStringLiteral("小熊"), secrets.newPIN)), MacAdmin::unboundTouch);
+        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(secrets.pin));
     }
 
     void bindingTheFingerprintFollowsTheParentsAnswers_data()
@@ -250,7 +244,7 @@ private slots:
         QFETCH(Biometrics::Outcome, outcome);
         QFETCH(bool, bound);
         QFETCH(QString, message);
-        storeRecord();
+        secrets.storeRecord();
         ParentAccess access;
         access.biometrics.state = readerState;
         access.biometrics.outcome = outcome;
@@ -312,7 +306,7 @@ private slots:
         QFETCH(QString, alertMessage);
         QFETCH(QString, alertText);
         if (hasPIN)
-            storeRecord();
+            secrets.storeRecord();
         const ParentEntryMethod phone = ParentEntryMethod::phone(QUuid::fromString(familyFamilyID));
         DeviceSecret::store(Json::serialize(phone.toJson()),
                             QString::fromLatin1(DeviceSecret::Account::parentCenterEntryMethod));
@@ -339,15 +333,6 @@ private slots:
     }
 
 private:
-    void storeRecord(const std::function<void(LocalPIN &)> &adjust = {})
-    {
-        LocalPIN record;
-        record.verifier = m_pin;
-        if (adjust)
-            adjust(record);
-        record.save();
-    }
-
     static void bindFamily(ParentAccess &access, FakeFamilyPINStore &family)
     {
         PINBinding binding;
@@ -369,10 +354,6 @@ private:
         keepFailure(std::move(operation), failure);
     }
 
-    PINVerifier m_pin;
-    PINVerifier m_newPIN;
-    PINVerifier m_familyPIN;
-    PINVerifier m_answer;
 };
 
 KIVORA_REGISTER_TEST(ParentPINMaintenanceTest)

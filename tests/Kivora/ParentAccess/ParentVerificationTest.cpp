@@ -28,14 +28,9 @@ class ParentVerificationTest : public QObject {
     static inline const QString wrongPINText = QStringLiteral("管理员 PIN 不正确。");
     static inline const QString lockoutStart = QStringLiteral("尝试次数过多，请在 ");
 
-private slots:
-    void initTestCase()
-    {
-        m_pin = PINVerifier::make(QStringLiteral("2468"));
-        m_newPIN = PINVerifier::make(QStringLiteral("1357"));
-        m_answer = PINVerifier::make(LocalPIN::normalizedAnswer(QStringLiteral("小熊")));
-    }
+    const ParentSecrets &secrets = ParentSecrets::shared();
 
+private slots:
     void cleanupTestCase() { test::clearAppendOnlyFlags(AppPaths::dataRoot()); }
 
     void init()
@@ -62,7 +57,7 @@ private slots:
 
     void aWrongPINThenTheRightOneIsJournaledAndAnsweredOnce()
     {
-        storeRecord();
+        secrets.storeRecord();
         ParentAccess access;
         const PendingAnswer pending = startAuthorize(access.admin, QStringLiteral("进入家长管理中心"), false);
         QVERIFY(access.challenge.hasRequest());
@@ -80,7 +75,7 @@ private slots:
 
     void aSecondVerificationIsRefusedWhileACardIsPending()
     {
-        storeRecord();
+        secrets.storeRecord();
         ParentAccess access;
         const PendingAnswer first = startAuthorize(access.admin, quitTitle, true);
         QCOMPARE(submitted(access, "1111"), wrongPINText);
@@ -96,7 +91,7 @@ private slots:
 
     void aSuccessThatCannotBeJournaledIsRefused()
     {
-        storeRecord();
+        secrets.storeRecord();
         ParentAccess access;
         const PendingAnswer pending = startAuthorize(access.admin, quitTitle, true);
         {
@@ -125,9 +120,9 @@ private slots:
     {
         QFETCH(CheckPath, path);
         QFETCH(QString, mismatch);
-        storeRecord([this](LocalPIN &record) {
+        secrets.storeRecord([this](LocalPIN &record) {
             record.recoveryQuestion = QStringLiteral("最喜欢的玩具？");
-            record.recoveryAnswer = m_answer;
+            record.recoveryAnswer = secrets.answer;
             record.biometricState = QByteArrayLiteral("reader-1:finger-a");
         });
         ParentAccess access;
@@ -147,7 +142,7 @@ private slots:
 
     void theFingerprintWaitsOutALockOut()
     {
-        storeRecord([this](LocalPIN &record) {
+        secrets.storeRecord([this](LocalPIN &record) {
             record.biometricState = QByteArrayLiteral("reader-1:finger-a");
             record.attempts = {3, Date::now().addingSeconds(300)};
         });
@@ -178,7 +173,7 @@ private slots:
     {
         QFETCH(bool, allowTouch);
         QFETCH(bool, bound);
-        storeRecord([bound](LocalPIN &record) {
+        secrets.storeRecord([bound](LocalPIN &record) {
             if (bound)
                 record.biometricState = QByteArrayLiteral("reader-1:finger-a");
         });
@@ -189,7 +184,7 @@ private slots:
 
     void aBindingEndsWhenTheEnrolledFingersChange()
     {
-        storeRecord([](LocalPIN &record) { record.biometricState = QByteArrayLiteral("reader-1:finger-a"); });
+        secrets.storeRecord([](LocalPIN &record) { record.biometricState = QByteArrayLiteral("reader-1:finger-a"); });
         ParentAccess access;
         access.biometrics.state = QByteArrayLiteral("reader-1:finger-a,finger-b");
         const PendingAnswer pending = startAuthorize(access.admin, quitTitle, true);
@@ -205,7 +200,7 @@ private slots:
 
     void aBindingChangedDuringTheScanIsRefused()
     {
-        storeRecord([](LocalPIN &record) { record.biometricState = QByteArrayLiteral("reader-1:finger-a"); });
+        secrets.storeRecord([](LocalPIN &record) { record.biometricState = QByteArrayLiteral("reader-1:finger-a"); });
         ParentAccess access;
         access.biometrics.beforeAnswer = [] {
             LocalPIN record = LocalPIN::load();
@@ -220,7 +215,7 @@ private slots:
 
     void closingTheCardWithdrawsTheScanAndJournalsOnlyTheCancel()
     {
-        storeRecord([](LocalPIN &record) { record.biometricState = QByteArrayLiteral("reader-1:finger-a"); });
+        secrets.storeRecord([](LocalPIN &record) { record.biometricState = QByteArrayLiteral("reader-1:finger-a"); });
         ParentAccess access;
         access.biometrics.hold.close();
         const PendingAnswer pending = startAuthorize(access.admin, quitTitle, true);
@@ -268,15 +263,6 @@ private slots:
     }
 
 private:
-    void storeRecord(const std::function<void(LocalPIN &)> &adjust = {})
-    {
-        LocalPIN record;
-        record.verifier = m_pin;
-        if (adjust)
-            adjust(record);
-        record.save();
-    }
-
     static void storeRaw(const QByteArray &document)
     {
         Keychain::shared().store(QString::fromLatin1(LocalPIN::keychainService),
@@ -302,16 +288,13 @@ private:
                 startAuthorize(access.admin, quitTitle, false);
             return submitted(access, right ? QStringLiteral("2468") : QStringLiteral("1111"));
         case CheckPath::change:
-            return failureOf(access.admin.changePIN(right ? QStringLiteral("2468") : QStringLiteral("1111"), m_newPIN, false));
+            return failureOf(access.admin.changePIN(right ? QStringLiteral("2468") : QStringLiteral("1111"), secrets.newPIN, false));
         case CheckPath::securityAnswer:
-            return failureOf(access.admin.resetLocalPIN(right ? QStringLiteral(" 小熊 ") : QStringLiteral("大熊"), m_newPIN));
+            return failureOf(access.admin.resetLocalPIN(right ? QStringLiteral(" 小熊 ") : QStringLiteral("大熊"), secrets.newPIN));
         }
         return QStringLiteral("unknown path");
     }
 
-    PINVerifier m_pin;
-    PINVerifier m_newPIN;
-    PINVerifier m_answer;
     std::unique_ptr<ManualClock> m_clock;
 };
 
