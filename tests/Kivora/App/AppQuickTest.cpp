@@ -18,6 +18,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 #include <QWindow>
+#include <QCoroFuture>
+#include <QPromise>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_AppShellPlugin)
@@ -77,6 +81,24 @@ public:
                                                            m_outcomes.append(verified);
                                                            emit changed();
                                                        });
+    }
+
+    /// A phone request over the visible host window whose answer never comes.
+    Q_INVOKABLE void raisePhone()
+    {
+        m_outcomes.clear();
+        emit changed();
+        auto never = std::make_shared<QPromise<void>>();
+        never->start();
+        PINChallengeHost::shared().challenge().requestPhoneApproval(
+            [never]() -> QCoro::Task<> {
+                QFuture<void> answered = never->future();
+                co_await answered;
+            },
+            [this](bool verified) {
+                m_outcomes.append(verified);
+                emit changed();
+            });
     }
 
 signals:

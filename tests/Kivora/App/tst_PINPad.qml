@@ -4,7 +4,7 @@ import Kivora.App
 import KivoraAppTest
 
 // The PIN pad over a shielded window: what the field keeps, the keypad, submitting, a
-// refused PIN and the cancel.
+// refused PIN and the cancel; and the card that waits for the parent's phone.
 Item {
     id: root
     width: 800
@@ -67,6 +67,20 @@ Item {
             keyClick(Qt.Key_2)
             compare(message.text, "管理员 PIN 不正确。")
             compare(PINRequests.outcomes, [])
+        }
+
+        function test_thePhoneCardWaitsUntilItIsClosed() {
+            PINChallengeHost.cancel()
+            PINRequests.raisePhone()
+            tryVerify(() => shield.card !== null && shield.card.objectName === "phoneWaitCard")
+            const close = findChild(shield.card, "phoneWaitClose")
+            compare(close.text, "取消申请")
+            PINChallengeHost.expire(PINChallengeHost.requestID)
+            tryCompare(findChild(shield.card, "phoneWaitMessage"), "text", "本次申请已过期，请关闭后重新申请。")
+            compare(close.text, "关闭")
+            compare(PINRequests.outcomes, [])
+            mouseClick(close)
+            tryCompare(PINRequests, "outcomes", [false])
         }
 
         function test_escapeCancels() {
