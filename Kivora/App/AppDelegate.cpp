@@ -11,6 +11,7 @@
 #include "Kivora/ParentAccess/LearningLock.h"
 #include "Kivora/ParentAccess/MacAdmin.h"
 #include "Kivora/ParentAccess/PINChallengeHost.h"
+#include "Kivora/ParentAccess/PINRequestEndings.h"
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/ParentAccess/LocalPIN.h"
@@ -120,6 +121,7 @@ void AppDelegate::observeSystemEvents()
     new SessionGuards(*m_services.session, *m_systemEvents, this);
     connect(m_systemEvents, &SystemEvents::clockChanged, this, &AppDelegate::localClockChanged);
     connect(m_systemEvents, &SystemEvents::didWake, this, &AppDelegate::refreshOnReturn);
+    new PINRequestEndings(m_services.challenge->challenge(), *m_systemEvents, this);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             refreshOnReturn();
@@ -220,9 +222,13 @@ void AppDelegate::confirmQuitInMaintenance(QWindow *window)
     presentWindow(window);
     // The record is read afresh for every PIN, and its attempts are saved after each check
     // so that a locked migration cannot be used to guess the PIN without limit.
-    auto verify = [](QString pin) -> QCoro::Task<> { co_await LocalPIN::load().checkAsync(pin); };
+    auto verify = [](QString pin) -> QCoro::Task<> {
+        QFuture<LocalPIN> checked = LocalPIN::load().checkAsync(pin);
+        co_await checked;
+    };
     QPointer<AppDelegate> self(this);
-    challenge->present(quitTitle, maintenanceQuitPrompt, window, verify, [self](bool verified) {
+    challenge->challenge().present(quitTitle, maintenanceQuitPrompt, window, PINChallenge::Method::pinPad(verify),
+                                   [self](bool verified) {
         if (!self || !verified)
             return;
         self->m_quitApproved = true;

@@ -13,6 +13,19 @@ MacPairing::MacPairing(QObject *parent)
 {
 }
 
+void MacPairing::setChangingPIN(bool changing)
+{
+    if (changing == m_changingPIN)
+        return;
+    m_changingPIN = changing;
+    emit changingPINChanged();
+}
+
+int MacPairing::advancePINEpoch()
+{
+    return ++m_pinEpoch;
+}
+
 QCoro::Task<> MacPairing::refresh()
 {
     setRefreshing(true);

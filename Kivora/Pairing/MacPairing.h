@@ -1,10 +1,16 @@
 #pragma once
 
+#include "KivoraCore/FamilyCloud/PINBinding.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 
+#include <optional>
+
 namespace kivora {
+
+class FamilyPINStore;
 
 /// The computer's side of the family connection: the periodic sync pass with the
 /// household, re-binding the local profiles after an account change, and accepting a
@@ -13,6 +19,7 @@ namespace kivora {
 class MacPairing : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    Q_PROPERTY(bool changingPIN READ changingPIN NOTIFY changingPINChanged)
 
 public:
     static MacPairing &shared();
@@ -29,13 +36,33 @@ public:
     /// Accepts the family share that `metadata` describes.
     QCoro::Task<> acceptShare(QJsonObject metadata);
 
+    /// A parent PIN change is running: the sync pass leaves the parent PIN record alone.
+    bool changingPIN() const { return m_changingPIN; }
+    void setChangingPIN(bool changing);
+    /// Counts changes that make a parent PIN write begun earlier stale: a starting PIN
+    /// change, a change of the cloud account. Never decreases.
+    int pinEpoch() const { return m_pinEpoch; }
+    int advancePINEpoch();
+
+    /// The family admin PIN record that applies, while the pairing knows it.
+    const std::optional<PINBinding> &pinBinding() const { return m_pinBinding; }
+    void setPINBinding(const std::optional<PINBinding> &binding) { m_pinBinding = binding; }
+    /// The store of the family admin PIN (not owned); none without a family connection.
+    FamilyPINStore *familyPINs() const { return m_familyPINs; }
+    void setFamilyPINs(FamilyPINStore *store) { m_familyPINs = store; }
+
 signals:
     void refreshingChanged();
+    void changingPINChanged();
 
 private:
     void setRefreshing(bool refreshing);
 
     bool m_refreshing = false;
+    bool m_changingPIN = false;
+    int m_pinEpoch = 0;
+    std::optional<PINBinding> m_pinBinding;
+    FamilyPINStore *m_familyPINs = nullptr;
 };
 
 } // namespace kivora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivoraCore/ParentAccess/LocalPIN.h"
+#include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraPlatform/SystemInfo/SystemInfo.h"
 
 #include <QCoroTask>
@@ -8,6 +10,7 @@
 #include <QWindow>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <memory>
 #include <optional>
 
 class QJSEngine;
@@ -15,40 +18,80 @@ class QQmlEngine;
 
 namespace kivora {
 
+class AdminAlerts;
+class AdministratorRight;
+class Biometrics;
 class MacActivityLog;
-class PINChallengeHost;
+class MacPairing;
+class PINChallenge;
 
-/// Parent access on this computer: whether a parent PIN is set up, the login item, and the
-/// one local parent check (`authorize`) that protected actions await. Touch ID is not
-/// available here, so the check always asks for the PIN. QML sees the shared model as the
-/// singleton `MacAdmin`. GUI thread.
+/// How a parent gets past the gate on this computer: whether a parent PIN is set up,
+/// whether the parent centre is entered by approval on the parent's phone, whether the
+/// parent's fingerprint is bound, and the login item; and the operations that prove a
+/// parent (`authorize`) and maintain those ways in.
+///
+/// A parent PIN record that cannot be decoded or holds no well-formed verifier is damaged:
+/// `problem` reads "钥匙串中的 PIN 数据无效。", protected actions then ask for the
+/// desktop's administrator right, and a verified administrator may set a new PIN
+/// (`changePIN` with `byAdministrator`). QML sees the shared model as the singleton
+/// `MacAdmin`. GUI thread; no PIN or answer is ever kept, shown or logged.
 class MacAdmin : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool configured READ configured NOTIFY configuredChanged)
-    Q_PROPERTY(QString loginMessage READ loginMessageText NOTIFY loginMessageChanged)
     Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
+    Q_PROPERTY(bool damaged READ damaged NOTIFY problemChanged)
+    Q_PROPERTY(int loginStatus READ loginStatusValue NOTIFY loginStatusChanged)
+    Q_PROPERTY(QString loginMessage READ loginMessageText NOTIFY loginMessageChanged)
+    Q_PROPERTY(bool touchEnabled READ touchEnabled NOTIFY touchEnabledChanged)
+    Q_PROPERTY(bool usesPhoneApproval READ usesPhoneApproval NOTIFY usesPhoneApprovalChanged)
 
 public:
     static inline const QString pinPrompt = QStringLiteral("请输入管理员 PIN");
+    static inline const QString touchSettingTitle = QStringLiteral("更改家长 Touch ID 设置");
+    static inline const QString journalFailure = QStringLiteral("操作日志写入失败，请检查磁盘后重试。");
+    static inline const QString unboundTouch = QStringLiteral("请使用已绑定的家长 Touch ID。");
+    static inline const QString touchBindingChanged = QStringLiteral("家长指纹绑定已变化。");
+    static inline const QString touchUnavailable = QStringLiteral("此 Mac 暂时无法使用 Touch ID。");
+    static inline const QString touchCancelled = QStringLiteral("已取消指纹验证。");
+    static inline const QString touchRejected = QStringLiteral("指纹未能通过验证。");
+
+    /// What the model works with; `standard()` gives the program's shared ones.
+    struct Services {
+        PINChallenge *challenge;
+        MacActivityLog *journal;
+        Biometrics *biometrics;
+        AdministratorRight *administrator;
+        MacPairing *pairing;
+        AdminAlerts *alerts;
+
+        static Services standard();
+    };
 
     static MacAdmin &shared();
     static MacAdmin *create(QQmlEngine *, QJSEngine *);
 
-    /// Reads whether a parent PIN is set.
-    MacAdmin(PINChallengeHost &challenge, MacActivityLog &journal, QObject *parent = nullptr);
+    /// Reads the login item and then the stores (`refresh`).
+    explicit MacAdmin(Services services, QObject *parent = nullptr);
+    ~MacAdmin() override;
 
-    /// True while a parent PIN is set up on this computer.
     bool configured() const { return m_configured; }
-    /// Reads the parent PIN record again; an unreadable record leaves the flag as it was.
-    void refresh();
-
-    QString loginMessageText() const { return m_loginMessage.value_or(QString()); }
+    const std::optional<QString> &problem() const { return m_problem; }
     QString problemText() const { return m_problem.value_or(QString()); }
-
-    /// Where the login item stood at the last look (at creation and around each registration).
+    /// The parent PIN record is damaged and only an administrator's reset repairs it.
+    bool damaged() const { return m_problem == LocalPIN::damagedText; }
     SystemInfo::LoginItemStatus loginStatus() const { return m_loginStatus; }
+    int loginStatusValue() const { return int(m_loginStatus); }
+    const std::optional<QString> &loginMessage() const { return m_loginMessage; }
+    QString loginMessageText() const { return m_loginMessage.value_or(QString()); }
+    bool touchEnabled() const { return m_touchEnabled; }
+    bool usesPhoneApproval() const { return m_usesPhoneApproval; }
+
+    /// Derives the state from the entry-method item and the parent PIN record. Never fails:
+    /// an unreadable entry method counts as the local PIN; an unreadable record sets
+    /// `problem` and keeps `configured` and `touchEnabled` as they were.
+    Q_INVOKABLE void refresh();
 
     /// Makes the program start when the user logs in (the autostart entry), unless the entry
     /// is already enabled or switched off by the person in the desktop's settings, which
@@ -56,35 +99,80 @@ public:
     /// kept as "无法注册登录项：" and its text.
     void registerLoginItem();
 
-    /// Proves a parent with the local parent PIN over `window` (or over the visible host
-    /// window): true when verified, and at once when no parent PIN is set. Every attempt
-    /// and its end are journaled.
+    /// Proves a parent before a protected action titled `title`, over `window` (none: the
+    /// visible host window): true when verified, and at once when no parent PIN is set.
+    /// The parent's bound fingerprint is offered only when `allowTouch`. Every outcome is
+    /// journaled; a success whose line cannot be written is refused. A damaged record asks
+    /// for the administrator right instead.
     QCoro::Task<bool> authorize(QString title, bool allowTouch, QWindow *window);
+    /// The desktop's administrator right: true only when granted.
+    QCoro::Task<bool> authorizeAdministrator();
+    /// Checks the parent's bound fingerprint against `pin` (the record as loaded): refused
+    /// during a lock-out, without a binding, or when the enrolled fingers changed since it
+    /// was bound; clears the failures and saves on success. Throws one sentence.
+    QCoro::Task<> verifyBoundTouch(QString reason, LocalPIN pin, std::shared_ptr<const bool> cancelled = {});
+
+    /// Sets the first parent PIN or changes it with the `current` PIN (locally, or as the
+    /// family's admin PIN while the pairing holds a binding), or, `byAdministrator`,
+    /// replaces it after the administrator right was granted. Throws one sentence.
+    QCoro::Task<> changePIN(QString current, PINVerifier verifier, bool byAdministrator);
+    /// A forgotten PIN replaced after the security answer and the bound fingerprint.
+    QCoro::Task<> resetLocalPIN(QString answer, PINVerifier verifier);
+    /// Binds or unbinds the parent's fingerprint after a parent verification; failures go to
+    /// `loginMessage`.
+    QCoro::Task<> setTouchEnabled(bool wanted);
+    /// Gives up phone approval for the local PIN after the administrator right; the outcome
+    /// is shown in an alert.
+    QCoro::Task<> returnToLocalPIN();
+
+    // QML entry points: they derive the new PIN's verifier off the GUI thread and report
+    // through `pinOperationFinished` (an empty text on success).
+    Q_INVOKABLE void changePINFromForm(const QString &current, const QString &newPIN, bool byAdministrator);
+    Q_INVOKABLE void resetLocalPINFromForm(const QString &answer, const QString &newPIN);
+    Q_INVOKABLE void switchTouch(bool wanted);
+    Q_INVOKABLE void switchToLocalPIN();
 
 signals:
     void configuredChanged();
+    void problemChanged();
     void loginStatusChanged();
     void loginMessageChanged();
-    void problemChanged();
+    void touchEnabledChanged();
+    void usesPhoneApprovalChanged();
+    void pinOperationFinished(const QString &failure);
 
 private:
-    /// Loads the record again and checks `pin` on it off the GUI thread; journals the
-    /// outcome. Throws the refusal's text.
+    struct TouchAttempt;
+
+    QCoro::Task<bool> askForPIN(QString title, bool allowTouch, QWindow *window, LocalPIN record);
+    QCoro::Task<bool> authorizeDamaged(QString title);
     QCoro::Task<> verifyPIN(QString title, QString pin);
+    QCoro::Task<> authorizeTouch(std::shared_ptr<TouchAttempt> attempt, QString title, LocalPIN record);
+    QCoro::Task<> resetByAdministrator(PINVerifier verifier);
+    QCoro::Task<> changeHeldPIN(QString current, PINVerifier verifier, int epoch);
+    QCoro::Task<LocalPIN> changeFamilyPIN(QString current, PINVerifier verifier, int epoch, LocalPIN record);
+    QCoro::Task<> bindTouch();
+    QCoro::Task<> changePINForForm(QString current, QString newPIN, bool byAdministrator);
+    QCoro::Task<> resetLocalPINForForm(QString answer, QString newPIN);
+    void unbindTouch();
+    bool usesPhoneApprovalNow() const;
     void journal(const QString &action, const QString &detail) const;
     bool journalSuccess(const QString &detail) const;
-    void setConfigured(bool configured);
     void readLoginStatus();
     void writeLoginItem();
-    void setLoginMessage(const std::optional<QString> &message);
+    void setConfigured(bool configured);
     void setProblem(const std::optional<QString> &problem);
+    void setLoginMessage(const std::optional<QString> &message);
+    void setTouchFlag(bool enabled);
+    void setUsesPhoneApproval(bool uses);
 
-    PINChallengeHost &m_challenge;
-    MacActivityLog &m_journal;
+    Services m_services;
     bool m_configured = false;
+    std::optional<QString> m_problem;
     SystemInfo::LoginItemStatus m_loginStatus = SystemInfo::LoginItemStatus::notRegistered;
     std::optional<QString> m_loginMessage;
-    std::optional<QString> m_problem;
+    bool m_touchEnabled = false;
+    bool m_usesPhoneApproval = false;
 };
 
 } // namespace kivora

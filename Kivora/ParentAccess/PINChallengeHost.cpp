@@ -1,11 +1,9 @@
 #include "Kivora/ParentAccess/PINChallengeHost.h"
 
-#include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "KivoraCore/ParentAccess/PINVerifier.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
-
-#include <exception>
 
 namespace kivora {
 
@@ -25,49 +23,46 @@ PINChallengeHost::PINChallengeHost(PINChallenge &challenge, QObject *parent)
     : QObject(parent)
     , m_challenge(challenge)
 {
+    m_challenge.setWindows(this);
     connect(&m_challenge, &PINChallenge::requestChanged, this, &PINChallengeHost::requestChanged);
+    connect(&m_challenge, &PINChallenge::messageChanged, this, &PINChallengeHost::messageChanged);
+    connect(&m_challenge, &PINChallenge::checkingTouchChanged, this, &PINChallengeHost::checkingTouchChanged);
+    connect(&m_challenge, &PINChallenge::checkingPINChanged, this, &PINChallengeHost::busyChanged);
 }
 
-void PINChallengeHost::present(const QString &title, const QString &prompt, QWindow *window, Verify verify,
-                               std::function<void(bool)> complete)
+PINChallengeHost::~PINChallengeHost()
 {
-    QWindow *target = window ? window : visibleHostWindow();
-    if (m_challenge.hasRequest() || !target) {
-        complete(false);
-        return;
-    }
-    m_window = target;
-    m_verify = std::move(verify);
-    setMessage(std::nullopt);
-    m_challenge.present(title, prompt, [this, complete = std::move(complete)](bool verified) {
-        m_window.clear();
-        m_verify = nullptr;
-        setMessage(std::nullopt);
-        complete(verified);
-    });
+    m_challenge.setWindows(nullptr);
 }
 
-bool PINChallengeHost::pending() const
+QString PINChallengeHost::requestID() const
 {
-    return m_challenge.hasRequest();
+    return pending() ? m_challenge.request()->id.toString(QUuid::WithoutBraces) : QString();
 }
 
 QString PINChallengeHost::title() const
 {
-    return m_challenge.hasRequest() ? m_challenge.request()->title : QString();
+    return pending() ? m_challenge.request()->title : QString();
 }
 
 QString PINChallengeHost::prompt() const
 {
-    return m_challenge.hasRequest() ? m_challenge.request()->prompt : QString();
+    return pending() ? m_challenge.request()->prompt : QString();
 }
 
-void PINChallengeHost::setMessage(const std::optional<QString> &message)
+QWindow *PINChallengeHost::window() const
 {
-    if (message == m_message)
-        return;
-    m_message = message;
-    emit messageChanged();
+    return pending() ? qobject_cast<QWindow *>(m_challenge.request()->window.data()) : nullptr;
+}
+
+bool PINChallengeHost::phone() const
+{
+    return pending() && m_challenge.request()->isPhone();
+}
+
+bool PINChallengeHost::offersTouch() const
+{
+    return pending() && m_challenge.request()->offersTouch();
 }
 
 void PINChallengeHost::addHost(QWindow *window)
@@ -78,8 +73,10 @@ void PINChallengeHost::addHost(QWindow *window)
 
 bool PINChallengeHost::isHost(const QWindow *window) const
 {
+    if (!window)
+        return false;
     for (const QPointer<QWindow> &host : m_hosts) {
-        if (host && host == window)
+        if (host == window)
             return true;
     }
     return false;
@@ -97,45 +94,66 @@ QWindow *PINChallengeHost::visibleHostWindow() const
     return nullptr;
 }
 
-void PINChallengeHost::submit(const QString &pin)
+QObject *PINChallengeHost::presentTarget(QObject *window)
 {
-    if (m_busy || !m_challenge.hasRequest() || !m_verify)
-        return;
-    check(pin);
+    QWindow *chosen = window ? qobject_cast<QWindow *>(window) : visibleHostWindow();
+    if (!chosen)
+        return nullptr;
+    QWindow *target = frontSheetOf(chosen);
+    if (!isHost(target))
+        return nullptr;
+    bringForward(target);
+    return target;
 }
 
-QCoro::Task<> PINChallengeHost::check(QString pin)
+bool PINChallengeHost::holdsAttention(QObject *window) const
 {
-    const QUuid requestID = m_challenge.request()->id;
-    const Verify verify = m_verify;
-    setBusy(true);
-    std::optional<QString> refusal;
-    try {
-        co_await verify(pin);
-    } catch (const std::exception &failure) {
-        refusal = QString::fromUtf8(failure.what());
+    auto *shown = qobject_cast<QWindow *>(window);
+    return shown && QGuiApplication::applicationState() == Qt::ApplicationActive
+        && QGuiApplication::focusWindow() == shown;
+}
+
+QWindow *PINChallengeHost::frontSheetOf(QWindow *window)
+{
+    for (;;) {
+        QWindow *sheet = nullptr;
+        for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
+            if (candidate != window && candidate->transientParent() == window && candidate->isVisible()
+                && candidate->modality() != Qt::NonModal) {
+                sheet = candidate;
+                break;
+            }
+        }
+        if (!sheet)
+            return window;
+        window = sheet;
     }
-    setBusy(false);
-    // The request may have ended, or been replaced, while the PIN was checked.
-    if (!m_challenge.hasRequest() || m_challenge.request()->id != requestID)
-        co_return;
-    if (refusal)
-        setMessage(refusal);
-    else
-        m_challenge.finish(true);
 }
 
-void PINChallengeHost::cancel()
+void PINChallengeHost::bringForward(QWindow *window)
 {
-    m_challenge.finish(false);
+    if (window->windowStates().testFlag(Qt::WindowMinimized))
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
 }
 
-void PINChallengeHost::setBusy(bool busy)
+QString PINChallengeHost::padDigits(const QString &typed)
 {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
+    QString digits;
+    for (const QChar character : typed) {
+        if (digits.size() == 6)
+            break;
+        if (character >= u'0' && character <= u'9')
+            digits += character;
+    }
+    return digits;
+}
+
+bool PINChallengeHost::acceptablePIN(const QString &digits)
+{
+    return PINVerifier::isAcceptablePIN(digits);
 }
 
 } // namespace kivora

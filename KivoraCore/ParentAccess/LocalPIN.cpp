@@ -1,5 +1,6 @@
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 
+#include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
@@ -82,8 +83,24 @@ LocalPIN LocalPIN::load()
         failKeychainAccess(item.status);
     LocalPIN record = fromJson(Json::parse(item.data));
     if (!holdsWellFormedVerifier(record))
-        throw PairingFailure(QStringLiteral("钥匙串中的 PIN 数据无效。"));
+        throw PairingFailure(damagedText);
     return record;
+}
+
+std::optional<LocalPIN> LocalPIN::loadUnlessDamaged()
+{
+    const KeychainItemResult item = Keychain::shared().load(service(), account());
+    if (item.status == KeychainStatus::itemNotFound)
+        return LocalPIN();
+    if (item.status != KeychainStatus::success)
+        failKeychainAccess(item.status);
+    try {
+        LocalPIN record = fromJson(Json::parse(item.data));
+        if (holdsWellFormedVerifier(record))
+            return record;
+    } catch (const DecodingError &) {
+    }
+    return std::nullopt;
 }
 
 void LocalPIN::save() const
@@ -172,7 +189,7 @@ void LocalPIN::installPIN(const PINVerifier &pin)
     biometricState.reset();
 }
 
-void LocalPIN::setLocalPIN(const PINVerifier &pin)
+void LocalPIN::applyLocalReset(const PINVerifier &pin)
 {
     LocalPIN changed = *this;
     changed.installPIN(pin);
@@ -201,7 +218,7 @@ QFuture<LocalPIN> LocalPIN::setRecoveryAsync(const QString &question, const QStr
     });
 }
 
-void LocalPIN::recover(const QString &answer)
+void LocalPIN::checkRecoveryAnswer(const QString &answer)
 {
     const Date now = Date::now();
     checkLockout(now);
@@ -210,10 +227,10 @@ void LocalPIN::recover(const QString &answer)
     failTry(now, QStringLiteral("安全问题答案不正确。"));
 }
 
-QFuture<LocalPIN> LocalPIN::recoverAsync(const QString &answer) const
+QFuture<LocalPIN> LocalPIN::checkRecoveryAnswerAsync(const QString &answer) const
 {
     return runOffThread([record = *this, answer]() mutable {
-        record.recover(answer);
+        record.checkRecoveryAnswer(answer);
         return record;
     });
 }
@@ -255,9 +272,10 @@ void LocalPIN::failTry(Date now, const QString &mismatch)
 void LocalPIN::commit(const LocalPIN &changed)
 {
     const QMutexLocker locker(&recordLock());
-    LocalPIN stored = load();
-    if (stored.lastResetCommand != lastResetCommand) {
-        *this = std::move(stored);
+    // A damaged stored record is replaced: only an administrator's reset reaches it.
+    std::optional<LocalPIN> stored = loadUnlessDamaged();
+    if (stored && stored->lastResetCommand != lastResetCommand) {
+        *this = std::move(*stored);
         return;
     }
     changed.save();

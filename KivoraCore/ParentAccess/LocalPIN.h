@@ -43,8 +43,16 @@ struct LocalPIN {
     /// Failures of PIN checks and recovery answers together.
     PINAttempts attempts;
 
-    /// The stored record, or the empty record when there is none.
+    static inline const QString damagedText = QStringLiteral("钥匙串中的 PIN 数据无效。");
+
+    /// The stored record, or the empty record when there is none. A stored record that does
+    /// not decode throws its decoding error, one without a well-formed verifier throws
+    /// `damagedText`, a keychain that cannot be read throws its status.
     static LocalPIN load();
+    /// `load`, but nothing for a stored record that is damaged (does not decode, or holds no
+    /// well-formed verifier), so that a verified administrator can replace it. Throws only
+    /// when the keychain cannot be read.
+    static std::optional<LocalPIN> loadUnlessDamaged();
     /// Writes the whole record, adding the item when it is missing.
     void save() const;
     /// Stores a record carried over from another computer unchanged, or deletes the item
@@ -63,15 +71,17 @@ struct LocalPIN {
 
     /// Replaces the PIN and its scope; the caller saves.
     void setVerifier(const std::optional<PINVerifier> &newVerifier, const std::optional<QString> &newScope);
-    /// A PIN set on this computer: `localRecovery` while family-scoped, else `verifier`.
-    void setLocalPIN(const PINVerifier &pin);
+    /// A PIN set on this computer: `localRecovery` while family-scoped, else `verifier`
+    /// (dropping `localRecovery`); forgets failures, lock-out and the fingerprint binding,
+    /// and saves.
+    void applyLocalReset(const PINVerifier &pin);
 
     void setRecovery(const QString &question, const QString &answer);
     QFuture<LocalPIN> setRecoveryAsync(const QString &question, const QString &answer) const;
     /// Succeeds, changing nothing, for the right answer; counts a failure, saves and throws
     /// otherwise (also when no answer is stored).
-    void recover(const QString &answer);
-    QFuture<LocalPIN> recoverAsync(const QString &answer) const;
+    void checkRecoveryAnswer(const QString &answer);
+    QFuture<LocalPIN> checkRecoveryAnswerAsync(const QString &answer) const;
 
     /// Installs the PIN of a parent's reset command; a command applied before is ignored.
     void applyRemoteReset(const PINVerifier &pin, const QUuid &commandID);

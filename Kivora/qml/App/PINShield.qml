@@ -4,96 +4,74 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.App
 
-// The parent-verification card of the pending PIN request, shown over `hostWindow` while
-// the request names that window. A refused PIN shows its reason and clears the field.
-Popup {
-    id: root
+// The shield of a window that can show the verification request: it registers the window
+// as a host, dims and blocks the whole window while any request is pending, and shows the
+// request's card (the PIN pad or the phone waiting card) when the request names this
+// window. It also carries the parent-access alerts of the window.
+Item {
+    id: shield
 
     required property var hostWindow
     property var kivoraPalette: EnvironmentValues.kivoraPalette
-    readonly property bool shown: PINChallengeHost.pending && PINChallengeHost.window === hostWindow
+    readonly property bool cardHere: PINChallengeHost.pending && PINChallengeHost.window === hostWindow
+    /// The card shown on this window, if any.
+    readonly property alias card: cardLoader.item
 
-    objectName: "parentPINCard"
-    modal: true
-    closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
-    width: 360
-    padding: 24
+    onHostWindowChanged: PINChallengeHost.addHost(hostWindow)
+    Component.onCompleted: PINChallengeHost.addHost(hostWindow)
 
-    onShownChanged: shown ? open() : close()
-    onOpened: {
-        field.text = ""
-        field.forceActiveFocus()
-    }
+    Popup {
+        id: cover
 
-    Connections {
-        target: PINChallengeHost
-        function onMessageChanged() {
-            field.text = ""
-            field.forceActiveFocus()
-        }
-    }
+        objectName: "parentPINCover"
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        modal: true
+        focus: true
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        visible: PINChallengeHost.pending
 
-    background: Rectangle {
-        radius: 16
-        color: root.kivoraPalette.card
-        border.color: root.kivoraPalette.cardBorder
-    }
+        onOpened: if (cardLoader.item && cardLoader.item.takeFocus) cardLoader.item.takeFocus()
 
-    contentItem: ColumnLayout {
-        spacing: 14
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.46) }
+        background: Item {}
 
-        Label {
-            Layout.fillWidth: true
-            text: PINChallengeHost.title
-            font.pixelSize: 20
-            font.bold: true
-            color: root.kivoraPalette.inkPrimary
-            horizontalAlignment: Text.AlignHCenter
-        }
-        Label {
-            Layout.fillWidth: true
-            text: PINChallengeHost.prompt
-            color: root.kivoraPalette.inkSecondary
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-        }
-        TextField {
-            id: field
-            objectName: "parentPINField"
-            Layout.fillWidth: true
-            echoMode: TextInput.Password
-            inputMethodHints: Qt.ImhDigitsOnly
-            maximumLength: 6
-            validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
-            enabled: !PINChallengeHost.busy
-            horizontalAlignment: Text.AlignHCenter
-            onAccepted: PINChallengeHost.submit(text)
-        }
-        Label {
-            objectName: "parentPINMessage"
-            Layout.fillWidth: true
-            visible: text !== ""
-            text: PINChallengeHost.message
-            color: root.kivoraPalette.brandCoral
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-        }
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 12
+        contentItem: ScrollView {
+            contentWidth: availableWidth
 
-            StorybookSecondaryButton {
-                Layout.fillWidth: true
-                text: "取消"
-                onClicked: PINChallengeHost.cancel()
-            }
-            StorybookPrimaryButton {
-                Layout.fillWidth: true
-                text: "确定"
-                enabled: !PINChallengeHost.busy && field.text.length >= 4
-                onClicked: PINChallengeHost.submit(field.text)
+            Item {
+                width: parent ? parent.width : 0
+                implicitHeight: Math.max(cover.height, cardLoader.implicitHeight + 48)
+
+                Loader {
+                    id: cardLoader
+
+                    anchors.centerIn: parent
+                    active: shield.cardHere
+                    // Made anew for each request (a request always ends before the next one
+                    // starts): new digits, new focus, a new wait.
+                    sourceComponent: PINChallengeHost.phone ? phoneCard : pinPad
+                }
             }
         }
+    }
+
+    Component {
+        id: pinPad
+        PINPad { kivoraPalette: shield.kivoraPalette }
+    }
+
+    Component {
+        id: phoneCard
+        PhoneWaitCard { kivoraPalette: shield.kivoraPalette }
+    }
+
+    AdminAlertDialog {
+        kivoraPalette: shield.kivoraPalette
+        visible: AdminAlerts.shown && shield.hostWindow.visible
     }
 }

@@ -4,7 +4,8 @@ import Kivora.DesignSystem
 import Kivora.AppShell
 import Kivora.App
 
-// The settings window, fixed at 880 × 580: the about page with the update settings.
+// The settings window, fixed at 880 × 580: the about page with the update settings, and
+// over it, while the parent PIN record is damaged, the administrator's repair.
 ApplicationWindow {
     id: settingsWindow
 
@@ -20,6 +21,14 @@ ApplicationWindow {
 
     MacAboutView {
         anchors.fill: parent
+    }
+
+    ParentPINRepair {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        visible: MacAdmin.damaged
     }
 
     PINShield {

@@ -5,7 +5,9 @@
 #include "Kivora/Pairing/MacPairing.h"
 #include "Kivora/ParentAccess/LearningLock.h"
 #include "Kivora/ParentAccess/MacAdmin.h"
+#include "Kivora/ParentAccess/AdminAlerts.h"
 #include "Kivora/ParentAccess/PINChallengeHost.h"
+#include "Kivora/ParentAccess/UnavailableBiometrics.h"
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "Kivora/AppShell/AppUpdates.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
@@ -17,6 +19,7 @@
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "KivoraPlatform/SystemInfo/SystemInfo.h"
+#include "tests/Kivora/ParentAccess/ParentAccessFakes.h"
 #include "tests/support/AppendOnlyFlags.h"
 #include "tests/support/TestRegistry.h"
 
@@ -48,6 +51,7 @@ struct Shell {
                     &AppUpdates::shared(), &DeviceHealth::shared()})
     {
         delegate.setExit([this] { ++exits; });
+        administrator.answer = AdministratorRight::Answer::refused;
     }
 
     ~Shell()
@@ -78,7 +82,10 @@ struct Shell {
     RewardPlayer player;
     PINChallenge challenge;
     PINChallengeHost host{challenge};
-    MacAdmin admin{host, MacActivityLog::shared()};
+    UnavailableBiometrics biometrics;
+    test::FakeAdministratorRight administrator;
+    AdminAlerts alerts;
+    MacAdmin admin{{&challenge, &MacActivityLog::shared(), &biometrics, &administrator, &pairing, &alerts}};
     LearningLock lock{admin};
     AppDelegate delegate;
     int exits = 0;
@@ -205,6 +212,32 @@ private slots:
         }
         QCOMPARE(shell.exits, 0);
         QTRY_VERIFY(!shell.delegate.confirmingQuit() || shell.host.pending());
+    }
+
+    void aDamagedRecordQuitsOnlyForTheAdministrator_data()
+    {
+        QTest::addColumn<AdministratorRight::Answer>("answer");
+        QTest::addColumn<int>("exits");
+        QTest::newRow("granted") << AdministratorRight::Answer::granted << 1;
+        QTest::newRow("refused") << AdministratorRight::Answer::refused << 0;
+        QTest::newRow("no authority") << AdministratorRight::Answer::unavailable << 0;
+    }
+
+    void aDamagedRecordQuitsOnlyForTheAdministrator()
+    {
+        QFETCH(AdministratorRight::Answer, answer);
+        QFETCH(int, exits);
+        store(PINRecord::unreadable);
+        Shell shell;
+        shell.administrator.answer = answer;
+        QWindow trainingWindow;
+        shell.attach(trainingWindow);
+        QCOMPARE(shell.delegate.applicationShouldTerminate(), Reply::terminateCancel);
+        QTRY_VERIFY(!shell.delegate.confirmingQuit());
+        QCOMPARE(shell.administrator.requests, 1);
+        QCOMPARE(shell.exits, exits);
+        QVERIFY(!shell.host.pending());
+        QCOMPARE(shell.admin.problemText(), LocalPIN::damagedText);
     }
 
     void onlyTheRightPINQuits()

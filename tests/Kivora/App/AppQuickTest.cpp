@@ -1,8 +1,12 @@
 // Qt Quick tests of the child home (tst_*.qml beside this file), over the program's own
 // child session: its first start finds the keyring without a default collection and the
-// person declining to make one, its second a damaged "profiles.json".
+// person declining to make one, its second a damaged "profiles.json"; and the PIN pad of a
+// verification request.
 #include "tests/Kivora/QuickTestSupport.h"
 
+#include "Kivora/ParentAccess/PINChallengeHost.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
@@ -13,6 +17,11 @@
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+#include <QWindow>
+#include <QCoroFuture>
+#include <QPromise>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_AppShellPlugin)
@@ -46,6 +55,60 @@ public:
     }
 };
 
+/// Raises PIN requests over a window of the QML tests and keeps what reached their check;
+/// "1111" is refused as a wrong PIN.
+class PINRequests : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList checked MEMBER m_checked NOTIFY changed)
+    Q_PROPERTY(QVariantList outcomes MEMBER m_outcomes NOTIFY changed)
+
+public:
+    Q_INVOKABLE void raise(QWindow *window)
+    {
+        m_checked.clear();
+        m_outcomes.clear();
+        emit changed();
+        auto verify = [this](QString pin) -> QCoro::Task<> {
+            m_checked.append(pin);
+            emit changed();
+            if (pin == QStringLiteral("1111"))
+                throw PairingFailure(QStringLiteral("管理员 PIN 不正确。"));
+            co_return;
+        };
+        PINChallengeHost::shared().challenge().present(QStringLiteral("退出 Kivora"), QStringLiteral("请输入管理员 PIN"),
+                                                       window, PINChallenge::Method::pinPad(verify),
+                                                       [this](bool verified) {
+                                                           m_outcomes.append(verified);
+                                                           emit changed();
+                                                       });
+    }
+
+    /// A phone request over the visible host window whose answer never comes.
+    Q_INVOKABLE void raisePhone()
+    {
+        m_outcomes.clear();
+        emit changed();
+        auto never = std::make_shared<QPromise<void>>();
+        never->start();
+        PINChallengeHost::shared().challenge().requestPhoneApproval(
+            [never]() -> QCoro::Task<> {
+                QFuture<void> answered = never->future();
+                co_await answered;
+            },
+            [this](bool verified) {
+                m_outcomes.append(verified);
+                emit changed();
+            });
+    }
+
+signals:
+    void changed();
+
+private:
+    QStringList m_checked;
+    QVariantList m_outcomes;
+};
+
 class AppQuickTestSetup : public QuickTestSetup {
     Q_OBJECT
 
@@ -63,6 +126,8 @@ public slots:
         static ProfilesFile profiles;
         profiles.write(QString::fromUtf8(ProfilesFile::damaged));
         qmlRegisterSingletonInstance("KivoraAppTest", 1, 0, "ProfilesFile", &profiles);
+        static PINRequests requests;
+        qmlRegisterSingletonInstance("KivoraAppTest", 1, 0, "PINRequests", &requests);
     }
 };
 

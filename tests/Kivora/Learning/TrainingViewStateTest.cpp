@@ -1,5 +1,6 @@
 #include "Kivora/Learning/TrainingViewState.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "tests/support/TestPINChallengeWindows.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
@@ -115,7 +116,9 @@ private slots:
     {
         reachPracticeWithOneKey();
         QCOMPARE(model().roundState(), LearningStates::Round::Running);
-        PINChallenge::shared().present("退出 Kivora", QString(), [](bool) {});
+        test::TestPINChallengeWindows::installShared();
+        PINChallenge::shared().present("退出 Kivora", QString(), nullptr, test::TestPINChallengeWindows::anyPIN(),
+                                       [](bool) {});
         QCOMPARE(model().roundState(), LearningStates::Round::Paused);
         PINChallenge::shared().finish(false);
     }

@@ -2,6 +2,7 @@
 #include "Kivora/Typing/InputSources.h"
 #include "Kivora/Typing/KeyCapture.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "tests/support/TestPINChallengeWindows.h"
 #include "tests/Kivora/Typing/FakeInputSources.h"
 #include "tests/support/XKeyInjector.h"
 #include "tests/support/TestRegistry.h"
@@ -230,7 +231,9 @@ private slots:
 
     void pendingVerificationLetsKeysPass()
     {
-        PINChallenge::shared().present(QStringLiteral("家长验证"), QString(), {});
+        test::TestPINChallengeWindows::installShared();
+        PINChallenge::shared().present(QStringLiteral("家长验证"), QString(), nullptr,
+                                       test::TestPINChallengeWindows::anyPIN(), {});
         m_keys.tap(XKeyInjector::One);
         m_keys.tap(XKeyInjector::A);
         m_keys.chord(XKeyInjector::ControlL, XKeyInjector::V);

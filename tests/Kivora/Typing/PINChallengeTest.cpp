@@ -1,22 +1,28 @@
 // The single pending parent-verification request.
 #include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "tests/support/TestPINChallengeWindows.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace kivora;
+using kivora::test::TestPINChallengeWindows;
 
 class PINChallengeTest : public QObject {
     Q_OBJECT
 
+    static PINChallenge::Method anyPIN() { return TestPINChallengeWindows::anyPIN(); }
+
 private slots:
+    void initTestCase() { TestPINChallengeWindows::installShared(); }
+
     void presentThenFinishCompletesOnce()
     {
         PINChallenge &challenge = PINChallenge::shared();
         QSignalSpy changes(&challenge, &PINChallenge::requestChanged);
         QList<bool> outcomes;
-        challenge.present(QStringLiteral("家长验证"), QStringLiteral("请输入管理员 PIN"),
+        challenge.present(QStringLiteral("家长验证"), QStringLiteral("请输入管理员 PIN"), nullptr, anyPIN(),
                           [&](bool verified) { outcomes << verified; });
         QVERIFY(challenge.hasRequest());
         QVERIFY(!challenge.request()->id.isNull());
@@ -35,9 +41,9 @@ private slots:
     {
         PINChallenge &challenge = PINChallenge::shared();
         QList<bool> first, second;
-        challenge.present(QStringLiteral("一"), QString(), [&](bool v) { first << v; });
+        challenge.present(QStringLiteral("一"), QString(), nullptr, anyPIN(), [&](bool v) { first << v; });
         const QUuid firstId = challenge.request()->id;
-        challenge.present(QStringLiteral("二"), QString(), [&](bool v) { second << v; });
+        challenge.present(QStringLiteral("二"), QString(), nullptr, anyPIN(), [&](bool v) { second << v; });
         QCOMPARE(second, QList<bool>{false});
         QCOMPARE(challenge.request()->id, firstId);
         QVERIFY(first.isEmpty());
@@ -50,9 +56,9 @@ private slots:
         PINChallenge &challenge = PINChallenge::shared();
         bool idleInCompletion = false;
         QList<bool> next;
-        challenge.present(QStringLiteral("一"), QString(), [&](bool) {
+        challenge.present(QStringLiteral("一"), QString(), nullptr, anyPIN(), [&](bool) {
             idleInCompletion = !challenge.hasRequest();
-            challenge.present(QStringLiteral("二"), QString(), [&](bool v) { next << v; });
+            challenge.present(QStringLiteral("二"), QString(), nullptr, anyPIN(), [&](bool v) { next << v; });
         });
         const QUuid firstId = challenge.request()->id;
         challenge.finish(false);

@@ -163,7 +163,7 @@ private slots:
     void checkCountsFailuresAndLocksOut()
     {
         LocalPIN record;
-        record.setLocalPIN(PINVerifier::make("1357"));
+        record.applyLocalReset(PINVerifier::make("1357"));
         const Date start = Date::now();
 
         QCOMPARE(pairingFailureOf([&] { record.check("2468"); }), wrongPIN);
@@ -190,7 +190,7 @@ private slots:
     void rightPINAfterTwoFailuresResetsTheCount()
     {
         LocalPIN record;
-        record.setLocalPIN(PINVerifier::make("1357"));
+        record.applyLocalReset(PINVerifier::make("1357"));
         QCOMPARE(pairingFailureOf([&] { record.check("1358"); }), wrongPIN);
         QCOMPARE(pairingFailureOf([&] { record.check("13a7"); }), wrongPIN); // wrong form counts too
         QCOMPARE(LocalPIN::load().attempts.failures, 2);
@@ -218,7 +218,7 @@ private slots:
     void failedSaveOfAFailedTryIsReportedInstead()
     {
         LocalPIN record;
-        record.setLocalPIN(PINVerifier::make("1357"));
+        record.applyLocalReset(PINVerifier::make("1357"));
         m_keychain->failNext(Operation::update, locked);
         QCOMPARE(pairingFailureOf([&] { record.check("2468"); }), accessFailure(locked));
         QCOMPARE(record.attempts.failures, 0);
@@ -230,7 +230,7 @@ private slots:
         LocalPIN record;
         record.setVerifier(PINVerifier::make("1111"), QStringLiteral("admin-family"));
         record.save();
-        record.setLocalPIN(PINVerifier::make("2222"));
+        record.applyLocalReset(PINVerifier::make("2222"));
         const LocalPIN stored = LocalPIN::load();
         QVERIFY(stored.localRecovery && stored.verifier && stored.verifier != stored.localRecovery);
         QCOMPARE(pairingFailureOf([&] { record.check("1111"); }), wrongPIN);
@@ -345,7 +345,7 @@ private slots:
         LocalPIN record = sampleRecord();
         record.setRecovery("最喜欢的颜色？", "  Blue Sky\n");
         const QByteArray stored = m_keychain->load(service, account).data;
-        record.recover(QString::fromUtf8("ＢＬＵＥ　ＳＫＹ "));
+        record.checkRecoveryAnswer(QString::fromUtf8("ＢＬＵＥ　ＳＫＹ "));
         QCOMPARE(m_keychain->load(service, account).data, stored);
     }
 
@@ -354,17 +354,17 @@ private slots:
         LocalPIN record = sampleRecord();
         record.save();
         const QString wrongAnswer = "安全问题答案不正确。";
-        QCOMPARE(pairingFailureOf([&] { record.recover("旺财"); }), wrongAnswer); // no answer stored
+        QCOMPARE(pairingFailureOf([&] { record.checkRecoveryAnswer("旺财"); }), wrongAnswer); // no answer stored
         QCOMPARE(LocalPIN::load().attempts.failures, 1);
 
         record.setRecovery("宠物的名字？", "旺财");
-        QCOMPARE(pairingFailureOf([&] { record.recover("来福"); }), wrongAnswer);
-        QVERIFY(pairingFailureOf([&] { record.recover("来福"); }).startsWith("尝试次数过多"));
-        QVERIFY(pairingFailureOf([&] { record.recover("旺财"); }).startsWith("尝试次数过多"));
+        QCOMPARE(pairingFailureOf([&] { record.checkRecoveryAnswer("来福"); }), wrongAnswer);
+        QVERIFY(pairingFailureOf([&] { record.checkRecoveryAnswer("来福"); }).startsWith("尝试次数过多"));
+        QVERIFY(pairingFailureOf([&] { record.checkRecoveryAnswer("旺财"); }).startsWith("尝试次数过多"));
         QCOMPARE(LocalPIN::load().attempts.failures, 3);
 
         m_clock->advance(300);
-        record.recover("旺财");
+        record.checkRecoveryAnswer("旺财");
         QCOMPARE(LocalPIN::load().attempts.failures, 3); // a right answer saves nothing
     }
 
@@ -469,7 +469,7 @@ private slots:
     void asyncCheckRunsOffTheGUIThread()
     {
         LocalPIN record;
-        record.setLocalPIN(PINVerifier::make("1357"));
+        record.applyLocalReset(PINVerifier::make("1357"));
         m_keychain->lastWriteThread = nullptr;
 
         QCoro::Task<Awaited<LocalPIN>> task = awaitFuture(record.checkAsync("2468"));
