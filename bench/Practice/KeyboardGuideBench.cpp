@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -127,6 +128,10 @@ bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, cons
         return false;
     if (auto *guide = root->findChild<QObject *>(QStringLiteral("keyboardGuide")))
         std::printf("(keyboard guide: reduce motion %s)\n", guide->property("reduceMotion").toBool() ? "on" : "off");
+    // The figures depend on the scene graph's backend (QT_QUICK_BACKEND=software picks the
+    // software one, which repaints only what changed).
+    const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    std::printf("(scene graph: %s)\n", software ? "software, repaints what changed" : "graphics API, redraws the whole window");
     return measure("practice round", std::move(window), trainer, "strokeNumber", keyboard,
                    [&trainer] { return trainer.expectedKey(); });
 }

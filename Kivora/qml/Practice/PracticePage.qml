@@ -109,13 +109,14 @@ ColumnLayout {
                 objectName: "keyChips"
                 spacing: 8
 
+                // The chips stay while the keys move through them: a key press changes
+                // their keys in place instead of making new chips.
                 Repeater {
-                    model: root.trainer.upcomingKeys
+                    model: root.trainer.upcomingKeys.length
                     KeyChip {
-                        required property string modelData
                         required property int index
                         kivoraPalette: root.kivoraPalette
-                        key: modelData
+                        key: root.trainer.upcomingKeys[index] ?? ""
                         current: index === 0
                     }
                 }

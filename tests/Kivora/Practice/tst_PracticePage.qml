@@ -49,15 +49,18 @@ Item {
             return findChild(page, "keyCaptureLoader").item
         }
 
-        function chipLabels(page) {
-            const labels = []
+        function chips(page) {
             const row = findChild(page, "keyChips")
+            const found = []
             for (let i = 0; i < row.children.length; ++i) {
-                const chip = row.children[i]
-                if (chip.key !== undefined)
-                    labels.push(findChild(chip, "chipLabel").text)
+                if (row.children[i].key !== undefined)
+                    found.push(row.children[i])
             }
-            return labels
+            return found
+        }
+
+        function chipLabels(page) {
+            return chips(page).map(chip => findChild(chip, "chipLabel").text)
         }
 
         function tutorialTrainer() {
@@ -150,6 +153,24 @@ Item {
                 compare(labels[i], keys[i] === " " ? "␣" : keys[i].toUpperCase())
             verify(labels.indexOf("␣") >= 0, "a word ends within eight keys: " + labels)
             verify(labels.every(label => label === "␣" || (label >= "A" && label <= "Z")), labels)
+        }
+
+        // A key press moves the keys through the chips already shown; making new chips on
+        // every key cost a frame's worth of work in a round.
+        function test_keysMoveThroughTheSameChips() {
+            const trainer = practiceTrainer()
+            const page = makePage(trainer)
+            const before = chips(page)
+            const labelsBefore = chipLabels(page)
+            compare(before.length, 8)
+            capture(page).input(trainer.expectedKey, false)
+            const after = chips(page)
+            compare(after.length, 8)
+            for (let i = 0; i < 8; ++i)
+                verify(after[i] === before[i], "chip " + i + " was made anew")
+            compare(chipLabels(page).slice(0, 7), labelsBefore.slice(1))
+            compare(after[0].current, true)
+            compare(after[1].current, false)
         }
 
         function test_countdownFollowsTheRound() {
