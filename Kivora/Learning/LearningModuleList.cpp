@@ -120,21 +120,16 @@ LearningModuleList::LearningModuleList(QObject *parent)
 LearningModuleList::LearningModuleList(ChildSession &session, QObject *parent)
     : QAbstractListModel(parent)
     , m_session(session)
+    , m_follower(this, {&Trainer::progressChanged, &Trainer::totalsChanged, &Trainer::rulesChanged},
+                 [this] { rebuild(); })
 {
     connect(&m_session, &ChildSession::profilesChanged, this, &LearningModuleList::rebuild);
 }
 
 void LearningModuleList::setViewState(TrainingViewState *viewState)
 {
-    if (viewState == m_viewState)
-        return;
-    if (m_viewState)
-        disconnect(m_viewState, nullptr, this, nullptr);
-    m_viewState = viewState;
-    if (m_viewState)
-        connect(m_viewState, &TrainingViewState::profileChanged, this, &LearningModuleList::rebuild);
-    rebuild();
-    emit viewStateChanged();
+    if (m_follower.setViewState(viewState))
+        emit viewStateChanged();
 }
 
 void LearningModuleList::setGroup(Group group)
@@ -149,14 +144,14 @@ void LearningModuleList::setGroup(Group group)
 LearningModule::Inputs LearningModuleList::currentInputs() const
 {
     LearningModule::Inputs inputs;
-    const Trainer *model = m_viewState ? m_viewState->model() : nullptr;
+    const Trainer *model = m_follower.model();
     if (model) {
         inputs.progress = model->progress();
         inputs.balance = model->totals().balance;
         inputs.allowedSites = model->rules().allowedSites().size();
     }
-    if (m_viewState) {
-        if (const auto profile = LearningUnlocks::profile(m_session, QUuid(m_viewState->profileIDText()))) {
+    if (const TrainingViewState *window = m_follower.viewState()) {
+        if (const auto profile = LearningUnlocks::profile(m_session, QUuid(window->profileIDText()))) {
             inputs.learning = profile->learning;
             inputs.linkedToFamily = profile->isLinked();
         }
@@ -167,13 +162,6 @@ LearningModule::Inputs LearningModuleList::currentInputs() const
 
 void LearningModuleList::rebuild()
 {
-    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
-        disconnect(connection);
-    m_modelConnections.clear();
-    if (Trainer *model = m_viewState ? m_viewState->model() : nullptr) {
-        for (auto signal : {&Trainer::progressChanged, &Trainer::totalsChanged, &Trainer::rulesChanged})
-            m_modelConnections.append(connect(model, signal, this, &LearningModuleList::rebuild));
-    }
     const QList<LearningModule> modules = LearningModuleList::modules(m_group, currentInputs());
     if (modules == m_modules)
         return;

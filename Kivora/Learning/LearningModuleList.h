@@ -1,16 +1,14 @@
 #pragma once
 
-#include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/Learning/LearningModule.h"
+#include "Kivora/Learning/LearningWindowFollower.h"
 
 #include <QAbstractListModel>
-#include <QPointer>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 namespace kivora {
 
 class ChildSession;
-
 
 /// The modules of one group of the learning window, in the module table's order, rebuilt
 /// whenever the child's progress, wallet figures, rules or profile change. Read by the
@@ -49,7 +47,7 @@ public:
     /// A list that reads the profiles of `session` (the program's session for QML).
     LearningModuleList(ChildSession &session, QObject *parent);
 
-    TrainingViewState *viewState() const { return m_viewState; }
+    TrainingViewState *viewState() const { return m_follower.viewState(); }
     void setViewState(TrainingViewState *viewState);
     Group group() const { return m_group; }
     void setGroup(Group group);
@@ -69,8 +67,7 @@ private:
     void rebuild();
 
     ChildSession &m_session;
-    QPointer<TrainingViewState> m_viewState;
-    QList<QMetaObject::Connection> m_modelConnections;
+    LearningWindowFollower m_follower;
     Group m_group = Group::Study;
     QList<LearningModule> m_modules;
 };

@@ -34,39 +34,18 @@ RewardDashboardModel::RewardDashboardModel(ChildSession &session, RewardRulesAss
     : QObject(parent)
     , m_session(session)
     , m_checkRules(std::move(checkRules))
+    , m_follower(this,
+                 {&Trainer::rulesChanged, &Trainer::totalsChanged, &Trainer::rewardReportChanged,
+                  &Trainer::pendingOrdersChanged},
+                 [this] { emit walletChanged(); })
 {
     connect(this, &RewardDashboardModel::walletChanged, this, &RewardDashboardModel::purchaseChanged);
 }
 
 void RewardDashboardModel::setViewState(TrainingViewState *viewState)
 {
-    if (viewState == m_viewState)
-        return;
-    if (m_viewState)
-        disconnect(m_viewState, nullptr, this, nullptr);
-    m_viewState = viewState;
-    if (m_viewState)
-        connect(m_viewState, &TrainingViewState::profileChanged, this, &RewardDashboardModel::followModel);
-    followModel();
-    emit viewStateChanged();
-}
-
-void RewardDashboardModel::followModel()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
-        disconnect(connection);
-    m_modelConnections.clear();
-    if (Trainer *trainer = model()) {
-        for (auto signal : {&Trainer::rulesChanged, &Trainer::totalsChanged, &Trainer::rewardReportChanged,
-                            &Trainer::pendingOrdersChanged})
-            m_modelConnections.append(connect(trainer, signal, this, &RewardDashboardModel::walletChanged));
-    }
-    emit walletChanged();
-}
-
-Trainer *RewardDashboardModel::model() const
-{
-    return m_viewState ? m_viewState->model() : nullptr;
+    if (m_follower.setViewState(viewState))
+        emit viewStateChanged();
 }
 
 qint64 RewardDashboardModel::balance() const

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/Learning/RewardRulesAssignment.h"
+#include "Kivora/Learning/LearningWindowFollower.h"
 #include "KivoraCore/Wallet/GiftItem.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -16,8 +15,6 @@ namespace kivora {
 
 class ChildSession;
 class Trainer;
-
-
 /// The child's wish-ticket shop ("心愿小铺") of the learning window: the balance and
 /// viewing figures, the minutes options, the gift shop with the wish, the orders and the
 /// ledger, all computed from the window's model each time they are read, and the purchase
@@ -68,7 +65,7 @@ public:
     /// A dashboard over `session` that confirms purchases with `checkRules`.
     RewardDashboardModel(ChildSession &session, RewardRulesAssignment::Check checkRules, QObject *parent);
 
-    TrainingViewState *viewState() const { return m_viewState; }
+    TrainingViewState *viewState() const { return m_follower.viewState(); }
     void setViewState(TrainingViewState *viewState);
     /// Asked after a gift order the family's cloud confirmed, so it travels soon.
     void setRequestFamilySync(std::function<void()> request) { m_requestFamilySync = std::move(request); }
@@ -119,12 +116,11 @@ signals:
     void purchaseChanged();
 
 private:
-    Trainer *model() const;
+    Trainer *model() const { return m_follower.model(); }
     qint64 balance() const;
     qint64 watchable() const;
     qint64 redeemable() const;
     std::optional<GiftItem> displayedGift(const QString &giftID) const;
-    void followModel();
     QCoro::Task<> buy(Purchase purchase, QUuid child, QUuid loginSession);
     void exchange(const Purchase &purchase, const RewardRulesAssignment &assignment);
     void finishPurchase();
@@ -135,8 +131,7 @@ private:
     ChildSession &m_session;
     RewardRulesAssignment::Check m_checkRules;
     std::function<void()> m_requestFamilySync;
-    QPointer<TrainingViewState> m_viewState;
-    QList<QMetaObject::Connection> m_modelConnections;
+    LearningWindowFollower m_follower;
     QString m_message;
     bool m_busy = false;
     std::optional<Purchase> m_purchase;

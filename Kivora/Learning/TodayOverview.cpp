@@ -64,44 +64,28 @@ TodayOverview::TodayOverview(ChildSession &session, UserDefaults &defaults, QObj
     : QObject(parent)
     , m_session(session)
     , m_defaults(defaults)
+    , m_follower(this,
+                 {&Trainer::progressChanged, &Trainer::totalsChanged, &Trainer::rulesChanged,
+                  &Trainer::rewardReportChanged},
+                 [this] { emit changed(); })
 {
     connect(&m_session, &ChildSession::profilesChanged, this, &TodayOverview::changed);
 }
 
 void TodayOverview::setViewState(TrainingViewState *viewState)
 {
-    if (viewState == m_viewState)
-        return;
-    if (m_viewState)
-        disconnect(m_viewState, nullptr, this, nullptr);
-    m_viewState = viewState;
-    if (m_viewState)
-        connect(m_viewState, &TrainingViewState::profileChanged, this, &TodayOverview::followModel);
-    followModel();
-    emit viewStateChanged();
-}
-
-void TodayOverview::followModel()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
-        disconnect(connection);
-    m_modelConnections.clear();
-    if (const Trainer *trainer = model()) {
-        for (auto signal : {&Trainer::progressChanged, &Trainer::totalsChanged, &Trainer::rulesChanged,
-                            &Trainer::rewardReportChanged})
-            m_modelConnections.append(connect(trainer, signal, this, &TodayOverview::changed));
-    }
-    emit changed();
+    if (m_follower.setViewState(viewState))
+        emit viewStateChanged();
 }
 
 const Trainer *TodayOverview::model() const
 {
-    return m_viewState ? m_viewState->model() : nullptr;
+    return m_follower.model();
 }
 
 QUuid TodayOverview::profileID() const
 {
-    return m_viewState ? QUuid(m_viewState->profileIDText()) : QUuid();
+    return viewState() ? QUuid(viewState()->profileIDText()) : QUuid();
 }
 
 QString TodayOverview::greeting() const

@@ -1,18 +1,16 @@
 #pragma once
 
-#include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/Learning/LearningModule.h"
+#include "Kivora/Learning/LearningWindowFollower.h"
 #include "KivoraCore/Trainer/LearningStates.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 namespace kivora {
 
 class ChildSession;
-
 class UserDefaults;
 
 /// What the today page shows of the learning window: the greeting, today's route and its
@@ -51,7 +49,7 @@ public:
     /// An overview over `session`'s profiles and `defaults` (the program's for QML).
     TodayOverview(ChildSession &session, UserDefaults &defaults, QObject *parent);
 
-    TrainingViewState *viewState() const { return m_viewState; }
+    TrainingViewState *viewState() const { return m_follower.viewState(); }
     void setViewState(TrainingViewState *viewState);
 
     /// The greeting word of the present hour.
@@ -81,12 +79,10 @@ private:
     const Trainer *model() const;
     QUuid profileID() const;
     std::optional<WalletEvent> praise() const;
-    void followModel();
 
     ChildSession &m_session;
     UserDefaults &m_defaults;
-    QPointer<TrainingViewState> m_viewState;
-    QList<QMetaObject::Connection> m_modelConnections;
+    LearningWindowFollower m_follower;
 };
 
 } // namespace kivora

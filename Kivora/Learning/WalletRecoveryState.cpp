@@ -14,6 +14,7 @@ WalletRecoveryState::WalletRecoveryState(QObject *parent)
 WalletRecoveryState::WalletRecoveryState(ChildSession &session, QObject *parent)
     : QObject(parent)
     , m_session(session)
+    , m_follower(this, {&Trainer::pageChanged}, [this] { emit changed(); })
 {
     connect(&m_session, &ChildSession::damagedWalletsChanged, this, &WalletRecoveryState::changed);
     connect(&m_session, &ChildSession::profilesChanged, this, &WalletRecoveryState::changed);
@@ -21,38 +22,23 @@ WalletRecoveryState::WalletRecoveryState(ChildSession &session, QObject *parent)
 
 void WalletRecoveryState::setViewState(TrainingViewState *viewState)
 {
-    if (viewState == m_viewState)
-        return;
-    if (m_viewState)
-        disconnect(m_viewState, nullptr, this, nullptr);
-    m_viewState = viewState;
-    if (m_viewState)
-        connect(m_viewState, &TrainingViewState::profileChanged, this, &WalletRecoveryState::followModel);
-    followModel();
-    emit viewStateChanged();
-}
-
-void WalletRecoveryState::followModel()
-{
-    disconnect(m_pageConnection);
-    if (Trainer *model = m_viewState ? m_viewState->model() : nullptr)
-        m_pageConnection = connect(model, &Trainer::pageChanged, this, &WalletRecoveryState::changed);
-    emit changed();
+    if (m_follower.setViewState(viewState))
+        emit viewStateChanged();
 }
 
 bool WalletRecoveryState::bannerShown() const
 {
-    return m_viewState && m_session.damagedWallets().contains(QUuid(m_viewState->profileIDText()));
+    return viewState() && m_session.damagedWallets().contains(QUuid(viewState()->profileIDText()));
 }
 
 bool WalletRecoveryState::noticeShown() const
 {
-    if (!bannerShown() || !m_viewState->model())
+    if (!bannerShown() || !m_follower.model())
         return false;
-    const auto profile = LearningUnlocks::profile(m_session, QUuid(m_viewState->profileIDText()));
+    const auto profile = LearningUnlocks::profile(m_session, QUuid(viewState()->profileIDText()));
     if (profile && profile->isLinked())
         return false;
-    const Trainer::Page page = m_viewState->model()->page();
+    const Trainer::Page page = m_follower.model()->page();
     return page == Trainer::Page::rewards || page == Trainer::Page::videos;
 }
 

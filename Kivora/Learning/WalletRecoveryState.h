@@ -1,14 +1,13 @@
 #pragma once
 
-#include "Kivora/Learning/TrainingViewState.h"
+#include "Kivora/Learning/LearningWindowFollower.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 namespace kivora {
 
 class ChildSession;
-
 
 /// Whether the learning window tells the child that the wish-ticket ledger awaits the
 /// parent's recovery: the banner across the window while the signed-in child's wallet is
@@ -27,7 +26,7 @@ public:
     /// A state over `session` (the program's session for QML).
     WalletRecoveryState(ChildSession &session, QObject *parent);
 
-    TrainingViewState *viewState() const { return m_viewState; }
+    TrainingViewState *viewState() const { return m_follower.viewState(); }
     void setViewState(TrainingViewState *viewState);
 
     /// The signed-in child's ledger is damaged.
@@ -40,11 +39,8 @@ signals:
     void changed();
 
 private:
-    void followModel();
-
     ChildSession &m_session;
-    QPointer<TrainingViewState> m_viewState;
-    QMetaObject::Connection m_pageConnection;
+    LearningWindowFollower m_follower;
 };
 
 } // namespace kivora

@@ -3,7 +3,6 @@
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Database/Row.h"
 #include "KivoraCore/Training/TrainingStore.h"
-#include "KivoraCore/Wallet/WalletLedger.h"
 
 namespace kivora::TrainerStoreReads {
 
@@ -22,12 +21,8 @@ QList<RoundResult> storedRounds(TrainingStore &store)
 
 RewardReport rewardReport(TrainingStore &store)
 {
-    return store.read([](Database &database) {
-        RewardReport report;
-        report.events = WalletLedger::events(database);
-        report.orders = WalletLedger::giftOrders(database);
-        return report;
-    });
+    // The whole report: the shop reads the wish and the generation besides the ledger.
+    return store.rewardReport();
 }
 
 QSet<QString> pendingGiftOrders(TrainingStore &store)

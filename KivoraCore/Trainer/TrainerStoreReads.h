@@ -20,8 +20,9 @@ namespace TrainerStoreReads {
 /// Every stored round, in the order it was stored.
 QList<RoundResult> storedRounds(TrainingStore &store);
 
-/// The child's wallet as the reward pages read it: the verified ledger events in append
-/// order and the gift orders. Throws WalletIntegrityFailure for a ledger that fails its check.
+/// The child's whole wallet report as the reward pages read it: the verified ledger events
+/// in append order, the gift orders, the wish and the rules' generation and revision.
+/// Throws WalletIntegrityFailure for a ledger that fails its check.
 RewardReport rewardReport(TrainingStore &store);
 
 /// Ids of gift-order events ("gift_order:" + UUID text) still waiting to be reported.

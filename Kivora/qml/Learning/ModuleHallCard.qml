@@ -76,7 +76,6 @@ InteractiveCard {
                 }
                 LearningBadge {
                     objectName: "moduleStatus"
-                    Layout.maximumWidth: parent.width
                     color: root.tone
                     text: root.status
                 }
@@ -105,10 +104,8 @@ InteractiveCard {
                 Item { Layout.fillWidth: true }
                 LearningBadge {
                     objectName: "moduleStatus"
-                    Layout.maximumWidth: column.width - 40
                     color: root.tone
                     text: root.status
-                    clip: true
                 }
             }
             StorybookText {
@@ -126,8 +123,8 @@ InteractiveCard {
                 font.pixelSize: StorybookStyle.calloutSize
                 wrapMode: Text.Wrap
             }
+            // Keeps the texts at the top and a study card's action line at the bottom.
             Item {
-                visible: root.isStudy
                 Layout.fillHeight: true
             }
             TypingCardActions {

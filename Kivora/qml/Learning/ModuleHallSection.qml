@@ -18,7 +18,8 @@ ColumnLayout {
     })[group]
     readonly property int columns: group === LearningModuleList.Study
         ? Math.max(1, Math.floor((width + 8) / (196 + 8))) : 3
-    readonly property real cardWidth: (width - 8 * (columns - 1)) / columns
+    // Whole points, so rounding never pushes the last column past the edge.
+    readonly property real cardWidth: Math.max(0, Math.floor((width - 8 * (columns - 1)) / columns))
 
     signal openPage(int page)
 
@@ -56,6 +57,8 @@ ColumnLayout {
             }
             delegate: ModuleHallCard {
                 Layout.preferredWidth: root.cardWidth
+                Layout.minimumWidth: root.cardWidth
+                Layout.maximumWidth: root.cardWidth
                 Layout.fillHeight: true
                 viewState: root.viewState
                 group: root.group

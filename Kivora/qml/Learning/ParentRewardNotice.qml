@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.Learning
 
 // The one-time notice of a parent's latest reward or deduction; "收好" puts it away.
 Rectangle {

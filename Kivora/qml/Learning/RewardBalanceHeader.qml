@@ -96,7 +96,6 @@ Item {
                             color: modelData.large ? root.palette.brandGold : root.palette.inkPrimary
                             font.pixelSize: modelData.large ? StorybookStyle.largeTitleSize : 19
                             font.bold: true
-                            font.features: { "tnum": 1 }
                             fontSizeMode: Text.HorizontalFit
                             minimumPixelSize: 12
                         }

@@ -11,6 +11,7 @@ ColumnLayout {
 
     required property TrainingViewState viewState
     readonly property RewardDashboardModel dashboard: shop
+    readonly property PurchaseConfirmationSheet confirmationSheet: sheet
     readonly property var palette: EnvironmentValues.kivoraPalette
 
     // "去视频库观看": the child asked for the video library.
@@ -65,6 +66,7 @@ ColumnLayout {
     }
 
     PurchaseConfirmationSheet {
+        id: sheet
         dashboard: shop
     }
 }

@@ -89,7 +89,6 @@ Item {
                     color: root.palette.inkPrimary
                     font.pixelSize: StorybookStyle.subheadlineSize
                     font.bold: true
-                    font.features: { "tnum": 1 }
                     elide: Text.ElideRight
                 }
                 Rectangle {

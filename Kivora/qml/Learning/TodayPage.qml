@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Learning
 import Kivora.Practice
@@ -7,7 +6,7 @@ import Kivora.Practice
 // The learning window's home page: the greeting with the ticket figures, today's learning
 // route, the parent's latest reward or deduction, and the module hall. It changes nothing
 // but the child's two stored choices; every way out is a page request to the host.
-ColumnLayout {
+Column {
     id: root
 
     required property TrainingViewState viewState
@@ -24,19 +23,19 @@ ColumnLayout {
     }
 
     TodayHeroHeader {
-        Layout.fillWidth: true
+        width: root.width
         viewState: root.viewState
         overview: overview
         onOpenRewards: root.openPage(LearningStates.Rewards)
     }
     TodayRouteCard {
-        Layout.fillWidth: true
+        width: root.width
         visible: !overview.routeGuideHidden
         overview: overview
         onOpenPage: page => root.openPage(page)
     }
     ParentRewardNotice {
-        Layout.fillWidth: true
+        width: root.width
         visible: overview.hasPraise
         overview: overview
     }
@@ -44,8 +43,7 @@ ColumnLayout {
         model: [LearningModuleList.Study, LearningModuleList.Play, LearningModuleList.Family]
         delegate: ModuleHallSection {
             required property int modelData
-            Layout.fillWidth: true
-            Layout.topMargin: 4
+            width: root.width
             viewState: root.viewState
             group: modelData
             onOpenPage: page => root.openPage(page)

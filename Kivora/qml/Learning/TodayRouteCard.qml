@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.Learning
 import Kivora.Practice
 
 // Today's learning route: four steps from finger lessons to the rewards, the recommended
