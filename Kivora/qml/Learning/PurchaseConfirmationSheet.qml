@@ -39,10 +39,11 @@ Popup {
         border.color: root.palette.cardBorder
     }
 
+    // At least 350 points of content beside the padding.
+    width: Math.max(350 + leftPadding + rightPadding, implicitWidth)
+
     contentItem: ColumnLayout {
         spacing: 16
-        implicitWidth: Math.max(350, Math.min(460, implicitContentWidth))
-        readonly property real implicitContentWidth: costColumn.implicitWidth + 32
 
         StorybookSectionHeader {
             Layout.fillWidth: true
@@ -55,7 +56,6 @@ Popup {
             accent: root.palette.brandGold
             padding: 16
             ColumnLayout {
-                id: costColumn
                 width: parent.width
                 spacing: 10
                 StorybookText {

@@ -2,26 +2,9 @@
 
 #include "tests/Kivora/Learning/RewardWindowFixture.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJSEngine>
 
 namespace kivora::test {
-
-namespace {
-
-QByteArray giftPicture()
-{
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(QColor(230, 120, 90));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
-} // namespace
 
 LearningQuickSupport::LearningQuickSupport() = default;
 LearningQuickSupport::~LearningQuickSupport() = default;
@@ -58,7 +41,7 @@ QString LearningQuickSupport::addGift(QObject *window, const QString &name, int 
     GiftItem gift = GiftItem::make(name, price, stock);
     gift.details = QStringLiteral("家长准备的小礼物");
     if (picture)
-        gift.thumbnail = giftPicture();
+        gift.thumbnail = encodedPicture("JPEG");
     catalog.gifts.append(gift);
     fixture.editCatalog(catalog);
     return gift.id.toString(QUuid::WithoutBraces).toUpper();
@@ -82,6 +65,15 @@ void LearningQuickSupport::spend(QObject *window, int minutes, const QString &gi
             store.orderGift(gift, QUuid::createUuid(), report.generation, report.revision, Date::now());
     }
     fixture.model().refreshRewards();
+}
+
+void LearningQuickSupport::markWalletDamaged(QObject *window, bool damaged)
+{
+    RewardWindowFixture &fixture = fixtureOf(window);
+    if (damaged)
+        fixture.session().addDamagedWallet(fixture.child());
+    else
+        fixture.session().removeDamagedWallet(fixture.child());
 }
 
 QVariantList LearningQuickSupport::signedLedger(QObject *window) const

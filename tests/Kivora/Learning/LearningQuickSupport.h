@@ -32,6 +32,8 @@ public:
     /// The child buys `minutes` of viewing and orders the gift `giftID` under the rules in
     /// force, straight through the store; then the window reloads.
     Q_INVOKABLE void spend(QObject *window, int minutes, const QString &giftID);
+    /// Marks the window's child's wallet as failing (or passing again) its integrity check.
+    Q_INVOKABLE void markWalletDamaged(QObject *window, bool damaged);
     /// The child's ledger read back through the store's signature check, in ledger order:
     /// id, stars and seconds of each event.
     Q_INVOKABLE QVariantList signedLedger(QObject *window) const;

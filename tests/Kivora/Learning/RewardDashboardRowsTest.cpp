@@ -1,9 +1,8 @@
 #include "Kivora/Learning/RewardDashboardRows.h"
 #include "tests/Kivora/Learning/LearningTestMetatypes.h"
+#include "tests/Kivora/Learning/RewardWindowFixture.h"
 #include "tests/support/TestRegistry.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTest>
 
 using namespace kivora;
@@ -25,17 +24,6 @@ GiftOrder orderOf(const GiftItem &gift, GiftOrder::Status status)
 WalletEvent lineEvent(const QString &id, qint64 stars, qint64 seconds)
 {
     return {id, LedgerKind::redeem, Date::now(), QString(), stars, seconds, QStringLiteral("兑换 5 分钟"), 0, std::nullopt};
-}
-
-QByteArray pngOfOneColour()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace
@@ -191,7 +179,7 @@ private slots:
     {
         QCOMPARE(RewardDashboardRows::pictureSource(QByteArray("not a picture")), QString());
         QCOMPARE(RewardDashboardRows::pictureSource(std::nullopt), QString());
-        QVERIFY(RewardDashboardRows::pictureSource(pngOfOneColour()).startsWith("data:image/png;base64,"));
+        QVERIFY(RewardDashboardRows::pictureSource(test::encodedPicture("PNG")).startsWith("data:image/png;base64,"));
     }
 };
 

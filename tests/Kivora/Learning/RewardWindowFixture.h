@@ -7,12 +7,26 @@
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/RewardCatalogEdit.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QUuid>
 
 #include <memory>
 
 namespace kivora::test {
+
+/// A small picture of one colour, encoded in `format` ("PNG", "JPEG").
+inline QByteArray encodedPicture(const char *format)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(QColor(230, 120, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
 
 /// The learning window of the test child of a session in test mode, over the child's real
 /// training database, with helpers that change the wallet the way a parent would: a

@@ -6,8 +6,8 @@ import KivoraTest
 
 // The today page and the reward dashboard in every theme at the window's minimum size
 // (920 × 640): nothing may reach past the page's edge, and the renders are saved as
-// learning-<page>-<theme>.png (the window) and learning-<page>-<theme>-full.png (the
-// whole page) for a person to look at.
+// learning-<page>-<theme>.png (the window), learning-<page>-<theme>-full.png (the whole
+// page) and learning-sheet-<theme>.png (the confirmation sheet) for a person to look at.
 Item {
     id: root
     width: 920
@@ -88,6 +88,23 @@ Item {
         function test_pagesInEveryTheme(data) {
             shoot(todayPage, "today", data.tag)
             shoot(dashboardPage, "dashboard", data.tag)
+        }
+
+        function test_confirmationSheetInEveryTheme_data() {
+            return test_pagesInEveryTheme_data()
+        }
+        function test_confirmationSheetInEveryTheme(data) {
+            EnvironmentValues.kivoraPalette = EnvironmentValues.paletteFor(data.tag)
+            const page = createTemporaryObject(dashboardPage, host.pageParent,
+                                               { viewState: window, x: 24, y: 24, width: host.pageWidth })
+            host.pageItem = page
+            page.dashboard.pickMinutes(5)
+            tryVerify(() => page.confirmationSheet.opened)
+            verify(waitForRendering(page))
+            wait(100)
+            grabImage(root).save(TestSupport.outputPath("learning-sheet-" + data.tag + ".png"))
+            page.dashboard.cancelPurchase()
+            tryVerify(() => !page.confirmationSheet.visible)
         }
     }
 }

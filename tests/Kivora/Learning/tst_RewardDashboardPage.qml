@@ -75,6 +75,7 @@ Item {
             clickOn(findNamed(page, "minutesOption5"))
             const sheet = page.confirmationSheet
             tryVerify(() => sheet.opened)
+            verify(sheet.width >= 350 + 48)
             compare(findNamed(sheet.contentItem, "purchaseTitle").text, "视频观看时长 · 5 分钟")
             compare(findNamed(sheet.contentItem, "purchaseCost").text, "使用 10 张心愿券，兑换后还剩 2 张")
             mouseClick(sheetButton("confirmPurchaseButton"))
