@@ -1,0 +1,38 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Kivora.DesignSystem
+
+// The hero background of the today header and the shop's balance header: the palette's
+// heroGradient from the top-leading to the bottom-trailing corner in a rounded rectangle,
+// outlined inside its edge.
+Item {
+    id: root
+
+    property real cornerRadius: 20
+    property color outline: EnvironmentValues.kivoraPalette.cardBorder
+    readonly property var stops: EnvironmentValues.kivoraPalette.heroGradient
+
+    Rectangle {
+        id: shape
+        anchors.fill: parent
+        radius: root.cornerRadius
+        visible: false
+    }
+    LinearGradient {
+        anchors.fill: parent
+        source: shape
+        start: Qt.point(0, 0)
+        end: Qt.point(width, height)
+        gradient: Gradient {
+            GradientStop { position: 0; color: root.stops[0] }
+            GradientStop { position: 1; color: root.stops[root.stops.length - 1] }
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: root.cornerRadius
+        color: "transparent"
+        border.width: 1
+        border.color: root.outline
+    }
+}

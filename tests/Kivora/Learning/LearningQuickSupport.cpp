@@ -1,0 +1,95 @@
+#include "tests/Kivora/Learning/LearningQuickSupport.h"
+
+#include "tests/Kivora/Learning/RewardWindowFixture.h"
+
+#include <QJSEngine>
+
+namespace kivora::test {
+
+LearningQuickSupport::LearningQuickSupport() = default;
+LearningQuickSupport::~LearningQuickSupport() = default;
+
+QObject *LearningQuickSupport::newWindow(const QString &name)
+{
+    ChildSession &session = ChildSession::shared();
+    const ChildProfile child = session.catalog()->create(name);
+    session.reloadProfiles();
+    session.setSelected(child.id);
+    m_windows.push_back(std::make_unique<RewardWindowFixture>(&session));
+    QJSEngine::setObjectOwnership(&m_windows.back()->state, QJSEngine::CppOwnership);
+    return &m_windows.back()->state;
+}
+
+RewardWindowFixture &LearningQuickSupport::fixtureOf(QObject *window) const
+{
+    for (const auto &fixture : m_windows) {
+        if (&fixture->state == window)
+            return *fixture;
+    }
+    qFatal("LearningQuickSupport: not a window of this support");
+}
+
+void LearningQuickSupport::adjust(QObject *window, int amount, const QString &reason)
+{
+    fixtureOf(window).adjust(amount, reason);
+}
+
+QString LearningQuickSupport::addGift(QObject *window, const QString &name, int price, int stock, bool picture)
+{
+    RewardWindowFixture &fixture = fixtureOf(window);
+    RewardCatalog catalog = fixture.store().appliedRules().catalog();
+    GiftItem gift = GiftItem::make(name, price, stock);
+    gift.details = QStringLiteral("家长准备的小礼物");
+    if (picture)
+        gift.thumbnail = encodedPicture("JPEG");
+    catalog.gifts.append(gift);
+    fixture.editCatalog(catalog);
+    return gift.id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+void LearningQuickSupport::setStarPrice(QObject *window, int price)
+{
+    fixtureOf(window).setStarPrice(price);
+}
+
+void LearningQuickSupport::spend(QObject *window, int minutes, const QString &giftID)
+{
+    RewardWindowFixture &fixture = fixtureOf(window);
+    TrainingStore &store = fixture.store();
+    const RewardReport report = store.rewardReport();
+    const RewardRules rules = store.appliedRules();
+    store.redeemMinutes(minutes, QUuid::createUuid(), report.generation, report.revision, rules.starPrice, false,
+                        Date::now());
+    for (const GiftItem &gift : rules.gifts) {
+        if (gift.id == QUuid(giftID))
+            store.orderGift(gift, QUuid::createUuid(), report.generation, report.revision, Date::now());
+    }
+    fixture.model().refreshRewards();
+}
+
+void LearningQuickSupport::markWalletDamaged(QObject *window, bool damaged)
+{
+    RewardWindowFixture &fixture = fixtureOf(window);
+    if (damaged)
+        fixture.session().addDamagedWallet(fixture.child());
+    else
+        fixture.session().removeDamagedWallet(fixture.child());
+}
+
+QVariantList LearningQuickSupport::signedLedger(QObject *window) const
+{
+    QVariantList events;
+    for (const WalletEvent &event : fixtureOf(window).store().rewardReport().events)
+        events.append(QVariantMap{{"id", event.id}, {"stars", event.stars}, {"seconds", event.seconds}});
+    return events;
+}
+
+QStringList LearningQuickSupport::giftOrders(QObject *window) const
+{
+    QStringList orders;
+    for (const GiftOrder &order : fixtureOf(window).store().rewardReport().orders)
+        orders.append(order.id.toString(QUuid::WithoutBraces).toUpper());
+    return orders;
+}
+
+} // namespace kivora::test

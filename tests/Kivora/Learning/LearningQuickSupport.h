@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+namespace kivora::test {
+
+class RewardWindowFixture;
+
+/// Learning windows for the Qt Quick tests of the today page and the reward dashboard:
+/// each over a new child of the program's session (in test mode) with its own real
+/// training database, and the parent's side of the wallet. Registered as the singleton
+/// `KivoraTest.LearningTest`.
+class LearningQuickSupport : public QObject {
+    Q_OBJECT
+
+public:
+    LearningQuickSupport();
+    ~LearningQuickSupport() override;
+
+    /// A new child named `name`, signed in, with its learning window shown (a
+    /// TrainingViewState); it lives until the end of the run.
+    Q_INVOKABLE QObject *newWindow(const QString &name);
+    /// A parent's reward (positive) or deduction of the window's child.
+    Q_INVOKABLE void adjust(QObject *window, int amount, const QString &reason);
+    /// A gift added by a parent, with a small picture when `picture`; returns its id.
+    Q_INVOKABLE QString addGift(QObject *window, const QString &name, int price, int stock, bool picture);
+    Q_INVOKABLE void setStarPrice(QObject *window, int price);
+    /// The child buys `minutes` of viewing and orders the gift `giftID` under the rules in
+    /// force, straight through the store; then the window reloads.
+    Q_INVOKABLE void spend(QObject *window, int minutes, const QString &giftID);
+    /// Marks the window's child's wallet as failing (or passing again) its integrity check.
+    Q_INVOKABLE void markWalletDamaged(QObject *window, bool damaged);
+    /// The child's ledger read back through the store's signature check, in ledger order:
+    /// id, stars and seconds of each event.
+    Q_INVOKABLE QVariantList signedLedger(QObject *window) const;
+    /// The ids of the child's gift orders, as upper-case text.
+    Q_INVOKABLE QStringList giftOrders(QObject *window) const;
+
+private:
+    RewardWindowFixture &fixtureOf(QObject *window) const;
+
+    std::vector<std::unique_ptr<RewardWindowFixture>> m_windows;
+};
+
+} // namespace kivora::test

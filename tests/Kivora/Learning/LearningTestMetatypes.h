@@ -1,0 +1,15 @@
+#pragma once
+
+// Values the learning window's test tables carry, declared once for the whole executable.
+
+#include "KivoraCore/Household/LearningSettings.h"
+#include "KivoraCore/Wallet/GiftItem.h"
+#include "KivoraCore/Wallet/RewardReport.h"
+
+#include <QMetaType>
+
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<kivora::LearningSettings>)
+Q_DECLARE_METATYPE(std::optional<kivora::RewardReport>)
+Q_DECLARE_METATYPE(std::optional<QString>)
