@@ -129,6 +129,8 @@ Popup {
             StorybookText {
                 objectName: "avatarProblem"
                 text: chooser.problem
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: root.kivoraPalette.brandCoral
                 wrapMode: Text.Wrap
                 Layout.maximumWidth: 360

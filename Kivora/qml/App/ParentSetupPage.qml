@@ -51,6 +51,8 @@ Item {
                 StorybookText {
                     Layout.fillWidth: true
                     text: "家长管理"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font.pixelSize: StorybookStyle.largeTitleSize
                     font.bold: true
                     color: root.kivoraPalette.inkPrimary
@@ -147,6 +149,8 @@ Item {
                             }
                             StorybookText {
                                 text: parent.name + " · " + parent.gradeText
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 color: root.kivoraPalette.inkPrimary
                             }
                         }
@@ -182,6 +186,8 @@ Item {
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: setup.message
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: root.kivoraPalette.brandCoral
                 wrapMode: Text.Wrap
             }

@@ -143,6 +143,8 @@ Item {
 
                         StorybookText {
                             text: "第一次练打字"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             font.pixelSize: 38
                             font.bold: true
                             color: root.kivoraPalette.inkPrimary
@@ -302,6 +304,8 @@ Item {
                 StorybookText {
                     objectName: "trialInstruction"
                     text: root.currentKey === "f" ? "用左手食指按 F" : "用右手食指按 J"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font.pixelSize: StorybookStyle.largeTitleSize
                     font.bold: true
                     color: root.kivoraPalette.inkPrimary
@@ -356,6 +360,8 @@ Item {
                     objectName: "trialHint"
                     Layout.fillWidth: true
                     text: root.hint !== "" ? root.hint : "摸到键帽上的小横杠，轻轻按一下。"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font.pixelSize: StorybookStyle.title3Size
                     color: root.kivoraPalette.inkPrimary
                     wrapMode: Text.Wrap
@@ -384,6 +390,8 @@ Item {
                 spacing: 12
                 StorybookText {
                     text: "四下都按对了！"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font.pixelSize: StorybookStyle.largeTitleSize
                     font.bold: true
                     color: root.kivoraPalette.inkPrimary

@@ -42,6 +42,8 @@ Item {
             }
             StorybookText {
                 text: "今天谁来学习？"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font.pixelSize: StorybookStyle.largeTitleSize
                 font.bold: true
                 color: root.kivoraPalette.inkPrimary
@@ -62,6 +64,8 @@ Item {
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: root.home.error
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: root.kivoraPalette.brandCoral
                 wrapMode: Text.Wrap
             }
