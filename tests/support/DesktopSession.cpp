@@ -30,6 +30,23 @@ void endWithParent()
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
+/// Stops the accessibility bus launcher that the session bus started for a program of the
+/// session: its bus lives in the session's runtime folder, which goes with the session, so
+/// the next session's programs and screen readers need a fresh one.
+void stopAccessibilityBus(const QString &sessionBusAddress)
+{
+    const QString name = QStringLiteral("kivora-desktop-session-a11y");
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(sessionBusAddress, name);
+        const QDBusReply<uint> launcher = bus.isConnected()
+            ? bus.interface()->servicePid(QStringLiteral("org.a11y.Bus"))
+            : QDBusReply<uint>();
+        if (launcher.isValid() && launcher.value() > 0)
+            ::kill(pid_t(launcher.value()), SIGTERM);
+    }
+    QDBusConnection::disconnectFromBus(name);
+}
+
 /// The first line the process writes to stdout, without its line end.
 QString firstLine(QProcess &process)
 {
@@ -114,6 +131,7 @@ DesktopSession::~DesktopSession()
             m_keyring.waitForFinished(5000);
         }
     }
+    stopAccessibilityBus(m_variables.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
     clearAppendOnlyFlags(m_home.path());
     for (auto saved = m_saved.cbegin(); saved != m_saved.cend(); ++saved) {
         if (saved.value())
