@@ -1,5 +1,7 @@
 #include "Kivora/App/ChildProfileList.h"
 
+#include "Kivora/DesignSystem/ChildAvatarValue.h"
+
 namespace kivora {
 
 ChildProfileList::ChildProfileList(QObject *parent)
@@ -9,15 +11,14 @@ ChildProfileList::ChildProfileList(QObject *parent)
 
 void ChildProfileList::setProfiles(const QList<ChildProfile> &profiles)
 {
-    QList<ChildProfile> available;
-    for (const ChildProfile &profile : profiles) {
-        if (profile.available)
-            available.append(profile);
-    }
+    if (profiles == m_profiles)
+        return;
+    const bool countChanges = profiles.size() != m_profiles.size();
     beginResetModel();
-    m_profiles = available;
+    m_profiles = profiles;
     endResetModel();
-    emit countChanged();
+    if (countChanges)
+        emit countChanged();
 }
 
 int ChildProfileList::rowCount(const QModelIndex &parent) const
@@ -25,9 +26,14 @@ int ChildProfileList::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_profiles.size());
 }
 
+QString ChildProfileList::kindText(const ChildProfile &profile)
+{
+    return profile.family ? QStringLiteral("家庭档案") : QStringLiteral("本机档案");
+}
+
 QVariant ChildProfileList::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_profiles.size())
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const ChildProfile &profile = m_profiles.at(index.row());
     switch (role) {
@@ -38,6 +44,12 @@ QVariant ChildProfileList::data(const QModelIndex &index, int role) const
         return profile.name;
     case ProtectedRole:
         return profile.isProtected();
+    case GradeTextRole:
+        return LearningSettings::gradeTitle(profile.grade());
+    case KindTextRole:
+        return kindText(profile);
+    case AvatarRole:
+        return QVariant::fromValue(ChildAvatarValue(profile.displayAvatar()));
     default:
         return {};
     }
@@ -45,7 +57,8 @@ QVariant ChildProfileList::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ChildProfileList::roleNames() const
 {
-    return {{ProfileIDRole, "profileID"}, {NameRole, "name"}, {ProtectedRole, "pinProtected"}};
+    return {{ProfileIDRole, "profileID"}, {NameRole, "name"},       {ProtectedRole, "pinProtected"},
+            {GradeTextRole, "gradeText"}, {KindTextRole, "kindText"}, {AvatarRole, "avatar"}};
 }
 
 } // namespace kivora

@@ -5,7 +5,11 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <QThread>
+
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace kivora::test {
 
@@ -67,6 +71,45 @@ void XKeyInjector::typeDigits(const QString &digits)
         if (character.isDigit())
             tap(character == u'0' ? 19 : uint8_t(10 + character.digitValue() - 1));
     }
+}
+
+bool XKeyInjector::typeText(const QString &text)
+{
+    xcb_connection_t *connection = m_connection.get();
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const uint8_t first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    xcb_get_keyboard_mapping_reply_t *mapping =
+        xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, first, uint8_t(count)), nullptr);
+    if (!mapping)
+        return false;
+    const int perKey = mapping->keysyms_per_keycode;
+    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+    std::optional<uint8_t> spare;
+    for (int key = count - 1; key >= 0 && !spare; --key) {
+        const bool unused = std::all_of(keysyms + key * perKey, keysyms + (key + 1) * perKey,
+                                        [](xcb_keysym_t keysym) { return keysym == 0; });
+        if (unused)
+            spare = uint8_t(first + key);
+    }
+    std::free(mapping);
+    if (!spare)
+        return false;
+
+    const auto remap = [&](xcb_keysym_t keysym) {
+        const std::vector<xcb_keysym_t> row(size_t(perKey), keysym);
+        xcb_change_keyboard_mapping(connection, 1, *spare, uint8_t(perKey), row.data());
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        // The program reads the new keyboard map before the key arrives.
+        QThread::msleep(150);
+    };
+    for (const uint ucs : text.toUcs4()) {
+        // Keysyms of Unicode characters are the code point with 0x01000000 set.
+        remap(ucs < 0x100 ? ucs : 0x01000000 | ucs);
+        tap(*spare);
+    }
+    remap(0);
+    return true;
 }
 
 std::optional<uint8_t> XKeyInjector::keycodeOf(QChar character)

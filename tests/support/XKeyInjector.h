@@ -39,6 +39,10 @@ public:
     void focus(uint32_t window);
     /// Taps the digit keys of the top row for `digits` (other characters are skipped).
     void typeDigits(const QString &digits);
+    /// Types any text one character at a time, as an input method would commit it: each
+    /// character is put on a key the keyboard leaves unused, which is then tapped. False
+    /// when the keyboard has no unused key.
+    bool typeText(const QString &text);
     /// The key that types `character` (a letter of either case, ";", "," "." "/" or the
     /// space) on a US keyboard without Shift.
     static std::optional<uint8_t> keycodeOf(QChar character);

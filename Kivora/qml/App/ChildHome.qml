@@ -1,49 +1,101 @@
 import QtQuick
+import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.Navigation
 import Kivora.App
 import Kivora.Learning
 
-// The root of the training window: the learning window of the child who learns now, and
-// the profile chooser while nobody does.
+// The root of the training window. It shows one of four screens, as `state` chooses: the
+// parent centre while it is open, the learning window of the signed-in child, the profile
+// chooser, or the first-run warm-up with its history buttons. A start that opened no
+// profile store shows its problem page over all of them.
 Item {
     id: root
 
-    readonly property string learnerID: ChildSessionModel.learnerID
+    readonly property ChildHomeState home: homeState
+    // Whether the parent centre is open in this window.
+    readonly property bool parentCenterOpen: homeState.parentCenterOpen
 
-    // A new learning window, with a new model, for every child who starts learning.
+    ChildHomeState {
+        id: homeState
+    }
+
+    // An open parent centre closes after two idle minutes or when the program is left.
+    ParentAutoLock {
+        enabled: homeState.parentReady && homeState.parentCenterOpen
+        onLock: homeState.leaveParentCenter()
+    }
+
+    // A new learning window, with a new model, for every sign-in.
     function loadLearningView() {
         learning.sourceComponent = null
-        if (learnerID !== "")
+        if (homeState.learningKey !== "")
             learning.sourceComponent = learningView
     }
 
-    onLearnerIDChanged: loadLearningView()
+    Connections {
+        target: homeState
+        function onLearningKeyChanged() { root.loadLearningView() }
+    }
     Component.onCompleted: loadLearningView()
 
     Loader {
         id: learning
         objectName: "learningView"
         anchors.fill: parent
-        visible: status === Loader.Ready
+        visible: status === Loader.Ready && homeState.screen === ChildHomeState.Learning
     }
 
     Component {
         id: learningView
         TrainingView {
-            profileID: root.learnerID
-            canSwitchChild: ChildSessionModel.profiles.count >= 2
-            onSwitchChild: ChildSessionModel.signOut("切换孩子")
-            onOpenParentCenter: KivoraMacApp.openSettings()
+            profileID: homeState.learnerID
+            canSwitchChild: homeState.canSwitchChild
+            onSwitchChild: homeState.switchChild()
+            onOpenParentCenter: homeState.openParentCenter()
         }
     }
 
-    ProfileChooser {
-        objectName: "profileChooser"
+    Loader {
         anchors.fill: parent
-        visible: learning.status !== Loader.Ready && !startProblem.visible
+        active: homeState.screen === ChildHomeState.Chooser
+        sourceComponent: ProfileChooser {
+            home: homeState
+        }
     }
 
-    // The parent entry is the learning window's: the settings window behind its PIN check.
+    ColumnLayout {
+        anchors.fill: parent
+        visible: homeState.screen === ChildHomeState.Warmup
+        spacing: 0
+
+        TitleBarHistoryNavigation {
+            Layout.fillWidth: true
+            hidden: !parent.visible
+            navigator: homeState.welcome
+        }
+        Loader {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            active: homeState.screen === ChildHomeState.Warmup
+            sourceComponent: PracticeWelcome {
+                practicing: homeState.practicing
+                pinConfigured: homeState.parentReady
+                readyToLearn: homeState.readyToLearn
+                onPracticingRequested: function (practicing) { homeState.practicing = practicing }
+                onOpenSetup: homeState.openParentCenter()
+            }
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: homeState.screen === ChildHomeState.ParentCenter
+        sourceComponent: ParentSetupPage {
+            home: homeState
+        }
+    }
+
     StartProblemPage {
         id: startProblem
         objectName: "startProblemPage"

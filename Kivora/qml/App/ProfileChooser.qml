@@ -4,48 +4,73 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.App
 
-// The child profiles of this computer: a tap signs a child in, or asks for the PIN of a
-// protected profile first.
+// The chooser screen: the learner header over the cards of the ready profiles, in a
+// scrolling column over the canvas gradient. A tap on a card picks that child; the
+// session's problem text shows in red under the last card.
 Item {
     id: root
 
-    property var kivoraPalette: EnvironmentValues.kivoraPalette
+    required property ChildHomeState home
+    readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 96, 720)
-        spacing: 20
+    objectName: "profileChooser"
 
-        Flow {
-            Layout.fillWidth: true
-            spacing: 16
-
-            Repeater {
-                model: ChildSessionModel.profiles
-
-                delegate: StorybookPrimaryButton {
-                    required property string profileID
-                    required property string name
-                    required property bool pinProtected
-
-                    objectName: "profile-" + profileID
-                    text: name
-                    enabled: !ChildSessionModel.signingIn
-                    onClicked: pinProtected ? pinCard.openFor(profileID, name) : ChildSessionModel.signIn(profileID, "")
-                }
-            }
-        }
-
-        Label {
-            Layout.fillWidth: true
-            visible: text !== ""
-            text: ChildSessionModel.signInMessage !== "" ? ChildSessionModel.signInMessage : ChildSessionModel.error
-            color: root.kivoraPalette.brandCoral
-            wrapMode: Text.Wrap
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            orientation: Gradient.Vertical
+            GradientStop { position: 0; color: root.kivoraPalette.canvasGradientTop }
+            GradientStop { position: 1; color: root.kivoraPalette.canvasGradientBottom }
         }
     }
 
-    ChildPINCard {
-        id: pinCard
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            x: (scroll.availableWidth - width) / 2
+            width: Math.min(scroll.availableWidth - 64, 760)
+            spacing: 20
+
+            Item { Layout.preferredHeight: 12 }
+
+            LearnerHeader {
+                Layout.fillWidth: true
+                onOpenSetup: root.home.openParentCenter()
+            }
+            StorybookText {
+                text: "今天谁来学习？"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                font.pixelSize: StorybookStyle.largeTitleSize
+                font.bold: true
+                color: root.kivoraPalette.inkPrimary
+            }
+            StorybookText {
+                text: "点一下自己的名字，就能进入学习大厅。"
+                color: root.kivoraPalette.inkSecondary
+            }
+            Repeater {
+                model: root.home.readyProfiles
+                delegate: ProfileCard {
+                    Layout.fillWidth: true
+                    onClicked: root.home.pick(profileID, false)
+                }
+            }
+            StorybookText {
+                objectName: "chooserProblem"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: root.home.error
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                color: root.kivoraPalette.brandCoral
+                wrapMode: Text.Wrap
+            }
+
+            Item { Layout.preferredHeight: 12 }
+        }
     }
 }

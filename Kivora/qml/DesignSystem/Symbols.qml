@@ -55,7 +55,16 @@ QtObject {
         "arrow.counterclockwise": "replay",
         "flag.checkered": "sports_score",
         "chevron.backward": "chevron_left",
-        "chevron.forward": "chevron_right"
+        "chevron.forward": "chevron_right",
+        "chevron.right": "chevron_right",
+        "play.fill": "play_arrow",
+        "book.fill": "menu_book",
+        "star.fill": "star",
+        "lock.fill": "lock",
+        "lock.shield": "admin_panel_settings",
+        "hand.point.up.left.fill": "touch_app",
+        "photo": "photo",
+        "exclamationmark.circle": "error_outline"
     })
 
     readonly property var names: Object.keys(ligatures)

@@ -5,7 +5,7 @@ import Kivora.App
 import KivoraAppTest
 
 // The child home when the start opened no profile store: the keyring page, "重试", the page
-// of a damaged profile file with its way to the parent area, and the chooser once mended.
+// of a damaged profile file with its way to the parent area, and the warm-up once mended.
 Item {
     id: root
     width: 1120
@@ -46,12 +46,11 @@ Item {
             mouseClick(button)
         }
 
-        function test_1_keyringPageThenDamagedProfilesThenChooser() {
+        function test_1_keyringPageThenDamagedProfilesThenWarmup() {
             const home = createTemporaryObject(homeComponent, root)
             const page = findChild(home, "startProblemPage")
             compare(ChildSessionModel.startProblem, ChildSessionModel.KeychainProblem)
             verify(page.visible)
-            verify(!shown(home, "profileChooser"))
             compare(findChild(page, "startProblemMessage").text, "无法读取设备钥匙串（-25307）。")
             verify(findChild(page, "startProblemAdvice").text.indexOf("解锁默认钥匙串") >= 0)
             verify(!shown(page, "startProblemParentCenter"))
@@ -73,7 +72,8 @@ Item {
             compare(ChildSessionModel.startProblem, ChildSessionModel.NoProblem)
             compare(ChildSessionModel.error, "")
             verify(!page.visible)
-            verify(shown(home, "profileChooser"))
+            // Nothing is set up yet: the warm-up follows.
+            tryVerify(function () { return findChild(home, "practiceWelcome") !== null })
         }
 
         function test_2_parentButtonAsksForTheParentArea() {

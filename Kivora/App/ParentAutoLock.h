@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <chrono>
+
+namespace kivora {
+
+/// Closes what a parent opened once nobody is at it: while `enabled`, it emits `lock`
+/// after `idleLimit` without any key, pointer or wheel input to the program (checked every
+/// `checkPeriod`), and at once when the program stops being the active one (the person
+/// switched to another program or session, or the screen locked) unless the desktop's own
+/// dialog took the focus (`SystemDialogState`). GUI thread.
+class ParentAutoLock : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+
+public:
+    static constexpr std::chrono::milliseconds standardIdleLimit{120'000};
+    static constexpr std::chrono::milliseconds standardCheckPeriod{1'000};
+
+    explicit ParentAutoLock(QObject *parent = nullptr);
+    ParentAutoLock(std::chrono::milliseconds idleLimit, std::chrono::milliseconds checkPeriod,
+                   QObject *parent = nullptr);
+    ~ParentAutoLock() override;
+
+    bool enabled() const { return m_enabled; }
+    /// Enabling starts the idle time afresh.
+    void setEnabled(bool enabled);
+
+signals:
+    void enabledChanged();
+    void lock();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void check();
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    std::chrono::milliseconds m_idleLimit;
+    QTimer m_check;
+    QElapsedTimer m_sinceInput;
+    bool m_enabled = false;
+};
+
+} // namespace kivora
