@@ -95,7 +95,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(journal().contains("孩子登录"), 15000);
 
         for (const auto &step : std::initializer_list<std::function<void()>>{
-                 [&] { clickButton(reader, QStringLiteral("开始练习")); },
+                 [&] { clickButton(reader, QStringLiteral("键盘指法")); },
+                 [&] { clickButton(reader, QStringLiteral("开始练打字")); },
                  [&] { waitFor(reader, QStringLiteral("让手指就位")); },
                  [&] { typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction)); },
                  // Only a window that took every key of the tutorial and the warm-up gets here.

@@ -24,7 +24,27 @@ QtObject {
         "arrow.counterclockwise": "replay",
         "flag.checkered": "sports_score",
         "chevron.backward": "chevron_left",
-        "chevron.forward": "chevron_right"
+        "chevron.forward": "chevron_right",
+        "house.fill": "home",
+        "book.closed.fill": "book",
+        "lock.fill": "lock",
+        "lock": "lock_outline",
+        "lock.shield.fill": "admin_panel_settings",
+        "desktopcomputer": "computer",
+        "character.textbox": "text_fields",
+        "character.book.closed.fill": "menu_book",
+        "sparkles": "auto_awesome",
+        "ticket.fill": "confirmation_number",
+        "film.stack": "video_library",
+        "gamecontroller.fill": "sports_esports",
+        "folder.fill": "folder",
+        "map.fill": "map",
+        "person.2.fill": "people",
+        "list.bullet": "format_list_bulleted",
+        "flag.fill": "flag",
+        "speedometer": "speed",
+        "checkmark.seal.fill": "verified",
+        "circle": "radio_button_unchecked"
     })
 
     readonly property var names: Object.keys(ligatures)

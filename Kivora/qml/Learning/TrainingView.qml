@@ -45,10 +45,10 @@ Item {
 
         LearningSideColumn {
             Layout.fillHeight: true
-            Layout.preferredWidth: 248
+            Layout.minimumWidth: 248
+            Layout.maximumWidth: 248
             viewState: state
             canSwitchChild: root.canSwitchChild
-            kivoraPalette: root.kivoraPalette
         }
         Rectangle {
             Layout.fillHeight: true
@@ -69,7 +69,6 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 viewState: state
-                kivoraPalette: root.kivoraPalette
             }
         }
     }
