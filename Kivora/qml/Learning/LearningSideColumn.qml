@@ -71,6 +71,8 @@ Rectangle {
                     spacing: 4
 
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         objectName: "childName"
                         Layout.fillWidth: true
                         text: root.viewState.childName
@@ -206,6 +208,8 @@ Rectangle {
                     color: root.viewState.familySynced ? root.kivoraPalette.brandMint : root.kivoraPalette.brandWarm
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "familySyncText"
                     text: root.viewState.familySyncText
                     color: root.kivoraPalette.inkSecondary

@@ -31,6 +31,8 @@ StorybookCard {
             color: root.kivoraPalette[root.module.colorName]
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: text !== ""
             Layout.fillWidth: true
             text: root.module.summary
@@ -50,6 +52,8 @@ StorybookCard {
                 color: root.kivoraPalette.inkSecondary
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: "这个模块还没有开放，先去键盘指法练练手吧。"
                 color: root.kivoraPalette.inkSecondary

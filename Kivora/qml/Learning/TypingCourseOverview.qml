@@ -49,6 +49,8 @@ ColumnLayout {
                 Layout.alignment: Qt.AlignTop
                 spacing: 6
                 Text {
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     text: "练习规则"
                     color: root.kivoraPalette.inkPrimary
                     font.pixelSize: StorybookStyle.title3Size
@@ -79,12 +81,16 @@ ColumnLayout {
             spacing: 16
 
             Text {
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 text: "当前关卡"
                 color: root.kivoraPalette.brandPrimary
                 font.pixelSize: StorybookStyle.bodySize
                 font.bold: true
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "currentLevel"
                 Layout.fillWidth: true
                 text: "L" + root.trainer.level + " · " + root.trainer.lessonName
@@ -107,6 +113,8 @@ ColumnLayout {
                         color: root.kivoraPalette.inkPrimary
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         anchors.verticalCenter: parent.verticalCenter
                         text: "目标速度 " + root.trainer.lessonTargetSpeed + " 字符/分钟"
                         color: root.kivoraPalette.inkPrimary
@@ -128,6 +136,8 @@ ColumnLayout {
                         text: "本级已通关"
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         id: streakText
                         objectName: "levelStreak"
                         anchors.verticalCenter: parent.verticalCenter
@@ -159,6 +169,8 @@ ColumnLayout {
     }
 
     Text {
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         text: "课程阶梯"
         color: root.kivoraPalette.inkPrimary
         font.pixelSize: StorybookStyle.titleSize
@@ -193,6 +205,8 @@ ColumnLayout {
             color: root.kivoraPalette.inkSecondary
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             id: label
             Layout.fillWidth: true
             color: root.kivoraPalette.inkSecondary
