@@ -58,11 +58,9 @@ ScrollView {
                         return moduleNotice
                     switch (root.page) {
                     case LearningStates.Today:
-                        // Merge point: the today page takes this place.
-                        return typingCourse
+                        return todayPage
                     case LearningStates.Rewards:
-                        // Merge point: the reward dashboard takes this place.
-                        return moduleNotice
+                        return rewardsPage
                     case LearningStates.Typing:
                         return typingCourse
                     case LearningStates.Tutorial:
@@ -95,6 +93,16 @@ ScrollView {
         TypingCourseOverview {
             viewState: root.viewState
         }
+    }
+    // Merge point: the today page takes the place of the typing course here.
+    Component {
+        id: todayPage
+        TypingCourseOverview { viewState: root.viewState }
+    }
+    // Merge point: the reward dashboard takes the place of the module's notice here.
+    Component {
+        id: rewardsPage
+        ModuleNotice { module: root.moduleOf(LearningStates.Rewards); onOpenPage: page => root.viewState.openPage(page) }
     }
     Component {
         id: moduleNotice
