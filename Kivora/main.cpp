@@ -1,4 +1,6 @@
 #include "Kivora/App/KivoraMacApp.h"
+#include "Kivora/Learning/TrainingViewState.h"
+#include "Kivora/Pairing/MacPairing.h"
 #include "KivoraPlatform/Logging/LoggingSetup.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "KivoraPlatform/SingleInstance/SingleInstance.h"
@@ -58,6 +60,8 @@ int main(int argc, char *argv[])
     // The program stays in the status area when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The learning window's side column shows the family sync state.
+    kivora::TrainingViewState::setFamilyPairing(&kivora::MacPairing::shared());
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     kivora::KivoraMacApp application(engine);

@@ -1,5 +1,7 @@
 #include "Kivora/Learning/TrainingViewState.h"
 
+#include "Kivora/Learning/TypingLessonRow.h"
+#include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
@@ -45,9 +47,11 @@ TrainingViewState::TrainingViewState(QObject *parent)
 {
 }
 
-TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent)
+TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent, MacActivityLog &journal)
     : QObject(parent)
     , m_session(session)
+    , m_presence(session, journal,
+                 [](const QString &activity) { DeviceHealth::shared().setActivity(activity); })
     , m_navigator(new AppRouteNavigator(this))
 {
     m_rewardRefresh.setInterval(rewardRefreshSeconds * 1000);
@@ -60,6 +64,13 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent)
     connect(&m_session, &ChildSession::damagedWalletsChanged, this, &TrainingViewState::walletRepairsChanged);
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::applyLearningSettings);
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::childAvatarChanged);
+    connect(&m_session, &ChildSession::profilesChanged, this, [this] {
+        emit profileDetailsChanged();
+        emit modulesChanged();
+        emit lessonRowsChanged();
+        emit familySyncChanged();
+    });
+    followFamilyPairing();
     connect(&PINChallenge::shared(), &PINChallenge::requestChanged, this,
             &TrainingViewState::parentVerificationStarted);
 }
@@ -128,10 +139,23 @@ void TrainingViewState::followModel()
     connect(m_model.get(), &Trainer::pageChanged, this, [this] {
         const Page old = m_shownPage;
         m_shownPage = m_model->page();
-        if (old != m_shownPage)
+        if (old != m_shownPage) {
+            emit shownPageChanged();
             pageChanged(old, m_shownPage);
+        }
     });
     m_shownPage = m_model->page();
+    followModelFigures();
+}
+
+void TrainingViewState::followModelFigures()
+{
+    const Trainer *model = m_model.get();
+    for (auto figure : {&Trainer::progressChanged, &Trainer::totalsChanged, &Trainer::rulesChanged})
+        connect(model, figure, this, &TrainingViewState::modulesChanged);
+    for (auto figure : {&Trainer::progressChanged, &Trainer::levelChanged, &Trainer::clearedFinalLessonChanged})
+        connect(model, figure, this, &TrainingViewState::lessonRowsChanged);
+    connect(model, &Trainer::rulesChanged, this, &TrainingViewState::ticketValuesChanged);
 }
 
 void TrainingViewState::shown()
@@ -154,10 +178,19 @@ void TrainingViewState::pageChanged(Page, Page page)
     openStoreIfMissing();
     m_model->refreshRewards();
     followRewardRefresh();
+    // The reading model has no language choice yet: its pages read English.
+    m_presence.writePresence(page, false);
 }
 
 void TrainingViewState::applyRoute(const AppRoute &route)
 {
+    if (route.value() == AppRoute::Case::typingLesson) {
+        // A lesson already under way goes on; otherwise the course starts at the warm-up
+        // (the finger tutorial the first time).
+        if (!m_model->onLessonPage())
+            m_model->openCourse(false);
+        return;
+    }
     if (const std::optional<Page> page = route.trainerPage()) {
         if (route.value() == AppRoute::Case::page)
             m_model->setPage(*page);
@@ -200,6 +233,130 @@ void TrainingViewState::dismissFailure()
 {
     if (m_model)
         m_model->setError(std::nullopt);
+}
+
+const QSet<Page> &TrainingViewState::openablePages()
+{
+    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards} + Trainer::lessonPages();
+    return pages;
+}
+
+int TrainingViewState::grade() const
+{
+    const std::optional<ChildProfile> profile = profileOf(m_profileID);
+    return profile && profile->learning ? int(profile->learning->grade) : 1;
+}
+
+bool TrainingViewState::readingUnlock() const
+{
+    if (!m_model)
+        return false;
+    const std::optional<ChildProfile> profile = profileOf(m_profileID);
+    const LearningSettings settings = profile ? profile->learning.value_or(LearningSettings()) : LearningSettings();
+    return m_model->progress().canRead(settings);
+}
+
+bool TrainingViewState::inputMethodUnlock() const
+{
+    const std::optional<ChildProfile> profile = profileOf(m_profileID);
+    if (!profile || !profile->learning)
+        return false;
+    return profile->learning->inputMethod.value_or(profile->learning->grade >= 3);
+}
+
+Page TrainingViewState::highlightedPageFor(Page page)
+{
+    if (Trainer::lessonPages().contains(page))
+        return Page::typing;
+    return page == Page::messages ? Page::connectFamily : page;
+}
+
+QList<Module> TrainingViewState::modules(ModuleGroup group) const
+{
+    ModuleInputs inputs;
+    const std::optional<ChildProfile> profile = profileOf(m_profileID);
+    inputs.grade = grade();
+    inputs.hasFamily = profile && profile->family;
+    inputs.readingUnlock = readingUnlock();
+    inputs.inputMethodUnlock = inputMethodUnlock();
+    inputs.canShow = [](Page page) { return openablePages().contains(page); };
+    if (m_model) {
+        inputs.unlocked = m_model->progress().unlocked;
+        inputs.balance = m_model->totals().balance;
+        inputs.allowedSites = int(m_model->rules().allowedSites().size());
+    }
+    // No video library and no family chat in this program yet: no videos, nothing unread.
+    return Module::modules(group, inputs);
+}
+
+QVariantList TrainingViewState::moduleGroups() const
+{
+    QVariantList groups;
+    for (const ModuleGroup group : Module::allGroups()) {
+        QVariantList modules;
+        for (const Module &module : this->modules(group))
+            modules.append(QVariant::fromValue(module));
+        groups.append(QVariantMap{{QStringLiteral("title"), Module::groupTitle(group)},
+                                  {QStringLiteral("modules"), modules}});
+    }
+    return groups;
+}
+
+QVariantList TrainingViewState::lessonRows() const
+{
+    QVariantList rows;
+    if (!m_model)
+        return rows;
+    for (const TypingLessonRow &row : TypingLessonRow::rows(*m_model, grade()))
+        rows.append(QVariant::fromValue(row));
+    return rows;
+}
+
+LearningRewards TrainingViewState::learningValues() const
+{
+    return m_model ? m_model->rules().effectiveLearningValues() : LearningRewards();
+}
+
+int TrainingViewState::ticketsPerRound() const
+{
+    return int(learningValues().round);
+}
+
+int TrainingViewState::speedTickets() const
+{
+    return int(learningValues().speed);
+}
+
+FamilySyncStatus TrainingViewState::familySync() const
+{
+    const std::optional<ChildProfile> profile = profileOf(m_profileID);
+    // The pairing keeps no time of a finished pass yet, so a linked child reads as offline
+    // between passes.
+    const bool refreshing = familyPairingObject() && familyPairingObject()->property("refreshing").toBool();
+    return FamilySyncStatus::of(profile && profile->family, refreshing, false, false);
+}
+
+QPointer<QObject> &TrainingViewState::familyPairingObject()
+{
+    static QPointer<QObject> pairing;
+    return pairing;
+}
+
+void TrainingViewState::setFamilyPairing(QObject *pairing)
+{
+    familyPairingObject() = pairing;
+}
+
+void TrainingViewState::followFamilyPairing()
+{
+    QObject *pairing = familyPairingObject();
+    if (!pairing)
+        return;
+    const QMetaObject *type = pairing->metaObject();
+    const QMetaProperty refreshing = type->property(type->indexOfProperty("refreshing"));
+    const QMetaMethod changed = metaObject()->method(metaObject()->indexOfSignal("familySyncChanged()"));
+    if (refreshing.hasNotifySignal())
+        connect(pairing, refreshing.notifySignal(), this, changed);
 }
 
 void TrainingViewState::openStoreIfMissing()

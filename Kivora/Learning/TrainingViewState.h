@@ -1,15 +1,21 @@
 #pragma once
 
 #include "Kivora/DesignSystem/ChildAvatarValue.h"
+#include "Kivora/Learning/ActivityPresence.h"
+#include "Kivora/Learning/FamilySyncStatus.h"
 #include "Kivora/Learning/LeaveGuard.h"
+#include "Kivora/Learning/Module.h"
 #include "Kivora/Navigation/AppRouteNavigator.h"
+#include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraCore/Trainer/Trainer.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
+#include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <memory>
@@ -33,14 +39,25 @@ class TrainingViewState : public QObject {
     Q_PROPERTY(kivora::Trainer *model READ model NOTIFY profileChanged)
     Q_PROPERTY(kivora::AppRouteNavigator *navigator READ navigator CONSTANT)
     Q_PROPERTY(kivora::LeaveGuard *leaveGuard READ leaveGuard NOTIFY profileChanged)
+    // What the side column and the typing course show besides the model's own figures.
+    Q_PROPERTY(int grade READ grade NOTIFY profileDetailsChanged)
+    Q_PROPERTY(kivora::Trainer::Page highlightedPage READ highlightedPage NOTIFY shownPageChanged)
+    Q_PROPERTY(QVariantList moduleGroups READ moduleGroups NOTIFY modulesChanged)
+    Q_PROPERTY(QVariantList lessonRows READ lessonRows NOTIFY lessonRowsChanged)
+    Q_PROPERTY(int ticketsPerRound READ ticketsPerRound NOTIFY ticketValuesChanged)
+    Q_PROPERTY(int speedTickets READ speedTickets NOTIFY ticketValuesChanged)
+    Q_PROPERTY(QString familySyncText READ familySyncText NOTIFY familySyncChanged)
+    Q_PROPERTY(bool familySynced READ familySynced NOTIFY familySyncChanged)
+    Q_PROPERTY(bool learnsLocally READ learnsLocally NOTIFY familySyncChanged)
 
 public:
     /// Seconds between two wallet refreshes while the rewards page shows.
     static constexpr int rewardRefreshSeconds = 3;
 
     explicit TrainingViewState(QObject *parent = nullptr);
-    /// A window over `session` (the program's session for QML).
-    TrainingViewState(ChildSession &session, QObject *parent);
+    /// A window over `session` (the program's session for QML) whose presence lines go to
+    /// `journal`.
+    TrainingViewState(ChildSession &session, QObject *parent, MacActivityLog &journal = MacActivityLog::shared());
     ~TrainingViewState() override;
 
     /// The signed-in child; set once, which makes the model.
@@ -53,6 +70,40 @@ public:
     Trainer *model() const { return m_model.get(); }
     AppRouteNavigator *navigator() const { return m_navigator; }
     LeaveGuard *leaveGuard() const { return m_guard.get(); }
+
+    /// The pages this program has views for. Every other page (modules that come with later
+    /// parts of the program) is shown locked, with a notice in place of its content.
+    static const QSet<Trainer::Page> &openablePages();
+    Q_INVOKABLE bool canShow(kivora::Trainer::Page page) const { return openablePages().contains(page); }
+
+    /// The child's school grade; 1 without learning settings.
+    int grade() const;
+    /// Reading of both languages is open: typing lesson 5 reached, else the parents'
+    /// reading choice, else the reading opened by hand.
+    bool readingUnlock() const;
+    /// Chinese follow-typing is open: the parents' choice, else grade 3 and up; never
+    /// without learning settings.
+    bool inputMethodUnlock() const;
+    /// The page whose side-column row shows as selected: the typing row for the lesson
+    /// pages, the family row for messages, else the page itself.
+    Trainer::Page highlightedPage() const { return highlightedPageFor(m_shownPage); }
+    static Trainer::Page highlightedPageFor(Trainer::Page page);
+    /// The modules of one group, built from the window's state now.
+    QList<Module> modules(ModuleGroup group) const;
+    /// One map per group, in order: `title` (the side column's header) and `modules`.
+    QVariantList moduleGroups() const;
+    /// The typing course's lesson ladder, lesson 1 first.
+    QVariantList lessonRows() const;
+    /// Wish tickets an eligible round earns, and the extra for reaching the target speed.
+    int ticketsPerRound() const;
+    int speedTickets() const;
+    FamilySyncStatus familySync() const;
+    /// The program's family pairing, whose `refreshing` property the sync line follows in
+    /// windows made afterwards; installed once at start (the learning window sits below it).
+    static void setFamilyPairing(QObject *pairing);
+    QString familySyncText() const { return familySync().text; }
+    bool familySynced() const { return familySync().synced; }
+    bool learnsLocally() const { return familySync().localOnly; }
 
     /// The window is shown: the navigator's moves go through the leave guard, and the
     /// child's training database is opened when it is not yet.
@@ -73,6 +124,13 @@ public:
 
 signals:
     void profileChanged();
+    /// The child's profile was edited (grade, family link, learning choices).
+    void profileDetailsChanged();
+    void shownPageChanged();
+    void modulesChanged();
+    void lessonRowsChanged();
+    void ticketValuesChanged();
+    void familySyncChanged();
     void childAvatarChanged();
     /// The child asked to go back to the profile chooser.
     void switchChildRequested();
@@ -82,6 +140,12 @@ signals:
 private:
     void makeModel();
     void followModel();
+    /// Re-announces what derives from the model's progress, wallet and rules.
+    void followModelFigures();
+    static QPointer<QObject> &familyPairingObject();
+    void followFamilyPairing();
+    /// The family's ticket values for typing, the defaults without rules.
+    LearningRewards learningValues() const;
     void pageChanged(Trainer::Page old, Trainer::Page page);
     void applyRoute(const AppRoute &route);
     void openStoreIfMissing();
@@ -102,6 +166,7 @@ private:
     QUuid m_loginSession;
     std::unique_ptr<Trainer> m_model;
     std::unique_ptr<LeaveGuard> m_guard;
+    ActivityPresence m_presence;
     AppRouteNavigator *m_navigator;
     Trainer::Page m_shownPage = Trainer::Page::today;
     bool m_walletDamaged = false;

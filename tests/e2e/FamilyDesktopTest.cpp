@@ -127,7 +127,8 @@ private slots:
                  [&] { waitFor(reader, QStringLiteral("今天谁来学习？")); },
                  [&] { clickButton(reader, childName); },
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(journal().contains("点选免 PIN 档案"), 15000); },
-                 [&] { clickButton(reader, QStringLiteral("开始练习")); },
+                 [&] { clickButton(reader, QStringLiteral("键盘指法")); },
+                 [&] { clickButton(reader, QStringLiteral("开始练打字")); },
                  [&] { waitFor(reader, QStringLiteral("让手指就位")); },
                  [&] { typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction)); },
                  // Only a window that took every key of the tutorial and the warm-up gets here.

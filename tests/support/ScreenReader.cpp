@@ -1,10 +1,15 @@
 #include "tests/support/ScreenReader.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QThread>
 #include <QUuid>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace kivora::test {
 
@@ -17,18 +22,40 @@ constexpr int deepestLevel = 64;
 /// Bit of the AT-SPI state set for a control that is not hidden (ATSPI_STATE_VISIBLE).
 constexpr int visibleState = 30;
 
-/// The accessibility bus's address, from the session bus's launcher service.
+QString launcherAddress(QDBusConnection &session)
+{
+    const QDBusReply<QString> reply = session.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+        QStringLiteral("GetAddress")));
+    return reply.isValid() ? reply.value() : QString();
+}
+
+bool answers(const QString &address)
+{
+    const QString name = QStringLiteral("kivora-screen-reader-probe-") + QUuid::createUuid().toString(QUuid::Id128);
+    const bool connected = QDBusConnection::connectToBus(address, name).isConnected();
+    QDBusConnection::disconnectFromBus(name);
+    return connected;
+}
+
+/// The accessibility bus's address, from the session bus's launcher service. A launcher
+/// left from an earlier desktop of this test process (the session bus outlives desktops)
+/// names a bus that went with that desktop's runtime folder: it is ended, and the next
+/// call starts one for this desktop.
 QString accessibilityBusAddress(const QString &sessionBusAddress)
 {
     const QString name = QStringLiteral("kivora-screen-reader-session-") + QUuid::createUuid().toString(QUuid::Id128);
     QString address;
     {
         QDBusConnection session = QDBusConnection::connectToBus(sessionBusAddress, name);
-        const QDBusReply<QString> reply = session.call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("GetAddress")));
-        if (reply.isValid())
-            address = reply.value();
+        address = launcherAddress(session);
+        if (!address.isEmpty() && !answers(address)) {
+            const QDBusReply<uint> launcher = session.interface()->servicePid(QStringLiteral("org.a11y.Bus"));
+            if (launcher.isValid() && launcher.value() > 0)
+                ::kill(pid_t(launcher.value()), SIGTERM);
+            QThread::msleep(500);
+            address = launcherAddress(session);
+        }
     }
     QDBusConnection::disconnectFromBus(name);
     return address;

@@ -192,4 +192,27 @@ void XWindowProbe::takeFocus()
     xcb_flush(m_connection);
 }
 
+void XWindowProbe::resize(uint32_t window, QSize size)
+{
+    const uint32_t values[] = {uint32_t(size.width()), uint32_t(size.height())};
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(m_connection);
+}
+
+QImage XWindowProbe::grab(uint32_t window)
+{
+    const QSize extent = size(window);
+    auto reply = owned(xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(extent.width()),
+                      uint16_t(extent.height()), ~0u),
+        nullptr));
+    if (!reply || reply->depth != 24
+        || xcb_get_image_data_length(reply.get()) < extent.width() * extent.height() * 4)
+        return {};
+    const QImage shared(xcb_get_image_data(reply.get()), extent.width(), extent.height(), extent.width() * 4,
+                        QImage::Format_RGB32);
+    return shared.copy();
+}
+
 } // namespace kivora::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace kivora::test {
 
 /// Looks at the top-level windows of an X display (Xvfb in the end-to-end tests) the
 /// way a window manager would: finds them by title, reads their size and size hints,
-/// and asks them to close.
+/// resizes them, takes their picture and asks them to close.
 class XWindowProbe {
 public:
     XWindowProbe();
@@ -44,6 +45,10 @@ public:
     /// Moves the input focus off every program's window (to the root window), as
     /// activating another program does.
     void takeFocus();
+    /// Resizes the window as a window manager would (there is none under Xvfb).
+    void resize(uint32_t window, QSize size);
+    /// What the window shows now, as a 24-bit display draws it; null on failure.
+    QImage grab(uint32_t window);
 
 private:
     uint32_t atom(const char *name);

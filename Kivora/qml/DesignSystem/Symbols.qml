@@ -30,7 +30,6 @@ QtObject {
         "checkmark.circle.fill": "check_circle",
         "exclamationmark.triangle.fill": "warning",
         "globe": "public",
-        "ticket": "local_activity",
         "ticket.fill": "confirmation_number",
         "map.fill": "map",
         "chevron.right": "chevron_right",
@@ -44,8 +43,6 @@ QtObject {
         "gamecontroller.fill": "sports_esports",
         "folder.fill": "folder",
         "person.2.fill": "people",
-        "lock.fill": "lock",
-        "info.circle": "info",
         "info.circle.fill": "info",
         "play.rectangle.fill": "smart_display",
         "heart": "favorite_border",
@@ -56,15 +53,22 @@ QtObject {
         "flag.checkered": "sports_score",
         "chevron.backward": "chevron_left",
         "chevron.forward": "chevron_right",
-        "chevron.right": "chevron_right",
         "play.fill": "play_arrow",
         "book.fill": "menu_book",
         "star.fill": "star",
-        "lock.fill": "lock",
         "lock.shield": "admin_panel_settings",
         "hand.point.up.left.fill": "touch_app",
         "photo": "photo",
         "exclamationmark.circle": "error_outline"
+        "house.fill": "home",
+        "book.closed.fill": "book",
+        "lock": "lock_outline",
+        "desktopcomputer": "computer",
+        "list.bullet": "format_list_bulleted",
+        "flag.fill": "flag",
+        "speedometer": "speed",
+        "checkmark.seal.fill": "verified",
+        "circle": "radio_button_unchecked"
     })
 
     readonly property var names: Object.keys(ligatures)

@@ -3,99 +3,158 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Practice
+import Kivora.Learning
 
-// The page area of the learning window: the page the model shows, in a scroll view that
-// starts at its top on every page change. The lesson pages come from the typing practice
-// module; today and the typing course open on the course card.
+// The detail pane of the learning window: the view of the model's page in a scroll view
+// that starts at its top on every page change, padded 12 on the today page and 20 on the
+// others, at most 1000 wide and centred, with the model's overview error underneath.
+// A page this program has no view for shows its module's notice.
 ScrollView {
     id: root
 
-    required property QtObject viewState
-    property var kivoraPalette: EnvironmentValues.kivoraPalette
+    required property TrainingViewState viewState
     readonly property QtObject model: viewState.model
     readonly property int page: model ? model.page : -1
+    readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
+    readonly property real margin: page === LearningStates.Today ? 12 : 20
+    readonly property real frameWidth: Math.min(availableWidth, 1000)
+
+    // The module record shown by a page's notice: its module's, or the dictionary's own.
+    function moduleOf(shownPage) {
+        const wanted = shownPage === LearningStates.Messages ? LearningStates.ConnectFamily : shownPage
+        for (const group of viewState.moduleGroups) {
+            for (const module of group.modules) {
+                if (module.id === wanted)
+                    return module
+            }
+        }
+        return { title: "字典", icon: "book.closed.fill", colorName: "brandGold", summary: "", status: "",
+                 locked: !viewState.canShow(LearningStates.Dictionary) }
+    }
 
     contentWidth: availableWidth
     clip: true
+    onPageChanged: root.ScrollBar.vertical.position = 0
 
-    Loader {
-        id: pageLoader
-        objectName: "pageLoader"
+    Item {
         width: root.availableWidth
-        sourceComponent: {
-            switch (root.page) {
-            case LearningStates.Tutorial:
-            case LearningStates.Introduction:
-            case LearningStates.Practice:
-                return practicePage
-            case LearningStates.Ready:
-                return readyPage
-            case LearningStates.Result:
-                return resultPage
-            case -1:
-                return null
-            default:
-                return courseCard
+        implicitHeight: pageContent.implicitHeight + 2 * root.margin
+
+        ColumnLayout {
+            id: pageContent
+            x: (root.availableWidth - root.frameWidth) / 2 + root.margin
+            y: root.margin
+            width: root.frameWidth - 2 * root.margin
+            spacing: 14
+
+            Loader {
+                id: pageView
+                objectName: "pageView"
+                Layout.fillWidth: true
+                sourceComponent: {
+                    if (root.page === -1)
+                        return null
+                    if (!root.viewState.canShow(root.page))
+                        return moduleNotice
+                    switch (root.page) {
+                    case LearningStates.Today:
+                        return todayPage
+                    case LearningStates.Rewards:
+                        // Without a training store there is no wallet to show.
+                        return root.model.hasStore ? rewardsPage : moduleNotice
+                    case LearningStates.Typing:
+                        return typingCourse
+                    case LearningStates.Tutorial:
+                    case LearningStates.Introduction:
+                    case LearningStates.Practice:
+                        return practicePage
+                    case LearningStates.Ready:
+                        return readyPage
+                    case LearningStates.Result:
+                        return root.model.roundState === LearningStates.Finished ? resultPage : null
+                    }
+                    return moduleNotice
+                }
+            }
+            Text {
+                objectName: "overviewError"
+                visible: text !== ""
+                Layout.fillWidth: true
+                text: root.model ? root.model.overviewError : ""
+                textFormat: Text.PlainText
+                color: root.kivoraPalette.inkSecondary
+                font.pixelSize: StorybookStyle.calloutSize
+                wrapMode: Text.Wrap
             }
         }
-        // A new page starts at its top.
-        onSourceComponentChanged: root.ScrollBar.vertical.position = 0
     }
 
     Component {
-        id: practicePage
-        Item {
-            implicitHeight: practice.implicitHeight + 48
-            PracticePage {
-                id: practice
-                objectName: "practicePage"
-                x: 24; y: 24
-                width: parent.width - 48
-                trainer: root.model
-                pendingLeave: root.viewState.leaveGuard.pending
-                kivoraPalette: root.kivoraPalette
+        id: typingCourse
+        TypingCourseOverview {
+            viewState: root.viewState
+        }
+    }
+    Component {
+        id: todayPage
+        TodayPage {
+            viewState: root.viewState
+            onOpenPage: page => root.viewState.openPage(page)
+        }
+    }
+    Component {
+        id: rewardsPage
+        ColumnLayout {
+            spacing: 14
+            WalletRecoveryNotice {
+                Layout.fillWidth: true
+                visible: shown
+                viewState: root.viewState
             }
+            RewardDashboardPage {
+                Layout.fillWidth: true
+                viewState: root.viewState
+                onOpenLibrary: root.viewState.openPage(LearningStates.Videos)
+            }
+        }
+    }
+    Component {
+        id: moduleNotice
+        ModuleNotice {
+            module: root.moduleOf(root.page)
+            onOpenPage: page => root.viewState.openPage(page)
+        }
+    }
+    Component {
+        id: practicePage
+        PracticePage {
+            objectName: "practicePage"
+            trainer: root.model
+            pendingLeave: root.viewState.leaveGuard.pending
         }
     }
     Component {
         id: readyPage
-        Item {
-            implicitHeight: ready.implicitHeight + 48
+        StorybookCard {
+            accent: root.kivoraPalette.inkSecondary
+            padding: 20
             ReadyPage {
-                id: ready
                 objectName: "readyPage"
-                x: 24; y: 24
-                width: parent.width - 48
+                width: parent.width
                 trainer: root.model
-                kivoraPalette: root.kivoraPalette
             }
         }
     }
     Component {
         id: resultPage
-        Item {
-            implicitHeight: result.implicitHeight + 48
+        StorybookCard {
+            accent: root.kivoraPalette.inkSecondary
+            padding: 20
             RoundResultPage {
-                id: result
                 objectName: "resultPage"
-                x: 24; y: 24
-                width: parent.width - 48
+                width: parent.width
                 trainer: root.model
                 avatar: root.viewState.childAvatar
-                kivoraPalette: root.kivoraPalette
-            }
-        }
-    }
-    Component {
-        id: courseCard
-        Item {
-            implicitHeight: card.implicitHeight + 48
-            TypingCourseCard {
-                id: card
-                x: 24; y: 24
-                width: parent.width - 48
-                trainer: root.model
-                kivoraPalette: root.kivoraPalette
             }
         }
     }

@@ -1,94 +1,259 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Practice
+import Kivora.Learning
 
-// The side column of the learning window: the child's name, the pages the window offers,
-// the child switch and the parent centre at its foot.
+// The side column of the learning window: who is learning (with the child switch), the
+// navigation list (the learning hall, then each module group with its modules and the
+// dictionary after the vocabulary module) and at its foot the theme picker, the family
+// sync state and the parent centre. Rows go through the window's navigator, the two buttons
+// through the leave guard.
 Rectangle {
     id: root
 
-    required property QtObject viewState
+    required property TrainingViewState viewState
     property bool canSwitchChild: false
-    property var kivoraPalette: EnvironmentValues.kivoraPalette
-    readonly property int currentPage: viewState.model ? viewState.model.page : -1
-    readonly property bool onLessonPage: viewState.model ? viewState.model.onLessonPage : false
-    function tint(opacity) {
-        const c = kivoraPalette.brandPrimary
-        return Qt.rgba(c.r, c.g, c.b, opacity)
+    readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
+    // The page whose row is under the pointer; -1 for none.
+    property int hoveredPage: -1
+
+    function hoverRow(page, hovered) {
+        if (hovered)
+            hoveredPage = page
+        else if (hoveredPage === page)
+            hoveredPage = -1
     }
 
     color: kivoraPalette.sidebar
+
+    component NavigationRow: SidebarRow {
+        // The page's name in the model ("today", "typing"...).
+        required property string pageName
+        Layout.fillWidth: true
+        kivoraPalette: root.kivoraPalette
+        objectName: "pageEntry_" + pageName
+        highlighted: root.viewState.highlightedPage === page
+        hoverLit: root.hoveredPage === page
+        onHoveredChanged: root.hoverRow(page, hovered)
+        onClicked: root.viewState.openPage(page)
+    }
 
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 12
         spacing: 10
 
-        Text {
-            objectName: "childName"
+        Rectangle {
+            objectName: "childHeader"
             Layout.fillWidth: true
-            text: root.viewState.childName
-            textFormat: Text.PlainText
-            color: root.kivoraPalette.inkPrimary
-            font.pixelSize: StorybookStyle.title3Size
-            font.bold: true
-            elide: Text.ElideRight
-        }
-        StorybookCompactButton {
-            objectName: "switchChildButton"
-            visible: root.canSwitchChild
-            kivoraPalette: root.kivoraPalette
-            text: "切换孩子"
-            onClicked: root.viewState.requestChildSwitch()
-        }
+            implicitHeight: header.implicitHeight + 20
+            radius: 16
+            color: root.kivoraPalette.card
+            border.width: 1
+            border.color: root.kivoraPalette.cardBorder
 
-        Repeater {
-            model: [
-                { page: LearningStates.Today, name: "today", title: "今天", symbol: "sun.max.fill" },
-                { page: LearningStates.Typing, name: "typing", title: "打字练习", symbol: "keyboard" }
-            ]
-            delegate: Rectangle {
-                required property var modelData
-                readonly property bool current: root.currentPage === modelData.page
-                    || (modelData.page === LearningStates.Typing && root.onLessonPage)
-                objectName: "pageEntry_" + modelData.name
-                Layout.fillWidth: true
-                implicitHeight: 40
-                radius: 10
-                color: current ? root.tint(0.16)
-                               : entryHover.hovered ? root.tint(0.08) : "transparent"
+            RowLayout {
+                id: header
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 8
 
-                HoverHandler { id: entryHover }
-                TapHandler { onTapped: root.viewState.openPage(modelData.page) }
+                ChildAvatarPortrait {
+                    Layout.preferredWidth: 44
+                    Layout.preferredHeight: 44
+                    avatar: root.viewState.childAvatar
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    spacing: 4
 
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 10
-                    spacing: 10
-                    SymbolIcon {
-                        name: modelData.symbol
-                        color: root.kivoraPalette.brandPrimary
-                        size: 20
-                    }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        objectName: "childName"
                         Layout.fillWidth: true
-                        text: modelData.title
+                        text: root.viewState.childName
+                        textFormat: Text.PlainText
                         color: root.kivoraPalette.inkPrimary
-                        font.pixelSize: StorybookStyle.bodySize
-                        font.bold: parent.parent.current
+                        font.pixelSize: StorybookStyle.title3Size
+                        font.bold: true
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        HoverHandler { id: nameHover }
+                        ToolTip.visible: nameHover.hovered && truncated
+                        ToolTip.text: text
+                    }
+                    LearningBadge {
+                        objectName: "gradeBadge"
+                        kivoraPalette: root.kivoraPalette
+                        color: root.kivoraPalette.brandWarm
+                        text: root.viewState.grade + " 年级"
+                    }
+                }
+                StorybookCompactButton {
+                    objectName: "switchChildButton"
+                    visible: root.canSwitchChild
+                    focusPolicy: Qt.NoFocus
+                    kivoraPalette: root.kivoraPalette
+                    text: "切换孩子"
+                    onClicked: root.viewState.requestChildSwitch()
+                }
+            }
+        }
+
+        ScrollView {
+            objectName: "navigationList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                width: parent.width
+                spacing: 3
+
+                NavigationRow {
+                    page: LearningStates.Today
+                    pageName: "today"
+                    title: "学习大厅"
+                    symbol: "house.fill"
+                    accent: root.kivoraPalette.brandPrimary
+                }
+                Repeater {
+                    model: root.viewState.moduleGroups
+
+                    ColumnLayout {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        spacing: 3
+
+                        Text {
+                            Layout.leftMargin: 10
+                            Layout.topMargin: 7
+                            text: modelData.title
+                            color: root.kivoraPalette.inkSecondary
+                            font.pixelSize: StorybookStyle.subheadlineSize
+                            font.bold: true
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
+                        }
+                        Repeater {
+                            model: modelData.modules
+
+                            ColumnLayout {
+                                id: moduleEntry
+                                required property var modelData
+                                Layout.fillWidth: true
+                                spacing: 3
+
+                                NavigationRow {
+                                    page: moduleEntry.modelData.id
+                                    pageName: moduleEntry.modelData.pageName
+                                    title: moduleEntry.modelData.title
+                                    symbol: moduleEntry.modelData.icon
+                                    accent: root.kivoraPalette[moduleEntry.modelData.colorName]
+                                    badge: moduleEntry.modelData.badge
+                                    locked: moduleEntry.modelData.locked
+                                }
+                                NavigationRow {
+                                    visible: moduleEntry.modelData.id === LearningStates.Vocabulary
+                                    page: LearningStates.Dictionary
+                                    pageName: "dictionary"
+                                    title: "字典"
+                                    symbol: "book.closed.fill"
+                                    accent: root.kivoraPalette.brandGold
+                                    locked: !root.viewState.canShow(LearningStates.Dictionary)
+                                }
+                            }
+                        }
                     }
                 }
             }
         }
 
-        Item { Layout.fillHeight: true }
+        ColumnLayout {
+            objectName: "sidebarFooter"
+            Layout.fillWidth: true
+            spacing: 8
 
-        StorybookCompactButton {
-            objectName: "parentCenterButton"
-            kivoraPalette: root.kivoraPalette
-            text: "家长管理"
-            onClicked: root.viewState.requestParentCenter()
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 1
+                color: root.kivoraPalette.sidebarDivider
+            }
+            ThemePickerBar {
+                objectName: "themePicker"
+                Layout.alignment: Qt.AlignHCenter
+            }
+            RowLayout {
+                objectName: "familySyncStatus"
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 6
+
+                SymbolIcon {
+                    visible: root.viewState.learnsLocally
+                    name: "desktopcomputer"
+                    size: 14
+                    color: root.kivoraPalette.inkSecondary
+                }
+                Rectangle {
+                    objectName: "syncDot"
+                    visible: !root.viewState.learnsLocally
+                    implicitWidth: 7
+                    implicitHeight: 7
+                    radius: 3.5
+                    color: root.viewState.familySynced ? root.kivoraPalette.brandMint : root.kivoraPalette.brandWarm
+                }
+                Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    objectName: "familySyncText"
+                    text: root.viewState.familySyncText
+                    color: root.kivoraPalette.inkSecondary
+                    font.pixelSize: StorybookStyle.subheadlineSize
+                }
+            }
+            AbstractButton {
+                objectName: "parentCenterButton"
+                Layout.fillWidth: true
+                focusPolicy: Qt.NoFocus
+                verticalPadding: 8
+                Accessible.role: Accessible.Button
+                Accessible.name: "家长管理"
+                onClicked: root.viewState.requestParentCenter()
+
+                background: Rectangle {
+                    radius: 12
+                    color: StorybookStyle.withOpacity(root.kivoraPalette.brandGold, parent.pressed ? 0.28 : 0.17)
+                    border.width: 1
+                    border.color: StorybookStyle.withOpacity(root.kivoraPalette.brandGold, 0.4)
+                }
+                contentItem: Item {
+                    implicitWidth: parentLabel.implicitWidth
+                    implicitHeight: parentLabel.implicitHeight
+                    Row {
+                        id: parentLabel
+                        anchors.centerIn: parent
+                        spacing: 6
+                        SymbolIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "lock.shield.fill"
+                            size: 16
+                            color: root.kivoraPalette.inkPrimary
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "家长管理"
+                            color: root.kivoraPalette.inkPrimary
+                            font.pixelSize: StorybookStyle.title3Size
+                            font.bold: true
+                        }
+                    }
+                }
+            }
         }
     }
 }

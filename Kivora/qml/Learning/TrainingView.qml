@@ -45,10 +45,10 @@ Item {
 
         LearningSideColumn {
             Layout.fillHeight: true
-            Layout.preferredWidth: 248
+            Layout.minimumWidth: 248
+            Layout.maximumWidth: 248
             viewState: state
             canSwitchChild: root.canSwitchChild
-            kivoraPalette: root.kivoraPalette
         }
         Rectangle {
             Layout.fillHeight: true
@@ -65,11 +65,14 @@ Item {
                 navigator: state.navigator
                 kivoraPalette: root.kivoraPalette
             }
+            WalletRecoveryBanner {
+                Layout.fillWidth: true
+                viewState: state
+            }
             LearningPageSwitch {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 viewState: state
-                kivoraPalette: root.kivoraPalette
             }
         }
     }

@@ -61,6 +61,8 @@ private slots:
 
     void childTypesTheTutorialAndATimedRound()
     {
+        clickOn("pageEntry_typing");
+        QTRY_COMPARE(m_model->page(), Page::typing);
         clickOn("openCourseButton");
         QTRY_COMPARE(m_model->page(), Page::tutorial);
         typeUntilPageLeaves({Page::tutorial, Page::introduction}, 0);

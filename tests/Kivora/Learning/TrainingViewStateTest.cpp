@@ -1,10 +1,13 @@
 #include "Kivora/Learning/TrainingViewState.h"
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "tests/support/TestPINChallengeWindows.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Clock/Clock.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
@@ -12,7 +15,9 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kivora;
@@ -171,13 +176,124 @@ private slots:
         QCOMPARE(model().error(), std::nullopt);
     }
 
+    // The journal hears of each page change once: the first showing, then every change,
+    // never a refresh or a request for the page already shown.
+    void presenceLineOncePerPageChange()
+    {
+        const qsizetype before = journalLines();
+        m_state->openPage(Page::typing);
+        QCOMPARE(journalLines(), before + 1);
+        model().refreshRewards();
+        m_state->openPage(Page::typing);
+        QCOMPARE(journalLines(), before + 1);
+        QCOMPARE(DeviceHealth::shared().activity(), QStringLiteral("正在查看键盘指法"));
+        m_state->navigator()->back();
+        QCOMPARE(journalLines(), before + 2);
+        QCOMPARE(DeviceHealth::shared().activity(), QStringLiteral("空闲"));
+    }
+
+    // Asking for the lesson starts the course once; a lesson under way is not restarted.
+    void lessonRouteOpensTheCourseOnce()
+    {
+        m_state->openPage(Page::tutorial);
+        QCOMPARE(model().page(), Page::tutorial);
+        model().handleKey(model().expectedKey(), false);
+        QCOMPARE(model().index(), 1);
+        m_state->navigator()->request(AppRoute::typingLesson());
+        QCOMPARE(model().index(), 1);
+        QCOMPARE(model().page(), Page::tutorial);
+    }
+
+    void highlightedRow_data()
+    {
+        QTest::addColumn<Page>("page");
+        QTest::addColumn<Page>("row");
+        QTest::newRow("today") << Page::today << Page::today;
+        QTest::newRow("tutorial") << Page::tutorial << Page::typing;
+        QTest::newRow("practice") << Page::practice << Page::typing;
+        QTest::newRow("result") << Page::result << Page::typing;
+        QTest::newRow("messages") << Page::messages << Page::connectFamily;
+        QTest::newRow("dictionary") << Page::dictionary << Page::dictionary;
+        QTest::newRow("games") << Page::games << Page::games;
+    }
+
+    void highlightedRow()
+    {
+        QFETCH(Page, page);
+        QFETCH(Page, row);
+        QCOMPARE(TrainingViewState::highlightedPageFor(page), row);
+    }
+
+    void unlocksFollowTheLearningSettings_data()
+    {
+        QTest::addColumn<std::optional<LearningSettings>>("settings");
+        QTest::addColumn<int>("unlocked");
+        QTest::addColumn<bool>("readingUnlock");
+        QTest::addColumn<bool>("inputMethodUnlock");
+        const auto settings = [](qint64 grade, std::optional<bool> reading, std::optional<bool> inputMethod) {
+            LearningSettings value = LearningSettings::make(grade, inputMethod);
+            value.readingUnlocked = reading;
+            return std::optional<LearningSettings>(value);
+        };
+        QTest::newRow("no settings") << std::optional<LearningSettings>() << 1 << false << false;
+        QTest::newRow("no settings, lesson 5") << std::optional<LearningSettings>() << 5 << true << false;
+        QTest::newRow("grade 3 decides") << settings(3, std::nullopt, std::nullopt) << 1 << false << true;
+        QTest::newRow("grade 2 decides") << settings(2, std::nullopt, std::nullopt) << 1 << false << false;
+        QTest::newRow("input method refused") << settings(5, std::nullopt, false) << 1 << false << false;
+        QTest::newRow("reading refused below 5") << settings(1, false, std::nullopt) << 4 << false << false;
+        QTest::newRow("reading refused at 5") << settings(1, false, std::nullopt) << 5 << true << false;
+        QTest::newRow("reading allowed") << settings(1, true, true) << 1 << true << true;
+    }
+
+    void unlocksFollowTheLearningSettings()
+    {
+        QFETCH(std::optional<LearningSettings>, settings);
+        QFETCH(int, unlocked);
+        QFETCH(bool, readingUnlock);
+        QFETCH(bool, inputMethodUnlock);
+        if (settings) {
+            m_session->catalog()->setLearning(*settings, *m_session->selected());
+            m_session->reloadProfiles();
+        }
+        ProgressSnapshot progress;
+        progress.unlocked = unlocked;
+        model().setProgress(progress);
+        QCOMPARE(m_state->readingUnlock(), readingUnlock);
+        QCOMPARE(m_state->inputMethodUnlock(), inputMethodUnlock);
+        QCOMPARE(m_state->grade(), settings ? int(settings->grade) : 1);
+    }
+
+    // The module list is rebuilt from the window's state: the child's grade and the
+    // wallet; pages this program has no view for are locked.
+    void moduleListFollowsTheWindow()
+    {
+        QSignalSpy changed(m_state.get(), &TrainingViewState::modulesChanged);
+        m_session->catalog()->setGrade(4, *m_session->selected());
+        m_session->reloadProfiles();
+        QVERIFY(!changed.isEmpty());
+        const QList<Module> study = m_state->modules(ModuleGroup::study);
+        QCOMPARE(study.at(2).status, QStringLiteral("4 年级"));
+        QVERIFY(!study.at(0).locked);
+        QVERIFY(study.at(2).locked);
+        QCOMPARE(m_state->modules(ModuleGroup::play).at(0).badge, QStringLiteral("0 张"));
+        changed.clear();
+        model().setProgress(ProgressSnapshot());
+        QVERIFY(!changed.isEmpty());
+    }
+
 private:
     Trainer &model() { return *m_state->model(); }
+
+    static qsizetype journalLines()
+    {
+        QFile file(AppPaths::dataRoot() + QStringLiteral("/activity.jsonl"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    }
 
     /// A new learning window for the selected child, shown.
     void showWindow()
     {
-        m_state = std::make_unique<TrainingViewState>(*m_session, nullptr);
+        m_state = std::make_unique<TrainingViewState>(*m_session, nullptr, m_journal);
         m_state->setProfileID(m_session->selected()->toString());
         m_state->shown();
     }
@@ -200,6 +316,11 @@ private:
 
     ManualClock m_clock;
     ScopedClock m_scope{m_clock};
+    // The windows' own journal: the program's one would stay bound to this class's data
+    // folder after the next class moved to another.
+    QTemporaryDir m_defaultsFolder;
+    UserDefaults m_defaults{m_defaultsFolder.filePath(QStringLiteral("defaults.json"))};
+    MacActivityLog m_journal{m_defaults};
     std::unique_ptr<ChildSession> m_session;
     std::unique_ptr<TrainingViewState> m_state;
 };

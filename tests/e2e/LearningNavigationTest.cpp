@@ -1,0 +1,230 @@
+#include "tests/e2e/KivoraProcess.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/ScreenReader.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/XKeyInjector.h"
+#include "tests/support/XWindowProbe.h"
+
+#include "KivoraCore/Activity/ActivityLine.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSet>
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+const QString navigationApplication = QStringLiteral("kivora");
+const QString navigationChild = QStringLiteral("小航");
+
+/// The details of the journal's "使用模块" lines, oldest first: one per page the child saw.
+QStringList pagesSeen()
+{
+    QFile file(AppPaths::dataRoot() + QStringLiteral("/activity.jsonl"));
+    QStringList details;
+    if (!file.open(QIODevice::ReadOnly))
+        return details;
+    for (const QByteArray &text : file.readAll().split('\n')) {
+        if (text.trimmed().isEmpty())
+            continue;
+        const ActivityLine line = ActivityLine::fromJson(QJsonDocument::fromJson(text).object());
+        if (line.action == QStringLiteral("使用模块"))
+            details.append(line.detail);
+    }
+    return details;
+}
+
+QString lastPageSeen()
+{
+    const QStringList pages = pagesSeen();
+    return pages.isEmpty() ? QString() : pages.constLast();
+}
+
+const QString todaySeen = QStringLiteral("学习大厅");
+const QString typingSeen = QStringLiteral("正在查看键盘指法");
+const QString vocabularySeen = QStringLiteral("正在背单词");
+const QString rewardsSeen = QStringLiteral("正在查看奖励");
+
+} // namespace
+
+/// A signed-in child finds the way around the learning window of the real program: the
+/// side column, the back and forward buttons and their keys, a history that keeps the last
+/// 50 steps, and the theme picker, which recolours the window.
+class LearningNavigationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_display.isConnected(), "no X display: run this test under xvfb-run");
+        QVERIFY(m_input.isConnected());
+    }
+
+    void childMovesThroughTheLearningWindow()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        desktop.enter();
+        Keychain::setSharedBackendForTesting(nullptr);
+        ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).create(navigationChild);
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+
+        KivoraProcess kivora(QStringList{});
+        for (auto variable = desktop.variables().cbegin(); variable != desktop.variables().cend(); ++variable)
+            kivora.setEnvironment(variable.key(), variable.value());
+        kivora.setEnvironment(ScreenReader::programVariable, QStringLiteral("1"));
+        QVERIFY(kivora.start());
+        QByteArray errors;
+        QTRY_VERIFY2_WITH_TIMEOUT((m_window = m_display.findWindow(QStringLiteral("Kivora"))).has_value(),
+                                  (errors += kivora.errorOutput()).constData(), 20000);
+        m_input.focus(*m_window);
+        clickButton(reader, navigationChild);
+        QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), todaySeen, 15000);
+
+        for (const auto &step : {&LearningNavigationTest::sidebarAndHistoryButtons,
+                                 &LearningNavigationTest::historyKeepsFiftySteps,
+                                 &LearningNavigationTest::themesRecolourTheWindow}) {
+            (this->*step)(reader);
+            if (QTest::currentTestFailed())
+                return;
+        }
+
+        m_input.focus(*m_window);
+        m_input.chord(XKeyInjector::ControlL, XKeyInjector::Q);
+        QVERIFY2(kivora.waitForExit(15000), "the program did not quit on Ctrl+Q");
+    }
+
+private:
+    void sidebarAndHistoryButtons(ScreenReader &reader)
+    {
+        clickButton(reader, QStringLiteral("键盘指法"));
+        QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), typingSeen, 10000);
+        waitFor(reader, QStringLiteral("课程阶梯"));
+        // A module that comes later shows why it is closed, never an empty page.
+        clickButton(reader, QStringLiteral("背单词"));
+        QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), vocabularySeen, 10000);
+        waitFor(reader, QStringLiteral("这个模块还没有开放，先去键盘指法练练手吧。"));
+
+        clickButton(reader, QStringLiteral("后退"));
+        QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), typingSeen, 10000);
+        m_input.chord(XKeyInjector::ControlL, XKeyInjector::BracketLeft);
+        QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), todaySeen, 10000);
+        clickButton(reader, QStringLiteral("前进"));
+        QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), typingSeen, 10000);
+        m_input.chord(XKeyInjector::ControlL, XKeyInjector::BracketRight);
+        QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), vocabularySeen, 10000);
+        const qsizetype seen = pagesSeen().size();
+        // Nothing lies ahead any more.
+        m_input.chord(XKeyInjector::ControlL, XKeyInjector::BracketRight);
+        QTest::qWait(500);
+        QCOMPARE(pagesSeen().size(), seen);
+    }
+
+    // 52 steps between two pages, then back as far as the history goes: 50 steps.
+    void historyKeepsFiftySteps(ScreenReader &reader)
+    {
+        const std::optional<QRect> typing = reader.find(navigationApplication, ScreenReader::button,
+                                                        QStringLiteral("键盘指法"));
+        const std::optional<QRect> rewards = reader.find(navigationApplication, ScreenReader::button,
+                                                         QStringLiteral("我的奖励"));
+        QVERIFY(typing && rewards);
+        for (int visit = 0; visit < 52; ++visit) {
+            const qsizetype before = pagesSeen().size();
+            m_input.click((visit % 2 == 0 ? rewards : typing)->center(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(pagesSeen().size(), before + 1, 10000);
+        }
+        QCOMPARE(lastPageSeen(), typingSeen);
+
+        const qsizetype before = pagesSeen().size();
+        for (int press = 0; press < 55; ++press) {
+            m_input.chord(XKeyInjector::ControlL, XKeyInjector::BracketLeft);
+            QTest::qWait(120);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(pagesSeen().size(), before + 50, 10000);
+        QTest::qWait(500);
+        QCOMPARE(pagesSeen().size(), before + 50);
+        // The oldest steps, the today page and the first visit, were dropped.
+        const QStringList backs = pagesSeen().mid(before);
+        QVERIFY(!backs.contains(todaySeen));
+        QCOMPARE(backs.constLast(), typingSeen);
+    }
+
+    // Each theme recolours the side column; the typing course and its lesson ladder are
+    // photographed at the smallest window size in each.
+    void themesRecolourTheWindow(ScreenReader &reader)
+    {
+        m_display.resize(*m_window, QSize(920, 640));
+        QTRY_COMPARE_WITH_TIMEOUT(m_display.size(*m_window), QSize(920, 640), 5000);
+        clickButton(reader, QStringLiteral("键盘指法"));
+        waitFor(reader, QStringLiteral("课程阶梯"));
+        QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+        std::optional<QRect> page;
+        QTRY_VERIFY_WITH_TIMEOUT((page = reader.find(navigationApplication, ScreenReader::button,
+                                                     QStringLiteral("重看摆手教学"))).has_value(), 10000);
+        QSet<QRgb> sidebarColours;
+        for (const QString &theme : {QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"), QStringLiteral("星光夜读")}) {
+            clickButton(reader, theme);
+            QTest::qWait(800);
+            const QImage overview = m_display.grab(*m_window);
+            QVERIFY(!overview.isNull());
+            overview.save(screenshotPath(QStringLiteral("typing-overview"), theme));
+            sidebarColours.insert(overview.pixel(4, overview.height() / 2));
+            scroll(page->center(), 5);
+            m_display.grab(*m_window).save(screenshotPath(QStringLiteral("lesson-list"), theme));
+            scroll(page->center(), 4);
+        }
+        QCOMPARE(sidebarColours.size(), 3);
+        QFile preferences(AppPaths::configRoot() + QStringLiteral("/preferences.json"));
+        QVERIFY(preferences.open(QIODevice::ReadOnly));
+        QVERIFY(preferences.readAll().contains("cozyNight"));
+    }
+
+    /// Turns the mouse wheel over `screenPoint`: down for `button` 5, up for 4.
+    void scroll(QPoint screenPoint, uint8_t button)
+    {
+        for (int notch = 0; notch < 15; ++notch) {
+            m_input.click(screenPoint, button);
+            QTest::qWait(40);
+        }
+        QTest::qWait(600);
+    }
+
+    static QString screenshotPath(const QString &page, const QString &theme)
+    {
+        return QStringLiteral(KIVORA_SCREENSHOT_DIR "/%1-%2.png").arg(page, theme);
+    }
+
+    void clickButton(ScreenReader &reader, const QString &name)
+    {
+        std::optional<QRect> place;
+        QTRY_VERIFY2_WITH_TIMEOUT((place = reader.find(navigationApplication, ScreenReader::button, name)).has_value(),
+                                  qPrintable(QStringLiteral("no button %1").arg(name)), 30000);
+        m_input.click(place->center(), 1);
+    }
+
+    void waitFor(ScreenReader &reader, const QString &name)
+    {
+        const auto shown = [&] {
+            const QList<ScreenReader::Control> controls = reader.controls(navigationApplication);
+            return std::any_of(controls.cbegin(), controls.cend(),
+                               [&](const ScreenReader::Control &control) { return control.name == name; });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(shown(), qPrintable(name), 30000);
+    }
+
+    XWindowProbe m_display;
+    XKeyInjector m_input;
+    std::optional<uint32_t> m_window;
+};
+
+KIVORA_REGISTER_TEST(LearningNavigationTest)
+#include "LearningNavigationTest.moc"
