@@ -59,7 +59,7 @@ QtObject {
         "lock.shield": "admin_panel_settings",
         "hand.point.up.left.fill": "touch_app",
         "photo": "photo",
-        "exclamationmark.circle": "error_outline"
+        "exclamationmark.circle": "error_outline",
         "house.fill": "home",
         "book.closed.fill": "book",
         "lock": "lock_outline",
