@@ -7,6 +7,8 @@
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QDateTime>
 
 namespace kivora {
