@@ -167,7 +167,7 @@ private slots:
         const std::optional<uint32_t> window = launch(kivora, desktop, reader);
         QVERIFY(window);
 
-        waitFor(reader, QStringLiteral("开始练习"));
+        waitFor(reader, QStringLiteral("键盘指法"));
         QCOMPARE(journalCount(journal(), QStringLiteral("孩子登录"), QStringLiteral("单档案自动登录")), 1);
         QVERIFY(!shows(reader.controls(application), QStringLiteral("今天谁来学习？")));
         quitWithParentPIN(kivora, *window);

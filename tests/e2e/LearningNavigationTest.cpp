@@ -6,6 +6,8 @@
 #include "tests/support/XWindowProbe.h"
 
 #include "KivoraCore/Activity/ActivityLine.h"
+#include "KivoraCore/ParentAccess/LocalPIN.h"
+#include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
@@ -49,6 +51,7 @@ QString lastPageSeen()
 }
 
 const QString todaySeen = QStringLiteral("学习大厅");
+const QString navigationParentPIN = QStringLiteral("2468");
 const QString typingSeen = QStringLiteral("正在查看键盘指法");
 const QString vocabularySeen = QStringLiteral("正在背单词");
 const QString rewardsSeen = QStringLiteral("正在查看奖励");
@@ -74,6 +77,10 @@ private slots:
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
         desktop.enter();
         Keychain::setSharedBackendForTesting(nullptr);
+        // A computer set up by the parents with one child without PIN: it signs in by itself.
+        LocalPIN record = LocalPIN::load();
+        record.setVerifier(PINVerifier::make(navigationParentPIN), std::nullopt);
+        record.save();
         ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).create(navigationChild);
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         QVERIFY(reader.isConnected());
@@ -87,7 +94,6 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT((m_window = m_display.findWindow(QStringLiteral("Kivora"))).has_value(),
                                   (errors += kivora.errorOutput()).constData(), 20000);
         m_input.focus(*m_window);
-        clickButton(reader, navigationChild);
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), todaySeen, 15000);
 
         for (const auto &step : {&LearningNavigationTest::sidebarAndHistoryButtons,
@@ -100,7 +106,10 @@ private slots:
 
         m_input.focus(*m_window);
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::Q);
-        QVERIFY2(kivora.waitForExit(15000), "the program did not quit on Ctrl+Q");
+        waitFor(reader, QStringLiteral("请输入管理员 PIN"));
+        m_input.typeDigits(navigationParentPIN);
+        m_input.tap(XKeyInjector::Return);
+        QVERIFY2(kivora.waitForExit(30000), "the program did not quit on Ctrl+Q and the parent PIN");
     }
 
 private:
