@@ -109,6 +109,9 @@ private:
             (place = reader.find(lockedApplication, ScreenReader::button, QStringLiteral("家长解锁"))).has_value(),
             "no button 家长解锁", 30000);
         m_input.click(place->center(), 1);
+        // The PIN pad takes the digits once it is up.
+        QTRY_VERIFY2_WITH_TIMEOUT(reader.find(lockedApplication, ScreenReader::button, QStringLiteral("确认")).has_value(),
+                                  "no PIN pad", 30000);
     }
 
     XWindowProbe m_display;
