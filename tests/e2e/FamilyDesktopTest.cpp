@@ -251,10 +251,7 @@ private:
             qWarning() << "no accessibility bus";
             return std::nullopt;
         }
-        for (auto variable = desktop.variables().cbegin(); variable != desktop.variables().cend(); ++variable)
-            kivora.setEnvironment(variable.key(), variable.value());
-        kivora.setEnvironment(ScreenReader::programVariable, QStringLiteral("1"));
-        if (!kivora.start()) {
+        if (!kivora.startOnDesktop(desktop)) {
             qWarning() << "the program did not start";
             return std::nullopt;
         }

@@ -1,5 +1,8 @@
 #include "tests/e2e/KivoraProcess.h"
 
+#include "tests/support/DesktopSession.h"
+#include "tests/support/ScreenReader.h"
+
 namespace kivora::test {
 
 KivoraProcess::KivoraProcess(QStringList arguments)
@@ -45,6 +48,14 @@ bool KivoraProcess::waitForExit(int milliseconds)
 QByteArray KivoraProcess::errorOutput()
 {
     return m_process.readAllStandardError();
+}
+
+bool KivoraProcess::startOnDesktop(const DesktopSession &desktop)
+{
+    for (auto variable = desktop.variables().cbegin(); variable != desktop.variables().cend(); ++variable)
+        setEnvironment(variable.key(), variable.value());
+    setEnvironment(ScreenReader::programVariable, QStringLiteral("1"));
+    return start();
 }
 
 } // namespace kivora::test

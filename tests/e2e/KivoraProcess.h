@@ -6,6 +6,8 @@
 
 namespace kivora::test {
 
+class DesktopSession;
+
 /// The real kivora binary, started with its own temporary folder (TMPDIR) so a test can
 /// see everything an isolated run leaves behind there.
 class KivoraProcess {
@@ -17,6 +19,9 @@ public:
     /// before start().
     void setEnvironment(const QString &name, const QString &value);
     bool start();
+    /// Starts the program on `desktop` (its home, session bus and keyring), readable by a
+    /// screen reader; variables set before stay unless the desktop sets them too.
+    bool startOnDesktop(const DesktopSession &desktop);
     /// Waits for the program to end by itself; false on a time-out.
     bool waitForExit(int milliseconds);
     QProcess &process() { return m_process; }

@@ -58,12 +58,9 @@ private slots:
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         QVERIFY(reader.isConnected());
         KivoraProcess kivora(QStringList{});
-        for (auto variable = desktop.variables().cbegin(); variable != desktop.variables().cend(); ++variable)
-            kivora.setEnvironment(variable.key(), variable.value());
-        kivora.setEnvironment(ScreenReader::programVariable, QStringLiteral("1"));
         // Nothing here needs the system bus; the machine's own is never used by tests.
         kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        QVERIFY(kivora.start());
+        QVERIFY(kivora.startOnDesktop(desktop));
         std::optional<uint32_t> window;
         QByteArray errors;
         QTRY_VERIFY2_WITH_TIMEOUT((window = m_display.findWindow(QStringLiteral("Kivora"))).has_value(),

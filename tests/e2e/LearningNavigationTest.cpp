@@ -86,10 +86,7 @@ private slots:
         QVERIFY(reader.isConnected());
 
         KivoraProcess kivora(QStringList{});
-        for (auto variable = desktop.variables().cbegin(); variable != desktop.variables().cend(); ++variable)
-            kivora.setEnvironment(variable.key(), variable.value());
-        kivora.setEnvironment(ScreenReader::programVariable, QStringLiteral("1"));
-        QVERIFY(kivora.start());
+        QVERIFY(kivora.startOnDesktop(desktop));
         QByteArray errors;
         QTRY_VERIFY2_WITH_TIMEOUT((m_window = m_display.findWindow(QStringLiteral("Kivora"))).has_value(),
                                   (errors += kivora.errorOutput()).constData(), 20000);
