@@ -1,5 +1,7 @@
 #include "Kivora/Pairing/MacPairing.h"
 
+#include "KivoraCore/Foundation/KivoraError.h"
+
 namespace kivora {
 
 MacPairing &MacPairing::shared()
@@ -24,6 +26,21 @@ void MacPairing::setChangingPIN(bool changing)
 int MacPairing::advancePINEpoch()
 {
     return ++m_pinEpoch;
+}
+
+QCoro::Task<PairedMacEndpoint> MacPairing::pairedEndpoint()
+{
+    // Without a family connection this computer has no installation paired with a family.
+    throw PairingFailure(notPairedText);
+    co_return {};
+}
+
+void MacPairing::setPINProblem(const std::optional<QString> &problem)
+{
+    if (problem == m_pinProblem)
+        return;
+    m_pinProblem = problem;
+    emit pinProblemChanged();
 }
 
 QCoro::Task<> MacPairing::refresh()

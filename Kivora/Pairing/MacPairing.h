@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/FamilyCloud/PINBinding.h"
+#include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -20,11 +21,16 @@ class MacPairing : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(bool changingPIN READ changingPIN NOTIFY changingPINChanged)
+    Q_PROPERTY(QString pinProblem READ pinProblemText NOTIFY pinProblemChanged)
 
 public:
     static MacPairing &shared();
 
+    static inline const QString notPairedText =
+        QStringLiteral("请先在家长管理的「连接家人」中将这台 Mac 与家长 iPhone 配对。");
+
     explicit MacPairing(QObject *parent = nullptr);
+    ~MacPairing() override = default;
 
     /// True while a sync pass runs.
     bool refreshing() const { return m_refreshing; }
@@ -44,6 +50,16 @@ public:
     int pinEpoch() const { return m_pinEpoch; }
     int advancePINEpoch();
 
+    /// This computer's pairing with its family. Throws `notPairedText` while the computer is
+    /// not paired (always, until this build connects to the family cloud). May wait.
+    virtual QCoro::Task<PairedMacEndpoint> pairedEndpoint();
+
+    /// Why the family's PIN could not be applied in the last sync pass; absent once it
+    /// applied again.
+    const std::optional<QString> &pinProblem() const { return m_pinProblem; }
+    QString pinProblemText() const { return m_pinProblem.value_or(QString()); }
+    void setPINProblem(const std::optional<QString> &problem);
+
     /// The family admin PIN record that applies, while the pairing knows it.
     const std::optional<PINBinding> &pinBinding() const { return m_pinBinding; }
     void setPINBinding(const std::optional<PINBinding> &binding) { m_pinBinding = binding; }
@@ -54,6 +70,7 @@ public:
 signals:
     void refreshingChanged();
     void changingPINChanged();
+    void pinProblemChanged();
 
 private:
     void setRefreshing(bool refreshing);
@@ -62,6 +79,7 @@ private:
     bool m_changingPIN = false;
     int m_pinEpoch = 0;
     std::optional<PINBinding> m_pinBinding;
+    std::optional<QString> m_pinProblem;
     FamilyPINStore *m_familyPINs = nullptr;
 };
 

@@ -68,21 +68,15 @@ QByteArray desktopExec(const QString &program)
     return ('"' + quoted + '"').toUtf8();
 }
 
-QString entryMethodAccount()
-{
-    return QString::fromLatin1(DeviceSecret::Account::parentCenterEntryMethod);
-}
-
 /// The stored entry method; none stored is the local PIN. Throws when unreadable.
 ParentEntryMethod readEntryMethod()
 {
-    const std::optional<QByteArray> stored = DeviceSecret::load(entryMethodAccount());
-    return stored ? ParentEntryMethod::fromJson(Json::parse(*stored)) : ParentEntryMethod::pin();
+    return ParentEntryMethod::loadStored();
 }
 
 void writeEntryMethod(const ParentEntryMethod &method)
 {
-    DeviceSecret::store(Json::serialize(method.toJson()), entryMethodAccount());
+    method.store();
 }
 
 /// The sentence for a fingerprint reading that did not prove the parent.

@@ -98,6 +98,10 @@ public:
     /// stays their choice. A written entry is journaled under management; a failure is
     /// kept as "无法注册登录项：" and its text.
     void registerLoginItem();
+    /// Reads the autostart entry's status again into `loginStatus`.
+    void readLoginStatus();
+    /// The security page's one-line message (also the result of other parent actions).
+    void setLoginMessage(const std::optional<QString> &message);
 
     /// Proves a parent before a protected action titled `title`, over `window` (none: the
     /// visible host window): true when verified, and at once when no parent PIN is set.
@@ -158,11 +162,9 @@ private:
     bool usesPhoneApprovalNow() const;
     void journal(const QString &action, const QString &detail) const;
     bool journalSuccess(const QString &detail) const;
-    void readLoginStatus();
     void writeLoginItem();
     void setConfigured(bool configured);
     void setProblem(const std::optional<QString> &problem);
-    void setLoginMessage(const std::optional<QString> &message);
     void setTouchFlag(bool enabled);
     void setUsesPhoneApproval(bool uses);
 

@@ -28,6 +28,7 @@ const QList<ParentManagementSection> &ParentManagementCenter::shownSections()
     static const QList<ParentManagementSection> sections{ParentManagementSection::Ledger,
                                                          ParentManagementSection::Emergency,
                                                          ParentManagementSection::Activity,
+                                                         ParentManagementSection::Security,
                                                          ParentManagementSection::About};
     return sections;
 }

@@ -1,8 +1,30 @@
 #include "KivoraCore/FamilyCloud/ParentEntryMethod.h"
 
 #include "KivoraCore/Foundation/JsonEnumCase.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
 
 namespace kivora {
+
+namespace {
+
+QString entryMethodAccount()
+{
+    return QString::fromLatin1(DeviceSecret::Account::parentCenterEntryMethod);
+}
+
+} // namespace
+
+ParentEntryMethod ParentEntryMethod::loadStored()
+{
+    const std::optional<QByteArray> stored = DeviceSecret::load(entryMethodAccount());
+    return stored ? fromJson(Json::parse(*stored)) : pin();
+}
+
+void ParentEntryMethod::store() const
+{
+    DeviceSecret::store(Json::serialize(toJson()), entryMethodAccount());
+}
 
 ParentEntryMethod ParentEntryMethod::fromJson(const QJsonValue &value)
 {

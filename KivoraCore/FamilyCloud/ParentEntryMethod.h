@@ -18,6 +18,13 @@ struct ParentEntryMethod {
     static ParentEntryMethod phone(const QUuid &family) { return {family}; }
     bool isPIN() const { return !phoneFamily; }
 
+    /// The method stored in this computer's device keychain item
+    /// "parent-center-entry-method"; no item is the local PIN. Throws the keychain's or the
+    /// decoder's sentence.
+    static ParentEntryMethod loadStored();
+    /// Writes the method to that item, adding it when missing. Throws the keychain's sentence.
+    void store() const;
+
     static ParentEntryMethod fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
 

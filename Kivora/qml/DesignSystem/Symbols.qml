@@ -68,7 +68,10 @@ QtObject {
         "flag.fill": "flag",
         "speedometer": "speed",
         "checkmark.seal.fill": "verified",
-        "circle": "radio_button_unchecked"
+        "circle": "radio_button_unchecked",
+        "gearshape": "settings",
+        "power": "power_settings_new",
+        "key.fill": "vpn_key"
     })
 
     readonly property var names: Object.keys(ligatures)

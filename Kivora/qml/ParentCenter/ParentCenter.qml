@@ -67,6 +67,7 @@ Item {
                     case ParentManagementSection.Ledger: return ledgerPage
                     case ParentManagementSection.Emergency: return emergencyPage
                     case ParentManagementSection.Activity: return activityPage
+                    case ParentManagementSection.Security: return securityPage
                     case ParentManagementSection.About: return aboutPage
                     }
                     return null
@@ -95,6 +96,11 @@ Item {
     Component {
         id: activityPage
         ActivityLogPage {}
+    }
+
+    Component {
+        id: securityPage
+        MacGeneral {}
     }
 
     Component {

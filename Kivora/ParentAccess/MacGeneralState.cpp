@@ -1,0 +1,317 @@
+#include "Kivora/ParentAccess/MacGeneralState.h"
+
+#include "Kivora/Pairing/MacPairing.h"
+#include "Kivora/ParentAccess/AdminError.h"
+#include "Kivora/ParentAccess/LearningLock.h"
+#include "Kivora/ParentAccess/LoginItemSettings.h"
+#include "Kivora/ParentAccess/MacAdmin.h"
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Diagnostics/DeviceHealth.h"
+#include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
+#include "KivoraCore/ParentAccess/LocalPIN.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPointer>
+
+#include <exception>
+
+namespace kivora {
+
+namespace {
+
+const QString securityParentActor = QStringLiteral("家长");
+
+QString securityFailureText(const std::exception &failure)
+{
+    return QString::fromUtf8(failure.what());
+}
+
+void recordSecurityAction(MacActivityLog &journal, const QString &action, const QString &detail)
+{
+    // A line that cannot be written is reported by the journal and stops nothing here.
+    journal.record(securityParentActor, action, detail, nullptr, ActivityModule::security);
+}
+
+} // namespace
+
+MacGeneralState::Services MacGeneralState::Services::standard()
+{
+    return {&MacAdmin::shared(), &LearningLock::shared(), &MacPairing::shared(), &MacActivityLog::shared(),
+            [] { return DeviceHealth::shared().administrator(); }, &LoginItemSettings::open};
+}
+
+MacGeneralState::MacGeneralState(QObject *parent)
+    : MacGeneralState(Services::standard(), parent)
+{
+}
+
+MacGeneralState::MacGeneralState(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_administratorAccount(m_services.administrator().value_or(false))
+{
+    MacAdmin *admin = m_services.admin;
+    LearningLock *lock = m_services.lock;
+    connect(admin, &MacAdmin::loginStatusChanged, this, &MacGeneralState::loginStatusChanged);
+    connect(admin, &MacAdmin::configuredChanged, this, &MacGeneralState::learningLockChanged);
+    connect(lock, &LearningLock::enabledChanged, this, &MacGeneralState::learningLockChanged);
+    connect(lock, &LearningLock::activeChanged, this, &MacGeneralState::learningLockChanged);
+    connect(m_services.pairing, &MacPairing::pinProblemChanged, this, &MacGeneralState::pinSyncProblemChanged);
+}
+
+MacGeneralState::~MacGeneralState()
+{
+    cancelEntryChange();
+}
+
+// MARK: Fields
+
+void MacGeneralState::setQuestion(const QString &question)
+{
+    if (question == m_question)
+        return;
+    m_question = question;
+    emit questionChanged();
+    emit canSaveRecoveryChanged();
+}
+
+void MacGeneralState::setAnswer(const QString &answer)
+{
+    if (answer == m_answer)
+        return;
+    m_answer = answer;
+    emit answerChanged();
+    emit canSaveRecoveryChanged();
+}
+
+bool MacGeneralState::canSaveRecovery() const
+{
+    return !m_question.isEmpty() && !m_answer.isEmpty() && !m_savingRecovery;
+}
+
+void MacGeneralState::setSavingRecovery(bool saving)
+{
+    if (saving == m_savingRecovery)
+        return;
+    m_savingRecovery = saving;
+    emit canSaveRecoveryChanged();
+}
+
+QString MacGeneralState::loginStatusText() const
+{
+    switch (m_services.admin->loginStatus()) {
+    case SystemInfo::LoginItemStatus::enabled:
+        return QStringLiteral("已启用");
+    case SystemInfo::LoginItemStatus::requiresApproval:
+        return QStringLiteral("等待系统批准");
+    default:
+        return QStringLiteral("尚未启用");
+    }
+}
+
+MacGeneralState::LoginAction MacGeneralState::loginAction() const
+{
+    switch (m_services.admin->loginStatus()) {
+    case SystemInfo::LoginItemStatus::enabled:
+        return LoginAction::None;
+    case SystemInfo::LoginItemStatus::requiresApproval:
+        return LoginAction::Approve;
+    default:
+        return LoginAction::Register;
+    }
+}
+
+bool MacGeneralState::learningLockSwitchable() const
+{
+    return m_services.admin->configured();
+}
+
+bool MacGeneralState::offersLockRestore() const
+{
+    return m_services.lock->enabled() && !m_services.lock->active();
+}
+
+QString MacGeneralState::pinSyncProblem() const
+{
+    return m_services.pairing->pinProblemText();
+}
+
+// MARK: Appearing
+
+void MacGeneralState::appear()
+{
+    m_services.admin->refresh();
+    readLoginStatus();
+    std::optional<QString> stored;
+    try {
+        stored = LocalPIN::load().recoveryQuestion;
+    } catch (const std::exception &) {
+        // An unreadable record shows as the page's problem line; the field starts empty.
+    }
+    setQuestion(stored.value_or(QString()));
+    loadEntryMethod();
+}
+
+void MacGeneralState::readLoginStatus()
+{
+    m_services.admin->readLoginStatus();
+}
+
+void MacGeneralState::registerLoginItem()
+{
+    m_services.admin->registerLoginItem();
+}
+
+// MARK: Entry method
+
+void MacGeneralState::loadEntryMethod()
+{
+    try {
+        setEntryMethod(ParentEntryMethod::loadStored());
+    } catch (const std::exception &failure) {
+        setEntryProblem(securityFailureText(failure));
+    }
+}
+
+void MacGeneralState::setEntryMethod(const ParentEntryMethod &method)
+{
+    if (m_entryMethod == method)
+        return;
+    m_entryMethod = method;
+    emit entryMethodChanged();
+}
+
+void MacGeneralState::setEntryProblem(const std::optional<QString> &problem)
+{
+    if (problem == m_entryProblem)
+        return;
+    m_entryProblem = problem;
+    emit entryProblemChanged();
+}
+
+void MacGeneralState::startEntryChange(bool phone)
+{
+    if (m_entryChange)
+        return;
+    setEntryProblem(std::nullopt);
+    m_entryChange = std::make_shared<bool>(false);
+    emit entryChangingChanged();
+    // Runs on by itself; it reports through the page's fields and clears its handle.
+    changeEntryMethod(phone, m_entryChange);
+}
+
+void MacGeneralState::cancelEntryChange()
+{
+    if (!m_entryChange)
+        return;
+    *m_entryChange = true;
+    m_entryChange.reset();
+    emit entryChangingChanged();
+}
+
+void MacGeneralState::finishEntryChange(const std::shared_ptr<bool> &change)
+{
+    if (m_entryChange != change)
+        return;
+    m_entryChange.reset();
+    emit entryChangingChanged();
+}
+
+QCoro::Task<> MacGeneralState::changeEntryMethod(bool phone, std::shared_ptr<bool> cancelled)
+{
+    const QPointer<MacGeneralState> self(this);
+    MacPairing &pairing = *m_services.pairing;
+    ParentEntryMethod method = ParentEntryMethod::pin();
+    std::optional<QString> failure;
+    try {
+        if (phone) {
+            // A PIN change or a re-binding that starts during the check advances the epoch:
+            // the method must not bind to a pairing that may no longer hold.
+            const int epoch = pairing.pinEpoch();
+            QCoro::Task<PairedMacEndpoint> checking = pairing.pairedEndpoint();
+            const PairedMacEndpoint endpoint = co_await checking;
+            if (pairing.pinEpoch() != epoch)
+                throw AdminError(pairingChangedText);
+            method = ParentEntryMethod::phone(endpoint.family);
+        }
+        // The one point where a cancelled change stops; past it, the change completes.
+        if (*cancelled)
+            co_return;
+        method.store();
+    } catch (const std::exception &error) {
+        failure = securityFailureText(error);
+    }
+    // A cancelled change (the page left or went away) drops its failure silently.
+    if (*cancelled || !self)
+        co_return;
+    if (failure) {
+        setEntryProblem(failure);
+    } else {
+        setEntryMethod(method);
+        m_services.admin->refresh();
+        recordSecurityAction(*m_services.journal, QStringLiteral("修改管理中心验证方式"),
+                             phone ? phoneApprovalTitle : pinOnlyTitle);
+    }
+    finishEntryChange(cancelled);
+}
+
+// MARK: Recovery question
+
+void MacGeneralState::startSaveRecovery()
+{
+    // Runs on by itself; the outcome shows in the message line.
+    saveRecovery();
+}
+
+QCoro::Task<> MacGeneralState::saveRecovery()
+{
+    if (!canSaveRecovery())
+        co_return;
+    const QPointer<MacGeneralState> self(this);
+    MacAdmin &admin = *m_services.admin;
+    MacActivityLog &journal = *m_services.journal;
+    setSavingRecovery(true);
+    std::optional<QString> failure;
+    try {
+        const LocalPIN record = LocalPIN::load();
+        // Hashing the answer takes a while: it runs off the GUI thread.
+        QFuture<LocalPIN> saving = record.setRecoveryAsync(m_question, m_answer);
+        co_await saving;
+    } catch (const std::exception &error) {
+        failure = securityFailureText(error);
+    }
+    if (failure) {
+        admin.setLoginMessage(failure);
+    } else {
+        recordSecurityAction(journal, QStringLiteral("保存安全问题"), QString());
+        if (self)
+            self->setAnswer(QString());
+        admin.setLoginMessage(recoverySavedText);
+    }
+    if (self)
+        self->setSavingRecovery(false);
+}
+
+// MARK: Login item approval
+
+void MacGeneralState::startApproveLoginItem()
+{
+    // Runs on by itself, also when the page goes away meanwhile.
+    approveLoginItem();
+}
+
+QCoro::Task<> MacGeneralState::approveLoginItem()
+{
+    LearningLock &lock = *m_services.lock;
+    const std::function<bool()> openSettings = m_services.openLoginItemSettings;
+    if (lock.active()) {
+        QCoro::Task<> lifting = lock.pause();
+        co_await lifting;
+        if (lock.active())
+            co_return;
+    }
+    openSettings();
+}
+
+} // namespace kivora

@@ -1,0 +1,183 @@
+import QtQuick
+import QtTest
+import Kivora.App
+import Kivora.ParentCenter
+import KivoraSecurityTest
+
+// The security page's states: the first-run page, an unreadable PIN record, the entry
+// picker, the learning lock, the login item, the recovery question and the sync problem.
+Item {
+    id: scene
+    width: 900
+    height: 1400
+
+    Component {
+        id: pageComponent
+        MacGeneral {
+            anchors.fill: parent
+        }
+    }
+
+    Component {
+        id: setupComponent
+        MacGeneral {
+            anchors.fill: parent
+            setup: true
+        }
+    }
+
+    TestCase {
+        name: "MacGeneral"
+        when: windowShown
+
+        function init() {
+            Arrange.removeRecord()
+            Arrange.setEntryItem("")
+            Arrange.setPINProblem("")
+            Arrange.setLoginItem("none")
+            Arrange.clearMessage()
+        }
+
+        function open(component, properties) {
+            const page = createTemporaryObject(component || pageComponent, scene, properties || {})
+            verify(page)
+            return page
+        }
+
+        function shown(page, name) {
+            const item = findChild(page, name)
+            verify(item, name)
+            return item.visible
+        }
+
+        function test_firstRunPageShowsTheIntroAndTheWaysOn() {
+            let pairingOpened = 0
+            const page = open(setupComponent, { openPairing: () => ++pairingOpened })
+            verify(shown(page, "setupIntro"))
+            for (const section of ["verificationSection", "startupSection", "learningLockSection", "recoverySection"])
+                verify(!shown(page, section), section)
+            verify(shown(page, "quitButton"))
+            verify(!shown(page, "recordProblem"))
+            verify(shown(page, "connectFamilyButton"))
+            mouseClick(findChild(page, "connectFamilyButton"))
+            compare(pairingOpened, 1)
+
+            const withoutPairing = open(setupComponent)
+            verify(!shown(withoutPairing, "connectFamilyButton"))
+        }
+
+        function test_anUnreadableRecordOffersToReadAgain() {
+            Arrange.storeDamagedRecord()
+            const page = open()
+            verify(shown(page, "recordProblem"))
+            verify(findChild(page, "recordProblem").children[0].text.length > 0)
+            Arrange.storePIN(false)
+            mouseClick(findChild(page, "rereadKeychainButton"))
+            verify(!shown(page, "recordProblem"))
+            verify(MacAdmin.configured)
+        }
+
+        function test_entryPickerFollowsTheStoredMethod_data() {
+            return [
+                { tag: "no item", item: "", picker: true, note: false, problem: false },
+                { tag: "phone", item: "{\"phone\":{\"family\":\"6B1F39E4-1D3C-4C2B-9E55-3E8C1A2B4D03\"}}",
+                  picker: true, note: true, problem: false },
+                { tag: "unreadable", item: "{\"phone\":{}}", picker: false, note: false, problem: true },
+            ]
+        }
+
+        function test_entryPickerFollowsTheStoredMethod(data) {
+            Arrange.setEntryItem(data.item)
+            const page = open()
+            compare(shown(page, "entryMethodPicker"), data.picker)
+            compare(shown(page, "phoneNote"), data.note)
+            compare(shown(page, "entryProblem"), data.problem)
+            verify(!shown(page, "pairingCheck"))
+            verify(shown(page, "touchSwitch"))
+        }
+
+        function test_choosingPhoneApprovalOnAnUnpairedComputerShowsWhy() {
+            const page = open()
+            page.general.startEntryChange(true)
+            tryCompare(findChild(page, "entryProblem"), "text",
+                       "请先在家长管理的「连接家人」中将这台 Mac 与家长 iPhone 配对。")
+            verify(!page.general.phoneApproval)
+            verify(!shown(page, "phoneNote"))
+        }
+
+        function test_learningLockSwitchWaitsForAPIN() {
+            const page = open()
+            const lockSwitch = findChild(page, "learningLockSwitch")
+            verify(!lockSwitch.enabled)
+            verify(lockSwitch.checked)
+            Arrange.storePIN(true)
+            verify(lockSwitch.enabled)
+            // Switched on, but no learning window is locked right now.
+            verify(shown(page, "restoreLockButton"))
+        }
+
+        function test_loginItemShowsItsStatus_data() {
+            return [
+                { tag: "none", lines: "none", status: "尚未启用", register: true, approve: false },
+                { tag: "enabled", lines: "", status: "已启用", register: false, approve: false },
+                { tag: "switched off", lines: "X-GNOME-Autostart-enabled=false\n", status: "等待系统批准",
+                  register: false, approve: true },
+            ]
+        }
+
+        function test_loginItemShowsItsStatus(data) {
+            Arrange.setLoginItem(data.lines)
+            const page = open()
+            compare(findChild(page, "loginStatus").text, data.status)
+            compare(shown(page, "registerLoginItemButton"), data.register)
+            compare(shown(page, "approveLoginItemButton"), data.approve)
+        }
+
+        function test_registeringTheLoginItemEnablesIt() {
+            const page = open()
+            mouseClick(findChild(page, "registerLoginItemButton"))
+            compare(findChild(page, "loginStatus").text, "已启用")
+            verify(!shown(page, "registerLoginItemButton"))
+        }
+
+        function typeInto(field, text) {
+            field.forceActiveFocus()
+            for (const character of text)
+                keyClick(character)
+        }
+
+        function test_recoveryQuestionIsSavedAndTheAnswerCleared() {
+            Arrange.storePIN(true)
+            const page = open()
+            const save = findChild(page, "saveRecoveryButton")
+            const answer = findChild(page, "answerField")
+            verify(!save.enabled)
+            typeInto(findChild(page, "questionField"), "pet?")
+            verify(!save.enabled)
+            typeInto(answer, "b")
+            verify(save.enabled)
+            mouseClick(save)
+            tryCompare(findChild(page, "loginMessage"), "text", "请填写安全问题和至少两个字的答案。", 5000)
+            compare(answer.text, "b")
+
+            typeInto(answer, "ear")
+            mouseClick(save)
+            tryCompare(findChild(page, "loginMessage"), "text", "本机安全问题已保存。", 5000)
+            compare(answer.text, "")
+            compare(findChild(page, "questionField").text, "pet?")
+            verify(!save.enabled)
+
+            // The next visit starts with the stored question.
+            const again = open()
+            compare(findChild(again, "questionField").text, "pet?")
+        }
+
+        function test_aFailedFamilyPINShowsItsProblem() {
+            const page = open()
+            verify(!shown(page, "pinSyncProblem"))
+            Arrange.setPINProblem("网络不可用。")
+            verify(shown(page, "pinSyncProblem"))
+            compare(findChild(page, "pinSyncProblem").text, "PIN 同步失败：网络不可用。")
+        }
+    }
+}
