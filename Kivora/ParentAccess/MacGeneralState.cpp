@@ -5,6 +5,7 @@
 #include "Kivora/ParentAccess/LearningLock.h"
 #include "Kivora/ParentAccess/LoginItemSettings.h"
 #include "Kivora/ParentAccess/MacAdmin.h"
+#include "Kivora/ParentAccess/MacAdminPINUpdate.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
@@ -33,6 +34,32 @@ void recordSecurityAction(MacActivityLog &journal, const QString &action, const 
     journal.record(securityParentActor, action, detail, nullptr, ActivityModule::security);
 }
 
+/// The page's PIN save: the parent-access model's update, then, on the first-run page,
+/// the page's `didInitialize` once a parent PIN exists.
+class MacGeneralPINCommit final : public MacAdminPINUpdate {
+public:
+    MacGeneralPINCommit(MacAdmin &admin, MacGeneralState &page)
+        : MacAdminPINUpdate(admin, &page)
+        , m_admin(admin)
+        , m_page(&page)
+    {
+    }
+
+    QCoro::Task<> commitPIN(QString current, PINVerifier verifier, bool reset) override
+    {
+        MacAdmin &admin = m_admin;
+        const QPointer<MacGeneralState> page = m_page;
+        QCoro::Task<> saving = MacAdminPINUpdate::commitPIN(std::move(current), std::move(verifier), reset);
+        co_await saving;
+        if (page && page->setup() && admin.configured())
+            emit page->didInitialize();
+    }
+
+private:
+    MacAdmin &m_admin;
+    QPointer<MacGeneralState> m_page;
+};
+
 } // namespace
 
 MacGeneralState::Services MacGeneralState::Services::standard()
@@ -49,6 +76,7 @@ MacGeneralState::MacGeneralState(QObject *parent)
 MacGeneralState::MacGeneralState(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_pinCommitter(new MacGeneralPINCommit(*m_services.admin, *this))
     , m_administratorAccount(m_services.administrator().value_or(false))
 {
     MacAdmin *admin = m_services.admin;
@@ -66,6 +94,14 @@ MacGeneralState::~MacGeneralState()
 }
 
 // MARK: Fields
+
+void MacGeneralState::setSetup(bool setup)
+{
+    if (setup == m_setup)
+        return;
+    m_setup = setup;
+    emit setupChanged();
+}
 
 void MacGeneralState::setQuestion(const QString &question)
 {

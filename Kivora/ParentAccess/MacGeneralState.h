@@ -17,6 +17,7 @@ class LearningLock;
 class MacActivityLog;
 class MacAdmin;
 class MacPairing;
+class PINCommitter;
 
 /// The state and actions of the security and system settings page (MacGeneral.qml), which
 /// is also the first-run page where the parent sets the first PIN. It keeps nothing of its
@@ -30,6 +31,10 @@ class MacPairing;
 class MacGeneralState : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    /// The first-run page: `didInitialize` follows the first PIN saved here.
+    Q_PROPERTY(bool setup READ setup WRITE setSetup NOTIFY setupChanged)
+    /// The PIN form's save: the parent-access model's PIN update.
+    Q_PROPERTY(kivora::PINCommitter *pinCommitter READ pinCommitter CONSTANT)
     /// The entry method was read; the picker shows only then.
     Q_PROPERTY(bool entryMethodLoaded READ entryMethodLoaded NOTIFY entryMethodChanged)
     /// The picker's value: the loaded method is not the local PIN.
@@ -84,6 +89,10 @@ public:
     /// Cancels a running entry-method change.
     ~MacGeneralState() override;
 
+    bool setup() const { return m_setup; }
+    void setSetup(bool setup);
+    PINCommitter *pinCommitter() const { return m_pinCommitter; }
+
     bool entryMethodLoaded() const { return m_entryMethod.has_value(); }
     const std::optional<ParentEntryMethod> &entryMethod() const { return m_entryMethod; }
     bool phoneApproval() const { return m_entryMethod && !m_entryMethod->isPIN(); }
@@ -134,6 +143,9 @@ public:
     Q_INVOKABLE void startApproveLoginItem();
 
 signals:
+    void setupChanged();
+    /// On the first-run page, once a PIN saved through `pinCommitter` exists.
+    void didInitialize();
     void entryMethodChanged();
     void entryChangingChanged();
     void entryProblemChanged();
@@ -153,6 +165,8 @@ private:
     void setSavingRecovery(bool saving);
 
     Services m_services;
+    PINCommitter *m_pinCommitter;
+    bool m_setup = false;
     bool m_administratorAccount = false;
     std::optional<ParentEntryMethod> m_entryMethod;
     std::shared_ptr<bool> m_entryChange;

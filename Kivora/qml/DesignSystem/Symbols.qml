@@ -71,7 +71,8 @@ QtObject {
         "circle": "radio_button_unchecked",
         "gearshape": "settings",
         "power": "power_settings_new",
-        "key.fill": "vpn_key"
+        "key.fill": "vpn_key",
+        "square.grid.3x3": "dialpad"
     })
 
     readonly property var names: Object.keys(ligatures)

@@ -28,6 +28,8 @@ ScrollView {
 
     MacGeneralState {
         id: pageState
+        setup: root.setup
+        onDidInitialize: root.didInitialize()
     }
 
     Component.onCompleted: pageState.appear()
@@ -311,6 +313,17 @@ ScrollView {
                 text: "重新读取钥匙串"
                 onClicked: MacAdmin.refresh()
             }
+        }
+
+        PINEditor {
+            objectName: "pinEditor"
+            visible: MacAdmin.problem === ""
+            Layout.fillWidth: true
+            configured: MacAdmin.configured
+            // The first-run page never offers "忘记 PIN".
+            recovery: !root.setup
+            keypad: true
+            committer: pageState.pinCommitter
         }
 
         RowLayout {

@@ -1,5 +1,6 @@
 #include "Kivora/ParentAccess/LearningLock.h"
 #include "Kivora/ParentAccess/MacGeneralState.h"
+#include "Kivora/ParentAccess/PINCommitter.h"
 #include "KivoraCore/FamilyCloud/ParentEntryMethod.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
@@ -271,6 +272,47 @@ private slots:
         QVERIFY(!m_admin->usesPhoneApproval());
         QCOMPARE(m_access->securityLines(),
                  (QList<QPair<QString, QString>>{{securityEntryAction, MacGeneralState::pinOnlyTitle}}));
+    }
+
+    // MARK: Parent PIN
+
+    void aSavedPINTellsOnlyTheFirstRunPage_data()
+    {
+        QTest::addColumn<bool>("setup");
+        QTest::addColumn<bool>("pinBefore");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("initialized");
+        QTest::newRow("first PIN, first-run page") << true << false << QString() << false << QString() << 1;
+        QTest::newRow("first PIN, settings page") << false << false << QString() << false << QString() << 0;
+        QTest::newRow("wrong current PIN") << true << true << QStringLiteral("1111") << false
+                                           << QStringLiteral("管理员 PIN 不正确。") << 0;
+        QTest::newRow("reset refused by the administrator") << false << true << QString() << true
+                                                            << QStringLiteral("需要 macOS 管理员验证。") << 0;
+    }
+
+    void aSavedPINTellsOnlyTheFirstRunPage()
+    {
+        QFETCH(bool, setup);
+        QFETCH(bool, pinBefore);
+        QFETCH(QString, current);
+        QFETCH(bool, reset);
+        QFETCH(QString, failure);
+        QFETCH(int, initialized);
+        if (pinBefore) {
+            secrets.storeRecord();
+            m_admin->refresh();
+        }
+        m_access->administrator.answer = AdministratorRight::Answer::refused;
+        MacGeneralState state(services());
+        state.setSetup(setup);
+        QSignalSpy told(&state, &MacGeneralState::didInitialize);
+        QCOMPARE(failureOf(state.pinCommitter()->commitPIN(current, secrets.newPIN, reset)), failure);
+        QCOMPARE(told.count(), initialized);
+        QCOMPARE(LocalPIN::load().verifier,
+                 failure.isEmpty() ? std::optional<PINVerifier>(secrets.newPIN)
+                                   : pinBefore ? std::optional<PINVerifier>(secrets.pin) : std::nullopt);
     }
 
     // MARK: Recovery question

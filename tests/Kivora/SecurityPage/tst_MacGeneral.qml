@@ -26,6 +26,13 @@ Item {
         }
     }
 
+    Component {
+        id: spyComponent
+        SignalSpy {
+            signalName: "didInitialize"
+        }
+    }
+
     TestCase {
         name: "MacGeneral"
         when: windowShown
@@ -66,14 +73,47 @@ Item {
             verify(!shown(withoutPairing, "connectFamilyButton"))
         }
 
+        function test_pinEditorOffersRecoveryOnlyOnTheSettingsPage_data() {
+            return [
+                { tag: "first-run page, no PIN", pin: false, setup: true, current: false, forgot: false },
+                { tag: "first-run page, PIN", pin: true, setup: true, current: true, forgot: false },
+                { tag: "settings page, PIN", pin: true, setup: false, current: true, forgot: true },
+            ]
+        }
+
+        function test_pinEditorOffersRecoveryOnlyOnTheSettingsPage(data) {
+            if (data.pin)
+                Arrange.storePIN(true)
+            const page = open(data.setup ? setupComponent : pageComponent)
+            const editor = findChild(page, "pinEditor")
+            verify(editor.visible)
+            compare(editor.form.showsCurrent, data.current)
+            compare(findChild(editor, "pinEditorSecondary").visible, data.forgot)
+            if (data.forgot)
+                compare(findChild(editor, "pinEditorSecondary").text, "忘记 PIN")
+        }
+
+        function test_firstPINSavedOnTheFirstRunPageShowsTheWayOn() {
+            const page = open(setupComponent)
+            const spy = createTemporaryObject(spyComponent, scene, { target: page })
+            const form = findChild(page, "pinEditor").form
+            form.newPIN = "2468"
+            form.confirmation = "2468"
+            form.submit()
+            tryCompare(spy, "count", 1, 5000)
+            verify(MacAdmin.configured)
+        }
+
         function test_anUnreadableRecordOffersToReadAgain() {
             Arrange.storeDamagedRecord()
             const page = open()
             verify(shown(page, "recordProblem"))
+            verify(!shown(page, "pinEditor"))
             verify(findChild(page, "recordProblem").children[0].text.length > 0)
             Arrange.storePIN(false)
             mouseClick(findChild(page, "rereadKeychainButton"))
             verify(!shown(page, "recordProblem"))
+            verify(shown(page, "pinEditor"))
             verify(MacAdmin.configured)
         }
 
