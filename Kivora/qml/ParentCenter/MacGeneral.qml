@@ -89,6 +89,8 @@ ScrollView {
                         }
                         selection: pageState.phoneApproval
                         onActivated: function (option) {
+                            // The picker shows the stored method; a refused change shows it again.
+                            selection = Qt.binding(() => pageState.phoneApproval)
                             if (option !== pageState.phoneApproval)
                                 pageState.startEntryChange(option)
                         }

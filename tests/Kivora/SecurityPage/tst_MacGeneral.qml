@@ -51,6 +51,18 @@ Item {
             return page
         }
 
+        function childWithText(item, text) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.text === text)
+                    return child
+                const found = childWithText(child, text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
         function shown(page, name) {
             const item = findChild(page, name)
             verify(item, name)
@@ -138,10 +150,14 @@ Item {
 
         function test_choosingPhoneApprovalOnAnUnpairedComputerShowsWhy() {
             const page = open()
-            page.general.startEntryChange(true)
+            const picker = findChild(page, "entryMethodPicker")
+            const phoneOption = childWithText(picker, "家长手机同意")
+            verify(phoneOption)
+            mouseClick(phoneOption)
             tryCompare(findChild(page, "entryProblem"), "text",
                        "请先在家长管理的「连接家人」中将这台 Mac 与家长 iPhone 配对。")
             verify(!page.general.phoneApproval)
+            compare(picker.selection, false)
             verify(!shown(page, "phoneNote"))
         }
 
