@@ -157,9 +157,18 @@ private slots:
         QTest::qWait(1000);
         QVERIFY2(kivora->isRunning(), "the program quit without the parent PIN");
 
-        m_keyboard.typeDigits(QStringLiteral("1357"));
-        m_keyboard.tap(XKeyInjector::Return);
-        QTRY_VERIFY_WITH_TIMEOUT(household.journal().contains("退出 Kivora · 管理员 PIN 不正确。"), 15000);
+        // This run has no accessibility bus to tell when the pad is up, so the wrong PIN is
+        // typed again, over a cleared field, until the pad has taken it.
+        for (int attempt = 0; attempt < 6 && !household.journal().contains("退出 Kivora · 管理员 PIN 不正确。");
+             ++attempt) {
+            for (int key = 0; key < 6; ++key)
+                m_keyboard.tap(XKeyInjector::BackSpace);
+            m_keyboard.typeDigits(QStringLiteral("1357"));
+            m_keyboard.tap(XKeyInjector::Return);
+            QTest::qWaitFor([&] { return household.journal().contains("退出 Kivora · 管理员 PIN 不正确。"); }, 5000);
+        }
+        QVERIFY(household.journal().contains("退出 Kivora · 管理员 PIN 不正确。"));
+        QCOMPARE(household.journal().count("退出 Kivora · 管理员 PIN 不正确。"), 1);
         QVERIFY2(kivora->isRunning(), "a wrong PIN let the program quit");
 
         m_keyboard.typeDigits(QStringLiteral("2468"));
