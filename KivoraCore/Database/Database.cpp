@@ -1,6 +1,7 @@
 #include "KivoraCore/Database/Database.h"
 
 #include "KivoraCore/Database/DatabaseError.h"
+#include "KivoraCore/Database/RowView.h"
 #include "KivoraCore/Database/SqliteValues.h"
 #include "KivoraCore/Database/Statement.h"
 
@@ -32,6 +33,27 @@ void invokeFunction(sqlite3_context *context, int argumentCount, sqlite3_value *
 void destroyFunction(void *function)
 {
     delete static_cast<SqlFunction *>(function);
+}
+
+void invokeBytesFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    const auto &function = *static_cast<const SqlBytesFunction *>(sqlite3_user_data(context));
+    try {
+        const QByteArray result =
+            function(SqliteValues::typeOf(arguments[0]), SqliteValues::bytesOf(arguments[0]));
+        // A null pointer would make the result NULL; an empty blob stays an empty blob.
+        sqlite3_result_blob64(context, result.isNull() ? "" : result.constData(), sqlite3_uint64(result.size()),
+                              SQLITE_TRANSIENT);
+    } catch (const std::exception &error) {
+        sqlite3_result_error(context, error.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(context, "unknown error in a custom SQL function", -1);
+    }
+}
+
+void destroyBytesFunction(void *function)
+{
+    delete static_cast<SqlBytesFunction *>(function);
 }
 
 } // namespace
@@ -96,6 +118,15 @@ std::vector<Row> Database::fetchAll(const QString &sql, const StatementArguments
     return rows;
 }
 
+void Database::forEach(const QString &sql, const StatementArguments &arguments,
+                       const std::function<void(const RowView &row)> &visit)
+{
+    Statement statement(m_connection, sql, arguments, m_refusesWrites, &m_statements);
+    const RowView view(statement);
+    while (statement.step())
+        visit(view);
+}
+
 std::optional<Row> Database::fetchOne(const QString &sql, const StatementArguments &arguments)
 {
     Statement statement(m_connection, sql, arguments, m_refusesWrites, &m_statements);
@@ -133,6 +164,16 @@ void Database::createFunction(const QString &name, int argumentCount, Determinis
     auto *callable = new SqlFunction(std::move(function));
     if (sqlite3_create_function_v2(m_connection, name.toUtf8().constData(), argumentCount, flags, callable,
                                    &invokeFunction, nullptr, nullptr, &destroyFunction)
+        != SQLITE_OK)
+        throw DatabaseError::lastError(m_connection, QStringLiteral("(creating SQL function %1)").arg(name));
+}
+
+void Database::createBytesFunction(const QString &name, Deterministic deterministic, SqlBytesFunction function)
+{
+    const int flags = SQLITE_UTF8 | (deterministic == Deterministic::Yes ? SQLITE_DETERMINISTIC : 0);
+    auto *callable = new SqlBytesFunction(std::move(function));
+    if (sqlite3_create_function_v2(m_connection, name.toUtf8().constData(), 1, flags, callable, &invokeBytesFunction,
+                                   nullptr, nullptr, &destroyBytesFunction)
         != SQLITE_OK)
         throw DatabaseError::lastError(m_connection, QStringLiteral("(creating SQL function %1)").arg(name));
 }
