@@ -27,7 +27,7 @@ int canonicalHexValue(char c)
     return -1;
 }
 
-/// Whether `c` begins a UTF-8 continuation byte.
+/// Whether `c` is a UTF-8 continuation byte.
 bool isUtf8Continuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
