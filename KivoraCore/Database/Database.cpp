@@ -1,6 +1,7 @@
 #include "KivoraCore/Database/Database.h"
 
 #include "KivoraCore/Database/DatabaseError.h"
+#include "KivoraCore/Database/RowView.h"
 #include "KivoraCore/Database/SqliteValues.h"
 #include "KivoraCore/Database/Statement.h"
 
@@ -13,15 +14,14 @@ namespace kivora {
 
 namespace {
 
-void invokeFunction(sqlite3_context *context, int argumentCount, sqlite3_value **arguments)
+/// Calls the function of type F registered with `context` through `call`; what it throws
+/// becomes the SQL error of the statement.
+template <class F, class Call>
+void invokeCustomFunction(sqlite3_context *context, Call &&call)
 {
-    const auto &function = *static_cast<const SqlFunction *>(sqlite3_user_data(context));
+    const auto &function = *static_cast<const F *>(sqlite3_user_data(context));
     try {
-        std::vector<SqlValue> values;
-        values.reserve(argumentCount);
-        for (int index = 0; index < argumentCount; ++index)
-            values.push_back(SqliteValues::read(arguments[index]));
-        SqliteValues::setResult(context, function(values));
+        call(function);
     } catch (const std::exception &error) {
         sqlite3_result_error(context, error.what(), -1);
     } catch (...) {
@@ -29,9 +29,45 @@ void invokeFunction(sqlite3_context *context, int argumentCount, sqlite3_value *
     }
 }
 
-void destroyFunction(void *function)
+template <class F>
+void destroyCustomFunction(void *function)
 {
-    delete static_cast<SqlFunction *>(function);
+    delete static_cast<F *>(function);
+}
+
+void invokeFunction(sqlite3_context *context, int argumentCount, sqlite3_value **arguments)
+{
+    invokeCustomFunction<SqlFunction>(context, [&](const SqlFunction &function) {
+        std::vector<SqlValue> values;
+        values.reserve(argumentCount);
+        for (int index = 0; index < argumentCount; ++index)
+            values.push_back(SqliteValues::read(arguments[index]));
+        SqliteValues::setResult(context, function(values));
+    });
+}
+
+void invokeBytesFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    invokeCustomFunction<SqlBytesFunction>(context, [&](const SqlBytesFunction &function) {
+        const QByteArray result = function(SqliteValues::typeOf(arguments[0]), SqliteValues::bytesOf(arguments[0]));
+        // A null pointer would make the result NULL; an empty blob stays an empty blob.
+        sqlite3_result_blob64(context, result.isNull() ? "" : result.constData(), sqlite3_uint64(result.size()),
+                              SQLITE_TRANSIENT);
+    });
+}
+
+/// Registers `function` under `name`, called through `invoke`.
+template <class F>
+void registerCustomFunction(sqlite3 *connection, const QString &name, int argumentCount, Deterministic deterministic,
+                            F function, void (*invoke)(sqlite3_context *, int, sqlite3_value **))
+{
+    const int flags = SQLITE_UTF8 | (deterministic == Deterministic::Yes ? SQLITE_DETERMINISTIC : 0);
+    // SQLite owns the callable from here on and destroys it with destroyCustomFunction, also on failure.
+    auto *callable = new F(std::move(function));
+    if (sqlite3_create_function_v2(connection, name.toUtf8().constData(), argumentCount, flags, callable, invoke,
+                                   nullptr, nullptr, &destroyCustomFunction<F>)
+        != SQLITE_OK)
+        throw DatabaseError::lastError(connection, QStringLiteral("(creating SQL function %1)").arg(name));
 }
 
 } // namespace
@@ -96,6 +132,15 @@ std::vector<Row> Database::fetchAll(const QString &sql, const StatementArguments
     return rows;
 }
 
+void Database::forEach(const QString &sql, const StatementArguments &arguments,
+                       const std::function<void(const RowView &row)> &visit)
+{
+    Statement statement(m_connection, sql, arguments, m_refusesWrites, &m_statements);
+    const RowView view(statement);
+    while (statement.step())
+        visit(view);
+}
+
 std::optional<Row> Database::fetchOne(const QString &sql, const StatementArguments &arguments)
 {
     Statement statement(m_connection, sql, arguments, m_refusesWrites, &m_statements);
@@ -128,13 +173,12 @@ void Database::countTableChange(void *database, int, const char *, const char *t
 void Database::createFunction(const QString &name, int argumentCount, Deterministic deterministic,
                               SqlFunction function)
 {
-    const int flags = SQLITE_UTF8 | (deterministic == Deterministic::Yes ? SQLITE_DETERMINISTIC : 0);
-    // SQLite owns the callable from here on and destroys it with destroyFunction, also on failure.
-    auto *callable = new SqlFunction(std::move(function));
-    if (sqlite3_create_function_v2(m_connection, name.toUtf8().constData(), argumentCount, flags, callable,
-                                   &invokeFunction, nullptr, nullptr, &destroyFunction)
-        != SQLITE_OK)
-        throw DatabaseError::lastError(m_connection, QStringLiteral("(creating SQL function %1)").arg(name));
+    registerCustomFunction(m_connection, name, argumentCount, deterministic, std::move(function), &invokeFunction);
+}
+
+void Database::createBytesFunction(const QString &name, Deterministic deterministic, SqlBytesFunction function)
+{
+    registerCustomFunction(m_connection, name, 1, deterministic, std::move(function), &invokeBytesFunction);
 }
 
 void Database::throwNoRow(const QString &sql)

@@ -5,6 +5,7 @@
 #include "KivoraCore/Database/StatementArguments.h"
 #include "KivoraCore/Database/StatementCache.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -19,9 +20,17 @@ struct sqlite3;
 
 namespace kivora {
 
+class RowView;
+
 /// A custom SQL function: receives its arguments with their SQLite types and returns the
 /// result. A thrown std::exception becomes an SQL error whose message is its `what()`.
 using SqlFunction = std::function<SqlValue(const std::vector<SqlValue> &arguments)>;
+
+/// A custom SQL function of one argument that reads its argument in place and gives a blob:
+/// receives the argument's kind and, for a text (UTF-8) or blob, its bytes (empty for other
+/// kinds). For functions run on every row of large scans, which an SqlFunction's copies of
+/// its values would slow down. A null result is given as an empty blob, never as NULL.
+using SqlBytesFunction = std::function<QByteArray(SqlValue::Type type, QByteArrayView bytes)>;
 
 /// Whether a custom function always gives the same result for the same arguments. Only
 /// deterministic functions may be used in indexes, CHECK constraints and generated columns.
@@ -51,6 +60,10 @@ public:
     void executeScript(const QString &sql);
 
     std::vector<Row> fetchAll(const QString &sql, const StatementArguments &arguments = {});
+    /// Calls `visit` with each row of the query in turn, read in place: for scans over many
+    /// rows that need only some of their values. The view is valid only during the call.
+    void forEach(const QString &sql, const StatementArguments &arguments,
+                 const std::function<void(const RowView &row)> &visit);
     /// The first row, or nothing when the query gives none.
     std::optional<Row> fetchOne(const QString &sql, const StatementArguments &arguments = {});
     /// The first column of the first row as T (see SqlValue::to); a query that gives no row
@@ -77,6 +90,9 @@ public:
     /// same name and argument count). `argumentCount` -1 accepts any number of arguments.
     void createFunction(const QString &name, int argumentCount, Deterministic deterministic,
                         SqlFunction function);
+
+    /// Registers `function` under `name` as a function of one argument (see SqlBytesFunction).
+    void createBytesFunction(const QString &name, Deterministic deterministic, SqlBytesFunction function);
 
     /// Runs `action` once the transaction open on this connection has committed, on the
     /// thread that committed it, and drops it when the transaction rolls back: for telling

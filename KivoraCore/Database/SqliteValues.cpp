@@ -46,6 +46,39 @@ SqlValue read(sqlite3_value *value)
     }
 }
 
+SqlValue::Type typeOf(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return SqlValue::Type::Integer;
+    case SQLITE_FLOAT:
+        return SqlValue::Type::Real;
+    case SQLITE_TEXT:
+        return SqlValue::Type::Text;
+    case SQLITE_BLOB:
+        return SqlValue::Type::Blob;
+    default:
+        return SqlValue::Type::Null;
+    }
+}
+
+QByteArrayView bytesOf(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_TEXT: {
+        // The pointer must be fetched before the size (the documented order).
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return QByteArrayView(text, sqlite3_value_bytes(value));
+    }
+    case SQLITE_BLOB: {
+        const auto *blob = static_cast<const char *>(sqlite3_value_blob(value));
+        return QByteArrayView(blob, blob ? sqlite3_value_bytes(value) : 0);
+    }
+    default:
+        return {};
+    }
+}
+
 int bind(sqlite3_stmt *statement, int parameterIndex, const SqlValue &value)
 {
     switch (value.type()) {

@@ -32,6 +32,8 @@ public:
     bool step();
     /// The current row (after step() returned true).
     Row row();
+    /// The prepared statement itself, for reading the current row in place (RowView).
+    sqlite3_stmt *handle() const { return m_statement.get(); }
 
 private:
     void prepare();

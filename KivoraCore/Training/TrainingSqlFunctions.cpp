@@ -1,20 +1,30 @@
 #include "KivoraCore/Training/TrainingSqlFunctions.h"
 
 #include "KivoraCore/Database/Database.h"
-#include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraPlatform/Crypto/HmacSha256Signer.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace kivora::TrainingSqlFunctions {
 
-QByteArray walletSignature(Crypto::HmacSha256Signer *signer, const SqlValue &value)
+QByteArray walletSignature(Crypto::HmacSha256Signer *signer, SqlValue::Type type, QByteArrayView bytes)
 {
     // An empty QByteArray reaches SQLite as a zero-length blob, not as NULL.
     if (!signer)
         return {};
-    const std::optional<QByteArray> bytes = storedBytes(value);
-    return bytes ? signer->sign(*bytes) : QByteArray();
+    switch (type) {
+    case SqlValue::Type::Blob:
+        return signer->sign(bytes.data(), bytes.size());
+    case SqlValue::Type::Text:
+        // A text is signed as the UTF-8 of the string it reads as (see storedBytes), which
+        // for ASCII are its own bytes.
+        if (std::all_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
+            return signer->sign(bytes.data(), bytes.size());
+        return signer->sign(QString::fromUtf8(bytes).toUtf8());
+    default:
+        return {};
+    }
 }
 
 void install(Database &database, bool familyRequired, const std::optional<QByteArray> &signingKey)
@@ -25,10 +35,10 @@ void install(Database &database, bool familyRequired, const std::optional<QByteA
     std::shared_ptr<Crypto::HmacSha256Signer> signer;
     if (signingKey)
         signer = std::make_shared<Crypto::HmacSha256Signer>(*signingKey);
-    database.createFunction(QStringLiteral("walletSignature"), 1, Deterministic::Yes,
-                            [signer](const std::vector<SqlValue> &arguments) {
-                                return SqlValue(walletSignature(signer.get(), arguments.at(0)));
-                            });
+    database.createBytesFunction(QStringLiteral("walletSignature"), Deterministic::Yes,
+                                 [signer](SqlValue::Type type, QByteArrayView bytes) {
+                                     return walletSignature(signer.get(), type, bytes);
+                                 });
 }
 
 } // namespace kivora::TrainingSqlFunctions

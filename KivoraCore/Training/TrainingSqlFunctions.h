@@ -3,6 +3,7 @@
 #include "KivoraCore/Database/SqlValue.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <optional>
 
@@ -24,8 +25,9 @@ namespace kivora::TrainingSqlFunctions {
 /// Registers both functions on `database` as deterministic.
 void install(Database &database, bool familyRequired, const std::optional<QByteArray> &signingKey);
 
-/// What `walletSignature` gives for `value` with `signer` (none without a key). The signer
-/// of a connection is keyed once, since every row the ledger reads or writes is signed.
-QByteArray walletSignature(Crypto::HmacSha256Signer *signer, const SqlValue &value);
+/// What `walletSignature` gives for a value of kind `type` whose text or blob bytes are
+/// `bytes`, with `signer` (none without a key). The signer of a connection is keyed once,
+/// since every row the ledger reads or writes is signed (opening a wallet signs each row twice).
+QByteArray walletSignature(Crypto::HmacSha256Signer *signer, SqlValue::Type type, QByteArrayView bytes);
 
 } // namespace kivora::TrainingSqlFunctions

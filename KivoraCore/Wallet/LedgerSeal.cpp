@@ -137,11 +137,12 @@ bool sealRecorded(Database &database)
 
 } // namespace
 
-void Digest::fold(const QByteArray &code, qint64 countChange)
+void Digest::fold(QByteArrayView code, qint64 countChange)
 {
     count += countChange;
+    char *folded = codes.data();
     for (qsizetype index = 0; index < codes.size() && index < code.size(); ++index)
-        codes[index] = char(codes[index] ^ code[index]);
+        folded[index] = char(folded[index] ^ code[index]);
 }
 
 void added(const QString &id, bool movesTickets, Database &database)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QLatin1String>
 #include <QString>
 
@@ -33,7 +34,7 @@ struct Digest {
     QByteArray codes = QByteArray(32, '\0');
 
     /// Adds an id's code, or takes it away again (XOR is its own inverse).
-    void fold(const QByteArray &code, qint64 countChange);
+    void fold(QByteArrayView code, qint64 countChange);
     friend bool operator==(const Digest &, const Digest &) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "KivoraCore/Wallet/VerifiedLedgerDay.h"
 
 #include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Database/RowView.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraCore/Wallet/WalletLedgerRows.h"
 
@@ -39,15 +40,16 @@ bool VerifiedLedgerDay::trusts(Database &database, const QString &day, qint64 fo
 VerifiedLedgerDay::Snapshot VerifiedLedgerDay::extended(Snapshot snapshot, Database &database,
                                                         const QString &verification)
 {
-    const QString sql = QStringLiteral("SELECT rowid, id, day, data, ") + verification
-        + QStringLiteral(" AS verified FROM rewardEvent WHERE day=? AND rowid>? ORDER BY rowid");
-    for (const Row &row : database.fetchAll(sql, {snapshot.day, snapshot.lastRowid})) {
+    const QString sql = QStringLiteral("SELECT id, day, data, ") + verification
+        + QStringLiteral(" AS verified, rowid FROM rewardEvent WHERE day=? AND rowid>? ORDER BY rowid");
+    database.forEach(sql, {snapshot.day, snapshot.lastRowid}, [&snapshot](const RowView &row) {
         std::optional<WalletEvent> event = WalletLedger::Rows::intactEvent(row);
         if (!event)
             throw WalletIntegrityFailure();
         snapshot.events.append(std::move(*event));
-        snapshot.lastRowid = row.integer(0);
-    }
+        constexpr int rowidColumn = 4;
+        snapshot.lastRowid = row.integer(rowidColumn);
+    });
     return snapshot;
 }
 

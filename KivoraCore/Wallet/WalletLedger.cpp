@@ -1,6 +1,7 @@
 #include "KivoraCore/Wallet/WalletLedger.h"
 
 #include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Database/RowView.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -16,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace kivora::WalletLedger {
 
@@ -116,6 +118,51 @@ void convertEarlierAwards(Database &database)
     }
 }
 
+/// The ledger's schema, when the wallet is not marked damaged and its signing is intact;
+/// throws WalletIntegrityFailure otherwise.
+WalletSchema::SigningState requireReadableLedger(Database &database)
+{
+    if (RewardState::isLocalWalletDamaged(database))
+        throw WalletIntegrityFailure();
+    return WalletSchema::requireIntact(database);
+}
+
+/// The SQL expression that tells whether a row's signature verifies. Before the signatures
+/// exist (while "reward-wallet" converts earlier awards) every row counts as verified.
+QString rowVerification(const WalletSchema::SigningState &schema)
+{
+    return schema.hasSignatureColumn ? QStringLiteral("signature IS walletSignature(data)") : QStringLiteral("1");
+}
+
+/// Checks every row of `day` (or of the whole ledger) in append order and hands each event
+/// to `take`; with `checkSeal`, the seal must vouch for the rows read as well. Throws
+/// WalletIntegrityFailure at the first row that is not intact.
+void scanIntactRows(Database &database, const std::optional<QString> &day, bool checkSeal,
+                    const QString &verification, const std::function<void(WalletEvent &&event)> &take)
+{
+    const QString sql = QStringLiteral("SELECT id, day, data, ") + verification + QStringLiteral(" AS verified")
+        + (checkSeal ? QStringLiteral(", ") + LedgerSeal::idCodeColumn + QStringLiteral(" AS idCode") : QString())
+        + QStringLiteral(" FROM rewardEvent ") + (day ? QStringLiteral("WHERE day=? ") : QString())
+        + QStringLiteral("ORDER BY rowid");
+    LedgerSeal::Digest digest;
+    // Read in place: opening a wallet checks every row this way.
+    database.forEach(sql, day ? StatementArguments{*day} : StatementArguments{}, [&](const RowView &row) {
+        std::optional<WalletEvent> event = intactEvent(row);
+        if (!event)
+            throw WalletIntegrityFailure();
+        if (checkSeal) {
+            constexpr int idCodeColumn = 4;
+            if (row.type(idCodeColumn) == SqlValue::Type::Blob)
+                digest.fold(row.bytes(idCodeColumn), 1);
+            else
+                digest.fold(row.row().get<std::optional<QByteArray>>("idCode").value_or(QByteArray()), 1);
+        }
+        take(std::move(*event));
+    });
+    if (checkSeal && !LedgerSeal::vouchesFor(digest, database))
+        throw WalletIntegrityFailure();
+}
+
 } // namespace
 
 void migrate(Database &database)
@@ -142,35 +189,14 @@ void append(const WalletEvent &event, Database &database)
 
 QList<WalletEvent> events(Database &database, const std::optional<QString> &day)
 {
-    if (RewardState::isLocalWalletDamaged(database))
-        throw WalletIntegrityFailure();
-    const WalletSchema::SigningState schema = WalletSchema::requireIntact(database);
-    // Before the signatures exist (while "reward-wallet" converts earlier awards) every row counts as verified.
-    const QString verification =
-        schema.hasSignatureColumn ? QStringLiteral("signature IS walletSignature(data)") : QStringLiteral("1");
+    const WalletSchema::SigningState schema = requireReadableLedger(database);
     // A day's rows read before need no second check (learning awards read their day each time).
     if (day && schema.hasSignatureColumn)
-        return VerifiedLedgerDay::read(database, *day, verification);
-    // Only the whole ledger shows whether rows have gone.
-    const bool checkSeal = !day && schema.sealRecorded;
-    const QString sql = QStringLiteral("SELECT id, day, data, ") + verification + QStringLiteral(" AS verified")
-        + (checkSeal ? QStringLiteral(", ") + LedgerSeal::idCodeColumn + QStringLiteral(" AS idCode") : QString())
-        + QStringLiteral(" FROM rewardEvent ") + (day ? QStringLiteral("WHERE day=? ") : QString())
-        + QStringLiteral("ORDER BY rowid");
-    const auto rows = day ? database.fetchAll(sql, {*day}) : database.fetchAll(sql);
+        return VerifiedLedgerDay::read(database, *day, rowVerification(schema));
     QList<WalletEvent> result;
-    result.reserve(qsizetype(rows.size()));
-    LedgerSeal::Digest digest;
-    for (const Row &row : rows) {
-        std::optional<WalletEvent> event = intactEvent(row);
-        if (!event)
-            throw WalletIntegrityFailure();
-        if (checkSeal)
-            digest.fold(row.get<std::optional<QByteArray>>("idCode").value_or(QByteArray()), 1);
-        result.append(std::move(*event));
-    }
-    if (checkSeal && !LedgerSeal::vouchesFor(digest, database))
-        throw WalletIntegrityFailure();
+    // Only the whole ledger shows whether rows have gone.
+    scanIntactRows(database, day, !day && schema.sealRecorded, rowVerification(schema),
+                   [&result](WalletEvent &&event) { result.append(std::move(event)); });
     return result;
 }
 
@@ -243,7 +269,9 @@ bool checkLocalWallet(Database &database)
     if (RewardState::isLocalWalletDamaged(database))
         return false;
     try {
-        events(database);
+        // Every row is checked; the events themselves are not needed here.
+        const WalletSchema::SigningState schema = requireReadableLedger(database);
+        scanIntactRows(database, std::nullopt, schema.sealRecorded, rowVerification(schema), [](WalletEvent &&) {});
         return true;
     } catch (const WalletIntegrityFailure &) {
         RewardState::markLocalWalletDamaged(true, RewardState::Key::localWalletDamaged, database);

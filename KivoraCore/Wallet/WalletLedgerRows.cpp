@@ -1,8 +1,10 @@
 #include "KivoraCore/Wallet/WalletLedgerRows.h"
 
 #include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Database/RowView.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Wallet/CanonicalWalletEvent.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
@@ -18,6 +20,8 @@ QByteArray encoded(const WalletEvent &event)
 
 std::optional<WalletEvent> decodedEvent(const QByteArray &data)
 {
+    if (std::optional<WalletEvent> event = CanonicalWalletEvent::decoded(data))
+        return event;
     try {
         return WalletEvent::fromJson(Json::parse(data));
     } catch (const DecodingError &) {
@@ -34,6 +38,22 @@ std::optional<WalletEvent> intactEvent(const Row &row)
     if (!event || row.value("id") != SqlValue(event->id) || row.value("day") != SqlValue(event->day))
         return std::nullopt;
     return event;
+}
+
+std::optional<WalletEvent> intactEvent(const RowView &row)
+{
+    using Type = SqlValue::Type;
+    enum { idColumn, dayColumn, dataColumn, verifiedColumn };
+    // A row as the ledger writes it: id and day as text, the JSON as a blob.
+    if (row.type(verifiedColumn) == Type::Integer && row.integer(verifiedColumn) != 0
+        && row.type(dataColumn) == Type::Blob && row.type(idColumn) == Type::Text && row.type(dayColumn) == Type::Text) {
+        std::optional<WalletEvent> event = CanonicalWalletEvent::decoded(row.bytes(dataColumn));
+        if (event && QString::fromUtf8(row.bytes(idColumn)) == event->id
+            && QString::fromUtf8(row.bytes(dayColumn)) == event->day)
+            return event;
+    }
+    // Anything else gets the full check, which also gives the verdict on a damaged row.
+    return intactEvent(row.row());
 }
 
 bool familyRequired(Database &database, bool whenUnknown)

@@ -11,6 +11,7 @@
 namespace kivora {
 class Database;
 class Row;
+class RowView;
 class SqlValue;
 }
 
@@ -25,6 +26,9 @@ std::optional<WalletEvent> decodedEvent(const QByteArray &data);
 /// The row's event when the row is intact: it verifies (its "verified" column), its data
 /// decodes, and the event's id and day equal the row's columns.
 std::optional<WalletEvent> intactEvent(const Row &row);
+/// The same for a row read in place whose first four columns are id, day, data and
+/// verified: a row as the ledger writes it is checked without copying it out.
+std::optional<WalletEvent> intactEvent(const RowView &row);
 
 /// "SELECT familyRequired()"; NULL counts as `whenUnknown`.
 bool familyRequired(Database &database, bool whenUnknown = false);

@@ -1,4 +1,5 @@
 #include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Database/RowView.h"
 #include "tests/KivoraCore/Database/DatabaseTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
@@ -288,6 +289,71 @@ private slots:
         QCOMPARE(row.blob(3), QByteArray("\0z", 2));
         QCOMPARE(row.text(4), QStringLiteral("null"));
         QCOMPARE(row.integer(5), std::numeric_limits<qint64>::max());
+    }
+
+    void bytesFunctionsReadTheirArgumentInPlace()
+    {
+        m_database->createBytesFunction("tagged", Deterministic::Yes, [](SqlValue::Type type, QByteArrayView bytes) {
+            if (type == SqlValue::Type::Integer)
+                throw std::runtime_error("no numbers");
+            return SqlValue::typeName(type).toUtf8() + ':' + bytes.toByteArray();
+        });
+        m_database->createBytesFunction("noBytes", Deterministic::Yes,
+                                        [](SqlValue::Type, QByteArrayView) { return QByteArray(); });
+        const Row row = m_database->fetchOne("SELECT tagged('中a'), tagged(?), tagged(NULL), tagged(2.5), "
+                                             "typeof(noBytes(1)), length(noBytes(1))",
+                                             {QByteArray("\0z", 2)})
+                            .value();
+        QCOMPARE(row.blob(0), QByteArray("text:中a"));
+        QCOMPARE(row.blob(1), QByteArray("blob:\0z", 7));
+        QCOMPARE(row.blob(2), QByteArray("NULL:"));
+        QCOMPARE(row.blob(3), QByteArray("real:"));
+        QCOMPARE(row.text(4), QStringLiteral("blob"));
+        QCOMPARE(row.integer(5), 0);
+        const auto error = databaseErrorOf([&] { m_database->fetchOne("SELECT tagged(1)"); });
+        QVERIFY(error);
+        QCOMPARE(error->message(), QStringLiteral("no numbers"));
+    }
+
+    void forEachReadsEveryRowInPlace()
+    {
+        m_database->execute("INSERT INTO anything (v) VALUES (NULL), (7), (2.5), ('中文'), (x'00ff'), (x'')");
+        QList<SqlValue::Type> types;
+        QList<QByteArray> bytes;
+        QList<qint64> integers;
+        QList<Row> rows;
+        m_database->forEach("SELECT v, rowid FROM anything WHERE rowid>? ORDER BY rowid", {0}, [&](const RowView &row) {
+            QCOMPARE(row.columnCount(), 2);
+            types << row.type(0);
+            bytes << row.bytes(0).toByteArray();
+            integers << row.integer(0);
+            rows << row.row();
+        });
+        using Type = SqlValue::Type;
+        QCOMPARE(types, (QList<Type>{Type::Null, Type::Integer, Type::Real, Type::Text, Type::Blob, Type::Blob}));
+        QCOMPARE(bytes, (QList<QByteArray>{{}, {}, {}, QByteArray("中文"), QByteArray("\0\xff", 2), {}}));
+        QCOMPARE(integers, (QList<qint64>{0, 7, 0, 0, 0, 0}));
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows[3].text("v"), QStringLiteral("中文"));
+        QCOMPARE(rows[4].integer("rowid"), 5);
+    }
+
+    // What the callback throws ends the scan and reaches the caller; the statement is run
+    // afresh next time.
+    void forEachStopsAtAThrow()
+    {
+        m_database->execute("INSERT INTO x (name) VALUES ('a'), ('b'), ('c')");
+        const QString sql = QStringLiteral("SELECT name FROM x ORDER BY id");
+        QStringList seen;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_database->forEach(sql, {}, [&seen](const RowView &row) {
+            seen << QString::fromUtf8(row.bytes(0));
+            if (seen.size() == 2)
+                throw std::runtime_error("enough");
+        }));
+        QCOMPARE(seen, (QStringList{"a", "b"}));
+        seen.clear();
+        m_database->forEach(sql, {}, [&seen](const RowView &row) { seen << QString::fromUtf8(row.bytes(0)); });
+        QCOMPARE(seen, (QStringList{"a", "b", "c"}));
     }
 
     void customFunctionErrorsFailTheStatement()

@@ -64,6 +64,11 @@ private slots:
         const QByteArray abc = Crypto::hmacSha256(ledgerKey(), "abc");
         QTest::newRow("blob") << "walletSignature(x'616263')" << true << abc;
         QTest::newRow("text as its UTF-8 bytes") << "walletSignature('abc')" << true << abc;
+        QTest::newRow("text beyond ASCII") << "walletSignature('家长')" << true
+                                           << Crypto::hmacSha256(ledgerKey(), QByteArray("家长"));
+        // Text that is not UTF-8 is signed as the string it reads as.
+        QTest::newRow("text with a stray byte") << "walletSignature(CAST(x'61ff' AS TEXT))" << true
+                                                << Crypto::hmacSha256(ledgerKey(), QByteArray("a\xef\xbf\xbd"));
         QTest::newRow("null") << "walletSignature(NULL)" << true << QByteArray();
         QTest::newRow("integer") << "walletSignature(7)" << true << QByteArray();
         QTest::newRow("real") << "walletSignature(1.5)" << true << QByteArray();
