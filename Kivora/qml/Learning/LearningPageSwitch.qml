@@ -138,10 +138,13 @@ ScrollView {
     // Loaded by address, so the web engine behind it is loaded only when the map is shown.
     Component {
         id: mapPage
-        Loader {
-            objectName: "mapPage"
+        Item {
             implicitHeight: Math.max(320, root.availableHeight - 2 * root.margin)
-            source: "qrc:/qt/qml/Kivora/Map/BaiduMapPage.qml"
+            Loader {
+                objectName: "mapPage"
+                anchors.fill: parent
+                source: "qrc:/qt/qml/Kivora/Map/BaiduMapPage.qml"
+            }
         }
     }
     Component {
