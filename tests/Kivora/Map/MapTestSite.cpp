@@ -39,7 +39,7 @@ QByteArray mapSiteResponse(const QByteArray &status, const QByteArray &headers, 
 
 } // namespace
 
-bool MapTestSite::prepare(const QString &home, QString *error)
+bool MapTestSite::prepare(const QString &home, QString *error, Trust trust)
 {
     if (!m_certificates.isValid()) {
         *error = QStringLiteral("no temporary folder");
@@ -84,6 +84,13 @@ bool MapTestSite::prepare(const QString &home, QString *error)
         return false;
 
     // The web engine trusts what the user's NSS database under $HOME trusts.
+    if (trust == Trust::InHome && !trustInHome(home, dir, error))
+        return false;
+    return startServing(dir, error);
+}
+
+bool MapTestSite::trustInHome(const QString &home, const QString &dir, QString *error)
+{
     const QString nssDatabase = home + QStringLiteral("/.pki/nssdb");
     if (!QDir().mkpath(nssDatabase)) {
         *error = QStringLiteral("cannot make ") + nssDatabase;
@@ -100,7 +107,11 @@ bool MapTestSite::prepare(const QString &home, QString *error)
                          QStringLiteral("-i"), dir + QStringLiteral("ca.pem")},
                         error))
         return false;
+    return true;
+}
 
+bool MapTestSite::startServing(const QString &dir, QString *error)
+{
     QFile certificateFile(dir + QStringLiteral("server.pem"));
     QFile keyFile(dir + QStringLiteral("server.key"));
     if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {

@@ -29,9 +29,10 @@ class MapTestSite : public QObject {
     Q_OBJECT
 
 public:
-    /// Makes the certificates and the NSS database under `home`; false with `error` set
-    /// when a tool is missing or fails.
-    bool prepare(const QString &home, QString *error);
+    enum class Trust { InHome, Nowhere };
+    /// Makes the certificates and, with Trust::InHome, the NSS database under `home` that
+    /// trusts their authority; false with `error` set when a tool is missing or fails.
+    bool prepare(const QString &home, QString *error, Trust trust = Trust::InHome);
     bool listen();
 
     quint16 port() const { return m_server.serverPort(); }
@@ -42,6 +43,8 @@ public:
     void clearRequests() { m_requests.clear(); }
 
 private:
+    bool trustInHome(const QString &home, const QString &dir, QString *error);
+    bool startServing(const QString &dir, QString *error);
     void serve(QSslSocket *socket);
     QByteArray answer(const QByteArray &path) const;
 

@@ -6,6 +6,8 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -15,6 +17,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+
+#include <signal.h>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_MapPlugin)
@@ -36,6 +41,44 @@ static_assert(int(Domain::HttpStatusCodeDomain) == int(QWebEngineLoadingInfo::Ht
 namespace {
 
 constexpr int mapPageWait = 30'000;
+
+// The parent of process `pid`, from /proc; 0 when it cannot be read.
+qint64 mapTestParentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
+    return text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+}
+
+// The web engine's renderer processes started by this test process: the children of its
+// zygotes.
+QList<qint64> mapTestRenderers()
+{
+    QList<qint64> renderers;
+    const qint64 self = QCoreApplication::applicationPid();
+    QDirIterator entries(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        bool isNumber = false;
+        const qint64 pid = entries.next().section(QLatin1Char('/'), -1).toLongLong(&isNumber);
+        if (!isNumber)
+            continue;
+        // Renderers are forked by a zygote and keep its command line, so they are told
+        // apart by their parent.
+        QFile parentCommandLine(QStringLiteral("/proc/%1/cmdline").arg(mapTestParentOf(pid)));
+        if (!parentCommandLine.open(QIODevice::ReadOnly) || !parentCommandLine.readAll().contains("--type=zygote"))
+            continue;
+        for (qint64 ancestor = mapTestParentOf(pid); ancestor > 1; ancestor = mapTestParentOf(ancestor)) {
+            if (ancestor == self) {
+                renderers.append(pid);
+                break;
+            }
+        }
+    }
+    return renderers;
+}
 
 } // namespace
 
@@ -198,6 +241,42 @@ private slots:
         QCOMPARE(url(), QUrl(address("/")));
         QVERIFY(m_site.received("/"));
         QVERIFY(!errorShown());
+    }
+
+    // A site whose certificate nobody trusts is never shown: the card says why.
+    void anUntrustedCertificateShowsTheCard()
+    {
+        test::MapTestSite untrusted;
+        QString error;
+        QVERIFY2(untrusted.prepare(m_home.path(), &error, test::MapTestSite::Trust::Nowhere), qPrintable(error));
+        QVERIFY(untrusted.listen());
+        const QString key = QString::fromLatin1(MapAddress::settingKey);
+        QVERIFY(UserDefaults::standard().set(key, untrusted.address(QStringLiteral("127.0.0.1"), QStringLiteral("/"))));
+        m_window = std::make_unique<QQuickView>();
+        m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kivora/Map/BaiduMapPage.qml")));
+        m_window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(errorShown(), mapPageWait);
+        QVERIFY(UserDefaults::standard().set(key, address("/")));
+        const QObject *header = page()->findChild<QObject *>(QStringLiteral("mapErrorHeader"));
+        QVERIFY(header);
+        QVERIFY2(header->property("subtitle").toString().startsWith(QStringLiteral("此服务器的证书无效")),
+                 qPrintable(header->property("subtitle").toString()));
+        QVERIFY(untrusted.requests().isEmpty());
+    }
+
+    // The end of the web content process replaces the view with the card.
+    void theEndOfTheContentProcessShowsTheCard()
+    {
+        openMapPage();
+        const QList<qint64> renderers = mapTestRenderers();
+        QVERIFY(!renderers.isEmpty());
+        for (const qint64 renderer : renderers)
+            QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(errorShown(), mapPageWait);
+        const QObject *header = page()->findChild<QObject *>(QStringLiteral("mapErrorHeader"));
+        QVERIFY(header);
+        QCOMPARE(header->property("subtitle").toString(), QStringLiteral("地图页面已关闭，请重新加载。"));
     }
 
     // Nothing a child did survives a new view: each view has its own store.
