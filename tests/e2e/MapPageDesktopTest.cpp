@@ -118,6 +118,12 @@ private slots:
                               }),
                  "the map page shows its error card");
         QVERIFY(!site.receivedFromHost("localhost"));
+
+        // Panning: a drag across the map reaches the page, not the learning window.
+        const QPoint onMap(mapRow->right() + 300, mapRow->center().y());
+        const QPoint dragEnd = onMap + QPoint(40, onMap.y() > 300 ? -150 : 150);
+        m_input.drag(onMap, dragEnd, 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(site.received("/dragged"), "the drag did not reach the map", 10000);
     }
 
 private:

@@ -34,12 +34,6 @@ ScrollView {
 
     contentWidth: availableWidth
     clip: true
-    // The map pans under the pointer: the page must not take those drags for itself.
-    Binding {
-        target: root.contentItem
-        property: "interactive"
-        value: root.page !== LearningStates.Map
-    }
     onPageChanged: root.ScrollBar.vertical.position = 0
 
     Item {

@@ -187,9 +187,16 @@ void MapTestSite::serve(QSslSocket *socket)
 
 QByteArray MapTestSite::answer(const QByteArray &path) const
 {
+    // A drag that reaches the page from press to release, as panning a map does, is
+    // reported to the site as "/dragged".
+    static const QByteArray homeBody =
+        "<p id=\"home\">home</p><script>let pressedAt = null;"
+        "addEventListener('mousedown', e => { pressedAt = e.screenY; });"
+        "addEventListener('mouseup', e => { if (pressedAt !== null && Math.abs(e.screenY - pressedAt) > 80)"
+        " fetch('/dragged'); pressedAt = null; });</script>";
     const QByteArray html = "Content-Type: text/html; charset=utf-8\r\n";
     if (path == "/")
-        return mapSiteResponse("200 OK", html, mapSitePage("Map home", "<p id=\"home\">home</p>"));
+        return mapSiteResponse("200 OK", html, mapSitePage("Map home", homeBody));
     if (path == "/second")
         return mapSiteResponse("200 OK", html, mapSitePage("Map second", "<p>second</p>"));
     if (path == "/other")
@@ -209,6 +216,8 @@ QByteArray MapTestSite::answer(const QByteArray &path) const
                                "Content-Type: application/octet-stream\r\n"
                                "Content-Disposition: attachment; filename=\"map-tiles.bin\"\r\n",
                                QByteArray(4096, 'x'));
+    if (path == "/dragged")
+        return mapSiteResponse("204 No Content", QByteArray(), QByteArray());
     if (path == "/broken")
         return QByteArray();
     return mapSiteResponse("404 Not Found", html, mapSitePage("Not found", "<p>not found</p>"));

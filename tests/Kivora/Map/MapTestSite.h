@@ -21,7 +21,7 @@ struct MapSiteRequest {
 /// and the authority is trusted only in an NSS database under a home folder made for the
 /// test, where the web engine looks for trust. Every response closes its connection.
 ///
-/// Pages: "/" (title "Map home"), "/second" ("Map second"), "/other" ("Other host"),
+/// Pages: "/" (title "Map home"; reports a drag across it as "/dragged"), "/second" ("Map second"), "/other" ("Other host"),
 /// "/with-frame" (a frame from https://localhost), "/frame", "/redirect-away" (302 to
 /// https://localhost/other), "/download" (an attachment), "/broken" (the connection is
 /// closed without an answer).
