@@ -254,9 +254,14 @@ private slots:
         QVERIFY(UserDefaults::standard().set(key, untrusted.address(QStringLiteral("127.0.0.1"), QStringLiteral("/"))));
         m_window = std::make_unique<QQuickView>();
         m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_window->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_window->resize(900, 700);
         m_window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kivora/Map/BaiduMapPage.qml")));
         m_window->show();
         QTRY_VERIFY_WITH_TIMEOUT(errorShown(), mapPageWait);
+        // The card keeps to its width, centred on the page.
+        QCOMPARE(errorCard()->width(), 440.0);
+        QCOMPARE(errorCard()->mapToScene(QPointF(errorCard()->width() / 2, 0)).x(), 450.0);
         QVERIFY(UserDefaults::standard().set(key, address("/")));
         const QObject *header = page()->findChild<QObject *>(QStringLiteral("mapErrorHeader"));
         QVERIFY(header);
