@@ -19,6 +19,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_NavigationPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_TypingPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_PracticePlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_MapPlugin)
 
 namespace {
 
@@ -40,6 +41,9 @@ int main(int argc, char *argv[])
     // Decided before anything can touch the disk, so an isolated run never sees real data.
     kivora::AppPaths::configure(hasArgument(argc, argv, kivora::AppPaths::isolatedLaunchArgument));
 
+    // The map page's web engine is loaded only when that page is first shown; it draws
+    // with OpenGL contexts shared with the windows', which must be asked for up front.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivora"));
     QApplication::setOrganizationName(QStringLiteral("Kivora"));

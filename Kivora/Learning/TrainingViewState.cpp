@@ -239,7 +239,7 @@ void TrainingViewState::dismissFailure()
 
 const QSet<Page> &TrainingViewState::openablePages()
 {
-    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards} + Trainer::lessonPages();
+    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards, Page::map} + Trainer::lessonPages();
     return pages;
 }
 

@@ -58,6 +58,20 @@ void XKeyInjector::click(QPoint screenPosition, uint8_t button)
     fake(XCB_BUTTON_RELEASE, button);
 }
 
+void XKeyInjector::drag(QPoint from, QPoint to, uint8_t button)
+{
+    constexpr int steps = 12;
+    fake(XCB_MOTION_NOTIFY, 0, int16_t(from.x()), int16_t(from.y()));
+    fake(XCB_BUTTON_PRESS, button);
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        QThread::msleep(15);
+        fake(XCB_MOTION_NOTIFY, 0, int16_t(at.x()), int16_t(at.y()));
+    }
+    QThread::msleep(15);
+    fake(XCB_BUTTON_RELEASE, button);
+}
+
 void XKeyInjector::focus(uint32_t window)
 {
     xcb_set_input_focus(m_connection.get(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);

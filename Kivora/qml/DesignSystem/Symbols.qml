@@ -32,6 +32,7 @@ QtObject {
         "globe": "public",
         "ticket.fill": "confirmation_number",
         "map.fill": "map",
+        "map": "map",
         "chevron.right": "chevron_right",
         "book.pages.fill": "menu_book",
         "gift.fill": "card_giftcard",

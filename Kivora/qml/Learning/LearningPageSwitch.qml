@@ -72,6 +72,8 @@ ScrollView {
                         return readyPage
                     case LearningStates.Result:
                         return root.model.roundState === LearningStates.Finished ? resultPage : null
+                    case LearningStates.Map:
+                        return mapPage
                     }
                     return moduleNotice
                 }
@@ -131,6 +133,18 @@ ScrollView {
             objectName: "practicePage"
             trainer: root.model
             pendingLeave: root.viewState.leaveGuard.pending
+        }
+    }
+    // Loaded by address, so the web engine behind it is loaded only when the map is shown.
+    Component {
+        id: mapPage
+        Item {
+            implicitHeight: Math.max(320, root.availableHeight - 2 * root.margin)
+            Loader {
+                objectName: "mapPage"
+                anchors.fill: parent
+                source: "qrc:/qt/qml/Kivora/Map/BaiduMapPage.qml"
+            }
         }
     }
     Component {
