@@ -25,7 +25,8 @@ QList<QUuid> availableIDsOf(const QList<ChildProfile> &profiles)
 
 const QList<ParentManagementSection> &ParentManagementCenter::shownSections()
 {
-    static const QList<ParentManagementSection> sections{ParentManagementSection::Ledger,
+    static const QList<ParentManagementSection> sections{ParentManagementSection::Profiles,
+                                                         ParentManagementSection::Ledger,
                                                          ParentManagementSection::Emergency,
                                                          ParentManagementSection::Activity,
                                                          ParentManagementSection::About};

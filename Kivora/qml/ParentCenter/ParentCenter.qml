@@ -64,6 +64,7 @@ Item {
                 Layout.fillHeight: true
                 sourceComponent: {
                     switch (centreState.currentSection) {
+                    case ParentManagementSection.Profiles: return profilesPage
                     case ParentManagementSection.Ledger: return ledgerPage
                     case ParentManagementSection.Emergency: return emergencyPage
                     case ParentManagementSection.Activity: return activityPage
@@ -72,6 +73,13 @@ Item {
                     return null
                 }
             }
+        }
+    }
+
+    Component {
+        id: profilesPage
+        ChildProfilesPage {
+            centre: centreState
         }
     }
 
