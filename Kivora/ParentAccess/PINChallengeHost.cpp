@@ -151,6 +151,14 @@ QString PINChallengeHost::padDigits(const QString &typed)
     return digits;
 }
 
+void PINChallengeHost::keypadEntry(const QString &title, QObject *field)
+{
+    m_challenge.keypadEntry(title, [this, field = QPointer<QObject>(field)](QString digits) {
+        if (field)
+            emit keypadEntered(field, digits);
+    });
+}
+
 bool PINChallengeHost::acceptablePIN(const QString &digits)
 {
     return PINVerifier::isAcceptablePIN(digits);

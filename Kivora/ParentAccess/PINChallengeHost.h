@@ -81,12 +81,18 @@ public:
     Q_INVOKABLE void startTouch() { m_challenge.startTouch(); }
     /// The phone card's wait ran out for the request `id`.
     Q_INVOKABLE void expire(const QString &id) { m_challenge.expire(QUuid::fromString(id)); }
+    /// The pad of the PIN form field `field`, titled `title`: the digits a parent enters
+    /// there come back through `keypadEntered` for that field. Nothing happens while
+    /// another verification is on screen.
+    Q_INVOKABLE void keypadEntry(const QString &title, QObject *field);
 
 signals:
     void requestChanged();
     void messageChanged();
     void checkingTouchChanged();
     void busyChanged();
+    /// Digits entered on the pad that `keypadEntry` raised for `field`.
+    void keypadEntered(QObject *field, const QString &digits);
 
 private:
     /// Follows `window` to its front-most visible modal child window.

@@ -68,7 +68,8 @@ QtObject {
         "flag.fill": "flag",
         "speedometer": "speed",
         "checkmark.seal.fill": "verified",
-        "circle": "radio_button_unchecked"
+        "circle": "radio_button_unchecked",
+        "square.grid.3x3": "dialpad"
     })
 
     readonly property var names: Object.keys(ligatures)
