@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.App
 import Kivora.ParentCenter
 
 // The inline form of one child's sign-in PIN: set, change, turn off, or reset a forgotten
@@ -30,36 +31,31 @@ ColumnLayout {
         color: root.kivoraPalette.inkPrimary
     }
 
-    TextField {
+    // Each field can also be filled from the on-screen PIN pad.
+    PINEntryField {
         objectName: "currentPINField"
         visible: editorModel.changingExisting
         Layout.fillWidth: true
-        echoMode: TextInput.Password
-        inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData
-        placeholderText: "当前孩子 PIN"
-        Accessible.name: "当前孩子 PIN"
-        text: editorModel.currentPIN
-        onTextEdited: editorModel.currentPIN = text
+        title: "当前孩子 PIN"
+        keypad: true
+        value: editorModel.currentPIN
+        onEdited: digits => editorModel.currentPIN = digits
     }
-    TextField {
+    PINEntryField {
         objectName: "newPINField"
         Layout.fillWidth: true
-        echoMode: TextInput.Password
-        inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData
-        placeholderText: "新 PIN（4–6 位数字）"
-        Accessible.name: "新 PIN（4–6 位数字）"
-        text: editorModel.newPIN
-        onTextEdited: editorModel.newPIN = text
+        title: "新 PIN（4–6 位数字）"
+        keypad: true
+        value: editorModel.newPIN
+        onEdited: digits => editorModel.newPIN = digits
     }
-    TextField {
+    PINEntryField {
         objectName: "confirmPINField"
         Layout.fillWidth: true
-        echoMode: TextInput.Password
-        inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData
-        placeholderText: "再次输入新 PIN"
-        Accessible.name: "再次输入新 PIN"
-        text: editorModel.confirmPIN
-        onTextEdited: editorModel.confirmPIN = text
+        title: "再次输入新 PIN"
+        keypad: true
+        value: editorModel.confirmPIN
+        onEdited: digits => editorModel.confirmPIN = digits
     }
 
     StorybookText {

@@ -30,6 +30,11 @@ Item {
             return loader.item
         }
 
+        // The text field inside a PIN entry is named by its title.
+        function pinField(page, title) {
+            return findChild(page, title)
+        }
+
         function typeInto(field, text) {
             mouseClick(field)
             field.selectAll()
@@ -85,13 +90,14 @@ Item {
             tryVerify(() => findChild(page, "newPINField") !== null)
             compare(findChild(page, "pinHeading").text, "lily的登录 PIN")
             verify(!findChild(page, "currentPINField").visible)
+            verify(findChild(page, "新 PIN（4–6 位数字）数字键盘").visible)
             verify(!findChild(page, "forgetPINButton").visible)
             verify(!findChild(page, "turnOffPINButton").visible)
-            typeInto(findChild(page, "newPINField"), "1234")
-            typeInto(findChild(page, "confirmPINField"), "1243")
+            typeInto(pinField(page, "新 PIN（4–6 位数字）"), "1234")
+            typeInto(pinField(page, "再次输入新 PIN"), "1243")
             mouseClick(findChild(page, "savePINButton"))
             compare(findChild(page, "pinError").text, "两次输入的新 PIN 不一致。")
-            typeInto(findChild(page, "confirmPINField"), "1234")
+            typeInto(pinField(page, "再次输入新 PIN"), "1234")
             mouseClick(findChild(page, "savePINButton"))
             tryCompare(findChild(page, "pinState"), "text", "已设置", 20000)
             verify(findChild(page, "newPINField") === null)
@@ -102,12 +108,12 @@ Item {
             tryVerify(() => findChild(page, "currentPINField") !== null)
             verify(findChild(page, "currentPINField").visible)
             verify(findChild(page, "forgetPINButton").visible)
-            typeInto(findChild(page, "currentPINField"), "9999")
+            typeInto(pinField(page, "当前孩子 PIN"), "9999")
             mouseClick(findChild(page, "turnOffPINButton"))
             tryCompare(findChild(page, "pinError"), "text", "孩子 PIN 不正确。", 20000)
             compare(findChild(page, "pinState").text, "已设置")
 
-            typeInto(findChild(page, "currentPINField"), "1234")
+            typeInto(pinField(page, "当前孩子 PIN"), "1234")
             mouseClick(findChild(page, "turnOffPINButton"))
             tryCompare(findChild(page, "pinState"), "text", "未设置", 20000)
             compare(pinButton.text, "设置孩子 PIN")
