@@ -41,7 +41,7 @@ ChildPINEditor::ChildPINEditor(ChildSession &session, MacActivityLog &journal, P
 
 QString ChildPINEditor::profileIDText() const
 {
-    return m_profileID.isNull() ? QString() : ProfileIDText::of(m_profileID);
+    return ProfileIDText::of(m_profileID);
 }
 
 void ChildPINEditor::setProfileIDText(const QString &id)
@@ -56,13 +56,7 @@ void ChildPINEditor::setProfileIDText(const QString &id)
 
 std::optional<ChildProfile> ChildPINEditor::profile() const
 {
-    if (m_profileID.isNull())
-        return std::nullopt;
-    for (const ChildProfile &profile : m_session.profiles()) {
-        if (profile.id == m_profileID)
-            return profile;
-    }
-    return std::nullopt;
+    return ProfileIDText::find(m_session.profiles(), m_profileID);
 }
 
 QString ChildPINEditor::heading() const

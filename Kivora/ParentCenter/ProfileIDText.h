@@ -1,5 +1,8 @@
 #pragma once
 
+#include "KivoraCore/Profiles/ChildProfile.h"
+
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -7,10 +10,10 @@
 
 namespace kivora::ProfileIDText {
 
-/// The upper-case UUID text QML passes profile ids as.
+/// The upper-case UUID text QML passes profile ids as; empty for the null id.
 inline QString of(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 /// Empty text for none.
@@ -24,6 +27,18 @@ inline std::optional<QUuid> parse(const QString &text)
 {
     const QUuid id(text);
     return id.isNull() ? std::nullopt : std::optional<QUuid>(id);
+}
+
+/// The profile with `id` among `profiles`, as a copy.
+inline std::optional<ChildProfile> find(const QList<ChildProfile> &profiles, const QUuid &id)
+{
+    if (id.isNull())
+        return std::nullopt;
+    for (const ChildProfile &profile : profiles) {
+        if (profile.id == id)
+            return profile;
+    }
+    return std::nullopt;
 }
 
 } // namespace kivora::ProfileIDText

@@ -52,7 +52,7 @@ ProfileLearningSettings::ProfileLearningSettings(ChildSession &session, MacActiv
 
 QString ProfileLearningSettings::profileIDText() const
 {
-    return m_profileID.isNull() ? QString() : ProfileIDText::of(m_profileID);
+    return ProfileIDText::of(m_profileID);
 }
 
 void ProfileLearningSettings::setProfileIDText(const QString &id)
@@ -76,13 +76,7 @@ void ProfileLearningSettings::setProfileIDText(const QString &id)
 
 std::optional<ChildProfile> ProfileLearningSettings::profile() const
 {
-    if (m_profileID.isNull())
-        return std::nullopt;
-    for (const ChildProfile &profile : m_session.profiles()) {
-        if (profile.id == m_profileID)
-            return profile;
-    }
-    return std::nullopt;
+    return ProfileIDText::find(m_session.profiles(), m_profileID);
 }
 
 QString ProfileLearningSettings::title() const

@@ -1,0 +1,123 @@
+#include "tests/e2e/FamilyDesktopDriver.h"
+#include "tests/e2e/KivoraProcess.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/ScreenReader.h"
+#include "tests/support/TestRegistry.h"
+
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QTest>
+
+#include <functional>
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+const QString childName = QStringLiteral("小明");
+const QString parentPIN = QStringLiteral("2468");
+const QString childPIN = QStringLiteral("1357");
+
+} // namespace
+
+/// A parent gives the child a sign-in PIN on the parent centre's profile page, through the
+/// real window with real clicks and keys; at the next start the child is asked for it, and
+/// three wrong PINs lock the sign-in out.
+class ChildPINDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(m_driver.isConnected(), "no X display: run this test under xvfb-run"); }
+
+    void childPINSetInTheCentreIsAskedAtTheNextSignIn()
+    {
+        DesktopSession desktop;
+        QVERIFY(FamilyDesktopDriver::enter(desktop));
+        FamilyDesktopDriver::setUpComputer(parentPIN, childName, std::nullopt);
+        // The accessibility bus is up before the program looks for it.
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+
+        setThePINInTheCentre(desktop, reader);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(FamilyDesktopDriver::journalCount(FamilyDesktopDriver::journal(), QStringLiteral("保存孩子 PIN"),
+                                                   childName),
+                 1);
+        ChildProfiles stored(AppPaths::dataRoot(), std::nullopt, std::nullopt, false);
+        QVERIFY(stored.profiles().constFirst().isProtected());
+
+        signInWithWrongPINsUntilLockedOut(desktop, reader);
+    }
+
+private:
+    /// The PIN-less single child is signed in by itself; the parent opens the centre from the
+    /// learning window and sets the child's PIN on the profile page.
+    void setThePINInTheCentre(const DesktopSession &desktop, ScreenReader &reader)
+    {
+        KivoraProcess kivora(QStringList{});
+        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
+        QVERIFY(window);
+        for (const auto &step : std::initializer_list<std::function<void()>>{
+                 [&] { m_driver.waitFor(reader, QStringLiteral("键盘指法")); },
+                 [&] { m_driver.clickButton(reader, QStringLiteral("家长管理")); },
+                 [&] { m_driver.waitFor(reader, QStringLiteral("请输入管理员 PIN")); },
+                 [&] {
+                     m_driver.input().typeDigits(parentPIN);
+                     m_driver.input().tap(XKeyInjector::Return);
+                 },
+                 [&] { m_driver.clickButton(reader, QStringLiteral("孩子档案与学习")); },
+                 [&] { m_driver.waitFor(reader, QStringLiteral("未设置")); },
+                 [&] { m_driver.clickButton(reader, QStringLiteral("设置孩子 PIN")); },
+                 [&] { m_driver.waitFor(reader, childName + QStringLiteral("的登录 PIN")); },
+                 // A screen reader gives password fields no name: the PIN, then its repetition.
+                 [&] { m_driver.typeInto(reader, QString(), childPIN, 0); },
+                 [&] { m_driver.typeInto(reader, QString(), childPIN, 1); },
+                 [&] { m_driver.clickButton(reader, QStringLiteral("保存 PIN")); },
+                 [&] { m_driver.waitFor(reader, QStringLiteral("已设置")); },
+                 [&] { m_driver.quitWithParentPIN(kivora, *window, parentPIN); },
+             }) {
+            step();
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    /// The protected child is not signed in by itself; three wrong PINs lock it out, and
+    /// then the right one is refused too.
+    void signInWithWrongPINsUntilLockedOut(const DesktopSession &desktop, ScreenReader &reader)
+    {
+        KivoraProcess kivora(QStringList{});
+        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
+        QVERIFY(window);
+        m_driver.waitFor(reader, QStringLiteral("需要孩子 PIN"));
+        m_driver.clickButton(reader, childName);
+        m_driver.waitFor(reader, QStringLiteral("登录小明的档案"));
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            m_driver.input().typeDigits(QStringLiteral("0000"));
+            m_driver.input().tap(XKeyInjector::Return);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                FamilyDesktopDriver::journalCount(FamilyDesktopDriver::journal(), QStringLiteral("孩子登录失败")),
+                attempt, 15000);
+        }
+        m_driver.input().typeDigits(childPIN);
+        m_driver.input().tap(XKeyInjector::Return);
+        std::optional<QString> lockout;
+        QTRY_VERIFY_WITH_TIMEOUT((lockout = FamilyDesktopDriver::nameStartingWith(
+                                      reader.controls(FamilyDesktopDriver::application),
+                                      QStringLiteral("尝试次数过多，请在 ")))
+                                     .has_value(),
+                                 15000);
+        QVERIFY2(lockout->endsWith(QStringLiteral(" 后重试。")), qPrintable(*lockout));
+        const QByteArray journal = FamilyDesktopDriver::journal();
+        QCOMPARE(FamilyDesktopDriver::journalCount(journal, QStringLiteral("孩子登录"), QStringLiteral("孩子 PIN")), 0);
+        m_driver.clickButton(reader, QStringLiteral("取消"));
+        m_driver.quitWithParentPIN(kivora, *window, parentPIN);
+    }
+
+    FamilyDesktopDriver m_driver;
+};
+
+KIVORA_REGISTER_TEST(ChildPINDesktopTest)
+#include "ChildPINDesktopTest.moc"
