@@ -1,6 +1,7 @@
 #include "Kivora/App/KivoraMacApp.h"
 #include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/Pairing/MacPairing.h"
+#include "KivoraPlatform/Clock/FileOffsetClock.h"
 #include "KivoraPlatform/Logging/LoggingSetup.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "KivoraPlatform/SingleInstance/SingleInstance.h"
@@ -10,6 +11,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <memory>
 
 // The application's own QML modules, linked in statically.
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
@@ -19,6 +21,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_NavigationPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_TypingPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_PracticePlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
 
 namespace {
 
@@ -31,6 +34,20 @@ bool hasArgument(int argc, char **argv, const char *wanted)
     return false;
 }
 
+#ifdef KIVORA_TEST_HOOKS
+/// Test builds only: end-to-end tests move the program's awake and continuous clocks ahead
+/// by the seconds written in the file that KIVORA_TEST_CLOCK_OFFSET_FILE names.
+void installTestClock()
+{
+    static std::unique_ptr<kivora::FileOffsetClock> clock;
+    const QString path = qEnvironmentVariable("KIVORA_TEST_CLOCK_OFFSET_FILE");
+    if (path.isEmpty())
+        return;
+    clock = std::make_unique<kivora::FileOffsetClock>(path);
+    kivora::Clock::setCurrent(clock.get());
+}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -40,6 +57,9 @@ int main(int argc, char *argv[])
     // Decided before anything can touch the disk, so an isolated run never sees real data.
     kivora::AppPaths::configure(hasArgument(argc, argv, kivora::AppPaths::isolatedLaunchArgument));
 
+#ifdef KIVORA_TEST_HOOKS
+    installTestClock();
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivora"));
     QApplication::setOrganizationName(QStringLiteral("Kivora"));

@@ -69,7 +69,8 @@ QtObject {
         "speedometer": "speed",
         "checkmark.seal.fill": "verified",
         "circle": "radio_button_unchecked",
-        "square.grid.3x3": "dialpad"
+        "square.grid.3x3": "dialpad",
+        "lock.open.fill": "lock_open"
     })
 
     readonly property var names: Object.keys(ligatures)
