@@ -67,15 +67,15 @@ private:
                      m_driver.input().typeDigits(parentPIN);
                      m_driver.input().tap(XKeyInjector::Return);
                  },
-                 [&] { m_driver.clickButton(reader, QStringLiteral("孩子档案与学习")); },
-                 [&] { m_driver.waitFor(reader, QStringLiteral("未设置")); },
+                 // The centre opens on the profile page of the signed-in child.
                  [&] { m_driver.clickButton(reader, QStringLiteral("设置孩子 PIN")); },
-                 [&] { m_driver.waitFor(reader, childName + QStringLiteral("的登录 PIN")); },
-                 // A screen reader gives password fields no name: the PIN, then its repetition.
-                 [&] { m_driver.typeInto(reader, QString(), childPIN, 0); },
-                 [&] { m_driver.typeInto(reader, QString(), childPIN, 1); },
+                 [&] { typeBeside(reader, QStringLiteral("新 PIN（4–6 位数字）数字键盘"), childPIN); },
+                 [&] { typeBeside(reader, QStringLiteral("再次输入新 PIN数字键盘"), childPIN); },
                  [&] { m_driver.clickButton(reader, QStringLiteral("保存 PIN")); },
-                 [&] { m_driver.waitFor(reader, QStringLiteral("已设置")); },
+                 [&] {
+                     QTRY_VERIFY_WITH_TIMEOUT(FamilyDesktopDriver::journal().contains("保存孩子 PIN"), 15000);
+                 },
+                 [&] { m_driver.waitFor(reader, QStringLiteral("管理孩子 PIN")); },
                  [&] { m_driver.quitWithParentPIN(kivora, *window, parentPIN); },
              }) {
             step();
@@ -114,6 +114,19 @@ private:
         QCOMPARE(FamilyDesktopDriver::journalCount(journal, QStringLiteral("孩子登录"), QStringLiteral("孩子 PIN")), 0);
         m_driver.clickButton(reader, QStringLiteral("取消"));
         m_driver.quitWithParentPIN(kivora, *window, parentPIN);
+    }
+
+    /// Clicks the masked PIN field beside the pad button named `padButton` and types `digits`:
+    /// a screen reader gives password fields no name.
+    void typeBeside(ScreenReader &reader, const QString &padButton, const QString &digits)
+    {
+        std::optional<QRect> place;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (place = reader.find(FamilyDesktopDriver::application, ScreenReader::button, padButton)).has_value(),
+            qPrintable(padButton), 30000);
+        m_driver.input().click(QPoint(place->left() - 60, place->center().y()), 1);
+        QTest::qWait(200);
+        QVERIFY(m_driver.input().typeText(digits));
     }
 
     FamilyDesktopDriver m_driver;
