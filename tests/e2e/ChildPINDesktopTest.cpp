@@ -91,27 +91,9 @@ private:
         KivoraProcess kivora(QStringList{});
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
-        m_driver.waitFor(reader, QStringLiteral("需要孩子 PIN"));
-        m_driver.clickButton(reader, childName);
-        m_driver.waitFor(reader, QStringLiteral("登录小明的档案"));
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            m_driver.input().typeDigits(QStringLiteral("0000"));
-            m_driver.input().tap(XKeyInjector::Return);
-            QTRY_COMPARE_WITH_TIMEOUT(
-                FamilyDesktopDriver::journalCount(FamilyDesktopDriver::journal(), QStringLiteral("孩子登录失败")),
-                attempt, 15000);
-        }
-        m_driver.input().typeDigits(childPIN);
-        m_driver.input().tap(XKeyInjector::Return);
-        std::optional<QString> lockout;
-        QTRY_VERIFY_WITH_TIMEOUT((lockout = FamilyDesktopDriver::nameStartingWith(
-                                      reader.controls(FamilyDesktopDriver::application),
-                                      QStringLiteral("尝试次数过多，请在 ")))
-                                     .has_value(),
-                                 15000);
-        QVERIFY2(lockout->endsWith(QStringLiteral(" 后重试。")), qPrintable(*lockout));
-        const QByteArray journal = FamilyDesktopDriver::journal();
-        QCOMPARE(FamilyDesktopDriver::journalCount(journal, QStringLiteral("孩子登录"), QStringLiteral("孩子 PIN")), 0);
+        m_driver.lockOutChildPIN(reader, childName, childPIN);
+        if (QTest::currentTestFailed())
+            return;
         m_driver.clickButton(reader, QStringLiteral("取消"));
         m_driver.quitWithParentPIN(kivora, *window, parentPIN);
     }

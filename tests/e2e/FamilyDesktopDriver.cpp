@@ -74,6 +74,27 @@ void FamilyDesktopDriver::quitWithParentPIN(KivoraProcess &kivora, uint32_t wind
     QVERIFY2(kivora.waitForExit(15000), "the program did not quit on Ctrl+Q and the parent PIN");
 }
 
+void FamilyDesktopDriver::lockOutChildPIN(ScreenReader &reader, const QString &childName, const QString &rightPIN)
+{
+    waitFor(reader, QStringLiteral("需要孩子 PIN"));
+    clickButton(reader, childName);
+    waitFor(reader, QStringLiteral("登录%1的档案").arg(childName));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        m_input.typeDigits(QStringLiteral("0000"));
+        m_input.tap(XKeyInjector::Return);
+        QTRY_COMPARE_WITH_TIMEOUT(journalCount(journal(), QStringLiteral("孩子登录失败")), attempt, 15000);
+    }
+    m_input.typeDigits(rightPIN);
+    m_input.tap(XKeyInjector::Return);
+    std::optional<QString> lockout;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (lockout = nameStartingWith(reader.controls(application), QStringLiteral("尝试次数过多，请在 "))).has_value(),
+        15000);
+    QVERIFY2(lockout->endsWith(QStringLiteral(" 后重试。")), qPrintable(*lockout));
+    QCOMPARE(journalCount(journal(), QStringLiteral("孩子登录失败")), 4);
+    QCOMPARE(journalCount(journal(), QStringLiteral("孩子登录"), QStringLiteral("孩子 PIN")), 0);
+}
+
 void FamilyDesktopDriver::typeInto(ScreenReader &reader, const QString &name, const QString &text, int index)
 {
     std::optional<QRect> place;

@@ -42,6 +42,11 @@ public:
     /// Ctrl+Q, then `parentPIN` on the card the quit guard raises.
     void quitWithParentPIN(KivoraProcess &kivora, uint32_t window, const QString &parentPIN);
 
+    /// A protected single child is not signed in by itself: picks `childName` in the chooser,
+    /// types three wrong PINs, each journaled as a refused sign-in, then `rightPIN`, which
+    /// the lock-out refuses too, naming the end of the wait; nobody is signed in.
+    void lockOutChildPIN(ScreenReader &reader, const QString &childName, const QString &rightPIN);
+
     /// Clicks the `index`th text field named `name` and types `text` into it.
     void typeInto(ScreenReader &reader, const QString &name, const QString &text, int index = 0);
     /// Clicks the middle of the button named `name` once it shows.

@@ -113,6 +113,26 @@ void protectXiaoming(ChildSession &session, const QString &pin)
     session.reloadProfiles();
 }
 
+/// A child PIN form of `profile` over a fresh session, whose parent verification records
+/// each title asked and answers `answer`; 小明 has the child PIN `pin` when given.
+struct PINFormScene {
+    explicit PINFormScene(const QUuid &profile, const std::optional<QString> &pin = std::nullopt)
+    {
+        if (pin)
+            protectXiaoming(session, *pin);
+        editor.setProfileIDText(textOf(profile));
+    }
+
+    ChildSession session{false};
+    MacActivityLog log{UserDefaults::standard()};
+    QStringList asked;
+    bool answer = true;
+    ChildPINEditor editor{session, log, [this](QString title) -> QCoro::Task<bool> {
+                              asked.append(title);
+                              co_return answer;
+                          }};
+};
+
 } // namespace
 
 class ChildProfilePagesTest : public QObject {
@@ -524,11 +544,9 @@ private slots:
         QFETCH(QString, newPIN);
         QFETCH(QString, confirmPIN);
         QFETCH(QString, error);
-        ChildSession session(false);
-        MacActivityLog log(UserDefaults::standard());
-        QStringList asked;
-        ChildPINEditor editor(session, log, answeringParent(true, asked));
-        editor.setProfileIDText(textOf(xiaoming));
+        PINFormScene scene(xiaoming);
+        ChildSession &session = scene.session;
+        ChildPINEditor &editor = scene.editor;
         QCOMPARE(editor.heading(), QStringLiteral("小明的登录 PIN"));
         QVERIFY(!editor.hasPIN());
         QVERIFY(!editor.changingExisting());
@@ -558,17 +576,14 @@ private slots:
                 QCOMPARE(lastJournalLine().value("detail").toString(), QStringLiteral("小明 · ") + error);
             }
         }
-        QVERIFY(asked.isEmpty());
+        QVERIFY(scene.asked.isEmpty());
     }
 
     void changeAndTurnOffNeedTheCurrentPIN()
     {
-        ChildSession session(false);
-        MacActivityLog log(UserDefaults::standard());
-        protectXiaoming(session, QStringLiteral("2468"));
-        QStringList asked;
-        ChildPINEditor editor(session, log, answeringParent(true, asked));
-        editor.setProfileIDText(textOf(xiaoming));
+        PINFormScene scene(xiaoming, QStringLiteral("2468"));
+        ChildSession &session = scene.session;
+        ChildPINEditor &editor = scene.editor;
         QVERIFY(editor.changingExisting());
 
         // A correct current PIN with an unacceptable new one: refused after the check.
@@ -585,7 +600,8 @@ private slots:
         QCOMPARE(QCoro::waitFor(testing::failureTextOf(session.catalog()->login(xiaoming, QStringLiteral("97531")))),
                  QString());
 
-        ChildPINEditor closing(session, log, answeringParent(true, asked));
+        QStringList asked;
+        ChildPINEditor closing(session, scene.log, answeringParent(true, asked));
         closing.setProfileIDText(textOf(xiaoming));
         closing.setCurrentPIN(QStringLiteral("97531"));
         QSignalSpy closed(&closing, &ChildPINEditor::dismissed);
@@ -595,17 +611,14 @@ private slots:
         QVERIFY(!closing.hasPIN());
         QCOMPARE(lastJournalLine().value("action").toString(), QStringLiteral("关闭孩子 PIN"));
         QCOMPARE(lastJournalLine().value("detail").toString(), QStringLiteral("小明"));
-        QVERIFY(asked.isEmpty());
+        QVERIFY(asked.isEmpty() && scene.asked.isEmpty());
     }
 
     void wrongCurrentPINsLockTheCheckOut()
     {
-        ChildSession session(false);
-        MacActivityLog log(UserDefaults::standard());
-        protectXiaoming(session, QStringLiteral("2468"));
-        QStringList asked;
-        ChildPINEditor editor(session, log, answeringParent(true, asked));
-        editor.setProfileIDText(textOf(xiaoming));
+        PINFormScene scene(xiaoming, QStringLiteral("2468"));
+        ChildSession &session = scene.session;
+        ChildPINEditor &editor = scene.editor;
         editor.setCurrentPIN(QStringLiteral("1111"));
         for (int attempt = 1; attempt <= 3; ++attempt) {
             QCoro::waitFor(editor.savePIN(std::nullopt));
@@ -631,16 +644,11 @@ private slots:
 
     void forgottenPINIsResetAfterTheParentVerifies()
     {
-        ChildSession session(false);
-        MacActivityLog log(UserDefaults::standard());
-        protectXiaoming(session, QStringLiteral("2468"));
-        QStringList asked;
-        bool answer = false;
-        ChildPINEditor editor(session, log, [&answer, &asked](QString title) -> QCoro::Task<bool> {
-            asked.append(title);
-            co_return answer;
-        });
-        editor.setProfileIDText(textOf(xiaoming));
+        PINFormScene scene(xiaoming, QStringLiteral("2468"));
+        ChildSession &session = scene.session;
+        ChildPINEditor &editor = scene.editor;
+        const QStringList &asked = scene.asked;
+        scene.answer = false;
         editor.forgetPIN();
         QVERIFY(editor.resetting());
         QVERIFY(!editor.changingExisting());
@@ -662,7 +670,7 @@ private slots:
         QCOMPARE(editor.newPIN(), QStringLiteral("1357"));
 
         // Verified: an unacceptable PIN is refused afterwards, without a journal line.
-        answer = true;
+        scene.answer = true;
         editor.setNewPIN(QString());
         editor.setConfirmPIN(QString());
         QCoro::waitFor(editor.resetPIN());
@@ -684,11 +692,9 @@ private slots:
 
     void resetOfAProfileThatMovedIsRefused()
     {
-        ChildSession session(false);
-        MacActivityLog log(UserDefaults::standard());
-        QStringList asked;
-        ChildPINEditor editor(session, log, answeringParent(true, asked));
-        editor.setProfileIDText(textOf(householdID));
+        PINFormScene scene(householdID);
+        ChildSession &session = scene.session;
+        ChildPINEditor &editor = scene.editor;
         editor.forgetPIN();
         editor.setNewPIN(QStringLiteral("8642"));
         editor.setConfirmPIN(QStringLiteral("8642"));
@@ -698,7 +704,8 @@ private slots:
         QVERIFY(!storedProfile(session, householdID).isProtected());
 
         // A change of the same profile names the missing assignment instead.
-        ChildPINEditor changing(session, log, answeringParent(true, asked));
+        QStringList asked;
+        ChildPINEditor changing(session, scene.log, answeringParent(true, asked));
         changing.setProfileIDText(textOf(householdID));
         QCoro::waitFor(changing.savePIN(QStringLiteral("8642")));
         QCOMPARE(changing.error(), QStringLiteral("此档案目前未分配给本机。"));
