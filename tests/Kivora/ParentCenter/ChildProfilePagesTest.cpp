@@ -113,6 +113,14 @@ void protectXiaoming(ChildSession &session, const QString &pin)
     session.reloadProfiles();
 }
 
+/// The profile list over a fresh session, with the household played by the test.
+struct ProfilesPageScene {
+    ChildSession session{false};
+    MacActivityLog log{UserDefaults::standard()};
+    RecordingHousehold household{session};
+    ParentChildProfiles page{session, log, household};
+};
+
 /// A child PIN form of `profile` over a fresh session, whose parent verification records
 /// each title asked and answers `answer`; 小明 has the child PIN `pin` when given.
 struct PINFormScene {
@@ -146,10 +154,9 @@ private slots:
 
     void createdProfileIsAppendedChosenAndJournaled()
     {
-        ChildSession session(false);
-        MacActivityLog log(UserDefaults::standard());
-        RecordingHousehold household(session);
-        ParentChildProfiles page(session, log, household);
+        ProfilesPageScene scene;
+        ChildSession &session = scene.session;
+        ParentChildProfiles &page = scene.page;
         session.setError(QStringLiteral("旧的问题"));
         page.setNewName(QStringLiteral("  小刚 \n"));
         QVERIFY(page.canCreate());
@@ -177,10 +184,9 @@ private slots:
 
     void blankNicknameIsRefusedAndKept()
     {
-        ChildSession session(false);
-        MacActivityLog log(UserDefaults::standard());
-        RecordingHousehold household(session);
-        ParentChildProfiles page(session, log, household);
+        ProfilesPageScene scene;
+        ChildSession &session = scene.session;
+        ParentChildProfiles &page = scene.page;
         page.setSelection(xiaohong);
         const QByteArray before = profilesFile();
         page.setNewName(QStringLiteral(" \n\t "));
@@ -196,10 +202,9 @@ private slots:
 
     void unavailableProfilesLeaveThePageButKeepTheirData()
     {
-        ChildSession session(false);
-        MacActivityLog log(UserDefaults::standard());
-        RecordingHousehold household(session);
-        ParentChildProfiles page(session, log, household);
+        ProfilesPageScene scene;
+        ChildSession &session = scene.session;
+        ParentChildProfiles &page = scene.page;
         page.setSelection(householdID);
         page.openPINEditor();
         QVERIFY(page.editorOpen());
@@ -216,11 +221,10 @@ private slots:
 
     void choosingAnotherProfileClosesThePINEditor()
     {
-        ChildSession session(false);
-        MacActivityLog log(UserDefaults::standard());
-        RecordingHousehold household(session);
+        ProfilesPageScene scene;
+        ChildSession &session = scene.session;
+        ParentChildProfiles &page = scene.page;
         ParentManagementCenter centre(session);
-        ParentChildProfiles page(session, log, household);
         page.setCentre(&centre);
         // The centre keeps the choice: the page reads and changes the same value.
         QCOMPARE(page.selection(), std::optional<QUuid>(xiaoming));
@@ -243,10 +247,10 @@ private slots:
 
     void pendingHouseholdChildrenOfferTheUnlinkedProfiles()
     {
-        ChildSession session(false);
-        MacActivityLog log(UserDefaults::standard());
-        RecordingHousehold household(session);
-        ParentChildProfiles page(session, log, household);
+        ProfilesPageScene scene;
+        ChildSession &session = scene.session;
+        ParentChildProfiles &page = scene.page;
+        RecordingHousehold &household = scene.household;
         QVERIFY(page.pending().isEmpty());
         session.setPending({assignmentOf(1, QStringLiteral("朵朵")), assignmentOf(2, QStringLiteral("乐乐"))});
 
@@ -278,11 +282,11 @@ private slots:
 
     void refusedSettlingKeepsTheChildPendingWithoutASync()
     {
-        ChildSession session(false);
-        MacActivityLog log(UserDefaults::standard());
-        RecordingHousehold household(session);
+        ProfilesPageScene scene;
+        ChildSession &session = scene.session;
+        ParentChildProfiles &page = scene.page;
+        RecordingHousehold &household = scene.household;
         household.refusal = HouseholdAssignments::assignmentChanged;
-        ParentChildProfiles page(session, log, household);
         session.setPending({assignmentOf(1, QStringLiteral("朵朵"))});
         page.accept(0, QString());
         QTRY_COMPARE(page.error(), QStringLiteral("家庭分配已变化，请刷新后重新选择。"));
