@@ -1,6 +1,7 @@
 #include "Kivora/App/KivoraMacApp.h"
 #include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/Pairing/MacPairing.h"
+#include "KivoraPlatform/Clock/FileOffsetClock.h"
 #include "KivoraPlatform/Logging/LoggingSetup.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "KivoraPlatform/SingleInstance/SingleInstance.h"
@@ -10,6 +11,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <memory>
 
 // The application's own QML modules, linked in statically.
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
@@ -20,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_TypingPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_PracticePlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_MapPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
 
 namespace {
 
@@ -31,6 +34,20 @@ bool hasArgument(int argc, char **argv, const char *wanted)
     }
     return false;
 }
+
+#ifdef KIVORA_TEST_HOOKS
+/// Test builds only: end-to-end tests move the program's awake and continuous clocks ahead
+/// by the seconds written in the file that KIVORA_TEST_CLOCK_OFFSET_FILE names.
+void installTestClock()
+{
+    static std::unique_ptr<kivora::FileOffsetClock> clock;
+    const QString path = qEnvironmentVariable("KIVORA_TEST_CLOCK_OFFSET_FILE");
+    if (path.isEmpty())
+        return;
+    clock = std::make_unique<kivora::FileOffsetClock>(path);
+    kivora::Clock::setCurrent(clock.get());
+}
+#endif
 
 } // namespace
 
@@ -44,6 +61,9 @@ int main(int argc, char *argv[])
     // The map page's web engine is loaded only when that page is first shown; it draws
     // with OpenGL contexts shared with the windows', which must be asked for up front.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef KIVORA_TEST_HOOKS
+    installTestClock();
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivora"));
     QApplication::setOrganizationName(QStringLiteral("Kivora"));

@@ -218,15 +218,14 @@ void ChildHomeState::openParentCenter()
 
 QCoro::Task<> ChildHomeState::openParentCenterTask()
 {
-    m_admin.refresh();
-    const bool configured = m_admin.configured();
-    QCoro::Task<bool> verification = m_admin.authorize(parentCenterTitle, false, nullptr);
-    const bool granted = co_await verification;
-    if (!granted)
+    QCoro::Task<std::optional<kivora::ParentCenterAccess>> unlocking = m_admin.unlockParentCenter();
+    const std::optional<kivora::ParentCenterAccess> access = co_await unlocking;
+    if (!access)
         co_return;
     m_mayAutoEnter = false;
     m_welcome->replaceCurrent(WelcomeRoute::home());
-    m_parentSetup = configured ? ParentCenterAccess::Authorized : ParentCenterAccess::Setup;
+    m_parentSetup = *access == kivora::ParentCenterAccess::Authorized ? ParentCenterAccess::Authorized
+                                                                       : ParentCenterAccess::Setup;
     publish();
 }
 

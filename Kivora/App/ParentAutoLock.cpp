@@ -1,6 +1,7 @@
 #include "Kivora/App/ParentAutoLock.h"
 
 #include "Kivora/App/SystemDialogState.h"
+#include "KivoraPlatform/Clock/Clock.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -40,7 +41,7 @@ ParentAutoLock::ParentAutoLock(std::chrono::milliseconds idleLimit, std::chrono:
     connect(&m_check, &QTimer::timeout, this, &ParentAutoLock::check);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ParentAutoLock::applicationStateChanged);
     qApp->installEventFilter(this);
-    m_sinceInput.start();
+    noteInput();
 }
 
 ParentAutoLock::~ParentAutoLock()
@@ -53,7 +54,7 @@ void ParentAutoLock::setEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
-    m_sinceInput.restart();
+    noteInput();
     if (enabled)
         m_check.start();
     else
@@ -64,13 +65,19 @@ void ParentAutoLock::setEnabled(bool enabled)
 bool ParentAutoLock::eventFilter(QObject *watched, QEvent *event)
 {
     if (isPersonsInput(event->type()))
-        m_sinceInput.restart();
+        noteInput();
     return QObject::eventFilter(watched, event);
+}
+
+void ParentAutoLock::noteInput()
+{
+    m_lastInput = Clock::current().continuousTime();
 }
 
 void ParentAutoLock::check()
 {
-    if (m_enabled && std::chrono::milliseconds(m_sinceInput.elapsed()) >= m_idleLimit)
+    const std::chrono::duration<double> idle(Clock::current().continuousTime() - m_lastInput);
+    if (m_enabled && idle >= m_idleLimit)
         emit lock();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -13,7 +12,9 @@ namespace kivora {
 /// after `idleLimit` without any key, pointer or wheel input to the program (checked every
 /// `checkPeriod`), and at once when the program stops being the active one (the person
 /// switched to another program or session, or the screen locked) unless the desktop's own
-/// dialog took the focus (`SystemDialogState`). GUI thread.
+/// dialog took the focus (`SystemDialogState`). Idle time is read on the continuous clock
+/// (`Clock::current()`), so it counts while the machine sleeps and a test can move it.
+/// GUI thread.
 class ParentAutoLock : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -42,10 +43,12 @@ protected:
 private:
     void check();
     void applicationStateChanged(Qt::ApplicationState state);
+    void noteInput();
 
     std::chrono::milliseconds m_idleLimit;
     QTimer m_check;
-    QElapsedTimer m_sinceInput;
+    /// The continuous-clock time of the last input, in seconds.
+    double m_lastInput = 0;
     bool m_enabled = false;
 };
 

@@ -203,6 +203,69 @@ QCoro::Task<bool> MacAdmin::authorize(QString title, bool allowTouch, QWindow *w
     co_return verified;
 }
 
+// MARK: Entering the parent centre
+
+QCoro::Task<std::optional<ParentCenterAccess>> MacAdmin::unlockParentCenter()
+{
+    std::optional<ParentCenterAccess> access;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<std::optional<ParentCenterAccess>> entering = enterParentCenter();
+        access = co_await entering;
+    } catch (const std::exception &error) {
+        failure = textOf(error);
+    }
+    if (!failure)
+        co_return access;
+    QCoro::Task<int> telling = m_services.alerts->ask(unreadableEntrySettings, *failure, {okButton});
+    co_await telling;
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ParentCenterAccess>> MacAdmin::enterParentCenter()
+{
+    refresh();
+    if (m_problem)
+        throw AdminError(*m_problem);
+    const ParentEntryMethod method = readEntryMethod();
+    bool verified = false;
+    if (method.phoneFamily) {
+        QCoro::Task<bool> asking = askForPhoneApproval(*method.phoneFamily);
+        verified = co_await asking;
+    } else {
+        if (!m_configured)
+            co_return ParentCenterAccess::Setup;
+        QCoro::Task<bool> asking = authorize(parentCenterTitle, false, nullptr);
+        verified = co_await asking;
+    }
+    // Read again: access counts only under the method that was verified.
+    if (!verified || readEntryMethod() != method)
+        co_return std::nullopt;
+    co_return ParentCenterAccess::Authorized;
+}
+
+QCoro::Task<bool> MacAdmin::askForPhoneApproval(QUuid family)
+{
+    auto outcome = std::make_shared<QPromise<bool>>();
+    QFuture<bool> approved = outcome->future();
+    outcome->start();
+    m_services.challenge->requestPhoneApproval([this, family] { return authorizeByPhone(family); },
+                                               [outcome](bool success) {
+                                                   outcome->addResult(success);
+                                                   outcome->finish();
+                                               });
+    const bool result = co_await approved;
+    co_return result;
+}
+
+QCoro::Task<> MacAdmin::authorizeByPhone(QUuid family)
+{
+    Q_UNUSED(family)
+    // Without a family connection this computer has no paired endpoint to ask through.
+    throw AdminError(notPaired);
+    co_return;
+}
+
 QCoro::Task<bool> MacAdmin::askForPIN(QString title, bool allowTouch, QWindow *window, LocalPIN record)
 {
     auto attempt = std::make_shared<TouchAttempt>();

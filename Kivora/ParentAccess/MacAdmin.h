@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivora/ParentAccess/ParentCenterAccess.h"
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraPlatform/SystemInfo/SystemInfo.h"
@@ -7,6 +8,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 #include <QWindow>
 #include <QtQmlIntegration/qqmlintegration.h>
 
@@ -56,6 +58,9 @@ public:
     static inline const QString touchUnavailable = QStringLiteral("此 Mac 暂时无法使用 Touch ID。");
     static inline const QString touchCancelled = QStringLiteral("已取消指纹验证。");
     static inline const QString touchRejected = QStringLiteral("指纹未能通过验证。");
+    static inline const QString parentCenterTitle = QStringLiteral("进入家长管理中心");
+    static inline const QString unreadableEntrySettings = QStringLiteral("无法读取管理中心验证设置");
+    static inline const QString notPaired = QStringLiteral("请先在家长管理的「连接家人」中将这台 Mac 与家长 iPhone 配对。");
 
     /// What the model works with; `standard()` gives the program's shared ones.
     struct Services {
@@ -109,6 +114,16 @@ public:
     /// journaled; a success whose line cannot be written is refused. A damaged record asks
     /// for the administrator right instead.
     QCoro::Task<bool> authorize(QString title, bool allowTouch, QWindow *window);
+    /// Enters the parent centre by the stored entry method: `Setup` at once while no parent
+    /// PIN is set up; `Authorized` once the parent PIN (no fingerprint) or the phone approval
+    /// verified the parent and the entry method is still the one verified; nothing when the
+    /// verification was refused or cancelled. Never throws: a problem of the parent PIN record
+    /// or an unreadable entry method is shown in an alert and gives nothing.
+    QCoro::Task<std::optional<ParentCenterAccess>> unlockParentCenter();
+    /// The parent's approval on the phone for `family`; throws one sentence, shown on the
+    /// phone card, when it is not given. This build has no family connection: the computer
+    /// is never paired, so the approval is never given.
+    QCoro::Task<> authorizeByPhone(QUuid family);
     /// The desktop's administrator right: true only when granted.
     QCoro::Task<bool> authorizeAdministrator();
     /// Checks the parent's bound fingerprint against `pin` (the record as loaded): refused
@@ -148,6 +163,8 @@ signals:
 private:
     struct TouchAttempt;
 
+    QCoro::Task<std::optional<ParentCenterAccess>> enterParentCenter();
+    QCoro::Task<bool> askForPhoneApproval(QUuid family);
     QCoro::Task<bool> askForPIN(QString title, bool allowTouch, QWindow *window, LocalPIN record);
     QCoro::Task<bool> authorizeDamaged(QString title);
     QCoro::Task<> verifyPIN(QString title, QString pin);

@@ -1,6 +1,9 @@
 #include "Kivora/ParentCenter/ParentManagementCenter.h"
 
+#include "Kivora/ParentAccess/MacAdmin.h"
 #include "KivoraCore/Session/ChildSession.h"
+
+#include <QPointer>
 
 #include <QVariantMap>
 
@@ -25,7 +28,8 @@ QList<QUuid> availableIDsOf(const QList<ChildProfile> &profiles)
 
 const QList<ParentManagementSection> &ParentManagementCenter::shownSections()
 {
-    static const QList<ParentManagementSection> sections{ParentManagementSection::Ledger,
+    static const QList<ParentManagementSection> sections{ParentManagementSection::Profiles,
+                                                         ParentManagementSection::Ledger,
                                                          ParentManagementSection::Emergency,
                                                          ParentManagementSection::Activity,
                                                          ParentManagementSection::Security,
@@ -140,6 +144,30 @@ void ParentManagementCenter::reconcileSelection()
         setSelectedChild(m_availableIDs.constFirst());
     else
         setSelectedChild(std::nullopt);
+}
+
+void ParentManagementCenter::setInitializedHere(bool initialized)
+{
+    if (initialized == m_initializedHere)
+        return;
+    m_initializedHere = initialized;
+    emit initializedHereChanged();
+}
+
+void ParentManagementCenter::verifyAndEnter()
+{
+    // Runs on by itself while the parent answers the verification.
+    QCoro::Task<> entering = verifyAndEnterTask();
+    Q_UNUSED(entering)
+}
+
+QCoro::Task<> ParentManagementCenter::verifyAndEnterTask()
+{
+    QPointer<ParentManagementCenter> self(this);
+    QCoro::Task<std::optional<ParentCenterAccess>> unlocking = MacAdmin::shared().unlockParentCenter();
+    const std::optional<ParentCenterAccess> access = co_await unlocking;
+    if (self)
+        setInitializedHere(access == ParentCenterAccess::Authorized);
 }
 
 void ParentManagementCenter::followProfiles()

@@ -4,6 +4,7 @@
 #include "Kivora/Navigation/HistoryNavigator.h"
 #include "Kivora/ParentCenter/ParentManagementSection.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -40,6 +41,8 @@ class ParentManagementCenter : public QObject {
     Q_PROPERTY(QString selectedChild READ selectedChildText WRITE setSelectedChildText NOTIFY selectedChildChanged)
     Q_PROPERTY(bool allLedgerDates READ allLedgerDates WRITE setAllLedgerDates NOTIFY allLedgerDatesChanged)
     Q_PROPERTY(QDateTime ledgerDate READ ledgerDate WRITE setLedgerDate NOTIFY ledgerDateChanged)
+    /// The parent was verified, or set up parent access, inside this centre.
+    Q_PROPERTY(bool initializedHere READ initializedHere WRITE setInitializedHere NOTIFY initializedHereChanged)
 
 public:
     /// The sections whose pages exist, in sidebar order.
@@ -67,6 +70,13 @@ public:
     QDateTime ledgerDate() const { return m_ledgerDate; }
     void setLedgerDate(const QDateTime &date);
 
+    bool initializedHere() const { return m_initializedHere; }
+    void setInitializedHere(bool initialized);
+    /// The centre's own entry for a host that opened it before parent access was set up:
+    /// runs the parent-centre unlock and sets `initializedHere` to whether it authorized
+    /// the parent. Returns at once; the unlock runs on by itself.
+    Q_INVOKABLE void verifyAndEnter();
+
     /// A section chosen in the sidebar (a ParentManagementSection case): recorded in the
     /// history unless it is current already.
     Q_INVOKABLE void requestSection(int section);
@@ -86,9 +96,11 @@ signals:
     void selectedChildChanged();
     void allLedgerDatesChanged();
     void ledgerDateChanged();
+    void initializedHereChanged();
 
 private:
     void followProfiles();
+    QCoro::Task<> verifyAndEnterTask();
 
     ChildSession &m_session;
     HistoryNavigator<ParentManagementSection> m_navigator;
@@ -97,6 +109,7 @@ private:
     std::optional<QUuid> m_selectedChild;
     bool m_allLedgerDates = true;
     QDateTime m_ledgerDate = QDateTime::currentDateTime();
+    bool m_initializedHere = false;
 };
 
 } // namespace kivora

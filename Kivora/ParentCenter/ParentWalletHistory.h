@@ -16,6 +16,7 @@ namespace kivora {
 
 class ChildSession;
 class MacActivityLog;
+struct ChildProfile;
 
 /// The ledger page of the parent centre: one child's signed wish-ticket entries, of one
 /// booking day or of all days, newest first, and the restore of a local ledger that failed

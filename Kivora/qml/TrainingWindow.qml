@@ -57,6 +57,11 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // The child cannot close the window: a parent is asked first.
+    TrainingWindowGuard {
+        window: trainingWindow
+    }
+
     footer: LearningLockBar {}
 
     PINShield {

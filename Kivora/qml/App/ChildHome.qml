@@ -4,6 +4,7 @@ import Kivora.DesignSystem
 import Kivora.Navigation
 import Kivora.App
 import Kivora.Learning
+import Kivora.ParentCenter
 
 // The root of the training window. It shows one of four screens, as `state` chooses: the
 // parent centre while it is open, the learning window of the signed-in child, the profile
@@ -91,8 +92,11 @@ Item {
     Loader {
         anchors.fill: parent
         active: homeState.screen === ChildHomeState.ParentCenter
-        sourceComponent: ParentSetupPage {
-            home: homeState
+        sourceComponent: ParentCenter {
+            returnTitle: homeState.returnTitle
+            access: homeState.parentCenterAccess === ChildHomeState.Authorized
+                    ? ParentCenterEntry.Authorized : ParentCenterEntry.Setup
+            onLeaveRequested: homeState.leaveParentCenter()
         }
     }
 

@@ -4,15 +4,18 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.App
 
-// What the training window shows while the parent centre is open: the parents' two set-up
-// steps (the first parent PIN, typed twice; a child's profile with nickname and grade),
-// the way to the settings window, and the way back (`returnTitle`).
+// The parent centre's first-run page: the parents' two set-up steps (the first parent PIN,
+// typed twice; a child's profile with nickname and grade, listing `profiles`) and the way
+// to the settings window. The centre's header carries the way back.
 Item {
     id: root
 
-    required property ChildHomeState home
+    property var profiles
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     property int grade: 1
+
+    // The parent PIN was set up on this page.
+    signal parentPINSaved()
 
     objectName: "parentSetupPage"
 
@@ -21,6 +24,7 @@ Item {
         onParentPINSaved: {
             pinField.text = ""
             confirmationField.text = ""
+            root.parentPINSaved()
         }
         onChildAdded: {
             nicknameField.text = ""
@@ -61,11 +65,6 @@ Item {
                     objectName: "settingsWindowButton"
                     text: "设置…"
                     onClicked: KivoraMacApp.openSettings()
-                }
-                StorybookPrimaryButton {
-                    objectName: "returnButton"
-                    text: root.home.returnTitle
-                    onClicked: root.home.leaveParentCenter()
                 }
             }
 
@@ -136,7 +135,7 @@ Item {
                         color: root.kivoraPalette.brandMint
                     }
                     Repeater {
-                        model: root.home.readyProfiles
+                        model: root.profiles
                         RowLayout {
                             required property string profileID
                             required property string name

@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import Kivora.DesignSystem
-import Kivora.AppShell
 import Kivora.App
 
-// The settings window, fixed at 880 × 580: the about page with the update settings, and
-// over it, while the parent PIN record is damaged, the administrator's repair.
+// The settings window, fixed at 880 × 580: the locked parent settings, which open into the
+// parent centre. Hiding the window locks them again.
 ApplicationWindow {
     id: settingsWindow
 
@@ -19,16 +18,11 @@ ApplicationWindow {
     maximumHeight: 580
     color: EnvironmentValues.kivoraPalette.canvas
 
-    MacAboutView {
-        anchors.fill: parent
-    }
+    onVisibleChanged: if (!visible) lockedSettings.settings.lock()
 
-    ParentPINRepair {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        visible: MacAdmin.damaged
+    LockedParentSettings {
+        id: lockedSettings
+        anchors.fill: parent
     }
 
     PINShield {

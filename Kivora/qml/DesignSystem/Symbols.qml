@@ -73,7 +73,8 @@ QtObject {
         "gearshape": "settings",
         "power": "power_settings_new",
         "key.fill": "vpn_key",
-        "square.grid.3x3": "dialpad"
+        "square.grid.3x3": "dialpad",
+        "lock.open.fill": "lock_open"
     })
 
     readonly property var names: Object.keys(ligatures)

@@ -4,15 +4,27 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Navigation
 import Kivora.AppShell
+import Kivora.App
 import Kivora.ParentCenter
 
 // The parent centre: the dark header with the leave button, the sidebar of sections and
 // the page of the current section. A host shows it (in place of the child's content, or
 // in the unlocked parent settings), names the leave button and decides what leaving means.
+// Until parent access is set up the centre shows the first-run set-up page, which stays
+// for the rest of the visit once it set the parent PIN (it also adds the children); a host
+// that entered before a PIN existed gets the sections after verifying here.
 Item {
     id: root
 
     property string returnTitle: "锁定家长设置"
+    // How the host entered the centre (ParentCenterEntry).
+    property int access: ParentCenterEntry.Authorized
+    readonly property bool accessSetUp: MacAdmin.configured && MacAdmin.problem === ""
+    readonly property bool showsSetup: !accessSetUp || setUpHere
+    readonly property bool showsSections: !showsSetup
+                                          && (access === ParentCenterEntry.Authorized || centreState.initializedHere)
+    // The set-up page of this visit set the parent PIN.
+    property bool setUpHere: false
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property ParentManagementCenter centre: centreState
 
@@ -40,9 +52,35 @@ Item {
             onLeaveRequested: root.leaveRequested()
         }
 
+        Loader {
+            objectName: "setupPage"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: active
+            active: root.showsSetup
+            sourceComponent: ParentSetupPage {
+                profiles: centreState.availableChildren
+                onParentPINSaved: root.setUpHere = true
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !root.showsSetup && !root.showsSections
+
+            StorybookPrimaryButton {
+                objectName: "verifyAndEnterButton"
+                anchors.centerIn: parent
+                text: "验证并进入家长管理中心"
+                onClicked: centreState.verifyAndEnter()
+            }
+        }
+
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            visible: root.showsSections
             spacing: 0
 
             ParentCenterSidebar {
@@ -62,8 +100,10 @@ Item {
                 objectName: "sectionPage"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                active: root.showsSections
                 sourceComponent: {
                     switch (centreState.currentSection) {
+                    case ParentManagementSection.Profiles: return profilesPage
                     case ParentManagementSection.Ledger: return ledgerPage
                     case ParentManagementSection.Emergency: return emergencyPage
                     case ParentManagementSection.Activity: return activityPage
@@ -73,6 +113,13 @@ Item {
                     return null
                 }
             }
+        }
+    }
+
+    Component {
+        id: profilesPage
+        ChildProfilesPage {
+            centre: centreState
         }
     }
 

@@ -3,7 +3,9 @@
 // a keychain in memory.
 #include "tests/Kivora/QuickTestSupport.h"
 
+#include "Kivora/ParentAccess/MacAdmin.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
@@ -12,6 +14,7 @@
 #include "tests/Kivora/ParentCenter/ParentCenterTestSupport.h"
 
 #include <QDir>
+#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
@@ -22,6 +25,33 @@ Q_IMPORT_QML_PLUGIN(Kivora_NavigationPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
 
 namespace kivora::test {
+
+/// The parent PIN record as the QML tests need it (`ParentPINRecord`): the parent PIN
+/// "2468", with or without a security question and a bound fingerprint.
+class ParentPINRecord : public QObject {
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void store(bool withQuestion) const
+    {
+        LocalPIN record;
+        record.verifier = pin();
+        if (withQuestion) {
+            record.recoveryQuestion = QStringLiteral("第一只玩具叫什么？");
+            record.recoveryAnswer = PINVerifier::make(LocalPIN::normalizedAnswer(QStringLiteral("小熊")));
+            record.biometricState = QByteArrayLiteral("reader-1:finger-a");
+        }
+        record.save();
+        MacAdmin::shared().refresh();
+    }
+
+private:
+    static const PINVerifier &pin()
+    {
+        static const PINVerifier verifier = PINVerifier::make(QStringLiteral("2468"));
+        return verifier;
+    }
+};
 
 class ParentCenterQuickTestSetup : public QuickTestSetup {
     Q_OBJECT
@@ -41,6 +71,10 @@ public slots:
                                         ActivityModule::lifecycle);
         // 小红's ledger holds a row altered behind the wallet's back.
         tamperWithLedger(ChildSession::shared(), testing::profileID(2));
+        // Parent access is set up: the centre shows its sections.
+        static ParentPINRecord record;
+        record.store(false);
+        qmlRegisterSingletonInstance("KivoraParentCenterTest", 1, 0, "ParentPINRecord", &record);
     }
 };
 

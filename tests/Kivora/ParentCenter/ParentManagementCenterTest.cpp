@@ -41,12 +41,12 @@ private slots:
     {
         ChildSession session(false);
         ParentManagementCenter centre(session);
-        QCOMPARE(centre.currentSection(), int(Section::Ledger));
+        QCOMPARE(centre.currentSection(), int(Section::Profiles));
         QVERIFY(!centre.navigator().canGoBack());
         QVERIFY(!centre.navigator().canGoForward());
 
         QSignalSpy changes(&centre, &ParentManagementCenter::currentSectionChanged);
-        centre.requestSection(Section::Ledger);
+        centre.requestSection(Section::Profiles);
         QCOMPARE(changes.size(), 0);
 
         centre.requestSection(Section::Emergency);
@@ -110,7 +110,9 @@ private slots:
         reopened.openDamagedLedger();
         QCOMPARE(reopened.selectedChild(), xiaohong);
         QCOMPARE(reopened.currentSection(), int(Section::Ledger));
-        QVERIFY(!reopened.navigator().canGoBack());
+        // The ledger took the place of the section shown, without an entry of its own.
+        QCOMPARE(reopened.navigator().backTitle(), QStringLiteral("孩子档案与学习"));
+        QVERIFY(!reopened.navigator().canGoForward());
     }
 };
 

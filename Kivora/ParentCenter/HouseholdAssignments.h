@@ -1,0 +1,42 @@
+#pragma once
+
+#include "KivoraCore/Household/MacAssignment.h"
+
+#include <QUuid>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace kivora {
+
+/// The household's side of the parent's profile page: settling a household child the
+/// family assigned to this computer, and the sync pass that follows. GUI thread.
+class HouseholdAssignments {
+public:
+    /// Text of a settling that no longer matches the computer's current assignments.
+    static inline const QString assignmentChanged = QStringLiteral("家庭分配已变化，请刷新后重新选择。");
+
+    virtual ~HouseholdAssignments() = default;
+
+    /// The program's household connection.
+    static HouseholdAssignments &shared();
+
+    /// Links the household child of `assignment` to the local profile `localProfile`, or gives
+    /// it a profile of its own without one; the assignment then leaves the session's pending
+    /// list and the profiles are published again. Throws `assignmentChanged` when the
+    /// computer holds no such assignment now, and the store's errors.
+    virtual QCoro::Task<> acceptAssignment(MacAssignment assignment, std::optional<QUuid> localProfile) = 0;
+    /// One sync pass with the household; keeps its problems to itself.
+    virtual QCoro::Task<> refresh() = 0;
+};
+
+/// The connection of a computer that reads no assignments from a family cloud: nothing is
+/// ever pending, so nothing can be settled; the sync pass is the pairing's own.
+class UnpairedHouseholdAssignments : public HouseholdAssignments {
+public:
+    QCoro::Task<> acceptAssignment(MacAssignment assignment, std::optional<QUuid> localProfile) override;
+    QCoro::Task<> refresh() override;
+};
+
+} // namespace kivora

@@ -1,0 +1,164 @@
+#include "tests/e2e/FamilyDesktopDriver.h"
+
+#include "tests/e2e/KivoraProcess.h"
+#include "tests/support/DesktopSession.h"
+
+#include "KivoraCore/ParentAccess/LocalPIN.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+
+namespace kivora::test {
+
+bool FamilyDesktopDriver::enter(DesktopSession &desktop)
+{
+    if (!desktop.isReady()) {
+        qWarning().noquote() << desktop.failure();
+        return false;
+    }
+    desktop.enter();
+    // The keychain of this process picks its store again, now on the test's desktop.
+    Keychain::setSharedBackendForTesting(nullptr);
+    return true;
+}
+
+void FamilyDesktopDriver::setUpComputer(const QString &parentPIN, const QString &childName,
+                                        const std::optional<QString> &childPIN)
+{
+    LocalPIN record = LocalPIN::load();
+    record.setVerifier(PINVerifier::make(parentPIN), std::nullopt);
+    record.save();
+    ChildProfiles profiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false);
+    const ChildProfile child = profiles.create(childName);
+    if (childPIN)
+        QCoro::waitFor(profiles.resetChildPIN(child, *childPIN));
+}
+
+std::optional<uint32_t> FamilyDesktopDriver::launch(KivoraProcess &kivora, const DesktopSession &desktop,
+                                                    ScreenReader &reader)
+{
+    if (!reader.isConnected()) {
+        qWarning() << "no accessibility bus";
+        return std::nullopt;
+    }
+    if (!kivora.startOnDesktop(desktop)) {
+        qWarning() << "the program did not start";
+        return std::nullopt;
+    }
+    std::optional<uint32_t> window;
+    QDeadlineTimer deadline(20000);
+    while (!(window = m_display.findWindow(QStringLiteral("Kivora"))) && !deadline.hasExpired())
+        QTest::qWait(100);
+    if (!window)
+        qWarning().noquote() << "no window:" << kivora.errorOutput();
+    else
+        m_input.focus(*window);
+    return window;
+}
+
+void FamilyDesktopDriver::quitWithParentPIN(KivoraProcess &kivora, uint32_t window, const QString &parentPIN)
+{
+    m_input.focus(window);
+    m_input.chord(XKeyInjector::ControlL, XKeyInjector::Q);
+    QTest::qWait(500);
+    m_input.typeDigits(parentPIN);
+    m_input.tap(XKeyInjector::Return);
+    QVERIFY2(kivora.waitForExit(15000), "the program did not quit on Ctrl+Q and the parent PIN");
+}
+
+void FamilyDesktopDriver::lockOutChildPIN(ScreenReader &reader, const QString &childName, const QString &rightPIN)
+{
+    waitFor(reader, QStringLiteral("需要孩子 PIN"));
+    clickButton(reader, childName);
+    waitFor(reader, QStringLiteral("登录%1的档案").arg(childName));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        m_input.typeDigits(QStringLiteral("0000"));
+        m_input.tap(XKeyInjector::Return);
+        QTRY_COMPARE_WITH_TIMEOUT(journalCount(journal(), QStringLiteral("孩子登录失败")), attempt, 15000);
+    }
+    m_input.typeDigits(rightPIN);
+    m_input.tap(XKeyInjector::Return);
+    std::optional<QString> lockout;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (lockout = nameStartingWith(reader.controls(application), QStringLiteral("尝试次数过多，请在 "))).has_value(),
+        15000);
+    QVERIFY2(lockout->endsWith(QStringLiteral(" 后重试。")), qPrintable(*lockout));
+    QCOMPARE(journalCount(journal(), QStringLiteral("孩子登录失败")), 4);
+    QCOMPARE(journalCount(journal(), QStringLiteral("孩子登录"), QStringLiteral("孩子 PIN")), 0);
+}
+
+void FamilyDesktopDriver::typeInto(ScreenReader &reader, const QString &name, const QString &text, int index)
+{
+    std::optional<QRect> place;
+    QDeadlineTimer deadline(30000);
+    while (!(place = fieldPlace(reader, name, index)) && !deadline.hasExpired())
+        QTest::qWait(100);
+    QVERIFY2(place, qPrintable(QStringLiteral("no field %1").arg(name)));
+    m_input.click(place->center(), 1);
+    QTest::qWait(200);
+    QVERIFY(m_input.typeText(text));
+}
+
+std::optional<QRect> FamilyDesktopDriver::fieldPlace(ScreenReader &reader, const QString &name, int index)
+{
+    for (const ScreenReader::Control &control : reader.controls(application)) {
+        if (control.role == QStringLiteral("text") && control.name == name && index-- == 0)
+            return control.place;
+    }
+    return std::nullopt;
+}
+
+void FamilyDesktopDriver::clickButton(ScreenReader &reader, const QString &name)
+{
+    std::optional<QRect> place;
+    QTRY_VERIFY2_WITH_TIMEOUT((place = reader.find(application, ScreenReader::button, name)).has_value(),
+                              qPrintable(QStringLiteral("no button %1").arg(name)), 30000);
+    m_input.click(place->center(), 1);
+}
+
+void FamilyDesktopDriver::waitFor(ScreenReader &reader, const QString &name)
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(reader.controls(application), name), qPrintable(name), 30000);
+}
+
+bool FamilyDesktopDriver::shows(const QList<ScreenReader::Control> &controls, const QString &name)
+{
+    return std::any_of(controls.cbegin(), controls.cend(),
+                       [&](const ScreenReader::Control &control) { return control.name == name; });
+}
+
+std::optional<QString> FamilyDesktopDriver::nameStartingWith(const QList<ScreenReader::Control> &controls,
+                                                             const QString &start)
+{
+    for (const ScreenReader::Control &control : controls) {
+        if (control.name.startsWith(start))
+            return control.name;
+    }
+    return std::nullopt;
+}
+
+QByteArray FamilyDesktopDriver::journal()
+{
+    QFile file(AppPaths::dataRoot() + QStringLiteral("/activity.jsonl"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+qsizetype FamilyDesktopDriver::journalCount(const QByteArray &journal, const QString &action, const QString &detail)
+{
+    qsizetype count = 0;
+    for (const QByteArray &line : journal.split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        count += text.contains(QStringLiteral("\"action\":\"") + action + u'"') && text.contains(detail);
+    }
+    return count;
+}
+
+} // namespace kivora::test

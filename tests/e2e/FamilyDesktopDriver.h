@@ -1,0 +1,74 @@
+#pragma once
+
+#include "tests/support/ScreenReader.h"
+#include "tests/support/XKeyInjector.h"
+#include "tests/support/XWindowProbe.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace kivora::test {
+
+class DesktopSession;
+class KivoraProcess;
+
+/// What the desktop road tests do with the real program: start it on a test desktop as the
+/// desktop starts it, read it through the screen reader, click its buttons, type into its
+/// fields with real keys, read its journal and quit it with the parent PIN. Failures are
+/// reported with QtTest's macros, so callers check QTest::currentTestFailed().
+class FamilyDesktopDriver {
+public:
+    static inline const QString application = QStringLiteral("kivora");
+
+    bool isConnected() const { return m_display.isConnected() && m_input.isConnected(); }
+    XKeyInjector &input() { return m_input; }
+
+    /// Moves this process onto the test's desktop, whose keychain its code then uses.
+    static bool enter(DesktopSession &desktop);
+    /// A computer a parent set up before: the parent PIN `parentPIN` and the profile of the
+    /// child `childName`, made by the profile store the way the parent centre makes it, with
+    /// `childPIN` as its child PIN.
+    static void setUpComputer(const QString &parentPIN, const QString &childName,
+                              const std::optional<QString> &childPIN);
+
+    /// Starts the program as the desktop starts it, not in test mode and readable by the
+    /// screen reader, and focuses its window once it shows; nothing when it does not.
+    std::optional<uint32_t> launch(KivoraProcess &kivora, const DesktopSession &desktop, ScreenReader &reader);
+    /// Ctrl+Q, then `parentPIN` on the card the quit guard raises.
+    void quitWithParentPIN(KivoraProcess &kivora, uint32_t window, const QString &parentPIN);
+
+    /// A protected single child is not signed in by itself: picks `childName` in the chooser,
+    /// types three wrong PINs, each journaled as a refused sign-in, then `rightPIN`, which
+    /// the lock-out refuses too, naming the end of the wait; nobody is signed in.
+    void lockOutChildPIN(ScreenReader &reader, const QString &childName, const QString &rightPIN);
+
+    /// Clicks the `index`th text field named `name` and types `text` into it.
+    void typeInto(ScreenReader &reader, const QString &name, const QString &text, int index = 0);
+    /// Clicks the middle of the button named `name` once it shows.
+    void clickButton(ScreenReader &reader, const QString &name);
+    /// Waits for a control named `name` to show.
+    void waitFor(ScreenReader &reader, const QString &name);
+
+    static bool shows(const QList<ScreenReader::Control> &controls, const QString &name);
+    /// The first control whose name begins with `start`.
+    static std::optional<QString> nameStartingWith(const QList<ScreenReader::Control> &controls,
+                                                   const QString &start);
+    /// The journal of the test's data folder.
+    static QByteArray journal();
+    /// How many journal lines name `action` and hold `detail`.
+    static qsizetype journalCount(const QByteArray &journal, const QString &action,
+                                  const QString &detail = QString());
+
+private:
+    static std::optional<QRect> fieldPlace(ScreenReader &reader, const QString &name, int index);
+
+    XWindowProbe m_display;
+    XKeyInjector m_input;
+};
+
+} // namespace kivora::test
