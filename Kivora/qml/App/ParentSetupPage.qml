@@ -14,9 +14,6 @@ Item {
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     property int grade: 1
 
-    // The parent PIN was set up on this page.
-    signal parentPINSaved()
-
     objectName: "parentSetupPage"
 
     ParentSetup {
@@ -24,7 +21,6 @@ Item {
         onParentPINSaved: {
             pinField.text = ""
             confirmationField.text = ""
-            root.parentPINSaved()
         }
         onChildAdded: {
             nicknameField.text = ""

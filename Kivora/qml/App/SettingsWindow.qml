@@ -4,7 +4,8 @@ import Kivora.DesignSystem
 import Kivora.App
 
 // The settings window, fixed at 880 × 580: the locked parent settings, which open into the
-// parent centre. Hiding the window locks them again.
+// parent centre. Showing the window reads the parent-access state afresh; hiding it locks
+// the settings again.
 ApplicationWindow {
     id: settingsWindow
 
@@ -18,7 +19,12 @@ ApplicationWindow {
     maximumHeight: 580
     color: EnvironmentValues.kivoraPalette.canvas
 
-    onVisibleChanged: if (!visible) lockedSettings.settings.lock()
+    onVisibleChanged: {
+        if (visible)
+            MacAdmin.refresh()
+        else
+            lockedSettings.settings.lock()
+    }
 
     LockedParentSettings {
         id: lockedSettings

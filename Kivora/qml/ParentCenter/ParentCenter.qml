@@ -11,8 +11,8 @@ import Kivora.ParentCenter
 // the page of the current section. A host shows it (in place of the child's content, or
 // in the unlocked parent settings), names the leave button and decides what leaving means.
 // Until parent access is set up the centre shows the first-run set-up page, which stays
-// for the rest of the visit once it set the parent PIN (it also adds the children); a host
-// that entered before a PIN existed gets the sections after verifying here.
+// for the rest of the visit (it also adds the children); a host that entered for set-up
+// while a PIN already existed gets the sections after verifying here.
 Item {
     id: root
 
@@ -20,11 +20,13 @@ Item {
     // How the host entered the centre (ParentCenterEntry).
     property int access: ParentCenterEntry.Authorized
     readonly property bool accessSetUp: MacAdmin.configured && MacAdmin.problem === ""
-    readonly property bool showsSetup: !accessSetUp || setUpHere
+    readonly property bool showsSetup: !accessSetUp || setupThisVisit
     readonly property bool showsSections: !showsSetup
                                           && (access === ParentCenterEntry.Authorized || centreState.initializedHere)
-    // The set-up page of this visit set the parent PIN.
-    property bool setUpHere: false
+    // The set-up page showed during this visit: it stays until the parent leaves.
+    property bool setupThisVisit: false
+
+    onAccessSetUpChanged: if (!accessSetUp) setupThisVisit = true
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property ParentManagementCenter centre: centreState
 
@@ -34,7 +36,11 @@ Item {
         id: centreState
     }
 
-    Component.onCompleted: centreState.openDamagedLedger()
+    Component.onCompleted: {
+        if (!accessSetUp)
+            setupThisVisit = true
+        centreState.openDamagedLedger()
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -60,7 +66,6 @@ Item {
             active: root.showsSetup
             sourceComponent: ParentSetupPage {
                 profiles: centreState.availableChildren
-                onParentPINSaved: root.setUpHere = true
             }
         }
 

@@ -1,0 +1,177 @@
+#include "tests/e2e/KivoraProcess.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/ScreenReader.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/XKeyInjector.h"
+#include "tests/support/XWindowProbe.h"
+
+#include "KivoraCore/ParentAccess/LocalPIN.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+const QString settingsApplication = QStringLiteral("kivora");
+const QString lockedTitle = QStringLiteral("家长管理设置（已锁定）");
+// The parent centre's sidebar.
+const QString centreTitle = QStringLiteral("家长管理菜单");
+
+QByteArray settingsTestJournal()
+{
+    QFile file(AppPaths::dataRoot() + QStringLiteral("/activity.jsonl"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+/// A parent's settings window on a real desktop with a keyring: it opens locked, a wrong
+/// PIN leaves it locked, the right one opens the parent centre, two idle minutes (the
+/// program's clock moved ahead by the test) lock it again; and closing the child's window
+/// asks for the parent PIN before it closes.
+class ParentSettingsDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_display.isConnected(), "no X display: run this test under xvfb-run");
+        QVERIFY(m_input.isConnected());
+    }
+
+    void theSettingsOpenLockedAndLockAgainAfterIdling()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        desktop.enter();
+        // The keychain of this process picks its store again, now on the test's desktop.
+        Keychain::setSharedBackendForTesting(nullptr);
+        LocalPIN record;
+        record.verifier = PINVerifier::make(QStringLiteral("2468"));
+        record.save();
+
+        QTemporaryDir clockFolder;
+        QVERIFY(clockFolder.isValid());
+        const QString clockOffset = clockFolder.filePath(QStringLiteral("clock-offset"));
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+        KivoraProcess kivora(QStringList{});
+        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_CLOCK_OFFSET_FILE"), clockOffset);
+        QVERIFY(kivora.startOnDesktop(desktop));
+        std::optional<uint32_t> training;
+        QByteArray errors;
+        QTRY_VERIFY2_WITH_TIMEOUT((training = m_display.findWindow(QStringLiteral("Kivora"))).has_value(),
+                                  (errors += kivora.errorOutput()).constData(), 20000);
+
+        // The settings, from the program's menu: locked.
+        clickNamed(reader, QStringLiteral("Kivora"), QStringLiteral("menu bar"));
+        clickNamed(reader, QStringLiteral("设置…"));
+        std::optional<uint32_t> settings;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = m_display.findWindow(QStringLiteral("设置"))).has_value(), 20000);
+        waitFor(reader, lockedTitle);
+        QVERIFY(!shows(reader, centreTitle));
+
+        // A wrong PIN: still locked.
+        clickNamed(reader, QStringLiteral("解锁家长设置"));
+        waitForPad(reader);
+        m_input.typeDigits(QStringLiteral("1357"));
+        m_input.tap(XKeyInjector::Return);
+        waitFor(reader, QStringLiteral("管理员 PIN 不正确。"));
+        QVERIFY(settingsTestJournal().contains("进入家长管理中心 · 管理员 PIN 不正确。"));
+        QVERIFY2(!shows(reader, centreTitle), "a wrong PIN opened the parent centre");
+
+        // The right PIN: the centre, with its way back to the lock.
+        m_input.typeDigits(QStringLiteral("2468"));
+        m_input.tap(XKeyInjector::Return);
+        waitFor(reader, centreTitle);
+        QVERIFY(reader.find(settingsApplication, ScreenReader::button, QStringLiteral("锁定家长设置")).has_value());
+        QVERIFY(!shows(reader, lockedTitle));
+
+        // A short pause keeps it open; two idle minutes on the program's clock lock it.
+        QTest::qWait(2500);
+        QVERIFY(shows(reader, centreTitle));
+        writeClockOffset(clockOffset, 121);
+        waitFor(reader, lockedTitle);
+        QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, centreTitle), 10000);
+
+        // Closing the child's window asks the parent first and closes only after the PIN.
+        m_display.requestClose(*training);
+        waitForPad(reader);
+        QVERIFY(m_display.findWindow(QStringLiteral("Kivora")).has_value());
+        m_input.typeDigits(QStringLiteral("0000"));
+        m_input.tap(XKeyInjector::Return);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsTestJournal().contains("关闭 Kivora 主窗口 · 管理员 PIN 不正确。"), 15000);
+        QVERIFY2(m_display.findWindow(QStringLiteral("Kivora")).has_value(), "a wrong PIN closed the window");
+        m_input.typeDigits(QStringLiteral("2468"));
+        m_input.tap(XKeyInjector::Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_display.findWindow(QStringLiteral("Kivora")).has_value(), 15000);
+        QVERIFY(settingsTestJournal().contains("关闭 Kivora 主窗口 · PIN"));
+        QVERIFY(kivora.isRunning());
+        QVERIFY2(!kivora.errorOutput().contains("2468"), "the PIN reached the program's log");
+
+        kivora.process().kill();
+        kivora.process().waitForFinished(5000);
+    }
+
+private:
+    static void writeClockOffset(const QString &path, int seconds)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::number(seconds));
+    }
+
+    static bool shows(ScreenReader &reader, const QString &name)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(settingsApplication);
+        return std::any_of(controls.cbegin(), controls.cend(),
+                           [&](const ScreenReader::Control &control) { return control.name == name; });
+    }
+
+    void waitFor(ScreenReader &reader, const QString &name)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(reader, name), qPrintable(name), 20000);
+    }
+
+    /// The PIN pad takes the digits once it is up.
+    void waitForPad(ScreenReader &reader)
+    {
+        waitFor(reader, QStringLiteral("请输入管理员 PIN"));
+        QTRY_VERIFY2_WITH_TIMEOUT(reader.find(settingsApplication, ScreenReader::button, QStringLiteral("确认")).has_value(),
+                                  "no PIN pad", 20000);
+        QTest::qWait(300);
+    }
+
+    /// Clicks the visible control named `name` (with the role `role`, when one is given).
+    void clickNamed(ScreenReader &reader, const QString &name, const QString &role = QString())
+    {
+        std::optional<QRect> place;
+        const auto locate = [&] {
+            for (const ScreenReader::Control &control : reader.controls(settingsApplication)) {
+                if (control.name == name && !control.place.isEmpty() && (role.isEmpty() || control.role == role)) {
+                    place = control.place;
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(locate(), qPrintable(QStringLiteral("nothing named %1").arg(name)), 20000);
+        if (!place)
+            return;
+        m_input.click(place->center(), 1);
+        QTest::qWait(300);
+    }
+
+    XWindowProbe m_display;
+    XKeyInjector m_input;
+};
+
+KIVORA_REGISTER_TEST(ParentSettingsDesktopTest)
+#include "ParentSettingsDesktopTest.moc"
