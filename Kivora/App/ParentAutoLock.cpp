@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QQuickItem>
 
 namespace kivora {
 
@@ -62,11 +63,30 @@ void ParentAutoLock::setEnabled(bool enabled)
     emit enabledChanged();
 }
 
+void ParentAutoLock::setWindow(QWindow *window)
+{
+    if (window == m_window)
+        return;
+    m_window = window;
+    emit windowChanged();
+}
+
 bool ParentAutoLock::eventFilter(QObject *watched, QEvent *event)
 {
-    if (isPersonsInput(event->type()))
+    if (isPersonsInput(event->type()) && isInputToWindow(watched))
         noteInput();
     return QObject::eventFilter(watched, event);
+}
+
+bool ParentAutoLock::isInputToWindow(QObject *receiver) const
+{
+    if (!m_window)
+        return false;
+    QWindow *window = qobject_cast<QWindow *>(receiver);
+    if (const auto *item = qobject_cast<QQuickItem *>(receiver))
+        window = item->window();
+    // A dialog shown over the window belongs to it.
+    return window && (window == m_window || window->transientParent() == m_window);
 }
 
 void ParentAutoLock::noteInput()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <chrono>
@@ -9,8 +11,9 @@
 namespace kivora {
 
 /// Closes what a parent opened once nobody is at it: while `enabled`, it emits `lock`
-/// after `idleLimit` without any key, pointer or wheel input to the program (checked every
-/// `checkPeriod`), and at once when the program stops being the active one (the person
+/// after `idleLimit` without any key, pointer or wheel input to `window` or to a dialog
+/// shown over it (checked every `checkPeriod`; input to other windows, or while no window
+/// is set, is not counted), and at once when the program stops being the active one (the person
 /// switched to another program or session, or the screen locked) unless the desktop's own
 /// dialog took the focus (`SystemDialogState`). Idle time is read on the continuous clock
 /// (`Clock::current()`), so it counts while the machine sleeps and a test can move it.
@@ -19,6 +22,7 @@ class ParentAutoLock : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
 
 public:
     static constexpr std::chrono::milliseconds standardIdleLimit{120'000};
@@ -33,8 +37,12 @@ public:
     /// Enabling starts the idle time afresh.
     void setEnabled(bool enabled);
 
+    QWindow *window() const { return m_window; }
+    void setWindow(QWindow *window);
+
 signals:
     void enabledChanged();
+    void windowChanged();
     void lock();
 
 protected:
@@ -44,9 +52,11 @@ private:
     void check();
     void applicationStateChanged(Qt::ApplicationState state);
     void noteInput();
+    bool isInputToWindow(QObject *receiver) const;
 
     std::chrono::milliseconds m_idleLimit;
     QTimer m_check;
+    QPointer<QWindow> m_window;
     /// The continuous-clock time of the last input, in seconds.
     double m_lastInput = 0;
     bool m_enabled = false;

@@ -23,6 +23,7 @@ Item {
 
     // An open parent centre closes after two idle minutes or when the program is left.
     ParentAutoLock {
+        window: root.Window.window
         enabled: homeState.parentReady && homeState.parentCenterOpen
         onLock: homeState.leaveParentCenter()
     }

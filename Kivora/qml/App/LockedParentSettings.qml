@@ -23,6 +23,7 @@ Item {
     }
 
     ParentAutoLock {
+        window: root.Window.window
         enabled: lockState.autoLockEnabled
         onLock: lockState.lock()
     }

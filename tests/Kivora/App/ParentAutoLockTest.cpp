@@ -7,12 +7,19 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace kivora;
 using namespace std::chrono_literals;
 
 class ParentAutoLockTest : public QObject {
     Q_OBJECT
+
+    static void pressKey(QObject *receiver)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+        QCoreApplication::sendEvent(receiver, &press);
+    }
 
 private slots:
     void locksAfterIdlingOnlyWhileEnabled()
@@ -30,20 +37,48 @@ private slots:
         QCOMPARE(locks.count(), 0);
     }
 
-    void inputKeepsTheCentreOpen()
+    void inputToTheWindowKeepsTheCentreOpen()
     {
+        QWindow settings;
+        QWindow sheet;
+        sheet.setTransientParent(&settings);
         ParentAutoLock autoLock(250ms, 20ms);
+        autoLock.setWindow(&settings);
         QSignalSpy locks(&autoLock, &ParentAutoLock::lock);
         autoLock.setEnabled(true);
-        QObject receiver;
         QDeadlineTimer typing(700);
-        while (!typing.hasExpired()) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-            QCoreApplication::sendEvent(&receiver, &press);
+        for (int key = 0; !typing.hasExpired(); ++key) {
+            pressKey(key % 2 == 0 ? &settings : &sheet);
             QTest::qWait(50);
         }
         QCOMPARE(locks.count(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(locks.count() > 0, 2000);
+    }
+
+    // Input elsewhere in the program, or before the window is known, is nobody at the centre.
+    void inputElsewhereDoesNotCount_data()
+    {
+        QTest::addColumn<bool>("windowKnown");
+        QTest::newRow("another window") << true;
+        QTest::newRow("no window yet") << false;
+    }
+
+    void inputElsewhereDoesNotCount()
+    {
+        QFETCH(bool, windowKnown);
+        QWindow settings;
+        QWindow training;
+        ParentAutoLock autoLock(250ms, 20ms);
+        if (windowKnown)
+            autoLock.setWindow(&settings);
+        QSignalSpy locks(&autoLock, &ParentAutoLock::lock);
+        autoLock.setEnabled(true);
+        QDeadlineTimer typing(700);
+        while (!typing.hasExpired() && locks.isEmpty()) {
+            pressKey(windowKnown ? &training : &settings);
+            QTest::qWait(50);
+        }
+        QVERIFY(!locks.isEmpty());
     }
 
     void leavingTheProgramLocksUnlessTheDesktopsDialogTookTheFocus()
