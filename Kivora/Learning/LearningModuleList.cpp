@@ -2,6 +2,8 @@
 
 #include "Kivora/Learning/TrainingViewState.h"
 
+#include <algorithm>
+
 namespace kivora {
 
 ModuleGroup LearningModuleList::moduleGroup(Group group)
@@ -70,6 +72,20 @@ void LearningModuleList::rebuild()
     const QList<Module> modules = m_viewState ? m_viewState->modules(moduleGroup(m_group)) : QList<Module>();
     if (modules == m_modules)
         return;
+    // The same modules with new statuses, badges or locks change in place: the hall's cards
+    // stay and only their texts follow.
+    const auto samePage = [](const Module &one, const Module &other) { return one.id == other.id; };
+    if (std::equal(modules.cbegin(), modules.cend(), m_modules.cbegin(), m_modules.cend(), samePage)) {
+        qsizetype first = 0;
+        while (modules.at(first) == m_modules.at(first))
+            ++first;
+        qsizetype last = modules.size() - 1;
+        while (modules.at(last) == m_modules.at(last))
+            --last;
+        m_modules = modules;
+        emit dataChanged(index(int(first)), index(int(last)));
+        return;
+    }
     const bool countChanges = modules.size() != m_modules.size();
     beginResetModel();
     m_modules = modules;

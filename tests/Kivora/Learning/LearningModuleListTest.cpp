@@ -140,8 +140,15 @@ private slots:
         const QModelIndex rewards = list.index(0);
         QCOMPARE(list.data(rewards, LearningModuleList::StatusRole).toString(), QStringLiteral("0 张心愿券"));
         QCOMPARE(list.data(rewards, LearningModuleList::BadgeRole).toString(), QStringLiteral("0 张"));
+        QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
         window.adjust(7, QStringLiteral("按时完成作业"));
         QCOMPARE(list.data(list.index(0), LearningModuleList::StatusRole).toString(), QStringLiteral("7 张心愿券"));
+        // The row changes in place; the cards showing the list stay.
+        QCOMPARE(reset.size(), 0);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.constLast().at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.constLast().at(1).toModelIndex().row(), 0);
         QCOMPARE(list.data(list.index(0), LearningModuleList::PageRole).toInt(), int(Trainer::Page::rewards));
         QCOMPARE(list.data(list.index(0), LearningModuleList::ColorRole).toString(), QStringLiteral("brandGold"));
     }
