@@ -1,6 +1,6 @@
 #include "Kivora/App/ParentAutoLock.h"
 
-#include "Kivora/App/SystemDialogState.h"
+#include "Kivora/DesignSystem/SystemDialogState.h"
 #include "KivoraPlatform/Clock/Clock.h"
 
 #include <QEvent>

@@ -1,111 +1,32 @@
 #include "Kivora/Learning/LearningModuleList.h"
 
-#include "Kivora/Learning/LearningUnlocks.h"
 #include "Kivora/Learning/TrainingViewState.h"
-#include "KivoraCore/Puzzles/MiniGameKind.h"
-#include "KivoraCore/Session/ChildSession.h"
-#include "KivoraCore/Typing/Lesson.h"
 
 #include <algorithm>
 
 namespace kivora {
 
-namespace {
-
-using ModulePage = Trainer::Page;
-
-QString typingStatus(int unlocked)
-{
-    const QList<Lesson> &lessons = Lesson::all();
-    const int position = std::clamp(unlocked - 1, 0, int(lessons.size()) - 1);
-    return QStringLiteral("L%1 · %2").arg(unlocked).arg(lessons.at(position).name);
-}
-
-LearningModule typingModule(const LearningModule::Inputs &inputs)
-{
-    const int unlocked = inputs.progress.unlocked;
-    return {ModulePage::typing, "键盘指法", "keyboard", "brandPrimary", "让十根手指找到自己的位置，一起闯过五级指法课。",
-            typingStatus(unlocked), QStringLiteral("L%1").arg(unlocked), false};
-}
-
-LearningModule readingModule(const LearningModule::Inputs &inputs)
-{
-    const bool reading = LearningUnlocks::reading(inputs.learning, inputs.progress);
-    const bool inputMethod = LearningUnlocks::inputMethod(inputs.learning);
-    const QString status = reading ? QStringLiteral("中英文跟打")
-                           : inputMethod ? QStringLiteral("中文跟打")
-                                         : QStringLiteral("通关 L4 解锁");
-    return {ModulePage::reading, "打字练习", "character.textbox", "brandWarm", "跟打短文和诗词，在字里行间读懂故事。",
-            status, std::nullopt, !reading && !inputMethod};
-}
-
-LearningModule vocabularyModule(const LearningModule::Inputs &inputs)
-{
-    const qint64 grade = inputs.learning ? inputs.learning->grade : 1;
-    const QString status = QStringLiteral("%1 年级").arg(grade);
-    return {ModulePage::vocabulary, "背单词", "character.book.closed.fill", "brandMint",
-            "看图识词、听读发音，再来复习学过的词。", status, status, false};
-}
-
-QList<LearningModule> studyModules(const LearningModule::Inputs &inputs)
-{
-    return {typingModule(inputs), readingModule(inputs), vocabularyModule(inputs),
-            {ModulePage::assistant, "AI 对话", "sparkles", "brandPrimary", "把好奇的问题说出来，和 AI 一起探索。", "问答伙伴",
-             std::nullopt, false}};
-}
-
-QList<LearningModule> playModules(const LearningModule::Inputs &inputs)
-{
-    const QString videos = QStringLiteral("%1 部视频 · %2 个网站").arg(inputs.libraryVideos).arg(inputs.allowedSites);
-    const QString games = QStringLiteral("%1 款益智游戏").arg(MiniGameKind::allCases().size());
-    return {{ModulePage::rewards, "我的奖励", "ticket.fill", "brandGold", "用心愿券换一份礼物，或兑换观看时长。",
-             QStringLiteral("%1 张心愿券").arg(inputs.balance), QStringLiteral("%1 张").arg(inputs.balance), false},
-            {ModulePage::videos, "视频库", "film.stack", "brandCoral", "看看家长收藏的视频和允许访问的网站。", videos,
-             std::nullopt, false},
-            {ModulePage::games, "小游戏", "gamecontroller.fill", "brandMint", "棋类对战、益智闯关与字母雨", games, std::nullopt,
-             false}};
-}
-
-LearningModule connectFamilyModule(const LearningModule::Inputs &inputs)
-{
-    const qint64 unread = inputs.linkedToFamily ? inputs.unreadMessages : 0;
-    const QString status = unread >= 1          ? QStringLiteral("%1 条未读").arg(unread)
-                           : inputs.linkedToFamily ? QStringLiteral("已连接家庭")
-                                                   : QStringLiteral("可选");
-    const std::optional<QString> badge = unread >= 1 ? std::optional(QString::number(unread)) : std::nullopt;
-    return {ModulePage::connectFamily, "连接家人", "person.2.fill", "brandCoral", "和家人聊天或一起下棋", status, badge, false};
-}
-
-QList<LearningModule> familyModules(const LearningModule::Inputs &inputs)
-{
-    return {{ModulePage::files, "文件库", "folder.fill", "brandWarm", "查看家长分享的资料", "图片与文档", std::nullopt, false},
-            {ModulePage::map, "地图", "map.fill", "brandMint", "搜索地点、查看路线", "百度地图", std::nullopt, false},
-            connectFamilyModule(inputs)};
-}
-
-} // namespace
-
-QList<LearningModule> LearningModuleList::modules(Group group, const LearningModule::Inputs &inputs)
+ModuleGroup LearningModuleList::moduleGroup(Group group)
 {
     switch (group) {
     case Group::Study:
-        return studyModules(inputs);
+        return ModuleGroup::study;
     case Group::Play:
-        return playModules(inputs);
+        return ModuleGroup::play;
     case Group::Family:
-        return familyModules(inputs);
+        return ModuleGroup::family;
     }
-    return {};
+    return ModuleGroup::study;
 }
 
-QString LearningModuleList::actionText(const LearningModule &module)
+QString LearningModuleList::actionText(const Module &module)
 {
     switch (module.id) {
-    case ModulePage::vocabulary:
+    case Trainer::Page::vocabulary:
         return QStringLiteral("去背单词");
-    case ModulePage::reading:
+    case Trainer::Page::reading:
         return module.locked ? QStringLiteral("查看解锁条件") : QStringLiteral("开始练习");
-    case ModulePage::assistant:
+    case Trainer::Page::assistant:
         return QStringLiteral("开始对话");
     default:
         return QString();
@@ -113,23 +34,28 @@ QString LearningModuleList::actionText(const LearningModule &module)
 }
 
 LearningModuleList::LearningModuleList(QObject *parent)
-    : LearningModuleList(ChildSession::shared(), parent)
-{
-}
-
-LearningModuleList::LearningModuleList(ChildSession &session, QObject *parent)
     : QAbstractListModel(parent)
-    , m_session(session)
-    , m_follower(this, {&Trainer::progressChanged, &Trainer::totalsChanged, &Trainer::rulesChanged},
-                 [this] { rebuild(); })
 {
-    connect(&m_session, &ChildSession::profilesChanged, this, &LearningModuleList::rebuild);
 }
 
 void LearningModuleList::setViewState(TrainingViewState *viewState)
 {
-    if (m_follower.setViewState(viewState))
-        emit viewStateChanged();
+    if (viewState == m_viewState)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_viewState = viewState;
+    if (viewState) {
+        // A new model (the profile set) and every change of progress, wallet, rules or
+        // profile details reach the hall through the window's module announcements.
+        m_connections = {connect(viewState, &TrainingViewState::modulesChanged, this, &LearningModuleList::rebuild),
+                         connect(viewState, &TrainingViewState::profileChanged, this, &LearningModuleList::rebuild),
+                         connect(viewState, &QObject::destroyed, this, &LearningModuleList::rebuild,
+                                 Qt::QueuedConnection)};
+    }
+    rebuild();
+    emit viewStateChanged();
 }
 
 void LearningModuleList::setGroup(Group group)
@@ -141,30 +67,25 @@ void LearningModuleList::setGroup(Group group)
     emit groupChanged();
 }
 
-LearningModule::Inputs LearningModuleList::currentInputs() const
-{
-    LearningModule::Inputs inputs;
-    const Trainer *model = m_follower.model();
-    if (model) {
-        inputs.progress = model->progress();
-        inputs.balance = model->totals().balance;
-        inputs.allowedSites = model->rules().allowedSites().size();
-    }
-    if (const TrainingViewState *window = m_follower.viewState()) {
-        if (const auto profile = LearningUnlocks::profile(m_session, QUuid(window->profileIDText()))) {
-            inputs.learning = profile->learning;
-            inputs.linkedToFamily = profile->isLinked();
-        }
-    }
-    // This build has neither a video library nor a family chat: no videos, no unread messages.
-    return inputs;
-}
-
 void LearningModuleList::rebuild()
 {
-    const QList<LearningModule> modules = LearningModuleList::modules(m_group, currentInputs());
+    const QList<Module> modules = m_viewState ? m_viewState->modules(moduleGroup(m_group)) : QList<Module>();
     if (modules == m_modules)
         return;
+    // The same modules with new statuses, badges or locks change in place: the hall's cards
+    // stay and only their texts follow.
+    const auto samePage = [](const Module &one, const Module &other) { return one.id == other.id; };
+    if (std::equal(modules.cbegin(), modules.cend(), m_modules.cbegin(), m_modules.cend(), samePage)) {
+        qsizetype first = 0;
+        while (modules.at(first) == m_modules.at(first))
+            ++first;
+        qsizetype last = modules.size() - 1;
+        while (modules.at(last) == m_modules.at(last))
+            --last;
+        m_modules = modules;
+        emit dataChanged(index(int(first)), index(int(last)));
+        return;
+    }
     const bool countChanges = modules.size() != m_modules.size();
     beginResetModel();
     m_modules = modules;
@@ -182,7 +103,7 @@ QVariant LearningModuleList::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const LearningModule &module = m_modules.at(index.row());
+    const Module &module = m_modules.at(index.row());
     switch (role) {
     case PageRole:
         return int(module.id);
@@ -192,13 +113,13 @@ QVariant LearningModuleList::data(const QModelIndex &index, int role) const
     case IconRole:
         return module.icon;
     case ColorRole:
-        return module.color;
+        return module.colorName;
     case SummaryRole:
         return module.summary;
     case StatusRole:
         return module.status;
     case BadgeRole:
-        return module.badge.value_or(QString());
+        return module.badge;
     case LockedRole:
         return module.locked;
     case ActionTextRole:

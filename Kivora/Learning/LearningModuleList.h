@@ -1,18 +1,20 @@
 #pragma once
 
-#include "Kivora/Learning/LearningModule.h"
-#include "Kivora/Learning/LearningWindowFollower.h"
+#include "Kivora/Learning/Module.h"
+#include "Kivora/Learning/TrainingViewState.h"
 
 #include <QAbstractListModel>
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 namespace kivora {
 
-class ChildSession;
-
-/// The modules of one group of the learning window, in the module table's order, rebuilt
-/// whenever the child's progress, wallet figures, rules or profile change. Read by the
-/// module hall of the today page. GUI thread only.
+/// The modules of one group of the learning window as the module hall of the today page
+/// shows them: the rows of the window's module table (`TrainingViewState::modules`, the
+/// same the side column reads), with the hall's call to action, rebuilt whenever the window
+/// announces that its modules changed. GUI thread only.
 class LearningModuleList : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -37,17 +39,15 @@ public:
         ActionTextRole,
     };
 
-    /// The modules of `group`, built from `inputs`.
-    static QList<LearningModule> modules(Group group, const LearningModule::Inputs &inputs);
+    /// The module table's group shown for the hall's `group`.
+    static ModuleGroup moduleGroup(Group group);
     /// The call to action at the foot of a study card ("去背单词"...); empty for the typing
     /// card, which has buttons instead, and for the other groups.
-    static QString actionText(const LearningModule &module);
+    static QString actionText(const Module &module);
 
     explicit LearningModuleList(QObject *parent = nullptr);
-    /// A list that reads the profiles of `session` (the program's session for QML).
-    LearningModuleList(ChildSession &session, QObject *parent);
 
-    TrainingViewState *viewState() const { return m_follower.viewState(); }
+    TrainingViewState *viewState() const { return m_viewState; }
     void setViewState(TrainingViewState *viewState);
     Group group() const { return m_group; }
     void setGroup(Group group);
@@ -63,13 +63,12 @@ signals:
     void countChanged();
 
 private:
-    LearningModule::Inputs currentInputs() const;
     void rebuild();
 
-    ChildSession &m_session;
-    LearningWindowFollower m_follower;
+    QPointer<TrainingViewState> m_viewState;
+    QList<QMetaObject::Connection> m_connections;
     Group m_group = Group::Study;
-    QList<LearningModule> m_modules;
+    QList<Module> m_modules;
 };
 
 } // namespace kivora

@@ -38,10 +38,10 @@ double TodayOverview::ticketFraction(qint64 todayEarned, qint64 learningCap)
     return std::clamp(double(todayEarned) / double(cap), 0.0, 1.0);
 }
 
-Trainer::Page TodayOverview::recommendedPage(const LearningModule::Inputs &inputs)
+Trainer::Page TodayOverview::recommendedPage(const std::optional<LearningSettings> &learning,
+                                             const ProgressSnapshot &progress)
 {
-    const bool open = LearningUnlocks::reading(inputs.learning, inputs.progress)
-                      || LearningUnlocks::inputMethod(inputs.learning);
+    const bool open = LearningUnlocks::reading(learning, progress) || LearningUnlocks::inputMethod(learning);
     return open ? Trainer::Page::reading : Trainer::Page::typing;
 }
 
@@ -115,12 +115,9 @@ QString TodayOverview::ticketText() const
 
 LearningStates::Page TodayOverview::recommendedPage() const
 {
-    LearningModule::Inputs inputs;
-    if (model())
-        inputs.progress = model()->progress();
-    if (const auto profile = LearningUnlocks::profile(m_session, profileID()))
-        inputs.learning = profile->learning;
-    return LearningStates::Page(recommendedPage(inputs));
+    const ProgressSnapshot progress = model() ? model()->progress() : ProgressSnapshot();
+    const auto profile = LearningUnlocks::profile(m_session, profileID());
+    return LearningStates::Page(recommendedPage(profile ? profile->learning : std::nullopt, progress));
 }
 
 bool TodayOverview::routeGuideHidden() const

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Kivora/Learning/LearningModule.h"
 #include "Kivora/Learning/LearningWindowFollower.h"
+#include "KivoraCore/Household/LearningSettings.h"
 #include "KivoraCore/Trainer/LearningStates.h"
+#include "KivoraCore/Training/ProgressSnapshot.h"
 
 #include <QObject>
 #include <QString>
@@ -39,7 +40,8 @@ public:
     /// Today's tickets over the daily cap (a cap below 2 counts as 1), from 0 to 1.
     static double ticketFraction(qint64 todayEarned, qint64 learningCap);
     /// Reading when reading or Chinese follow-typing is open, else typing.
-    static Trainer::Page recommendedPage(const LearningModule::Inputs &inputs);
+    static Trainer::Page recommendedPage(const std::optional<LearningSettings> &learning,
+                                         const ProgressSnapshot &progress);
     /// The stored-value keys of one child: "guide.routeHidden." and "reward.praise." followed
     /// by the profile's id as upper-case UUID text.
     static QString routeHiddenKey(const QUuid &profile);

@@ -1,4 +1,5 @@
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/LearningDesktop.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
 #include "tests/support/TestRegistry.h"
@@ -6,11 +7,6 @@
 #include "tests/support/XWindowProbe.h"
 
 #include "KivoraCore/Activity/ActivityLine.h"
-#include "KivoraCore/ParentAccess/LocalPIN.h"
-#include "KivoraCore/ParentAccess/PINVerifier.h"
-#include "KivoraCore/Profiles/ChildProfiles.h"
-#include "KivoraCore/Profiles/DeviceSecret.h"
-#include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QDir>
@@ -24,7 +20,7 @@ using namespace kivora::test;
 
 namespace {
 
-const QString navigationApplication = QStringLiteral("kivora");
+const QString navigationApplication = LearningDesktop::application;
 const QString navigationChild = QStringLiteral("小航");
 
 /// The details of the journal's "使用模块" lines, oldest first: one per page the child saw.
@@ -76,55 +72,45 @@ private slots:
         DesktopSession desktop;
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
         desktop.enter();
-        Keychain::setSharedBackendForTesting(nullptr);
-        // A computer set up by the parents with one child without PIN: it signs in by itself.
-        LocalPIN record = LocalPIN::load();
-        record.setVerifier(PINVerifier::make(navigationParentPIN), std::nullopt);
-        record.save();
-        ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).create(navigationChild);
+        LearningDesktop::setUpComputer(navigationParentPIN, navigationChild);
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         QVERIFY(reader.isConnected());
+        LearningDesktop window(reader, m_input, m_display);
 
         KivoraProcess kivora(QStringList{});
         QVERIFY(kivora.startOnDesktop(desktop));
-        QByteArray errors;
-        QTRY_VERIFY2_WITH_TIMEOUT((m_window = m_display.findWindow(QStringLiteral("Kivora"))).has_value(),
-                                  (errors += kivora.errorOutput()).constData(), 20000);
-        m_input.focus(*m_window);
+        window.findWindow(kivora);
+        if (QTest::currentTestFailed())
+            return;
+        m_window = window.window();
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), todaySeen, 15000);
 
         for (const auto &step : {&LearningNavigationTest::sidebarAndHistoryButtons,
                                  &LearningNavigationTest::historyKeepsFiftySteps,
                                  &LearningNavigationTest::themesRecolourTheWindow}) {
-            (this->*step)(reader);
+            (this->*step)(window, reader);
             if (QTest::currentTestFailed())
                 return;
         }
-
-        m_input.focus(*m_window);
-        m_input.chord(XKeyInjector::ControlL, XKeyInjector::Q);
-        waitFor(reader, QStringLiteral("请输入管理员 PIN"));
-        m_input.typeDigits(navigationParentPIN);
-        m_input.tap(XKeyInjector::Return);
-        QVERIFY2(kivora.waitForExit(30000), "the program did not quit on Ctrl+Q and the parent PIN");
+        window.quitWithPIN(kivora, navigationParentPIN);
     }
 
 private:
-    void sidebarAndHistoryButtons(ScreenReader &reader)
+    void sidebarAndHistoryButtons(LearningDesktop &window, ScreenReader &)
     {
-        clickButton(reader, QStringLiteral("键盘指法"));
+        window.clickButton(QStringLiteral("键盘指法"));
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), typingSeen, 10000);
-        waitFor(reader, QStringLiteral("课程阶梯"));
+        window.waitFor(QStringLiteral("课程阶梯"));
         // A module that comes later shows why it is closed, never an empty page.
-        clickButton(reader, QStringLiteral("背单词"));
+        window.clickButton(QStringLiteral("背单词"));
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), vocabularySeen, 10000);
-        waitFor(reader, QStringLiteral("这个模块还没有开放，先去键盘指法练练手吧。"));
+        window.waitFor(QStringLiteral("这个模块还没有开放，先去键盘指法练练手吧。"));
 
-        clickButton(reader, QStringLiteral("后退"));
+        window.clickButton(QStringLiteral("后退"));
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), typingSeen, 10000);
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::BracketLeft);
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), todaySeen, 10000);
-        clickButton(reader, QStringLiteral("前进"));
+        window.clickButton(QStringLiteral("前进"));
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), typingSeen, 10000);
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::BracketRight);
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), vocabularySeen, 10000);
@@ -136,7 +122,7 @@ private:
     }
 
     // 52 steps between two pages, then back as far as the history goes: 50 steps.
-    void historyKeepsFiftySteps(ScreenReader &reader)
+    void historyKeepsFiftySteps(LearningDesktop &, ScreenReader &reader)
     {
         const std::optional<QRect> typing = reader.find(navigationApplication, ScreenReader::button,
                                                         QStringLiteral("键盘指法"));
@@ -166,19 +152,19 @@ private:
 
     // Each theme recolours the side column; the typing course and its lesson ladder are
     // photographed at the smallest window size in each.
-    void themesRecolourTheWindow(ScreenReader &reader)
+    void themesRecolourTheWindow(LearningDesktop &window, ScreenReader &reader)
     {
         m_display.resize(*m_window, QSize(920, 640));
         QTRY_COMPARE_WITH_TIMEOUT(m_display.size(*m_window), QSize(920, 640), 5000);
-        clickButton(reader, QStringLiteral("键盘指法"));
-        waitFor(reader, QStringLiteral("课程阶梯"));
+        window.clickButton(QStringLiteral("键盘指法"));
+        window.waitFor(QStringLiteral("课程阶梯"));
         QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
         std::optional<QRect> page;
         QTRY_VERIFY_WITH_TIMEOUT((page = reader.find(navigationApplication, ScreenReader::button,
                                                      QStringLiteral("重看摆手教学"))).has_value(), 10000);
         QSet<QRgb> sidebarColours;
         for (const QString &theme : {QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"), QStringLiteral("星光夜读")}) {
-            clickButton(reader, theme);
+            window.clickButton(theme);
             QTest::qWait(800);
             const QImage overview = m_display.grab(*m_window);
             QVERIFY(!overview.isNull());
@@ -207,24 +193,6 @@ private:
     static QString screenshotPath(const QString &page, const QString &theme)
     {
         return QStringLiteral(KIVORA_SCREENSHOT_DIR "/%1-%2.png").arg(page, theme);
-    }
-
-    void clickButton(ScreenReader &reader, const QString &name)
-    {
-        std::optional<QRect> place;
-        QTRY_VERIFY2_WITH_TIMEOUT((place = reader.find(navigationApplication, ScreenReader::button, name)).has_value(),
-                                  qPrintable(QStringLiteral("no button %1").arg(name)), 30000);
-        m_input.click(place->center(), 1);
-    }
-
-    void waitFor(ScreenReader &reader, const QString &name)
-    {
-        const auto shown = [&] {
-            const QList<ScreenReader::Control> controls = reader.controls(navigationApplication);
-            return std::any_of(controls.cbegin(), controls.cend(),
-                               [&](const ScreenReader::Control &control) { return control.name == name; });
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT(shown(), qPrintable(name), 30000);
     }
 
     XWindowProbe m_display;

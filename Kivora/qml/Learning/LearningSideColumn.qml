@@ -60,10 +60,9 @@ Rectangle {
                 anchors.margins: 10
                 spacing: 8
 
-                ChildAvatarPortrait {
-                    Layout.preferredWidth: 44
-                    Layout.preferredHeight: 44
-                    avatar: root.viewState.childAvatar
+                ChildAvatarButton {
+                    profileID: root.viewState.profileID
+                    size: 44
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

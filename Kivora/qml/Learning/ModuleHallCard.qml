@@ -6,6 +6,8 @@ import Kivora.Practice
 
 // One module card of the module hall. Every card but the typing card opens its module's
 // page when clicked, locked or not; the typing card acts only through its two buttons.
+// A locked card shows a lock: in the action line of a study card, beside the status of a
+// play card, in place of the chevron of a family card.
 InteractiveCard {
     id: root
 
@@ -81,7 +83,7 @@ InteractiveCard {
                 }
             }
             SymbolIcon {
-                name: "chevron.right"
+                name: root.locked ? "lock.fill" : "chevron.right"
                 size: 14
                 color: root.palette.inkMuted
             }
@@ -102,6 +104,14 @@ InteractiveCard {
                     size: root.isStudy ? 32 : 28
                 }
                 Item { Layout.fillWidth: true }
+                // A play card has no action line: its lock stands beside the status.
+                SymbolIcon {
+                    objectName: "moduleLock"
+                    visible: root.locked && !root.isStudy
+                    name: "lock.fill"
+                    size: StorybookStyle.calloutSize + 2
+                    color: root.palette.inkMuted
+                }
                 LearningBadge {
                     objectName: "moduleStatus"
                     color: root.tone

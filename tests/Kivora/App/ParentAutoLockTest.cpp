@@ -1,5 +1,5 @@
 #include "Kivora/App/ParentAutoLock.h"
-#include "Kivora/App/SystemDialogState.h"
+#include "Kivora/DesignSystem/SystemDialogState.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDeadlineTimer>

@@ -1,11 +1,11 @@
 #include "Kivora/Learning/LearningModuleList.h"
-#include "KivoraCore/Typing/Lesson.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/Kivora/Learning/LearningTestMetatypes.h"
 #include "tests/Kivora/Learning/RewardWindowFixture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kivora;
@@ -15,21 +15,42 @@ namespace {
 
 using Group = LearningModuleList::Group;
 
-LearningModule moduleOf(Group group, Trainer::Page page, const LearningModule::Inputs &inputs)
+/// One row of the hall as the test reads it back: title, lock and call to action.
+struct ModuleHallRow {
+    QString title;
+    bool locked = false;
+    QString action;
+    bool operator==(const ModuleHallRow &) const = default;
+};
+
+QList<ModuleHallRow> moduleHallRows(const LearningModuleList &list)
 {
-    for (const LearningModule &module : LearningModuleList::modules(group, inputs)) {
-        if (module.id == page)
-            return module;
+    QList<ModuleHallRow> rows;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QModelIndex index = list.index(row);
+        rows.append({list.data(index, LearningModuleList::TitleRole).toString(),
+                     list.data(index, LearningModuleList::LockedRole).toBool(),
+                     list.data(index, LearningModuleList::ActionTextRole).toString()});
     }
-    return {};
+    return rows;
 }
 
-QString lessonName(int position)
+char *toString(const ModuleHallRow &row)
 {
-    return Lesson::all().at(position).name;
+    return QTest::toString(row.title + (row.locked ? QStringLiteral(" (locked) ") : QStringLiteral(" ")) + row.action);
+}
+
+Module moduleForAction(Trainer::Page page, bool locked)
+{
+    Module module;
+    module.id = page;
+    module.locked = locked;
+    return module;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(QList<ModuleHallRow>)
 
 class LearningModuleListTest : public QObject {
     Q_OBJECT
@@ -37,109 +58,73 @@ class LearningModuleListTest : public QObject {
 private slots:
     void initTestCase() { AppPaths::configure(true); }
 
-    void groupsHoldTheirModulesInOrder()
-    {
-        const LearningModule::Inputs inputs;
-        QList<QString> titles;
-        for (const Group group : {Group::Study, Group::Play, Group::Family}) {
-            for (const LearningModule &module : LearningModuleList::modules(group, inputs))
-                titles.append(module.title);
-        }
-        QCOMPARE(titles, (QList<QString>{"键盘指法", "打字练习", "背单词", "AI 对话", "我的奖励", "视频库", "小游戏",
-                                         "文件库", "地图", "连接家人"}));
-    }
-
-    void typingStatusNamesTheOpenLesson_data()
-    {
-        QTest::addColumn<int>("unlocked");
-        QTest::addColumn<QString>("status");
-        QTest::addColumn<QString>("badge");
-        QTest::newRow("first lesson") << 1 << "L1 · " + lessonName(0) << "L1";
-        QTest::newRow("beyond the table") << 9 << "L9 · " + lessonName(int(Lesson::all().size()) - 1) << "L9";
-        QTest::newRow("zero") << 0 << "L0 · " + lessonName(0) << "L0";
-    }
-    void typingStatusNamesTheOpenLesson()
-    {
-        QFETCH(int, unlocked);
-        QFETCH(QString, status);
-        QFETCH(QString, badge);
-        LearningModule::Inputs inputs;
-        inputs.progress.unlocked = unlocked;
-        const LearningModule typing = moduleOf(Group::Study, Trainer::Page::typing, inputs);
-        QCOMPARE(typing.status, status);
-        QCOMPARE(typing.badge, std::optional(badge));
-        QVERIFY(!typing.locked);
-        QCOMPARE(LearningModuleList::actionText(typing), QString());
-    }
-
-    void readingCardOpensWithEitherSwitch_data()
-    {
-        QTest::addColumn<std::optional<LearningSettings>>("learning");
-        QTest::addColumn<int>("unlocked");
-        QTest::addColumn<QString>("status");
-        QTest::addColumn<bool>("locked");
-        QTest::addColumn<QString>("action");
-        QTest::newRow("both closed") << std::optional<LearningSettings>() << 1 << "通关 L4 解锁" << true
-                                     << "查看解锁条件";
-        QTest::newRow("follow-typing open") << std::optional(LearningSettings::make(3, std::nullopt)) << 1
-                                            << "中文跟打" << false << "开始练习";
-        QTest::newRow("reading open, no input method") << std::optional(LearningSettings::make(1, false)) << 5
-                                                       << "中英文跟打" << false << "开始练习";
-        QTest::newRow("reading open, input method too") << std::optional(LearningSettings::make(4, true)) << 5
-                                                        << "中英文跟打" << false << "开始练习";
-    }
-    void readingCardOpensWithEitherSwitch()
-    {
-        QFETCH(std::optional<LearningSettings>, learning);
-        QFETCH(int, unlocked);
-        QFETCH(QString, status);
-        QFETCH(bool, locked);
-        QFETCH(QString, action);
-        LearningModule::Inputs inputs;
-        inputs.learning = learning;
-        inputs.progress.unlocked = unlocked;
-        const LearningModule reading = moduleOf(Group::Study, Trainer::Page::reading, inputs);
-        QCOMPARE(reading.status, status);
-        QCOMPARE(reading.locked, locked);
-        QCOMPARE(LearningModuleList::actionText(reading), action);
-    }
-
-    void liveStatusLines_data()
+    // The hall shows the window's module table with the window's one lock rule: a module
+    // whose content is closed, or whose page this program has no view for, is locked, as
+    // in the side column; a fresh child has reading closed.
+    void hallRowsFollowTheWindowsModuleTable_data()
     {
         QTest::addColumn<Group>("group");
-        QTest::addColumn<Trainer::Page>("page");
-        QTest::addColumn<bool>("linked");
-        QTest::addColumn<qint64>("unread");
-        QTest::addColumn<QString>("status");
-        QTest::addColumn<std::optional<QString>>("badge");
-        QTest::newRow("vocabulary without settings") << Group::Study << Trainer::Page::vocabulary << false
-                                                     << qint64(0) << "1 年级" << std::optional<QString>("1 年级");
-        QTest::newRow("rewards at 0") << Group::Play << Trainer::Page::rewards << false << qint64(0) << "0 张心愿券"
-                                      << std::optional<QString>("0 张");
-        QTest::newRow("videos without a library") << Group::Play << Trainer::Page::videos << false << qint64(0)
-                                                  << "0 部视频 · 1 个网站" << std::optional<QString>();
-        QTest::newRow("family linked") << Group::Family << Trainer::Page::connectFamily << true << qint64(0)
-                                       << "已连接家庭" << std::optional<QString>();
-        QTest::newRow("unlinked with messages") << Group::Family << Trainer::Page::connectFamily << false
-                                                << qint64(4) << "可选" << std::optional<QString>();
-        QTest::newRow("one unread") << Group::Family << Trainer::Page::connectFamily << true << qint64(1)
-                                    << "1 条未读" << std::optional<QString>("1");
+        QTest::addColumn<QList<ModuleHallRow>>("rows");
+        QTest::newRow("study") << Group::Study
+                               << QList<ModuleHallRow>{{"键盘指法", false, ""},
+                                                 {"打字练习", true, "查看解锁条件"},
+                                                 {"背单词", true, "去背单词"},
+                                                 {"AI 对话", true, "开始对话"}};
+        QTest::newRow("play") << Group::Play
+                              << QList<ModuleHallRow>{{"我的奖励", false, ""}, {"视频库", true, ""}, {"小游戏", true, ""}};
+        QTest::newRow("family") << Group::Family
+                                << QList<ModuleHallRow>{{"文件库", true, ""}, {"地图", true, ""}, {"连接家人", true, ""}};
     }
-    void liveStatusLines()
+    void hallRowsFollowTheWindowsModuleTable()
     {
         QFETCH(Group, group);
+        QFETCH(QList<ModuleHallRow>, rows);
+        RewardWindowFixture window;
+        LearningModuleList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.setGroup(group);
+        list.setViewState(&window.state);
+        QCOMPARE(moduleHallRows(list), rows);
+        // Row for row the same modules the side column lists.
+        const QList<Module> table = window.state.modules(LearningModuleList::moduleGroup(group));
+        QCOMPARE(list.rowCount(), int(table.size()));
+        for (int row = 0; row < list.rowCount(); ++row) {
+            QCOMPARE(list.data(list.index(row), LearningModuleList::PageRole).toInt(), int(table.at(row).id));
+            QCOMPARE(list.data(list.index(row), LearningModuleList::LockedRole).toBool(), table.at(row).locked);
+        }
+    }
+
+    void actionTexts_data()
+    {
+        QTest::addColumn<Trainer::Page>("page");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("typing has buttons instead") << Trainer::Page::typing << false << "";
+        QTest::newRow("reading closed") << Trainer::Page::reading << true << "查看解锁条件";
+        QTest::newRow("reading open") << Trainer::Page::reading << false << "开始练习";
+        QTest::newRow("vocabulary, locked or not") << Trainer::Page::vocabulary << true << "去背单词";
+        QTest::newRow("assistant") << Trainer::Page::assistant << false << "开始对话";
+        QTest::newRow("play card") << Trainer::Page::rewards << false << "";
+    }
+    void actionTexts()
+    {
         QFETCH(Trainer::Page, page);
-        QFETCH(bool, linked);
-        QFETCH(qint64, unread);
-        QFETCH(QString, status);
-        QFETCH(std::optional<QString>, badge);
-        LearningModule::Inputs inputs;
-        inputs.linkedToFamily = linked;
-        inputs.unreadMessages = unread;
-        inputs.allowedSites = 1;
-        const LearningModule module = moduleOf(group, page, inputs);
-        QCOMPARE(module.status, status);
-        QCOMPARE(module.badge, badge);
+        QFETCH(bool, locked);
+        QFETCH(QString, action);
+        QCOMPARE(LearningModuleList::actionText(moduleForAction(page, locked)), action);
+    }
+
+    // Without a window the hall is empty; it fills when the window is set.
+    void emptyWithoutAWindow()
+    {
+        LearningModuleList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(list.rowCount(), 0);
+        RewardWindowFixture window;
+        QSignalSpy counted(&list, &LearningModuleList::countChanged);
+        list.setViewState(&window.state);
+        QCOMPARE(list.count(), 4);
+        QCOMPARE(counted.size(), 1);
     }
 
     // The list over a real window follows the wallet: a parent's reward changes the
@@ -147,15 +132,23 @@ private slots:
     void listFollowsTheWallet()
     {
         RewardWindowFixture window;
-        LearningModuleList list(window.session(), nullptr);
+        LearningModuleList list;
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         list.setGroup(Group::Play);
         list.setViewState(&window.state);
         QCOMPARE(list.rowCount(), 3);
         const QModelIndex rewards = list.index(0);
         QCOMPARE(list.data(rewards, LearningModuleList::StatusRole).toString(), QStringLiteral("0 张心愿券"));
+        QCOMPARE(list.data(rewards, LearningModuleList::BadgeRole).toString(), QStringLiteral("0 张"));
+        QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
         window.adjust(7, QStringLiteral("按时完成作业"));
         QCOMPARE(list.data(list.index(0), LearningModuleList::StatusRole).toString(), QStringLiteral("7 张心愿券"));
+        // The row changes in place; the cards showing the list stay.
+        QCOMPARE(reset.size(), 0);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.constLast().at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.constLast().at(1).toModelIndex().row(), 0);
         QCOMPARE(list.data(list.index(0), LearningModuleList::PageRole).toInt(), int(Trainer::Page::rewards));
         QCOMPARE(list.data(list.index(0), LearningModuleList::ColorRole).toString(), QStringLiteral("brandGold"));
     }

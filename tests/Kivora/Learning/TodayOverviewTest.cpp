@@ -116,11 +116,10 @@ private slots:
         QFETCH(int, unlocked);
         QFETCH(bool, readingOverride);
         QFETCH(Trainer::Page, page);
-        LearningModule::Inputs inputs;
-        inputs.learning = learning;
-        inputs.progress.unlocked = unlocked;
-        inputs.progress.readingOverride = readingOverride;
-        QCOMPARE(TodayOverview::recommendedPage(inputs), page);
+        ProgressSnapshot progress;
+        progress.unlocked = unlocked;
+        progress.readingOverride = readingOverride;
+        QCOMPARE(TodayOverview::recommendedPage(learning, progress), page);
     }
 
     void noticeAmount_data()

@@ -107,6 +107,22 @@ Item {
             compare(pageRequests.signalArguments[3][0], LearningStates.Typing)
         }
 
+        // Modules this program has no page for show their lock on every kind of card.
+        function test_lockedCardsShowTheirLock() {
+            const page = openPage(LearningTest.newWindow("小林"))
+            const rewards = findNamed(page, "moduleCard_" + LearningStates.Rewards)
+            const videos = findNamed(page, "moduleCard_" + LearningStates.Videos)
+            verify(!rewards.locked)
+            verify(!findNamed(rewards, "moduleLock").visible)
+            verify(videos.locked)
+            verify(findNamed(videos, "moduleLock").visible)
+            const vocabulary = findNamed(page, "moduleCard_" + LearningStates.Vocabulary)
+            verify(vocabulary.locked)
+            verify(!findNamed(vocabulary, "moduleLock").visible)
+            verify(findNamed(vocabulary, "moduleAction").visible)
+            verify(findNamed(page, "moduleCard_" + LearningStates.Files).locked)
+        }
+
         // At the smallest window the study cards take three columns of at least 196 points;
         // play and family cards share one row of three.
         function test_moduleHallFillsThePageWidth() {

@@ -1,4 +1,4 @@
-#include "Kivora/App/ChildAvatarChooser.h"
+#include "Kivora/DesignSystem/ChildAvatarChooser.h"
 
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
 
 // A profile's avatar as a plain button, with "更换头像…" beside it when `showsLabel`;
 // pressing it opens the avatar chooser for the same profile.

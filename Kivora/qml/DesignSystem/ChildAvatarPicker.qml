@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
 
 // The avatar chooser of one profile, as a sheet: the four preset animals (the shown one
 // ringed) and "选择照片…", which opens the desktop's file dialog for one picture. A choice

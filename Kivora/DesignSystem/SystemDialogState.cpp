@@ -1,4 +1,4 @@
-#include "Kivora/App/SystemDialogState.h"
+#include "Kivora/DesignSystem/SystemDialogState.h"
 
 #include <QQmlEngine>
 

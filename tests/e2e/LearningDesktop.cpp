@@ -1,0 +1,91 @@
+#include "tests/e2e/LearningDesktop.h"
+
+#include "tests/e2e/KivoraProcess.h"
+
+#include "KivoraCore/ParentAccess/LocalPIN.h"
+#include "KivoraCore/ParentAccess/PINVerifier.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+namespace kivora::test {
+
+QUuid LearningDesktop::setUpComputer(const QString &parentPIN, const QString &child)
+{
+    Keychain::setSharedBackendForTesting(nullptr);
+    LocalPIN record = LocalPIN::load();
+    record.setVerifier(PINVerifier::make(parentPIN), std::nullopt);
+    record.save();
+    return ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).create(child).id;
+}
+
+void LearningDesktop::findWindow(KivoraProcess &kivora)
+{
+    std::optional<uint32_t> window;
+    QByteArray errors;
+    const auto found = [&] { return (window = m_display.findWindow(QStringLiteral("Kivora"))).has_value(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(found(), (errors += kivora.errorOutput()).constData(), 20000);
+    m_window = *window;
+    m_input.focus(m_window);
+}
+
+bool LearningDesktop::shows(const QString &name)
+{
+    const QList<ScreenReader::Control> controls = m_reader.controls(application);
+    return std::any_of(controls.cbegin(), controls.cend(),
+                       [&](const ScreenReader::Control &control) { return control.name == name; });
+}
+
+void LearningDesktop::waitFor(const QString &name)
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(name), qPrintable(name + QStringLiteral(" not among: ") + describe()), 30000);
+}
+
+QString LearningDesktop::describe()
+{
+    QStringList names;
+    for (const ScreenReader::Control &control : m_reader.controls(application)) {
+        if (!control.name.isEmpty())
+            names.append(control.name);
+    }
+    return names.join(QStringLiteral(" | "));
+}
+
+void LearningDesktop::clickButton(const QString &name)
+{
+    std::optional<QRect> place;
+    QTRY_VERIFY2_WITH_TIMEOUT((place = m_reader.find(application, ScreenReader::button, name)).has_value(),
+                              qPrintable(QStringLiteral("no button %1").arg(name)), 30000);
+    const QSize window = m_display.size(m_window);
+    for (int turn = 0; turn < 10 && place && place->center().y() > window.height() - 16; ++turn) {
+        // The page's middle, right of the side column.
+        const QPoint page(window.width() * 2 / 3, window.height() / 2);
+        for (int notch = 0; notch < 3; ++notch) {
+            m_input.click(page, 5);
+            QTest::qWait(40);
+        }
+        QTest::qWait(400);
+        place = m_reader.find(application, ScreenReader::button, name);
+    }
+    QVERIFY2(place.has_value(), qPrintable(name));
+    m_input.click(place->center(), 1);
+}
+
+void LearningDesktop::quitWithPIN(KivoraProcess &kivora, const QString &parentPIN)
+{
+    m_input.focus(m_window);
+    m_input.chord(XKeyInjector::ControlL, XKeyInjector::Q);
+    waitFor(QStringLiteral("请输入管理员 PIN"));
+    if (QTest::currentTestFailed())
+        return;
+    m_input.typeDigits(parentPIN);
+    m_input.tap(XKeyInjector::Return);
+    QVERIFY2(kivora.waitForExit(30000), "the program did not quit on Ctrl+Q and the parent PIN");
+}
+
+} // namespace kivora::test

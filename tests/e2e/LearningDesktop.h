@@ -1,0 +1,53 @@
+#pragma once
+
+#include "tests/support/ScreenReader.h"
+#include "tests/support/XKeyInjector.h"
+#include "tests/support/XWindowProbe.h"
+
+#include <QString>
+#include <QUuid>
+
+namespace kivora::test {
+
+class KivoraProcess;
+
+/// What the desktop tests of the learning window share: a computer the parents set up
+/// with one child without PIN (the program signs the child in by itself), and the real
+/// program's window read through the screen reader and driven with real clicks and keys.
+/// The waits and checks report through QTest and return early on a failure.
+class LearningDesktop {
+public:
+    /// The parent PIN `parentPIN` and the child `child` on the entered desktop's computer;
+    /// returns the child's profile id.
+    static QUuid setUpComputer(const QString &parentPIN, const QString &child);
+
+    LearningDesktop(ScreenReader &reader, XKeyInjector &input, XWindowProbe &display)
+        : m_reader(reader)
+        , m_input(input)
+        , m_display(display)
+    {
+    }
+
+    /// Waits for the program's window and focuses it; a failure reports the program's errors.
+    void findWindow(KivoraProcess &kivora);
+    uint32_t window() const { return m_window; }
+    /// Whether a visible control of the program is called `name`.
+    bool shows(const QString &name);
+    void waitFor(const QString &name);
+    /// The names of the visible controls, for failure messages.
+    QString describe();
+    /// Clicks the button `name`, first turning the page down while it lies below the window.
+    void clickButton(const QString &name);
+    /// Ctrl+Q and the parent PIN, then the program must end.
+    void quitWithPIN(KivoraProcess &kivora, const QString &parentPIN);
+
+    static inline const QString application = QStringLiteral("kivora");
+
+private:
+    ScreenReader &m_reader;
+    XKeyInjector &m_input;
+    XWindowProbe &m_display;
+    uint32_t m_window = 0;
+};
+
+} // namespace kivora::test
