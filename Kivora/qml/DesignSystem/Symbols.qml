@@ -74,7 +74,10 @@ QtObject {
         "power": "power_settings_new",
         "key.fill": "vpn_key",
         "square.grid.3x3": "dialpad",
-        "lock.open.fill": "lock_open"
+        "lock.open.fill": "lock_open",
+        "arrow.left.arrow.right": "swap_horiz",
+        "chart.xyaxis.line": "show_chart",
+        "gift": "card_giftcard"
     })
 
     readonly property var names: Object.keys(ligatures)
