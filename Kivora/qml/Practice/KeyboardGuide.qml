@@ -10,9 +10,10 @@ import "PracticeTexts.js" as Texts
 // `lastKey` going back to its home key, then the next finger reaching out (reduce-motion
 // skips the motion). Keeps the 620 : 288 proportions inside the space it is given, centred.
 //
-// The keyboard is made of items, kept as one texture that is drawn again only when the shown
-// cap, the palette or the size changes; each frame of a stroke's motion repaints only the
-// hand whose finger moves (each hand is a small painted item of its own, without text).
+// The keyboard is made of items (under a graphics API kept as one texture that is drawn again
+// only when the shown cap, the palette or the size changes); each frame of a stroke's motion
+// repaints only the part of the hand round the finger that moves (each hand is a small
+// painted item of its own, without text).
 Item {
     id: root
 
