@@ -1,4 +1,5 @@
 #include "Kivora/App/KivoraMacApp.h"
+#include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "KivoraPlatform/Clock/FileOffsetClock.h"
@@ -83,6 +84,8 @@ int main(int argc, char *argv[])
 
     // The program stays in the status area when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the first window: without a graphics card the windows draw in software.
+    kivora::SceneGraphBackend::apply();
 
     // The learning window's side column shows the family sync state.
     kivora::TrainingViewState::setFamilyPairing(&kivora::MacPairing::shared());

@@ -2,6 +2,7 @@
 
 #include "Kivora/DesignSystem/AvatarImage.h"
 #include "Kivora/DesignSystem/DesignSystemLogging.h"
+#include "Kivora/DesignSystem/DiagonalGradientFill.h"
 
 #include <QImageReader>
 #include <QLinearGradient>
@@ -14,15 +15,6 @@ namespace {
 
 // The cell edge in units of the disc's diameter.
 constexpr qreal cellScale = 1.5;
-
-QLinearGradient diagonalGradient(const QRectF &disc, const QVariantList &colours)
-{
-    QLinearGradient gradient(disc.topLeft(), disc.bottomRight());
-    const qsizetype count = colours.size();
-    for (qsizetype i = 0; i < count; ++i)
-        gradient.setColorAt(count == 1 ? 0.0 : qreal(i) / qreal(count - 1), colours.at(i).value<QColor>());
-    return gradient;
-}
 
 } // namespace
 
@@ -80,7 +72,7 @@ void AvatarPortraitPicture::paint(QPainter *painter)
     circle.addEllipse(disc);
     painter->setClipPath(circle);
     if (!m_gradient.isEmpty())
-        painter->fillRect(disc, diagonalGradient(disc, m_gradient));
+        painter->fillRect(disc, DiagonalGradientFill::gradient(disc, m_gradient));
     if (showsPhoto())
         painter->drawImage(disc, m_photo, AvatarImage::fillingSource(m_photo.size(), disc.size()));
     else

@@ -4,6 +4,7 @@
 // one that also plays a motion as long as the guide's stroke. Keys are real X key presses
 // (XTest) that reach the window through the X server, as a child's do. Run under Xvfb.
 
+#include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "bench/Practice/CpuTimes.h"
@@ -128,8 +129,8 @@ bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, cons
         return false;
     if (auto *guide = root->findChild<QObject *>(QStringLiteral("keyboardGuide")))
         std::printf("(keyboard guide: reduce motion %s)\n", guide->property("reduceMotion").toBool() ? "on" : "off");
-    // The figures depend on the scene graph's backend (QT_QUICK_BACKEND=software picks the
-    // software one, which repaints only what changed).
+    // The figures depend on the scene graph's backend (chosen as the program does;
+    // KIVORA_SCENE_GRAPH=software or gpu forces one).
     const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     std::printf("(scene graph: %s)\n", software ? "software, repaints what changed" : "graphics API, redraws the whole window");
     return measure("practice round", std::move(window), trainer, "strokeNumber", keyboard,
@@ -158,6 +159,9 @@ int main(int argc, char *argv[])
         qputenv(variable, home.path().toLocal8Bit() + '/' + variable);
 
     QGuiApplication app(argc, argv);
+    // As the program chooses: software when OpenGL is a software rasteriser (Xvfb);
+    // KIVORA_SCENE_GRAPH=gpu measures OpenGL instead.
+    SceneGraphBackend::apply();
     CpuTimes::rememberGuiThread();
     test::XKeyInjector keyboard;
     if (!keyboard.isConnected()) {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Kivora.DesignSystem
 import Kivora.App
 import Kivora.ParentCenter
@@ -57,11 +56,11 @@ Item {
         anchors.margins: 24
         visible: !lockState.unlocked && !lockState.recovery
 
-        DropShadow {
+        SoftShadow {
             anchors.fill: card
-            source: card
-            radius: 10
-            samples: 21
+            anchors.margins: -reach
+            cornerRadius: card.radius
+            blurRadius: 10
             verticalOffset: 4
             color: root.kivoraPalette.cardShadow
         }

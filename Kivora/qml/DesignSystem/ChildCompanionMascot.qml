@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kivora.DesignSystem
 
 // A child's round companion of diameter `size`, drawn from the child's `avatar`. A preset
@@ -51,23 +50,11 @@ Item {
         anchors.centerIn: parent
         visible: !photo.decoded
 
-        Rectangle {
-            id: circle
+        DiagonalGradientFill {
             anchors.fill: parent
-            radius: width / 2
-            visible: false
-        }
-
-        LinearGradient {
-            anchors.fill: parent
-            source: circle
-            start: Qt.point(0, 0)
-            end: Qt.point(width, height)
-            gradient: Gradient {
-                GradientStop { position: 0.0; color: root.kivoraPalette.card }
-                GradientStop { position: 0.5; color: root.kivoraPalette.cardSubtle }
-                GradientStop { position: 1.0; color: StorybookStyle.withOpacity(root.kivoraPalette.brandWarm, 0.22) }
-            }
+            cornerRadius: width / 2
+            colors: [root.kivoraPalette.card, root.kivoraPalette.cardSubtle,
+                StorybookStyle.withOpacity(root.kivoraPalette.brandWarm, 0.22)]
         }
 
         Item {

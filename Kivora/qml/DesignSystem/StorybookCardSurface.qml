@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kivora.DesignSystem
 
 // The rounded card surface behind StorybookCard and InteractiveCard: `card` fill, a soft
@@ -26,28 +25,18 @@ Item {
     readonly property real shadowRadius: highlighted ? 7 : 3
     readonly property real shadowOffset: highlighted ? 4 : 2
 
-    Rectangle {
-        id: fill
+    // A kept picture: the blur is computed again only when the card's size, colours or
+    // shadow change, not on every frame the window draws. Any scene-graph backend draws it.
+    SoftShadow {
+        objectName: "cardShadow"
         anchors.fill: parent
-        radius: root.cornerRadius
-        color: root.kivoraPalette.card
-        visible: false
-    }
-
-    // Kept as a texture: the blur is computed again only when the card's size, colours or
-    // shadow change, not on every frame the window draws.
-    DropShadow {
-        anchors.fill: fill
-        source: fill
-        cached: true
-        transparentBorder: true
-        horizontalOffset: 0
+        anchors.margins: -reach
+        cornerRadius: root.cornerRadius
         verticalOffset: root.shadowOffset
-        radius: root.shadowRadius
-        samples: 2 * Math.ceil(radius) + 1
+        blurRadius: root.shadowRadius
         color: root.kivoraPalette.cardShadow
 
-        Behavior on radius {
+        Behavior on blurRadius {
             enabled: root.animated
             NumberAnimation { duration: 160; easing.type: Easing.OutQuad }
         }
@@ -55,6 +44,13 @@ Item {
             enabled: root.animated
             NumberAnimation { duration: 160; easing.type: Easing.OutQuad }
         }
+    }
+
+    Rectangle {
+        objectName: "cardFill"
+        anchors.fill: parent
+        radius: root.cornerRadius
+        color: root.kivoraPalette.card
     }
 
     Rectangle {

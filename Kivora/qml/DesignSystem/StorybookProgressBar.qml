@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kivora.DesignSystem
 
 // A capsule progress bar: a cardSubtle track and a `tint` (or brandPrimary) fill of
@@ -25,30 +24,30 @@ Item {
     Accessible.role: Accessible.ProgressBar
     Accessible.name: Math.round(fraction * 100) + "%"
 
-    Item {
-        id: bar
+    Rectangle {
+        objectName: "progressTrack"
         anchors.fill: parent
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: bar.width
-                height: bar.height
-                radius: Math.min(width, height) / 2
-            }
-        }
+        radius: Math.min(width, height) / 2
+        color: root.kivoraPalette.cardSubtle
+    }
+
+    // The fill is the track's capsule cut off at the fraction: a capsule of its own once it
+    // is as long as the bar is high, before that the part of the track's rounded end it
+    // covers. Plain items, so any scene-graph backend draws it.
+    Item {
+        objectName: "progressFill"
+        width: root.width * root.fraction
+        height: root.height
+        visible: width > 0
+        clip: width < height
+
+        property alias color: capsule.color
 
         Rectangle {
-            objectName: "progressTrack"
-            anchors.fill: parent
-            radius: Math.min(width, height) / 2
-            color: root.kivoraPalette.cardSubtle
-        }
-        Rectangle {
-            objectName: "progressFill"
-            width: root.width * root.fraction
+            id: capsule
+            width: Math.max(parent.width, parent.height)
             height: parent.height
-            radius: Math.min(width, height) / 2
-            visible: width > 0
+            radius: Math.min(root.width, root.height) / 2
             color: StorybookStyle.hasAccent(root.tint) ? root.tint : root.kivoraPalette.brandPrimary
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kivora.DesignSystem
 
 // The hero background of the today header and the shop's balance header: the palette's
@@ -12,21 +11,10 @@ Item {
     property color outline: EnvironmentValues.kivoraPalette.cardBorder
     readonly property var stops: EnvironmentValues.kivoraPalette.heroGradient
 
-    Rectangle {
-        id: shape
+    DiagonalGradientFill {
         anchors.fill: parent
-        radius: root.cornerRadius
-        visible: false
-    }
-    LinearGradient {
-        anchors.fill: parent
-        source: shape
-        start: Qt.point(0, 0)
-        end: Qt.point(width, height)
-        gradient: Gradient {
-            GradientStop { position: 0; color: root.stops[0] }
-            GradientStop { position: 1; color: root.stops[root.stops.length - 1] }
-        }
+        cornerRadius: root.cornerRadius
+        colors: [root.stops[0], root.stops[root.stops.length - 1]]
     }
     Rectangle {
         anchors.fill: parent

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Kivora.DesignSystem
 import Kivora.Learning
 
@@ -14,15 +13,13 @@ Item {
 
     implicitHeight: column.implicitHeight + 40
 
-    DropShadow {
+    SoftShadow {
         anchors.fill: surface
-        source: surface
-        horizontalOffset: 0
+        anchors.margins: -reach
+        cornerRadius: surface.cornerRadius
         verticalOffset: 2
-        radius: 4
-        samples: 9
+        blurRadius: 4
         color: root.palette.cardShadow
-        transparentBorder: true
     }
     HeroGradientSurface {
         id: surface

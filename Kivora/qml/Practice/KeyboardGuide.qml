@@ -10,9 +10,10 @@ import "PracticeTexts.js" as Texts
 // `lastKey` going back to its home key, then the next finger reaching out (reduce-motion
 // skips the motion). Keeps the 620 : 288 proportions inside the space it is given, centred.
 //
-// The keyboard is made of items, kept as one texture that is drawn again only when the shown
-// cap, the palette or the size changes; each frame of a stroke's motion repaints only the
-// hand whose finger moves (each hand is a small canvas of its own, without text).
+// The keyboard is made of items (under a graphics API kept as one texture that is drawn again
+// only when the shown cap, the palette or the size changes); each frame of a stroke's motion
+// repaints only the part of the hand round the finger that moves (each hand is a small
+// painted item of its own, without text).
 Item {
     id: root
 
@@ -69,8 +70,14 @@ Item {
         return pointInItem(right ? origin - tip.x : origin + tip.x, tip.y)
     }
 
+    // Where a finger (slot 0 little ... 4 thumb) rests, in its hand's frame.
+    function restTip(slot, right) {
+        return Layout.restPoint(slot, right, finger => TypingFingers.homeKey(finger))
+    }
+
+    // Where the current frame draws the tip of a finger (slot), in its hand's frame.
     function tipInHand(slot, right) {
-        const rest = Layout.restPoint(slot, right, finger => TypingFingers.homeKey(finger))
+        const rest = restTip(slot, right)
         const centre = Layout.keyCentre(shownKey)
         if (Layout.handFingers(right)[slot] !== activeFinger || !centre)
             return rest
@@ -88,20 +95,6 @@ Item {
         if (!visible)
             stroke.complete()
     }
-    // Only the hand holding the active finger moves with the motion; a new shown key or
-    // palette can change both.
-    onMotionFactorChanged: {
-        if (activeFinger >= 0)
-            (activeFinger >= 5 ? rightHand : leftHand).requestPaint()
-    }
-    onShownKeyChanged: repaintHands()
-    onKivoraPaletteChanged: repaintHands()
-
-    function repaintHands() {
-        leftHand.requestPaint()
-        rightHand.requestPaint()
-    }
-
     SequentialAnimation {
         id: stroke
         PropertyAction { target: root; property: "motion"; value: -1 }
@@ -124,26 +117,36 @@ Item {
         border.width: lineWidth
     }
 
-    // One hand of `guide`, drawn over the part of the drawing space it can ever cover.
-    component HandCanvas: Canvas {
+    // One hand of `guide`, drawn over the part of the drawing space it can ever cover. Only
+    // the hand holding the active finger follows the motion; its fingertips are the only
+    // thing that changes from one frame to the next.
+    component HandPicture: TypingHandDrawing {
         required property Item guide
-        required property bool isRightHand
-        readonly property var reach: Layout.handBounds(isRightHand, key => TypingFingers.fingerOf(key),
-                                                        finger => TypingFingers.homeKey(finger))
+        readonly property var fingers: Layout.handFingers(rightHand)
+        readonly property var bounds: Layout.handBounds(rightHand, key => TypingFingers.fingerOf(key),
+                                                         finger => TypingFingers.homeKey(finger))
 
+        reach: Qt.rect(bounds.x, bounds.y, bounds.width, bounds.height)
         x: reach.x * guide.drawingScale
         y: reach.y * guide.drawingScale
         width: reach.width * guide.drawingScale
         height: reach.height * guide.drawingScale
-
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.scale(guide.drawingScale, guide.drawingScale)
-            ctx.translate(-reach.x, -reach.y)
-            guide.paintHand(ctx, isRightHand)
+        drawingScale: guide.drawingScale
+        handOrigin: Layout.handOriginX(rightHand)
+        shape: ({
+            baseX: Layout.baseX, baseY: Layout.baseY, fingerWidth: Layout.fingerWidth,
+            fingerHalfWidth: Layout.fingerHalfWidth, fingerGapDrop: Layout.fingerGapDrop,
+            wristOuterX: Layout.wristOuterX, wristInnerX: Layout.wristInnerX, bottom: Layout.drawingHeight,
+            palmOuterControl: Layout.palmOuterControl, wristInnerControl: Layout.wristInnerControl
+        })
+        activeSlot: fingers.indexOf(guide.activeFinger)
+        accent: guide.kivoraPalette.brandPrimary
+        tips: {
+            const points = []
+            for (let slot = 0; slot < 5; ++slot)
+                points.push(activeSlot === slot ? guide.tipInHand(slot, rightHand) : guide.restTip(slot, rightHand))
+            return points
         }
-        onCanvasSizeChanged: requestPaint()
     }
 
     component Label: Text {
@@ -162,10 +165,12 @@ Item {
 
         // The keyboard, kept as one texture of its size on screen: drawn again only when a
         // cap's highlight, the palette or the size changes, not on every frame of a motion.
+        // The software renderer keeps what did not change on screen by itself and repaints
+        // only the caps that change, so there it stays plain items.
         Item {
             objectName: "keyboard"
             anchors.fill: parent
-            layer.enabled: true
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
 
             // The drawing space scaled to fit.
             Item {
@@ -221,18 +226,16 @@ Item {
             }
         }
 
-        HandCanvas {
-            id: leftHand
+        HandPicture {
             objectName: "leftHand"
             guide: root
-            isRightHand: false
+            rightHand: false
         }
 
-        HandCanvas {
-            id: rightHand
+        HandPicture {
             objectName: "rightHand"
             guide: root
-            isRightHand: true
+            rightHand: true
         }
 
         // The badge and the caption, above the hands.
@@ -273,146 +276,5 @@ Item {
                 color: root.kivoraPalette.inkPrimary
             }
         }
-    }
-
-    // MARK: - Drawing the hands
-
-    readonly property color skinOutline: Qt.rgba(0.5, 0.3, 0.25, 1)
-
-    function css(colour, opacity) {
-        const alpha = colour.a * (opacity === undefined ? 1 : opacity)
-        return "rgba(" + Math.round(colour.r * 255) + "," + Math.round(colour.g * 255) + "," + Math.round(colour.b * 255) + ","
-                + alpha + ")"
-    }
-    // One hand in its own frame: the silhouette with its skin gradient, then the fingers'
-    // glow, pads, knuckles and creases clipped to it, then the outline.
-    function paintHand(ctx, right) {
-        const bases = []
-        const tips = []
-        for (let slot = 0; slot < 5; ++slot) {
-            bases.push({ x: Layout.baseX[slot], y: Layout.baseY[slot] })
-            tips.push(tipInHand(slot, right))
-        }
-        ctx.save()
-        ctx.translate(Layout.handOriginX(right), 0)
-        if (right)
-            ctx.scale(-1, 1)
-
-        traceSilhouette(ctx, bases, tips)
-        const skin = ctx.createLinearGradient(-63, 160, 63, 195)
-        skin.addColorStop(0, "rgb(201,135,107)")
-        skin.addColorStop(1 / 3, "rgb(242,186,150)")
-        skin.addColorStop(2 / 3, "rgb(255,219,184)")
-        skin.addColorStop(1, "rgb(242,186,150)")
-        ctx.fillStyle = skin
-        ctx.fill()
-
-        ctx.save()
-        traceSilhouette(ctx, bases, tips)
-        ctx.clip()
-        const fingers = Layout.handFingers(right)
-        for (let slot = 0; slot < 5; ++slot) {
-            paintFinger(ctx, bases[slot], tips[slot], Layout.fingerWidth[slot], fingers[slot] === activeFinger)
-            if (slot < 4)
-                paintCrease(ctx, bases[slot])
-        }
-        ctx.restore()
-
-        traceSilhouette(ctx, bases, tips)
-        ctx.lineWidth = 1
-        ctx.strokeStyle = css(skinOutline)
-        ctx.stroke()
-        ctx.restore()
-    }
-
-    // Palm and fingers as one closed outline: up the outer side of each finger, round its
-    // tip, down into the gap before the next, and from the thumb down to the wrist.
-    function traceSilhouette(ctx, bases, tips) {
-        const bottom = Layout.drawingHeight
-        ctx.beginPath()
-        ctx.moveTo(Layout.wristOuterX, bottom)
-        let previous = null
-        for (let slot = 0; slot < 5; ++slot) {
-            const side = fingerSides(bases[slot], tips[slot], Layout.fingerHalfWidth * Layout.fingerWidth[slot])
-            if (previous === null)
-                ctx.quadraticCurveTo(Layout.palmOuterControl.x, Layout.palmOuterControl.y, side.baseOuter.x, side.baseOuter.y)
-            else
-                ctx.quadraticCurveTo((previous.x + side.baseOuter.x) / 2, Math.max(previous.y, side.baseOuter.y) + Layout.fingerGapDrop,
-                                     side.baseOuter.x, side.baseOuter.y)
-            ctx.lineTo(side.tipOuter.x, side.tipOuter.y)
-            ctx.arc(tips[slot].x, tips[slot].y, side.half, side.angle, side.angle + Math.PI, false)
-            ctx.lineTo(side.baseInner.x, side.baseInner.y)
-            previous = side.baseInner
-        }
-        ctx.quadraticCurveTo(Layout.wristInnerControl.x, Layout.wristInnerControl.y, Layout.wristInnerX, bottom)
-        ctx.closePath()
-    }
-
-    // The two sides of a finger `2 * half` wide from `base` to `tip`; `angle` points from
-    // the tip to its outer side, where the arc round the tip starts.
-    function fingerSides(base, tip, half) {
-        const length = Math.max(0.001, Math.hypot(tip.x - base.x, tip.y - base.y))
-        const dx = (tip.x - base.x) / length
-        const dy = (tip.y - base.y) / length
-        const nx = -dy
-        const ny = dx
-        return {
-            half: half,
-            angle: Math.atan2(-ny, -nx),
-            baseOuter: { x: base.x - nx * half, y: base.y - ny * half },
-            tipOuter: { x: tip.x - nx * half, y: tip.y - ny * half },
-            baseInner: { x: base.x + nx * half, y: base.y + ny * half }
-        }
-    }
-
-    // A finger in a frame at its tip whose y axis runs down the finger to its base.
-    function paintFinger(ctx, base, tip, width, active) {
-        const length = Math.hypot(base.x - tip.x, base.y - tip.y)
-        if (length < 1)
-            return
-        ctx.save()
-        ctx.translate(tip.x, tip.y)
-        ctx.rotate(Math.atan2(-(base.x - tip.x) / length, (base.y - tip.y) / length))
-        if (active) {
-            const glow = ctx.createLinearGradient(0, -4, 0, length)
-            glow.addColorStop(0, css(kivoraPalette.brandPrimary, 0.38))
-            glow.addColorStop(0.5, css(kivoraPalette.brandPrimary, 0.05))
-            glow.addColorStop(1, "rgba(0,0,0,0)")
-            ctx.fillStyle = glow
-            ctx.fillRect(-width, -4, 2 * width, length + 4)
-        }
-        ctx.beginPath()
-        ctx.roundedRect(-0.63 * width, -3, 1.26 * width, 1.34 * width, 0.48 * width, 0.48 * width)
-        if (active) {
-            ctx.fillStyle = css(kivoraPalette.brandPrimary)
-            ctx.fill()
-            ctx.lineWidth = 1.6
-            ctx.strokeStyle = "white"
-        } else {
-            ctx.fillStyle = "rgb(255,212,199)"
-            ctx.fill()
-            ctx.lineWidth = 0.75
-            ctx.strokeStyle = css(skinOutline, 0.58)
-        }
-        ctx.stroke()
-        ctx.lineWidth = 0.8
-        ctx.strokeStyle = css(skinOutline, 0.48)
-        for (const along of [0.41, 0.68]) {
-            const y = along * length
-            ctx.beginPath()
-            ctx.moveTo(-0.5 * width, y)
-            ctx.quadraticCurveTo(0, y + 1.6, 0.5 * width, y)
-            ctx.stroke()
-        }
-        ctx.restore()
-    }
-
-    function paintCrease(ctx, base) {
-        ctx.beginPath()
-        ctx.moveTo(base.x, base.y + 6)
-        ctx.quadraticCurveTo(base.x * 0.8, base.y + 34, 0.46 * base.x, 233)
-        ctx.lineWidth = 1.4
-        ctx.strokeStyle = "rgba(255,219,184,0.65)"
-        ctx.stroke()
     }
 }

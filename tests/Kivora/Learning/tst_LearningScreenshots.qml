@@ -50,7 +50,7 @@ Item {
             if (!item.visible || item.opacity === 0)
                 return found
             // Shadows draw past their item on purpose.
-            if (item.toString().startsWith("QQuickShaderEffect"))
+            if (item.toString().startsWith("QQuickShaderEffect") || item.toString().includes("SoftShadow"))
                 return found
             if (item.width > 0 && item !== page) {
                 const right = item.mapToItem(page, item.width, 0).x

@@ -225,7 +225,6 @@ Item {
             leftSpy.target = left
             rightSpy.target = right
             // Both hands finish their first paint.
-            tryVerify(() => left.available && right.available)
             wait(50)
             waitForRendering(guide)
             leftSpy.clear()

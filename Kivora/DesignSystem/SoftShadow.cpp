@@ -1,0 +1,169 @@
+#include "Kivora/DesignSystem/SoftShadow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kivora {
+
+namespace {
+
+/// Normalised weights of a Gaussian with `radius` taps to either side.
+std::vector<float> shadowKernel(int radius, qreal deviation)
+{
+    std::vector<float> weights(std::size_t(2 * radius + 1));
+    float sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        const auto weight = float(std::exp(-(qreal(i) * i) / (2 * deviation * deviation)));
+        weights[std::size_t(i + radius)] = weight;
+        sum += weight;
+    }
+    for (float &weight : weights)
+        weight /= sum;
+    return weights;
+}
+
+/// Blurs a `width` × `height` coverage map in place along rows (`step` 1) or columns
+/// (`step` = width); samples beyond the edges count as empty.
+void blurShadowCoverage(std::vector<float> &coverage, int width, int height, bool rows,
+                        const std::vector<float> &weights)
+{
+    const int radius = int(weights.size() / 2);
+    const int lines = rows ? height : width;
+    const int length = rows ? width : height;
+    const int step = rows ? 1 : width;
+    std::vector<float> line(static_cast<std::size_t>(length));
+    for (int l = 0; l < lines; ++l) {
+        const int start = rows ? l * width : l;
+        for (int i = 0; i < length; ++i)
+            line[std::size_t(i)] = coverage[std::size_t(start + i * step)];
+        for (int i = 0; i < length; ++i) {
+            float value = 0;
+            const int from = std::max(0, i - radius);
+            const int to = std::min(length - 1, i + radius);
+            for (int j = from; j <= to; ++j)
+                value += line[std::size_t(j)] * weights[std::size_t(j - i + radius)];
+            coverage[std::size_t(start + i * step)] = value;
+        }
+    }
+}
+
+} // namespace
+
+SoftShadow::SoftShadow(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+void SoftShadow::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    changed();
+}
+
+void SoftShadow::setCornerRadius(qreal radius)
+{
+    if (qFuzzyCompare(radius, m_cornerRadius))
+        return;
+    m_cornerRadius = radius;
+    changed();
+}
+
+void SoftShadow::setBlurRadius(qreal radius)
+{
+    radius = std::max<qreal>(0, radius);
+    if (qFuzzyCompare(radius, m_blurRadius))
+        return;
+    m_blurRadius = radius;
+    changed();
+}
+
+void SoftShadow::setVerticalOffset(qreal offset)
+{
+    if (qFuzzyCompare(offset, m_verticalOffset))
+        return;
+    m_verticalOffset = offset;
+    changed();
+}
+
+qreal SoftShadow::reach() const
+{
+    return std::ceil(m_blurRadius) + std::ceil(std::abs(m_verticalOffset)) + 1;
+}
+
+void SoftShadow::changed()
+{
+    m_picture = QImage();
+    emit appearanceChanged();
+    update();
+}
+
+QImage SoftShadow::render(QSize size, qreal cornerRadius, qreal blurRadius, qreal offset, const QColor &color,
+                          int margin)
+{
+    QImage picture(size + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    if (size.isEmpty() || picture.isNull() || color.alpha() == 0)
+        return picture;
+
+    // The rectangle's coverage, antialiased, then blurred.
+    QImage mask(picture.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(QPointF(margin, margin + offset), QSizeF(size)), cornerRadius, cornerRadius);
+        painter.drawPath(shape);
+    }
+    const int width = mask.width();
+    const int height = mask.height();
+    std::vector<float> coverage(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = mask.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            coverage[std::size_t(y) * std::size_t(width) + std::size_t(x)] = float(line[x]) / 255.0f;
+    }
+    const int taps = int(std::ceil(blurRadius));
+    if (taps > 0) {
+        const std::vector<float> weights = shadowKernel(taps, (blurRadius + 1) / 3.3333);
+        blurShadowCoverage(coverage, width, height, true, weights);
+        blurShadowCoverage(coverage, width, height, false, weights);
+    }
+
+    const QRgb opaque = color.rgba();
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const float share = std::clamp(coverage[std::size_t(y) * std::size_t(width) + std::size_t(x)], 0.0f, 1.0f);
+            const int alpha = int(std::lround(float(qAlpha(opaque)) * share));
+            line[x] = qPremultiply(qRgba(qRed(opaque), qGreen(opaque), qBlue(opaque), alpha));
+        }
+    }
+    return picture;
+}
+
+void SoftShadow::paint(QPainter *painter)
+{
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const qreal inset = reach();
+    const QSize shapePixels =
+        (QSizeF(width() - 2 * inset, height() - 2 * inset) * ratio).toSize().expandedTo(QSize(0, 0));
+    const int margin = int(std::ceil(inset * ratio));
+    const QSize pictureSize = shapePixels + QSize(2 * margin, 2 * margin);
+    if (m_picture.isNull() || m_picture.size() != pictureSize || !qFuzzyCompare(m_picture.devicePixelRatio(), ratio)) {
+        m_picture = render(shapePixels, m_cornerRadius * ratio, m_blurRadius * ratio,
+                           m_verticalOffset * ratio, m_color, margin);
+        m_picture.setDevicePixelRatio(ratio);
+    }
+    painter->drawImage(QPointF(0, 0), m_picture);
+}
+
+} // namespace kivora

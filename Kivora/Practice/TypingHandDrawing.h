@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QPointF>
+#include <QQuickPaintedItem>
+#include <QRectF>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <array>
+
+class QPainterPath;
+
+namespace kivora {
+
+/// One hand of the keyboard guide (QML type `TypingHandDrawing`), painted with QPainter:
+/// the silhouette of palm and fingers with its skin gradient, each finger's pad, joint
+/// lines and the creases of the palm clipped to it, and the outline; the active finger
+/// glows in `accent`. Drawn by any scene-graph backend, and again only when a property
+/// changes; a new fingertip repaints only the part of the picture round that finger.
+///
+/// Coordinates: the guide's drawing space is scaled by `drawingScale`; the item covers the
+/// drawing space's `reach`. The hand's own frame has its x axis from `handOrigin` in the
+/// drawing space, mirrored for the right hand; `shape` gives the hand's fixed geometry in
+/// that frame (keys "baseX", "baseY", "fingerWidth": five numbers, little to thumb;
+/// "fingerHalfWidth", "fingerGapDrop", "wristOuterX", "wristInnerX", "bottom": numbers;
+/// "palmOuterControl", "wristInnerControl": {x, y}), and `tips` the five fingertips in it.
+/// GUI thread.
+class TypingHandDrawing : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool rightHand READ rightHand WRITE setRightHand NOTIFY rightHandChanged)
+    Q_PROPERTY(qreal handOrigin READ handOrigin WRITE setHandOrigin NOTIFY handOriginChanged)
+    Q_PROPERTY(qreal drawingScale READ drawingScale WRITE setDrawingScale NOTIFY drawingScaleChanged)
+    Q_PROPERTY(QRectF reach READ reach WRITE setReach NOTIFY reachChanged)
+    Q_PROPERTY(QVariantMap shape READ shape WRITE setShape NOTIFY shapeChanged)
+    Q_PROPERTY(QVariantList tips READ tips WRITE setTips NOTIFY tipsChanged)
+    Q_PROPERTY(int activeSlot READ activeSlot WRITE setActiveSlot NOTIFY activeSlotChanged)
+    Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY accentChanged)
+
+public:
+    /// Fingertips in the hand's frame, little finger to thumb.
+    using Tips = std::array<QPointF, 5>;
+
+    explicit TypingHandDrawing(QQuickItem *parent = nullptr);
+
+    bool rightHand() const { return m_rightHand; }
+    void setRightHand(bool right);
+    qreal handOrigin() const { return m_handOrigin; }
+    void setHandOrigin(qreal x);
+    qreal drawingScale() const { return m_drawingScale; }
+    void setDrawingScale(qreal scale);
+    QRectF reach() const { return m_reach; }
+    void setReach(const QRectF &reach);
+    QVariantMap shape() const { return m_shapeValue; }
+    void setShape(const QVariantMap &shape);
+    /// Five {x, y} points, little finger to thumb; missing points count as (0, 0).
+    QVariantList tips() const { return m_tipsValue; }
+    void setTips(const QVariantList &tips);
+    /// The slot (0 little ... 4 thumb) of the finger that glows; -1 for none.
+    int activeSlot() const { return m_activeSlot; }
+    void setActiveSlot(int slot);
+    QColor accent() const { return m_accent; }
+    void setAccent(const QColor &accent);
+
+    /// The part of the item (whole pixels, inside it) whose pixels can differ between the
+    /// hand drawn with fingertips `from` and with `to`; empty when they are the same.
+    QRect changedArea(const Tips &from, const Tips &to) const;
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void rightHandChanged();
+    void handOriginChanged();
+    void drawingScaleChanged();
+    void reachChanged();
+    void shapeChanged();
+    void tipsChanged();
+    void activeSlotChanged();
+    void accentChanged();
+    /// After every paint; each paint is one new picture of the hand.
+    void painted();
+
+private:
+    struct HandShape {
+        std::array<QPointF, 5> bases{};
+        std::array<qreal, 5> fingerWidths{};
+        qreal fingerHalfWidth = 0.7;
+        qreal fingerGapDrop = 6;
+        qreal wristOuterX = 0;
+        qreal wristInnerX = 0;
+        qreal bottom = 0;
+        QPointF palmOuterControl;
+        QPointF wristInnerControl;
+    };
+
+    /// Sets `member` to `value` and repaints; false when it already had that value.
+    template <typename Value>
+    bool replaceHandValue(Value &member, const Value &value);
+    QPainterPath silhouette() const;
+    /// What a finger at `slot` with its tip at `tip` can cover, in the hand's frame.
+    QRectF fingerArea(int slot, QPointF tip) const;
+    /// A rectangle of the hand's frame in this item's coordinates.
+    QRectF itemArea(const QRectF &handArea) const;
+    void paintFinger(QPainter &painter, int slot) const;
+    void paintCrease(QPainter &painter, QPointF base) const;
+
+    bool m_rightHand = false;
+    qreal m_handOrigin = 0;
+    qreal m_drawingScale = 1;
+    QRectF m_reach;
+    QVariantMap m_shapeValue;
+    HandShape m_shape;
+    QVariantList m_tipsValue;
+    Tips m_tips{};
+    int m_activeSlot = -1;
+    QColor m_accent = Qt::blue;
+};
+
+} // namespace kivora

@@ -1,0 +1,183 @@
+#include "Kivora/DesignSystem/DiagonalGradientFill.h"
+#include "Kivora/DesignSystem/SceneGraphBackend.h"
+#include "Kivora/DesignSystem/SoftShadow.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QPainter>
+#include <QTest>
+
+using namespace kivora;
+
+namespace {
+
+const QColor shadowTestColour(20, 40, 60, 128);
+
+// The shadow of an 80 × 40 rectangle with 10-pixel corners in a picture 12 pixels wider on
+// every side.
+QImage shadowOfCard(qreal blur, qreal offset)
+{
+    return SoftShadow::render(QSize(80, 40), 10, blur, offset, shadowTestColour, 12);
+}
+
+int alphaAt(const QImage &image, int x, int y)
+{
+    return qAlpha(image.pixel(x, y));
+}
+
+} // namespace
+
+class SoftShadowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theShadowIsTheColourUnderTheShapeAndFadesOutside_data()
+    {
+        QTest::addColumn<qreal>("blur");
+        QTest::addColumn<qreal>("offset");
+        QTest::newRow("card at rest") << qreal(3) << qreal(2);
+        QTest::newRow("highlighted card") << qreal(7) << qreal(4);
+        QTest::newRow("hard edge") << qreal(0) << qreal(0);
+    }
+
+    void theShadowIsTheColourUnderTheShapeAndFadesOutside()
+    {
+        QFETCH(qreal, blur);
+        QFETCH(qreal, offset);
+        const QImage shadow = shadowOfCard(blur, offset);
+        QCOMPARE(shadow.size(), QSize(104, 64));
+        // Under the middle of the shape: the colour itself.
+        const QColor middle = QColor::fromRgba(qUnpremultiply(shadow.pixel(52, 32)));
+        QCOMPARE(middle.alpha(), shadowTestColour.alpha());
+        QVERIFY(qAbs(middle.red() - shadowTestColour.red()) <= 2);
+        QVERIFY(qAbs(middle.blue() - shadowTestColour.blue()) <= 2);
+        // The picture's edges stay clear, so nothing is cut off.
+        for (int x = 0; x < shadow.width(); ++x) {
+            QCOMPARE(alphaAt(shadow, x, 0), 0);
+            QCOMPARE(alphaAt(shadow, x, shadow.height() - 1), 0);
+        }
+        // Moved down: more shadow below the shape than above it.
+        if (offset > 0)
+            QVERIFY(alphaAt(shadow, 52, 12 + 40 + 1) > alphaAt(shadow, 52, 12 - 2));
+        // Blurred: the edge is soft, fading out over the blur's width.
+        if (blur > 0) {
+            const int belowEdge = 12 + 40 + int(offset);
+            QVERIFY(alphaAt(shadow, 52, belowEdge) > 0);
+            QVERIFY(alphaAt(shadow, 52, belowEdge) < shadowTestColour.alpha());
+        }
+    }
+
+    void aWiderBlurSpreadsFurther()
+    {
+        const QImage soft = shadowOfCard(3, 0);
+        const QImage wide = shadowOfCard(7, 0);
+        QVERIFY(alphaAt(wide, 52, 12 + 40 + 3) > alphaAt(soft, 52, 12 + 40 + 3));
+    }
+
+    void anEmptyShapeOrColourCastsNothing_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("no width") << QSize(0, 40) << shadowTestColour;
+        QTest::newRow("transparent") << QSize(80, 40) << QColor(Qt::transparent);
+    }
+
+    void anEmptyShapeOrColourCastsNothing()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QColor, colour);
+        const QImage shadow = SoftShadow::render(size, 10, 3, 2, colour, 6);
+        for (int y = 0; y < shadow.height(); ++y) {
+            for (int x = 0; x < shadow.width(); ++x)
+                QCOMPARE(alphaAt(shadow, x, y), 0);
+        }
+    }
+
+    void theItemReachesFarEnoughForItsBlurAndOffset()
+    {
+        SoftShadow shadow;
+        shadow.setBlurRadius(3);
+        shadow.setVerticalOffset(2);
+        QCOMPARE(shadow.reach(), 6.0);
+        shadow.setBlurRadius(-4);
+        QCOMPARE(shadow.blurRadius(), 0.0);
+    }
+
+    void theGradientRunsCornerToCornerInsideTheRoundedShape()
+    {
+        DiagonalGradientFill fill;
+        fill.setSize(QSizeF(100, 100));
+        fill.setCornerRadius(50);
+        fill.setColors({QColor(Qt::red), QColor(Qt::blue)});
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        fill.paint(&painter);
+        painter.end();
+        // Outside the disc: nothing.
+        QCOMPARE(qAlpha(image.pixel(2, 2)), 0);
+        QCOMPARE(qAlpha(image.pixel(97, 97)), 0);
+        // Red towards the top-left, blue towards the bottom-right.
+        const QColor topLeft = image.pixelColor(25, 25);
+        const QColor bottomRight = image.pixelColor(75, 75);
+        QVERIFY(topLeft.red() > 150 && topLeft.blue() < 100);
+        QVERIFY(bottomRight.blue() > 150 && bottomRight.red() < 100);
+    }
+};
+
+class SceneGraphBackendTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void softwareRasterizersAreRecognised_data()
+    {
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+        QTest::newRow("softpipe") << QByteArray("softpipe") << true;
+        QTest::newRow("swrast") << QByteArray("Mesa X11 swrast") << true;
+        QTest::newRow("old Mesa") << QByteArray("Software Rasterizer") << true;
+        QTest::newRow("Intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+        QTest::newRow("AMD") << QByteArray("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)") << false;
+        QTest::newRow("NVIDIA") << QByteArray("NVIDIA GeForce GTX 1060/PCIe/SSE2") << false;
+        QTest::newRow("no OpenGL") << QByteArray() << false;
+    }
+
+    void softwareRasterizersAreRecognised()
+    {
+        QFETCH(QByteArray, renderer);
+        QFETCH(bool, software);
+        QCOMPARE(SceneGraphBackend::isSoftwareRasterizer(renderer), software);
+    }
+
+    void theOverrideWinsAndTheRendererDecidesOtherwise_data()
+    {
+        QTest::addColumn<QByteArray>("overrideValue");
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::addColumn<bool>("asksRenderer");
+        QTest::newRow("auto, llvmpipe") << QByteArray() << QByteArray("llvmpipe") << true << true;
+        QTest::newRow("auto, graphics card") << QByteArray("auto") << QByteArray("Mesa Intel(R) Xe") << false << true;
+        QTest::newRow("auto, no OpenGL") << QByteArray() << QByteArray() << false << true;
+        QTest::newRow("forced software") << QByteArray(" Software ") << QByteArray("NVIDIA") << true << false;
+        QTest::newRow("forced GPU") << QByteArray("gpu") << QByteArray("llvmpipe") << false << false;
+    }
+
+    void theOverrideWinsAndTheRendererDecidesOtherwise()
+    {
+        QFETCH(QByteArray, overrideValue);
+        QFETCH(QByteArray, renderer);
+        QFETCH(bool, software);
+        QFETCH(bool, asksRenderer);
+        bool asked = false;
+        const auto choice = SceneGraphBackend::choose(overrideValue, [&] {
+            asked = true;
+            return renderer;
+        });
+        QCOMPARE(choice == SceneGraphBackend::Choice::software, software);
+        QCOMPARE(asked, asksRenderer);
+    }
+};
+
+KIVORA_REGISTER_TEST(SoftShadowTest)
+KIVORA_REGISTER_TEST(SceneGraphBackendTest)
+#include "SoftwareDrawingTest.moc"

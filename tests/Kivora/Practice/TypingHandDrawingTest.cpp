@@ -1,0 +1,161 @@
+#include "Kivora/Practice/TypingHandDrawing.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QPainter>
+#include <QTest>
+
+using namespace kivora;
+
+namespace {
+
+// A hand like the keyboard guide's: its frame starts 53 points beside "f" or "j".
+QVariantMap guideHandShape()
+{
+    return {{QStringLiteral("baseX"), QVariantList{-45, -19, 8, 37, 53}},
+            {QStringLiteral("baseY"), QVariantList{177, 166, 161, 165, 209}},
+            {QStringLiteral("fingerWidth"), QVariantList{8, 10, 11, 10.5, 11.5}},
+            {QStringLiteral("fingerHalfWidth"), 0.7},
+            {QStringLiteral("fingerGapDrop"), 6},
+            {QStringLiteral("wristOuterX"), -50},
+            {QStringLiteral("wristInnerX"), 14},
+            {QStringLiteral("bottom"), 288},
+            {QStringLiteral("palmOuterControl"), QVariantMap{{QStringLiteral("x"), -62}, {QStringLiteral("y"), 215}}},
+            {QStringLiteral("wristInnerControl"), QVariantMap{{QStringLiteral("x"), 38}, {QStringLiteral("y"), 255}}}};
+}
+
+const TypingHandDrawing::Tips restingTips{QPointF(-52, 120), QPointF(-13, 114), QPointF(27, 110), QPointF(53, 116),
+                                          QPointF(76, 198)};
+
+QVariantList tipList(const TypingHandDrawing::Tips &tips)
+{
+    QVariantList list;
+    for (const QPointF &tip : tips)
+        list.append(QVariantMap{{QStringLiteral("x"), tip.x()}, {QStringLiteral("y"), tip.y()}});
+    return list;
+}
+
+void setUpHand(TypingHandDrawing &hand, bool right)
+{
+    hand.setRightHand(right);
+    hand.setShape(guideHandShape());
+    // The hand's frame starts at x 220 of a drawing space whose part from (100, 20) the
+    // item shows, scaled by 1.25.
+    hand.setHandOrigin(right ? 400 : 220);
+    hand.setReach(right ? QRectF(300, 20, 230, 268) : QRectF(100, 20, 230, 268));
+    hand.setDrawingScale(1.25);
+    hand.setSize(QSizeF(230 * 1.25, 268 * 1.25));
+    hand.setAccent(QColor(40, 110, 220));
+}
+
+QImage paintedHand(TypingHandDrawing &hand)
+{
+    QImage image(hand.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    hand.paint(&painter);
+    return image;
+}
+
+// The most any channel of two same-sized pictures differs by.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)),
+                                qAbs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+class TypingHandDrawingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A moving finger repaints only part of the hand: what lies outside that part must be
+    // what a whole new picture shows there.
+    void repaintingTheChangedAreaGivesTheWholeNewPicture_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QPointF>("tip");
+        QTest::newRow("left index reaches up") << false << 3 << QPointF(70, 30);
+        QTest::newRow("left index reaches down") << false << 3 << QPointF(80, 150);
+        QTest::newRow("left little finger reaches out") << false << 0 << QPointF(-90, 40);
+        QTest::newRow("left thumb") << false << 4 << QPointF(90, 190);
+        QTest::newRow("right middle finger") << true << 2 << QPointF(15, 45);
+        QTest::newRow("right index across") << true << 3 << QPointF(100, 80);
+        QTest::newRow("right little finger") << true << 0 << QPointF(-110, 10);
+    }
+
+    void repaintingTheChangedAreaGivesTheWholeNewPicture()
+    {
+        QFETCH(bool, right);
+        QFETCH(int, slot);
+        QFETCH(QPointF, tip);
+        TypingHandDrawing hand;
+        setUpHand(hand, right);
+        hand.setActiveSlot(slot);
+        hand.setTips(tipList(restingTips));
+        QImage picture = paintedHand(hand);
+
+        TypingHandDrawing::Tips moved = restingTips;
+        moved[std::size_t(slot)] = tip;
+        const QRect area = hand.changedArea(restingTips, moved);
+        QVERIFY(!area.isEmpty());
+        QVERIFY(QRect(QPoint(0, 0), hand.size().toSize()).contains(area));
+        hand.setTips(tipList(moved));
+        {
+            QPainter painter(&picture);
+            painter.setClipRect(area);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(area, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            hand.paint(&painter);
+        }
+        const QImage whole = paintedHand(hand);
+        QVERIFY2(largestDifference(picture, whole) <= 1, "pixels outside the repainted area changed");
+    }
+
+    void unchangedTipsRepaintNothing()
+    {
+        TypingHandDrawing hand;
+        setUpHand(hand, false);
+        QVERIFY(hand.changedArea(restingTips, restingTips).isEmpty());
+    }
+
+    void theActiveFingersPadTakesTheAccent_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::newRow("left hand") << false;
+        QTest::newRow("right hand") << true;
+    }
+
+    void theActiveFingersPadTakesTheAccent()
+    {
+        QFETCH(bool, right);
+        TypingHandDrawing hand;
+        setUpHand(hand, right);
+        hand.setTips(tipList(restingTips));
+        hand.setActiveSlot(3);
+        const QImage image = paintedHand(hand);
+        // The pad lies just below the tip, in the item's coordinates.
+        const auto padAt = [&](int slot) {
+            const QPointF tip = restingTips[std::size_t(slot)];
+            const qreal x = right ? 400 - tip.x() : 220 + tip.x();
+            return QPoint(qRound((x - (right ? 300 : 100)) * 1.25), qRound((tip.y() + 3 - 20) * 1.25));
+        };
+        QCOMPARE(image.pixelColor(padAt(3)), QColor(40, 110, 220));
+        QCOMPARE(image.pixelColor(padAt(1)), QColor(255, 212, 199));
+        // Outside the hand the picture stays clear.
+        QCOMPARE(qAlpha(image.pixel(2, 2)), 0);
+    }
+};
+
+KIVORA_REGISTER_TEST(TypingHandDrawingTest)
+#include "TypingHandDrawingTest.moc"
