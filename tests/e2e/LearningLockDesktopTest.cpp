@@ -1,13 +1,12 @@
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/TestComputer.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
 
-#include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
-#include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QFile>
@@ -46,11 +45,8 @@ private slots:
     {
         DesktopSession desktop;
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
-        desktop.enter();
-        Keychain::setSharedBackendForTesting(nullptr);
-        LocalPIN parentPIN;
-        parentPIN.verifier = PINVerifier::make(QStringLiteral("2468"));
-        parentPIN.save();
+        enterDesktop(desktop);
+        storeParentPIN(QStringLiteral("2468"));
         UserDefaults(desktop.variables().value(QStringLiteral("XDG_CONFIG_HOME"))
                      + QStringLiteral("/Kivora/preferences.json"))
             .set(QStringLiteral("learningLock.enabled"), true);

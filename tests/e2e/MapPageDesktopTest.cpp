@@ -1,5 +1,6 @@
 #include "tests/Kivora/Map/MapTestSite.h"
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/TestComputer.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
 #include "tests/support/TestRegistry.h"
@@ -13,7 +14,6 @@
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
-#include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QFile>
@@ -72,8 +72,7 @@ private slots:
     {
         DesktopSession desktop;
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
-        desktop.enter();
-        Keychain::setSharedBackendForTesting(nullptr);
+        enterDesktop(desktop);
         MapTestSite site;
         QString error;
         QVERIFY2(site.prepare(desktop.home(), &error), qPrintable(error));

@@ -1,12 +1,11 @@
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/TestComputer.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
 
-#include "KivoraCore/ParentAccess/LocalPIN.h"
-#include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QFile>
@@ -34,12 +33,8 @@ private slots:
     {
         DesktopSession desktop;
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
-        desktop.enter();
-        // The keychain of this process picks its store again, now on the test's desktop.
-        Keychain::setSharedBackendForTesting(nullptr);
-        LocalPIN record;
-        record.verifier = PINVerifier::make(QStringLiteral("2468"));
-        record.save();
+        enterDesktop(desktop);
+        storeParentPIN(QStringLiteral("2468"));
 
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         QVERIFY(reader.isConnected());
