@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 namespace kivora {
 
