@@ -9,6 +9,7 @@
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -41,9 +42,21 @@ bool LearningDesktop::shows(const QString &name)
                        [&](const ScreenReader::Control &control) { return control.name == name; });
 }
 
+bool LearningDesktop::waitUntil(const std::function<bool()> &condition, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
 void LearningDesktop::waitFor(const QString &name)
 {
-    QTRY_VERIFY2_WITH_TIMEOUT(shows(name), qPrintable(name + QStringLiteral(" not among: ") + describe()), 30000);
+    QVERIFY2(waitUntil([&] { return shows(name); }, 30000),
+             qPrintable(name + QStringLiteral(" not among: ") + describe()));
 }
 
 QString LearningDesktop::describe()
@@ -56,21 +69,34 @@ QString LearningDesktop::describe()
     return names.join(QStringLiteral(" | "));
 }
 
+void LearningDesktop::turnPageDown()
+{
+    // The page's middle, right of the side column.
+    const QSize window = m_display.size(m_window);
+    const QPoint page(window.width() * 2 / 3, window.height() / 2);
+    for (int notch = 0; notch < 3; ++notch) {
+        m_input.click(page, 5);
+        QTest::qWait(40);
+    }
+    QTest::qWait(400);
+}
+
 void LearningDesktop::clickButton(const QString &name)
 {
     std::optional<QRect> place;
-    QTRY_VERIFY2_WITH_TIMEOUT((place = m_reader.find(application, ScreenReader::button, name)).has_value(),
-                              qPrintable(QStringLiteral("no button %1").arg(name)), 30000);
+    const auto found = [&] { return (place = m_reader.find(application, ScreenReader::button, name)).has_value(); };
+    // A button wholly below the page's visible part is hidden from the reader: after a
+    // short wait the page is turned down to look for it there.
+    if (!waitUntil(found, 3000)) {
+        for (int turn = 0; turn < 10 && !found(); ++turn)
+            turnPageDown();
+    }
+    QVERIFY2(place.has_value() || waitUntil(found, 27000),
+             qPrintable(QStringLiteral("no button %1 among: %2").arg(name, describe())));
     const QSize window = m_display.size(m_window);
     for (int turn = 0; turn < 10 && place && place->center().y() > window.height() - 16; ++turn) {
-        // The page's middle, right of the side column.
-        const QPoint page(window.width() * 2 / 3, window.height() / 2);
-        for (int notch = 0; notch < 3; ++notch) {
-            m_input.click(page, 5);
-            QTest::qWait(40);
-        }
-        QTest::qWait(400);
-        place = m_reader.find(application, ScreenReader::button, name);
+        turnPageDown();
+        found();
     }
     QVERIFY2(place.has_value(), qPrintable(name));
     m_input.click(place->center(), 1);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+
 namespace kivora::test {
 
 class KivoraProcess;
@@ -33,10 +35,16 @@ public:
     uint32_t window() const { return m_window; }
     /// Whether a visible control of the program is called `name`.
     bool shows(const QString &name);
+    /// Asks `condition` until it holds or `milliseconds` have passed; whether it held. Each
+    /// ask reads the accessibility tree, which takes a good part of a second: the wait
+    /// keeps to the clock, where QTRY_* counts its own pauses only and, with a failing
+    /// condition, waits many times its timeout (and then as long again).
+    static bool waitUntil(const std::function<bool()> &condition, int milliseconds);
     void waitFor(const QString &name);
     /// The names of the visible controls, for failure messages.
     QString describe();
-    /// Clicks the button `name`, first turning the page down while it lies below the window.
+    /// Clicks the button `name`, first turning the page down while it lies below the window
+    /// or is not found.
     void clickButton(const QString &name);
     /// Ctrl+Q and the parent PIN, then the program must end.
     void quitWithPIN(KivoraProcess &kivora, const QString &parentPIN);
@@ -44,6 +52,9 @@ public:
     static inline const QString application = QStringLiteral("kivora");
 
 private:
+    /// Three notches of the mouse wheel over the page.
+    void turnPageDown();
+
     ScreenReader &m_reader;
     XKeyInjector &m_input;
     XWindowProbe &m_display;

@@ -57,6 +57,8 @@ Popup {
             }
             StorybookText {
                 text: chooser.name + "的头像"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 font.pixelSize: StorybookStyle.title3Size
                 font.bold: true
                 color: root.kivoraPalette.inkPrimary

@@ -32,6 +32,8 @@ Rectangle {
         }
         StorybookText {
             objectName: "praiseAmount"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: root.overview.praiseText
             color: root.palette.inkPrimary
             font.pixelSize: StorybookStyle.calloutSize
@@ -39,6 +41,8 @@ Rectangle {
         }
         StorybookText {
             objectName: "praiseNote"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: root.overview.praiseNote
             color: root.palette.inkPrimary

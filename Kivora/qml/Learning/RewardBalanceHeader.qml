@@ -43,6 +43,8 @@ Item {
             }
             StorybookText {
                 text: "心愿小铺"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 color: root.palette.inkPrimary
                 font.pixelSize: StorybookStyle.largeTitleSize
                 font.bold: true

@@ -40,6 +40,8 @@ ColumnLayout {
         }
         StorybookText {
             objectName: "dashboardMessageText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: shop.message
             color: root.palette.inkSecondary

@@ -41,6 +41,8 @@ Item {
 
             StorybookText {
                 objectName: "greetingLine"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: root.overview.greeting + "，" + root.viewState.childName
                 color: root.palette.inkPrimary
@@ -56,6 +58,8 @@ Item {
             StorybookText {
                 Layout.fillWidth: true
                 text: "今天想从哪一课开始？"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: root.palette.inkSecondary
                 font.pixelSize: StorybookStyle.calloutSize
                 wrapMode: Text.Wrap
@@ -84,6 +88,8 @@ Item {
                 spacing: 6
                 StorybookText {
                     objectName: "todayTicketsText"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     text: root.overview.ticketText
                     color: root.palette.inkPrimary
@@ -137,6 +143,8 @@ Item {
                     }
                     StorybookText {
                         objectName: "balanceText"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: root.overview.balance + " 张心愿券"
                         color: root.palette.inkPrimary
                         font.pixelSize: StorybookStyle.headlineSize

@@ -82,6 +82,8 @@ Item {
 
             tryVerify(() => !sheet.visible)
             compare(findNamed(page, "dashboardMessageText").text, "已兑换 5 分钟观看时长。")
+            // A screen reader hears how the purchase went.
+            compare(findNamed(page, "dashboardMessageText").Accessible.name, "已兑换 5 分钟观看时长。")
             const ledger = LearningTest.signedLedger(window)
             compare(ledger.length, 2)
             verify(ledger[1].id.startsWith("redeem:"))

@@ -63,6 +63,15 @@ Item {
             verify(notice.visible)
             compare(findNamed(notice, "praiseAmount").text, "家长奖励了你 5 张心愿券")
             compare(findNamed(notice, "praiseNote").text, "本机家长 · 主动整理了书桌")
+            // A screen reader hears the same figures.
+            const heard = [["greetingLine", Accessible.Heading], ["todayTicketsText", Accessible.StaticText],
+                           ["balanceText", Accessible.StaticText], ["praiseAmount", Accessible.StaticText],
+                           ["praiseNote", Accessible.StaticText]]
+            for (const [name, role] of heard) {
+                const text = findNamed(page, name)
+                compare(text.Accessible.role, role, name)
+                compare(text.Accessible.name, text.text, name)
+            }
             mouseClick(findNamed(notice, "dismissPraiseButton"))
             tryCompare(notice, "visible", false)
 
