@@ -1,4 +1,5 @@
 #include "tests/Kivora/QuickTestSupport.h"
+#include "tests/support/AppendOnlyFlags.h"
 
 #include "Kivora/DesignSystem/DesignSystemFonts.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
@@ -51,6 +52,11 @@ void QuickTestSetup::applicationAvailable()
 void QuickTestSetup::qmlEngineAvailable(QQmlEngine *engine)
 {
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+void QuickTestSetup::cleanupTestCase()
+{
+    clearTestHomeAppendOnlyFlags();
 }
 
 } // namespace kivora::test

@@ -38,6 +38,8 @@ class QuickTestSetup : public QObject {
 public slots:
     virtual void applicationAvailable();
     void qmlEngineAvailable(QQmlEngine *engine);
+    /// Leaves the test's HOME removable: the journal written there may be append-only.
+    void cleanupTestCase();
 };
 
 } // namespace kivora::test

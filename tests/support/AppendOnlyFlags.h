@@ -31,4 +31,13 @@ inline void clearAppendOnlyFlags(const QString &folder)
     }
 }
 
+/// Clears the attribute in the test's own HOME, which the test runner keeps in the build
+/// folder between runs; only when run by the test runner (which names the source folder),
+/// never in a developer's real home.
+inline void clearTestHomeAppendOnlyFlags()
+{
+    if (qEnvironmentVariableIsSet("KIVORA_TEST_SOURCE_DIR") && qEnvironmentVariableIsSet("HOME"))
+        clearAppendOnlyFlags(qEnvironmentVariable("HOME"));
+}
+
 } // namespace kivora::test

@@ -1,5 +1,6 @@
 // Shared main of the test executables: runs every registered QtTest class and fails
 // when any of them failed.
+#include "tests/support/AppendOnlyFlags.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
@@ -30,5 +31,6 @@ int main(int argc, char *argv[])
         std::unique_ptr<QObject> test = factory();
         failures += QTest::qExec(test.get(), argc, argv);
     }
+    kivora::test::clearTestHomeAppendOnlyFlags();
     return failures == 0 ? 0 : 1;
 }
