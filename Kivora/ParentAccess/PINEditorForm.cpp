@@ -1,7 +1,5 @@
 #include "Kivora/ParentAccess/PINEditorForm.h"
 
-#include "KivoraCore/Foundation/KivoraError.h"
-
 #include <QCoroFuture>
 
 #include <exception>
@@ -101,8 +99,6 @@ QCoro::Task<> PINEditorForm::savePIN()
     const QString newPIN = m_new;
     QString failure;
     try {
-        if (!PINVerifier::isAcceptablePIN(newPIN))
-            throw PairingFailure(unacceptablePIN);
         QFuture<PINVerifier> deriving = PINVerifier::validatingAsync(newPIN);
         const PINVerifier verifier = co_await deriving;
         if (!self)
