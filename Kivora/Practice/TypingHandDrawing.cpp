@@ -1,9 +1,13 @@
 #include "Kivora/Practice/TypingHandDrawing.h"
 
+#include "Kivora/Practice/PictureTilesNode.h"
+#include "Kivora/Practice/PoolThreadPainting.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QQuickWindow>
 #include <QRect>
 
 #include <algorithm>
@@ -61,13 +65,67 @@ bool TypingHandDrawing::replaceHandValue(Value &member, const Value &value)
     if (member == value)
         return false;
     member = value;
-    update();
+    repaintAll();
     return true;
 }
 
-TypingHandDrawing::TypingHandDrawing(QQuickItem *parent) : QQuickPaintedItem(parent)
+TypingHandDrawing::TypingHandDrawing(QQuickItem *parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
+}
+
+void TypingHandDrawing::repaint(const QRectF &area)
+{
+    m_stale |= area;
+    update();
+}
+
+void TypingHandDrawing::repaintAll()
+{
+    repaint(QRectF(0, 0, width(), height()));
+}
+
+void TypingHandDrawing::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        repaintAll();
+}
+
+void TypingHandDrawing::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+        repaintAll();
+}
+
+QSGNode *TypingHandDrawing::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (pixels.isEmpty()) {
+        delete oldNode;
+        m_picture = QImage();
+        return nullptr;
+    }
+    QRect stale = QRectF(m_stale.topLeft() * ratio, m_stale.size() * ratio).toAlignedRect();
+    m_stale = QRectF();
+    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio) {
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        stale = m_picture.rect();
+    }
+    auto *node = oldNode ? static_cast<PictureTilesNode *>(oldNode) : new PictureTilesNode;
+    stale &= m_picture.rect();
+    if (stale.isEmpty() && oldNode)
+        return node;
+    paintOnPoolThread(m_picture, stale, [this, ratio](QPainter &painter) {
+        painter.scale(ratio, ratio);
+        paint(&painter);
+    });
+    node->show(*window(), m_picture, stale);
+    emit painted();
+    return node;
 }
 
 void TypingHandDrawing::setRightHand(bool right)
@@ -116,7 +174,7 @@ void TypingHandDrawing::setShape(const QVariantMap &shape)
     parsed.wristInnerControl = handPoint(shape.value(QStringLiteral("wristInnerControl")));
     m_shape = parsed;
     emit shapeChanged();
-    update();
+    repaintAll();
 }
 
 void TypingHandDrawing::setTips(const QVariantList &tips)
@@ -131,7 +189,7 @@ void TypingHandDrawing::setTips(const QVariantList &tips)
     m_tips = points;
     emit tipsChanged();
     // Only the moving fingers' part of the picture changes.
-    update(area);
+    repaint(area);
 }
 
 QRect TypingHandDrawing::changedArea(const Tips &from, const Tips &to) const
@@ -142,9 +200,18 @@ QRect TypingHandDrawing::changedArea(const Tips &from, const Tips &to) const
         if (from[at] != to[at])
             changed |= fingerArea(slot, from[at]) | fingerArea(slot, to[at]);
     }
-    if (changed.isNull())
-        return {};
-    return itemArea(changed).toAlignedRect().intersected(QRect(0, 0, int(std::ceil(width())), int(std::ceil(height()))));
+    return itemPixels(changed);
+}
+
+QRect TypingHandDrawing::activeSlotChangedArea(int from, int to) const
+{
+    // Only the finger that stops glowing and the one that starts change.
+    QRectF changed;
+    for (const int slot : {from, to}) {
+        if (slot >= 0 && slot < 5)
+            changed |= fingerArea(slot, m_tips[std::size_t(slot)]);
+    }
+    return itemPixels(changed);
 }
 
 QRectF TypingHandDrawing::fingerArea(int slot, QPointF tip) const
@@ -171,6 +238,11 @@ QRectF TypingHandDrawing::fingerArea(int slot, QPointF tip) const
     return area.adjusted(-2, -2, 2, 2);
 }
 
+QRect TypingHandDrawing::itemPixels(const QRectF &handArea) const
+{
+    return itemArea(handArea).toAlignedRect().intersected(QRect(0, 0, int(std::ceil(width())), int(std::ceil(height()))));
+}
+
 QRectF TypingHandDrawing::itemArea(const QRectF &handArea) const
 {
     if (handArea.isNull())
@@ -183,8 +255,11 @@ QRectF TypingHandDrawing::itemArea(const QRectF &handArea) const
 
 void TypingHandDrawing::setActiveSlot(int slot)
 {
-    if (replaceHandValue(m_activeSlot, slot))
-        emit activeSlotChanged();
+    if (slot == m_activeSlot)
+        return;
+    repaint(activeSlotChangedArea(m_activeSlot, slot));
+    m_activeSlot = slot;
+    emit activeSlotChanged();
 }
 
 void TypingHandDrawing::setAccent(const QColor &accent)
@@ -257,14 +332,29 @@ void TypingHandDrawing::paintFinger(QPainter &painter, int slot) const
     painter.restore();
 }
 
-void TypingHandDrawing::paintCrease(QPainter &painter, QPointF base) const
+namespace {
+
+// The crease of the palm under a finger's base: from 6 points below the base, curving down.
+QPainterPath creaseUnder(QPointF base)
 {
     QPainterPath crease(QPointF(base.x(), base.y() + 6));
     crease.quadTo(QPointF(base.x() * 0.8, base.y() + 34), QPointF(0.46 * base.x(), 233));
-    painter.strokePath(crease, handPen(QColor(255, 219, 184, int(std::lround(0.65 * 255))), 1.4));
+    return crease;
 }
 
-void TypingHandDrawing::paint(QPainter *painter)
+} // namespace
+
+QRectF TypingHandDrawing::creaseArea(QPointF base)
+{
+    return creaseUnder(base).controlPointRect().adjusted(-1, -1, 1, 1);
+}
+
+void TypingHandDrawing::paintCrease(QPainter &painter, QPointF base) const
+{
+    painter.strokePath(creaseUnder(base), handPen(QColor(255, 219, 184, int(std::lround(0.65 * 255))), 1.4));
+}
+
+void TypingHandDrawing::paint(QPainter *painter) const
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->scale(m_drawingScale, m_drawingScale);
@@ -283,17 +373,27 @@ void TypingHandDrawing::paint(QPainter *painter)
 
     // The pads, glow and creases land only on the hand: drawn over its fill alone, on a
     // picture that is clear elsewhere (cheaper than clipping to the outline).
+    // A repaint of part of the picture skips the fingers and creases outside that part.
+    const QRectF visible = painter->hasClipping() ? painter->clipBoundingRect() : outline.boundingRect();
     painter->save();
     painter->setCompositionMode(QPainter::CompositionMode_SourceAtop);
     for (int slot = 0; slot < 5; ++slot) {
-        paintFinger(*painter, slot);
-        if (slot < 4)
-            paintCrease(*painter, m_shape.bases[std::size_t(slot)]);
+        const QPointF base = m_shape.bases[std::size_t(slot)];
+        if (fingerArea(slot, m_tips[std::size_t(slot)]).intersects(visible))
+            paintFinger(*painter, slot);
+        if (slot < 4 && creaseArea(base).intersects(visible))
+            paintCrease(*painter, base);
     }
     painter->restore();
 
-    painter->strokePath(outline, handPen(handSkinOutline, 1));
-    emit painted();
+    // At most a pixel and a half wide, the outline is drawn as a one-pixel line, which
+    // the raster engine draws far faster than the outline of a wider line.
+    QPen outlinePen = handPen(handSkinOutline, 1);
+    if (painter->transform().map(QLineF(0, 0, 0, 1)).length() <= 1.5) {
+        outlinePen.setWidthF(1);
+        outlinePen.setCosmetic(true);
+    }
+    painter->strokePath(outline, outlinePen);
 }
 
 } // namespace kivora

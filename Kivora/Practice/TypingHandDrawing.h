@@ -3,7 +3,8 @@
 #include <QColor>
 #include <QRect>
 #include <QPointF>
-#include <QQuickPaintedItem>
+#include <QImage>
+#include <QQuickItem>
 #include <QRectF>
 #include <QVariantList>
 #include <QVariantMap>
@@ -19,7 +20,8 @@ namespace kivora {
 /// the silhouette of palm and fingers with its skin gradient, each finger's pad, joint
 /// lines and the creases of the palm clipped to it, and the outline; the active finger
 /// glows in `accent`. Drawn by any scene-graph backend, and again only when a property
-/// changes; a new fingertip repaints only the part of the picture round that finger.
+/// changes; a new fingertip repaints only the part of the picture round that finger, and
+/// the scene graph then draws again only the tiles of the picture that part touches.
 ///
 /// Coordinates: the guide's drawing space is scaled by `drawingScale`; the item covers the
 /// drawing space's `reach`. The hand's own frame has its x axis from `handOrigin` in the
@@ -28,7 +30,7 @@ namespace kivora {
 /// "fingerHalfWidth", "fingerGapDrop", "wristOuterX", "wristInnerX", "bottom": numbers;
 /// "palmOuterControl", "wristInnerControl": {x, y}), and `tips` the five fingertips in it.
 /// GUI thread.
-class TypingHandDrawing : public QQuickPaintedItem {
+class TypingHandDrawing : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool rightHand READ rightHand WRITE setRightHand NOTIFY rightHandChanged)
@@ -68,8 +70,11 @@ public:
     /// The part of the item (whole pixels, inside it) whose pixels can differ between the
     /// hand drawn with fingertips `from` and with `to`; empty when they are the same.
     QRect changedArea(const Tips &from, const Tips &to) const;
+    /// The same when the glowing finger changes from slot `from` to slot `to` (-1: none).
+    QRect activeSlotChangedArea(int from, int to) const;
 
-    void paint(QPainter *painter) override;
+    /// Paints the whole hand with `painter`, in this item's coordinates.
+    void paint(QPainter *painter) const;
 
 signals:
     void rightHandChanged();
@@ -80,8 +85,13 @@ signals:
     void tipsChanged();
     void activeSlotChanged();
     void accentChanged();
-    /// After every paint; each paint is one new picture of the hand.
+    /// After every repaint of the picture on screen; each is one new picture of the hand.
     void painted();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     struct HandShape {
@@ -99,13 +109,20 @@ private:
     /// Sets `member` to `value` and repaints; false when it already had that value.
     template <typename Value>
     bool replaceHandValue(Value &member, const Value &value);
+    /// Marks `area` (item coordinates) of the picture to be painted again.
+    void repaint(const QRectF &area);
+    void repaintAll();
     QPainterPath silhouette() const;
     /// What a finger at `slot` with its tip at `tip` can cover, in the hand's frame.
     QRectF fingerArea(int slot, QPointF tip) const;
     /// A rectangle of the hand's frame in this item's coordinates.
     QRectF itemArea(const QRectF &handArea) const;
+    /// The whole pixels of the item that a rectangle of the hand's frame touches.
+    QRect itemPixels(const QRectF &handArea) const;
     void paintFinger(QPainter &painter, int slot) const;
     void paintCrease(QPainter &painter, QPointF base) const;
+    /// What the crease under a finger's base covers, in the hand's frame.
+    static QRectF creaseArea(QPointF base);
 
     bool m_rightHand = false;
     qreal m_handOrigin = 0;
@@ -117,6 +134,10 @@ private:
     Tips m_tips{};
     int m_activeSlot = -1;
     QColor m_accent = Qt::blue;
+    /// The picture as last shown, in device pixels.
+    QImage m_picture;
+    /// What of the picture to paint again, in item coordinates.
+    QRectF m_stale;
 };
 
 } // namespace kivora

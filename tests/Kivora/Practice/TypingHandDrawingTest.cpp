@@ -1,4 +1,6 @@
 #include "Kivora/Practice/TypingHandDrawing.h"
+
+#include "Kivora/Practice/PoolThreadPainting.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QPainter>
@@ -56,6 +58,12 @@ QImage paintedHand(TypingHandDrawing &hand)
     return image;
 }
 
+// Paints `area` of `picture` again, as the item does when part of the hand changed.
+void repaintArea(QImage &picture, const TypingHandDrawing &hand, const QRect &area)
+{
+    paintOnPoolThread(picture, area, [&hand](QPainter &painter) { hand.paint(&painter); });
+}
+
 // The most any channel of two same-sized pictures differs by.
 int largestDifference(const QImage &a, const QImage &b)
 {
@@ -110,16 +118,41 @@ private slots:
         QVERIFY(!area.isEmpty());
         QVERIFY(QRect(QPoint(0, 0), hand.size().toSize()).contains(area));
         hand.setTips(tipList(moved));
-        {
-            QPainter painter(&picture);
-            painter.setClipRect(area);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(area, Qt::transparent);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            hand.paint(&painter);
-        }
+        repaintArea(picture, hand, area);
         const QImage whole = paintedHand(hand);
         QVERIFY2(largestDifference(picture, whole) <= 1, "pixels outside the repainted area changed");
+    }
+
+    // When another finger starts to glow, only the two fingers' part is painted again.
+    void changingTheGlowingFingerRepaintsOnlyItsArea_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("left ring to index") << false << 1 << 3;
+        QTest::newRow("right: none to middle") << true << -1 << 2;
+        QTest::newRow("left index to none") << false << 3 << -1;
+        QTest::newRow("right little to thumb") << true << 0 << 4;
+    }
+
+    void changingTheGlowingFingerRepaintsOnlyItsArea()
+    {
+        QFETCH(bool, right);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        TypingHandDrawing hand;
+        setUpHand(hand, right);
+        TypingHandDrawing::Tips reaching = restingTips;
+        reaching[3] = QPointF(70, 30);
+        hand.setTips(tipList(reaching));
+        hand.setActiveSlot(from);
+        QImage picture = paintedHand(hand);
+
+        const QRect area = hand.activeSlotChangedArea(from, to);
+        QVERIFY(!area.isEmpty());
+        hand.setActiveSlot(to);
+        repaintArea(picture, hand, area);
+        QVERIFY2(largestDifference(picture, paintedHand(hand)) <= 1, "pixels outside the repainted area changed");
     }
 
     void unchangedTipsRepaintNothing()

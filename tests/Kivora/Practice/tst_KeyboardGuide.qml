@@ -255,6 +255,29 @@ Item {
             }
         }
 
+        // After a stroke has repainted parts of the hands frame by frame, the screen shows
+        // what a guide drawn afresh in the final pose shows.
+        function test_aFinishedStrokeLooksLikeAGuideDrawnAfresh() {
+            const stroked = makeGuide({ target: "u" })
+            stroked.lastKey = "u"
+            stroked.target = "f"
+            stroked.strokeNumber = 1
+            tryCompare(stroked, "motion", 1, 1500)
+            waitForRendering(stroked)
+            const afterStroke = grabImage(stroked)
+            stroked.visible = false
+            const fresh = makeGuide({ target: "f", lastKey: "u" })
+            const drawnAfresh = grabImage(fresh)
+            let differing = 0
+            for (let y = 0; y < fresh.height; y += 2) {
+                for (let x = 0; x < fresh.width; x += 2) {
+                    if (!Check.near(afterStroke.pixel(x, y), drawnAfresh.pixel(x, y), 2))
+                        ++differing
+                }
+            }
+            compare(differing, 0, "pixels that differ from a guide drawn afresh")
+        }
+
         function test_anotherPaletteRecoloursKeysAndHands() {
             const guide = makeGuide({ target: "f" })
             const night = EnvironmentValues.paletteFor("cozyNight")
