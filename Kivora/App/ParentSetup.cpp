@@ -3,6 +3,7 @@
 #include "Kivora/ParentAccess/MacAdmin.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/TaskFailure.h"
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
@@ -54,13 +55,7 @@ QCoro::Task<bool> ParentSetup::setParentPINTask(QString pin, QString confirmatio
     }
     setMessage(QString());
     setBusy(true);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> storing = storeFirstPIN(pin);
-        co_await storing;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    const std::optional<QString> failure = co_await failureOf(storeFirstPIN(pin));
     setBusy(false);
     m_admin.refresh();
     if (failure) {

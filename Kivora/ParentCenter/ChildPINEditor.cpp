@@ -3,12 +3,11 @@
 #include "Kivora/ParentAccess/MacAdmin.h"
 #include "Kivora/ParentCenter/ProfileIDText.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Foundation/TaskFailure.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 
 #include <QPointer>
-
-#include <exception>
 
 namespace kivora {
 
@@ -133,12 +132,7 @@ QCoro::Task<> ChildPINEditor::savePIN(std::optional<QString> newPIN)
     ChildSession &session = m_session;
     MacActivityLog &journal = m_journal;
     setWorking(true);
-    std::optional<QString> failure;
-    try {
-        co_await catalog->changePIN(shown->id, m_currentPIN, newPIN);
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    const std::optional<QString> failure = co_await failureOf(catalog->changePIN(shown->id, m_currentPIN, newPIN));
     if (failure) {
         journal.record(QStringLiteral("家长"), QStringLiteral("修改孩子 PIN 失败"),
                        shown->name + QStringLiteral(" · ") + *failure, &*shown, ActivityModule::security);
@@ -169,12 +163,7 @@ QCoro::Task<> ChildPINEditor::resetPIN()
         setWorking(false);
         co_return;
     }
-    std::optional<QString> failure;
-    try {
-        co_await catalog->resetChildPIN(*shown, m_newPIN);
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    const std::optional<QString> failure = co_await failureOf(catalog->resetChildPIN(*shown, m_newPIN));
     if (!failure) {
         journal.record(QStringLiteral("家长"), QStringLiteral("家长重置孩子 PIN"), QString(), &*shown,
                        ActivityModule::security);
