@@ -1,6 +1,7 @@
 #include "KivoraPlatform/Cloud/CloudChangeNotes.h"
 
 #include "KivoraPlatform/Cloud/CloudDate.h"
+#include "KivoraPlatform/Cloud/CloudSequence.h"
 #include "KivoraPlatform/Cloud/CloudShareParticipant.h"
 #include "KivoraPlatform/Cloud/CloudSqlite.h"
 
@@ -11,11 +12,11 @@ namespace kivora {
 constexpr double cloudPushRetentionSeconds = 600;
 
 void CloudChangeNotes::recordsChanged(const CloudZoneRow &zone, const QSet<QString> &recordTypes,
-                                      qint64 sequence, const QString &origin)
+                                      const QString &origin)
 {
-    noteZone(zone.owner, CloudDatabaseScope::Private, zone, sequence, false);
+    noteZone(zone.owner, CloudDatabaseScope::Private, zone, false);
     for (const QString &participant : m_access.acceptedParticipants(zone.id))
-        noteZone(participant, CloudDatabaseScope::Shared, zone, sequence, false);
+        noteZone(participant, CloudDatabaseScope::Shared, zone, false);
 
     const double now = CloudDate::now().secondsSinceReferenceDate;
     for (const QString &type : recordTypes) {
@@ -34,21 +35,20 @@ void CloudChangeNotes::recordsChanged(const CloudZoneRow &zone, const QSet<QStri
         m_database.prepare("DELETE FROM pushes WHERE created < ?").bind(now - cloudPushRetentionSeconds).run();
 }
 
-void CloudChangeNotes::zoneChanged(const QString &account, CloudDatabaseScope scope, const CloudZoneRow &zone,
-                                   qint64 sequence)
+void CloudChangeNotes::zoneChanged(const QString &account, CloudDatabaseScope scope, const CloudZoneRow &zone)
 {
-    noteZone(account, scope, zone, sequence, false);
+    noteZone(account, scope, zone, false);
 }
 
-void CloudChangeNotes::zoneGone(const QString &account, CloudDatabaseScope scope, const CloudZoneRow &zone,
-                                qint64 sequence)
+void CloudChangeNotes::zoneGone(const QString &account, CloudDatabaseScope scope, const CloudZoneRow &zone)
 {
-    noteZone(account, scope, zone, sequence, true);
+    noteZone(account, scope, zone, true);
 }
 
 void CloudChangeNotes::noteZone(const QString &account, CloudDatabaseScope scope, const CloudZoneRow &zone,
-                                qint64 sequence, bool deleted)
+                                bool deleted)
 {
+    const qint64 sequence = m_sequence.next();
     m_database
         .prepare("INSERT INTO database_changes(account, scope, owner, zone, seq, deleted) VALUES (?, ?, ?, ?, ?, ?) "
                  "ON CONFLICT(account, scope, owner, zone) DO UPDATE SET seq = excluded.seq, deleted = excluded.deleted")

@@ -17,16 +17,16 @@ qint64 sequence(const QByteArray &token, Feed feed, qint64 feedKey, qint64 epoch
 {
     if (token.isEmpty())
         return 0;
-    const CloudError expired(CloudErrorCode::ChangeTokenExpired, QStringLiteral("Change token expired"));
+    const auto expired = [] { return CloudError(CloudErrorCode::ChangeTokenExpired, QStringLiteral("Change token expired")); };
     const QList<QByteArray> parts = QByteArray::fromBase64(token).split(':');
     if (parts.size() != 4 || parts[0] != QByteArray(1, char(feed)))
-        throw expired;
+        throw expired();
     bool keyOk = false, epochOk = false, sequenceOk = false;
     const qint64 key = parts[1].toLongLong(&keyOk);
     const qint64 tokenEpoch = parts[2].toLongLong(&epochOk);
     const qint64 seen = parts[3].toLongLong(&sequenceOk);
     if (!keyOk || !epochOk || !sequenceOk || key != feedKey || tokenEpoch != epoch || seen < 0)
-        throw expired;
+        throw expired();
     return seen;
 }
 

@@ -4,9 +4,10 @@
 
 namespace kivora {
 
-/// The opaque change tokens of zone and database change feeds: which feed, which epoch of
-/// tokens, and the last change the holder has seen. A token of another feed or of an older
-/// epoch (the store outdated all tokens) is expired.
+/// The opaque change tokens of zone and database change feeds: which feed (for a zone, the
+/// zone's incarnation, so that a deleted zone's tokens die with it), which epoch of tokens,
+/// and the last change the holder has seen. A token of another feed or of an older epoch
+/// (the store outdated all tokens) is expired.
 namespace CloudChangeToken {
 
 enum class Feed : char { Zone = 'z', Database = 'd' };

@@ -1,6 +1,7 @@
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 
 #include "KivoraPlatform/Cloud/CloudContainerIdentifier.h"
+#include "KivoraPlatform/Cloud/CloudFolder.h"
 #include "KivoraPlatform/Cloud/CloudLogging.h"
 #include "KivoraPlatform/Cloud/CloudPushWatcher.h"
 #include "KivoraPlatform/Cloud/CloudSession.h"
@@ -20,7 +21,7 @@ QString CloudContainer::folderFromSettings(UserDefaults &settings)
     const QString folder = settings.string(QString::fromLatin1(folderSettingKey));
     if (!folder.isEmpty())
         return folder;
-    return QFileInfo(AppPaths::dataRoot()).dir().filePath(QStringLiteral("Kivora-Cloud"));
+    return CloudFolder::defaultPath();
 }
 
 QString CloudContainer::accountFromSettings(UserDefaults &settings)
@@ -80,6 +81,17 @@ CloudDatabase CloudContainer::sharedDatabase() const
 bool CloudContainer::isWatchingPushes() const
 {
     return m_pushWatcher->isWatching();
+}
+
+QCoro::Task<void> CloudContainer::deliverPendingPushes()
+{
+    return m_pushWatcher->catchUp();
+}
+
+QCoro::Task<QString> CloudContainer::setAsideDamagedStore()
+{
+    QFuture<QString> setAside = m_session->worker().setAsideDamagedStore();
+    co_return co_await setAside;
 }
 
 void CloudContainer::switchAccount(const QString &account)

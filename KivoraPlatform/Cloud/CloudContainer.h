@@ -31,7 +31,12 @@ class UserDefaults;
 /// several accounts) may share a folder in one process. Operations are coroutines that
 /// never block the calling thread (the store works on the container's worker thread) and
 /// resume on it; failures are thrown as CloudError. The container lives on the thread that
-/// made it, where its signals are emitted.
+/// made it, where its signals are emitted. How to await the operations: see CloudDatabase.
+///
+/// Accounts: the stand-in knows an account once a container of it has made its first call,
+/// or once another account looked it up by a user record name of the form the containers
+/// make. It gives no protection between accounts or between the users of this computer:
+/// any process that can open the folder can act as any account.
 class CloudContainer : public QObject {
     Q_OBJECT
 
@@ -76,6 +81,17 @@ public:
 
     /// Whether pushes made from now on reach pushReceived.
     bool isWatchingPushes() const;
+    /// Completes once every push and account-status change committed (by any container, in
+    /// any process) before the call has been emitted here: the barrier for tests that wait
+    /// for another process's change, or make sure none came, without sleeping.
+    QCoro::Task<void> deliverPendingPushes();
+
+    /// After an operation failed with a damaged store (CloudError::isDamagedStore()): moves
+    /// the damaged database file aside in the cloud folder (renamed, never deleted) and
+    /// starts a new, empty cloud there; gives the path the damaged file now has. Other
+    /// processes on the folder fail with NetworkUnavailable (3) until they start again.
+    /// Fails, and moves nothing, when the database is not damaged.
+    QCoro::Task<QString> setAsideDamagedStore();
 
 signals:
     /// A subscription of the account saw a change made by another process.

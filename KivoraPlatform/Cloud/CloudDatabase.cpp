@@ -4,9 +4,8 @@
 
 namespace kivora {
 
-// Coroutines here keep every object of a co_await expression in a named variable: g++ 12
-// destroys some temporaries of such expressions twice. The operations that need no work
-// after the store's hand the store's task back directly.
+// The operations that need no work after the store's hand the store's task back directly.
+// No lambda inside a co_await expression here: g++ 12 destroys its captures twice.
 
 CloudError cloudDatabaseMissingResult()
 {
@@ -20,10 +19,7 @@ CloudDatabase::CloudDatabase(std::shared_ptr<CloudSession> session, CloudDatabas
 
 QCoro::Task<CloudRecord> CloudDatabase::fetchRecord(CloudRecordID id, std::optional<QStringList> desiredKeys)
 {
-    QList<CloudRecordID> ids;
-    ids.append(id);
-    QCoro::Task<CloudRecordResults> fetch = fetchRecords(ids, desiredKeys);
-    const CloudRecordResults results = co_await fetch;
+    const CloudRecordResults results = co_await fetchRecords(QList<CloudRecordID>(1, id), desiredKeys);
     const CloudRecordResult *result = results.find(id);
     if (!result)
         throw cloudDatabaseMissingResult();
@@ -55,11 +51,9 @@ QCoro::Task<CloudModifyResult> CloudDatabase::modifyRecords(QList<CloudRecord> s
 QCoro::Task<CloudRecord> CloudDatabase::saveRecord(CloudRecord record)
 {
     const CloudRecordID id = record.recordID();
-    QList<CloudRecord> saves;
-    saves.append(record);
-    QCoro::Task<CloudModifyResult> modify =
-        modifyRecords(saves, QList<CloudRecordID>(), CloudSavePolicy::IfServerRecordUnchanged, false);
-    const CloudModifyResult result = co_await modify;
+    const CloudModifyResult result = co_await modifyRecords(QList<CloudRecord>(1, std::move(record)),
+                                                            QList<CloudRecordID>(),
+                                                            CloudSavePolicy::IfServerRecordUnchanged, false);
     const CloudRecordResult *saved = result.saveResults.find(id);
     if (!saved)
         throw cloudDatabaseMissingResult();

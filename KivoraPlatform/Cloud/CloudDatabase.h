@@ -25,8 +25,17 @@ class CloudSession;
 /// shared database (zones of other owners it accepted).
 ///
 /// Every operation is a coroutine: the store's work runs on the container's worker thread
-/// and the caller resumes on its own thread. Failures are thrown as CloudError. A handle is
-/// cheap to copy and keeps what it needs alive while an operation runs.
+/// and the caller resumes on its own thread. Failures are thrown as CloudError; failures of
+/// single records come back as values inside the results. A handle is cheap to copy and
+/// keeps what it needs alive while an operation runs.
+///
+/// Awaiting: await an operation directly, `CloudRecord record = co_await
+/// container.privateDatabase().fetchRecord(id);`. Every operation takes its arguments by
+/// value and starts at once, so the handle, the arguments and the task may all be
+/// temporaries of the co_await expression. What g++ 12 gets wrong inside a co_await
+/// expression is narrower, and it is the caller's own code: a lambda with captures there is
+/// destroyed twice, and a braced list ({a, b}) does not compile. Put such a lambda or list in
+/// a named variable first. The single-record forms (fetchRecord, saveRecord) need no list.
 class CloudDatabase {
 public:
     CloudDatabase(std::shared_ptr<CloudSession> session, CloudDatabaseScope scope);

@@ -8,10 +8,23 @@ CloudError::CloudError(CloudErrorCode code, const QString &message)
 {
 }
 
-CloudError CloudError::local(const QString &message)
+CloudError CloudError::local(const QString &message, CloudErrorCode code)
 {
-    CloudError error(CloudErrorCode::NetworkFailure, message);
+    CloudError error(code, message);
     error.m_service = false;
+    return error;
+}
+
+CloudError CloudError::storeUnavailable(const QString &folder)
+{
+    return local(QStringLiteral("The cloud store in %1 was removed or replaced").arg(folder),
+                 CloudErrorCode::NetworkUnavailable);
+}
+
+CloudError CloudError::damagedStore()
+{
+    CloudError error = local(QStringLiteral("这台电脑上的家庭云数据已损坏，无法读取。损坏的文件会留在原处，移到一旁后才能重新开始。"));
+    error.m_damagedStore = true;
     return error;
 }
 

@@ -42,15 +42,23 @@ enum class CloudErrorCode : int {
 /// A service error carries the service's code, a retry-after delay in seconds when the
 /// service asks for one, the server's record where one applies (14), and for a partial
 /// failure (2) the error of each failed item. A local error (`isServiceError()` false) is a
-/// failure of our own side (the cloud folder cannot be opened, read or written), so callers
-/// can tell it from anything the service answered.
+/// failure of our own side, so callers can tell it from anything the service answered:
+/// - the cloud folder cannot be opened, read or written: NetworkFailure (4);
+/// - the cloud folder or its database was removed or replaced while in use:
+///   NetworkUnavailable (3), until the same store is back in the folder;
+/// - the database is damaged (`isDamagedStore()`): NetworkFailure (4) with a sentence to
+///   show; CloudContainer::setAsideDamagedStore() is the way on.
 class CloudError : public std::exception {
 public:
     using ItemError = std::pair<CloudRecordID, CloudError>;
 
     CloudError(CloudErrorCode code, const QString &message);
-    /// A failure of our own side; its code is NetworkFailure (4).
-    static CloudError local(const QString &message);
+    /// A failure of our own side; NetworkFailure (4) unless another code is given.
+    static CloudError local(const QString &message, CloudErrorCode code = CloudErrorCode::NetworkFailure);
+    /// The cloud folder's database is missing or is another store than the one opened.
+    static CloudError storeUnavailable(const QString &folder);
+    /// The cloud folder's database cannot be read as a database.
+    static CloudError damagedStore();
     /// A partial failure (2) carrying each failed item's error.
     static CloudError partialFailure(std::vector<ItemError> itemErrors);
 
@@ -58,6 +66,7 @@ public:
     int codeValue() const { return int(m_code); }
     QString message() const { return m_message; }
     bool isServiceError() const { return m_service; }
+    bool isDamagedStore() const { return m_damagedStore; }
 
     std::optional<double> retryAfterSeconds() const { return m_retryAfter; }
     void setRetryAfterSeconds(std::optional<double> seconds) { m_retryAfter = seconds; }
@@ -78,6 +87,7 @@ private:
     QString m_message;
     QByteArray m_what;
     bool m_service = true;
+    bool m_damagedStore = false;
     std::optional<double> m_retryAfter;
     std::optional<CloudRecord> m_serverRecord;
     std::shared_ptr<const std::vector<ItemError>> m_itemErrors;

@@ -4,7 +4,10 @@
 
 namespace kivora {
 
-CloudFaults::CloudFaults(const QString &folder) : m_store(std::make_unique<CloudStore>(folder)) {}
+CloudFaults::CloudFaults(const QString &folder)
+    : m_store(std::make_unique<CloudStore>(folder, CloudSqlite::Opening::CreateWhenMissing))
+{
+}
 
 CloudFaults::~CloudFaults() = default;
 
@@ -37,6 +40,41 @@ void CloudFaults::delayNext(CloudOperation operation, int milliseconds, int coun
     fault.account = std::move(account);
     fault.count = count;
     fault.delayMilliseconds = milliseconds;
+    m_store->addFault(fault);
+}
+
+void CloudFaults::failRecord(CloudOperation operation, const QString &recordName, CloudErrorCode code,
+                             std::optional<double> retryAfterSeconds, int count, std::optional<QString> account)
+{
+    CloudFault fault;
+    fault.operation = operation;
+    fault.account = std::move(account);
+    fault.count = count;
+    fault.code = code;
+    fault.retryAfterSeconds = retryAfterSeconds;
+    fault.recordName = recordName;
+    m_store->addFault(fault);
+}
+
+void CloudFaults::failZone(const QString &account, const QString &zoneOwner, const QString &zoneName,
+                           CloudErrorCode code)
+{
+    CloudFault fault;
+    fault.account = account;
+    fault.count = -1;
+    fault.code = code;
+    fault.zoneName = zoneName;
+    fault.zoneOwner = zoneOwner;
+    m_store->addFault(fault);
+}
+
+void CloudFaults::omitServerRecords(int count, std::optional<QString> account)
+{
+    CloudFault fault;
+    fault.operation = CloudOperation::ModifyRecords;
+    fault.account = std::move(account);
+    fault.count = count;
+    fault.omitServerRecord = true;
     m_store->addFault(fault);
 }
 

@@ -3,6 +3,7 @@
 #include "KivoraPlatform/Cloud/CloudLogging.h"
 #include "KivoraPlatform/Cloud/CloudSession.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 #include <QSet>
 
@@ -33,6 +34,17 @@ void CloudPushWatcher::onSignalFileChanged()
     check(); // fire and forget
 }
 
+QCoro::Task<> CloudPushWatcher::catchUp()
+{
+    const quint64 wanted = ++m_looksAskedFor;
+    QPointer<CloudPushWatcher> self(this);
+    check(); // fire and forget: runs again if a look is under way
+    while (self && m_looksDone < wanted) {
+        auto ended = qCoro(this, &CloudPushWatcher::looked);
+        co_await ended;
+    }
+}
+
 QCoro::Task<> CloudPushWatcher::check()
 {
     if (m_checking) {
@@ -48,6 +60,7 @@ QCoro::Task<> CloudPushWatcher::check()
     };
     do {
         m_checkAgain = false;
+        const quint64 lookNumber = m_looksAskedFor;
         const auto session = m_session;
         const CloudCaller caller = session->caller();
         const qint64 cursor = m_cursor;
@@ -68,8 +81,12 @@ QCoro::Task<> CloudPushWatcher::check()
             seen = co_await lookup;
         } catch (const CloudError &error) {
             qCWarning(lcCloud) << "Cannot read the cloud's pushes:" << error.message();
-            if (self)
+            if (self) {
+                // Every look asked for so far ends here: the store cannot be read now.
                 m_checking = false;
+                m_looksDone = m_looksAskedFor;
+                emit looked();
+            }
             co_return;
         }
         if (!self)
@@ -95,6 +112,10 @@ QCoro::Task<> CloudPushWatcher::check()
         }
         if (previous && *previous != seen.status)
             emit accountStatusChanged(seen.status);
+        if (!self)
+            co_return;
+        m_looksDone = lookNumber;
+        emit looked();
         if (!self)
             co_return;
     } while (m_checkAgain);

@@ -35,9 +35,14 @@ public:
     bool isWatching() const { return m_cursor >= 0; }
     /// Forgets the account's status and position, for a change of account.
     void restart();
+    /// Completes once a look at the store that began after this call has ended: every push
+    /// and account-status change committed before the call has then been emitted.
+    QCoro::Task<> catchUp();
 
 signals:
     void watching();
+    /// A look at the store has ended.
+    void looked();
     void pushReceived(const kivora::CloudPush &push);
     void accountStatusChanged(kivora::CloudAccountStatus status);
 
@@ -53,6 +58,9 @@ private:
     std::optional<CloudAccountStatus> m_status;
     bool m_checking = false;
     bool m_checkAgain = false;
+    /// Looks asked for by catchUp(), and the last of them that has ended.
+    quint64 m_looksAskedFor = 0;
+    quint64 m_looksDone = 0;
 };
 
 } // namespace kivora

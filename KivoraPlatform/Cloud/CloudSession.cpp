@@ -4,12 +4,15 @@
 
 namespace kivora {
 
-CloudSession::CloudSession(const QString &folder, const QString &account) : m_worker(folder), m_account(account) {}
+CloudSession::CloudSession(const QString &folder, const QString &account)
+    : m_worker(folder), m_origin(QUuid::createUuid().toString(QUuid::Id128)), m_account(account)
+{
+}
 
 CloudCaller CloudSession::caller() const
 {
     std::lock_guard lock(m_mutex);
-    return {m_account, processOrigin()};
+    return {m_account, m_origin};
 }
 
 void CloudSession::setAccount(const QString &account)
@@ -18,18 +21,41 @@ void CloudSession::setAccount(const QString &account)
     m_account = account;
 }
 
-QString CloudSession::processOrigin()
-{
-    static const QString origin = QUuid::createUuid().toString(QUuid::Id128);
-    return origin;
-}
-
 void CloudSession::raise(const std::optional<CloudFault> &fault)
 {
     if (!fault)
         return;
     if (const auto error = fault->error())
         throw *error;
+}
+
+void CloudSession::applyAnswerFaults(const CloudFault &fault, CloudModifyResult &result)
+{
+    if (fault.dropResults)
+        dropResults(result.saveResults);
+    if (!fault.omitServerRecord)
+        return;
+    for (CloudRecordResults *results : {&result.saveResults, &result.deleteResults}) {
+        for (CloudRecordResult &item : results->results) {
+            if (item.error && item.error->code() == CloudErrorCode::ServerRecordChanged) {
+                CloudError bare(CloudErrorCode::ServerRecordChanged, item.error->message());
+                bare.setRetryAfterSeconds(item.error->retryAfterSeconds());
+                item.error = bare;
+            }
+        }
+    }
+}
+
+void CloudSession::applyAnswerFaults(const CloudFault &fault, CloudRecordResults &results)
+{
+    if (fault.dropResults)
+        dropResults(results);
+}
+
+void CloudSession::applyAnswerFaults(const CloudFault &fault, CloudZoneChanges &changes)
+{
+    if (fault.dropResults)
+        dropResults(changes.modifications);
 }
 
 void CloudSession::dropResults(CloudRecordResults &results)

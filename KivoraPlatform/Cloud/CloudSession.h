@@ -18,7 +18,9 @@
 namespace kivora {
 
 /// What a container and its databases share: the worker with the store, the account the
-/// process acts as, and the process's own id. Operations keep it alive while they run.
+/// container acts as, and the container's own random id (the origin of its changes: their
+/// pushes reach every other container of the account, in this process or another, never
+/// this one). Operations keep it alive while they run.
 class CloudSession {
 public:
     CloudSession(const QString &folder, const QString &account);
@@ -29,22 +31,22 @@ public:
 
     /// Runs `work(store, caller)` on the worker as one operation of kind `operation`:
     /// a planted fault first delays it (the caller's thread waiting on a timer), fails it
-    /// with its error, or drops some of its per-record results.
+    /// with its error, drops some of its per-record results or the server's records of its
+    /// conflicts.
     template <typename Result, typename Work>
     static QCoro::Task<Result> perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work);
 
-    /// The random id of this process, the same for every container in it.
-    static QString processOrigin();
-
 private:
     static void raise(const std::optional<CloudFault> &fault);
-    static void dropResults(CloudRecordResults &results);
-    static void dropResults(CloudModifyResult &result) { dropResults(result.saveResults); }
-    static void dropResults(CloudZoneChanges &changes) { dropResults(changes.modifications); }
+    static void applyAnswerFaults(const CloudFault &fault, CloudModifyResult &result);
+    static void applyAnswerFaults(const CloudFault &fault, CloudRecordResults &results);
+    static void applyAnswerFaults(const CloudFault &fault, CloudZoneChanges &changes);
     template <typename Other>
-    static void dropResults(Other &) {}
+    static void applyAnswerFaults(const CloudFault &, Other &) {}
+    static void dropResults(CloudRecordResults &results);
 
     CloudWorker m_worker;
+    const QString m_origin;
     mutable std::mutex m_mutex;
     QString m_account;
 };
@@ -79,8 +81,8 @@ QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session,
         QFuture<Result> secondRun = session->m_worker.run(std::move(secondBlock));
         outcome.result = co_await secondRun;
     }
-    if (outcome.fault && outcome.fault->dropResults)
-        dropResults(*outcome.result);
+    if (outcome.fault)
+        applyAnswerFaults(*outcome.fault, *outcome.result);
     co_return std::move(*outcome.result);
 }
 

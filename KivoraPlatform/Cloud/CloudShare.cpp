@@ -66,6 +66,24 @@ QList<CloudShareParticipant> CloudShare::participants() const
     return participants;
 }
 
+std::optional<CloudShareParticipant> CloudShare::owner() const
+{
+    for (const CloudShareParticipant &participant : participants()) {
+        if (participant.role == CloudShareParticipant::Role::Owner)
+            return participant;
+    }
+    return std::nullopt;
+}
+
+std::optional<CloudShareParticipant> CloudShare::currentUserParticipant() const
+{
+    for (const CloudShareParticipant &participant : participants()) {
+        if (participant.userRecordName == QLatin1String(CloudZoneID::currentUserDefaultName))
+            return participant;
+    }
+    return std::nullopt;
+}
+
 void CloudShare::addParticipant(const CloudShareParticipant &participant)
 {
     QList<CloudShareParticipant> list = participants();

@@ -44,8 +44,14 @@ public:
     CloudShareParticipant::Permission publicPermission() const;
     void setPublicPermission(CloudShareParticipant::Permission permission);
 
-    /// Every participant, the owner included.
+    /// Every participant, the owner included (in a share read from the service).
     QList<CloudShareParticipant> participants() const;
+    /// The owner's entry; none in a share that the service has not saved yet.
+    std::optional<CloudShareParticipant> owner() const;
+    /// The entry of the account that read this share (its user record name is the
+    /// placeholder CloudZoneID::currentUserDefaultName): the owner's own entry for the
+    /// owner; none when the share does not list the reader.
+    std::optional<CloudShareParticipant> currentUserParticipant() const;
     /// Adds `participant`, or replaces the entry of the same user record name.
     void addParticipant(const CloudShareParticipant &participant);
     /// Removes the entry of `userRecordName`; the owner cannot be removed.

@@ -40,8 +40,7 @@ QString CloudShareBook::urlFor(const QString &token)
     return CloudShareURL::prefix + token;
 }
 
-void CloudShareBook::applySave(const CloudCaller &caller, const CloudZoneRow &zone, const CloudShare &share,
-                               qint64 sequence)
+void CloudShareBook::applySave(const CloudCaller &caller, const CloudZoneRow &zone, const CloudShare &share)
 {
     QHash<QString, CloudShareParticipant::Permission> wanted;
     for (const CloudShareParticipant &participant : share.participants()) {
@@ -73,7 +72,7 @@ void CloudShareBook::applySave(const CloudCaller &caller, const CloudZoneRow &zo
             continue;
         m_database.prepare("DELETE FROM participants WHERE zone = ? AND account = ?").bind(zone.id, account).run();
         if (accepted.contains(account))
-            m_notes.zoneGone(account, CloudDatabaseScope::Shared, zone, sequence);
+            m_notes.zoneGone(account, CloudDatabaseScope::Shared, zone);
     }
     for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
         m_database
@@ -84,10 +83,10 @@ void CloudShareBook::applySave(const CloudCaller &caller, const CloudZoneRow &zo
     }
 }
 
-void CloudShareBook::applyDelete(const CloudZoneRow &zone, qint64 sequence)
+void CloudShareBook::applyDelete(const CloudZoneRow &zone)
 {
     for (const QString &account : m_access.acceptedParticipants(zone.id))
-        m_notes.zoneGone(account, CloudDatabaseScope::Shared, zone, sequence);
+        m_notes.zoneGone(account, CloudDatabaseScope::Shared, zone);
     m_database.prepare("DELETE FROM shares WHERE zone = ?").bind(zone.id).run();
 }
 
@@ -161,14 +160,16 @@ std::optional<CloudShareParticipant> CloudShareBook::participantEntry(const Clou
     return entry;
 }
 
-void CloudShareBook::accept(const CloudCaller &caller, const CloudZoneRow &zone, qint64 sequence)
+bool CloudShareBook::accept(const CloudCaller &caller, const CloudZoneRow &zone)
 {
     m_database.prepare("UPDATE participants SET acceptance = ? WHERE zone = ? AND account = ? AND acceptance <> ?")
         .bind(int(CloudShareParticipant::AcceptanceStatus::Accepted), zone.id, caller.account,
               int(CloudShareParticipant::AcceptanceStatus::Accepted))
         .run();
-    if (m_database.changes() > 0)
-        m_notes.zoneChanged(caller.account, CloudDatabaseScope::Shared, zone, sequence);
+    if (m_database.changes() == 0)
+        return false;
+    m_notes.zoneChanged(caller.account, CloudDatabaseScope::Shared, zone);
+    return true;
 }
 
 std::optional<CloudShareParticipant> CloudShareBook::participantForAccount(const CloudCaller &caller,

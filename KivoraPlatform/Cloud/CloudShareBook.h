@@ -28,9 +28,9 @@ public:
     /// The owner saved `share` in `zone`: makes the URL on the first save, keeps the
     /// acceptance of participants that stay, adds new ones as pending and drops the others.
     /// Throws CloudError ServerRejectedRequest (15) for a participant that is no account.
-    void applySave(const CloudCaller &caller, const CloudZoneRow &zone, const CloudShare &share, qint64 sequence);
+    void applySave(const CloudCaller &caller, const CloudZoneRow &zone, const CloudShare &share);
     /// The owner deleted the share of `zone`: every participant loses the zone.
-    void applyDelete(const CloudZoneRow &zone, qint64 sequence);
+    void applyDelete(const CloudZoneRow &zone);
     /// Puts the participants (owner first) and the URL into a share record read from the store.
     void fillIn(const CloudCaller &caller, const CloudZoneRow &zone, CloudRecord &record);
 
@@ -39,7 +39,8 @@ public:
     /// The caller's entry on the share of `zone`; none for a stranger.
     std::optional<CloudShareParticipant> participantEntry(const CloudCaller &caller, const CloudZoneRow &zone);
     /// Marks the caller's entry accepted; the zone enters the caller's shared database.
-    void accept(const CloudCaller &caller, const CloudZoneRow &zone, qint64 sequence);
+    /// False when it was accepted already (nothing changed).
+    bool accept(const CloudCaller &caller, const CloudZoneRow &zone);
 
     /// A participant for an account, as a look-up answers it; none when no account has that
     /// user record name (or e-mail address).

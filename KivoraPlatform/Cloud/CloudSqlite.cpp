@@ -4,11 +4,18 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kivora {
 
 namespace CloudSqliteErrors {
 CloudError fromDatabase(sqlite3 *database, const QString &action)
 {
+    const int primary = sqlite3_errcode(database) & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return CloudError::damagedStore();
     return CloudError::local(QStringLiteral("%1: %2").arg(action, QString::fromUtf8(sqlite3_errmsg(database))));
 }
 } // namespace CloudSqliteErrors
@@ -99,10 +106,23 @@ QByteArray CloudSqliteStatement::blob(int column) const
     return QByteArray(data, sqlite3_column_bytes(m_statement, column));
 }
 
-CloudSqlite::CloudSqlite(const QString &path)
+CloudSqlite::CloudSqlite(const QString &path, Opening opening) : m_path(path), m_encodedPath(path.toLocal8Bit())
 {
-    const int result = sqlite3_open_v2(path.toUtf8().constData(), &m_database,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const QByteArray &encoded = m_encodedPath;
+    if (opening == Opening::CreateWhenMissing) {
+        // SQLite would make the file 0644; made here first, it is the user's alone, and
+        // SQLite gives its WAL and shared-memory files the same mode.
+        const int descriptor = ::open(encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (descriptor < 0)
+            throw CloudError::local(QStringLiteral("Cannot create %1").arg(path));
+        ::close(descriptor);
+    }
+    const std::optional<FileIdentity> identity = identityOf(encoded);
+    if (!identity)
+        throw CloudError::storeUnavailable(path);
+    m_identity = *identity;
+    const int result = sqlite3_open_v2(encoded.constData(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
     if (result != SQLITE_OK) {
         const CloudError error = CloudSqliteErrors::fromDatabase(m_database, QStringLiteral("Open %1").arg(path));
         sqlite3_close(m_database);
@@ -111,36 +131,60 @@ CloudSqlite::CloudSqlite(const QString &path)
     }
     // Other processes hold the write lock for one short transaction at a time.
     sqlite3_busy_timeout(m_database, 15000);
-    // NORMAL keeps every committed transaction through a crash of any process (the WAL is
-    // in the file system); only a power loss may lose the last commits.
-    execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+    try {
+        // NORMAL keeps every committed transaction through a crash of any process (the WAL
+        // is in the file system); only a power loss may lose the last commits.
+        execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+    } catch (...) {
+        sqlite3_close(m_database);
+        m_database = nullptr;
+        throw;
+    }
 }
 
 CloudSqlite::~CloudSqlite()
 {
     for (sqlite3_stmt *statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
+    if (m_moved) {
+        // The last connection of a process checkpoints and then deletes the WAL by its
+        // name: that name may now belong to another store's file.
+        sqlite3_db_config(m_database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        int persist = 1;
+        sqlite3_file_control(m_database, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    }
     sqlite3_close(m_database);
+}
+
+std::optional<CloudSqlite::FileIdentity> CloudSqlite::identityOf(const QByteArray &path)
+{
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+void CloudSqlite::requireInPlace()
+{
+    if (!m_moved && identityOf(m_encodedPath) == m_identity)
+        return;
+    m_moved = true;
+    throw CloudError::storeUnavailable(m_path);
 }
 
 void CloudSqlite::execute(const char *sql)
 {
-    char *message = nullptr;
-    if (sqlite3_exec(m_database, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(m_database));
-        sqlite3_free(message);
-        throw CloudError::local(QStringLiteral("Cloud store: %1").arg(text));
-    }
+    if (sqlite3_exec(m_database, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw CloudSqliteErrors::fromDatabase(m_database, QStringLiteral("Cloud store"));
 }
 
 CloudSqliteStatement CloudSqlite::prepare(const char *sql)
 {
-    const QByteArray key(sql);
-    sqlite3_stmt *statement = m_statements.value(key);
+    sqlite3_stmt *statement = m_statements.value(sql);
     if (!statement) {
         if (sqlite3_prepare_v3(m_database, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
             throw CloudSqliteErrors::fromDatabase(m_database, QStringLiteral("Cloud store prepare"));
-        m_statements.insert(key, statement);
+        m_statements.insert(sql, statement);
     }
     return CloudSqliteStatement(m_database, statement);
 }
@@ -155,21 +199,33 @@ int CloudSqlite::changes() const
     return sqlite3_changes(m_database);
 }
 
+void CloudSqlite::runQuietly(const char *sql) noexcept
+{
+    try {
+        run(sql);
+    } catch (...) {
+        // Rolling back cannot fail in a way worth reporting: SQLite rolls back on close.
+    }
+}
+
 CloudSqlite::Transaction::Transaction(CloudSqlite &connection, Kind kind) : m_connection(connection)
 {
-    connection.execute(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    connection.requireInPlace();
+    connection.run(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
 }
 
 CloudSqlite::Transaction::~Transaction()
 {
     if (m_open)
-        sqlite3_exec(m_connection.m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_connection.runQuietly("ROLLBACK");
 }
 
 void CloudSqlite::Transaction::commit()
 {
-    m_connection.execute("COMMIT");
+    m_connection.run("COMMIT");
     m_open = false;
+    // A commit into a file that was removed meanwhile is not reported as done.
+    m_connection.requireInPlace();
 }
 
 } // namespace kivora

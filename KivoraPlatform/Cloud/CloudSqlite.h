@@ -65,20 +65,39 @@ private:
 /// The cloud store's connection to its SQLite file: WAL journaling, foreign keys, a busy
 /// timeout so that the processes sharing the file wait for each other's transactions.
 /// Prepared statements are cached per SQL text. Used by one thread at a time.
+///
+/// The connection remembers which file it opened (device and inode). Every transaction
+/// checks, when it begins and after it commits, that the path still names that file: a file
+/// removed or replaced under a running process is never written into silently
+/// (CloudError::storeUnavailable, and hasMoved() from then on). A file that is not a
+/// database, or a damaged one, gives CloudError::damagedStore.
 class CloudSqlite {
 public:
-    /// Opens (creating) the file. Throws CloudError (local) when it cannot.
-    explicit CloudSqlite(const QString &path);
+    enum class Opening {
+        /// Makes the file (0600) when it is missing.
+        CreateWhenMissing,
+        /// Fails with CloudError::storeUnavailable when the file is missing.
+        ExistingOnly,
+    };
+
+    /// Opens the file. Throws CloudError (local) when it cannot.
+    CloudSqlite(const QString &path, Opening opening);
     ~CloudSqlite();
     CloudSqlite(const CloudSqlite &) = delete;
     CloudSqlite &operator=(const CloudSqlite &) = delete;
 
     /// Runs SQL text of our own (schema, pragmas); never outside input.
     void execute(const char *sql);
-    /// The cached statement for `sql`, ready to bind.
+    /// Runs one statement of our own through the statement cache.
+    void run(const char *sql) { prepare(sql).run(); }
+    /// The cached statement for `sql`, ready to bind. `sql` is a string literal: the cache
+    /// knows statements by the address of their text.
     CloudSqliteStatement prepare(const char *sql);
     qint64 lastInsertRowId() const;
     int changes() const;
+
+    /// Whether a transaction found the path naming another file than the one opened.
+    bool hasMoved() const { return m_moved; }
 
     /// One transaction: immediate (write lock taken at once) or deferred; rolled back when
     /// it goes out of scope uncommitted.
@@ -97,8 +116,22 @@ public:
     };
 
 private:
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity &) const = default;
+    };
+    static std::optional<FileIdentity> identityOf(const QByteArray &path);
+    /// Throws CloudError::storeUnavailable when the path no longer names the opened file.
+    void requireInPlace();
+    void runQuietly(const char *sql) noexcept;
+
+    QString m_path;
+    QByteArray m_encodedPath;
     sqlite3 *m_database = nullptr;
-    QHash<QByteArray, sqlite3_stmt *> m_statements;
+    QHash<const char *, sqlite3_stmt *> m_statements;
+    FileIdentity m_identity;
+    bool m_moved = false;
 };
 
 } // namespace kivora

@@ -5,12 +5,13 @@
 #include "KivoraPlatform/Cloud/CloudContainerIdentifier.h"
 #include "KivoraPlatform/Cloud/CloudFaultTable.h"
 #include "KivoraPlatform/Cloud/CloudFieldsCoding.h"
+#include "KivoraPlatform/Cloud/CloudFolder.h"
 #include "KivoraPlatform/Cloud/CloudShareBook.h"
 #include "KivoraPlatform/Cloud/CloudStoreSchema.h"
-#include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,25 +32,68 @@ struct CloudStore::SavedRecord {
     QStringList releasedAssets;
 };
 
-namespace CloudStoreFolder {
-/// Makes the cloud folder and its assets folder private to the user; gives the folder.
-QString prepare(const QString &folder)
+/// One record or id of a modification, with where its result goes.
+struct CloudStore::ModifyItem {
+    CloudRecordID id;
+    const CloudRecord *record = nullptr; ///< the record to save; none for a deletion
+    std::optional<CloudError> earlyError; ///< failed before the transaction (asset copy)
+    CloudRecordResult result;
+    std::optional<SavedRecord> change;
+};
+
+/// A write transaction of the store with its change numbers, which are written back just
+/// before the commit and forgotten whatever happens.
+class CloudStore::WriteTransaction {
+public:
+    explicit WriteTransaction(CloudStore &store)
+        : m_sequence(store.m_sequence), m_transaction(store.m_database, CloudTransaction::Kind::Write)
+    {
+    }
+    ~WriteTransaction() { m_sequence.forget(); }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    void commit()
+    {
+        m_sequence.store();
+        m_transaction.commit();
+    }
+
+private:
+    CloudSequence &m_sequence;
+    CloudTransaction m_transaction;
+};
+
+namespace CloudStoreOpening {
+/// The folder, made ready first when the store may be made there.
+QString preparedFolder(const QString &folder, CloudSqlite::Opening opening)
 {
-    if (!AppPaths::ensurePrivateDirectory(folder)
-        || !AppPaths::ensurePrivateDirectory(QDir(folder).filePath(QString::fromLatin1(CloudStore::assetsFolderName))))
-        throw CloudError::local(QStringLiteral("Cannot prepare the cloud folder %1").arg(folder));
+    if (opening == CloudSqlite::Opening::CreateWhenMissing)
+        CloudFolder::prepare(folder);
     return folder;
 }
-} // namespace CloudStoreFolder
+} // namespace CloudStoreOpening
 
-CloudStore::CloudStore(const QString &folder)
-    : m_folder(CloudStoreFolder::prepare(folder)),
+CloudStore::CloudStore(const QString &folder, CloudSqlite::Opening opening)
+    : m_folder(CloudStoreOpening::preparedFolder(folder, opening)),
       m_assets(QDir(folder).filePath(QString::fromLatin1(assetsFolderName))),
-      m_database(QDir(folder).filePath(QString::fromLatin1(databaseFileName))),
-      m_access(m_database)
+      m_database(QDir(folder).filePath(QString::fromLatin1(databaseFileName)), opening),
+      m_access(m_database),
+      m_sequence(m_database)
 {
     CloudStoreSchema::ensure(m_database);
     touchPushSignal();
+}
+
+qint64 CloudStore::storeID()
+{
+    return counter("storeID");
+}
+
+bool CloudStore::passesQuickCheck()
+{
+    auto check = m_database.prepare("PRAGMA quick_check");
+    return check.next() && check.text(0) == QLatin1String("ok");
 }
 
 QString CloudStore::pushSignalFilePath() const
@@ -67,15 +111,6 @@ void CloudStore::touchPushSignal() const
     const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
     [[maybe_unused]] const ssize_t written = ::pwrite(descriptor, &stamp, sizeof stamp, 0);
     ::close(descriptor);
-}
-
-qint64 CloudStore::nextSequence()
-{
-    auto update = m_database.prepare("UPDATE counters SET value = value + 1 WHERE name = 'sequence' RETURNING value");
-    update.next();
-    const qint64 value = update.integer(0);
-    update.run();
-    return value;
 }
 
 qint64 CloudStore::counter(const char *name)
@@ -148,7 +183,7 @@ void CloudStore::setEmailAddress(const QString &account, const QString &email)
 CloudShareParticipant CloudStore::participantForEmail(const CloudCaller &caller, const QString &email)
 {
     requireAvailable(caller.account);
-    CloudChangeNotes notes(m_database, m_access);
+    CloudChangeNotes notes(m_database, m_access, m_sequence);
     CloudShareBook book(m_database, m_access, notes);
     if (const auto participant = book.participantForEmail(caller, email))
         return *participant;
@@ -161,9 +196,13 @@ CloudShareParticipant CloudStore::participantForEmail(const CloudCaller &caller,
 CloudShareParticipant CloudStore::participantForUser(const CloudCaller &caller, const QString &userRecordName)
 {
     requireAvailable(caller.account);
-    CloudChangeNotes notes(m_database, m_access);
+    static const QRegularExpression accountForm(QStringLiteral("^_[0-9a-f]{32}$"));
+    const QString account = caller.accountFromCaller(userRecordName);
+    if (accountForm.match(account).hasMatch())
+        ensureAccount(account);
+    CloudChangeNotes notes(m_database, m_access, m_sequence);
     CloudShareBook book(m_database, m_access, notes);
-    if (const auto participant = book.participantForAccount(caller, caller.accountFromCaller(userRecordName)))
+    if (const auto participant = book.participantForAccount(caller, account))
         return *participant;
     throw CloudError(CloudErrorCode::UnknownItem, QStringLiteral("No such user"));
 }
@@ -177,13 +216,20 @@ void CloudStore::saveZone(const CloudCaller &caller, CloudDatabaseScope scope, c
         throw CloudError(CloudErrorCode::PermissionFailure, QStringLiteral("Zones are made in the owner's private database"));
     if (zoneID.zoneName.isEmpty())
         throw CloudError(CloudErrorCode::ServerRejectedRequest, QStringLiteral("A zone needs a name"));
-    CloudTransaction transaction(m_database, CloudTransaction::Kind::Write);
-    m_database.prepare("INSERT OR IGNORE INTO zones(owner, name) VALUES (?, ?)").bind(caller.account, zoneID.zoneName).run();
-    if (m_database.changes() > 0) {
-        const CloudZoneRow zone{m_database.lastInsertRowId(), caller.account, zoneID.zoneName, true, true};
-        CloudChangeNotes notes(m_database, m_access);
-        notes.zoneChanged(caller.account, CloudDatabaseScope::Private, zone, nextSequence());
+    WriteTransaction transaction(*this);
+    {
+        auto existing = m_database.prepare("SELECT 1 FROM zones WHERE owner = ? AND name = ?");
+        existing.bind(caller.account, zoneID.zoneName);
+        if (existing.next())
+            return; // saving a zone again changes nothing
     }
+    const qint64 incarnation = m_sequence.next();
+    m_database.prepare("INSERT INTO zones(owner, name, incarnation) VALUES (?, ?, ?)")
+        .bind(caller.account, zoneID.zoneName, incarnation)
+        .run();
+    const CloudZoneRow zone{m_database.lastInsertRowId(), caller.account, zoneID.zoneName, true, true, incarnation};
+    CloudChangeNotes notes(m_database, m_access, m_sequence);
+    notes.zoneChanged(caller.account, CloudDatabaseScope::Private, zone);
     transaction.commit();
 }
 
@@ -192,13 +238,12 @@ void CloudStore::deleteZone(const CloudCaller &caller, CloudDatabaseScope scope,
     requireAvailable(caller.account);
     if (scope != CloudDatabaseScope::Private)
         throw CloudError(CloudErrorCode::PermissionFailure, QStringLiteral("Only the owner deletes a zone"));
-    CloudTransaction transaction(m_database, CloudTransaction::Kind::Write);
-    const CloudZoneRow zone = m_access.resolve(caller, scope, zoneID, CloudZoneAccess::Need::Write);
-    const qint64 sequence = nextSequence();
-    CloudChangeNotes notes(m_database, m_access);
+    WriteTransaction transaction(*this);
+    const CloudZoneRow zone = resolveZone(caller, scope, zoneID, CloudZoneAccess::Need::Write);
+    CloudChangeNotes notes(m_database, m_access, m_sequence);
     for (const QString &participant : m_access.acceptedParticipants(zone.id))
-        notes.zoneGone(participant, CloudDatabaseScope::Shared, zone, sequence);
-    notes.zoneGone(zone.owner, CloudDatabaseScope::Private, zone, sequence);
+        notes.zoneGone(participant, CloudDatabaseScope::Shared, zone);
+    notes.zoneGone(zone.owner, CloudDatabaseScope::Private, zone);
     QStringList assets;
     {
         auto select = m_database.prepare("SELECT fields FROM records WHERE zone = ?");
@@ -215,7 +260,7 @@ void CloudStore::checkZone(const CloudCaller &caller, CloudDatabaseScope scope, 
 {
     requireAvailable(caller.account);
     CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
-    m_access.resolve(caller, scope, zoneID, CloudZoneAccess::Need::Read);
+    resolveZone(caller, scope, zoneID, CloudZoneAccess::Need::Read);
 }
 
 QList<CloudZoneID> CloudStore::allZones(const CloudCaller &caller, CloudDatabaseScope scope)
@@ -256,7 +301,7 @@ std::optional<CloudRecord> CloudStore::readRecord(const CloudCaller &caller, con
     record.setValuesUnchanged(CloudFieldsCoding::decode(fields, m_assets.path()));
     record.setSystemFields(system);
     if (CloudShare::fromRecord(record)) {
-        CloudChangeNotes notes(m_database, m_access);
+        CloudChangeNotes notes(m_database, m_access, m_sequence);
         CloudShareBook(m_database, m_access, notes).fillIn(caller, zone, record);
     }
     return record;
@@ -267,11 +312,14 @@ CloudRecordResults CloudStore::fetchRecords(const CloudCaller &caller, CloudData
                                             const std::optional<QStringList> &desiredKeys)
 {
     requireAvailable(caller.account);
+    const QHash<QString, CloudError> planted = takeRecordFaults(CloudOperation::FetchRecords, caller, ids);
     CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
     CloudRecordResults results;
     for (const CloudRecordID &id : ids) {
         try {
-            const CloudZoneRow zone = m_access.resolve(caller, scope, id.zoneID, CloudZoneAccess::Need::Read);
+            if (const auto fault = planted.constFind(id.recordName); fault != planted.constEnd())
+                throw *fault;
+            const CloudZoneRow zone = resolveZone(caller, scope, id.zoneID, CloudZoneAccess::Need::Read);
             if (auto record = readRecord(caller, zone, id.recordName, desiredKeys))
                 results.results.append({id, std::move(record), std::nullopt});
             else
@@ -287,11 +335,25 @@ CloudRecordResults CloudStore::fetchRecords(const CloudCaller &caller, CloudData
 
 void CloudStore::checkRecordSize(const CloudRecord &record)
 {
-    for (auto it = record.values().constBegin(); it != record.values().constEnd(); ++it) {
-        if (CloudValues::inlineByteCount(it.value()) > maximumInlineValueBytes)
-            throw CloudError(CloudErrorCode::LimitExceeded,
-                             QStringLiteral("Field \"%1\" is too large for a record; use an asset").arg(it.key()));
-    }
+    if (record.inlineByteCount() > maximumRecordBytes)
+        throw CloudError(CloudErrorCode::LimitExceeded, QStringLiteral("The record is too large; use assets"));
+}
+
+void CloudStore::checkRequestLimits(const QList<CloudRecord> &saves, const QList<CloudRecordID> &deletions)
+{
+    if (saves.size() + deletions.size() > maximumItemsPerModify)
+        throw CloudError(CloudErrorCode::LimitExceeded,
+                         QStringLiteral("More than %1 items in one request").arg(maximumItemsPerModify));
+    qint64 bytes = 0;
+    auto idBytes = [](const CloudRecordID &id) {
+        return qint64(id.recordName.size() + id.zoneID.zoneName.size() + id.zoneID.ownerName.size());
+    };
+    for (const CloudRecord &record : saves)
+        bytes += record.inlineByteCount() + record.recordType().size() + idBytes(record.recordID());
+    for (const CloudRecordID &id : deletions)
+        bytes += idBytes(id);
+    if (bytes > maximumRequestBytes)
+        throw CloudError(CloudErrorCode::LimitExceeded, QStringLiteral("The request is too large"));
 }
 
 void CloudStore::checkShareRecord(const CloudRecord &record)
@@ -322,7 +384,7 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
                                                CloudChangeNotes &notes)
 {
     const CloudRecordID &id = record.recordID();
-    const CloudZoneRow zone = m_access.resolve(caller, scope, id.zoneID, CloudZoneAccess::Need::Write);
+    const CloudZoneRow zone = resolveZone(caller, scope, id.zoneID, CloudZoneAccess::Need::Write);
     checkShareRecord(record);
     const auto share = CloudShare::fromRecord(record);
     if (share && zone.owner != caller.account)
@@ -368,7 +430,7 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
     fields.remove(QString::fromLatin1(CloudShare::participantsKey));
     fields.remove(QString::fromLatin1(CloudShare::urlKey));
 
-    const qint64 sequence = nextSequence();
+    const qint64 sequence = m_sequence.next();
     const double now = CloudDate::now().secondsSinceReferenceDate;
     m_database
         .prepare("INSERT INTO records(zone, name, type, fields, tag, created, modified, creator, modifier, seq) "
@@ -380,7 +442,7 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
         .run();
     m_database.prepare("DELETE FROM tombstones WHERE zone = ? AND name = ?").bind(zone.id, id.recordName).run();
     if (share)
-        CloudShareBook(m_database, m_access, notes).applySave(caller, zone, *share, sequence);
+        CloudShareBook(m_database, m_access, notes).applySave(caller, zone, *share);
 
     SavedRecord saved{readRecord(caller, zone, id.recordName, std::nullopt), zone, record.recordType(), sequence, {}};
     if (existingFields) {
@@ -396,7 +458,7 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
 std::optional<CloudStore::SavedRecord> CloudStore::deleteRecord(const CloudCaller &caller, CloudDatabaseScope scope,
                                                                 const CloudRecordID &id, CloudChangeNotes &notes)
 {
-    const CloudZoneRow zone = m_access.resolve(caller, scope, id.zoneID, CloudZoneAccess::Need::Write);
+    const CloudZoneRow zone = resolveZone(caller, scope, id.zoneID, CloudZoneAccess::Need::Write);
     const bool share = id.recordName == QLatin1String(CloudShare::zoneWideShareRecordName);
     if (share && zone.owner != caller.account)
         throw CloudError(CloudErrorCode::PermissionFailure, QStringLiteral("Only the owner deletes a share"));
@@ -409,14 +471,89 @@ std::optional<CloudStore::SavedRecord> CloudStore::deleteRecord(const CloudCalle
         deleted.recordType = select.text(0);
         deleted.releasedAssets = CloudFieldsCoding::assetNames(CloudFieldsCoding::fromStored(select.blob(1)));
     }
-    deleted.sequence = nextSequence();
+    deleted.sequence = m_sequence.next();
     m_database.prepare("DELETE FROM records WHERE zone = ? AND name = ?").bind(zone.id, id.recordName).run();
     m_database.prepare("INSERT OR REPLACE INTO tombstones(zone, name, type, seq) VALUES (?, ?, ?, ?)")
         .bind(zone.id, id.recordName, deleted.recordType, deleted.sequence)
         .run();
     if (share)
-        CloudShareBook(m_database, m_access, notes).applyDelete(zone, deleted.sequence);
+        CloudShareBook(m_database, m_access, notes).applyDelete(zone);
     return deleted;
+}
+
+QHash<QString, CloudError> CloudStore::takeRecordFaults(CloudOperation operation, const CloudCaller &caller,
+                                                      const QList<CloudRecordID> &ids)
+{
+    QHash<QString, CloudError> planted;
+    if (!m_faultsPlanted)
+        return planted;
+    for (const CloudRecordID &id : ids) {
+        if (planted.contains(id.recordName))
+            continue;
+        if (const auto fault = CloudFaultTable::takeForRecord(m_database, operation, caller.account, id.recordName))
+            planted.insert(id.recordName, *fault->error());
+    }
+    return planted;
+}
+
+bool CloudStore::attemptModifyItem(const CloudCaller &caller, CloudDatabaseScope scope, ModifyItem &item,
+                                   CloudSavePolicy policy, CloudChangeNotes &notes)
+{
+    // Each item in a savepoint of its own: a refused item leaves nothing half written.
+    m_database.run("SAVEPOINT cloud_item");
+    try {
+        if (item.earlyError)
+            throw *item.earlyError;
+        item.change = item.record ? std::optional(saveRecord(caller, scope, *item.record, policy, notes))
+                                  : deleteRecord(caller, scope, item.id, notes);
+        m_database.run("RELEASE cloud_item");
+        item.result = {item.id, item.change ? item.change->record : std::nullopt, std::nullopt};
+        return true;
+    } catch (const CloudError &error) {
+        if (!error.isServiceError())
+            throw;
+        m_database.run("ROLLBACK TO cloud_item");
+        m_database.run("RELEASE cloud_item");
+        item.change.reset();
+        item.result = {item.id, std::nullopt, error};
+        return false;
+    }
+}
+
+void CloudStore::runModifyItems(const CloudCaller &caller, CloudDatabaseScope scope, QList<ModifyItem> &items,
+                                CloudSavePolicy policy, bool atomic, CloudChangeNotes &notes)
+{
+    // Atomic per zone, as the service is: the items of each zone, in the order the zones
+    // first appear, stand or fall together.
+    QList<CloudZoneID> zones;
+    QHash<CloudZoneID, QList<qsizetype>> itemsOfZone;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QList<qsizetype> &group = itemsOfZone[items[i].id.zoneID];
+        if (group.isEmpty())
+            zones.append(items[i].id.zoneID);
+        group.append(i);
+    }
+    for (const CloudZoneID &zone : std::as_const(zones)) {
+        const QList<qsizetype> &group = itemsOfZone[zone];
+        if (atomic)
+            m_database.run("SAVEPOINT cloud_zone");
+        bool failed = false;
+        for (const qsizetype i : group)
+            failed = !attemptModifyItem(caller, scope, items[i], policy, notes) || failed;
+        if (!atomic)
+            continue;
+        if (failed) {
+            m_database.run("ROLLBACK TO cloud_zone");
+            for (const qsizetype i : group) {
+                if (items[i].result.error)
+                    continue;
+                items[i].change.reset();
+                items[i].result = {items[i].id, std::nullopt,
+                                   CloudError(CloudErrorCode::BatchRequestFailed, QStringLiteral("Batch request failed"))};
+            }
+        }
+        m_database.run("RELEASE cloud_zone");
+    }
 }
 
 CloudModifyResult CloudStore::modifyRecords(const CloudCaller &caller, CloudDatabaseScope scope,
@@ -424,9 +561,19 @@ CloudModifyResult CloudStore::modifyRecords(const CloudCaller &caller, CloudData
                                             CloudSavePolicy policy, bool atomic)
 {
     requireAvailable(caller.account);
+    checkRequestLimits(saves, deletions);
+    QList<ModifyItem> items(saves.size() + deletions.size());
+    for (qsizetype i = 0; i < saves.size(); ++i)
+        items[i].id = saves[i].recordID();
+    for (qsizetype i = 0; i < deletions.size(); ++i)
+        items[saves.size() + i].id = deletions[i];
+    QList<CloudRecordID> ids;
+    for (const ModifyItem &item : std::as_const(items))
+        ids.append(item.id);
+    const QHash<QString, CloudError> planted = takeRecordFaults(CloudOperation::ModifyRecords, caller, ids);
+
     // Assets are copied before the transaction so that it holds the write lock only briefly.
     QList<QStringList> copiedPerSave(saves.size());
-    QList<std::optional<CloudError>> copyErrors(saves.size());
     auto removeCopies = [&](auto shouldRemove) {
         for (qsizetype i = 0; i < saves.size(); ++i) {
             if (shouldRemove(i))
@@ -434,77 +581,44 @@ CloudModifyResult CloudStore::modifyRecords(const CloudCaller &caller, CloudData
         }
     };
     try {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (const auto fault = planted.constFind(items[i].id.recordName); fault != planted.constEnd())
+                items[i].earlyError = *fault;
+        }
         for (qsizetype i = 0; i < saves.size(); ++i) {
             try {
-                saves[i] = copyAssetsIn(saves[i], policy, copiedPerSave[i]);
+                if (!items[i].earlyError)
+                    saves[i] = copyAssetsIn(saves[i], policy, copiedPerSave[i]);
             } catch (const CloudError &error) {
                 if (!error.isServiceError())
                     throw;
-                copyErrors[i] = error;
+                items[i].earlyError = error;
             }
+            items[i].record = &saves[i];
         }
 
-        CloudTransaction transaction(m_database, CloudTransaction::Kind::Write);
-        CloudChangeNotes notes(m_database, m_access);
-        CloudModifyResult result;
-        QList<SavedRecord> changes;
-        bool failed = false;
-        // Each item in a savepoint of its own: a refused item leaves nothing half written.
-        auto attempt = [&](CloudRecordResults &results, const CloudRecordID &id, auto work) {
-            m_database.execute("SAVEPOINT cloud_item");
-            try {
-                std::optional<SavedRecord> change = work();
-                m_database.execute("RELEASE cloud_item");
-                results.results.append({id, change ? change->record : std::nullopt, std::nullopt});
-                if (change)
-                    changes.append(*change);
-            } catch (const CloudError &error) {
-                if (!error.isServiceError())
-                    throw;
-                m_database.execute("ROLLBACK TO cloud_item; RELEASE cloud_item");
-                results.results.append({id, std::nullopt, error});
-                failed = true;
-            }
-        };
-        for (qsizetype i = 0; i < saves.size(); ++i) {
-            attempt(result.saveResults, saves[i].recordID(), [&]() -> std::optional<SavedRecord> {
-                if (copyErrors[i])
-                    throw *copyErrors[i];
-                return saveRecord(caller, scope, saves[i], policy, notes);
-            });
-        }
-        for (const CloudRecordID &id : deletions)
-            attempt(result.deleteResults, id, [&] { return deleteRecord(caller, scope, id, notes); });
-
-        if (atomic && failed) {
-            // All or nothing: the transaction rolls back; every item that did not fail itself
-            // reports the failed batch.
-            for (CloudRecordResults *results : {&result.saveResults, &result.deleteResults}) {
-                for (CloudRecordResult &item : results->results) {
-                    if (!item.error) {
-                        item.record.reset();
-                        item.error = CloudError(CloudErrorCode::BatchRequestFailed, QStringLiteral("Batch request failed"));
-                    }
-                }
-            }
-            removeCopies([](qsizetype) { return true; });
-            return result;
-        }
+        WriteTransaction transaction(*this);
+        CloudChangeNotes notes(m_database, m_access, m_sequence);
+        runModifyItems(caller, scope, items, policy, atomic, notes);
 
         QHash<qint64, QPair<CloudZoneRow, QSet<QString>>> touched;
-        qint64 lastSequence = 0;
-        for (const SavedRecord &change : changes) {
-            touched[change.zone.id].first = change.zone;
-            touched[change.zone.id].second.insert(change.recordType);
-            lastSequence = std::max(lastSequence, change.sequence);
+        for (const ModifyItem &item : std::as_const(items)) {
+            if (!item.change)
+                continue;
+            touched[item.change->zone.id].first = item.change->zone;
+            touched[item.change->zone.id].second.insert(item.change->recordType);
         }
         for (const auto &zone : std::as_const(touched))
-            notes.recordsChanged(zone.first, zone.second, lastSequence, caller.origin);
+            notes.recordsChanged(zone.first, zone.second, caller.origin);
         transaction.commit();
 
-        for (const SavedRecord &change : changes)
-            m_assets.remove(change.releasedAssets);
-        removeCopies([&](qsizetype i) { return result.saveResults.results[i].error.has_value(); });
+        CloudModifyResult result;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i].change)
+                m_assets.remove(items[i].change->releasedAssets);
+            (i < saves.size() ? result.saveResults : result.deleteResults).results.append(items[i].result);
+        }
+        removeCopies([&](qsizetype i) { return items[i].result.error.has_value(); });
         if (notes.pushesQueued())
             touchPushSignal();
         return result;
@@ -520,9 +634,9 @@ CloudZoneChanges CloudStore::zoneChanges(const CloudCaller &caller, CloudDatabas
 {
     requireAvailable(caller.account);
     CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
-    const CloudZoneRow zone = m_access.resolve(caller, scope, zoneID, CloudZoneAccess::Need::Read);
+    const CloudZoneRow zone = resolveZone(caller, scope, zoneID, CloudZoneAccess::Need::Read);
     const qint64 epoch = counter("tokenEpoch");
-    const qint64 since = CloudChangeToken::sequence(token, CloudChangeToken::Feed::Zone, zone.id, epoch);
+    const qint64 since = CloudChangeToken::sequence(token, CloudChangeToken::Feed::Zone, zone.incarnation, epoch);
 
     struct Change {
         QString name;
@@ -544,7 +658,7 @@ CloudZoneChanges CloudStore::zoneChanges(const CloudCaller &caller, CloudDatabas
     if (answer.moreComing)
         changes.resize(resultsLimit);
     const qint64 seen = answer.moreComing ? changes.last().sequence : counter("sequence");
-    answer.changeToken = CloudChangeToken::make(CloudChangeToken::Feed::Zone, zone.id, epoch, seen);
+    answer.changeToken = CloudChangeToken::make(CloudChangeToken::Feed::Zone, zone.incarnation, epoch, seen);
     const CloudZoneID visibleZone = CloudZoneAccess::zoneIDFor(caller, zone);
     for (const Change &change : changes) {
         const CloudRecordID id{change.name, visibleZone};
@@ -639,7 +753,7 @@ CloudShareMetadata CloudStore::shareMetadata(const CloudCaller &caller, const QU
 {
     requireAvailable(caller.account);
     CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
-    CloudChangeNotes notes(m_database, m_access);
+    CloudChangeNotes notes(m_database, m_access, m_sequence);
     CloudShareBook book(m_database, m_access, notes);
     const auto zone = book.zoneForURL(url);
     const auto entry = zone ? book.participantEntry(caller, *zone) : std::nullopt;
@@ -660,17 +774,30 @@ CloudShareMetadata CloudStore::shareMetadata(const CloudCaller &caller, const QU
 CloudShare CloudStore::acceptShare(const CloudCaller &caller, const QUrl &url)
 {
     requireAvailable(caller.account);
-    CloudTransaction transaction(m_database, CloudTransaction::Kind::Write);
-    CloudChangeNotes notes(m_database, m_access);
+    WriteTransaction transaction(*this);
+    CloudChangeNotes notes(m_database, m_access, m_sequence);
     CloudShareBook book(m_database, m_access, notes);
     const auto zone = book.zoneForURL(url);
     if (!zone || !book.participantEntry(caller, *zone))
         throw shareNotFound();
-    if (zone->owner != caller.account)
-        book.accept(caller, *zone, nextSequence());
+    if (zone->owner != caller.account && book.accept(caller, *zone))
+        markShareChanged(caller, *zone, notes);
     const CloudShare share = readShare(caller, *zone);
     transaction.commit();
+    if (notes.pushesQueued())
+        touchPushSignal();
     return share;
+}
+
+void CloudStore::markShareChanged(const CloudCaller &caller, const CloudZoneRow &zone, CloudChangeNotes &notes)
+{
+    const qint64 sequence = m_sequence.next();
+    m_database
+        .prepare("UPDATE records SET tag = ?, seq = ?, modified = ?, modifier = ? WHERE zone = ? AND name = ?")
+        .bind(QString::number(sequence, 36), sequence, CloudDate::now().secondsSinceReferenceDate, caller.account,
+              zone.id, QString::fromLatin1(CloudShare::zoneWideShareRecordName))
+        .run();
+    notes.recordsChanged(zone, {QString::fromLatin1(CloudShare::recordType)}, caller.origin);
 }
 
 // Pushes and test hooks ---------------------------------------------------------------
@@ -703,7 +830,21 @@ void CloudStore::addFault(const CloudFault &fault)
 
 std::optional<CloudFault> CloudStore::takeFault(CloudOperation operation, const QString &account)
 {
+    m_faultsPlanted = CloudFaultTable::anyPlanted(m_database);
+    if (!m_faultsPlanted)
+        return std::nullopt;
     return CloudFaultTable::take(m_database, operation, account);
+}
+
+CloudZoneRow CloudStore::resolveZone(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID,
+                                     CloudZoneAccess::Need need)
+{
+    const CloudZoneRow zone = m_access.resolve(caller, scope, zoneID, need);
+    if (m_faultsPlanted) {
+        if (const auto fault = CloudFaultTable::zoneFault(m_database, caller.account, zone.owner, zone.name))
+            throw *fault->error();
+    }
+    return zone;
 }
 
 void CloudStore::clearFaults()

@@ -8,6 +8,7 @@
 #include "KivoraPlatform/Cloud/CloudFault.h"
 #include "KivoraPlatform/Cloud/CloudModifyResult.h"
 #include "KivoraPlatform/Cloud/CloudPush.h"
+#include "KivoraPlatform/Cloud/CloudSequence.h"
 #include "KivoraPlatform/Cloud/CloudShare.h"
 #include "KivoraPlatform/Cloud/CloudShareMetadata.h"
 #include "KivoraPlatform/Cloud/CloudSqlite.h"
@@ -16,6 +17,7 @@
 #include "KivoraPlatform/Cloud/CloudZoneChanges.h"
 
 #include <QJsonObject>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -35,19 +37,35 @@ class CloudChangeNotes;
 /// (CloudWorker), never on the GUI thread. One store object serves one thread at a time.
 /// Operations throw CloudError: service errors with the service's codes, local errors when
 /// the folder cannot be used. Names of records, zones and fields are bound as values only.
+///
+/// The service's limits hold here too, so that callers must batch as they must with the
+/// real service: a modification of more than `maximumItemsPerModify` records and ids, or
+/// larger than `maximumRequestBytes`, fails whole with LimitExceeded (27); so does, as its
+/// own item, a record whose fields take more than `maximumRecordBytes`.
 class CloudStore {
 public:
     static constexpr const char *databaseFileName = "cloud.sqlite";
     static constexpr const char *assetsFolderName = "assets";
     static constexpr const char *pushSignalFileName = "push-signal";
-    /// The most bytes one field value may carry inside a record; larger data go in assets.
-    static constexpr qint64 maximumInlineValueBytes = 350000;
+    static constexpr int maximumItemsPerModify = 400;
+    /// Field names and inline values of one record (asset files do not count).
+    static constexpr qint64 maximumRecordBytes = 1024 * 1024;
+    /// Names, field names and inline values of all the records and ids of one modification.
+    static constexpr qint64 maximumRequestBytes = 2 * 1024 * 1024;
 
-    /// Opens the store in `folder`, making the folder (0700), its files and tables when missing.
-    explicit CloudStore(const QString &folder);
+    /// Opens the store in `folder`. CreateWhenMissing makes the folder, its files and tables
+    /// when missing (CloudFolder::prepare); ExistingOnly opens a store that is already there,
+    /// failing with CloudError::storeUnavailable when there is none.
+    CloudStore(const QString &folder, CloudSqlite::Opening opening);
 
     const QString &folder() const { return m_folder; }
     QString pushSignalFilePath() const;
+    /// A random number that tells this store from another one put in its folder.
+    qint64 storeID();
+    /// Whether the database file was found removed or replaced; the store is then of no use.
+    bool hasMoved() const { return m_database.hasMoved(); }
+    /// Whether SQLite finds the database whole (its quick check).
+    bool passesQuickCheck();
 
     // Accounts. Every account is made on first use, available and without e-mail address.
     CloudAccountStatus accountStatus(const QString &account);
@@ -58,7 +76,9 @@ public:
     /// Throws ServerRejectedRequest (15) when another account has that address.
     void setEmailAddress(const QString &account, const QString &email);
     CloudShareParticipant participantForEmail(const CloudCaller &caller, const QString &email);
-    /// Throws UnknownItem (11) when no account has that user record name.
+    /// The participant for a user record name. A name of the form the containers make ("_"
+    /// and 32 lower-case hex digits) is an account even before it used the cloud (made here,
+    /// as on its first use); any other unknown name fails with UnknownItem (11).
     CloudShareParticipant participantForUser(const CloudCaller &caller, const QString &userRecordName);
 
     // Zones.
@@ -68,7 +88,9 @@ public:
     void checkZone(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID);
     QList<CloudZoneID> allZones(const CloudCaller &caller, CloudDatabaseScope scope);
 
-    // Records.
+    // Records. A modification is atomic per zone, as the service's is: with `atomic`, a
+    // record that fails undoes every other change of its zone (they report
+    // BatchRequestFailed, 22), while the changes in the other zones of the batch stand.
     CloudRecordResults fetchRecords(const CloudCaller &caller, CloudDatabaseScope scope,
                                     const QList<CloudRecordID> &ids, const std::optional<QStringList> &desiredKeys);
     CloudModifyResult modifyRecords(const CloudCaller &caller, CloudDatabaseScope scope, QList<CloudRecord> saves,
@@ -87,26 +109,47 @@ public:
 
     // Shares. A stranger to the share gets UnknownItem (11), as for an unknown URL.
     CloudShareMetadata shareMetadata(const CloudCaller &caller, const QUrl &url);
+    /// An acceptance changes the share record (new change tag, in the zone's change feed and
+    /// the pushes of "cloudkit.share" subscriptions).
     CloudShare acceptShare(const CloudCaller &caller, const QUrl &url);
 
     // Pushes and the state other processes watch.
     qint64 latestPushID();
-    /// Pushes of `account` after `cursor` made by other processes; moves the cursor on.
+    /// Pushes of `account` after `cursor` made by other containers than `origin`; moves the
+    /// cursor on.
     QList<CloudPush> pushesAfter(const QString &account, const QString &origin, qint64 &cursor);
 
     // Test hooks (used through CloudFaults).
     void addFault(const CloudFault &fault);
+    /// The planted fault of the whole operation about to run, if any. Also notes whether
+    /// any fault is planted at all, so that the operation looks for record and zone faults
+    /// only then.
     std::optional<CloudFault> takeFault(CloudOperation operation, const QString &account);
     void clearFaults();
     void expireChangeTokens();
 
 private:
     struct SavedRecord;
+    struct ModifyItem;
+    class WriteTransaction;
 
     void ensureAccount(const QString &account);
-    qint64 nextSequence();
     qint64 counter(const char *name);
     void touchPushSignal() const;
+    /// The zone, as CloudZoneAccess::resolve gives it, unless a test planted a zone fault.
+    CloudZoneRow resolveZone(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID,
+                             CloudZoneAccess::Need need);
+    /// The errors tests planted for records of `ids` in this operation, by record name
+    /// (each planted fault used once); taken before the operation's transaction.
+    QHash<QString, CloudError> takeRecordFaults(CloudOperation operation, const CloudCaller &caller,
+                                                const QList<CloudRecordID> &ids);
+    static void checkRequestLimits(const QList<CloudRecord> &saves, const QList<CloudRecordID> &deletions);
+    void runModifyItems(const CloudCaller &caller, CloudDatabaseScope scope, QList<ModifyItem> &items,
+                        CloudSavePolicy policy, bool atomic, CloudChangeNotes &notes);
+    /// Saves or deletes one item in a savepoint of its own; false when it failed.
+    bool attemptModifyItem(const CloudCaller &caller, CloudDatabaseScope scope, ModifyItem &item,
+                           CloudSavePolicy policy, CloudChangeNotes &notes);
+    void markShareChanged(const CloudCaller &caller, const CloudZoneRow &zone, CloudChangeNotes &notes);
 
     std::optional<CloudRecord> readRecord(const CloudCaller &caller, const CloudZoneRow &zone, const QString &name,
                                           const std::optional<QStringList> &desiredKeys);
@@ -124,7 +167,10 @@ private:
     CloudAssetFolder m_assets;
     CloudSqlite m_database;
     CloudZoneAccess m_access;
+    CloudSequence m_sequence;
     QSet<QString> m_knownAccounts;
+    /// Some test fault is planted (set by takeFault at the start of each operation).
+    bool m_faultsPlanted = false;
 };
 
 } // namespace kivora

@@ -1,6 +1,38 @@
 #include "KivoraPlatform/Cloud/CloudWorker.h"
 
+#include "KivoraPlatform/Cloud/CloudFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
 namespace kivora {
+
+/// The store each folder held when this process first opened it (or made it anew after
+/// setting a damaged one aside), shared by every worker of the process.
+namespace CloudStoreIdentities {
+QMutex mutex;
+QHash<QString, qint64> byFolder;
+
+QString keyOf(const QString &folder)
+{
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+std::optional<qint64> known(const QString &folder)
+{
+    QMutexLocker lock(&mutex);
+    const auto found = byFolder.constFind(keyOf(folder));
+    return found == byFolder.constEnd() ? std::nullopt : std::optional<qint64>(*found);
+}
+
+void remember(const QString &folder, qint64 storeID)
+{
+    QMutexLocker lock(&mutex);
+    byFolder.insert(keyOf(folder), storeID);
+}
+} // namespace CloudStoreIdentities
 
 CloudWorker::CloudWorker(const QString &folder) : m_folder(folder), m_pool(std::make_unique<QThreadPool>())
 {
@@ -16,9 +48,56 @@ CloudWorker::~CloudWorker()
 
 CloudStore &CloudWorker::store()
 {
+    if (m_store && m_store->hasMoved())
+        m_store.reset();
     if (!m_store)
-        m_store = std::make_unique<CloudStore>(m_folder);
+        m_store = openStore();
     return *m_store;
+}
+
+std::unique_ptr<CloudStore> CloudWorker::openStore()
+{
+    const std::optional<qint64> known = CloudStoreIdentities::known(m_folder);
+    if (!known) {
+        auto made = std::make_unique<CloudStore>(m_folder, CloudSqlite::Opening::CreateWhenMissing);
+        CloudStoreIdentities::remember(m_folder, made->storeID());
+        return made;
+    }
+    // Never a new, empty store in place of the one this process used: its data would
+    // seem lost, and writes would go where other processes do not look.
+    auto existing = std::make_unique<CloudStore>(m_folder, CloudSqlite::Opening::ExistingOnly);
+    if (existing->storeID() != *known)
+        throw CloudError::storeUnavailable(m_folder);
+    return existing;
+}
+
+bool CloudWorker::storeIsDamaged()
+{
+    try {
+        CloudStore probe(m_folder, CloudSqlite::Opening::ExistingOnly);
+        return !probe.passesQuickCheck();
+    } catch (const CloudError &error) {
+        if (error.isDamagedStore())
+            return true;
+        throw;
+    }
+}
+
+QString CloudWorker::setAsideOnThread()
+{
+    m_store.reset();
+    if (!storeIsDamaged())
+        throw CloudError::local(QStringLiteral("The cloud store in %1 is not damaged").arg(m_folder));
+    const QString aside = CloudFolder::setAsideDatabase(m_folder);
+    auto made = std::make_unique<CloudStore>(m_folder, CloudSqlite::Opening::CreateWhenMissing);
+    CloudStoreIdentities::remember(m_folder, made->storeID());
+    m_store = std::move(made);
+    return aside;
+}
+
+QFuture<QString> CloudWorker::setAsideDamagedStore()
+{
+    return runOnThread([this] { return setAsideOnThread(); });
 }
 
 } // namespace kivora

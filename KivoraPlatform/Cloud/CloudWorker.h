@@ -17,6 +17,12 @@ namespace kivora {
 /// The store is opened on that thread on first use; a failure to open reaches every block
 /// as the CloudError it threw. Awaiting the returned future (QCoro) resumes the caller on
 /// its own thread and rethrows a block's exception with its original type.
+///
+/// A process makes a new store in a folder only the first time it opens one there. When the
+/// database file is later found removed or replaced (CloudSqlite), the worker opens the
+/// folder's store again only if it is the same store (the same store id, say after the
+/// folder was restored from a copy); until then every block fails with
+/// CloudError::storeUnavailable.
 class CloudWorker {
 public:
     explicit CloudWorker(const QString &folder);
@@ -30,9 +36,19 @@ public:
     template <typename Block>
     QFuture<std::invoke_result_t<Block &, CloudStore &>> run(Block block);
 
+    /// Moves a damaged database aside (CloudFolder::setAsideDatabase) and makes a new, empty
+    /// store in the folder; gives the path the damaged file now has. Fails with a local
+    /// CloudError, and moves nothing, when the database is not damaged.
+    QFuture<QString> setAsideDamagedStore();
+
 private:
+    template <typename Block>
+    QFuture<std::invoke_result_t<Block &>> runOnThread(Block block);
     /// The store; only called on the worker's thread.
     CloudStore &store();
+    std::unique_ptr<CloudStore> openStore();
+    bool storeIsDamaged();
+    QString setAsideOnThread();
 
     QString m_folder;
     std::unique_ptr<CloudStore> m_store;
@@ -41,18 +57,18 @@ private:
 };
 
 template <typename Block>
-QFuture<std::invoke_result_t<Block &, CloudStore &>> CloudWorker::run(Block block)
+QFuture<std::invoke_result_t<Block &>> CloudWorker::runOnThread(Block block)
 {
-    using Result = std::invoke_result_t<Block &, CloudStore &>;
+    using Result = std::invoke_result_t<Block &>;
     auto promise = std::make_shared<QPromise<Result>>();
     promise->start();
     QFuture<Result> future = promise->future();
-    m_pool->start([this, promise, block = std::move(block)]() mutable {
+    m_pool->start([promise, block = std::move(block)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
-                block(store());
+                block();
             } else {
-                promise->addResult(block(store()));
+                promise->addResult(block());
             }
         } catch (...) {
             promise->setException(std::current_exception());
@@ -60,6 +76,12 @@ QFuture<std::invoke_result_t<Block &, CloudStore &>> CloudWorker::run(Block bloc
         promise->finish();
     });
     return future;
+}
+
+template <typename Block>
+QFuture<std::invoke_result_t<Block &, CloudStore &>> CloudWorker::run(Block block)
+{
+    return runOnThread([this, block = std::move(block)]() mutable { return block(store()); });
 }
 
 } // namespace kivora

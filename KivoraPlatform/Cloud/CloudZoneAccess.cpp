@@ -9,18 +9,19 @@ namespace kivora {
 CloudZoneRow CloudZoneAccess::resolve(const CloudCaller &caller, CloudDatabaseScope scope,
                                       const CloudZoneID &zoneID, Need need)
 {
-    const CloudError notFound(CloudErrorCode::ZoneNotFound, QStringLiteral("Zone not found"));
+    // Made only when thrown: resolving is on every record operation's path.
+    const auto notFound = [] { return CloudError(CloudErrorCode::ZoneNotFound, QStringLiteral("Zone not found")); };
     const QString owner = caller.accountFromCaller(zoneID.ownerName);
     const bool own = owner == caller.account;
     if (own != (scope == CloudDatabaseScope::Private))
-        throw notFound;
+        throw notFound();
     CloudZoneRow zone;
     {
-        auto select = m_database.prepare("SELECT id FROM zones WHERE owner = ? AND name = ?");
+        auto select = m_database.prepare("SELECT id, incarnation FROM zones WHERE owner = ? AND name = ?");
         select.bind(owner, zoneID.zoneName);
         if (!select.next())
-            throw notFound;
-        zone = {select.integer(0), owner, zoneID.zoneName, own, own};
+            throw notFound();
+        zone = {select.integer(0), owner, zoneID.zoneName, own, own, select.integer(1)};
     }
     if (own)
         return zone;
@@ -28,7 +29,7 @@ CloudZoneRow CloudZoneAccess::resolve(const CloudCaller &caller, CloudDatabaseSc
         "SELECT permission FROM participants WHERE zone = ? AND account = ? AND acceptance = ?");
     participant.bind(zone.id, caller.account, int(CloudShareParticipant::AcceptanceStatus::Accepted));
     if (!participant.next())
-        throw notFound;
+        throw notFound();
     zone.writable = participant.integer(0) == int(CloudShareParticipant::Permission::ReadWrite);
     if (need == Need::Write && !zone.writable)
         throw CloudError(CloudErrorCode::PermissionFailure, QStringLiteral("Read-only participant"));

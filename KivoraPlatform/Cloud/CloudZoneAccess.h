@@ -19,6 +19,9 @@ struct CloudZoneRow {
     /// The caller may change records in it (owner, or a read-write participant).
     bool writable = false;
     bool ownedByCaller = false;
+    /// The change number at which this zone was made: a zone deleted and made again under
+    /// the same name is another zone, whose change tokens the old zone's holders cannot use.
+    qint64 incarnation = 0;
 };
 
 /// Who sees which zone. The private database holds the caller's own zones; the shared

@@ -181,22 +181,30 @@ private slots:
         QCOMPARE(results.find(elsewhere)->error->code(), CloudErrorCode::ZoneNotFound);
     }
 
-    void oversizedValueIsRefused_data()
+    void oversizedRecordIsRefused_data()
     {
-        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("overLimit");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("at the limit") << int(CloudStore::maximumInlineValueBytes) << true;
-        QTest::newRow("one byte over") << int(CloudStore::maximumInlineValueBytes) + 1 << false;
+        QTest::newRow("at the limit") << 0 << true;
+        QTest::newRow("one byte over") << 1 << false;
+        // The callers' own 350,000-byte rule for inline payloads is not the service's.
+        QTest::newRow("well under") << -600000 << true;
     }
 
-    void oversizedValueIsRefused()
+    void oversizedRecordIsRefused()
     {
-        QFETCH(int, size);
+        QFETCH(int, overLimit);
         QFETCH(bool, accepted);
         CloudRecord record(QStringLiteral("KVNote"), idOf(QStringLiteral("big")));
-        record.setValue(QStringLiteral("payload"), QByteArray(size, 'x'));
         record.setValue(QStringLiteral("familyID"), QStringLiteral("0C6F1C1E-2D7A-4E0B-8F42-6A1B2C3D4E5F"));
-        const auto failure = cloudFailure(database().saveRecord(record));
+        record.setValue(QStringLiteral("payload"), QByteArray());
+        const int size = int(CloudStore::maximumRecordBytes - record.inlineByteCount()) + overLimit;
+        record.setValue(QStringLiteral("payload"), QByteArray(size, 'x'));
+        CloudRecord small(QStringLiteral("KVNote"), idOf(QStringLiteral("small")));
+        const CloudModifyResult result =
+            awaitCloud(database().modifyRecords({record, small}, {}, CloudSavePolicy::AllKeys, false));
+        QVERIFY(result.saveResults.find(small.recordID())->succeeded()); // only the large record fails
+        const auto failure = result.saveResults.find(record.recordID())->error;
         if (accepted) {
             QVERIFY(!failure);
             QCOMPARE(awaitCloud(database().fetchRecord(record.recordID())).valueAs<QByteArray>(QStringLiteral("payload"))->size(), size);
