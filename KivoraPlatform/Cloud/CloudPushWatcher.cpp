@@ -3,7 +3,7 @@
 #include "KivoraPlatform/Cloud/CloudLogging.h"
 #include "KivoraPlatform/Cloud/CloudSession.h"
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 #include <QPointer>
 #include <QSet>
 
@@ -36,12 +36,23 @@ void CloudPushWatcher::onSignalFileChanged()
 
 QCoro::Task<> CloudPushWatcher::catchUp()
 {
-    const quint64 wanted = ++m_looksAskedFor;
-    QPointer<CloudPushWatcher> self(this);
-    check(); // fire and forget: runs again if a look is under way
-    while (self && m_looksDone < wanted) {
-        auto ended = qCoro(this, &CloudPushWatcher::looked);
-        co_await ended;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> ended = promise->future();
+    m_catchingUp.append({++m_looksAskedFor, promise});
+    check(); // fire and forget: looks again when a look is under way
+    co_await ended;
+}
+
+void CloudPushWatcher::lookEnded(quint64 lookNumber)
+{
+    for (qsizetype i = 0; i < m_catchingUp.size();) {
+        if (m_catchingUp[i].first <= lookNumber) {
+            m_catchingUp[i].second->finish();
+            m_catchingUp.removeAt(i);
+        } else {
+            ++i;
+        }
     }
 }
 
@@ -84,8 +95,7 @@ QCoro::Task<> CloudPushWatcher::check()
             if (self) {
                 // Every look asked for so far ends here: the store cannot be read now.
                 m_checking = false;
-                m_looksDone = m_looksAskedFor;
-                emit looked();
+                lookEnded(m_looksAskedFor);
             }
             co_return;
         }
@@ -114,10 +124,7 @@ QCoro::Task<> CloudPushWatcher::check()
             emit accountStatusChanged(seen.status);
         if (!self)
             co_return;
-        m_looksDone = lookNumber;
-        emit looked();
-        if (!self)
-            co_return;
+        lookEnded(lookNumber);
     } while (m_checkAgain);
     m_checking = false;
 }

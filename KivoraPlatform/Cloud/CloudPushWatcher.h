@@ -7,6 +7,7 @@
 
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QPromise>
 #include <QTimer>
 
 #include <memory>
@@ -41,8 +42,6 @@ public:
 
 signals:
     void watching();
-    /// A look at the store has ended.
-    void looked();
     void pushReceived(const kivora::CloudPush &push);
     void accountStatusChanged(kivora::CloudAccountStatus status);
 
@@ -58,9 +57,10 @@ private:
     std::optional<CloudAccountStatus> m_status;
     bool m_checking = false;
     bool m_checkAgain = false;
-    /// Looks asked for by catchUp(), and the last of them that has ended.
+    /// Looks asked for by catchUp(), and who waits for which of them.
     quint64 m_looksAskedFor = 0;
-    quint64 m_looksDone = 0;
+    QList<QPair<quint64, std::shared_ptr<QPromise<void>>>> m_catchingUp;
+    void lookEnded(quint64 lookNumber);
 };
 
 } // namespace kivora
