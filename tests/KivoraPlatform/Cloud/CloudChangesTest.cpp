@@ -136,6 +136,74 @@ private slots:
         QVERIFY(!cloudFailure(database().fetchZoneChanges(m_zone, fresh.changeToken)));
     }
 
+    void databaseChangesPageWithoutLosingZones_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("shared");
+        for (const int limit : {1, 2, 3}) {
+            QTest::addRow("private, limit %d", limit) << limit << false;
+            QTest::addRow("shared, limit %d", limit) << limit << true;
+        }
+    }
+
+    void databaseChangesPageWithoutLosingZones()
+    {
+        QFETCH(int, limit);
+        QFETCH(bool, shared);
+        const QStringList names{QStringLiteral("KVActivity-1"), QStringLiteral("KVActivity-2"), QStringLiteral("KVActivity-3")};
+        CloudContainer phone(m_cloud.path(), newCloudAccount());
+        const QString ownerName = awaitCloud(m_cloud.container->userRecordName());
+        for (const QString &name : names) {
+            awaitCloud(database().saveZone(CloudZoneID{name}));
+            if (!shared)
+                continue;
+            CloudShare share(CloudZoneID{name});
+            share.addParticipant(awaitCloud(m_cloud.container->fetchShareParticipantForUser(awaitCloud(phone.userRecordName()))));
+            const CloudRecord saved = awaitCloud(database().saveRecord(share.record()));
+            awaitCloud(phone.acceptShare(awaitCloud(phone.fetchShareMetadata(*CloudShare::fromRecord(saved)->url()))));
+        }
+        CloudDatabase reader = shared ? phone.sharedDatabase() : database();
+        const QByteArray start = awaitCloud(reader.fetchDatabaseChanges({})).changeToken;
+
+        // One modification touches the three zones at once.
+        QList<CloudRecord> records;
+        for (const QString &name : names)
+            records.append(CloudRecord(QStringLiteral("KVNote"), {QStringLiteral("n"), CloudZoneID{name}}));
+        awaitCloud(database().modifyRecords(records, {}, CloudSavePolicy::AllKeys, false));
+
+        QStringList seen;
+        QByteArray token = start;
+        bool more = true;
+        for (int pages = 0; more; ++pages) {
+            QVERIFY(pages <= names.size());
+            const CloudDatabaseChanges page = awaitCloud(reader.fetchDatabaseChanges(token, limit));
+            QVERIFY(page.changedZones.size() <= limit);
+            for (const CloudZoneID &zone : page.changedZones) {
+                QCOMPARE(zone.ownerName, shared ? ownerName : QString::fromLatin1(CloudZoneID::currentUserDefaultName));
+                seen.append(zone.zoneName);
+            }
+            token = page.changeToken;
+            more = page.moreComing;
+        }
+        seen.sort();
+        QCOMPARE(seen, names);
+    }
+
+    void deletedZoneTakesItsTokensAlong()
+    {
+        save(QStringLiteral("old-1"));
+        save(QStringLiteral("old-2"));
+        const QByteArray oldToken = awaitCloud(database().fetchZoneChanges(m_zone, {})).changeToken;
+        awaitCloud(database().deleteZone(m_zone));
+        awaitCloud(database().saveZone(m_zone));
+        save(QStringLiteral("new"));
+
+        QCOMPARE(cloudFailure(database().fetchZoneChanges(m_zone, oldToken))->code(), CloudErrorCode::ChangeTokenExpired);
+        const CloudZoneChanges fresh = awaitCloud(database().fetchZoneChanges(m_zone, {}));
+        QCOMPARE(namesOf(fresh), QStringList{QStringLiteral("new")});
+        QVERIFY(fresh.deletions.isEmpty());
+    }
+
     void sharedDatabaseChangesFollowTheShare()
     {
         CloudContainer other(m_cloud.path(), newCloudAccount());

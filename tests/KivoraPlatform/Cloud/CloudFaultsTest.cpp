@@ -111,6 +111,83 @@ private slots:
         QVERIFY(!callOnce(CloudOperation::Zones));
     }
 
+    void recordFaultFailsOnlyThatRecord_data()
+    {
+        QTest::addColumn<CloudOperation>("operation");
+        QTest::newRow("modify") << CloudOperation::ModifyRecords;
+        QTest::newRow("fetch") << CloudOperation::FetchRecords;
+    }
+
+    void recordFaultFailsOnlyThatRecord()
+    {
+        QFETCH(CloudOperation, operation);
+        QList<CloudRecord> records;
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+            records.append(CloudRecord(QStringLiteral("T"), {name, m_zone}));
+        if (operation == CloudOperation::FetchRecords)
+            awaitCloud(database().modifyRecords(records, {}, CloudSavePolicy::AllKeys));
+        CloudFaults(m_cloud.path()).failRecord(operation, QStringLiteral("b"), CloudErrorCode::RequestRateLimited, 30.0);
+
+        const QList<CloudRecordID> ids{records[0].recordID(), records[1].recordID(), records[2].recordID()};
+        const CloudRecordResults results = operation == CloudOperation::FetchRecords
+            ? awaitCloud(database().fetchRecords(ids))
+            : awaitCloud(database().modifyRecords(records, {}, CloudSavePolicy::AllKeys, false)).saveResults;
+        QVERIFY(results.find(ids[0])->succeeded());
+        QVERIFY(results.find(ids[2])->succeeded());
+        const CloudError failed = *results.find(ids[1])->error;
+        QCOMPARE(failed.code(), CloudErrorCode::RequestRateLimited);
+        QCOMPARE(failed.retryAfterSeconds(), 30.0);
+        QCOMPARE(results.partialFailure()->partialError(ids[1])->retryAfterSeconds(), 30.0);
+        if (operation == CloudOperation::ModifyRecords)
+            QCOMPARE(cloudFailure(database().fetchRecord(ids[1]))->code(), CloudErrorCode::UnknownItem);
+        // Used once: the next answer is whole.
+        QVERIFY(awaitCloud(database().fetchRecords(ids)).results.size() == 3);
+        QVERIFY(!awaitCloud(database().fetchRecords(ids)).partialFailure() || operation == CloudOperation::ModifyRecords);
+    }
+
+    void conflictWithoutTheServerRecord()
+    {
+        const CloudRecord first = awaitCloud(database().saveRecord(CloudRecord(QStringLiteral("T"), {QStringLiteral("r"), m_zone})));
+        awaitCloud(database().saveRecord(first)); // the copy in hand is now stale
+        CloudFaults(m_cloud.path()).omitServerRecords();
+        const auto bare = cloudFailure(database().saveRecord(first));
+        QCOMPARE(bare->code(), CloudErrorCode::ServerRecordChanged);
+        QVERIFY(!bare->serverRecord());
+        const auto full = cloudFailure(database().saveRecord(first));
+        QCOMPARE(full->code(), CloudErrorCode::ServerRecordChanged);
+        QVERIFY(full->serverRecord());
+    }
+
+    void zoneLostByOneAccount_data()
+    {
+        QTest::addColumn<CloudErrorCode>("code");
+        QTest::newRow("not authenticated") << CloudErrorCode::NotAuthenticated;
+        QTest::newRow("permission") << CloudErrorCode::PermissionFailure;
+        QTest::newRow("zone not found") << CloudErrorCode::ZoneNotFound;
+        QTest::newRow("user deleted zone") << CloudErrorCode::UserDeletedZone;
+    }
+
+    void zoneLostByOneAccount()
+    {
+        QFETCH(CloudErrorCode, code);
+        const CloudZoneID other{QStringLiteral("KVControl-1")};
+        awaitCloud(database().saveZone(other));
+        CloudFaults faults(m_cloud.path());
+        faults.failZone(m_cloud.account, m_cloud.account, m_zone.zoneName, code);
+        faults.failZone(newCloudAccount(), m_cloud.account, other.zoneName, CloudErrorCode::ZoneNotFound);
+
+        QCOMPARE(cloudFailure(database().fetchZoneChanges(m_zone, {}))->code(), code);
+        const CloudModifyResult result = awaitCloud(database().modifyRecords(
+            {CloudRecord(QStringLiteral("T"), {QStringLiteral("a"), m_zone}), CloudRecord(QStringLiteral("T"), {QStringLiteral("b"), other})},
+            {}, CloudSavePolicy::AllKeys, false));
+        QCOMPARE(result.saveResults.results[0].error->code(), code);
+        QVERIFY(result.saveResults.results[1].succeeded()); // the other zone, and the other account's fault
+        QCOMPARE(awaitCloud(database().fetchZoneChanges(other, {})).modifications.results.size(), 1);
+        QCOMPARE(cloudFailure(database().fetchZoneChanges(m_zone, {}))->code(), code); // until cleared
+        faults.clear();
+        QVERIFY(!cloudFailure(database().fetchZoneChanges(m_zone, {})));
+    }
+
     void droppedResultsLeaveIdsOut()
     {
         QList<CloudRecord> records;

@@ -131,6 +131,61 @@ private slots:
         }
     }
 
+    void atomicBatchIsAtomicPerZone()
+    {
+        const CloudZoneID other{QStringLiteral("ChildActivity")};
+        awaitCloud(database().saveZone(other));
+        const CloudRecord existing = saveNew(QStringLiteral("b"), {});
+        awaitCloud(database().saveRecord(existing)); // the copy in hand is now stale
+        const CloudRecord a(QStringLiteral("KVNote"), idOf(QStringLiteral("a")));
+        const CloudRecord elsewhere(QStringLiteral("KVNote"), {QStringLiteral("x"), other});
+        const CloudRecordID deletion{QStringLiteral("y"), other};
+
+        const CloudModifyResult result = awaitCloud(
+            database().modifyRecords({a, elsewhere, existing}, {deletion}, CloudSavePolicy::IfServerRecordUnchanged, true));
+        QCOMPARE(result.saveResults.results.size(), 3);
+        QCOMPARE(result.saveResults.results[0].recordID, a.recordID()); // in the order of the request
+        QCOMPARE(result.saveResults.results[0].error->code(), CloudErrorCode::BatchRequestFailed);
+        QCOMPARE(result.saveResults.results[2].error->code(), CloudErrorCode::ServerRecordChanged);
+        QVERIFY(result.saveResults.results[1].succeeded());
+        QVERIFY(result.deleteResults.results[0].succeeded());
+        QCOMPARE(cloudFailure(database().fetchRecord(a.recordID()))->code(), CloudErrorCode::UnknownItem);
+        QVERIFY(!cloudFailure(database().fetchRecord(elsewhere.recordID())));
+    }
+
+    void requestLimitsFailTheWholeModification_data()
+    {
+        QTest::addColumn<int>("deletions");
+        QTest::addColumn<int>("recordBytes");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("400 items") << 399 << 100 << true;
+        QTest::newRow("401 items") << 400 << 100 << false;
+        QTest::newRow("two large records") << 0 << 700000 << true;
+        QTest::newRow("three large records") << 0 << -700000 << false;
+    }
+
+    void requestLimitsFailTheWholeModification()
+    {
+        QFETCH(int, deletions);
+        QFETCH(int, recordBytes);
+        QFETCH(bool, accepted);
+        QList<CloudRecord> saves;
+        for (int i = 0; i < (recordBytes < 0 ? 3 : recordBytes > 1000 ? 2 : 1); ++i) {
+            saves.append(CloudRecord(QStringLiteral("KVNote"), idOf(QStringLiteral("r%1").arg(i))));
+            saves.last().setValue(QStringLiteral("payload"), QByteArray(qAbs(recordBytes), 'x'));
+        }
+        QList<CloudRecordID> ids;
+        for (int i = 0; i < deletions; ++i)
+            ids.append(idOf(QStringLiteral("gone-%1").arg(i)));
+        const auto failure = cloudFailure(database().modifyRecords(saves, ids, CloudSavePolicy::AllKeys, false));
+        if (accepted) {
+            QVERIFY2(!failure, failure ? failure->what() : "");
+            return;
+        }
+        QCOMPARE(failure->code(), CloudErrorCode::LimitExceeded);
+        QCOMPARE(cloudFailure(database().fetchRecord(saves[0].recordID()))->code(), CloudErrorCode::UnknownItem);
+    }
+
     void savePolicies_data()
     {
         QTest::addColumn<CloudSavePolicy>("policy");

@@ -77,7 +77,7 @@ private slots:
         CloudRecord own(QStringLiteral("KVNote"), {QStringLiteral("note-2"), m_zone});
         awaitCloud(m_cloud.container->privateDatabase().saveRecord(own));
         QTRY_COMPARE_WITH_TIMEOUT(ownerElsewhere.lines().count(push), 2, 5000);
-        QTest::qWait(300);
+        awaitCloud(m_cloud.container->deliverPendingPushes());
         QVERIFY(ownerPushes.isEmpty());
     }
 
@@ -112,11 +112,28 @@ private slots:
         QCOMPARE(pending.share.publicPermission(), CloudShareParticipant::Permission::None);
         QCOMPARE(pending.share.title(), QStringLiteral("Kivora · 家长控制区"));
 
+        QCOMPARE(pending.share.owner()->userRecordName, m_cloud.account);
+        QCOMPARE(pending.share.currentUserParticipant()->acceptanceStatus, CloudShareParticipant::AcceptanceStatus::Pending);
+
         awaitCloud(phone.acceptShare(pending));
         const CloudShareMetadata accepted = awaitCloud(phone.fetchShareMetadata(*share.url()));
         QCOMPARE(accepted.participantStatus, CloudShareParticipant::AcceptanceStatus::Accepted);
+        // The participant reads the share as the child's computer checks it.
+        const CloudZoneID sharedZone{m_zone.zoneName, m_cloud.account};
+        const CloudShare participantView =
+            *CloudShare::fromRecord(awaitCloud(phone.sharedDatabase().fetchRecord(CloudShare::recordIDFor(sharedZone))));
+        const std::optional<CloudShareParticipant> me = participantView.currentUserParticipant();
+        QVERIFY(me);
+        QCOMPARE(me->role, CloudShareParticipant::Role::PrivateUser);
+        QCOMPARE(me->permission, CloudShareParticipant::Permission::ReadOnly);
+        QCOMPARE(me->acceptanceStatus, CloudShareParticipant::AcceptanceStatus::Accepted);
+        QCOMPARE(participantView.owner()->userRecordName, m_cloud.account);
+        QCOMPARE(participantView.owner()->role, CloudShareParticipant::Role::Owner);
         const CloudShare ownerView =
             *CloudShare::fromRecord(awaitCloud(m_cloud.container->privateDatabase().fetchRecord(share.recordID())));
+        QCOMPARE(ownerView.currentUserParticipant()->role, CloudShareParticipant::Role::Owner);
+        QCOMPARE(ownerView.owner(), ownerView.currentUserParticipant());
+        QVERIFY(!CloudShare(m_zone).owner()); // not saved yet: the service fills the owner in
         const QList<CloudShareParticipant> participants = ownerView.participants();
         QCOMPARE(participants.size(), 2);
         QCOMPARE(participants[0].role, CloudShareParticipant::Role::Owner);
@@ -126,6 +143,45 @@ private slots:
         CloudShare attempt = accepted.share;
         attempt.setPublicPermission(CloudShareParticipant::Permission::ReadWrite);
         QCOMPARE(cloudFailure(phone.sharedDatabase().saveRecord(attempt.record()))->code(), CloudErrorCode::PermissionFailure);
+    }
+
+    void acceptanceIsAChangeOfTheShareRecord()
+    {
+        CloudContainer phone(m_cloud.path(), newCloudAccount());
+        const CloudShare share = shareWith(awaitCloud(phone.userRecordName()), CloudShareParticipant::Permission::ReadWrite);
+        CloudDatabase owner = m_cloud.container->privateDatabase();
+        const QString tagBefore = awaitCloud(owner.fetchRecord(share.recordID())).recordChangeTag();
+        const QByteArray token = awaitCloud(owner.fetchZoneChanges(m_zone, {})).changeToken;
+        awaitCloud(owner.saveSubscription({QStringLiteral("shares"), QString::fromLatin1(CloudShare::recordType)}));
+        awaitCloud(m_cloud.container->deliverPendingPushes());
+        QSignalSpy pushes(m_cloud.container.get(), &CloudContainer::pushReceived);
+
+        awaitCloud(phone.acceptShare(awaitCloud(phone.fetchShareMetadata(*share.url()))));
+
+        const CloudRecord after = awaitCloud(owner.fetchRecord(share.recordID()));
+        QVERIFY(after.recordChangeTag() != tagBefore);
+        QCOMPARE(after.lastModifiedUserRecordName(), awaitCloud(phone.userRecordName()));
+        const CloudZoneChanges changes = awaitCloud(owner.fetchZoneChanges(m_zone, token));
+        QCOMPARE(changes.modifications.results.size(), 1);
+        QCOMPARE(changes.modifications.results[0].recordID, share.recordID());
+        awaitCloud(m_cloud.container->deliverPendingPushes());
+        QCOMPARE(pushes.size(), 1);
+        // Accepting again changes nothing.
+        awaitCloud(phone.acceptShare(awaitCloud(phone.fetchShareMetadata(*share.url()))));
+        QCOMPARE(awaitCloud(owner.fetchRecord(share.recordID())).recordChangeTag(), after.recordChangeTag());
+    }
+
+    void accountThatNeverUsedTheCloudIsFoundByItsRecordName()
+    {
+        const QString phone = newCloudAccount(); // no container of it has run yet
+        const CloudShareParticipant found = awaitCloud(m_cloud.container->fetchShareParticipantForUser(phone));
+        QCOMPARE(found.userRecordName, phone);
+        CloudShare share(m_zone);
+        share.addParticipant(found);
+        awaitCloud(m_cloud.container->privateDatabase().saveRecord(share.record()));
+        // A name of another form names nobody.
+        QCOMPARE(cloudFailure(m_cloud.container->fetchShareParticipantForUser(QStringLiteral("_0123")))->code(),
+                 CloudErrorCode::UnknownItem);
     }
 
     void participantsAreFoundByEmailOrRecordName()

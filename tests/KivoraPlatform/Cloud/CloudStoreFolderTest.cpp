@@ -136,9 +136,12 @@ private slots:
 
         QVERIFY(QDir(folder).removeRecursively());
         QCOMPARE(cloudFailure(database.fetchZone(m_zone))->code(), CloudErrorCode::NetworkUnavailable);
-        QVERIFY(QDir().mkpath(folder));
+        // Restored whole, at once: the container's own watcher may look at any moment.
+        const QString staging = QDir(parent.path()).filePath(QStringLiteral("staging"));
+        QVERIFY(QDir().mkpath(staging));
         for (const QString &name : files)
-            QVERIFY(QFile::copy(QDir(backup).filePath(name), QDir(folder).filePath(name)));
+            QVERIFY(QFile::copy(QDir(backup).filePath(name), QDir(staging).filePath(name)));
+        QVERIFY(QDir().rename(staging, folder));
         QCOMPARE(awaitCloud(database.fetchRecord({QStringLiteral("kept"), m_zone})).valueAs<QString>(QStringLiteral("text")),
                  QStringLiteral("kept"));
     }
