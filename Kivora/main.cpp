@@ -1,6 +1,7 @@
 #include "Kivora/App/KivoraMacApp.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/Learning/TrainingViewState.h"
+#include "Kivora/Map/MapAddress.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "KivoraPlatform/Clock/FileOffsetClock.h"
 #include "KivoraPlatform/Logging/LoggingSetup.h"
@@ -48,6 +49,14 @@ void installTestClock()
     clock = std::make_unique<kivora::FileOffsetClock>(path);
     kivora::Clock::setCurrent(clock.get());
 }
+
+/// Test builds only: the map page shows the local site KIVORA_TEST_MAP_ADDRESS names.
+void installTestMapSite()
+{
+    const char *name = kivora::MapAddress::testEnvironmentVariable;
+    if (qEnvironmentVariableIsSet(name))
+        kivora::MapAddress::useForTests(qEnvironmentVariable(name));
+}
 #endif
 
 } // namespace
@@ -64,6 +73,7 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef KIVORA_TEST_HOOKS
     installTestClock();
+    installTestMapSite();
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivora"));

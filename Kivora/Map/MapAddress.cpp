@@ -1,7 +1,5 @@
 #include "Kivora/Map/MapAddress.h"
 
-#include "KivoraPlatform/Defaults/UserDefaults.h"
-
 #include <QLoggingCategory>
 
 namespace kivora {
@@ -18,21 +16,32 @@ QString comparableMapHost(const QUrl &url)
     return url.host(QUrl::FullyEncoded).toLower();
 }
 
+/// The site a test made current; GUI thread, like the map page.
+std::optional<QUrl> &testSite()
+{
+    static std::optional<QUrl> site;
+    return site;
+}
+
 } // namespace
 
-QUrl MapAddress::fromDefaults(const UserDefaults &defaults)
+QUrl MapAddress::current()
 {
-    const QUrl fallback(QString::fromLatin1(defaultAddress));
-    const std::optional<QString> setting = defaults.optionalString(QString::fromLatin1(settingKey));
-    if (!setting)
-        return fallback;
-    const QUrl address(*setting, QUrl::StrictMode);
-    if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty()) {
-        qCWarning(lcMapAddress) << "The map address" << *setting << "is not an HTTPS address; using"
-                                << defaultAddress;
-        return fallback;
+    return testSite().value_or(QUrl(QString::fromLatin1(defaultAddress)));
+}
+
+QUrl MapAddress::useForTests(const std::optional<QString> &address)
+{
+    testSite().reset();
+    if (address) {
+        const QUrl url(*address, QUrl::StrictMode);
+        if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty())
+            testSite() = url;
+        else
+            qCWarning(lcMapAddress) << "The test map address" << *address << "is not an HTTPS address; using"
+                                    << defaultAddress;
     }
-    return address;
+    return current();
 }
 
 bool MapAddress::isAllowed(const QUrl &address, const QUrl &mapAddress)

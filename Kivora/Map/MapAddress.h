@@ -2,21 +2,28 @@
 
 #include <QUrl>
 
-namespace kivora {
+#include <optional>
 
-class UserDefaults;
+namespace kivora {
 
 /// The map site the map page shows and the check that keeps the page on it.
 namespace MapAddress {
 
-/// The setting that names the map site's root page: an HTTPS address with a host.
-inline constexpr const char *settingKey = "map.address";
-/// The Baidu Maps web site's root page, used unless the setting names another.
+/// The Baidu Maps web site's root page: the map page's one site.
 inline constexpr const char *defaultAddress = "https://map.baidu.com/";
+/// The environment variable by which a test build's end-to-end tests name a map site of
+/// their own (main.cpp, test builds only). The program as people run it has no such way
+/// in: a setting would let anyone who edits the settings file turn the map page into
+/// any web site, around the parent's viewing limits.
+inline constexpr const char *testEnvironmentVariable = "KIVORA_TEST_MAP_ADDRESS";
 
-/// The root page named by the setting; a missing setting, or one that is not an HTTPS
-/// address with a host (logged), gives the default site.
-QUrl fromDefaults(const UserDefaults &defaults);
+/// The map site's root page: the default site, or the test site a test made current.
+QUrl current();
+
+/// Tests only: makes `address` the map site from now on when it is an HTTPS address with a
+/// host (a local test site); anything else, or nothing, gives back the default site.
+/// Returns the site now current.
+QUrl useForTests(const std::optional<QString> &address);
 
 /// Whether `address` belongs to the site of `mapAddress`: its scheme is exactly "https",
 /// both have a host, and the address's host, lower-cased, is the map host or ends with

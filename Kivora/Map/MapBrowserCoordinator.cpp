@@ -1,7 +1,6 @@
 #include "Kivora/Map/MapBrowserCoordinator.h"
 
 #include "Kivora/Map/MapAddress.h"
-#include "KivoraPlatform/Defaults/UserDefaults.h"
 
 #include <QLoggingCategory>
 
@@ -62,7 +61,7 @@ QString mapFailureSentence(MapBrowserCoordinator::ErrorDomain domain, int code)
 } // namespace
 
 MapBrowserCoordinator::MapBrowserCoordinator(QObject *parent)
-    : MapBrowserCoordinator(MapAddress::fromDefaults(UserDefaults::standard()), parent)
+    : MapBrowserCoordinator(MapAddress::current(), parent)
 {
 }
 

@@ -10,7 +10,7 @@ namespace kivora {
 /// The decisions of one map web view: which navigations it may carry out, where a page's
 /// request for a new window goes, and which load failures end the view with a message.
 /// The web view (MapBrowser.qml) asks it from its navigation, new-window and loading
-/// signals. The map address is read from the settings when the coordinator is made, so
+/// signals. The map site (MapAddress::current) is read when the coordinator is made, so
 /// every new web view starts at the map site's root page. GUI thread only.
 class MapBrowserCoordinator : public QObject {
     Q_OBJECT

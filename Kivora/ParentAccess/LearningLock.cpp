@@ -4,6 +4,9 @@
 #include "Kivora/ParentAccess/LearningLockCover.h"
 #include "Kivora/ParentAccess/MacAdmin.h"
 #include "Kivora/ParentAccess/X11InputFocus.h"
+#include "Kivora/ParentAccess/X11WindowStanding.h"
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
@@ -18,7 +21,8 @@ namespace {
 // The buttons a window manager draws in the title bar; the locked window has none.
 constexpr Qt::WindowFlags titleBarButtons = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
     | Qt::WindowCloseButtonHint;
-constexpr std::chrono::milliseconds inputHoldPeriod{1000};
+// Half a second, so that a window unmapped or covered by another program is back within one.
+constexpr std::chrono::milliseconds inputHoldPeriod{500};
 
 /// Only X11 lets a program grab keyboard and pointer for itself.
 bool desktopAllowsGrabs()
@@ -37,6 +41,14 @@ Qt::WindowStates statesFor(QWindow::Visibility visibility)
     default:
         return Qt::WindowNoState;
     }
+}
+
+/// The journal line of a learning-lock switch changed outside the program.
+void journalSwitchTampering()
+{
+    MacActivityLog::shared().record(QStringLiteral("系统"), QStringLiteral("学习锁定开关被改动"),
+                                    QStringLiteral("设置文件中的学习锁定开关未经家长验证被改动，已按开启处理。"), nullptr,
+                                    ActivityModule::security);
 }
 
 } // namespace
@@ -58,18 +70,25 @@ LearningLock::LearningLock(MacAdmin &admin, QObject *parent)
                                [&admin](QString title, QWindow *window) {
                                    return admin.authorize(std::move(title), true, window);
                                }},
-                   UserDefaults::standard(), parent)
+                   UserDefaults::standard(), SwitchGuard{&DeviceSecret::parentSwitchKey, &journalSwitchTampering},
+                   parent)
 {
 }
 
-LearningLock::LearningLock(ParentCheck parentCheck, UserDefaults &defaults, QObject *parent)
+LearningLock::LearningLock(ParentCheck parentCheck, UserDefaults &defaults, SwitchGuard guard, QObject *parent)
     : QObject(parent)
     , m_parentCheck(std::move(parentCheck))
-    , m_defaults(defaults)
-    , m_enabled(defaults.boolValue(learningLockEnabledKey))
+    , m_switch(defaults, learningLockEnabledKey, false, true, std::move(guard.keys))
 {
+    const ParentSwitch::Reading reading = m_switch.read();
+    m_enabled = reading.value;
+    if (reading.verdict == ParentSwitch::Verdict::tampered && guard.reportTampering)
+        guard.reportTampering();
     m_inputHold.setInterval(inputHoldPeriod);
-    connect(&m_inputHold, &QTimer::timeout, this, [this] { holdInput(true); });
+    connect(&m_inputHold, &QTimer::timeout, this, [this] {
+        keepOnTop();
+        holdInput(true);
+    });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             bringBack();
@@ -223,6 +242,26 @@ void LearningLock::bringBack()
     holdInput(true);
 }
 
+void LearningLock::keepOnTop()
+{
+    if (!m_active || !m_window || !desktopAllowsGrabs())
+        return;
+    switch (X11WindowStanding::of(m_window)) {
+    case X11WindowStanding::Standing::unmapped:
+        // Qt still takes the window for shown: hidden and shown again, it is mapped anew
+        // with its full-screen and stay-on-top states.
+        m_window->hide();
+        m_window->showFullScreen();
+        bringBack();
+        break;
+    case X11WindowStanding::Standing::covered:
+        bringBack();
+        break;
+    default:
+        break;
+    }
+}
+
 void LearningLock::holdInput(bool hold)
 {
     if (!desktopAllowsGrabs() || !m_window)
@@ -251,8 +290,13 @@ bool LearningLock::eventFilter(QObject *watched, QEvent *event)
         event->ignore();
         return true;
     case QEvent::Expose:
-        // Back on screen: X11 ended the grabs when the window was unmapped.
-        QTimer::singleShot(0, this, [this] { holdInput(true); });
+        // Back on screen: X11 ended the grabs when the window was unmapped. Off screen
+        // (unmapped or covered by another program): brought back.
+        QTimer::singleShot(0, this, [this] {
+            if (m_window && !m_window->isExposed())
+                keepOnTop();
+            holdInput(true);
+        });
         break;
     case QEvent::WindowStateChange:
         if (m_window->windowStates().testFlag(Qt::WindowMinimized))
@@ -288,7 +332,7 @@ QCoro::Task<> LearningLock::setEnabled(bool on)
         co_return;
     setEnabledValue(on);
     setPaused(false);
-    m_defaults.set(learningLockEnabledKey, on);
+    m_switch.write(on);
     if (on)
         lock();
     else

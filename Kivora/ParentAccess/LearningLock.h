@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivoraPlatform/Defaults/ParentSwitch.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -39,7 +41,8 @@ class LearningLock : public QObject {
     Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
 
 public:
-    /// The user-defaults key of the learning-lock switch (a bool; missing = off).
+    /// The user-defaults key of the learning-lock switch (a bool; missing = off), signed
+    /// beside it as a parent's switch (ParentSwitch): an edited value reads as on.
     static inline const QString learningLockEnabledKey = QStringLiteral("learningLock.enabled");
     static inline const QString pauseTitle = QStringLiteral("本次解除学习锁定");
     static inline const QString switchOnTitle = QStringLiteral("开启学习锁定");
@@ -52,14 +55,21 @@ public:
         std::function<QCoro::Task<bool>(QString title, QWindow *window)> authorize;
     };
 
+    /// How the switch is kept tamper-evident: the keyring's signing key, and what to do when
+    /// the stored switch was changed outside the program (journal it).
+    struct SwitchGuard {
+        ParentSwitch::KeySource keys;
+        std::function<void()> reportTampering;
+    };
+
     static LearningLock &shared();
     static LearningLock *create(QQmlEngine *, QJSEngine *);
 
     /// Verifies the parent with `admin` (Touch ID allowed); the switch is read from the
     /// program's settings.
     explicit LearningLock(MacAdmin &admin, QObject *parent = nullptr);
-    /// Reads the switch from `defaults` once.
-    LearningLock(ParentCheck parentCheck, UserDefaults &defaults, QObject *parent = nullptr);
+    /// Reads the switch from `defaults` once, checked with `guard`.
+    LearningLock(ParentCheck parentCheck, UserDefaults &defaults, SwitchGuard guard, QObject *parent = nullptr);
     /// Gives a locked window back its state.
     ~LearningLock() override;
 
@@ -127,19 +137,23 @@ private:
     void removeCovers();
     /// Brings the locked window forward when another program's window became active.
     void bringBack();
+    /// Maps, raises and grabs again when another program unmapped or covered the locked
+    /// window (X11; checked on a timer, as X tells a program neither reliably).
+    void keepOnTop();
     /// Grabs (or releases) keyboard and pointer for the locked window, where the desktop
     /// lets a program do so (X11).
     void holdInput(bool hold);
 
     ParentCheck m_parentCheck;
-    UserDefaults &m_defaults;
+    ParentSwitch m_switch;
     bool m_enabled = false;
     bool m_active = false;
     bool m_paused = false;
     QPointer<QWindow> m_window;
     QList<QPointer<QWindow>> m_covers;
     std::optional<WindowState> m_original;
-    // X11 drops a grab when the window is unmapped or a menu took it; it is taken again.
+    // X11 drops a grab when the window is unmapped or a menu took it, and another program
+    // can unmap or cover the window: grabs and place are taken again on this timer.
     QTimer m_inputHold;
 };
 

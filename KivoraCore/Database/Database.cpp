@@ -120,7 +120,7 @@ void Database::executeScript(const QString &sql)
         return;
     const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(result));
     sqlite3_free(message);
-    throw DatabaseError(sqlite3_extended_errcode(m_connection), text, sql);
+    throw DatabaseError(sqlite3_extended_errcode(m_connection), text, sql, sqlite3_system_errno(m_connection));
 }
 
 std::vector<Row> Database::fetchAll(const QString &sql, const StatementArguments &arguments)

@@ -2,25 +2,44 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace kivora {
 
 namespace {
 
-std::string shownText(int extendedResultCode)
+/// An I/O failure whose cause is a full disk (or a file size limit): SQLite reports some of
+/// them, such as growing the shared-memory file, as I/O errors only.
+bool diskFull(int extendedResultCode, int systemError)
 {
-    return (DatabaseError::sentence(extendedResultCode & 0xFF) + QStringLiteral("（SQLite 错误 ")
-            + QString::number(extendedResultCode) + QStringLiteral("）"))
+    const int resultCode = extendedResultCode & 0xFF;
+    if (resultCode == SQLITE_FULL)
+        return true;
+    return resultCode == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG);
+}
+
+std::string shownText(int extendedResultCode, int systemError)
+{
+    const int shownCode = diskFull(extendedResultCode, systemError) ? SQLITE_FULL : extendedResultCode & 0xFF;
+    return (DatabaseError::sentence(shownCode) + QStringLiteral("（SQLite 错误 ") + QString::number(extendedResultCode)
+            + QStringLiteral("）"))
         .toStdString();
 }
 
 } // namespace
 
-DatabaseError::DatabaseError(int extendedResultCode, const QString &message, const QString &sql)
-    : std::runtime_error(shownText(extendedResultCode))
+DatabaseError::DatabaseError(int extendedResultCode, const QString &message, const QString &sql, int systemError)
+    : std::runtime_error(shownText(extendedResultCode, systemError))
     , m_extendedResultCode(extendedResultCode)
     , m_message(message)
     , m_sql(sql)
+    , m_systemError(systemError)
 {
+}
+
+bool DatabaseError::isDiskFull() const
+{
+    return diskFull(m_extendedResultCode, m_systemError);
 }
 
 QString DatabaseError::detail() const
@@ -38,7 +57,7 @@ QString DatabaseError::sentence(int resultCode)
     case SQLITE_LOCKED:
         return QStringLiteral("数据库正被其他程序使用，请稍后再试。");
     case SQLITE_FULL:
-        return QStringLiteral("磁盘空间不足，数据未能保存。");
+        return QStringLiteral("磁盘空间不足，数据未能保存。请删除不需要的文件、腾出磁盘空间后再试，已保存的记录不会丢失。");
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return QStringLiteral("数据库文件已损坏。");
@@ -59,7 +78,8 @@ QString DatabaseError::sentence(int resultCode)
 
 DatabaseError DatabaseError::lastError(sqlite3 *connection, const QString &sql)
 {
-    return DatabaseError(sqlite3_extended_errcode(connection), QString::fromUtf8(sqlite3_errmsg(connection)), sql);
+    return DatabaseError(sqlite3_extended_errcode(connection), QString::fromUtf8(sqlite3_errmsg(connection)), sql,
+                         sqlite3_system_errno(connection));
 }
 
 } // namespace kivora

@@ -17,7 +17,9 @@ namespace kivora {
 /// either (they may be private data); the SQL text only holds placeholders.
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(int extendedResultCode, const QString &message, const QString &sql = {});
+    /// `systemError` is the errno behind an I/O failure, when known: a disk that is full
+    /// (or a file that may grow no further) is then told as SQLITE_FULL is.
+    DatabaseError(int extendedResultCode, const QString &message, const QString &sql = {}, int systemError = 0);
 
     /// The Chinese sentence for a failure with the primary result code `resultCode`.
     static QString sentence(int resultCode);
@@ -33,11 +35,14 @@ public:
     QString message() const { return m_message; }
     QString detail() const;
     QString sql() const { return m_sql; }
+    /// Whether the failure came from a lack of disk space.
+    bool isDiskFull() const;
 
 private:
     int m_extendedResultCode;
     QString m_message;
     QString m_sql;
+    int m_systemError;
 };
 
 } // namespace kivora

@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Profiles/ChildPIN.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraCore/Profiles/ProfileMessages.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
@@ -192,8 +193,15 @@ std::shared_ptr<TrainingStore> ChildProfiles::openStore(const ChildProfile &prof
     }
     // Only a ledger that no family can confirm is checked locally on opening.
     const bool checkLocalWallet = !m_familyRequired && !profile.family && profile.generation == 0 && !confirmedWallet;
+    // The keyring remembers which ledgers were signed: one that lost its signing, or its
+    // whole database, is damage from then on and never starts afresh.
+    std::optional<LedgerBinding> binding;
+    if (m_walletKey)
+        binding = LedgerBinding{file, DeviceSecret::isLedgerRecorded(file)};
     auto store = std::make_shared<TrainingStore>(QDir(m_folder).filePath(file), m_walletKey, m_familyRequired,
-                                                 confirmedWallet, checkLocalWallet);
+                                                 confirmedWallet, checkLocalWallet, binding);
+    if (binding && !binding->recorded)
+        DeviceSecret::recordLedger(file);
     m_openStores.emplace(file, store);
     return store;
 }

@@ -136,6 +136,43 @@ QByteArray videoLibraryKey()
     return *winner;
 }
 
+std::optional<ParentSwitch::SigningKey> parentSwitchKey()
+{
+    const QString account = QString::fromLatin1(Account::parentSwitchKey);
+    try {
+        if (const std::optional<QByteArray> stored = storedKey(account, QStringLiteral("家长开关密钥损坏。")))
+            return ParentSwitch::SigningKey{*stored, false};
+    } catch (const PairingFailure &) {
+        return std::nullopt;
+    }
+    const QByteArray key = newKey();
+    if (key.isEmpty())
+        return std::nullopt;
+    // Add only: when another writer got there first, its key is the one in use.
+    const int status = Keychain::shared().add(serviceName(), account, key);
+    if (status == KeychainStatus::success)
+        return ParentSwitch::SigningKey{key, true};
+    const std::optional<QByteArray> winner = status == KeychainStatus::duplicateItem
+        ? Keychain::shared().load(serviceName(), account).data
+        : std::optional<QByteArray>();
+    if (!winner || winner->size() != keyLength)
+        return std::nullopt;
+    return ParentSwitch::SigningKey{*winner, false};
+}
+
+bool isLedgerRecorded(const QString &owner)
+{
+    return load(QLatin1String(Account::ledgerRecordPrefix) + owner).has_value();
+}
+
+void recordLedger(const QString &owner)
+{
+    const int status = Keychain::shared().add(serviceName(), QLatin1String(Account::ledgerRecordPrefix) + owner,
+                                              QByteArrayLiteral("signed"));
+    if (status != KeychainStatus::success && status != KeychainStatus::duplicateItem)
+        failWithStatus(QStringLiteral("无法保存到设备钥匙串"), status);
+}
+
 bool isMigrationAccount(const QString &account)
 {
     if (account == QLatin1String(Account::videoLibraryKey) || account == QLatin1String(Account::walletKey)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivoraPlatform/Defaults/ParentSwitch.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,10 @@ inline constexpr const char *parentCenterEntryMethod = "parent-center-entry-meth
 inline constexpr const char *localAIPrefix = "local-ai-";          ///< followed by a connection id
 inline constexpr const char *chatPhone = "family-chat-phone";
 inline constexpr const char *migrationSessionPrefix = "migration-session-"; ///< followed by a job id
+/// The key that signs the parent's switches in the settings file (ParentSwitch).
+inline constexpr const char *parentSwitchKey = "parent-switch-hmac";
+/// The record that a child's ledger was signed, followed by the ledger's database file name.
+inline constexpr const char *ledgerRecordPrefix = "ledger-record:";
 } // namespace Account
 
 inline constexpr qsizetype keyLength = 32;
@@ -39,6 +45,16 @@ QByteArray walletKey();
 /// The 32-byte key of the enciphered video library, made on first use as the wallet key
 /// is; tolerates another writer creating it at the same time.
 QByteArray videoLibraryKey();
+
+/// The 32-byte key of the parent's switches, made on first use (then `madeNow`); nothing
+/// when the keyring cannot give it, so that the switches read their safe values.
+std::optional<ParentSwitch::SigningKey> parentSwitchKey();
+
+/// Whether the keyring records the ledger kept in the database file `owner` as signed
+/// (see LedgerBinding). Throws the read sentence when the keychain cannot tell.
+bool isLedgerRecorded(const QString &owner);
+/// Records the ledger of `owner` as signed; recording it again changes nothing.
+void recordLedger(const QString &owner);
 
 /// The accounts a move to another computer carries, in keychain order.
 QStringList migrationAccounts();

@@ -59,7 +59,7 @@ bool ledgerHolds(const QString &id, Database &database)
 
 void freezeLearningAwards(const ClockSample &sample, Database &database)
 {
-    const AppliedRewards applied = WalletLedger::appliedRewards(database);
+    const AppliedRewards applied = WalletLedger::appliedRewardsAsStored(database);
     const QString day = applied.rules.familyDay(sample.wall);
     RewardState::writeString(day, RewardState::Key::clockFrozen, database);
     const QString id = WalletEventID::clock(day);

@@ -1,7 +1,9 @@
 #include "KivoraCore/Training/TrainingMigrations.h"
 
 #include "KivoraCore/Training/LegacyJunqiRoom.h"
+#include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
+#include "KivoraCore/Wallet/RuleSeal.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraCore/Wallet/WalletSchema.h"
 
@@ -73,6 +75,23 @@ const QString walletRecoveryCopy = QStringLiteral(
     "DROP TRIGGER signReward;\n")
     + WalletSchema::copyingSigningTrigger + QLatin1Char(';');
 
+/// A signing migration that signs every row there is: on a ledger the keyring records as
+/// signed (the migration's record was lost) it only puts `trigger` back and breaks the seal.
+DatabaseMigrator::Migration signingMigration(const QString &script, QLatin1String trigger)
+{
+    return [script, trigger](Database &database) {
+        if (WalletSchema::ledgerRecorded(database)) {
+            if (!database.fetchScalar<bool>(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='walletRecoveryCopy'"))
+                && trigger == WalletSchema::copyingSigningTrigger)
+                database.execute(QStringLiteral("CREATE TABLE walletRecoveryCopy (id TEXT PRIMARY KEY, data BLOB NOT NULL, "
+                                                "signature BLOB NOT NULL)"));
+            WalletSchema::restoreLostSigning(database, trigger);
+            return;
+        }
+        database.executeScript(script);
+    };
+}
+
 } // namespace
 
 DatabaseMigrator migrator()
@@ -83,7 +102,8 @@ DatabaseMigrator migrator()
     migrator.registerMigration(QStringLiteral("typing-rewards"), typingRewards);
     migrator.registerMigration(QStringLiteral("knowledge-lessons"), knowledgeLessons);
     migrator.registerMigration(QStringLiteral("reward-wallet"), DatabaseMigrator::Migration(WalletLedger::migrate));
-    migrator.registerMigration(WalletSchema::signaturesMigration, walletSignatures);
+    migrator.registerMigration(WalletSchema::signaturesMigration,
+                               signingMigration(walletSignatures, WalletSchema::signingTrigger));
     migrator.registerMigration(QStringLiteral("knowledge-read-duration"), knowledgeReadDuration);
     migrator.registerMigration(QStringLiteral("wallet-reconciliation"), walletReconciliation);
     migrator.registerMigration(QStringLiteral("junqi"), junqi);
@@ -92,8 +112,10 @@ DatabaseMigrator migrator()
     migrator.registerMigration(QStringLiteral("independent-board-tables"),
                                DatabaseMigrator::Migration(migrateLegacyJunqiRoom));
     migrator.registerMigration(QStringLiteral("free-video-time"), freeVideoTime);
-    migrator.registerMigration(WalletSchema::recoveryCopyMigration, walletRecoveryCopy);
+    migrator.registerMigration(WalletSchema::recoveryCopyMigration,
+                               signingMigration(walletRecoveryCopy, WalletSchema::copyingSigningTrigger));
     migrator.registerMigration(WalletSchema::ledgerSealMigration, DatabaseMigrator::Migration(LedgerSeal::migrate));
+    migrator.registerMigration(WalletSchema::rulesSealMigration, DatabaseMigrator::Migration(RuleSeal::migrate));
     return migrator;
 }
 

@@ -27,8 +27,15 @@ QByteArray walletSignature(Crypto::HmacSha256Signer *signer, SqlValue::Type type
     }
 }
 
-void install(Database &database, bool familyRequired, const std::optional<QByteArray> &signingKey)
+void install(Database &database, bool familyRequired, const std::optional<QByteArray> &signingKey,
+             const std::optional<LedgerBinding> &binding)
 {
+    const SqlValue owner = binding ? SqlValue(binding->owner) : SqlValue();
+    const bool recorded = binding && binding->recorded;
+    database.createFunction(QStringLiteral("ledgerOwner"), 0, Deterministic::Yes,
+                            [owner](const std::vector<SqlValue> &) { return owner; });
+    database.createFunction(QStringLiteral("ledgerRecorded"), 0, Deterministic::Yes,
+                            [recorded](const std::vector<SqlValue> &) { return SqlValue(recorded); });
     database.createFunction(QStringLiteral("familyRequired"), 0, Deterministic::Yes,
                             [familyRequired](const std::vector<SqlValue> &) { return SqlValue(familyRequired); });
     // The connection's statements run one at a time, so they can share one signer.

@@ -4,7 +4,9 @@
 #include "KivoraCore/Training/ClockSample.h"
 #include "KivoraCore/Training/TrainingMigrations.h"
 #include "KivoraCore/Training/TrainingSqlFunctions.h"
+#include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
+#include "KivoraCore/Wallet/RuleSeal.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
@@ -24,11 +26,12 @@ void requireWellFormedKey(const std::optional<QByteArray> &signingKey)
         throw PairingFailure(QStringLiteral("设备账本密钥损坏。"));
 }
 
-DatabaseConfiguration configuration(bool familyRequired, const std::optional<QByteArray> &signingKey)
+DatabaseConfiguration configuration(bool familyRequired, const std::optional<QByteArray> &signingKey,
+                                    const std::optional<LedgerBinding> &binding)
 {
     DatabaseConfiguration configuration;
-    configuration.prepareConnection = [familyRequired, signingKey](Database &database) {
-        TrainingStore::prepareConnection(database, familyRequired, signingKey);
+    configuration.prepareConnection = [familyRequired, signingKey, binding](Database &database) {
+        TrainingStore::prepareConnection(database, familyRequired, signingKey, binding);
     };
     return configuration;
 }
@@ -36,11 +39,20 @@ DatabaseConfiguration configuration(bool familyRequired, const std::optional<QBy
 } // namespace
 
 TrainingStore::TrainingStore(const QString &path, const std::optional<QByteArray> &signingKey, bool familyRequired,
-                             const std::optional<RewardReport> &confirmedWallet, bool checkLocalWallet)
+                             const std::optional<RewardReport> &confirmedWallet, bool checkLocalWallet,
+                             const std::optional<LedgerBinding> &binding)
 {
     requireWellFormedKey(signingKey);
-    m_queue = std::make_unique<DatabaseQueue>(path, configuration(familyRequired, signingKey));
+    m_queue = std::make_unique<DatabaseQueue>(path, configuration(familyRequired, signingKey, binding));
     TrainingMigrations::migrator().migrate(*m_queue);
+    if (binding && !binding->recorded && signingKey) {
+        // The first opening since the keyring keeps a record of this ledger: what the seals
+        // vouch for now is bound to its owner; what they do not stays damaged.
+        m_queue->write([](Database &database) {
+            LedgerSeal::bindToOwner(database);
+            RuleSeal::bindToOwner(database);
+        });
+    }
     if (confirmedWallet && signingKey)
         checkWalletAgainstCloud(*confirmedWallet, Date::now());
     if (checkLocalWallet)
@@ -52,9 +64,10 @@ TrainingStore::TrainingStore(const QString &path, const std::optional<QByteArray
 TrainingStore::~TrainingStore() = default;
 
 void TrainingStore::prepareConnection(Database &database, bool familyRequired,
-                                      const std::optional<QByteArray> &signingKey)
+                                      const std::optional<QByteArray> &signingKey,
+                                      const std::optional<LedgerBinding> &binding)
 {
-    TrainingSqlFunctions::install(database, familyRequired, signingKey);
+    TrainingSqlFunctions::install(database, familyRequired, signingKey, binding);
 }
 
 void TrainingStore::checkWalletAgainstCloud(const RewardReport &report, Date now)

@@ -10,6 +10,7 @@
 #include "KivoraCore/Wallet/ComputerDifficulty.h"
 #include "KivoraCore/Wallet/FreeVideoUsage.h"
 #include "KivoraCore/Wallet/GameRewardResult.h"
+#include "KivoraCore/Wallet/LedgerBinding.h"
 #include "KivoraCore/Wallet/LearningRewardSettings.h"
 #include "KivoraCore/Wallet/RewardCatalogEdit.h"
 #include "KivoraCore/Wallet/RewardCommand.h"
@@ -40,7 +41,11 @@ public:
     /// Opens (creating) the database at `path`:
     /// 1. every connection gets `familyRequired()` and `walletSignature(data)`, the latter
     ///    signing with `signingKey` (32 bytes) or giving empty blobs without one;
-    /// 2. the fifteen migrations that are missing are applied in order;
+    /// 2. the sixteen migrations that are missing are applied in order (on a ledger that
+    ///    `binding` says the keyring records as signed, a lost signing migration signs
+    ///    nothing and leaves the wallet damaged: see LedgerBinding);
+    /// 2b. with a binding the keyring does not record yet, the seals that vouch for the
+    ///    ledger and the rules as they are now are bound to its owner;
     /// 3. with `confirmedWallet` and a key, the ledger is reconciled with that report;
     /// 4. with `checkLocalWallet`, the local ledger check runs (a failing row marks the
     ///    wallet damaged instead of failing the opening); otherwise, with a key, the whole
@@ -49,7 +54,8 @@ public:
     /// Throws what any step throws; PairingFailure "设备账本密钥损坏。" for a key that is not
     /// 32 bytes long.
     TrainingStore(const QString &path, const std::optional<QByteArray> &signingKey, bool familyRequired,
-                  const std::optional<RewardReport> &confirmedWallet, bool checkLocalWallet = false);
+                  const std::optional<RewardReport> &confirmedWallet, bool checkLocalWallet = false,
+                  const std::optional<LedgerBinding> &binding = std::nullopt);
     ~TrainingStore();
     TrainingStore(const TrainingStore &) = delete;
     TrainingStore &operator=(const TrainingStore &) = delete;
@@ -57,9 +63,10 @@ public:
     /// The queue every read and write of the database goes through.
     DatabaseQueue &queue() const { return *m_queue; }
 
-    /// Installs the two SQL functions on a new connection.
+    /// Installs the training SQL functions on a new connection.
     static void prepareConnection(Database &database, bool familyRequired,
-                                  const std::optional<QByteArray> &signingKey);
+                                  const std::optional<QByteArray> &signingKey,
+                                  const std::optional<LedgerBinding> &binding = std::nullopt);
 
     /// One write transaction: brings the ledger into agreement with the wallet report the
     /// family confirmed, at `now` (see WalletLedger::checkAgainstCloud).

@@ -74,7 +74,8 @@ void TrainingStore::recordRound(const RoundResult &round, Date completedAt, Data
     // A round already stored was awarded and counted when it was first stored.
     if (database.changes() == 0)
         return;
-    const LearningRewards values = WalletLedger::appliedRewards(database).rules.effectiveLearningValues();
+    // The award itself checks the rules; a damaged rule state grants nothing.
+    const LearningRewards values = WalletLedger::appliedRewardsAsStored(database).rules.effectiveLearningValues();
     const qint64 granted =
         WalletLedger::grantLearningReward(WalletEventID::typingRound(round.id), WalletEvent::Kind::typing,
                                           requestedTickets(round, values), completedAt, std::nullopt, database);

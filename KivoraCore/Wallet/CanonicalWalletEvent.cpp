@@ -1,5 +1,6 @@
 #include "KivoraCore/Wallet/CanonicalWalletEvent.h"
 
+#include <QStringDecoder>
 #include <QVarLengthArray>
 
 #include <charconv>
@@ -33,6 +34,17 @@ bool isUtf8Continuation(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
+/// The text of UTF-8 bytes, a leading U+FEFF kept as a character (as the JSON parser
+/// keeps it; QString::fromUtf8 drops it as a byte-order mark).
+QString textOfUtf8(const char *bytes, qsizetype size)
+{
+    if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(bytes, size));
+    }
+    return QString::fromUtf8(bytes, size);
+}
+
 /// Walks the text of one row, accepting only what the writer produces; every reader
 /// returns false at the first byte that the writer would not have put there.
 class CanonicalReader {
@@ -61,7 +73,7 @@ public:
         while (m_at < m_end) {
             const auto byte = static_cast<unsigned char>(*m_at);
             if (byte == '"') {
-                out = QString::fromUtf8(start, m_at - start);
+                out = textOfUtf8(start, m_at - start);
                 ++m_at;
                 return true;
             }
@@ -75,7 +87,7 @@ public:
         while (m_at < m_end) {
             const char byte = *m_at;
             if (byte == '"') {
-                out = QString::fromUtf8(unescaped.constData(), unescaped.size());
+                out = textOfUtf8(unescaped.constData(), unescaped.size());
                 ++m_at;
                 return true;
             }

@@ -11,11 +11,6 @@ namespace kivora::WalletLedger {
 
 namespace {
 
-void deleteState(const QString &key, Database &database)
-{
-    database.execute(QStringLiteral("DELETE FROM rewardState WHERE key=?"), {key});
-}
-
 /// The local catalogue keeps what only this computer changed and takes what the family changed.
 void rebaseLocalCatalog(const RewardRules &stored, const RewardRules &incoming, Database &database)
 {
@@ -26,7 +21,7 @@ void rebaseLocalCatalog(const RewardRules &stored, const RewardRules &incoming, 
                                    .value_or(stored.catalog());
     const RewardCatalog rebased = RewardCatalogEdit::between(base, incoming.catalog()).apply(*local, true);
     RewardState::writeCatalog(rebased, RewardState::Key::catalog, database);
-    deleteState(RewardState::Key::restoredCatalogBase, database);
+    RewardState::remove(RewardState::Key::restoredCatalogBase, database);
 }
 
 /// A continuous pause switched here outlives older rules of the same generation.
@@ -51,7 +46,7 @@ void applyRules(Database &database, qint64 generation, qint64 revision, const Re
         throw PairingFailure(QStringLiteral("这条家庭规则已经过期。"));
     if (generation != stored.generation || revision != stored.revision) {
         if (generation != stored.generation || rules.learningSettings() != stored.rules.learningSettings())
-            deleteState(RewardState::Key::learningEdit, database);
+            RewardState::remove(RewardState::Key::learningEdit, database);
         rebaseLocalCatalog(stored.rules, rules, database);
         RewardRules inForce = rules;
         if (generation == stored.generation)

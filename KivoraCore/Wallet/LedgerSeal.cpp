@@ -20,7 +20,15 @@ const QString contextQuery = QStringLiteral(
     "SELECT EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
     "       walletSignature('rewardEvent.id:'||?),\n"
     "       (SELECT data FROM rewardState WHERE key=?),\n"
-    "       EXISTS(SELECT 1 FROM rewardEvent WHERE id IS NOT ?)");
+    "       EXISTS(SELECT 1 FROM rewardEvent WHERE id IS NOT ?),\n"
+    "       ledgerOwner(), ledgerRecorded()");
+
+/// The ledger a connection holds: its owner (none without a binding) and whether the
+/// keyring records it as signed.
+struct Ledger {
+    std::optional<QString> owner;
+    bool recorded = false;
+};
 
 /// What an update of the seal starts from.
 struct Context {
@@ -28,11 +36,26 @@ struct Context {
     QByteArray idCode;
     std::optional<QByteArray> stored;
     bool othersInLedger = false;
+    Ledger ledger;
 };
 
-QByteArray signedForm(const Digest &digest)
+struct StoredSeal {
+    Digest digest;
+    QByteArray signature;
+    /// The owner the seal was signed for; none on a seal made before seals were bound.
+    std::optional<QString> owner;
+};
+
+/// What the seal's signature covers: the digest and, on a bound seal, its owner (length
+/// first, so no owner and count can be read as another).
+QByteArray signedForm(const Digest &digest, const std::optional<QString> &owner)
 {
-    return QByteArrayLiteral("rewardEvent.seal:") + QByteArray::number(digest.count) + ':' + digest.codes;
+    QByteArray form = QByteArrayLiteral("rewardEvent.seal:");
+    if (owner) {
+        const QByteArray name = owner->toUtf8();
+        form = QByteArrayLiteral("rewardEvent.seal@") + QByteArray::number(name.size()) + ':' + name + ':';
+    }
+    return form + QByteArray::number(digest.count) + ':' + digest.codes;
 }
 
 /// The stored seal's bytes; a value of the wrong kind gives bytes that do not parse.
@@ -43,17 +66,17 @@ std::optional<QByteArray> sealBytes(const SqlValue &value)
     return storedBytes(value).value_or(QByteArray());
 }
 
+Ledger ledgerOf(const Row &row, int ownerColumn)
+{
+    return {row.get<std::optional<QString>>(ownerColumn), row.boolean(ownerColumn + 1)};
+}
+
 Context context(const SqlValue &id, Database &database)
 {
     const Row row = *database.fetchOne(contextQuery, {QString(WalletSchema::ledgerSealMigration), id, QString(stateKey), id});
     const QByteArray idCode = row.get<std::optional<QByteArray>>(1).value_or(QByteArray());
-    return {row.boolean(0) && !idCode.isEmpty(), idCode, sealBytes(row.value(2)), row.boolean(3)};
+    return {row.boolean(0) && !idCode.isEmpty(), idCode, sealBytes(row.value(2)), row.boolean(3), ledgerOf(row, 4)};
 }
-
-struct StoredSeal {
-    Digest digest;
-    QByteArray signature;
-};
 
 std::optional<StoredSeal> parsed(const QByteArray &json)
 {
@@ -61,45 +84,56 @@ std::optional<StoredSeal> parsed(const QByteArray &json)
     const QJsonValue count = object.value(QStringLiteral("count"));
     const QJsonValue codes = object.value(QStringLiteral("digest"));
     const QJsonValue signature = object.value(QStringLiteral("signature"));
-    if (!count.isDouble() || !codes.isString() || !signature.isString())
+    const QJsonValue owner = object.value(QStringLiteral("ledger"));
+    if (!count.isDouble() || !codes.isString() || !signature.isString() || !(owner.isUndefined() || owner.isString()))
         return std::nullopt;
     StoredSeal seal{{count.toInteger(), QByteArray::fromBase64(codes.toString().toLatin1())},
-                    QByteArray::fromBase64(signature.toString().toLatin1())};
+                    QByteArray::fromBase64(signature.toString().toLatin1()),
+                    owner.isString() ? std::optional<QString>(owner.toString()) : std::nullopt};
     if (seal.digest.count < 0 || seal.digest.codes.size() != Digest().codes.size())
         return std::nullopt;
     return seal;
 }
 
-/// The two signatures in one statement: of what was stored and of what is to be stored.
-std::pair<QByteArray, QByteArray> signaturesOf(const Digest &first, const Digest &second, Database &database)
+/// A bound seal counts only for its own ledger; an unbound one only until the keyring
+/// records the ledger (its first opening since seals were bound, which binds it).
+bool belongsTo(const StoredSeal &seal, const Ledger &ledger)
 {
-    const Row row = *database.fetchOne(QStringLiteral("SELECT walletSignature(?), walletSignature(?)"),
-                                       {signedForm(first), signedForm(second)});
+    return seal.owner ? seal.owner == ledger.owner : !ledger.recorded;
+}
+
+/// The two signatures in one statement: of what was stored and of what is to be stored.
+std::pair<QByteArray, QByteArray> signaturesOf(const QByteArray &first, const QByteArray &second, Database &database)
+{
+    const Row row = *database.fetchOne(QStringLiteral("SELECT walletSignature(?), walletSignature(?)"), {first, second});
     return {row.blob(0), row.blob(1)};
 }
 
 /// Empty without a ledger key.
-QByteArray signatureOf(const Digest &digest, Database &database)
+QByteArray signatureOf(const QByteArray &form, Database &database)
 {
-    return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {signedForm(digest)});
+    return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {form});
 }
 
-void store(const Digest &digest, const QByteArray &signature, Database &database)
+void store(const Digest &digest, const QByteArray &signature, const std::optional<QString> &owner, Database &database)
 {
-    const QJsonObject object{{QStringLiteral("count"), digest.count},
-                             {QStringLiteral("digest"), QString::fromLatin1(digest.codes.toBase64())},
-                             {QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())}};
+    QJsonObject object{{QStringLiteral("count"), digest.count},
+                       {QStringLiteral("digest"), QString::fromLatin1(digest.codes.toBase64())},
+                       {QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())}};
+    if (owner)
+        object.insert(QStringLiteral("ledger"), *owner);
     RewardState::writeData(QJsonDocument(object).toJson(QJsonDocument::Compact), stateKey, database);
 }
 
 /// The seal an update starts from: the stored one, or an empty one when the first row of
-/// a ledger without a seal is added; nothing when there is no seal to go on.
+/// a ledger without a seal is added (never on a ledger the keyring records: its seal was
+/// removed); nothing when there is no seal to go on.
 std::optional<StoredSeal> startingSeal(const Context &context, qint64 countChange)
 {
     if (context.stored)
         return parsed(*context.stored);
-    if (countChange > 0 && !context.othersInLedger)
-        return StoredSeal{};
+    if (countChange > 0 && !context.othersInLedger && !context.ledger.recorded)
+        return StoredSeal{{}, {}, context.ledger.owner};
     return std::nullopt;
 }
 
@@ -110,14 +144,15 @@ bool update(const SqlValue &id, qint64 countChange, Database &database)
     if (!start.applies)
         return true;
     const std::optional<StoredSeal> seal = startingSeal(start, countChange);
-    if (!seal)
+    if (!seal || !belongsTo(*seal, start.ledger))
         return false;
     Digest next = seal->digest;
     next.fold(start.idCode, countChange);
-    const auto [storedSignature, signature] = signaturesOf(seal->digest, next, database);
+    const auto [storedSignature, signature] =
+        signaturesOf(signedForm(seal->digest, seal->owner), signedForm(next, start.ledger.owner), database);
     if (start.stored && !Crypto::constantTimeEquals(storedSignature, seal->signature))
         return false;
-    store(next, signature, database);
+    store(next, signature, start.ledger.owner, database);
     return true;
 }
 
@@ -158,15 +193,20 @@ void removed(const SqlValue &id, Database &database)
 
 bool vouchesFor(const Digest &digest, Database &database)
 {
-    const std::optional<QByteArray> stored = sealBytes(
-        database.fetchOne(QStringLiteral("SELECT (SELECT data FROM rewardState WHERE key=?)"), {QString(stateKey)})->value(0));
-    const std::optional<StoredSeal> seal = stored ? parsed(*stored) : std::nullopt;
-    const QByteArray signature = signatureOf(digest, database);
-    if (signature.isEmpty())
-        return true;
+    const Row row = *database.fetchOne(
+        QStringLiteral("SELECT (SELECT data FROM rewardState WHERE key=?), ledgerOwner(), ledgerRecorded(),\n"
+                       "       length(walletSignature('rewardEvent.seal'))"),
+        {QString(stateKey)});
+    if (row.get<qint64>(3) == 0)
+        return true; // no ledger key: nothing is sealed
+    const Ledger ledger = ledgerOf(row, 1);
+    const std::optional<QByteArray> stored = sealBytes(row.value(0));
     if (!stored)
-        return digest.count == 0;
-    return seal && seal->digest == digest && Crypto::constantTimeEquals(signature, seal->signature);
+        return digest.count == 0 && !ledger.recorded;
+    const std::optional<StoredSeal> seal = parsed(*stored);
+    if (!seal || !belongsTo(*seal, ledger) || seal->digest != digest)
+        return false;
+    return Crypto::constantTimeEquals(signatureOf(signedForm(digest, seal->owner), database), seal->signature);
 }
 
 bool isIntact(Database &database)
@@ -177,15 +217,35 @@ bool isIntact(Database &database)
 void reseal(Database &database)
 {
     if (sealRecorded(database))
-        migrate(database);
+        sealAsFound(database);
+}
+
+void bindToOwner(Database &database)
+{
+    if (sealRecorded(database) && isIntact(database))
+        sealAsFound(database);
 }
 
 void migrate(Database &database)
 {
+    if (WalletSchema::ledgerRecorded(database))
+        markBroken(database);
+    else
+        sealAsFound(database);
+}
+
+void sealAsFound(Database &database)
+{
     const Digest digest = ledgerDigest(database);
-    const QByteArray signature = signatureOf(digest, database);
+    const std::optional<QString> owner = WalletSchema::ledgerOwner(database);
+    const QByteArray signature = signatureOf(signedForm(digest, owner), database);
     if (!signature.isEmpty())
-        store(digest, signature, database);
+        store(digest, signature, owner, database);
+}
+
+void markBroken(Database &database)
+{
+    RewardState::writeData(QByteArrayLiteral("{\"broken\":true}"), stateKey, database);
 }
 
 } // namespace kivora::LedgerSeal

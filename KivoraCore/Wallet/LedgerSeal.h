@@ -11,7 +11,8 @@ class SqlValue;
 }
 
 /// The ledger's seal: a mark signed with the ledger key over how many events the ledger
-/// holds and which ids, kept under rewardState "ledgerSeal". Row signatures vouch for each
+/// holds and which ids, and over the ledger's owner (LedgerBinding), kept under
+/// rewardState "ledgerSeal". Row signatures vouch for each
 /// row that is there; the seal shows that none has gone. It is a running digest (count and
 /// XOR of one keyed code per id), so an append or a removal updates it in constant time, in
 /// the same transaction as the row.
@@ -46,14 +47,25 @@ void added(const QString &id, bool movesTickets, Database &database);
 /// left as it is.
 void removed(const SqlValue &id, Database &database);
 
-/// Whether the stored seal vouches for `digest`, read from the ledger's rows. An empty
-/// ledger needs no seal; without a ledger key every digest passes.
+/// Whether the stored seal vouches for `digest`, read from the ledger's rows: signed for
+/// this ledger's owner (an unbound seal only while the keyring does not record the ledger).
+/// An empty ledger the keyring does not record needs no seal; without a ledger key every
+/// digest passes.
 bool vouchesFor(const Digest &digest, Database &database);
 /// Whether the seal vouches for the rows the ledger holds now (reads every id).
 bool isIntact(Database &database);
 /// Seals the rows the ledger holds now, whatever was sealed before (repairs).
 void reseal(Database &database);
-/// The body of the migration "wallet-ledger-seal": seals the rows already there.
+/// Seals the rows for the connection's owner when the seal vouches for them now: the first
+/// opening of a ledger that the keyring does not record yet.
+void bindToOwner(Database &database);
+/// The body of the migration "wallet-ledger-seal": seals the rows already there, unless the
+/// keyring records the ledger as signed (the migration's record was lost): then the seal is
+/// broken instead, and the ledger stays damaged until a repair.
 void migrate(Database &database);
+/// Seals the rows the ledger holds now for the connection's owner (with a ledger key).
+void sealAsFound(Database &database);
+/// Stores a seal that vouches for nothing: the ledger is damaged from here on.
+void markBroken(Database &database);
 
 } // namespace kivora::LedgerSeal

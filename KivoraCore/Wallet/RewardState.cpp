@@ -1,6 +1,7 @@
 #include "KivoraCore/Wallet/RewardState.h"
 
 #include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Wallet/RuleSeal.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 
 namespace kivora::RewardState {
@@ -18,7 +19,22 @@ std::optional<QByteArray> readData(const QString &key, Database &database)
 
 void writeData(const QByteArray &json, const QString &key, Database &database)
 {
-    database.execute(QStringLiteral("INSERT OR REPLACE INTO rewardState VALUES (?,?)"), {key, json});
+    const auto write = [&] {
+        database.execute(QStringLiteral("INSERT OR REPLACE INTO rewardState VALUES (?,?)"), {key, json});
+    };
+    if (RuleSeal::covers(key))
+        RuleSeal::change(database, write);
+    else
+        write();
+}
+
+void remove(const QString &key, Database &database)
+{
+    const auto write = [&] { database.execute(QStringLiteral("DELETE FROM rewardState WHERE key=?"), {key}); };
+    if (RuleSeal::covers(key))
+        RuleSeal::change(database, write);
+    else
+        write();
 }
 
 std::optional<AppliedRewards> readAppliedRewards(const QString &key, Database &database)

@@ -40,8 +40,11 @@ inline constexpr QLatin1String letterRainResultPrefix{"letterRain.result."};
 /// The stored JSON bytes of `key`, or nothing: a blob as it is, a text (as the sqlite3 tool
 /// stores it) as its UTF-8 bytes. A value of any other kind throws DecodingError.
 std::optional<QByteArray> readData(const QString &key, Database &database);
-/// Stores the JSON bytes under `key`, replacing any earlier value.
+/// Stores the JSON bytes under `key`, replacing any earlier value. A key of the parent's
+/// rule state is sealed anew with it (RuleSeal::change).
 void writeData(const QByteArray &json, const QString &key, Database &database);
+/// Removes `key`; a key of the rule state is sealed anew as well.
+void remove(const QString &key, Database &database);
 
 template <class T>
 std::optional<T> read(const QString &key, Database &database)

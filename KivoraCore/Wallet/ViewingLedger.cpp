@@ -28,10 +28,8 @@ std::optional<Kind> lastLocalPauseChange(Date date, Database &database)
 {
     const QString day = appliedRewards(database).rules.familyDay(date);
     const QList<WalletEvent> dayEvents = events(database, day);
-    for (auto event = dayEvents.crbegin(); event != dayEvents.crend(); ++event) {
-        if (event->kind == Kind::localPause || event->kind == Kind::localResume)
-            return event->kind;
-    }
+    if (const WalletEvent *last = WalletEvent::lastLocalPauseChange(dayEvents, day))
+        return last->kind;
     return std::nullopt;
 }
 

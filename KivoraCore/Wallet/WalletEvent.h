@@ -67,8 +67,12 @@ struct WalletEvent {
     /// orders of earlier versions ("申请 …" shows as "兑换 …") and for clock freezes;
     /// otherwise the note.
     QString displayNote() const;
+    /// The latest local pause or resumption of the family day `day`: latest by the signed
+    /// date, then by id, never by where the row stands in the table (which anyone with the
+    /// sqlite3 tool can change).
+    static const WalletEvent *lastLocalPauseChange(const QList<WalletEvent> &events, const QString &day);
     /// Whether a parent on this computer has paused viewing for `date`'s family day: the
-    /// last local pause or resumption of that day decides.
+    /// latest local pause or resumption of that day decides.
     static bool localPauseActive(const QList<WalletEvent> &events, const RewardRules &rules, Date date);
     /// Why the child may not watch at `date`, or nothing: "家长暂停了观看", "家长还没有添加视频网站"
     /// (no allowed site and, per `hasLibraryVideos`, no library video), "现在是休息时间" or

@@ -34,14 +34,22 @@ QString WalletEvent::displayNote() const
     return note;
 }
 
+const WalletEvent *WalletEvent::lastLocalPauseChange(const QList<WalletEvent> &events, const QString &day)
+{
+    const WalletEvent *last = nullptr;
+    for (const WalletEvent &event : events) {
+        if (event.day != day || (event.kind != Kind::localPause && event.kind != Kind::localResume))
+            continue;
+        if (!last || last->date < event.date || (last->date == event.date && last->id < event.id))
+            last = &event;
+    }
+    return last;
+}
+
 bool WalletEvent::localPauseActive(const QList<WalletEvent> &events, const RewardRules &rules, Date date)
 {
-    const QString day = rules.familyDay(date);
-    for (auto event = events.crbegin(); event != events.crend(); ++event) {
-        if (event->day == day && (event->kind == Kind::localPause || event->kind == Kind::localResume))
-            return event->kind == Kind::localPause;
-    }
-    return false;
+    const WalletEvent *last = lastLocalPauseChange(events, rules.familyDay(date));
+    return last && last->kind == Kind::localPause;
 }
 
 std::optional<QString> WalletEvent::viewingBlockReason(const QList<WalletEvent> &events, const RewardRules &rules,

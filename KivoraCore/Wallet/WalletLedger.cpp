@@ -7,6 +7,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
+#include "KivoraCore/Wallet/RuleSeal.h"
 #include "KivoraCore/Wallet/VerifiedLedgerDay.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
@@ -167,9 +168,24 @@ void scanIntactRows(Database &database, const std::optional<QString> &day, bool 
 
 void migrate(Database &database)
 {
+    if (WalletSchema::ledgerRecorded(database)) {
+        restoreLostWallet(database);
+        return;
+    }
     database.executeScript(rewardWalletScript);
     RewardState::write(AppliedRewards{}, RewardState::Key::policy, database);
     convertEarlierAwards(database);
+}
+
+void restoreLostWallet(Database &database)
+{
+    QString script = rewardWalletScript;
+    script.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "))
+        .replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    database.executeScript(script);
+    if (!RewardState::readData(RewardState::Key::policy, database))
+        RewardState::write(AppliedRewards{}, RewardState::Key::policy, database);
+    LedgerSeal::markBroken(database);
 }
 
 void append(const WalletEvent &event, Database &database)
@@ -194,13 +210,21 @@ QList<WalletEvent> events(Database &database, const std::optional<QString> &day)
     if (day && schema.hasSignatureColumn)
         return VerifiedLedgerDay::read(database, *day, rowVerification(schema));
     QList<WalletEvent> result;
-    // Only the whole ledger shows whether rows have gone.
+    // Only the whole ledger shows whether rows have gone; opening a wallet checks the rules too.
+    if (!day)
+        RuleSeal::requireIntact(database);
     scanIntactRows(database, day, !day && schema.sealRecorded, rowVerification(schema),
                    [&result](WalletEvent &&event) { result.append(std::move(event)); });
     return result;
 }
 
 AppliedRewards appliedRewards(Database &database)
+{
+    RuleSeal::requireIntact(database);
+    return appliedRewardsAsStored(database);
+}
+
+AppliedRewards appliedRewardsAsStored(Database &database)
 {
     AppliedRewards applied =
         RewardState::readAppliedRewards(RewardState::Key::policy, database).value_or(AppliedRewards{});
@@ -241,7 +265,7 @@ bool isRewardDayFrozen(const QString &familyDay, Database &database)
 qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 requested, Date date,
                            const std::optional<Date> &startDate, Database &database)
 {
-    if (RewardState::isLocalWalletDamaged(database) || ledgerHolds(id, database))
+    if (RewardState::isLocalWalletDamaged(database) || !RuleSeal::isIntact(database) || ledgerHolds(id, database))
         return 0;
     const AppliedRewards applied = appliedRewards(database);
     if (familyRequired(database) && applied.generation <= 0)
@@ -264,11 +288,12 @@ qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 req
 
 bool checkLocalWallet(Database &database)
 {
-    if (appliedRewards(database).generation != 0)
+    if (appliedRewardsAsStored(database).generation != 0)
         throw PairingFailure(QStringLiteral("请选择本机档案。"));
     if (RewardState::isLocalWalletDamaged(database))
         return false;
     try {
+        RuleSeal::requireIntact(database);
         // Every row is checked; the events themselves are not needed here.
         const WalletSchema::SigningState schema = requireReadableLedger(database);
         scanIntactRows(database, std::nullopt, schema.sealRecorded, rowVerification(schema), [](WalletEvent &&) {});

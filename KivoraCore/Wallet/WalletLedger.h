@@ -33,6 +33,11 @@ namespace kivora::WalletLedger {
 /// default rules under "policy" and turns the typing awards and knowledge passes stored
 /// before the wallet existed into learning awards.
 void migrate(Database &database);
+/// What "reward-wallet" does instead on a ledger the keyring records as signed (the
+/// migration's record, or the whole database, was lost): puts back the missing tables and
+/// default rules, converts nothing and breaks the seal, so the wallet is damaged until a
+/// repair and never starts afresh.
+void restoreLostWallet(Database &database);
 
 /// Appends `event` unless its id is already in the ledger (then nothing changes and no error
 /// is raised); a new id is also queued in rewardOutbox. Throws WalletIntegrityFailure for an
@@ -41,12 +46,17 @@ void append(const WalletEvent &event, Database &database);
 
 /// The verified events of the whole ledger, or of one family day, in append order. Throws
 /// WalletIntegrityFailure when the wallet is marked damaged or any row read fails its
-/// signature, does not decode, or disagrees with its id or day column.
+/// signature, does not decode, or disagrees with its id or day column; for the whole
+/// ledger also when the seal does not vouch for the rows or the rules' seal for the rules.
 QList<WalletEvent> events(Database &database, const std::optional<QString> &day = std::nullopt);
 
 /// The rules in force: "policy" (or the default rules, revision 0, generation 0) with the
-/// stored catalogue and a pending local learning edit laid over them.
+/// stored catalogue and a pending local learning edit laid over them. Throws
+/// WalletIntegrityFailure when the rules' seal does not vouch for them (RuleSeal).
 AppliedRewards appliedRewards(Database &database);
+/// The same without the seal's check: for bookkeeping entries that move nothing and for the
+/// repairs, which must work on damaged rules too.
+AppliedRewards appliedRewardsAsStored(Database &database);
 
 /// Every gift order, oldest row first; one undecodable row fails the whole read.
 QList<GiftOrder> giftOrders(Database &database);

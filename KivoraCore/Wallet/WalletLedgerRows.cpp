@@ -75,7 +75,9 @@ WalletEvent eventUnderRules(const QString &id, Kind kind, qint64 stars, qint64 s
 
 WalletEvent securityEvent(const QString &id, const QString &note, Date date, Database &database)
 {
-    return eventUnderRules(id, Kind::security, 0, 0, note, date, database);
+    // Bookkeeping that moves nothing is written on damaged rules too.
+    const AppliedRewards applied = appliedRewardsAsStored(database);
+    return {id, Kind::security, date, applied.rules.familyDay(date), 0, 0, note, applied.generation, std::nullopt};
 }
 
 void quarantine(const Row &row, Date now, Database &database)

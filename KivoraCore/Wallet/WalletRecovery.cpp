@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
+#include "KivoraCore/Wallet/RuleSeal.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletLedgerRows.h"
@@ -130,16 +131,18 @@ void rejectRepeatedIDs(const QList<WalletEvent> &events)
 
 void recoverLocally(Database &database, Date now)
 {
-    const AppliedRewards applied = appliedRewards(database);
-    if (applied.generation != 0 || familyRequired(database, true))
+    if (appliedRewardsAsStored(database).generation != 0 || familyRequired(database, true))
         throw PairingFailure(familyWalletRefusal);
+    // Rules edited outside the wallet cannot be told from the parent's: they are set aside
+    // and this computer's default rules take their place.
+    qint64 quarantined = RuleSeal::restoreDefaults(database, now);
+    const AppliedRewards applied = appliedRewards(database);
     // A ledger whose signing was switched off or whose rows went missing is damaged as well;
     // the rows below are then checked with the signing restored.
     const bool schemaRestored = WalletSchema::restore(database);
     const bool sealIntact = LedgerSeal::isIntact(database);
 
     qint64 repaired = 0;
-    qint64 quarantined = 0;
     for (const Row &row : database.fetchAll(rowsWithRecoveryCopy)) {
         if (intactEvent(row))
             continue;
@@ -170,7 +173,8 @@ void checkAgainstCloud(Database &database, const RewardReport &report, Date now)
 
     // What the family confirmed is the reference from here on: signing restored and the rows
     // sealed as found, before they are brought into agreement with the report.
-    bool changed = WalletSchema::restore(database);
+    bool changed = RuleSeal::restoreDefaults(database, now) > 0;
+    changed = WalletSchema::restore(database) || changed;
     if (!LedgerSeal::isIntact(database)) {
         LedgerSeal::reseal(database);
         changed = true;

@@ -1,6 +1,7 @@
 #include "KivoraCore/Wallet/WalletSchema.h"
 
 #include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 
 namespace kivora::WalletSchema {
@@ -44,6 +45,25 @@ SigningState requireIntact(Database &database)
     if (!state.isIntact())
         throw WalletIntegrityFailure();
     return state;
+}
+
+std::optional<QString> ledgerOwner(Database &database)
+{
+    return database.fetchScalar<std::optional<QString>>(QStringLiteral("SELECT ledgerOwner()"));
+}
+
+bool ledgerRecorded(Database &database)
+{
+    return database.fetchScalar<bool>(QStringLiteral("SELECT ledgerRecorded()"));
+}
+
+void restoreLostSigning(Database &database, QLatin1String trigger)
+{
+    if (!read(database).hasSignatureColumn)
+        database.execute(QStringLiteral("ALTER TABLE rewardEvent ADD COLUMN signature BLOB"));
+    database.execute(QStringLiteral("DROP TRIGGER IF EXISTS signReward"));
+    database.execute(QString(trigger));
+    LedgerSeal::markBroken(database);
 }
 
 bool restore(Database &database)

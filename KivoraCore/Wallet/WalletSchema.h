@@ -18,6 +18,7 @@ namespace kivora::WalletSchema {
 inline constexpr QLatin1String signaturesMigration{"wallet-signatures"};
 inline constexpr QLatin1String recoveryCopyMigration{"wallet-recovery-copy"};
 inline constexpr QLatin1String ledgerSealMigration{"wallet-ledger-seal"};
+inline constexpr QLatin1String rulesSealMigration{"wallet-rules-seal"};
 
 // The trigger texts as SQLite keeps them: as written, without the closing semicolon.
 
@@ -53,6 +54,17 @@ SigningState read(Database &database);
 
 /// Throws WalletIntegrityFailure when the signing schema is not intact; gives it otherwise.
 SigningState requireIntact(Database &database);
+
+/// The connection's ledger binding (see LedgerBinding): its owner, none without a binding.
+std::optional<QString> ledgerOwner(Database &database);
+/// Whether the keyring records this ledger as signed.
+bool ledgerRecorded(Database &database);
+
+/// The body a signing migration runs instead of its own on a ledger the keyring records as
+/// signed (the migration's record was lost): puts back the signature column when it is
+/// missing and `trigger` in place of whatever trigger signReward is now, signs and copies
+/// no row, and breaks the seal, so the ledger stays damaged until a repair checks each row.
+void restoreLostSigning(Database &database, QLatin1String trigger);
 
 /// Puts back a missing signature column and the trigger the recorded migrations made (the
 /// repairs, which then check every row); true when anything had to be put back.

@@ -22,6 +22,29 @@ constexpr int notRemembered = KeychainStatus::itemNotFound;
 const QByteArray secretServiceText = QByteArrayLiteral("secret-service");
 const QByteArray fileText = QByteArrayLiteral("file");
 
+// The keyring's own record of the choice, out of reach of anyone who edits the marker.
+const QString choiceService = QStringLiteral("com.veltrin.kivora.keychain");
+const QString choiceAccount = QStringLiteral("store-choice");
+
+/// Whether the desktop keyring records that it holds this user's keys.
+bool keyringHoldsTheKeys()
+{
+    if (!SecretServiceKeychainBackend::isAvailable())
+        return false;
+    const KeychainItemResult record = SecretServiceKeychainBackend().load(choiceService, choiceAccount);
+    return record.status == KeychainStatus::success && record.data == secretServiceText;
+}
+
+/// Records the choice in the keyring too; best effort (a keyring out of reach now is asked
+/// again at the next start).
+void recordInKeyring()
+{
+    SecretServiceKeychainBackend keyring;
+    const KeychainItemResult record = keyring.load(choiceService, choiceAccount);
+    if (record.status == KeychainStatus::itemNotFound)
+        keyring.add(choiceService, choiceAccount, secretServiceText);
+}
+
 } // namespace
 
 KeychainStoreChoice::KeychainStoreChoice(const QString &dataRoot)
@@ -42,10 +65,22 @@ QString KeychainStoreChoice::markerPath() const
 KeychainStoreChoice::Outcome KeychainStoreChoice::resolve() const
 {
     const Outcome known = remembered();
+    if (known.status == KeychainStatus::success && known.store == Store::secretService)
+        recordInKeyring();
+    if (known.status == KeychainStatus::success && known.store == Store::file && keyringHoldsTheKeys()) {
+        // The marker was switched to a file store that anyone with a text editor can fill
+        // with keys of their own: the keyring stays the store, and the marker is put back.
+        qCWarning(storeChoiceLog) << "Keychain store choice names the file store, but the desktop keyring holds this "
+                                     "user's keys; the keyring stays in use";
+        return {remember(Store::secretService), Store::secretService};
+    }
     if (known.status != notRemembered)
         return known;
     const Store chosen = firstChoice();
-    return {remember(chosen), chosen};
+    const int status = remember(chosen);
+    if (status == KeychainStatus::success && chosen == Store::secretService)
+        recordInKeyring();
+    return {status, chosen};
 }
 
 KeychainStoreChoice::Outcome KeychainStoreChoice::remembered() const

@@ -29,6 +29,9 @@ public:
     /// (an earlier start used it), else the Secret Service when the session offers one,
     /// else the file store, remembered before it is returned. A marker that cannot be read
     /// or written answers `ioError`, one this program did not write `internalComponent`.
+    /// The choice of the Secret Service is recorded in the keyring too, and a marker that
+    /// names the file store while the keyring holds that record is refused: the keyring
+    /// stays the store (a planted file store never signs anything).
     Outcome resolve() const;
 
     QString fileStoreFolder() const;
