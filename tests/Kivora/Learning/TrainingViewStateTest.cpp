@@ -169,6 +169,28 @@ private slots:
         QVERIFY(model().lesson().patterns != graded.adapted(1).patterns);
     }
 
+    // QML reads these before the child is known: naming the child announces each of them.
+    void namingTheChildAnnouncesWhatItsProfileDecides_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        for (const char *name : {"grade", "moduleGroups", "lessonRows", "familySyncText", "childName"})
+            QTest::newRow(name) << QByteArray(name);
+    }
+
+    void namingTheChildAnnouncesWhatItsProfileDecides()
+    {
+        QFETCH(QByteArray, property);
+        m_session->catalog()->setGrade(3, *m_session->selected());
+        m_session->reloadProfiles();
+        TrainingViewState window(*m_session, nullptr, m_journal);
+        QCOMPARE(window.grade(), 1);
+        const QMetaObject &meta = *window.metaObject();
+        QSignalSpy announced(&window, meta.property(meta.indexOfProperty(property)).notifySignal());
+        window.setProfileID(m_session->selected()->toString());
+        QVERIFY(!announced.isEmpty());
+        QCOMPARE(window.grade(), 3);
+    }
+
     void dismissingTheAlertClearsTheError()
     {
         model().setError(QStringLiteral("磁盘已满。"));
