@@ -117,7 +117,7 @@ void AppDelegate::installStatusItem()
 
 void AppDelegate::observeSystemEvents()
 {
-    m_systemEvents = new SystemEvents(this);
+    m_systemEvents = &SystemEvents::shared();
     new SessionGuards(*m_services.session, *m_systemEvents, this);
     connect(m_systemEvents, &SystemEvents::clockChanged, this, &AppDelegate::localClockChanged);
     connect(m_systemEvents, &SystemEvents::didWake, this, &AppDelegate::refreshOnReturn);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace kivora {
 
@@ -193,10 +194,15 @@ void ChildHomeState::askForChildPIN(const ChildProfile &profile)
     ChildSession *session = &m_session;
     MacActivityLog *journal = &m_journal;
     const QUuid id = profile.id;
+    // A check still running when the card ends (screen sleep, user switch) signs nobody in.
+    auto ended = std::make_shared<bool>(false);
     m_challenge.challenge().present(
         QStringLiteral("登录") + profile.name + QStringLiteral("的档案"), childPINPrompt, nullptr,
-        PINChallenge::Method::pinPad([session, id](QString pin) { return session->signIn(id, pin, pinReason); }),
-        [journal, profile](bool verified) {
+        PINChallenge::Method::pinPad([session, id, ended](QString pin) {
+            return session->signIn(id, pin, pinReason, [ended] { return !*ended; });
+        }),
+        [journal, profile, ended](bool verified) {
+            *ended = true;
             // A verified PIN has signed the child in already.
             if (!verified)
                 journal->record(profile.name, QStringLiteral("孩子登录取消"), QString(), &profile,

@@ -1,6 +1,7 @@
 #include "Kivora/App/KivoraMacApp.h"
 
 #include "Kivora/App/AppLogging.h"
+#include "Kivora/App/WindowPlacement.h"
 #include "Kivora/DesignSystem/ApplicationStyle.h"
 #include "Kivora/DesignSystem/EnvironmentValues.h"
 #include "Kivora/DesignSystem/KivoraThemeStore.h"
@@ -144,6 +145,9 @@ void KivoraMacApp::openSettingsWindow()
 {
     if (!m_settingsWindow)
         m_settingsWindow = makeWindow(settingsWindowUrl);
+    // Over the training window, inside the screen's free area, each time it opens anew.
+    if (m_settingsWindow && !m_settingsWindow->isVisible())
+        WindowPlacement::placeCentred(*m_settingsWindow, m_trainingWindow);
     AppDelegate::presentWindow(m_settingsWindow);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Kivora/DesignSystem/SystemDialogState.h"
 #include "KivoraPlatform/Clock/Clock.h"
+#include "KivoraPlatform/SystemEvents/SystemEvents.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -30,20 +31,37 @@ bool isPersonsInput(QEvent::Type type)
 } // namespace
 
 ParentAutoLock::ParentAutoLock(QObject *parent)
-    : ParentAutoLock(standardIdleLimit, standardCheckPeriod, parent)
+    : ParentAutoLock(standardIdleLimit, standardCheckPeriod, SystemEvents::shared(), parent)
 {
 }
 
 ParentAutoLock::ParentAutoLock(std::chrono::milliseconds idleLimit, std::chrono::milliseconds checkPeriod,
-                               QObject *parent)
+                               SystemEvents &events, QObject *parent)
     : QObject(parent)
     , m_idleLimit(idleLimit)
 {
     m_check.setInterval(checkPeriod);
     connect(&m_check, &QTimer::timeout, this, &ParentAutoLock::check);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ParentAutoLock::applicationStateChanged);
+    followSystemEvents(events);
     qApp->installEventFilter(this);
     noteInput();
+}
+
+void ParentAutoLock::followSystemEvents(SystemEvents &events)
+{
+    connect(&events, &SystemEvents::screenSleep, this, [this](bool asleep) {
+        if (asleep)
+            lockIfEnabled();
+    });
+    connect(&events, &SystemEvents::willSleep, this, &ParentAutoLock::lockIfEnabled);
+    connect(&events, &SystemEvents::sessionBecameInactive, this, &ParentAutoLock::lockIfEnabled);
+}
+
+void ParentAutoLock::lockIfEnabled()
+{
+    if (m_enabled)
+        emit lock();
 }
 
 ParentAutoLock::~ParentAutoLock()

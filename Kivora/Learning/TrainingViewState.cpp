@@ -66,12 +66,7 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent, Mac
     connect(&m_session, &ChildSession::damagedWalletsChanged, this, &TrainingViewState::walletRepairsChanged);
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::applyLearningSettings);
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::childAvatarChanged);
-    connect(&m_session, &ChildSession::profilesChanged, this, [this] {
-        emit profileDetailsChanged();
-        emit modulesChanged();
-        emit lessonRowsChanged();
-        emit familySyncChanged();
-    });
+    connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::announceProfileDetails);
     followFamilyPairing();
     connect(&PINChallenge::shared(), &PINChallenge::requestChanged, this,
             &TrainingViewState::parentVerificationStarted);
@@ -93,6 +88,17 @@ void TrainingViewState::setProfileID(const QString &id)
     makeModel();
     emit profileChanged();
     emit childAvatarChanged();
+    // Grade, modules and lessons were read for no child until now.
+    announceProfileDetails();
+}
+
+void TrainingViewState::announceProfileDetails()
+{
+    emit profileDetailsChanged();
+    emit modulesChanged();
+    emit lessonRowsChanged();
+    emit ticketValuesChanged();
+    emit familySyncChanged();
 }
 
 QString TrainingViewState::childName() const

@@ -139,6 +139,8 @@ signals:
 
 private:
     void makeModel();
+    /// Re-announces everything read from the child's profile.
+    void announceProfileDetails();
     void followModel();
     /// Re-announces what derives from the model's progress, wallet and rules.
     void followModelFigures();

@@ -1,5 +1,6 @@
 #include "Kivora/ParentAccess/LearningLock.h"
 
+#include "Kivora/App/WindowPlacement.h"
 #include "Kivora/Migration/MacMigration.h"
 #include "Kivora/ParentAccess/LearningLockCover.h"
 #include "Kivora/ParentAccess/MacAdmin.h"
@@ -144,8 +145,8 @@ void LearningLock::lock()
     if (!mayLock())
         return;
     setPaused(false);
-    m_original = WindowState{m_window->geometry(), m_window->flags(), m_window->visibility(),
-                             m_window->minimumSize(), m_window->maximumSize()};
+    m_original = WindowState{m_window->geometry(), m_window->isExposed(), m_window->flags(),
+                             m_window->visibility(), m_window->minimumSize(), m_window->maximumSize()};
     setActive(true);
     RewardPlayer::shared().lockLibraryFullscreen(true);
     m_window->installEventFilter(this);
@@ -217,7 +218,13 @@ void LearningLock::restoreWindow(const WindowState &state)
     m_window->setMinimumSize(state.minimumSize);
     m_window->setMaximumSize(state.maximumSize);
     m_window->setWindowStates(statesFor(state.visibility));
-    m_window->setGeometry(state.geometry);
+    if (state.placed) {
+        m_window->setGeometry(state.geometry);
+    } else {
+        // Never placed by the window manager (its title bar would sit above the screen).
+        m_window->resize(state.geometry.size());
+        WindowPlacement::placeCentred(*m_window);
+    }
     if (shown)
         m_window->setVisible(true);
 }

@@ -119,6 +119,9 @@ private:
     /// What locking changed on the window, to be given back.
     struct WindowState {
         QRect geometry;
+        /// The window was on screen, so `geometry` is the place the window manager gave it;
+        /// a window locked as it first shows has only the program's own wish.
+        bool placed = false;
         Qt::WindowFlags flags;
         QWindow::Visibility visibility = QWindow::Windowed;
         QSize minimumSize;

@@ -272,7 +272,9 @@ QCoro::Task<bool> MacAdmin::askForPIN(QString title, bool allowTouch, QWindow *w
     auto outcome = std::make_shared<QPromise<bool>>();
     QFuture<bool> verified = outcome->future();
     outcome->start();
-    PINChallenge::Verify verify = [this, title](QString pin) { return verifyPIN(title, pin); };
+    PINChallenge::Verify verify = [this, title, ended = attempt->ended](QString pin) {
+        return verifyPIN(title, pin, ended);
+    };
     PINChallenge::Proof touch;
     if (allowTouch && record.biometricState)
         touch = [this, attempt, title, record] { return authorizeTouch(attempt, title, record); };
@@ -304,7 +306,7 @@ QCoro::Task<bool> MacAdmin::authorizeDamaged(QString title)
     co_return journalSuccess(title + separator + administratorDetail);
 }
 
-QCoro::Task<> MacAdmin::verifyPIN(QString title, QString pin)
+QCoro::Task<> MacAdmin::verifyPIN(QString title, QString pin, std::shared_ptr<const bool> ended)
 {
     std::optional<QString> refusal;
     std::exception_ptr failure;
@@ -316,6 +318,9 @@ QCoro::Task<> MacAdmin::verifyPIN(QString title, QString pin)
         refusal = textOf(error);
         failure = std::current_exception();
     }
+    // The card ended while the PIN was checked: its outcome counts for nothing.
+    if (*ended)
+        co_return;
     if (refusal) {
         journal(QStringLiteral("家长验证失败"), title + separator + *refusal);
         if (refusal->contains(QStringLiteral("次数过多")))

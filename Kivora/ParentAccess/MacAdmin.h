@@ -167,7 +167,8 @@ private:
     QCoro::Task<bool> askForPhoneApproval(QUuid family);
     QCoro::Task<bool> askForPIN(QString title, bool allowTouch, QWindow *window, LocalPIN record);
     QCoro::Task<bool> authorizeDamaged(QString title);
-    QCoro::Task<> verifyPIN(QString title, QString pin);
+    /// Checks `pin` and journals the outcome, unless the request `ended` meanwhile.
+    QCoro::Task<> verifyPIN(QString title, QString pin, std::shared_ptr<const bool> ended);
     QCoro::Task<> authorizeTouch(std::shared_ptr<TouchAttempt> attempt, QString title, LocalPIN record);
     QCoro::Task<> resetByAdministrator(PINVerifier verifier);
     QCoro::Task<> changeHeldPIN(QString current, PINVerifier verifier, int epoch);

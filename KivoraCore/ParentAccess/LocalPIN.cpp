@@ -193,7 +193,7 @@ void LocalPIN::applyLocalReset(const PINVerifier &pin)
 {
     LocalPIN changed = *this;
     changed.installPIN(pin);
-    commit(changed);
+    commitChange(changed);
 }
 
 void LocalPIN::setRecovery(const QString &question, const QString &answer)
@@ -207,7 +207,7 @@ void LocalPIN::setRecovery(const QString &question, const QString &answer)
     LocalPIN changed = *this;
     changed.recoveryAnswer = PINVerifier::make(normalized);
     changed.recoveryQuestion = trimmedQuestion;
-    commit(changed);
+    commitChange(changed);
 }
 
 QFuture<LocalPIN> LocalPIN::setRecoveryAsync(const QString &question, const QString &answer) const
@@ -269,17 +269,25 @@ void LocalPIN::failTry(Date now, const QString &mismatch)
     throw PairingFailure(mismatch);
 }
 
-void LocalPIN::commit(const LocalPIN &changed)
+bool LocalPIN::commit(const LocalPIN &changed)
 {
     const QMutexLocker locker(&recordLock());
     // A damaged stored record is replaced: only an administrator's reset reaches it.
     std::optional<LocalPIN> stored = loadUnlessDamaged();
     if (stored && stored->lastResetCommand != lastResetCommand) {
         *this = std::move(*stored);
-        return;
+        return false;
     }
     changed.save();
     *this = changed;
+    return true;
+}
+
+void LocalPIN::commitChange(const LocalPIN &changed)
+{
+    // The parent asked for this change: one dropped for a reset is a failure to tell.
+    if (!commit(changed))
+        throw PairingFailure(changedMeanwhileText);
 }
 
 LocalPIN LocalPIN::fromJson(const QJsonValue &value)

@@ -19,8 +19,9 @@ namespace kivora {
 ///
 /// A plain value: each flow loads it, changes it and saves it whole. Every save holds one
 /// lock for the whole process, and a copy loaded before a remote reset was saved never
-/// overwrites that reset (its change is dropped and it adopts the stored record). Operations that save change this copy only once the save succeeded, so a
-/// failed save leaves the copy as it was stored. Every failure is a `PairingFailure`
+/// overwrites that reset (its change is dropped and it adopts the stored record; a change
+/// the parent asked for then fails). Operations that save change this copy only once the
+/// save succeeded, so a failed save leaves the copy as it was stored. Every failure is a `PairingFailure`
 /// except decoding failures of the stored document, which pass through as they are.
 /// Checks cost one PBKDF2 derivation each: the GUI thread uses the `…Async` forms.
 struct LocalPIN {
@@ -44,6 +45,9 @@ struct LocalPIN {
     PINAttempts attempts;
 
     static inline const QString damagedText = QStringLiteral("钥匙串中的 PIN 数据无效。");
+    /// A parent's change refused because a reset from the family's phone was saved after
+    /// this copy was loaded.
+    static inline const QString changedMeanwhileText = QStringLiteral("家庭 PIN 已更新，请使用最新 PIN 重试。");
 
     /// The stored record, or the empty record when there is none. A stored record that does
     /// not decode throws its decoding error, one without a well-formed verifier throws
@@ -73,9 +77,11 @@ struct LocalPIN {
     void setVerifier(const std::optional<PINVerifier> &newVerifier, const std::optional<QString> &newScope);
     /// A PIN set on this computer: `localRecovery` while family-scoped, else `verifier`
     /// (dropping `localRecovery`); forgets failures, lock-out and the fingerprint binding,
-    /// and saves.
+    /// and saves. Throws `changedMeanwhileText`, saving nothing, when a remote reset was
+    /// saved since this copy was loaded.
     void applyLocalReset(const PINVerifier &pin);
 
+    /// Throws `changedMeanwhileText` like `applyLocalReset`.
     void setRecovery(const QString &question, const QString &answer);
     QFuture<LocalPIN> setRecoveryAsync(const QString &question, const QString &answer) const;
     /// Succeeds, changing nothing, for the right answer; counts a failure, saves and throws
@@ -104,8 +110,10 @@ private:
     /// Puts `pin` in force (see setLocalPIN) without saving.
     void installPIN(const PINVerifier &pin);
     /// Saves `changed` and adopts it, unless a remote reset was saved since this copy was
-    /// loaded: then the stored record is adopted and `changed` dropped.
-    void commit(const LocalPIN &changed);
+    /// loaded: then the stored record is adopted, `changed` dropped and false returned.
+    bool commit(const LocalPIN &changed);
+    /// `commit`, throwing `changedMeanwhileText` when the change was dropped.
+    void commitChange(const LocalPIN &changed);
 };
 
 } // namespace kivora

@@ -116,7 +116,7 @@ void ChildSession::addTestChild()
     }
 }
 
-QCoro::Task<> ChildSession::signIn(QUuid profileID, QString pin, QString detail)
+QCoro::Task<> ChildSession::signIn(QUuid profileID, QString pin, QString detail, std::function<bool()> stillWanted)
 {
     if (!m_catalog || !m_catalog->canStartLearning(profileID))
         throw PairingFailure(cannotSignIn);
@@ -124,9 +124,13 @@ QCoro::Task<> ChildSession::signIn(QUuid profileID, QString pin, QString detail)
     if (!profile)
         throw PairingFailure(cannotSignIn);
 
+    const auto ended = [&stillWanted] { return stillWanted && !stillWanted(); };
     try {
         co_await m_catalog->login(profileID, pin);
     } catch (const std::exception &failure) {
+        // A check that outlived its card neither journals nor reports.
+        if (ended())
+            co_return;
         try {
             writeChildLine(*profile, QStringLiteral("孩子登录失败"), detail + QStringLiteral(" · ") + textOf(failure),
                            true);
@@ -135,6 +139,8 @@ QCoro::Task<> ChildSession::signIn(QUuid profileID, QString pin, QString detail)
         }
         throw;
     }
+    if (ended())
+        co_return;
 
     if (!profile->family)
         checkIndependentWallet(*profile);

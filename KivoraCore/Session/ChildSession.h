@@ -14,6 +14,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <functional>
 #include <optional>
 
 namespace kivora {
@@ -70,8 +71,10 @@ public:
     /// Signs the child in with `pin` (any text for a profile without PIN); `detail` says how
     /// ("孩子 PIN", "单档案自动登录", "点选免 PIN 档案"). Throws one sentence for the user:
     /// "此档案目前无法登录。", the PIN check's error (after its refusal line), the errors of
-    /// the wallet and clock checks, or "操作日志写入失败，请检查磁盘后重试。".
-    QCoro::Task<> signIn(QUuid profileID, QString pin, QString detail);
+    /// the wallet and clock checks, or "操作日志写入失败，请检查磁盘后重试。". When
+    /// `stillWanted` says no once the PIN was checked (the PIN card ended meanwhile), it
+    /// returns without a line and without signing in.
+    QCoro::Task<> signIn(QUuid profileID, QString pin, QString detail, std::function<bool()> stillWanted = {});
     /// Writes the sign-out line of the signed-in child (if any) and clears the selection.
     /// Never throws.
     void signOut(const QString &reason);

@@ -5,6 +5,7 @@
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Typing/Finger.h"
 #include "KivoraCore/Typing/TypingKeys.h"
+#include "KivoraCore/Wallet/WalletChanges.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 
@@ -85,6 +86,14 @@ Trainer::Trainer(ProfileStore profileStore, Active active, const ReadingFactory 
 {
     m_ticker.setInterval(tickMilliseconds);
     connect(&m_ticker, &QTimer::timeout, this, &Trainer::tick);
+    // Queued: the announcement comes while the writer still holds the database.
+    connect(&WalletChanges::shared(), &WalletChanges::changed, this, &Trainer::walletChanged, Qt::QueuedConnection);
+}
+
+void Trainer::walletChanged(const QString &databasePath)
+{
+    if (m_store && m_store->queue().path() == databasePath)
+        refreshRewards();
 }
 
 Trainer::~Trainer() = default;

@@ -237,6 +237,8 @@ signals:
     void ticketsChanged();
 
 private:
+    /// A ledger gained an event: the child's own is read again.
+    void walletChanged(const QString &databasePath);
     QString lastKeyText() const { return m_lastKey.value_or(QString()); }
     QString feedbackText() const { return m_feedback.value_or(QString()); }
     QString errorText() const { return m_error.value_or(QString()); }

@@ -9,6 +9,7 @@
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/RuleSeal.h"
 #include "KivoraCore/Wallet/VerifiedLedgerDay.h"
+#include "KivoraCore/Wallet/WalletChanges.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraCore/Wallet/WalletLedgerRows.h"
@@ -201,6 +202,7 @@ void append(const WalletEvent &event, Database &database)
         return;
     database.execute(QStringLiteral("INSERT INTO rewardOutbox VALUES (?)"), {event.id});
     LedgerSeal::added(event.id, event.stars != 0 || event.seconds != 0, database);
+    database.afterCommit([path = database.path()] { WalletChanges::announce(path); });
 }
 
 QList<WalletEvent> events(Database &database, const std::optional<QString> &day)

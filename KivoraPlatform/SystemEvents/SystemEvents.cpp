@@ -9,6 +9,12 @@ KIVORA_LOGGING_CATEGORY(lcSystemEvents, "SystemEvents")
 
 namespace kivora {
 
+SystemEvents &SystemEvents::shared()
+{
+    static SystemEvents *events = new SystemEvents;
+    return *events;
+}
+
 SystemEvents::SystemEvents(QObject *parent)
     : SystemEvents(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), parent)
 {

@@ -20,6 +20,9 @@ class SystemEvents : public QObject {
     Q_OBJECT
 
 public:
+    /// The program's watcher of the real buses, made on first use (GUI thread).
+    static SystemEvents &shared();
+
     /// Watches the real system and session buses.
     explicit SystemEvents(QObject *parent = nullptr);
     /// Watches the given connections in their place (tests run a private bus).

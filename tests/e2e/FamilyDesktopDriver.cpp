@@ -124,6 +124,25 @@ void FamilyDesktopDriver::clickButton(ScreenReader &reader, const QString &name)
     m_input.click(place->center(), 1);
 }
 
+void FamilyDesktopDriver::choose(ScreenReader &reader, const QString &list, const QString &entry)
+{
+    static const QString comboBox = QStringLiteral("combo box");
+    std::optional<QRect> place;
+    QTRY_VERIFY2_WITH_TIMEOUT((place = reader.find(application, comboBox, list)).has_value(),
+                              qPrintable(QStringLiteral("no list %1").arg(list)), 30000);
+    m_input.click(place->center(), 1);
+    const auto entryPlace = [&]() -> std::optional<QRect> {
+        for (const ScreenReader::Control &control : reader.controls(application)) {
+            if (control.name == entry && control.role != comboBox)
+                return control.place;
+        }
+        return std::nullopt;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT((place = entryPlace()).has_value(), qPrintable(QStringLiteral("no entry %1").arg(entry)),
+                              30000);
+    m_input.click(place->center(), 1);
+}
+
 void FamilyDesktopDriver::waitFor(ScreenReader &reader, const QString &name)
 {
     QTRY_VERIFY2_WITH_TIMEOUT(shows(reader.controls(application), name), qPrintable(name), 30000);

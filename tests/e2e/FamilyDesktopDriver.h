@@ -51,6 +51,8 @@ public:
     void typeInto(ScreenReader &reader, const QString &name, const QString &text, int index = 0);
     /// Clicks the middle of the button named `name` once it shows.
     void clickButton(ScreenReader &reader, const QString &name);
+    /// Opens the drop-down list named `list` and clicks its entry `entry`.
+    void choose(ScreenReader &reader, const QString &list, const QString &entry);
     /// Waits for a control named `name` to show.
     void waitFor(ScreenReader &reader, const QString &name);
 

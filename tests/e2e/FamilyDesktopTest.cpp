@@ -54,11 +54,12 @@ QString upcomingKeys(const QList<ScreenReader::Control> &controls)
 } // namespace
 
 /// A family's first day on a real desktop: the program starts on a fresh data folder with
-/// the warm-up, the child tries the F/J trial, the parent sets the parent PIN and creates
-/// the child's profile from the set-up, the child picks it in the chooser, learns the finger
-/// positions, warms up and types a whole timed round; and a child PIN set later is asked at
-/// the next sign-in and locks out after three wrong tries. All with real mouse clicks and
-/// key presses on the program as it normally runs.
+/// the warm-up, the child tries the F/J trial, the parent sets the parent PIN on the centre's
+/// first-run page and creates the child's profile in the sections that follow, the child
+/// picks it in the chooser, learns the finger positions, warms up and types a whole timed
+/// round, whose result page shows the grade and the new balance in the side column; and a
+/// child PIN set later is asked at the next sign-in and locks out after three wrong tries.
+/// All with real mouse clicks and key presses on the program as it normally runs.
 class FamilyDesktopTest : public QObject {
     Q_OBJECT
 
@@ -90,12 +91,14 @@ private slots:
                  // A screen reader gives password fields no name: the PIN, then its repetition.
                  [&] { m_driver.typeInto(reader, QString(), parentPIN, 0); },
                  [&] { m_driver.typeInto(reader, QString(), parentPIN, 1); },
-                 [&] { m_driver.clickButton(reader, QStringLiteral("保存家长 PIN")); },
+                 [&] { m_driver.clickButton(reader, QStringLiteral("设置 PIN")); },
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(Driver::journal().contains("设置家长 PIN"), 15000); },
+                 // The sections follow the first PIN at once: the child's profile page.
                  [&] { m_driver.typeInto(reader, QStringLiteral("孩子昵称"), childName); },
-                 [&] { m_driver.clickButton(reader, QStringLiteral("3 年级")); },
                  [&] { m_driver.clickButton(reader, QStringLiteral("创建本机档案")); },
-                 [&] { m_driver.waitFor(reader, childName + QStringLiteral(" · 3 年级")); },
+                 [&] { m_driver.choose(reader, QStringLiteral("年级"), QStringLiteral("3 年级")); },
+                 [&] { QTRY_COMPARE_WITH_TIMEOUT(Driver::journalCount(Driver::journal(), QStringLiteral("修改学习年级"),
+                                                                      childName + QStringLiteral(" · 3 年级")), 1, 15000); },
                  [&] { m_driver.clickButton(reader, QStringLiteral("返回学习")); },
                  [&] { m_driver.waitFor(reader, QStringLiteral("今天谁来学习？")); },
                  [&] { m_driver.clickButton(reader, childName); },
@@ -107,6 +110,7 @@ private slots:
                  // Only a window that took every key of the tutorial and the warm-up gets here.
                  [&] { m_driver.clickButton(reader, QStringLiteral("开始 3 分钟练习")); },
                  [&] { typeTheRound(reader); },
+                 [&] { readTheSideColumn(reader); },
                  [&] { m_driver.quitWithParentPIN(kivora, *window, parentPIN); },
              }) {
             step();
@@ -124,6 +128,8 @@ private slots:
         const qint64 tickets = database.fetchScalar<qint64>(QStringLiteral(
             "SELECT json_extract(CAST(data AS TEXT),'$.stars') FROM rewardEvent WHERE id LIKE 'typing_round:%'"));
         QVERIFY2(tickets > 0, qPrintable(QString::number(tickets)));
+        // The side column showed the round's tickets on the result page already.
+        QCOMPARE(m_rewardsBadge, QString::number(tickets) + QStringLiteral(" 张"));
         QVERIFY(database.fetchScalar<bool>(QStringLiteral(
             "SELECT upper(substr(e.id, 14)) = upper(r.id) FROM rewardEvent e, rounds r")));
     }
@@ -208,7 +214,21 @@ private:
         QVERIFY2(Driver::shows(controls, QStringLiteral("这一轮达标了！")), "the round did not end with a passed result");
     }
 
+    /// On the result page: the header shows the profile's grade, and the "我的奖励" row's
+    /// badge (kept in `m_rewardsBadge`) the balance with the round's tickets.
+    void readTheSideColumn(ScreenReader &reader)
+    {
+        m_driver.waitFor(reader, QStringLiteral("3 年级"));
+        QVERIFY(!Driver::shows(reader.controls(Driver::application), QStringLiteral("1 年级")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (m_rewardsBadge = reader.description(Driver::application, ScreenReader::button, QStringLiteral("我的奖励"))
+                                  .value_or(QString()))
+                != QStringLiteral("0 张"),
+            10000);
+    }
+
     Driver m_driver;
+    QString m_rewardsBadge;
 };
 
 KIVORA_REGISTER_TEST(FamilyDesktopTest)

@@ -76,12 +76,28 @@ ScreenReader::~ScreenReader()
 
 QList<ScreenReader::Control> ScreenReader::controls(const QString &application)
 {
+    return controls(application, nullptr);
+}
+
+QList<ScreenReader::Control> ScreenReader::controls(const QString &application, QList<Node> *nodes)
+{
     QList<Control> controls;
     for (const Node &program : children({QStringLiteral("org.a11y.atspi.Registry"), rootPath})) {
         if (property(program, QStringLiteral("Name")).compare(application, Qt::CaseInsensitive) == 0)
-            collect(program, controls, 0);
+            collect(program, controls, 0, nodes);
     }
     return controls;
+}
+
+std::optional<QString> ScreenReader::description(const QString &application, const QString &role, const QString &name)
+{
+    QList<Node> nodes;
+    const QList<Control> found = controls(application, &nodes);
+    for (qsizetype index = 0; index < found.size(); ++index) {
+        if (found.at(index).role == role && found.at(index).name == name)
+            return property(nodes.at(index), QStringLiteral("Description"));
+    }
+    return std::nullopt;
 }
 
 std::optional<QRect> ScreenReader::find(const QString &application, const QString &role, const QString &name)
@@ -93,16 +109,19 @@ std::optional<QRect> ScreenReader::find(const QString &application, const QStrin
     return std::nullopt;
 }
 
-void ScreenReader::collect(const Node &node, QList<Control> &controls, int depth)
+void ScreenReader::collect(const Node &node, QList<Control> &controls, int depth, QList<Node> *nodes)
 {
     // A hidden control hides what it holds; a tree deeper than this is taken for a cycle.
     if (depth > deepestLevel || (depth > 0 && !isVisible(node)))
         return;
     const QRect place = depth > 0 ? extents(node) : QRect();
-    if (!place.isEmpty())
+    if (!place.isEmpty()) {
         controls.append({roleName(node), property(node, QStringLiteral("Name")), place});
+        if (nodes)
+            nodes->append(node);
+    }
     for (const Node &child : children(node))
-        collect(child, controls, depth + 1);
+        collect(child, controls, depth + 1, nodes);
 }
 
 QList<ScreenReader::Node> ScreenReader::children(const Node &node)

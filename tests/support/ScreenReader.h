@@ -40,13 +40,18 @@ public:
     QList<Control> controls(const QString &application);
     /// The place of the first visible control of `role` named `name`.
     std::optional<QRect> find(const QString &application, const QString &role, const QString &name);
+    /// What a screen reader says after the name of the first visible control of `role` named
+    /// `name` (its description, such as a side-column row's badge); none when none shows.
+    std::optional<QString> description(const QString &application, const QString &role, const QString &name);
 
 private:
     struct Node {
         QString service;
         QString path;
     };
-    void collect(const Node &node, QList<Control> &controls, int depth);
+    /// The visible controls under `node`, and their nodes in `nodes` when given.
+    void collect(const Node &node, QList<Control> &controls, int depth, QList<Node> *nodes = nullptr);
+    QList<Control> controls(const QString &application, QList<Node> *nodes);
     QList<Node> children(const Node &node);
     QString property(const Node &node, const QString &name);
     QString roleName(const Node &node);

@@ -41,63 +41,72 @@ Item {
     }
     Component.onCompleted: loadLearningView()
 
-    Loader {
-        id: learning
-        objectName: "learningView"
+    // The screens under the start's problem page: while it shows they take no keys and
+    // screen readers see only the problem, not the buttons it covers.
+    Item {
+        id: screens
         anchors.fill: parent
-        visible: status === Loader.Ready && homeState.screen === ChildHomeState.Learning
-    }
+        visible: !startProblem.visible
+        enabled: !startProblem.visible
 
-    Component {
-        id: learningView
-        TrainingView {
-            profileID: homeState.learnerID
-            canSwitchChild: homeState.canSwitchChild
-            onSwitchChild: homeState.switchChild()
-            onOpenParentCenter: homeState.openParentCenter()
-        }
-    }
-
-    Loader {
-        anchors.fill: parent
-        active: homeState.screen === ChildHomeState.Chooser
-        sourceComponent: ProfileChooser {
-            home: homeState
-        }
-    }
-
-    ColumnLayout {
-        anchors.fill: parent
-        visible: homeState.screen === ChildHomeState.Warmup
-        spacing: 0
-
-        TitleBarHistoryNavigation {
-            Layout.fillWidth: true
-            hidden: !parent.visible
-            navigator: homeState.welcome
-        }
         Loader {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            active: homeState.screen === ChildHomeState.Warmup
-            sourceComponent: PracticeWelcome {
-                practicing: homeState.practicing
-                pinConfigured: homeState.parentReady
-                readyToLearn: homeState.readyToLearn
-                onPracticingRequested: function (practicing) { homeState.practicing = practicing }
-                onOpenSetup: homeState.openParentCenter()
+            id: learning
+            objectName: "learningView"
+            anchors.fill: parent
+            visible: status === Loader.Ready && homeState.screen === ChildHomeState.Learning
+        }
+
+        Component {
+            id: learningView
+            TrainingView {
+                profileID: homeState.learnerID
+                canSwitchChild: homeState.canSwitchChild
+                onSwitchChild: homeState.switchChild()
+                onOpenParentCenter: homeState.openParentCenter()
             }
         }
-    }
 
-    Loader {
-        anchors.fill: parent
-        active: homeState.screen === ChildHomeState.ParentCenter
-        sourceComponent: ParentCenter {
-            returnTitle: homeState.returnTitle
-            access: homeState.parentCenterAccess === ChildHomeState.Authorized
-                    ? ParentCenterEntry.Authorized : ParentCenterEntry.Setup
-            onLeaveRequested: homeState.leaveParentCenter()
+        Loader {
+            anchors.fill: parent
+            active: homeState.screen === ChildHomeState.Chooser
+            sourceComponent: ProfileChooser {
+                home: homeState
+            }
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            visible: homeState.screen === ChildHomeState.Warmup
+            spacing: 0
+
+            TitleBarHistoryNavigation {
+                Layout.fillWidth: true
+                hidden: !parent.visible
+                navigator: homeState.welcome
+            }
+            Loader {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                active: homeState.screen === ChildHomeState.Warmup
+                sourceComponent: PracticeWelcome {
+                    practicing: homeState.practicing
+                    pinConfigured: homeState.parentReady
+                    readyToLearn: homeState.readyToLearn
+                    onPracticingRequested: function (practicing) { homeState.practicing = practicing }
+                    onOpenSetup: homeState.openParentCenter()
+                }
+            }
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: homeState.screen === ChildHomeState.ParentCenter
+            sourceComponent: ParentCenter {
+                returnTitle: homeState.returnTitle
+                access: homeState.parentCenterAccess === ChildHomeState.Authorized
+                        ? ParentCenterEntry.Authorized : ParentCenterEntry.Setup
+                onLeaveRequested: homeState.leaveParentCenter()
+            }
         }
     }
 

@@ -3,9 +3,10 @@ import QtQuick.Controls
 import Kivora.DesignSystem
 import Kivora.App
 
-// The settings window, fixed at 880 × 580: the locked parent settings, which open into the
-// parent centre. Showing the window reads the parent-access state afresh; hiding it locks
-// the settings again.
+// The settings window, fixed at 880 × 580 (smaller only on a screen whose free area is
+// smaller; the program places it over the training window): the locked parent settings,
+// which open into the parent centre. Showing the window reads the parent-access state
+// afresh; hiding it locks the settings again.
 ApplicationWindow {
     id: settingsWindow
 

@@ -10,9 +10,10 @@ import Kivora.ParentCenter
 // The parent centre: the dark header with the leave button, the sidebar of sections and
 // the page of the current section. A host shows it (in place of the child's content, or
 // in the unlocked parent settings), names the leave button and decides what leaving means.
-// Until parent access is set up the centre shows the first-run set-up page, which stays
-// for the rest of the visit (it also adds the children); a host that entered for set-up
-// while a PIN already existed gets the sections after verifying here.
+// Until parent access is set up the centre shows the security page in its first-run form,
+// where the parent sets the first PIN; the sections follow at once, without a second
+// verification. A host that entered for set-up while a PIN already existed gets the
+// sections after verifying here.
 Item {
     id: root
 
@@ -20,13 +21,9 @@ Item {
     // How the host entered the centre (ParentCenterEntry).
     property int access: ParentCenterEntry.Authorized
     readonly property bool accessSetUp: MacAdmin.configured && MacAdmin.problem === ""
-    readonly property bool showsSetup: !accessSetUp || setupThisVisit
+    readonly property bool showsSetup: !accessSetUp
     readonly property bool showsSections: !showsSetup
                                           && (access === ParentCenterEntry.Authorized || centreState.initializedHere)
-    // The set-up page showed during this visit: it stays until the parent leaves.
-    property bool setupThisVisit: false
-
-    onAccessSetUpChanged: if (!accessSetUp) setupThisVisit = true
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property ParentManagementCenter centre: centreState
 
@@ -36,11 +33,7 @@ Item {
         id: centreState
     }
 
-    Component.onCompleted: {
-        if (!accessSetUp)
-            setupThisVisit = true
-        centreState.openDamagedLedger()
-    }
+    Component.onCompleted: centreState.openDamagedLedger()
 
     Rectangle {
         anchors.fill: parent
@@ -64,8 +57,10 @@ Item {
             Layout.fillHeight: true
             visible: active
             active: root.showsSetup
-            sourceComponent: ParentSetupPage {
-                profiles: centreState.availableChildren
+            sourceComponent: MacGeneral {
+                setup: true
+                // The first PIN set here lets the sections follow without verifying again.
+                onDidInitialize: centreState.initializedHere = true
             }
         }
 

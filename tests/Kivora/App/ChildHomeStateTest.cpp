@@ -251,6 +251,33 @@ private slots:
         QCOMPARE(homeJournalCount({QStringLiteral("孩子登录\""), QStringLiteral("孩子 PIN"), QStringLiteral("小华")}), 1);
     }
 
+    // The card ends (screen sleep, user switch, leaving the program) while the PIN is
+    // being checked: the late outcome signs nobody in and leaves no line but the cancel.
+    void aCheckThatOutlivesItsCardSignsNobodyIn_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::newRow("right PIN") << homeChildPIN;
+        QTest::newRow("wrong PIN") << QStringLiteral("0000");
+    }
+
+    void aCheckThatOutlivesItsCardSignsNobodyIn()
+    {
+        QFETCH(QString, pin);
+        storeParentRecord(ParentRecord::withPIN);
+        makeHomeProfiles({QStringLiteral("小西"), QStringLiteral("小兰")}, {QStringLiteral("小西")});
+        HomeFixture fixture;
+        fixture.home.pick(fixture.idOf(QStringLiteral("小西")));
+        fixture.host.submit(pin);
+        QVERIFY(fixture.challenge.checkingPIN());
+        fixture.challenge.finish(false);
+        QTRY_VERIFY(!fixture.challenge.checkingPIN());
+        QCOMPARE(fixture.signedIn(), QString());
+        QCOMPARE(fixture.home.screen(), Screen::Chooser);
+        QCOMPARE(homeJournalCount({QStringLiteral("孩子登录\""), QStringLiteral("小西")}), 0);
+        QCOMPARE(homeJournalCount({QStringLiteral("孩子登录失败"), QStringLiteral("小西")}), 0);
+        QCOMPARE(homeJournalCount({QStringLiteral("孩子登录取消"), QStringLiteral("小西")}), 1);
+    }
+
     void threeWrongChildPINsLockOut()
     {
         storeParentRecord(ParentRecord::withPIN);

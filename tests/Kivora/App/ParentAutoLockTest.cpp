@@ -1,5 +1,6 @@
 #include "Kivora/App/ParentAutoLock.h"
 #include "Kivora/DesignSystem/SystemDialogState.h"
+#include "KivoraPlatform/SystemEvents/SystemEvents.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDeadlineTimer>
@@ -24,7 +25,7 @@ class ParentAutoLockTest : public QObject {
 private slots:
     void locksAfterIdlingOnlyWhileEnabled()
     {
-        ParentAutoLock autoLock(150ms, 20ms);
+        ParentAutoLock autoLock(150ms, 20ms, m_events);
         QSignalSpy locks(&autoLock, &ParentAutoLock::lock);
         QTest::qWait(300);
         QCOMPARE(locks.count(), 0);
@@ -42,7 +43,7 @@ private slots:
         QWindow settings;
         QWindow sheet;
         sheet.setTransientParent(&settings);
-        ParentAutoLock autoLock(250ms, 20ms);
+        ParentAutoLock autoLock(250ms, 20ms, m_events);
         autoLock.setWindow(&settings);
         QSignalSpy locks(&autoLock, &ParentAutoLock::lock);
         autoLock.setEnabled(true);
@@ -68,7 +69,7 @@ private slots:
         QFETCH(bool, windowKnown);
         QWindow settings;
         QWindow training;
-        ParentAutoLock autoLock(250ms, 20ms);
+        ParentAutoLock autoLock(250ms, 20ms, m_events);
         if (windowKnown)
             autoLock.setWindow(&settings);
         QSignalSpy locks(&autoLock, &ParentAutoLock::lock);
@@ -98,6 +99,44 @@ private slots:
         emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         QCOMPARE(locks.count(), 1);
     }
+
+    // The desktop may darken the screens or switch users without taking the program's
+    // activation first: each of these locks at once, and only while enabled.
+    void screenSleepAndUserSwitchLock_data()
+    {
+        QTest::addColumn<int>("happening");
+        QTest::newRow("screens asleep") << 0;
+        QTest::newRow("machine goes to sleep") << 1;
+        QTest::newRow("user switched away") << 2;
+    }
+
+    void screenSleepAndUserSwitchLock()
+    {
+        QFETCH(int, happening);
+        const auto happen = [&] {
+            if (happening == 0)
+                emit m_events.screenSleep(true);
+            else if (happening == 1)
+                emit m_events.willSleep();
+            else
+                emit m_events.sessionBecameInactive();
+        };
+        ParentAutoLock autoLock(std::chrono::hours(1), std::chrono::hours(1), m_events);
+        QSignalSpy locks(&autoLock, &ParentAutoLock::lock);
+        happen();
+        QCOMPARE(locks.count(), 0);
+        autoLock.setEnabled(true);
+        happen();
+        QCOMPARE(locks.count(), 1);
+        // The screens coming back is nobody leaving.
+        emit m_events.screenSleep(false);
+        QCOMPARE(locks.count(), 1);
+    }
+
+private:
+    // Hears no bus: the tests play the system's events themselves.
+    SystemEvents m_events{QDBusConnection(QStringLiteral("kivora-auto-lock-no-system-bus")),
+                          QDBusConnection(QStringLiteral("kivora-auto-lock-no-session-bus"))};
 };
 
 KIVORA_REGISTER_TEST(ParentAutoLockTest)

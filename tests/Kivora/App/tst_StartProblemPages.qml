@@ -55,6 +55,16 @@ Item {
             verify(findChild(page, "startProblemAdvice").text.indexOf("解锁默认钥匙串") >= 0)
             verify(!shown(page, "startProblemParentCenter"))
 
+            // The warm-up under the page is out of reach: hidden from screen readers, and
+            // Return goes to the page, not to the warm-up's "开始试练".
+            const warmup = findChild(home, "practiceWelcome")
+            verify(warmup !== null)
+            verify(!warmup.visible)
+            tryVerify(function () { return findChild(page, "startProblemRetry").activeFocus })
+            keyClick(Qt.Key_Return)
+            verify(!home.home.practicing)
+            verify(page.visible)
+
             click(page, "startProblemRetry")
             compare(ChildSessionModel.startProblem, ChildSessionModel.ProfileStoreProblem)
             verify(page.visible)

@@ -1,6 +1,8 @@
 #include "Kivora/Learning/TrainingViewState.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
+#include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "tests/support/TestPINChallengeWindows.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
@@ -169,11 +171,45 @@ private slots:
         QVERIFY(model().lesson().patterns != graded.adapted(1).patterns);
     }
 
+    // QML reads these before the child is known: naming the child announces each of them.
+    void namingTheChildAnnouncesWhatItsProfileDecides_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        for (const char *name : {"grade", "moduleGroups", "lessonRows", "familySyncText", "childName"})
+            QTest::newRow(name) << QByteArray(name);
+    }
+
+    void namingTheChildAnnouncesWhatItsProfileDecides()
+    {
+        QFETCH(QByteArray, property);
+        m_session->catalog()->setGrade(3, *m_session->selected());
+        m_session->reloadProfiles();
+        TrainingViewState window(*m_session, nullptr, m_journal);
+        QCOMPARE(window.grade(), 1);
+        const QMetaObject &meta = *window.metaObject();
+        QSignalSpy announced(&window, meta.property(meta.indexOfProperty(property)).notifySignal());
+        window.setProfileID(m_session->selected()->toString());
+        QVERIFY(!announced.isEmpty());
+        QCOMPARE(window.grade(), 3);
+    }
+
     void dismissingTheAlertClearsTheError()
     {
         model().setError(QStringLiteral("磁盘已满。"));
         m_state->dismissFailure();
         QCOMPARE(model().error(), std::nullopt);
+    }
+
+    // A booking made elsewhere (the parent centre, a round's award, the family's command)
+    // reaches the side column's "我的奖励" badge while the page stays where it is.
+    void rewardsBadgeFollowsEveryWalletChange()
+    {
+        QCOMPARE(rewardsBadge(), QStringLiteral("0 张"));
+        QSignalSpy modules(m_state.get(), &TrainingViewState::modulesChanged);
+        model().store()->localAdjustment(5, QStringLiteral("整理房间"), QUuid::createUuid(), Date::now());
+        QTRY_COMPARE(rewardsBadge(), QStringLiteral("5 张"));
+        QVERIFY(!modules.isEmpty());
+        QCOMPARE(model().page(), Page::today);
     }
 
     // The journal hears of each page change once: the first showing, then every change,
@@ -288,6 +324,17 @@ private:
     {
         QFile file(AppPaths::dataRoot() + QStringLiteral("/activity.jsonl"));
         return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    }
+
+    QString rewardsBadge() const
+    {
+        for (const ModuleGroup group : Module::allGroups()) {
+            for (const Module &module : m_state->modules(group)) {
+                if (module.id == Page::rewards)
+                    return module.badge;
+            }
+        }
+        return {};
     }
 
     /// A new learning window for the selected child, shown.

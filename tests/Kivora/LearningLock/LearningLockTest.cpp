@@ -68,6 +68,7 @@ private slots:
     void lockedWindowCannotBeClosedOrResized();
     void keyboardAndPointerAreHeldWhileLocked();
     void unlockGivesBackFrameFlagsAndPlace();
+    void windowLockedAsItFirstShowsComesBackCentred();
     void windowIsBroughtBackWhenAnotherProgramIsActivated();
     void pauseNeedsTheParent_data();
     void pauseNeedsTheParent();
@@ -297,6 +298,27 @@ void LearningLockTest::unlockGivesBackFrameFlagsAndPlace()
 
     lock->unlock(); // nothing saved any more: changes nothing
     QCOMPARE(window.geometry(), place);
+}
+
+// Locked at start, before the window manager placed it: the window's own (0,0) is no place
+// to give back, so it comes back centred on its screen's free area.
+void LearningLockTest::windowLockedAsItFirstShowsComesBackCentred()
+{
+    auto lock = makeLock();
+    LockTestWindow window(QStringLiteral("window locked at start"));
+    window.setPosition(0, 0);
+    window.show();
+    lock->refresh(&window);
+    QVERIFY(lock->active());
+    QTRY_COMPARE(window.visibility(), QWindow::FullScreen);
+
+    lock->unlock();
+    QTRY_COMPARE(window.visibility(), QWindow::Windowed);
+    const QRect available = window.screen()->availableGeometry();
+    QTRY_VERIFY2((window.frameGeometry().center() - available.center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("frame at %1,%2").arg(window.frameGeometry().x()).arg(window.frameGeometry().y())));
+    QVERIFY(available.contains(window.frameGeometry()));
+    QCOMPARE(window.size(), QSize(640, 480));
 }
 
 void LearningLockTest::windowIsBroughtBackWhenAnotherProgramIsActivated()

@@ -107,6 +107,30 @@ private slots:
         QTRY_COMPARE(*pending.answer, std::optional<bool>(true));
     }
 
+    // Screen sleep or a user switch ends the card while the PIN is still being checked:
+    // the check's outcome arrives after the cancel and must change nothing.
+    void aCheckThatOutlivesItsCardIsNeitherJournaledNorAnswered_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::newRow("right PIN") << QStringLiteral("2468");
+        QTest::newRow("wrong PIN") << QStringLiteral("1111");
+    }
+
+    void aCheckThatOutlivesItsCardIsNeitherJournaledNorAnswered()
+    {
+        QFETCH(QString, pin);
+        secrets.storeRecord();
+        ParentAccess access;
+        const PendingAnswer pending = startAuthorize(access.admin, quitTitle, true);
+        access.challenge.submit(pin);
+        QVERIFY(access.challenge.checkingPIN());
+        access.challenge.finish(false);
+        QTRY_VERIFY(!access.challenge.checkingPIN());
+        QCOMPARE(*pending.answer, std::optional<bool>(false));
+        const QList<QPair<QString, QString>> expected{{"家长验证取消", quitTitle}};
+        QCOMPARE(access.securityLines(), expected);
+    }
+
     void lockOutHoldsOnEveryWayThePINIsChecked_data()
     {
         QTest::addColumn<CheckPath>("path");

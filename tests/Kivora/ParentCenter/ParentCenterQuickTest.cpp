@@ -27,7 +27,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
 namespace kivora::test {
 
 /// The parent PIN record as the QML tests need it (`ParentPINRecord`): the parent PIN
-/// "2468", with or without a security question and a bound fingerprint.
+/// "2468", with or without a security question and a bound fingerprint, or none.
 class ParentPINRecord : public QObject {
     Q_OBJECT
 
@@ -42,6 +42,13 @@ public:
             record.biometricState = QByteArrayLiteral("reader-1:finger-a");
         }
         record.save();
+        MacAdmin::shared().refresh();
+    }
+
+    /// No parent PIN: the computer as it comes new.
+    Q_INVOKABLE void remove() const
+    {
+        LocalPIN::storeMigrated(std::nullopt);
         MacAdmin::shared().refresh();
     }
 

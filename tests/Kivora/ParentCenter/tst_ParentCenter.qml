@@ -1,6 +1,8 @@
 import QtQuick
 import QtTest
+import Kivora.App
 import Kivora.ParentCenter
+import KivoraParentCenterTest
 
 // The centre's shell: the sections whose pages exist, moving between them with history,
 // the leave button, and the pages it hosts reading real data.
@@ -8,6 +10,16 @@ Item {
     id: scene
     width: 1100
     height: 760
+
+    // The child window's centre, opened for set-up: no parent was verified.
+    Component {
+        id: setupCentreComponent
+        ParentCenter {
+            anchors.fill: parent
+            returnTitle: "返回学习"
+            access: ParentCenterEntry.Setup
+        }
+    }
 
     Component {
         id: centreComponent
@@ -111,6 +123,29 @@ Item {
             const list = findChild(page.item, "ledgerList")
             tryCompare(list, "count", 2)
             verify(centre.centre.allLedgerDates)
+        }
+
+        // The first PIN, set on the first-run page, leads straight on to the sections.
+        function test_firstPINLeadsToTheSectionsWithoutVerifyingAgain() {
+            ParentPINRecord.remove()
+            try {
+                const centre = createTemporaryObject(setupCentreComponent, scene)
+                const setup = findChild(centre, "macGeneral")
+                verify(setup !== null && setup.visible && setup.setup)
+                verify(!findChild(centre, "sectionPage").active)
+                const form = findChild(setup, "pinEditor").form
+                compare(form.primaryTitle, "设置 PIN")
+                form.newPIN = "2468"
+                form.confirmation = "2468"
+                form.submit()
+                tryVerify(function () { return MacAdmin.configured }, 10000)
+                tryVerify(function () { return findChild(centre, "sectionPage").active })
+                verify(!findChild(centre, "verifyAndEnterButton").visible)
+                compare(findChild(centre, "setupPage").active, false)
+                compare(centre.centre.currentSection, ParentManagementSection.Profiles)
+            } finally {
+                ParentPINRecord.store(false)
+            }
         }
 
         function test_leaveButtonAsksTheHost() {

@@ -411,6 +411,35 @@ private slots:
         QCOMPARE(screenCopy, stored);
     }
 
+    // A parent's own change on a copy loaded before the family's reset is refused out loud
+    // (so nothing is journaled as done), and the reset stays as it was saved.
+    void parentsChangeAfterARemoteResetFailsAndKeepsTheReset_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("PIN reset on this computer") << 0;
+        QTest::newRow("recovery question") << 1;
+    }
+
+    void parentsChangeAfterARemoteResetFailsAndKeepsTheReset()
+    {
+        QFETCH(int, change);
+        sampleRecord().save();
+        LocalPIN screenCopy = LocalPIN::load();
+        const QUuid command = uuid("0B5C1F0E-8C1A-4E51-9E55-6B2F3C4D5E6F");
+        LocalPIN::applyRemoteResetToStored(sampleVerifier('r'), command);
+        const QByteArray reset = m_keychain->load(service, account).data;
+        const QString failure = pairingFailureOf([&] {
+            if (change == 0)
+                screenCopy.applyLocalReset(sampleVerifier('l'));
+            else
+                screenCopy.setRecovery("宠物的名字？", "旺财");
+        });
+        QCOMPARE(failure, LocalPIN::changedMeanwhileText);
+        QCOMPARE(failure, QStringLiteral("家庭 PIN 已更新，请使用最新 PIN 重试。"));
+        QCOMPARE(m_keychain->load(service, account).data, reset);
+        QCOMPARE(LocalPIN::load().verifier, std::optional(sampleVerifier('r')));
+    }
+
     void remoteResetOfAFamilyPINGoesToTheLocalPIN()
     {
         LocalPIN record = sampleRecord();
