@@ -19,8 +19,6 @@ const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 /// A tree deeper than this is taken for a cycle.
 constexpr int deepestLevel = 64;
-/// Bit of the AT-SPI state set for a control that is not hidden (ATSPI_STATE_VISIBLE).
-constexpr int visibleState = 30;
 
 QString launcherAddress(QDBusConnection &session)
 {
@@ -76,26 +74,19 @@ ScreenReader::~ScreenReader()
 
 QList<ScreenReader::Control> ScreenReader::controls(const QString &application)
 {
-    return controls(application, nullptr);
-}
-
-QList<ScreenReader::Control> ScreenReader::controls(const QString &application, QList<Node> *nodes)
-{
     QList<Control> controls;
     for (const Node &program : children({QStringLiteral("org.a11y.atspi.Registry"), rootPath})) {
         if (property(program, QStringLiteral("Name")).compare(application, Qt::CaseInsensitive) == 0)
-            collect(program, controls, 0, nodes);
+            collect(program, controls, 0, -1);
     }
     return controls;
 }
 
 std::optional<QString> ScreenReader::description(const QString &application, const QString &role, const QString &name)
 {
-    QList<Node> nodes;
-    const QList<Control> found = controls(application, &nodes);
-    for (qsizetype index = 0; index < found.size(); ++index) {
-        if (found.at(index).role == role && found.at(index).name == name)
-            return property(nodes.at(index), QStringLiteral("Description"));
+    for (const Control &control : controls(application)) {
+        if (control.role == role && control.name == name)
+            return control.description;
     }
     return std::nullopt;
 }
@@ -109,19 +100,25 @@ std::optional<QRect> ScreenReader::find(const QString &application, const QStrin
     return std::nullopt;
 }
 
-void ScreenReader::collect(const Node &node, QList<Control> &controls, int depth, QList<Node> *nodes)
+void ScreenReader::collect(const Node &node, QList<Control> &controls, int depth, int container)
 {
     // A hidden control hides what it holds; a tree deeper than this is taken for a cycle.
-    if (depth > deepestLevel || (depth > 0 && !isVisible(node)))
+    if (depth > deepestLevel)
+        return;
+    const quint64 state = depth > 0 ? states(node) : 0;
+    if (depth > 0 && !(state >> Visible & 1u))
         return;
     const QRect place = depth > 0 ? extents(node) : QRect();
     if (!place.isEmpty()) {
-        controls.append({roleName(node), property(node, QStringLiteral("Name")), place});
-        if (nodes)
-            nodes->append(node);
+        const QString role = roleName(node);
+        const bool field = role == QStringLiteral("text") || role == QStringLiteral("password text");
+        controls.append({role, property(node, QStringLiteral("Name")), place,
+                         property(node, QStringLiteral("Description")), state, field ? text(node) : QString(),
+                         container});
+        container = int(controls.size()) - 1;
     }
     for (const Node &child : children(node))
-        collect(child, controls, depth + 1, nodes);
+        collect(child, controls, depth + 1, container);
 }
 
 QList<ScreenReader::Node> ScreenReader::children(const Node &node)
@@ -163,16 +160,25 @@ QString ScreenReader::roleName(const Node &node)
     return reply.isValid() ? reply.value() : QString();
 }
 
-bool ScreenReader::isVisible(const Node &node)
+quint64 ScreenReader::states(const Node &node)
 {
     const QDBusMessage reply = m_bus.call(
         QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, QStringLiteral("GetState")));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    // au: the state set as two 32-bit words.
+        return 0;
+    // au: the state set as two 32-bit words, the low one first.
     QList<uint> words;
     reply.arguments().constFirst().value<QDBusArgument>() >> words;
-    return words.size() == 2 && (words.at(visibleState / 32) >> (visibleState % 32) & 1u);
+    return words.size() == 2 ? quint64(words.at(1)) << 32 | words.at(0) : 0;
+}
+
+QString ScreenReader::text(const Node &node)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Text"),
+                                                      QStringLiteral("GetText"));
+    get << 0 << 4096; // from the first character on
+    const QDBusReply<QString> reply = m_bus.call(get);
+    return reply.isValid() ? reply.value() : QString();
 }
 
 QRect ScreenReader::extents(const Node &node)

@@ -25,12 +25,32 @@ public:
     ScreenReader(const ScreenReader &) = delete;
     ScreenReader &operator=(const ScreenReader &) = delete;
 
+    /// The AT-SPI states a walk over the tree asks about (bits of the state set).
+    enum State : int {
+        Checked = 4,
+        Selectable = 22,
+        Selected = 23,
+        Showing = 25,
+        Visible = 30,
+    };
+
     /// What a screen reader tells of one control.
     struct Control {
         QString role;
         QString name;
         /// Where it is, in screen coordinates.
         QRect place;
+        /// What is read after the name (a field's placeholder, for one).
+        QString description;
+        /// The AT-SPI state set, one bit per `State`.
+        quint64 states = 0;
+        /// What a field holds, as its text interface gives it to the reader; fields only.
+        QString text;
+        /// The index in the same list of the nearest listed control that holds this one;
+        /// -1 for a control of the window itself.
+        int container = -1;
+
+        bool has(State state) const { return states >> state & 1u; }
     };
 
     bool isConnected() const { return m_bus.isConnected(); }
@@ -49,13 +69,12 @@ private:
         QString service;
         QString path;
     };
-    /// The visible controls under `node`, and their nodes in `nodes` when given.
-    void collect(const Node &node, QList<Control> &controls, int depth, QList<Node> *nodes = nullptr);
-    QList<Control> controls(const QString &application, QList<Node> *nodes);
+    void collect(const Node &node, QList<Control> &controls, int depth, int container);
     QList<Node> children(const Node &node);
     QString property(const Node &node, const QString &name);
     QString roleName(const Node &node);
-    bool isVisible(const Node &node);
+    QString text(const Node &node);
+    quint64 states(const Node &node);
     QRect extents(const Node &node);
 
     QString m_connectionName;

@@ -1,0 +1,134 @@
+#include "tests/e2e/AccessibilityAudit.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace kivora::test {
+
+namespace {
+
+using Control = ScreenReader::Control;
+
+/// The AT-SPI roles a person acts on.
+const QSet<QString> interactiveRoles = {
+    QStringLiteral("push button"),  QStringLiteral("toggle button"), QStringLiteral("check box"),
+    QStringLiteral("radio button"), QStringLiteral("switch"),        QStringLiteral("combo box"),
+    QStringLiteral("text"),         QStringLiteral("password text"), QStringLiteral("entry"),
+    QStringLiteral("spin button"),  QStringLiteral("slider"),        QStringLiteral("menu item"),
+    QStringLiteral("check menu item"), QStringLiteral("radio menu item"), QStringLiteral("page tab"),
+    QStringLiteral("link"),
+};
+
+QString describeControl(const Control &control)
+{
+    return QStringLiteral("%1 '%2' at %3,%4")
+        .arg(control.role, control.name)
+        .arg(control.place.x())
+        .arg(control.place.y());
+}
+
+/// Radio buttons that share a holder are one choice: one of them is the chosen one.
+QStringList choicesWithoutChosenOne(const QList<Control> &controls)
+{
+    QHash<int, QList<int>> groups;
+    for (int index = 0; index < controls.size(); ++index) {
+        if (controls.at(index).role == QStringLiteral("radio button"))
+            groups[controls.at(index).container].append(index);
+    }
+    QStringList faults;
+    for (const QList<int> &group : std::as_const(groups)) {
+        int chosen = 0;
+        QStringList names;
+        for (int index : group) {
+            chosen += controls.at(index).has(ScreenReader::Checked);
+            names.append(controls.at(index).name);
+        }
+        if (chosen != 1) {
+            faults.append(QStringLiteral("choice of %1 has %2 chosen (want 1)")
+                              .arg(names.join(QStringLiteral(" / ")))
+                              .arg(chosen));
+        }
+    }
+    return faults;
+}
+
+/// A picker is named by what it chooses: a name that is only the value it shows (in its
+/// description or in a field it holds) tells a listener nothing once the value changes.
+bool isNamedByItsValue(const QList<Control> &controls, int picker)
+{
+    const QString &name = controls.at(picker).name;
+    if (name.isEmpty())
+        return false;
+    if (controls.at(picker).description == name)
+        return true;
+    for (int index = picker + 1; index < controls.size(); ++index) {
+        int holder = controls.at(index).container;
+        while (holder > picker)
+            holder = controls.at(holder).container;
+        if (holder != picker)
+            break;
+        if (controls.at(index).text == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool AccessibilityAudit::isInteractive(const Control &control)
+{
+    return interactiveRoles.contains(control.role);
+}
+
+void AccessibilityAudit::judge(const QString &title, const QList<Control> &controls)
+{
+    Screen screen{title};
+    for (int index = 0; index < controls.size(); ++index) {
+        const Control &control = controls.at(index);
+        if (!isInteractive(control))
+            continue;
+        ++screen.controls;
+        if (control.name.trimmed().isEmpty()) {
+            ++screen.unnamed;
+            screen.faults.append(describeControl(control) + QStringLiteral(": no name"));
+        }
+        // A chosen button that is read as a plain button: its choice is not heard.
+        if (control.role == ScreenReader::button && control.has(ScreenReader::Selected)
+            && !control.has(ScreenReader::Selectable))
+            screen.faults.append(describeControl(control) + QStringLiteral(": a choice read as a plain button"));
+        if (control.role == QStringLiteral("combo box") && isNamedByItsValue(controls, index))
+            screen.faults.append(describeControl(control) + QStringLiteral(": named by the value it shows"));
+    }
+    screen.faults.append(choicesWithoutChosenOne(controls));
+    m_screens.append(screen);
+}
+
+QStringList AccessibilityAudit::table() const
+{
+    QStringList lines{QStringLiteral("screen | controls | unnamed | faults")};
+    int controls = 0, unnamed = 0, faults = 0;
+    for (const Screen &screen : m_screens) {
+        lines.append(QStringLiteral("%1 | %2 | %3 | %4")
+                         .arg(screen.title)
+                         .arg(screen.controls)
+                         .arg(screen.unnamed)
+                         .arg(screen.faults.size()));
+        controls += screen.controls;
+        unnamed += screen.unnamed;
+        faults += int(screen.faults.size());
+    }
+    lines.append(QStringLiteral("%1 screens | %2 | %3 | %4").arg(m_screens.size()).arg(controls).arg(unnamed).arg(faults));
+    return lines;
+}
+
+QStringList AccessibilityAudit::faults() const
+{
+    QStringList lines;
+    for (const Screen &screen : m_screens) {
+        for (const QString &fault : screen.faults)
+            lines.append(screen.title + QStringLiteral(": ") + fault);
+    }
+    return lines;
+}
+
+} // namespace kivora::test

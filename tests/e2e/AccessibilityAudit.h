@@ -1,0 +1,43 @@
+#pragma once
+
+#include "tests/support/ScreenReader.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kivora::test {
+
+/// What a screen reader user meets on one screen, judged control by control: every
+/// interactive control needs a name; a choice is read as one (a radio button, or a button
+/// that is selectable, never a plain button that is only selected), and every group of
+/// radio buttons has its chosen one; a picker has a name of its own rather than the value
+/// it shows. Toggles are read as check boxes, whose checked state Qt sends with them; Qt's
+/// bridge sends no "checkable" state at all, so none is asked for.
+class AccessibilityAudit {
+public:
+    /// The figures of one screen.
+    struct Screen {
+        QString title;
+        int controls = 0;
+        int unnamed = 0;
+        /// One line per fault: "<role> '<name>' at x,y: <what is missing>".
+        QStringList faults;
+    };
+
+    /// Judges the showing controls of the screen called `title`.
+    void judge(const QString &title, const QList<ScreenReader::Control> &controls);
+
+    const QList<Screen> &screens() const { return m_screens; }
+    /// The figures per screen and in all, as lines for the test's log.
+    QStringList table() const;
+    /// Every fault of every screen, each line led by its screen's title.
+    QStringList faults() const;
+
+    static bool isInteractive(const ScreenReader::Control &control);
+
+private:
+    QList<Screen> m_screens;
+};
+
+} // namespace kivora::test
