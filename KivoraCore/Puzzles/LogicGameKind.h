@@ -1,5 +1,8 @@
 #pragma once
 
+#include "KivoraCore/Wallet/ComputerDifficulty.h"
+
+#include <QJsonValue>
 #include <QString>
 
 #include <array>
@@ -32,6 +35,12 @@ public:
     QString title() const;
     /// The name of the puzzle's symbol, e.g. "lock.open.fill".
     QString symbol() const;
+    /// The levels at `difficulty`: the length of the kind's level table, 1 for the fruit code.
+    int levelCount(ComputerDifficulty difficulty) const;
+
+    /// Its id word; any other word throws DecodingError.
+    static LogicGameKind fromJson(const QJsonValue &value);
+    QJsonValue toJson() const { return rawValue(); }
 
     constexpr bool operator==(const LogicGameKind &) const = default;
 

@@ -3,7 +3,13 @@
 #include "KivoraCore/BoardTables/BoardGameKind.h"
 #include "KivoraCore/Database/DatabaseQueue.h"
 #include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Puzzles/HuarongAction.h"
+#include "KivoraCore/Puzzles/HuarongGame.h"
+#include "KivoraCore/Puzzles/LetterRainRound.h"
+#include "KivoraCore/Puzzles/LogicRound.h"
 #include "KivoraCore/Puzzles/MiniGameKind.h"
+#include "KivoraCore/Puzzles/SokobanGame.h"
+#include "KivoraCore/Puzzles/SudokuGame.h"
 #include "KivoraCore/Training/ProgressSnapshot.h"
 #include "KivoraCore/Training/TypingAward.h"
 #include "KivoraCore/Typing/RoundResult.h"
@@ -189,6 +195,74 @@ public:
     GameRewardResult miniGamePrizeOffer(const MiniGameKind &kind, ComputerDifficulty difficulty, Date date);
     /// The same for the board game's mini-game kind.
     GameRewardResult boardGamePrizeOffer(BoardGameKind kind, ComputerDifficulty difficulty, Date date);
+
+    // Huarong (see TrainingStoreHuarong.cpp): one saved game per level under
+    // "huarong.game.<level id>", the level opened last under "huarong.active".
+    /// One write transaction: the game of `level`, else of the level opened last, else of the
+    /// first level; a level without a saved game starts fresh and is saved. Throws the
+    /// decoding error of a stored value that does not read (an unknown level included).
+    HuarongGame loadHuarong(const std::optional<HuarongLevel> &level = std::nullopt);
+    /// One write transaction: applies `action` to the stored game of `game`'s level when the
+    /// stored one has `game`'s id and revision, and returns the stored game; a slide that
+    /// solves the level books its one-time win. Throws PairingFailure "请重新打开华容道关卡。"
+    /// when the level has no saved game.
+    HuarongGame saveHuarong(const HuarongAction &action, const HuarongGame &game);
+    /// One read: what solving `level` would pay now (0 "本关已通关" once it was won).
+    GameRewardResult huarongAwarded(const HuarongLevel &level);
+
+    // Sudoku (see TrainingStoreSudoku.cpp): the child's one puzzle under "sudoku".
+    /// One read: the stored game, or nothing before the first puzzle.
+    std::optional<SudokuGame> loadSudoku();
+    /// One write transaction: a new random puzzle of `difficulty` replaces the stored one.
+    /// Throws PairingFailure "数独题目已更新，请重新打开。" unless the stored game's id is
+    /// `expected` (both absent counts as agreeing).
+    SudokuGame newSudoku(ComputerDifficulty difficulty, const std::optional<QUuid> &expected);
+    /// One write transaction: enters `digit` (0 erases) at `index` of the stored game that
+    /// `game` names, and books the prize when the grid is then solved. Throws PairingFailure
+    /// "数独题目已更新，请重新打开。" for another or no stored game and "请选择空格并填入 1 至 9。"
+    /// for a digit beyond 0 to 9, an index off the grid or a clue cell.
+    SudokuGame saveSudoku(int digit, int index, const SudokuGame &game);
+
+    // Sokoban (see TrainingStoreSokoban.cpp): one saved game per level under
+    // "sokoban.game.<level id>", the level opened last under "sokoban.active".
+    /// One write transaction: the game of `level`, else of the level opened last, else of the
+    /// first level; a level without a saved game starts fresh and is saved. Throws the
+    /// decoding error of a stored value that does not read (an unknown level included).
+    SokobanGame loadSokoban(const std::optional<SokobanLevel> &level = std::nullopt);
+    /// One write transaction: applies `action` to the stored game of `game`'s level when the
+    /// stored one has `game`'s id and revision, and returns the stored game; a step that
+    /// solves the level books its one-time win. Throws PairingFailure "请重新打开推箱子关卡。"
+    /// when the level has no saved game.
+    SokobanGame saveSokoban(const SokobanAction &action, const SokobanGame &game);
+    /// One read: what solving `level` would pay now (0 "本关已通关" once it was won).
+    GameRewardResult sokobanAwarded(const SokobanLevel &level);
+
+    // Logic puzzles (see TrainingStoreLogic.cpp): one saved round per kind, difficulty and
+    // level under "logic.<kind>.<difficulty>.<level>", the level opened last of each kind
+    // under "logic.<kind>.active".
+    /// One write transaction: the round of the chosen level (the given difficulty, else the
+    /// last one, else low; the given level, else the last one of that difficulty, else 1),
+    /// made and saved when the level has none. Throws PairingFailure "关卡编号无效。" for a
+    /// level outside the kind's table, and the decoding error of a stored value.
+    LogicRound loadLogicRound(LogicGameKind kind, const std::optional<ComputerDifficulty> &difficulty = std::nullopt,
+                              const std::optional<int> &level = std::nullopt);
+    /// One write transaction: applies `move` to the stored round of `round`'s level when the
+    /// stored one has `round`'s id and revision, settles a win's prize once, and returns the
+    /// stored round. Throws PairingFailure "请重新打开这局游戏。" when the level has no round.
+    LogicRound saveLogicRound(const LogicMove &move, const LogicRound &round);
+    /// One read: what winning `round` would pay now (0 "本关已通关" for a level won before;
+    /// a fruit code is always quoted afresh).
+    GameRewardResult logicAwarded(const LogicRound &round);
+
+    // Letter rain (see TrainingStoreLetterRain.cpp): the best hits per difficulty under
+    // "letterRain.best.<difficulty>", each settled round's result under
+    // "letterRain.result.<round id>".
+    /// One read: the most hits of a settled round at `difficulty`, 0 when none.
+    qint64 letterRainBest(ComputerDifficulty difficulty);
+    /// One write transaction: records the best and the result of a finished round and pays
+    /// a met target once; settling the round again returns its stored result. Throws
+    /// PairingFailure "请先完成本局字母雨。" for a round that is not finished.
+    GameRewardResult settleLetterRain(const LetterRainRound &round);
 
 private:
     /// Reads the whole ledger with its signature check; the events are dropped.

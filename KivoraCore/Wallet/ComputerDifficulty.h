@@ -35,4 +35,10 @@ inline QString difficultyLabel(ComputerDifficulty difficulty)
     return QStringLiteral("高");
 }
 
+/// The id of a game level: the difficulty word, "-" and the level number ("medium-7").
+inline QString levelID(ComputerDifficulty difficulty, qint64 number)
+{
+    return Json::encode(difficulty).toString() + u'-' + QString::number(number);
+}
+
 } // namespace kivora

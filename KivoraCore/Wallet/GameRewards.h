@@ -69,6 +69,15 @@ struct GameRewards {
     static GameRewardResult grantWin(const MiniGameKind &kind, ComputerDifficulty difficulty, qint64 level,
                                      Database &database);
 
+    /// The quote shown before a level is won: 0 "本关已通关" when its "game_win:" event
+    /// exists, else the prize offer at `date`. Writes nothing.
+    static GameRewardResult levelQuote(const MiniGameKind &kind, ComputerDifficulty difficulty, qint64 level,
+                                       Date date, Database &database);
+    /// Books a game win that names its own event: one "gameWin" event with `id`, `stars`
+    /// tickets and `note`, dated `now` on its family day under the rules in force. Used by
+    /// games that pay each puzzle or round once (a Sudoku, a fruit code, a letter-rain round).
+    static void appendWin(const QString &id, qint64 stars, const QString &note, Date now, Database &database);
+
     /// The offer line: `prefix` + "可得 N 张心愿券", then " · 今日剩余额度" for a partial prize
     /// under the daily limit, else " · " + the reason when there is one.
     static QString offerText(const QString &prefix, qint64 amount, const QString &reason);

@@ -36,6 +36,11 @@ qint64 gameTicketsOfDay(const QString &day, Database &database)
     return total;
 }
 
+bool isLevelWon(const QString &winID, Database &database)
+{
+    return database.fetchScalar<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM rewardEvent WHERE id=?)"), {winID});
+}
+
 QString winNote(const MiniGameKind &kind, ComputerDifficulty difficulty, qint64 level)
 {
     return kind.title() + QStringLiteral(" · ") + difficultyLabel(difficulty) + QStringLiteral("难度第 ")
@@ -71,19 +76,32 @@ GameRewardResult GameRewards::prizeOffer(const MiniGameKind &kind, ComputerDiffi
     return {prizeForDifficulty, QString()};
 }
 
+GameRewardResult GameRewards::levelQuote(const MiniGameKind &kind, ComputerDifficulty difficulty, qint64 level,
+                                         Date date, Database &database)
+{
+    if (isLevelWon(WalletEventID::gameWin(kind.id(), difficulty, level), database))
+        return refusal("本关已通关");
+    return prizeOffer(kind, difficulty, date, database);
+}
+
 GameRewardResult GameRewards::grantWin(const MiniGameKind &kind, ComputerDifficulty difficulty, qint64 level,
                                        Database &database)
 {
     const QString id = WalletEventID::gameWin(kind.id(), difficulty, level);
-    if (database.fetchScalar<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM rewardEvent WHERE id=?)"), {id}))
+    if (isLevelWon(id, database))
         return refusal("本关已通关");
     const Date now = Date::now();
     const GameRewardResult offer = prizeOffer(kind, difficulty, now, database);
-    const AppliedRewards applied = WalletLedger::appliedRewards(database);
-    WalletLedger::append({id, WalletEvent::Kind::gameWin, now, applied.rules.familyDay(now), offer.amount, 0,
-                          winNote(kind, difficulty, level), applied.generation, std::nullopt},
-                         database);
+    appendWin(id, offer.amount, winNote(kind, difficulty, level), now, database);
     return offer;
+}
+
+void GameRewards::appendWin(const QString &id, qint64 stars, const QString &note, Date now, Database &database)
+{
+    const AppliedRewards applied = WalletLedger::appliedRewards(database);
+    WalletLedger::append({id, WalletEvent::Kind::gameWin, now, applied.rules.familyDay(now), stars, 0, note,
+                          applied.generation, std::nullopt},
+                         database);
 }
 
 } // namespace kivora

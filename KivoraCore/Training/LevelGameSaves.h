@@ -1,0 +1,52 @@
+#pragma once
+
+#include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Wallet/RewardState.h"
+
+#include <QString>
+
+#include <optional>
+
+/// The saves of a game with a level table (Sokoban, Huarong): one saved game per level
+/// under `gamePrefix` + the level id, the level opened last under `activeKey`. Both run
+/// inside the caller's write transaction.
+namespace kivora::LevelGameSaves {
+
+/// The saved game of `level`, else of the level opened last, else of the table's first
+/// level; a level without a saved game starts fresh and is saved. Writes the active level
+/// only when it changes.
+template <class Game, class Level>
+Game load(const std::optional<Level> &level, const QString &activeKey, const QString &gamePrefix, Database &database)
+{
+    const std::optional<Level> active = RewardState::read<Level>(activeKey, database);
+    const Level chosen = level.value_or(active.value_or(Level::all().first()));
+    if (active != chosen)
+        RewardState::write(chosen, activeKey, database);
+    const QString key = gamePrefix + chosen.id();
+    if (const std::optional<Game> stored = RewardState::read<Game>(key, database))
+        return *stored;
+    const Game game = Game::fresh(chosen);
+    RewardState::write(game, key, database);
+    return game;
+}
+
+/// Runs `apply(storedGame)` on the saved game of `game`'s level when it still has `game`'s
+/// id and revision; an applied action (apply returns true) raises the revision and is
+/// saved. Returns the saved game as it now stands. Throws PairingFailure `missing` when
+/// the level has no saved game.
+template <class Game, class Apply>
+Game save(const Game &game, const QString &gamePrefix, const QString &missing, Database &database, Apply &&apply)
+{
+    const QString key = gamePrefix + game.level.id();
+    std::optional<Game> stored = RewardState::read<Game>(key, database);
+    if (!stored)
+        throw PairingFailure(missing);
+    if (stored->id != game.id || stored->revision != game.revision || !apply(*stored))
+        return *stored;
+    stored->revision += 1;
+    RewardState::write(*stored, key, database);
+    return *stored;
+}
+
+} // namespace kivora::LevelGameSaves

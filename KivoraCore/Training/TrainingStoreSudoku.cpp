@@ -1,0 +1,68 @@
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Wallet/GameRewards.h"
+#include "KivoraCore/Wallet/RewardState.h"
+#include "KivoraCore/Wallet/WalletEventID.h"
+
+namespace kivora {
+
+namespace {
+
+const QString sudokuKey = QStringLiteral("sudoku");
+
+PairingFailure sudokuReplaced()
+{
+    return PairingFailure(QStringLiteral("数独题目已更新，请重新打开。"));
+}
+
+/// The wallet's answer for a solved puzzle; a paid answer is booked under the puzzle's id.
+GameRewardResult settleSudoku(const SudokuGame &game, Database &database)
+{
+    const Date now = Date::now();
+    const GameRewardResult offer = GameRewards::prizeOffer(MiniGameKind::sudoku(), game.difficulty, now, database);
+    if (offer.amount >= 1) {
+        const QString note = QStringLiteral("数独 · ") + difficultyLabel(game.difficulty) + QStringLiteral("难度解出");
+        GameRewards::appendWin(WalletEventID::gameWin(WalletEventID::uuidText(game.id)), offer.amount, note, now,
+                               database);
+    }
+    return offer;
+}
+
+} // namespace
+
+std::optional<SudokuGame> TrainingStore::loadSudoku()
+{
+    return read([](Database &database) { return RewardState::read<SudokuGame>(sudokuKey, database); });
+}
+
+SudokuGame TrainingStore::newSudoku(ComputerDifficulty difficulty, const std::optional<QUuid> &expected)
+{
+    return write([&](Database &database) {
+        const std::optional<SudokuGame> stored = RewardState::read<SudokuGame>(sudokuKey, database);
+        if ((stored ? std::optional<QUuid>(stored->id) : std::nullopt) != expected)
+            throw sudokuReplaced();
+        const SudokuGame game = SudokuGame::random(difficulty);
+        RewardState::write(game, sudokuKey, database);
+        return game;
+    });
+}
+
+SudokuGame TrainingStore::saveSudoku(int digit, int index, const SudokuGame &game)
+{
+    return write([&](Database &database) {
+        std::optional<SudokuGame> stored = RewardState::read<SudokuGame>(sudokuKey, database);
+        if (!stored || stored->id != game.id)
+            throw sudokuReplaced();
+        if (digit < 0 || digit > 9 || index < 0 || index >= stored->cells.size() || stored->clues.value(index) != 0)
+            throw PairingFailure(QStringLiteral("请选择空格并填入 1 至 9。"));
+        if (stored->prize || stored->cells[index] == digit)
+            return *stored;
+        stored->cells[index] = digit;
+        if (stored->isSolved())
+            stored->prize = settleSudoku(*stored, database);
+        RewardState::write(*stored, sudokuKey, database);
+        return *stored;
+    });
+}
+
+} // namespace kivora
