@@ -68,8 +68,11 @@ void CloudWorker::serve()
 {
     for (;;) {
         const auto watchEnd = std::chrono::steady_clock::now() + cloudWorkerWatchTime;
-        while (m_queued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < watchEnd)
-            std::this_thread::yield();
+        // A busy watch: yielding here would hand the processor to others for a whole slice.
+        for (int turn = 0; m_queued.load(std::memory_order_acquire) == 0; ++turn) {
+            if (turn % 64 == 0 && std::chrono::steady_clock::now() >= watchEnd)
+                break;
+        }
         std::function<void()> job;
         {
             std::unique_lock lock(m_mutex);

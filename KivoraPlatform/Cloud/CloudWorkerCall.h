@@ -52,8 +52,8 @@ public:
     bool await_ready() const noexcept
     {
         const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (m_answer->phase.load(std::memory_order_acquire) != CloudWorkerAnswer<Result>::Done) {
-            if (std::chrono::steady_clock::now() >= deadline)
+        for (int turn = 1; m_answer->phase.load(std::memory_order_acquire) != CloudWorkerAnswer<Result>::Done; ++turn) {
+            if (turn % 64 == 0 && std::chrono::steady_clock::now() >= deadline)
                 return false;
         }
         return true;
