@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QMutex>
 
-#include <chrono>
 
 namespace kivora {
 
@@ -36,9 +35,6 @@ void remember(const QString &folder, qint64 storeID)
 }
 } // namespace CloudStoreIdentities
 
-// How long the thread watches for the next block before it sleeps.
-constexpr std::chrono::microseconds cloudWorkerWatchTime{200};
-
 CloudWorker::CloudWorker(const QString &folder) : m_folder(folder), m_thread([this] { serve(); }) {}
 
 CloudWorker::~CloudWorker()
@@ -57,7 +53,6 @@ void CloudWorker::post(std::function<void()> job)
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
-        m_queued.fetch_add(1, std::memory_order_release);
         sleeping = m_sleeping;
     }
     if (sleeping)
@@ -67,12 +62,6 @@ void CloudWorker::post(std::function<void()> job)
 void CloudWorker::serve()
 {
     for (;;) {
-        const auto watchEnd = std::chrono::steady_clock::now() + cloudWorkerWatchTime;
-        // A busy watch: yielding here would hand the processor to others for a whole slice.
-        for (int turn = 0; m_queued.load(std::memory_order_acquire) == 0; ++turn) {
-            if (turn % 64 == 0 && std::chrono::steady_clock::now() >= watchEnd)
-                break;
-        }
         std::function<void()> job;
         {
             std::unique_lock lock(m_mutex);
@@ -83,7 +72,6 @@ void CloudWorker::serve()
                 break; // stopping, and every queued block has run
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
-            m_queued.fetch_sub(1, std::memory_order_relaxed);
         }
         job();
     }

@@ -21,9 +21,6 @@ namespace kivora {
 /// as the CloudError it threw. Awaiting the returned call (co_await) resumes the caller on
 /// its own thread and rethrows a block's exception with its original type.
 ///
-/// After a block the thread watches for the next one for a moment before it sleeps: a
-/// caller that awaits one operation after another then costs no thread wake-up each time.
-///
 /// A process makes a new store in a folder only the first time it opens one there. When the
 /// database file is later found removed or replaced (CloudSqlite), the worker opens the
 /// folder's store again only if it is the same store (the same store id, say after the
@@ -63,7 +60,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
-    std::atomic<int> m_queued{0};
     bool m_sleeping = false;
     bool m_stopping = false;
     // Started last, once everything it uses exists.

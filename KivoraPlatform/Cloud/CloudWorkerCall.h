@@ -5,7 +5,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <chrono>
 #include <coroutine>
 #include <exception>
 #include <memory>
@@ -36,27 +35,17 @@ struct CloudWorkerAnswer {
 };
 
 /// A block of store work handed to the worker, awaited once with co_await: the awaiting
-/// coroutine resumes on its own thread with the block's result, or its exception.
-///
-/// A store block usually ends within microseconds. The awaiting thread first watches for
-/// the answer for at most `patience`, so that a quick answer needs no trip through the
-/// event loop; after that it suspends, and the answer resumes it through its thread's event
-/// dispatcher. The wait is bounded so that the GUI thread stays responsive.
+/// coroutine resumes on its own thread with the block's result, or its exception. When the
+/// answer is there before the coroutine suspends, it goes on at once; otherwise the answer
+/// resumes it through its thread's event dispatcher (one queued call, no watcher object).
 template <typename Result>
 class CloudWorkerCall {
 public:
-    static constexpr std::chrono::microseconds patience{50};
-
     explicit CloudWorkerCall(std::shared_ptr<CloudWorkerAnswer<Result>> answer) : m_answer(std::move(answer)) {}
 
     bool await_ready() const noexcept
     {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        for (int turn = 1; m_answer->phase.load(std::memory_order_acquire) != CloudWorkerAnswer<Result>::Done; ++turn) {
-            if (turn % 64 == 0 && std::chrono::steady_clock::now() >= deadline)
-                return false;
-        }
-        return true;
+        return m_answer->phase.load(std::memory_order_acquire) == CloudWorkerAnswer<Result>::Done;
     }
 
     bool await_suspend(std::coroutine_handle<> handle) noexcept
