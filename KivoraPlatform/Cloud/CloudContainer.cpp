@@ -90,7 +90,7 @@ QCoro::Task<void> CloudContainer::deliverPendingPushes()
 
 QCoro::Task<QString> CloudContainer::setAsideDamagedStore()
 {
-    QFuture<QString> setAside = m_session->worker().setAsideDamagedStore();
+    CloudWorkerCall<QString> setAside = m_session->worker().setAsideDamagedStore();
     co_return co_await setAside;
 }
 

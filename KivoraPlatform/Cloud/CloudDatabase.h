@@ -29,13 +29,15 @@ class CloudSession;
 /// single records come back as values inside the results. A handle is cheap to copy and
 /// keeps what it needs alive while an operation runs.
 ///
-/// Awaiting: await an operation directly, `CloudRecord record = co_await
-/// container.privateDatabase().fetchRecord(id);`. Every operation takes its arguments by
-/// value and starts at once, so the handle, the arguments and the task may all be
-/// temporaries of the co_await expression. What g++ 12 gets wrong inside a co_await
-/// expression is narrower, and it is the caller's own code: a lambda with captures there is
-/// destroyed twice, and a braced list ({a, b}) does not compile. Put such a lambda or list in
-/// a named variable first. The single-record forms (fetchRecord, saveRecord) need no list.
+/// Awaiting: await an operation directly, as in `CloudRecord record = co_await
+/// container.privateDatabase().fetchRecord({name, zone});`. Every operation takes its
+/// arguments by value and starts at once, and the interface's value types have
+/// constructors, so the handle, the arguments (braced ones too) and the task may all be
+/// temporaries of the co_await expression. What g++ 12 gets wrong there is the caller's own
+/// code: a lambda with captures, or a braced temporary of an aggregate (a struct without
+/// constructors), inside a co_await expression is destroyed twice; a braced list ({a, b} for
+/// a QList) does not compile. Put those in a named variable first. The single-record forms
+/// (fetchRecord, saveRecord) need no list.
 class CloudDatabase {
 public:
     CloudDatabase(std::shared_ptr<CloudSession> session, CloudDatabaseScope scope);

@@ -11,13 +11,21 @@ CloudFaults::CloudFaults(const QString &folder)
 
 CloudFaults::~CloudFaults() = default;
 
+namespace CloudFaultsPlanting {
+CloudFault fault(CloudOperation operation, std::optional<QString> account, int count)
+{
+    CloudFault planted;
+    planted.operation = operation;
+    planted.account = std::move(account);
+    planted.count = count;
+    return planted;
+}
+} // namespace CloudFaultsPlanting
+
 void CloudFaults::failNext(CloudOperation operation, CloudErrorCode code, int count,
                            std::optional<double> retryAfterSeconds, std::optional<QString> account)
 {
-    CloudFault fault;
-    fault.operation = operation;
-    fault.account = std::move(account);
-    fault.count = count;
+    CloudFault fault = CloudFaultsPlanting::fault(operation, std::move(account), count);
     fault.code = code;
     fault.retryAfterSeconds = retryAfterSeconds;
     m_store->addFault(fault);
@@ -25,20 +33,14 @@ void CloudFaults::failNext(CloudOperation operation, CloudErrorCode code, int co
 
 void CloudFaults::dropResults(CloudOperation operation, int count, std::optional<QString> account)
 {
-    CloudFault fault;
-    fault.operation = operation;
-    fault.account = std::move(account);
-    fault.count = count;
+    CloudFault fault = CloudFaultsPlanting::fault(operation, std::move(account), count);
     fault.dropResults = true;
     m_store->addFault(fault);
 }
 
 void CloudFaults::delayNext(CloudOperation operation, int milliseconds, int count, std::optional<QString> account)
 {
-    CloudFault fault;
-    fault.operation = operation;
-    fault.account = std::move(account);
-    fault.count = count;
+    CloudFault fault = CloudFaultsPlanting::fault(operation, std::move(account), count);
     fault.delayMilliseconds = milliseconds;
     m_store->addFault(fault);
 }
@@ -46,10 +48,7 @@ void CloudFaults::delayNext(CloudOperation operation, int milliseconds, int coun
 void CloudFaults::failRecord(CloudOperation operation, const QString &recordName, CloudErrorCode code,
                              std::optional<double> retryAfterSeconds, int count, std::optional<QString> account)
 {
-    CloudFault fault;
-    fault.operation = operation;
-    fault.account = std::move(account);
-    fault.count = count;
+    CloudFault fault = CloudFaultsPlanting::fault(operation, std::move(account), count);
     fault.code = code;
     fault.retryAfterSeconds = retryAfterSeconds;
     fault.recordName = recordName;
@@ -70,10 +69,7 @@ void CloudFaults::failZone(const QString &account, const QString &zoneOwner, con
 
 void CloudFaults::omitServerRecords(int count, std::optional<QString> account)
 {
-    CloudFault fault;
-    fault.operation = CloudOperation::ModifyRecords;
-    fault.account = std::move(account);
-    fault.count = count;
+    CloudFault fault = CloudFaultsPlanting::fault(CloudOperation::ModifyRecords, std::move(account), count);
     fault.omitServerRecord = true;
     m_store->addFault(fault);
 }

@@ -16,4 +16,11 @@ enum class CloudOperation : int {
     ParticipantLookup = 10,
 };
 
+/// Whether operations of this kind only read (one read transaction serves them).
+constexpr bool cloudOperationOnlyReads(CloudOperation operation)
+{
+    return operation == CloudOperation::FetchRecords || operation == CloudOperation::ZoneChanges
+        || operation == CloudOperation::DatabaseChanges;
+}
+
 } // namespace kivora

@@ -86,7 +86,7 @@ QCoro::Task<> CloudPushWatcher::check()
             found.status = store.accountStatus(caller.account);
             return found;
         };
-        QFuture<Seen> lookup = session->worker().run(std::move(look));
+        CloudWorkerCall<Seen> lookup = session->worker().run(std::move(look));
         Seen seen;
         try {
             seen = co_await lookup;

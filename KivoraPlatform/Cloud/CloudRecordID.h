@@ -5,11 +5,16 @@
 #include <QHashFunctions>
 #include <QString>
 
+#include <utility>
+
 namespace kivora {
 
 /// Names one record: its name inside its zone. Names are plain data; the store never reads
-/// them as anything but text.
+/// them as anything but text. No aggregate, for the reason CloudZoneID gives.
 struct CloudRecordID {
+    CloudRecordID() = default;
+    CloudRecordID(QString recordName, CloudZoneID zoneID) : recordName(std::move(recordName)), zoneID(std::move(zoneID)) {}
+
     QString recordName;
     CloudZoneID zoneID;
 

@@ -54,7 +54,8 @@ private:
 template <typename Result, typename Work>
 QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work)
 {
-    // No temporaries inside co_await expressions here: g++ 12 destroys some of them twice.
+    // The blocks are lambdas: each in a named variable, never inside a co_await expression
+    // (g++ 12 destroys such a lambda twice).
     struct Outcome {
         std::optional<CloudFault> fault;
         std::optional<Result> result;
@@ -62,6 +63,12 @@ QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session,
     const CloudCaller caller = session->caller();
     auto firstBlock = [caller, operation, work](CloudStore &store) {
         Outcome first;
+        const std::unique_ptr<CloudStore, void (*)(CloudStore *)> ending(&store, [](CloudStore *used) {
+            used->endOperation();
+        });
+        if (cloudOperationOnlyReads(operation)
+            && store.readWithoutFaults(caller.account, [&] { first.result = work(store, caller); }))
+            return first;
         first.fault = store.takeFault(operation, caller.account);
         if (first.fault && first.fault->delayMilliseconds > 0)
             return first;
@@ -69,7 +76,7 @@ QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session,
         first.result = work(store, caller);
         return first;
     };
-    QFuture<Outcome> firstRun = session->m_worker.run(std::move(firstBlock));
+    CloudWorkerCall<Outcome> firstRun = session->m_worker.run(std::move(firstBlock));
     Outcome outcome = co_await firstRun;
     if (!outcome.result) {
         QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(outcome.fault->delayMilliseconds));
@@ -78,7 +85,7 @@ QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session,
             raise(fault);
             return work(store, caller);
         };
-        QFuture<Result> secondRun = session->m_worker.run(std::move(secondBlock));
+        CloudWorkerCall<Result> secondRun = session->m_worker.run(std::move(secondBlock));
         outcome.result = co_await secondRun;
     }
     if (outcome.fault)

@@ -210,20 +210,34 @@ void CloudSqlite::runQuietly(const char *sql) noexcept
 
 CloudSqlite::Transaction::Transaction(CloudSqlite &connection, Kind kind) : m_connection(connection)
 {
+    if (connection.m_openTransaction) {
+        if (kind == Kind::Write && *connection.m_openTransaction == Kind::Read)
+            throw CloudError::local(QStringLiteral("Cloud store: a write inside a read transaction"));
+        m_nested = true;
+        return;
+    }
     connection.requireInPlace();
     connection.run(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    connection.m_openTransaction = kind;
 }
 
 CloudSqlite::Transaction::~Transaction()
 {
-    if (m_open)
-        m_connection.runQuietly("ROLLBACK");
+    if (!m_open || m_nested)
+        return;
+    m_connection.runQuietly("ROLLBACK");
+    m_connection.m_openTransaction.reset();
 }
 
 void CloudSqlite::Transaction::commit()
 {
-    m_connection.run("COMMIT");
+    if (m_nested) {
+        m_open = false;
+        return;
+    }
+    m_connection.run("COMMIT"); // when it fails, the transaction is still open: rolled back
     m_open = false;
+    m_connection.m_openTransaction.reset();
     // A commit into a file that was removed meanwhile is not reported as done.
     m_connection.requireInPlace();
 }

@@ -100,7 +100,9 @@ public:
     bool hasMoved() const { return m_moved; }
 
     /// One transaction: immediate (write lock taken at once) or deferred; rolled back when
-    /// it goes out of scope uncommitted.
+    /// it goes out of scope uncommitted. A transaction begun while one is open is part of
+    /// that one (its commit and rollback are the outer one's); only a read may be nested in
+    /// a read.
     class Transaction {
     public:
         enum class Kind { Read, Write };
@@ -113,6 +115,7 @@ public:
     private:
         CloudSqlite &m_connection;
         bool m_open = true;
+        bool m_nested = false;
     };
 
 private:
@@ -130,6 +133,8 @@ private:
     QByteArray m_encodedPath;
     sqlite3 *m_database = nullptr;
     QHash<const char *, sqlite3_stmt *> m_statements;
+    /// Kind of the outermost open transaction, if any.
+    std::optional<Transaction::Kind> m_openTransaction;
     FileIdentity m_identity;
     bool m_moved = false;
 };

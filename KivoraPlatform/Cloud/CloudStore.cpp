@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace kivora {
 
@@ -139,6 +140,8 @@ void CloudStore::ensureAccount(const QString &account)
 
 CloudAccountStatus CloudStore::accountStatus(const QString &account)
 {
+    if (m_operationStatus && m_operationAccount == account)
+        return *std::exchange(m_operationStatus, std::nullopt);
     ensureAccount(account);
     auto select = m_database.prepare("SELECT status FROM accounts WHERE name = ?");
     select.bind(account);
@@ -830,10 +833,23 @@ void CloudStore::addFault(const CloudFault &fault)
 
 std::optional<CloudFault> CloudStore::takeFault(CloudOperation operation, const QString &account)
 {
-    m_faultsPlanted = CloudFaultTable::anyPlanted(m_database);
+    ensureAccount(account);
+    readStatusAndFaults(account);
     if (!m_faultsPlanted)
         return std::nullopt;
     return CloudFaultTable::take(m_database, operation, account);
+}
+
+void CloudStore::readStatusAndFaults(const QString &account)
+{
+    // One read for both: whether faults are planted, and the account's status, which the
+    // operation's own check then takes from here instead of reading it again.
+    auto select = m_database.prepare("SELECT status, EXISTS(SELECT 1 FROM faults) FROM accounts WHERE name = ?");
+    select.bind(account);
+    const bool found = select.next();
+    m_operationStatus = found ? CloudAccountStatus(select.integer(0)) : CloudAccountStatus::CouldNotDetermine;
+    m_operationAccount = account;
+    m_faultsPlanted = found && select.integer(1) != 0;
 }
 
 CloudZoneRow CloudStore::resolveZone(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID,

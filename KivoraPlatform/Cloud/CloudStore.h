@@ -123,8 +123,16 @@ public:
     void addFault(const CloudFault &fault);
     /// The planted fault of the whole operation about to run, if any. Also notes whether
     /// any fault is planted at all, so that the operation looks for record and zone faults
-    /// only then.
+    /// only then, and the account's status for the operation's first status check.
     std::optional<CloudFault> takeFault(CloudOperation operation, const QString &account);
+    /// Forgets the status read by takeFault, once the operation has run.
+    void endOperation() { m_operationStatus.reset(); }
+    /// Runs `work`, an operation that only reads, in one read transaction together with the
+    /// check for planted faults and the account's status: a read then costs one
+    /// transaction. Gives false, having run nothing, when faults are planted: the caller
+    /// then takes its fault (takeFault) and runs the operation the usual way.
+    template <typename Work>
+    bool readWithoutFaults(const QString &account, Work work);
     void clearFaults();
     void expireChangeTokens();
 
@@ -134,6 +142,8 @@ private:
     class WriteTransaction;
 
     void ensureAccount(const QString &account);
+    /// Reads the account's status and whether faults are planted (see takeFault).
+    void readStatusAndFaults(const QString &account);
     qint64 counter(const char *name);
     void touchPushSignal() const;
     /// The zone, as CloudZoneAccess::resolve gives it, unless a test planted a zone fault.
@@ -171,6 +181,21 @@ private:
     QSet<QString> m_knownAccounts;
     /// Some test fault is planted (set by takeFault at the start of each operation).
     bool m_faultsPlanted = false;
+    /// The status takeFault read, for the operation's first status check only.
+    std::optional<CloudAccountStatus> m_operationStatus;
+    QString m_operationAccount;
 };
+
+template <typename Work>
+bool CloudStore::readWithoutFaults(const QString &account, Work work)
+{
+    ensureAccount(account);
+    CloudSqlite::Transaction transaction(m_database, CloudSqlite::Transaction::Kind::Read);
+    readStatusAndFaults(account);
+    if (m_faultsPlanted)
+        return false;
+    work();
+    return true;
+}
 
 } // namespace kivora

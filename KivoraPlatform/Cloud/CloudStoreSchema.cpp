@@ -16,6 +16,9 @@ namespace kivora::CloudStoreSchema {
 // subscriptions:     database subscriptions of each account and database.
 // database_changes:  per account and database, the last change of each zone it sees.
 // pushes:            silent pushes waiting for the processes of an account.
+// Tables keyed by their primary key alone are WITHOUT ROWID: a change then writes one
+// B-tree page instead of the table's and its key index's (stores made before keep the
+// older form, which the same statements serve).
 // faults:            failures that tests asked for: of whole operations, of one record
 //                    ("record"), or of every use of one zone ("zone", "zone_owner").
 const char *const statements = R"SQL(
@@ -30,11 +33,11 @@ CREATE TABLE IF NOT EXISTS records(
   zone INTEGER NOT NULL REFERENCES zones(id) ON DELETE CASCADE, name TEXT NOT NULL,
   type TEXT NOT NULL, fields BLOB NOT NULL, tag TEXT NOT NULL, created REAL NOT NULL,
   modified REAL NOT NULL, creator TEXT NOT NULL, modifier TEXT NOT NULL, seq INTEGER NOT NULL,
-  PRIMARY KEY(zone, name));
+  PRIMARY KEY(zone, name)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS records_by_change ON records(zone, seq);
 CREATE TABLE IF NOT EXISTS tombstones(
   zone INTEGER NOT NULL REFERENCES zones(id) ON DELETE CASCADE, name TEXT NOT NULL,
-  type TEXT NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY(zone, name));
+  type TEXT NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY(zone, name)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS tombstones_by_change ON tombstones(zone, seq);
 CREATE TABLE IF NOT EXISTS shares(
   zone INTEGER PRIMARY KEY REFERENCES zones(id) ON DELETE CASCADE, token TEXT NOT NULL UNIQUE);
@@ -46,7 +49,7 @@ CREATE TABLE IF NOT EXISTS subscriptions(
   PRIMARY KEY(account, scope, id));
 CREATE TABLE IF NOT EXISTS database_changes(
   account TEXT NOT NULL, scope INTEGER NOT NULL, owner TEXT NOT NULL, zone TEXT NOT NULL,
-  seq INTEGER NOT NULL, deleted INTEGER NOT NULL, PRIMARY KEY(account, scope, owner, zone));
+  seq INTEGER NOT NULL, deleted INTEGER NOT NULL, PRIMARY KEY(account, scope, owner, zone)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS pushes(
   id INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT NOT NULL, scope INTEGER NOT NULL,
   subscription TEXT NOT NULL, origin TEXT NOT NULL, created REAL NOT NULL);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 
+
 namespace kivora {
 
 /// The store each folder held when this process first opened it (or made it anew after
@@ -34,16 +35,47 @@ void remember(const QString &folder, qint64 storeID)
 }
 } // namespace CloudStoreIdentities
 
-CloudWorker::CloudWorker(const QString &folder) : m_folder(folder), m_pool(std::make_unique<QThreadPool>())
-{
-    m_pool->setMaxThreadCount(1);
-    m_pool->setExpiryTimeout(-1);
-}
+CloudWorker::CloudWorker(const QString &folder) : m_folder(folder), m_thread([this] { serve(); }) {}
 
 CloudWorker::~CloudWorker()
 {
-    m_pool->waitForDone();
-    m_pool.reset();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void CloudWorker::post(std::function<void()> job)
+{
+    bool sleeping = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        sleeping = m_sleeping;
+    }
+    if (sleeping)
+        m_wake.notify_one();
+}
+
+void CloudWorker::serve()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_sleeping = true;
+            m_wake.wait(lock, [this] { return !m_jobs.empty() || m_stopping; });
+            m_sleeping = false;
+            if (m_jobs.empty())
+                break; // stopping, and every queued block has run
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+    m_store.reset(); // closed on the thread that used it
 }
 
 CloudStore &CloudWorker::store()
@@ -95,7 +127,7 @@ QString CloudWorker::setAsideOnThread()
     return aside;
 }
 
-QFuture<QString> CloudWorker::setAsideDamagedStore()
+CloudWorkerCall<QString> CloudWorker::setAsideDamagedStore()
 {
     return runOnThread([this] { return setAsideOnThread(); });
 }

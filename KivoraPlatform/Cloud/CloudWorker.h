@@ -1,21 +1,24 @@
 #pragma once
 
 #include "KivoraPlatform/Cloud/CloudStore.h"
+#include "KivoraPlatform/Cloud/CloudWorkerCall.h"
 
-#include <QFuture>
-#include <QPromise>
 #include <QString>
-#include <QThreadPool>
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 
 namespace kivora {
 
 /// Runs store work off the caller's thread, one block at a time, on a thread of its own.
 /// The store is opened on that thread on first use; a failure to open reaches every block
-/// as the CloudError it threw. Awaiting the returned future (QCoro) resumes the caller on
+/// as the CloudError it threw. Awaiting the returned call (co_await) resumes the caller on
 /// its own thread and rethrows a block's exception with its original type.
 ///
 /// A process makes a new store in a folder only the first time it opens one there. When the
@@ -26,7 +29,7 @@ namespace kivora {
 class CloudWorker {
 public:
     explicit CloudWorker(const QString &folder);
-    /// Waits for the queued blocks.
+    /// Runs the queued blocks, then ends the thread.
     ~CloudWorker();
     CloudWorker(const CloudWorker &) = delete;
     CloudWorker &operator=(const CloudWorker &) = delete;
@@ -34,16 +37,18 @@ public:
     const QString &folder() const { return m_folder; }
 
     template <typename Block>
-    QFuture<std::invoke_result_t<Block &, CloudStore &>> run(Block block);
+    CloudWorkerCall<std::invoke_result_t<Block &, CloudStore &>> run(Block block);
 
     /// Moves a damaged database aside (CloudFolder::setAsideDatabase) and makes a new, empty
     /// store in the folder; gives the path the damaged file now has. Fails with a local
     /// CloudError, and moves nothing, when the database is not damaged.
-    QFuture<QString> setAsideDamagedStore();
+    CloudWorkerCall<QString> setAsideDamagedStore();
 
 private:
     template <typename Block>
-    QFuture<std::invoke_result_t<Block &>> runOnThread(Block block);
+    CloudWorkerCall<std::invoke_result_t<Block &>> runOnThread(Block block);
+    void post(std::function<void()> job);
+    void serve();
     /// The store; only called on the worker's thread.
     CloudStore &store();
     std::unique_ptr<CloudStore> openStore();
@@ -52,34 +57,37 @@ private:
 
     QString m_folder;
     std::unique_ptr<CloudStore> m_store;
-    // Declared last so that it is destroyed first, finishing the blocks while the store exists.
-    std::unique_ptr<QThreadPool> m_pool;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_sleeping = false;
+    bool m_stopping = false;
+    // Started last, once everything it uses exists.
+    std::thread m_thread;
 };
 
 template <typename Block>
-QFuture<std::invoke_result_t<Block &>> CloudWorker::runOnThread(Block block)
+CloudWorkerCall<std::invoke_result_t<Block &>> CloudWorker::runOnThread(Block block)
 {
     using Result = std::invoke_result_t<Block &>;
-    auto promise = std::make_shared<QPromise<Result>>();
-    promise->start();
-    QFuture<Result> future = promise->future();
-    m_pool->start([promise, block = std::move(block)]() mutable {
+    auto answer = std::make_shared<CloudWorkerAnswer<Result>>();
+    post([answer, block = std::move(block)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
                 block();
             } else {
-                promise->addResult(block());
+                answer->value = block();
             }
         } catch (...) {
-            promise->setException(std::current_exception());
+            answer->error = std::current_exception();
         }
-        promise->finish();
+        answer->finish();
     });
-    return future;
+    return CloudWorkerCall<Result>(answer);
 }
 
 template <typename Block>
-QFuture<std::invoke_result_t<Block &, CloudStore &>> CloudWorker::run(Block block)
+CloudWorkerCall<std::invoke_result_t<Block &, CloudStore &>> CloudWorker::run(Block block)
 {
     return runOnThread([this, block = std::move(block)]() mutable { return block(store()); });
 }

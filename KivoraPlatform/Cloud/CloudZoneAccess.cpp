@@ -43,7 +43,7 @@ QList<CloudZoneID> CloudZoneAccess::visibleZones(const CloudCaller &caller, Clou
         auto select = m_database.prepare("SELECT name FROM zones WHERE owner = ? ORDER BY name");
         select.bind(caller.account);
         while (select.next())
-            zones.append({select.text(0), QString::fromLatin1(CloudZoneID::currentUserDefaultName)});
+            zones.append(CloudZoneID(select.text(0)));
         return zones;
     }
     auto select = m_database.prepare(
@@ -51,7 +51,7 @@ QList<CloudZoneID> CloudZoneAccess::visibleZones(const CloudCaller &caller, Clou
         "WHERE participants.account = ? AND participants.acceptance = ? ORDER BY zones.owner, zones.name");
     select.bind(caller.account, int(CloudShareParticipant::AcceptanceStatus::Accepted));
     while (select.next())
-        zones.append({select.text(0), select.text(1)});
+        zones.append(CloudZoneID(select.text(0), select.text(1)));
     return zones;
 }
 

@@ -1,5 +1,7 @@
 // Saves and fetches per second through the cloud stand-in, and the delay of a push from
 // one process to another, beside plain SQLite inserts and selects measured in the same run.
+// The goal: a save at most 3 times a plain insert of the same durability (WAL, synchronous
+// NORMAL, one transaction each), a fetch at most 3 times a plain select of the row.
 //
 // bench_cloud                      runs the benchmark
 // bench_cloud listen <folder> <account>   (internal) the other process: prints the receipt time of each push
@@ -79,11 +81,13 @@ void plainSqlite(const QString &path)
     const qint64 insertNs = timer.nsecsElapsed();
     sqlite3_stmt *select = nullptr;
     sqlite3_prepare_v2(db, "SELECT body FROM t WHERE name = ?", -1, &select, nullptr);
+    qint64 bodyBytes = 0; // the row is read, as a fetch reads it
     timer.restart();
     for (int i = 0; i < operations; ++i) {
         const QByteArray name = "r" + QByteArray::number(i);
         sqlite3_bind_text(select, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_step(select);
+        if (sqlite3_step(select) == SQLITE_ROW)
+            bodyBytes += sqlite3_column_bytes(select, 0);
         sqlite3_reset(select);
     }
     const qint64 selectNs = timer.nsecsElapsed();
@@ -91,7 +95,8 @@ void plainSqlite(const QString &path)
     sqlite3_finalize(select);
     sqlite3_close(db);
     std::printf("anchor: plain SQLite inserts (one transaction each): %.0f/s\n", perSecond(operations, insertNs));
-    std::printf("anchor: plain SQLite selects by key:                 %.0f/s\n", perSecond(operations, selectNs));
+    std::printf("anchor: plain SQLite selects by key:                 %.0f/s (%lld bytes read)\n",
+                perSecond(operations, selectNs), static_cast<long long>(bodyBytes));
 }
 
 CloudRecord noteRecord(const CloudZoneID &zone, int index)
@@ -101,18 +106,29 @@ CloudRecord noteRecord(const CloudZoneID &zone, int index)
     return record;
 }
 
-void savesAndFetches(CloudContainer &container, const CloudZoneID &zone)
+// One coroutine awaits the operations one after another, as a caller does.
+QCoro::Task<qint64> timedSaves(CloudDatabase database, CloudZoneID zone)
 {
-    CloudDatabase database = container.privateDatabase();
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < operations; ++i)
-        finish(database.saveRecord(noteRecord(zone, i)));
-    const qint64 saveNs = timer.nsecsElapsed();
-    timer.restart();
+        co_await database.saveRecord(noteRecord(zone, i));
+    co_return timer.nsecsElapsed();
+}
+
+QCoro::Task<qint64> timedFetches(CloudDatabase database, CloudZoneID zone)
+{
+    QElapsedTimer timer;
+    timer.start();
     for (int i = 0; i < operations; ++i)
-        finish(database.fetchRecord({QStringLiteral("note-%1").arg(i), zone}));
-    const qint64 fetchNs = timer.nsecsElapsed();
+        co_await database.fetchRecord({QStringLiteral("note-%1").arg(i), zone});
+    co_return timer.nsecsElapsed();
+}
+
+void savesAndFetches(CloudContainer &container, const CloudZoneID &zone)
+{
+    const qint64 saveNs = finish(timedSaves(container.privateDatabase(), zone));
+    const qint64 fetchNs = finish(timedFetches(container.privateDatabase(), zone));
     std::printf("cloud saves (one record each, awaited):     %.0f/s\n", perSecond(operations, saveNs));
     std::printf("cloud fetches (one record each, awaited):   %.0f/s\n", perSecond(operations, fetchNs));
 }

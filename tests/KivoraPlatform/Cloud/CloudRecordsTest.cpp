@@ -131,6 +131,30 @@ private slots:
         }
     }
 
+    void operationsAreAwaitedDirectlyWithBracedArguments()
+    {
+        // Under g++ 12 a braced aggregate inside a co_await expression is destroyed twice:
+        // the interface's value types are no aggregates, so this form is safe.
+        CloudDatabase db = database();
+        const CloudZoneID zone = m_zone;
+        auto run = [db, zone]() mutable -> QCoro::Task<QStringList> {
+            QStringList texts;
+            for (int i = 0; i < 20; ++i) {
+                const QString name = QStringLiteral("record-awaited-directly-with-a-long-name-%1").arg(i);
+                CloudRecord record(QStringLiteral("KVNote"), {name, zone});
+                record.setValue(QStringLiteral("text"), name);
+                co_await db.saveRecord(record);
+                const CloudRecord fetched = co_await db.fetchRecord({name, {zone.zoneName, zone.ownerName}});
+                texts.append(fetched.valueAs<QString>(QStringLiteral("text")).value_or(QString()));
+            }
+            co_await db.saveSubscription({QStringLiteral("subscription-awaited-directly"), QStringLiteral("KVNote")});
+            co_return texts;
+        };
+        const QStringList texts = awaitCloud(run());
+        QCOMPARE(texts.size(), 20);
+        QCOMPARE(texts.last(), QStringLiteral("record-awaited-directly-with-a-long-name-19"));
+    }
+
     void atomicBatchIsAtomicPerZone()
     {
         const CloudZoneID other{QStringLiteral("ChildActivity")};
