@@ -77,6 +77,14 @@ private slots:
             e.note = QStringLiteral("\"quoted\" back\\slash a/b\nline\ttab\r\b\f") + QChar(1) + QChar(0x1f)
                 + QChar(0) + QChar(0x7f);
         });
+        // QString::fromUtf8 takes a leading U+FEFF for a byte-order mark and drops it.
+        QTest::newRow("texts that start with U+FEFF") << with([](WalletEvent &e) {
+            e.note = QChar(0xFEFF) + QStringLiteral("指法训练");
+            e.id = QChar(0xFEFF) + e.id;
+            e.day = QString(QChar(0xFEFF));
+        });
+        QTest::newRow("escaped note that starts with U+FEFF")
+            << with([](WalletEvent &e) { e.note = QString(QChar(0xFEFF)) + QChar(0xFEFF) + QStringLiteral("\"x\""); });
         QTest::newRow("characters beyond the BMP") << with([](WalletEvent &e) { e.note = QStringLiteral("兑换 🎁 礼物 é"); });
         QTest::newRow("empty texts") << with([](WalletEvent &e) {
             e.note.clear();
