@@ -63,7 +63,7 @@ private slots:
             child = profiles->create(QStringLiteral("小舟"));
             earnThreeTickets(*profiles->store(child.id));
         }
-        QVERIFY(DeviceSecret::isLedgerRecorded(child.databaseFileName()));
+        QVERIFY(DeviceSecret::isLedgerRecorded(folder.filePath(child.databaseFileName())));
         removeDatabase(folder.filePath(child.databaseFileName()), keepEmptyFile);
 
         const auto profiles = folder.open();
