@@ -120,7 +120,8 @@ void Database::executeScript(const QString &sql)
         return;
     const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(result));
     sqlite3_free(message);
-    throw DatabaseError(sqlite3_extended_errcode(m_connection), text, sql, sqlite3_system_errno(m_connection));
+    const int code = sqlite3_extended_errcode(m_connection);
+    throw DatabaseError(code, text, sql, DatabaseError::systemErrorOf(m_connection, code));
 }
 
 std::vector<Row> Database::fetchAll(const QString &sql, const StatementArguments &arguments)

@@ -1,5 +1,7 @@
 #include "KivoraCore/Database/DatabaseError.h"
 
+#include "KivoraPlatform/Files/DiskRoom.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -16,6 +18,21 @@ bool diskFull(int extendedResultCode, int systemError)
     if (resultCode == SQLITE_FULL)
         return true;
     return resultCode == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG);
+}
+
+bool isWriteFailure(int extendedResultCode)
+{
+    switch (extendedResultCode) {
+    case SQLITE_IOERR:
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_SHMSIZE:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string shownText(int extendedResultCode, int systemError)
@@ -45,6 +62,8 @@ bool DatabaseError::isDiskFull() const
 QString DatabaseError::detail() const
 {
     QString text = QStringLiteral("SQLite error %1 (extended %2): %3").arg(resultCode()).arg(m_extendedResultCode).arg(m_message);
+    if (m_systemError != 0)
+        text += QStringLiteral(" (errno %1)").arg(m_systemError);
     if (!m_sql.isEmpty())
         text += QStringLiteral(" - while executing: ") + m_sql;
     return text;
@@ -78,8 +97,19 @@ QString DatabaseError::sentence(int resultCode)
 
 DatabaseError DatabaseError::lastError(sqlite3 *connection, const QString &sql)
 {
-    return DatabaseError(sqlite3_extended_errcode(connection), QString::fromUtf8(sqlite3_errmsg(connection)), sql,
-                         sqlite3_system_errno(connection));
+    const int code = sqlite3_extended_errcode(connection);
+    return DatabaseError(code, QString::fromUtf8(sqlite3_errmsg(connection)), sql, systemErrorOf(connection, code));
+}
+
+int DatabaseError::systemErrorOf(sqlite3 *connection, int extendedResultCode)
+{
+    const int reported = sqlite3_system_errno(connection);
+    if (reported != 0 || !isWriteFailure(extendedResultCode))
+        return reported;
+    // SQLite does not always keep the errno of a failed write (a commit reports none): the
+    // file system is asked whether there was room for the database to grow.
+    const char *file = sqlite3_db_filename(connection, "main");
+    return file && *file ? DiskRoom::shortageAt(QString::fromUtf8(file)) : 0;
 }
 
 } // namespace kivora

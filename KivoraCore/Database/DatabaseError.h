@@ -26,6 +26,10 @@ public:
 
     /// The error of the connection's last failed call.
     static DatabaseError lastError(sqlite3 *connection, const QString &sql = {});
+    /// The errno behind the connection's last failure of kind `extendedResultCode`: SQLite's
+    /// own, or for a failed write that kept none, what the file system says of the room
+    /// the database had (ENOSPC, EFBIG, or 0).
+    static int systemErrorOf(sqlite3 *connection, int extendedResultCode);
 
     /// The primary result code (SQLITE_CONSTRAINT, SQLITE_BUSY ...).
     int resultCode() const { return m_extendedResultCode & 0xFF; }

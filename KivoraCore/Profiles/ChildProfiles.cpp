@@ -195,13 +195,14 @@ std::shared_ptr<TrainingStore> ChildProfiles::openStore(const ChildProfile &prof
     const bool checkLocalWallet = !m_familyRequired && !profile.family && profile.generation == 0 && !confirmedWallet;
     // The keyring remembers which ledgers were signed: one that lost its signing, or its
     // whole database, is damage from then on and never starts afresh.
+    const QString path = QDir(m_folder).filePath(file);
     std::optional<LedgerBinding> binding;
     if (m_walletKey)
-        binding = LedgerBinding{file, DeviceSecret::isLedgerRecorded(file)};
-    auto store = std::make_shared<TrainingStore>(QDir(m_folder).filePath(file), m_walletKey, m_familyRequired,
-                                                 confirmedWallet, checkLocalWallet, binding);
+        binding = LedgerBinding{file, DeviceSecret::isLedgerRecorded(path)};
+    auto store = std::make_shared<TrainingStore>(path, m_walletKey, m_familyRequired, confirmedWallet,
+                                                 checkLocalWallet, binding);
     if (binding && !binding->recorded)
-        DeviceSecret::recordLedger(file);
+        DeviceSecret::recordLedger(path);
     m_openStores.emplace(file, store);
     return store;
 }

@@ -4,6 +4,8 @@
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 
+#include <QFileInfo>
+
 namespace kivora::DeviceSecret {
 
 namespace {
@@ -80,6 +82,13 @@ QByteArray newKey()
     } catch (const Crypto::CryptoError &) {
         return {};
     }
+}
+
+/// One account per database file, of a fixed length whatever the path.
+QString ledgerRecordAccount(const QString &databasePath)
+{
+    const QByteArray path = QFileInfo(databasePath).absoluteFilePath().toUtf8();
+    return QLatin1String(Account::ledgerRecordPrefix) + QString::fromLatin1(Crypto::sha256(path).toHex());
 }
 
 } // namespace
@@ -160,15 +169,14 @@ std::optional<ParentSwitch::SigningKey> parentSwitchKey()
     return ParentSwitch::SigningKey{*winner, false};
 }
 
-bool isLedgerRecorded(const QString &owner)
+bool isLedgerRecorded(const QString &databasePath)
 {
-    return load(QLatin1String(Account::ledgerRecordPrefix) + owner).has_value();
+    return load(ledgerRecordAccount(databasePath)).has_value();
 }
 
-void recordLedger(const QString &owner)
+void recordLedger(const QString &databasePath)
 {
-    const int status = Keychain::shared().add(serviceName(), QLatin1String(Account::ledgerRecordPrefix) + owner,
-                                              QByteArrayLiteral("signed"));
+    const int status = Keychain::shared().add(serviceName(), ledgerRecordAccount(databasePath), QByteArrayLiteral("signed"));
     if (status != KeychainStatus::success && status != KeychainStatus::duplicateItem)
         failWithStatus(QStringLiteral("无法保存到设备钥匙串"), status);
 }

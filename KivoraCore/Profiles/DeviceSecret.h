@@ -25,7 +25,8 @@ inline constexpr const char *chatPhone = "family-chat-phone";
 inline constexpr const char *migrationSessionPrefix = "migration-session-"; ///< followed by a job id
 /// The key that signs the parent's switches in the settings file (ParentSwitch).
 inline constexpr const char *parentSwitchKey = "parent-switch-hmac";
-/// The record that a child's ledger was signed, followed by the ledger's database file name.
+/// The record that a child's ledger was signed, followed by the SHA-256 (hexadecimal) of the
+/// ledger database's absolute path.
 inline constexpr const char *ledgerRecordPrefix = "ledger-record:";
 } // namespace Account
 
@@ -50,11 +51,11 @@ QByteArray videoLibraryKey();
 /// when the keyring cannot give it, so that the switches read their safe values.
 std::optional<ParentSwitch::SigningKey> parentSwitchKey();
 
-/// Whether the keyring records the ledger kept in the database file `owner` as signed
+/// Whether the keyring records the ledger kept in the database at `databasePath` as signed
 /// (see LedgerBinding). Throws the read sentence when the keychain cannot tell.
-bool isLedgerRecorded(const QString &owner);
-/// Records the ledger of `owner` as signed; recording it again changes nothing.
-void recordLedger(const QString &owner);
+bool isLedgerRecorded(const QString &databasePath);
+/// Records the ledger at `databasePath` as signed; recording it again changes nothing.
+void recordLedger(const QString &databasePath);
 
 /// The accounts a move to another computer carries, in keychain order.
 QStringList migrationAccounts();

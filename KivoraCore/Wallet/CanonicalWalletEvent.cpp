@@ -34,9 +34,10 @@ bool isUtf8Continuation(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
-/// The text of UTF-8 bytes, a leading U+FEFF kept as a character (as the JSON parser
-/// keeps it; QString::fromUtf8 drops it as a byte-order mark).
-QString textOfUtf8(const char *bytes, qsizetype size)
+/// The text of an unescaped string's UTF-8 bytes with a leading U+FEFF kept as a character,
+/// as the JSON parser keeps it in a string that holds an escape (QString::fromUtf8 drops it
+/// as a byte-order mark, which the parser also does for a string without escapes).
+QString textOfUnescapedUtf8(const char *bytes, qsizetype size)
 {
     if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -73,7 +74,7 @@ public:
         while (m_at < m_end) {
             const auto byte = static_cast<unsigned char>(*m_at);
             if (byte == '"') {
-                out = textOfUtf8(start, m_at - start);
+                out = QString::fromUtf8(start, m_at - start);
                 ++m_at;
                 return true;
             }
@@ -87,7 +88,7 @@ public:
         while (m_at < m_end) {
             const char byte = *m_at;
             if (byte == '"') {
-                out = textOfUtf8(unescaped.constData(), unescaped.size());
+                out = textOfUnescapedUtf8(unescaped.constData(), unescaped.size());
                 ++m_at;
                 return true;
             }

@@ -35,15 +35,19 @@ bool sealRecorded(Database &database)
                                       {QString(WalletSchema::rulesSealMigration)});
 }
 
-/// The owner and every covered value, each with its length first (a missing value as "-"),
-/// so that no two rule states give the same form.
-QByteArray signedForm(Database &database)
+/// The owner (none on a seal made before the keyring recorded the ledger) and every covered
+/// value, each with its length first (a missing value as "-"), so that no two rule states
+/// give the same form.
+QByteArray signedForm(const std::optional<QString> &owner, Database &database)
 {
     QHash<QString, QByteArray> values;
     for (const Row &row : database.fetchAll(coveredValuesQuery))
         values.insert(row.text(0), storedBytes(row.value(1)).value_or(QByteArrayLiteral("\x01not-json")));
-    const QByteArray owner = WalletSchema::ledgerOwner(database).value_or(QString()).toUtf8();
-    QByteArray form = QByteArrayLiteral("rewardState.rules@") + QByteArray::number(owner.size()) + ':' + owner;
+    QByteArray form = QByteArrayLiteral("rewardState.rules");
+    if (owner) {
+        const QByteArray name = owner->toUtf8();
+        form += '@' + QByteArray::number(name.size()) + ':' + name;
+    }
     for (const QLatin1String &key : coveredKeys) {
         form += ';' + QByteArray(key.data(), key.size()) + '=';
         const auto value = values.constFind(QString(key));
@@ -53,29 +57,37 @@ QByteArray signedForm(Database &database)
 }
 
 /// Empty without a ledger key.
-QByteArray signatureOfState(Database &database)
+QByteArray signatureOfState(const std::optional<QString> &owner, Database &database)
 {
-    return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {signedForm(database)});
+    return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {signedForm(owner, database)});
 }
 
-std::optional<QByteArray> storedSignature(Database &database)
+struct StoredRulesSeal {
+    QByteArray signature;
+    std::optional<QString> owner;
+};
+
+/// The stored seal; an empty signature for one that does not parse.
+std::optional<StoredRulesSeal> storedSeal(Database &database)
 {
     const std::optional<Row> row =
         database.fetchOne(QStringLiteral("SELECT data FROM rewardState WHERE key=?"), {QString(stateKey)});
     if (!row)
         return std::nullopt;
-    const std::optional<QByteArray> stored = storedBytes(row->value(0));
-    if (!stored)
-        return QByteArray();
-    const QJsonValue signature = QJsonDocument::fromJson(*stored).object().value(QStringLiteral("signature"));
-    if (!signature.isString())
-        return QByteArray();
-    return QByteArray::fromBase64(signature.toString().toLatin1());
+    const QJsonObject object = QJsonDocument::fromJson(storedBytes(row->value(0)).value_or(QByteArray())).object();
+    const QJsonValue signature = object.value(QStringLiteral("signature"));
+    const QJsonValue owner = object.value(QStringLiteral("ledger"));
+    if (!signature.isString() || !(owner.isUndefined() || owner.isString()))
+        return StoredRulesSeal{};
+    return StoredRulesSeal{QByteArray::fromBase64(signature.toString().toLatin1()),
+                           owner.isString() ? std::optional<QString>(owner.toString()) : std::nullopt};
 }
 
-void storeSignature(const QByteArray &signature, Database &database)
+void storeSignature(const QByteArray &signature, const std::optional<QString> &owner, Database &database)
 {
-    const QJsonObject object{{QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())}};
+    QJsonObject object{{QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())}};
+    if (owner)
+        object.insert(QStringLiteral("ledger"), *owner);
     RewardState::writeData(QJsonDocument(object).toJson(QJsonDocument::Compact), stateKey, database);
 }
 
@@ -95,11 +107,18 @@ bool isIntact(Database &database)
 {
     if (!sealRecorded(database))
         return true;
-    const QByteArray signature = signatureOfState(database);
+    const std::optional<StoredRulesSeal> stored = storedSeal(database);
+    const std::optional<QString> owner = stored ? stored->owner : std::nullopt;
+    const QByteArray signature = signatureOfState(owner, database);
     if (signature.isEmpty())
         return true; // no ledger key: nothing is sealed
-    const std::optional<QByteArray> stored = storedSignature(database);
-    return stored && Crypto::constantTimeEquals(signature, *stored);
+    if (!stored)
+        return false;
+    // A bound seal counts only for its own ledger; an unbound one only until the keyring
+    // records the ledger (its first opening since, which binds it).
+    const bool belongs = stored->owner ? stored->owner == WalletSchema::ledgerOwner(database)
+                                       : !WalletSchema::ledgerRecorded(database);
+    return belongs && Crypto::constantTimeEquals(signature, stored->signature);
 }
 
 void requireIntact(Database &database)
@@ -118,9 +137,10 @@ void change(Database &database, const std::function<void()> &write)
 
 void sealAsFound(Database &database)
 {
-    const QByteArray signature = signatureOfState(database);
+    const std::optional<QString> owner = WalletSchema::ledgerOwner(database);
+    const QByteArray signature = signatureOfState(owner, database);
     if (!signature.isEmpty())
-        storeSignature(signature, database);
+        storeSignature(signature, owner, database);
 }
 
 void migrate(Database &database)

@@ -68,8 +68,8 @@ struct WalletEvent {
     /// otherwise the note.
     QString displayNote() const;
     /// The latest local pause or resumption of the family day `day`: latest by the signed
-    /// date, then by id, never by where the row stands in the table (which anyone with the
-    /// sqlite3 tool can change).
+    /// date (of two at the same moment, the later in `events`), not by where the rows stand
+    /// in the table, which anyone with the sqlite3 tool can change.
     static const WalletEvent *lastLocalPauseChange(const QList<WalletEvent> &events, const QString &day);
     /// Whether a parent on this computer has paused viewing for `date`'s family day: the
     /// latest local pause or resumption of that day decides.

@@ -40,7 +40,8 @@ const WalletEvent *WalletEvent::lastLocalPauseChange(const QList<WalletEvent> &e
     for (const WalletEvent &event : events) {
         if (event.day != day || (event.kind != Kind::localPause && event.kind != Kind::localResume))
             continue;
-        if (!last || last->date < event.date || (last->date == event.date && last->id < event.id))
+        // Of two at the same moment, the one booked later.
+        if (!last || !(event.date < last->date))
             last = &event;
     }
     return last;

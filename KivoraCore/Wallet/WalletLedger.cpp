@@ -290,7 +290,7 @@ qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 req
 
 bool checkLocalWallet(Database &database)
 {
-    if (appliedRewardsAsStored(database).generation != 0)
+    if (storedGeneration(database) != 0)
         throw PairingFailure(QStringLiteral("请选择本机档案。"));
     if (RewardState::isLocalWalletDamaged(database))
         return false;

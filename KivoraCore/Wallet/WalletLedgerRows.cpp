@@ -6,6 +6,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Wallet/CanonicalWalletEvent.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
+#include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 
@@ -64,6 +65,15 @@ bool familyRequired(Database &database, bool whenUnknown)
 bool ledgerHolds(const QString &id, Database &database)
 {
     return database.fetchScalar<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM rewardEvent WHERE id=?)"), {id});
+}
+
+qint64 storedGeneration(Database &database)
+{
+    try {
+        return RewardState::readAppliedRewards(RewardState::Key::policy, database).value_or(AppliedRewards{}).generation;
+    } catch (const DecodingError &) {
+        return 0;
+    }
 }
 
 WalletEvent eventUnderRules(const QString &id, Kind kind, qint64 stars, qint64 seconds, const QString &note, Date date,

@@ -33,6 +33,10 @@ std::optional<WalletEvent> intactEvent(const RowView &row);
 /// "SELECT familyRequired()"; NULL counts as `whenUnknown`.
 bool familyRequired(Database &database, bool whenUnknown = false);
 bool ledgerHolds(const QString &id, Database &database);
+/// The generation of the stored "policy", for telling a family's wallet from this
+/// computer's own; rules that do not decode count as this computer's (0): they are damage
+/// that the local check reports and the parent's recovery sets aside.
+qint64 storedGeneration(Database &database);
 /// An event dated `date`, with the family day and the generation of the rules in force now.
 WalletEvent eventUnderRules(const QString &id, WalletEvent::Kind kind, qint64 stars, qint64 seconds, const QString &note,
                             Date date, Database &database);

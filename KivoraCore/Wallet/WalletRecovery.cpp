@@ -131,7 +131,7 @@ void rejectRepeatedIDs(const QList<WalletEvent> &events)
 
 void recoverLocally(Database &database, Date now)
 {
-    if (appliedRewardsAsStored(database).generation != 0 || familyRequired(database, true))
+    if (storedGeneration(database) != 0 || familyRequired(database, true))
         throw PairingFailure(familyWalletRefusal);
     // Rules edited outside the wallet cannot be told from the parent's: they are set aside
     // and this computer's default rules take their place.

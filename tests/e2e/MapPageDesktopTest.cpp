@@ -77,9 +77,6 @@ private slots:
         QString error;
         QVERIFY2(site.prepare(desktop.home(), &error), qPrintable(error));
         QVERIFY(site.listen());
-        UserDefaults preferences(UserDefaults::standardFilePath());
-        QVERIFY(preferences.set(QString::fromLatin1(MapAddress::settingKey),
-                                site.address(QStringLiteral("127.0.0.1"), QStringLiteral("/"))));
         // One child without PIN: it signs in by itself.
         LocalPIN record = LocalPIN::load();
         record.setVerifier(PINVerifier::make(QStringLiteral("1357")), std::nullopt);
@@ -89,6 +86,9 @@ private slots:
         QVERIFY(reader.isConnected());
 
         KivoraProcess kivora(QStringList{});
+        // Only a test build honours it; the settings name no map site.
+        kivora.setEnvironment(QString::fromLatin1(MapAddress::testEnvironmentVariable),
+                              site.address(QStringLiteral("127.0.0.1"), QStringLiteral("/")));
         kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
         if (::geteuid() == 0)
             kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));

@@ -1,5 +1,6 @@
 #include "Kivora/ParentAccess/LearningLock.h"
 #include "Kivora/RewardPlayer/RewardPlayer.h"
+#include "KivoraPlatform/Defaults/ParentSwitch.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XWindowProbe.h"
@@ -50,6 +51,12 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
+/// The test's keyring: one fixed key that signed the switch long ago.
+std::optional<ParentSwitch::SigningKey> lockTestKeys()
+{
+    return ParentSwitch::SigningKey{QByteArray(32, 's'), false};
+}
+
 } // namespace
 
 /// The learning lock on a real X display with two screens.
@@ -76,9 +83,13 @@ private slots:
     void switchNeedsTheParent();
     void anotherWindowGetsTheLockAndTheOldOneItsState();
     void restartForgetsThePause();
+    void switchEditedInTheSettingsFileStaysOn_data();
+    void switchEditedInTheSettingsFileStaysOn();
 
 private:
     std::unique_ptr<LearningLock> makeLock();
+    /// Sets the switch as the lock stores it, signed with the test's keyring key.
+    void setSwitch(bool on);
     /// A shown window handed to `lock`.
     void showAndHand(LockTestWindow &window, LearningLock &lock);
     uint32_t xWindow(const QString &title);
@@ -86,6 +97,7 @@ private:
     QTemporaryDir m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
     LockTestParent m_parent;
+    int m_tamperingReports = 0;
 };
 
 void LearningLockTest::initTestCase()
@@ -98,8 +110,9 @@ void LearningLockTest::init()
 {
     m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(QStringLiteral("preferences-%1.json")
                                                                       .arg(QTest::currentTestFunction())));
-    m_defaults->set(LearningLock::learningLockEnabledKey, true);
+    setSwitch(true);
     m_parent = LockTestParent{};
+    m_tamperingReports = 0;
 }
 
 void LearningLockTest::cleanup()
@@ -113,7 +126,13 @@ std::unique_ptr<LearningLock> LearningLockTest::makeLock()
     LearningLock::ParentCheck check{
         [parent] { return parent->configured; },
         [parent](QString title, QWindow *window) { return answerAsLockTestParent(parent, std::move(title), window); }};
-    return std::make_unique<LearningLock>(std::move(check), *m_defaults);
+    return std::make_unique<LearningLock>(std::move(check), *m_defaults,
+                                          LearningLock::SwitchGuard{lockTestKeys, [this] { ++m_tamperingReports; }});
+}
+
+void LearningLockTest::setSwitch(bool on)
+{
+    QVERIFY(ParentSwitch(*m_defaults, LearningLock::learningLockEnabledKey, false, true, lockTestKeys).write(on));
 }
 
 void LearningLockTest::showAndHand(LockTestWindow &window, LearningLock &lock)
@@ -147,7 +166,7 @@ void LearningLockTest::locksOnlyWithSwitchWindowAndParentSetUp()
     QFETCH(bool, switchOn);
     QFETCH(bool, parentSetUp);
     QFETCH(bool, locked);
-    m_defaults->set(LearningLock::learningLockEnabledKey, switchOn);
+    setSwitch(switchOn);
     m_parent.configured = parentSetUp;
     auto lock = makeLock();
     QCOMPARE(lock->enabled(), switchOn);
@@ -402,7 +421,7 @@ void LearningLockTest::switchNeedsTheParent()
     QFETCH(bool, from);
     QFETCH(bool, verified);
     QFETCH(QString, title);
-    m_defaults->set(LearningLock::learningLockEnabledKey, from);
+    setSwitch(from);
     auto lock = makeLock();
     LockTestWindow window(QStringLiteral("switched window"));
     showAndHand(window, *lock);
@@ -462,6 +481,30 @@ void LearningLockTest::restartForgetsThePause()
     QVERIFY(!restarted->paused());
     showAndHand(window, *restarted);
     QVERIFY(restarted->active());
+}
+
+void LearningLockTest::switchEditedInTheSettingsFileStaysOn_data()
+{
+    QTest::addColumn<QVariant>("edited");
+    QTest::newRow("turned off") << QVariant(false);
+    QTest::newRow("removed") << QVariant();
+}
+
+void LearningLockTest::switchEditedInTheSettingsFileStaysOn()
+{
+    QFETCH(QVariant, edited);
+    {
+        // Another program's edit of the file the parent switched on: the signature stays.
+        UserDefaults editor(m_defaults->filePath());
+        editor.set(LearningLock::learningLockEnabledKey, edited);
+    }
+    m_defaults = std::make_unique<UserDefaults>(m_defaults->filePath());
+    auto lock = makeLock();
+    QVERIFY(lock->enabled());
+    QCOMPARE(m_tamperingReports, 1);
+    LockTestWindow window(QStringLiteral("edited switch"));
+    showAndHand(window, *lock);
+    QVERIFY(lock->active());
 }
 
 KIVORA_REGISTER_TEST(LearningLockTest)

@@ -72,31 +72,35 @@ private slots:
         QCOMPARE(MapAddress::isAllowed(QUrl(address), QUrl(mapAddress)), allowed);
     }
 
-    void fromDefaults_data()
+    void testSite_data()
     {
-        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<std::optional<QString>>("address");
         QTest::addColumn<QString>("expected");
         const QString site = QString::fromLatin1(MapAddress::defaultAddress);
-        QTest::newRow("no setting") << QVariant() << site;
-        QTest::newRow("a local test site") << QVariant(QStringLiteral("https://127.0.0.1:4443/")) << "https://127.0.0.1:4443/";
-        QTest::newRow("another https site") << QVariant(QStringLiteral("https://maps.example.org/")) << "https://maps.example.org/";
-        QTest::newRow("plain http") << QVariant(QStringLiteral("http://127.0.0.1:4443/")) << site;
-        QTest::newRow("no host") << QVariant(QStringLiteral("https:///")) << site;
-        QTest::newRow("not an address") << QVariant(QStringLiteral("map baidu")) << site;
-        QTest::newRow("empty") << QVariant(QString()) << site;
-        QTest::newRow("a number") << QVariant(qint64(42)) << site;
+        QTest::newRow("none") << std::optional<QString>() << site;
+        QTest::newRow("a local test site") << std::optional<QString>("https://127.0.0.1:4443/") << "https://127.0.0.1:4443/";
+        QTest::newRow("plain http") << std::optional<QString>("http://127.0.0.1:4443/") << site;
+        QTest::newRow("no host") << std::optional<QString>("https:///") << site;
+        QTest::newRow("not an address") << std::optional<QString>("map baidu") << site;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << site;
     }
 
-    void fromDefaults()
+    void testSite()
     {
-        QFETCH(QVariant, setting);
+        QFETCH(std::optional<QString>, address);
         QFETCH(QString, expected);
+        QCOMPARE(MapAddress::useForTests(address), QUrl(expected));
+        QCOMPARE(MapAddress::current(), QUrl(expected));
+        MapAddress::useForTests(std::nullopt);
+    }
+
+    // The settings file is the child's to edit: a map site named there changes nothing.
+    void theSettingsFileNamesNoMapSite()
+    {
         QTemporaryDir folder;
-        QVERIFY(folder.isValid());
         UserDefaults defaults(folder.filePath(QStringLiteral("preferences.json")));
-        if (setting.isValid())
-            QVERIFY(defaults.set(QString::fromLatin1(MapAddress::settingKey), setting));
-        QCOMPARE(MapAddress::fromDefaults(defaults), QUrl(expected));
+        QVERIFY(defaults.set(QStringLiteral("map.address"), QStringLiteral("https://games.example.org/")));
+        QCOMPARE(MapAddress::current(), QUrl(QString::fromLatin1(MapAddress::defaultAddress)));
     }
 
     void theDefaultSiteIsTheRootPageOverHttps()

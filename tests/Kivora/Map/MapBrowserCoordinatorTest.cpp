@@ -121,20 +121,18 @@ private slots:
         QCOMPARE(coordinator.loadTimeout(), 60'000);
     }
 
-    // A view made by QML reads the site from the settings each time, so a reload starts at
-    // the site's root page as the settings name it.
-    void aNewCoordinatorReadsTheSiteFromTheSettings()
+    // A view made by QML reads the current site each time, so a reload starts at the site's
+    // root page.
+    void aNewCoordinatorReadsTheCurrentSite()
     {
-        UserDefaults &defaults = UserDefaults::standard();
-        const QString key = QString::fromLatin1(MapAddress::settingKey);
-        QVERIFY(defaults.remove(key));
+        MapAddress::useForTests(std::nullopt);
         QCOMPARE(MapBrowserCoordinator().mapAddress(), QUrl(QString::fromLatin1(MapAddress::defaultAddress)));
-        QVERIFY(defaults.set(key, QStringLiteral("https://127.0.0.1:4443/")));
+        MapAddress::useForTests(QStringLiteral("https://127.0.0.1:4443/"));
         MapBrowserCoordinator local;
         QCOMPARE(local.mapAddress(), QUrl(QStringLiteral("https://127.0.0.1:4443/")));
         QVERIFY(local.allowsNavigation(QUrl(QStringLiteral("https://127.0.0.1:4443/x")), true));
         QVERIFY(!local.allowsNavigation(QUrl(QStringLiteral("https://map.baidu.com/")), true));
-        QVERIFY(defaults.remove(key));
+        MapAddress::useForTests(std::nullopt);
     }
 };
 

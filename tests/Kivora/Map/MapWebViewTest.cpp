@@ -136,13 +136,13 @@ private slots:
         // The web engine reads its trust store and keeps its downloads under this home.
         qputenv("HOME", QFile::encodeName(m_home.path()));
         AppPaths::configure(false);
-        QVERIFY(UserDefaults::standard().set(QString::fromLatin1(MapAddress::settingKey), address("/")));
+        QCOMPARE(MapAddress::useForTests(address("/")), QUrl(address("/")));
     }
 
     void init() { m_site.clearRequests(); }
     void cleanup() { m_window.reset(); }
 
-    void cleanupTestCase() { UserDefaults::standard().remove(QString::fromLatin1(MapAddress::settingKey)); }
+    void cleanupTestCase() { MapAddress::useForTests(std::nullopt); }
 
     void showsTheSiteNamedByTheSetting()
     {
@@ -250,8 +250,7 @@ private slots:
         QString error;
         QVERIFY2(untrusted.prepare(m_home.path(), &error, test::MapTestSite::Trust::Nowhere), qPrintable(error));
         QVERIFY(untrusted.listen());
-        const QString key = QString::fromLatin1(MapAddress::settingKey);
-        QVERIFY(UserDefaults::standard().set(key, untrusted.address(QStringLiteral("127.0.0.1"), QStringLiteral("/"))));
+        MapAddress::useForTests(untrusted.address(QStringLiteral("127.0.0.1"), QStringLiteral("/")));
         m_window = std::make_unique<QQuickView>();
         m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_window->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -262,7 +261,7 @@ private slots:
         // The card keeps to its width, centred on the page.
         QCOMPARE(errorCard()->width(), 440.0);
         QCOMPARE(errorCard()->mapToScene(QPointF(errorCard()->width() / 2, 0)).x(), 450.0);
-        QVERIFY(UserDefaults::standard().set(key, address("/")));
+        MapAddress::useForTests(address("/"));
         const QObject *header = page()->findChild<QObject *>(QStringLiteral("mapErrorHeader"));
         QVERIFY(header);
         QVERIFY2(header->property("subtitle").toString().startsWith(QStringLiteral("此服务器的证书无效")),

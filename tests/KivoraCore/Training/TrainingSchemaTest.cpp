@@ -18,7 +18,7 @@ namespace {
 const QStringList migrationNames = {
     "training-v1",   "reading-v1",    "typing-rewards",           "knowledge-lessons", "reward-wallet",
     "wallet-signatures", "knowledge-read-duration", "wallet-reconciliation", "junqi", "board-game-archives",
-    "vocabulary-v1", "independent-board-tables", "free-video-time", "wallet-recovery-copy", "wallet-ledger-seal",
+    "vocabulary-v1", "independent-board-tables", "free-video-time", "wallet-recovery-copy", "wallet-ledger-seal", "wallet-rules-seal",
 };
 
 /// Every table, index and trigger of the final schema, as SQLite keeps its text (columns
@@ -104,7 +104,7 @@ class TrainingSchemaTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void newDatabaseAppliesTheFifteenMigrationsInOrder()
+    void newDatabaseAppliesTheSixteenMigrationsInOrder()
     {
         TrainingFile file;
         const auto store = file.open();

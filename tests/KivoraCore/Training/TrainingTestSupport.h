@@ -63,9 +63,10 @@ public:
 
     std::unique_ptr<TrainingStore> open(const std::optional<QByteArray> &key = ledgerKey(), bool familyRequired = false,
                                         const std::optional<RewardReport> &confirmed = std::nullopt,
-                                        bool checkLocalWallet = false) const
+                                        bool checkLocalWallet = false,
+                                        const std::optional<LedgerBinding> &binding = std::nullopt) const
     {
-        return std::make_unique<TrainingStore>(path(), key, familyRequired, confirmed, checkLocalWallet);
+        return std::make_unique<TrainingStore>(path(), key, familyRequired, confirmed, checkLocalWallet, binding);
     }
 
     /// Runs `sql` on the file through a plain connection without the training functions,

@@ -77,6 +77,14 @@ private slots:
             e.note = QStringLiteral("\"quoted\" back\\slash a/b\nline\ttab\r\b\f") + QChar(1) + QChar(0x1f)
                 + QChar(0) + QChar(0x7f);
         });
+        // The JSON parser keeps a leading U+FEFF in a string that holds an escape, where
+        // QString::fromUtf8 would take it for a byte-order mark and drop it.
+        QTest::newRow("escaped note that starts with U+FEFF")
+            << with([](WalletEvent &e) { e.note = QString(QChar(0xFEFF)) + QStringLiteral("\"x\""); });
+        QTest::newRow("escaped texts that start with two U+FEFF") << with([](WalletEvent &e) {
+            e.note = QString(QChar(0xFEFF)) + QChar(0xFEFF) + QStringLiteral("a\tb");
+            e.id = QString(QChar(0xFEFF)) + QStringLiteral("typing_round:\nA");
+        });
         QTest::newRow("characters beyond the BMP") << with([](WalletEvent &e) { e.note = QStringLiteral("兑换 🎁 礼物 é"); });
         QTest::newRow("empty texts") << with([](WalletEvent &e) {
             e.note.clear();
@@ -202,6 +210,8 @@ private slots:
         QTest::newRow("truncated") << sampleText().chopped(1) << false << false;
         QTest::newRow("empty") << QByteArray() << false << false;
         QTest::newRow("array") << QByteArray("[]") << false << false;
+        QTest::newRow("plain text that starts with U+FEFF")
+            << sampleText("\"指法训练\"", "\"\xEF\xBB\xBF指法训练\"") << true << true;
         QTest::newRow("embedded zero byte") << sampleText("指法训练", QByteArray("a\0b", 3)) << false << true;
     }
 

@@ -103,7 +103,7 @@ private slots:
     void defaultsCountAsAppliedRulesOfGenerationZero()
     {
         LedgerStore ledger;
-        ledger.write([](Database &database) { database.execute("DELETE FROM rewardState WHERE key='policy'"); });
+        ledger.write([](Database &database) { RewardState::remove(RewardState::Key::policy, database); });
         const RewardCommand adjust = command(Action::adjust, 2, "奖励");
         ledger.store().applyFamilyRules(shanghaiRules(), {adjust}, 0, 0, appliedAt);
         QCOMPARE(ledger.count("SELECT count(*) FROM rewardState WHERE key='policy'"), 0);

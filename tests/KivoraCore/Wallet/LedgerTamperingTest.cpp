@@ -66,6 +66,11 @@ bool localCheckPasses(const TrainingFile &file)
     return file.open(ledgerKey(), false, std::nullopt, true)->isLocalWalletIntact();
 }
 
+QList<WalletEvent> balanceEvents(TrainingStore &store)
+{
+    return store.read([](Database &database) { return WalletLedger::events(database); });
+}
+
 qint64 balance(TrainingStore &store)
 {
     qint64 total = 0;
@@ -220,6 +225,30 @@ private slots:
         }
         runSqliteTool(file, QStringLiteral("DELETE FROM rewardEvent WHERE id='%1';").arg(purchaseID));
         QVERIFY(!opensWithIntactLedger(file));
+    }
+
+    void movingRowsDoesNotChangeTheDaysPause()
+    {
+        TrainingFile file;
+        {
+            const auto store = file.open();
+            store->setLocalViewingPause(true, shanghai("2024-03-13T09:00:00"));
+            store->setLocalViewingPause(false, shanghai("2024-03-13T10:00:00"));
+            store->setLocalViewingPause(true, shanghai("2024-03-13T11:00:00"));
+        }
+        // The resumption moved behind the last pause, as UPDATE … SET rowid does it.
+        runSqliteTool(file, QStringLiteral("UPDATE rewardEvent SET rowid=(SELECT max(rowid)+1 FROM rewardEvent) "
+                                           "WHERE id LIKE 'parent_mac:viewing:%' AND CAST(data AS TEXT) LIKE '%恢复%';"));
+        const auto store = file.open();
+        const QList<WalletEvent> events = balanceEvents(*store);
+        QCOMPARE(events.constLast().kind, Kind::localResume);
+        const Date noon = shanghai("2024-03-13T12:00:00");
+        QVERIFY(WalletEvent::localPauseActive(events, store->appliedRules(), noon));
+        QCOMPARE(WalletEvent::viewingBlockReason(events, store->appliedRules(), true, noon),
+                 std::optional<QString>(QStringLiteral("家长暂停了观看")));
+        // The day stands paused: pausing again writes nothing.
+        store->setLocalViewingPause(true, noon);
+        QCOMPARE(balanceEvents(*store).size(), events.size());
     }
 
     void withoutAKeyNothingIsSealed()

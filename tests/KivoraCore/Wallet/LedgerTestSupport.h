@@ -6,6 +6,8 @@
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 
+#include <QSet>
+
 namespace kivora::testing {
 
 /// Family rules in a time zone far from UTC, so that family days are cut visibly.
@@ -34,6 +36,22 @@ inline Date wednesdayAfternoon()
     return shanghai("2024-03-13T15:00:00");
 }
 inline const QString wednesday = QStringLiteral("2024-03-13");
+
+/// The keyring as far as ledgers go: which ones it records as signed. A ledger is recorded
+/// once its database opened, as the child profile store records it.
+class KeyringRecords {
+public:
+    std::unique_ptr<TrainingStore> open(const TrainingFile &file, const QString &owner, bool checkLocalWallet = false)
+    {
+        auto store = file.open(ledgerKey(), false, std::nullopt, checkLocalWallet,
+                               LedgerBinding{owner, m_recorded.contains(owner)});
+        m_recorded.insert(owner);
+        return store;
+    }
+
+private:
+    QSet<QString> m_recorded;
+};
 
 class LedgerStore {
 public:

@@ -43,7 +43,7 @@ private slots:
     void localWalletWithoutPolicyStoresTheDefaultsWithTheNewSettings()
     {
         LedgerStore ledger;
-        ledger.write([](Database &database) { database.execute("DELETE FROM rewardState WHERE key='policy'"); });
+        ledger.write([](Database &database) { RewardState::remove(RewardState::Key::policy, database); });
         // Default rules carry no learning values; the editor shows the default values.
         const LearningRewardSettings opened = RewardRules().learningSettings();
         ledger.store().saveLearningEdit(opened, raised(opened, 30));

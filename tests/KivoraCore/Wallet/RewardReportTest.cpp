@@ -33,7 +33,7 @@ private slots:
     void storeWithoutRulesReportsTheDefaults()
     {
         LedgerStore ledger;
-        ledger.write([](Database &database) { database.execute("DELETE FROM rewardState WHERE key='policy'"); });
+        ledger.write([](Database &database) { RewardState::remove(RewardState::Key::policy, database); });
         const RewardReport report = ledger.store().rewardReport();
         QCOMPARE(report.revision, 0);
         QCOMPARE(report.generation, 0);

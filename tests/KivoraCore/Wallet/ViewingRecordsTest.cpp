@@ -178,7 +178,7 @@ private slots:
     void continuousPauseWithoutPolicyStartsFromTheDefaults()
     {
         LedgerStore ledger;
-        ledger.write([](Database &database) { database.execute("DELETE FROM rewardState WHERE key='policy'"); });
+        ledger.write([](Database &database) { RewardState::remove(RewardState::Key::policy, database); });
         ledger.store().setContinuousViewingPause(true, afternoon);
         const AppliedRewards stored =
             *ledger.write([](Database &database) { return RewardState::readAppliedRewards("policy", database); });

@@ -4,7 +4,10 @@
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
 #include "tests/KivoraCore/Wallet/WalletSamples.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestRegistry.h"
+
+#include <QFileInfo>
 
 using namespace kivora;
 using namespace kivora::testing;
@@ -125,7 +128,7 @@ private slots:
     void appliedRewardsWithoutPolicy()
     {
         LedgerStore ledger;
-        ledger.write([](Database &database) { database.execute("DELETE FROM rewardState"); });
+        ledger.write([](Database &database) { RewardState::remove(RewardState::Key::policy, database); });
         const AppliedRewards applied = ledger.write([](Database &database) { return WalletLedger::appliedRewards(database); });
         QCOMPARE(applied.rules, RewardRules());
         QCOMPARE(applied.revision, 0);
@@ -207,6 +210,44 @@ private slots:
         for (const GiftOrder::Status status : statuses)
             orders.append(order(gift, status));
         QCOMPARE(gift.remainingStock(orders), remaining);
+    }
+
+    // A disk with no room left: the person reads that the disk is full and what to do, and
+    // what was stored before stays.
+    void fullDiskIsToldAsSuchAndLosesNothing()
+    {
+        TrainingFile file;
+        auto store = file.open();
+        store->write([](Database &database) {
+            WalletLedger::append(ledgerEvent(QStringLiteral("typing_round:A"), WalletEvent::Kind::typing, 3,
+                                             noonOfMarch(10), QStringLiteral("2024-03-10")),
+                                 database);
+        });
+        std::optional<QString> failure;
+        int appended = 0;
+        {
+            const test::FileSizeLimit noRoom{rlim_t(QFileInfo(file.path()).size())};
+            for (; appended < 2000 && !failure; ++appended) {
+                try {
+                    store->write([appended](Database &database) {
+                        WalletLedger::append(ledgerEvent(QStringLiteral("typing_round:F%1").arg(appended),
+                                                         WalletEvent::Kind::typing, 1, noonOfMarch(11),
+                                                         QStringLiteral("2024-03-11"), 0),
+                                             database);
+                    });
+                } catch (const DatabaseError &error) {
+                    failure = QString::fromUtf8(error.what());
+                    QVERIFY2(error.isDiskFull(), qPrintable(error.detail()));
+                }
+            }
+        }
+        QVERIFY2(failure, "the size limit never stopped a write");
+        QVERIFY2(failure->startsWith(QStringLiteral("磁盘空间不足，数据未能保存。请删除不需要的文件")), qPrintable(*failure));
+        store.reset();
+        const auto reopened = file.open();
+        const QList<WalletEvent> events = reopened->read([](Database &database) { return WalletLedger::events(database); });
+        QCOMPARE(events.size(), appended);
+        QCOMPARE(events.constFirst().id, QStringLiteral("typing_round:A"));
     }
 };
 

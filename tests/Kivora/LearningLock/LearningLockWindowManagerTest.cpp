@@ -1,0 +1,237 @@
+#include "Kivora/ParentAccess/LearningLock.h"
+#include "KivoraPlatform/Defaults/ParentSwitch.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/XWindowProbe.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QRasterWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+// The learning lock under a real window manager (openbox), against another program that
+// unmaps the locked window or covers it with a window of its own.
+
+using namespace kivora;
+using kivora::test::XWindowProbe;
+
+namespace {
+
+QCoro::Task<bool> answerAsWindowManagerTestParent(QString, QWindow *)
+{
+    co_return true;
+}
+
+std::optional<ParentSwitch::SigningKey> windowManagerTestKeys()
+{
+    return ParentSwitch::SigningKey{QByteArray(32, 'w'), false};
+}
+
+class WindowManagerTestWindow : public QRasterWindow {
+public:
+    explicit WindowManagerTestWindow(const QString &title)
+    {
+        setTitle(title);
+        setGeometry(100, 80, 640, 480);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+/// Another X client: sees the stacking order and puts windows of its own on the screen.
+class OtherProgram {
+public:
+    OtherProgram()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    }
+    ~OtherProgram() { xcb_disconnect(m_connection); }
+
+    bool windowManagerRuns()
+    {
+        return !property(m_screen->root, atom("_NET_SUPPORTING_WM_CHECK")).isEmpty();
+    }
+
+    /// A window of the screen's size, kept above others as the window manager allows.
+    void coverScreen()
+    {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_screen->root, 0, 0, m_screen->width_in_pixels,
+                          m_screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, 0,
+                          nullptr);
+        const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
+                            &above);
+        xcb_map_window(m_connection, window);
+        xcb_flush(m_connection);
+    }
+
+    /// Whether `window` is mapped and no visible window lies above it and over it.
+    bool isOnTop(xcb_window_t window)
+    {
+        const auto attributes = reply(xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return false;
+        xcb_window_t frame = window;
+        for (;;) {
+            const auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr));
+            if (!tree)
+                return false;
+            if (tree->parent == tree->root)
+                break;
+            frame = tree->parent;
+        }
+        const auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_screen->root), nullptr));
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        bool above = false;
+        for (int index = 0; index < xcb_query_tree_children_length(tree.get()); ++index) {
+            if (children[index] == frame)
+                above = true;
+            else if (above && area(children[index]).intersects(area(frame)))
+                return false;
+        }
+        return above;
+    }
+
+private:
+    template <class Reply>
+    static std::unique_ptr<Reply, decltype(&std::free)> reply(Reply *value)
+    {
+        return {value, &std::free};
+    }
+
+    /// Where a visible window is drawn; empty for one that is not.
+    QRect area(xcb_window_t window)
+    {
+        const auto attributes = reply(xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE
+            || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            return {};
+        const auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+        return geometry ? QRect(geometry->x, geometry->y, geometry->width, geometry->height) : QRect();
+    }
+
+    xcb_atom_t atom(const char *name)
+    {
+        const auto answer = reply(xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(name)), name), nullptr));
+        return answer ? answer->atom : XCB_ATOM_NONE;
+    }
+
+    QByteArray property(xcb_window_t window, xcb_atom_t name)
+    {
+        const auto answer = reply(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, name, XCB_ATOM_ANY, 0, 16), nullptr));
+        if (!answer)
+            return {};
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(answer.get())),
+                          xcb_get_property_value_length(answer.get()));
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_screen_t *m_screen = nullptr;
+};
+
+// Another program gets this long to have the locked window back on top.
+constexpr int backWithinMilliseconds = 1000;
+
+} // namespace
+
+class LearningLockWindowManagerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QVERIFY2(m_windowManager.waitForStarted(10000), "openbox is not installed (scripts/install-deps)");
+        OtherProgram probe;
+        QTRY_VERIFY_WITH_TIMEOUT(probe.windowManagerRuns(), 10000);
+        // The window manager announces itself before it manages windows: a first window is
+        // shown (again) until it is on screen.
+        WindowManagerTestWindow first(QStringLiteral("first window"));
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+            first.hide();
+            first.show();
+            shown = QTest::qWaitForWindowExposed(&first, 2000);
+        }
+        QVERIFY2(shown, "openbox shows no window");
+        m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(QStringLiteral("preferences.json")));
+        QVERIFY(ParentSwitch(*m_defaults, LearningLock::learningLockEnabledKey, false, true, windowManagerTestKeys)
+                    .write(true));
+    }
+
+    void cleanupTestCase()
+    {
+        m_windowManager.terminate();
+        m_windowManager.waitForFinished(5000);
+    }
+
+    void unmappedByAnotherProgramComesBack()
+    {
+        auto lock = makeLock();
+        WindowManagerTestWindow window(QStringLiteral("unmapped by another program"));
+        const xcb_window_t id = lockWindow(window, *lock);
+        QVERIFY(id);
+        OtherProgram other;
+        QTRY_VERIFY(other.isOnTop(id));
+
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowunmap"), QString::number(id)}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(other.isOnTop(id), backWithinMilliseconds);
+        XWindowProbe windowManager;
+        QTRY_VERIFY_WITH_TIMEOUT(!windowManager.canGrabKeyboard(), backWithinMilliseconds);
+        QVERIFY(window.isExposed());
+    }
+
+    void coveredByAnotherProgramComesBackOnTop()
+    {
+        auto lock = makeLock();
+        WindowManagerTestWindow window(QStringLiteral("covered by another program"));
+        const xcb_window_t id = lockWindow(window, *lock);
+        QVERIFY(id);
+        OtherProgram other;
+        QTRY_VERIFY(other.isOnTop(id));
+
+        other.coverScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(!other.isOnTop(id), backWithinMilliseconds);
+        QTRY_VERIFY_WITH_TIMEOUT(other.isOnTop(id), backWithinMilliseconds);
+    }
+
+private:
+    std::unique_ptr<LearningLock> makeLock()
+    {
+        LearningLock::ParentCheck check{[] { return true; }, answerAsWindowManagerTestParent};
+        return std::make_unique<LearningLock>(std::move(check), *m_defaults,
+                                              LearningLock::SwitchGuard{windowManagerTestKeys, {}});
+    }
+
+    /// Shows `window`, hands it to the lock and gives its X window once it is locked on screen.
+    xcb_window_t lockWindow(WindowManagerTestWindow &window, LearningLock &lock)
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window, 15000))
+            return 0;
+        lock.refresh(&window);
+        if (!lock.active() || !QTest::qWaitFor([&window] { return window.isExposed(); }, 15000))
+            return 0;
+        return xcb_window_t(window.winId());
+    }
+
+    QProcess m_windowManager;
+    QTemporaryDir m_folder;
+    std::unique_ptr<UserDefaults> m_defaults;
+};
+
+KIVORA_REGISTER_TEST(LearningLockWindowManagerTest)
+#include "LearningLockWindowManagerTest.moc"

@@ -1,0 +1,164 @@
+#include "KivoraCore/Wallet/RuleSeal.h"
+#include "KivoraCore/Wallet/WalletIntegrityFailure.h"
+#include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+// The parent's rules kept in the child's database, against someone with the stock sqlite3
+// tool: a pause lifted, caps raised, rules removed or added, the rules' seal removed.
+
+using namespace kivora;
+using namespace kivora::testing;
+
+namespace {
+
+using Kind = WalletEvent::Kind;
+
+const QString ruleOwner = QStringLiteral("A.sqlite");
+
+/// Caps of 10 tickets and the continuous pause on, as a parent set them at this computer.
+void setStrictRules(TrainingStore &store)
+{
+    store.write([](Database &database) {
+        RewardState::write(AppliedRewards{shanghaiRules(10, 10, 10), 1, 0, std::nullopt}, RewardState::Key::policy,
+                           database);
+    });
+    store.setContinuousViewingPause(true, wednesdayAfternoon());
+}
+
+void editWithTool(const TrainingFile &file, const QString &script)
+{
+    const ToolRun run = runTool(QStringLiteral("sqlite3"), {file.path()}, script.toUtf8());
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+}
+
+QString replacedInPolicy(const char *from, const char *to)
+{
+    return QStringLiteral("UPDATE rewardState SET data=CAST(replace(CAST(data AS TEXT),'%1','%2') AS BLOB) "
+                          "WHERE key='policy';\n")
+        .arg(QLatin1String(from), QLatin1String(to));
+}
+
+qint64 awardOnWednesday(TrainingStore &store, const QString &id)
+{
+    return store.write([&id](Database &database) {
+        return WalletLedger::grantLearningReward(id, Kind::typing, 40, wednesdayAfternoon(), std::nullopt, database);
+    });
+}
+
+bool opensWithIntactRules(KeyringRecords &keyring, const TrainingFile &file)
+{
+    try {
+        keyring.open(file, ruleOwner);
+        return true;
+    } catch (const WalletIntegrityFailure &) {
+        return false;
+    }
+}
+
+} // namespace
+
+class RuleTamperingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void editedRulesAreDamage_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("continuous pause lifted") << replacedInPolicy("\"paused\":true", "\"paused\":false");
+        QTest::newRow("caps raised") << replacedInPolicy("\"learningCap\":10", "\"learningCap\":1440")
+                + replacedInPolicy("\"typingCap\":10", "\"typingCap\":1440");
+        QTest::newRow("viewing minutes raised") << replacedInPolicy("\"weekdayMinutes\":", "\"weekdayMinutes\":1440,\"x\":");
+        QTest::newRow("rules removed, the defaults in force")
+            << QStringLiteral("DELETE FROM rewardState WHERE key='policy';");
+        QTest::newRow("rules that do not decode")
+            << QStringLiteral("UPDATE rewardState SET data='not json' WHERE key='policy';");
+        QTest::newRow("a catalogue added") << QStringLiteral("INSERT INTO rewardState VALUES ('catalog','{}');");
+        QTest::newRow("the seal removed") << QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';");
+        QTest::newRow("pause lifted, the seal and its record removed")
+            << replacedInPolicy("\"paused\":true", "\"paused\":false")
+                + QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';\n"
+                                 "DELETE FROM kivora_migrations WHERE name='wallet-rules-seal';");
+    }
+
+    void editedRulesAreDamage()
+    {
+        QFETCH(QString, script);
+        TrainingFile file;
+        KeyringRecords keyring;
+        setStrictRules(*keyring.open(file, ruleOwner));
+        QVERIFY(opensWithIntactRules(keyring, file));
+        editWithTool(file, script);
+
+        QVERIFY(!opensWithIntactRules(keyring, file));
+        const auto store = keyring.open(file, ruleOwner, true);
+        QVERIFY(!store->isLocalWalletIntact());
+        QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, store->appliedRules());
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 0);
+    }
+
+    void anEditWhileTheProgramRunsIsNeverSealedByALaterChange()
+    {
+        TrainingFile file;
+        KeyringRecords keyring;
+        const auto store = keyring.open(file, ruleOwner);
+        setStrictRules(*store);
+        editWithTool(file, replacedInPolicy("\"learningCap\":10", "\"learningCap\":1440"));
+
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 0);
+        // The wallet's own writes of the rules leave the damage as they found it.
+        store->write([](Database &database) {
+            RewardState::writeString(QStringLiteral("2024-03-01"), RewardState::Key::clockFrozen, database);
+        });
+        QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, store->appliedRules());
+        QVERIFY(!store->read([](Database &database) { return RuleSeal::isIntact(database); }));
+    }
+
+    void theParentsOwnChangesStaySealed()
+    {
+        TrainingFile file;
+        KeyringRecords keyring;
+        {
+            const auto store = keyring.open(file, ruleOwner);
+            setStrictRules(*store);
+            store->setContinuousViewingPause(false, wednesdayAfternoon());
+            store->write([](Database &database) { RewardState::remove(RewardState::Key::catalog, database); });
+        }
+        const auto store = keyring.open(file, ruleOwner, true);
+        QVERIFY(store->isLocalWalletIntact());
+        QCOMPARE(store->appliedRules().learningCap, 10);
+        QVERIFY(!store->appliedRules().paused);
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 10);
+    }
+
+    void recoverySetsEditedRulesAsideAndStartsFromTheDefaults()
+    {
+        TrainingFile file;
+        KeyringRecords keyring;
+        {
+            const auto store = keyring.open(file, ruleOwner);
+            setStrictRules(*store);
+            QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 10);
+        }
+        editWithTool(file, replacedInPolicy("\"paused\":true", "\"paused\":false"));
+        const auto store = keyring.open(file, ruleOwner, true);
+        QVERIFY(!store->isLocalWalletIntact());
+
+        store->recoverLocalWallet(shanghai("2024-03-13T20:00:00"));
+        QVERIFY(store->isLocalWalletIntact());
+        QCOMPARE(store->appliedRules(), RewardRules());
+        const QList<WalletEvent> events = store->read([](Database &database) { return WalletLedger::events(database); });
+        QCOMPARE(events.constLast().note, QStringLiteral("家长在本机恢复账本，修复 0 条，隔离 1 条。"));
+        QCOMPARE(store->read([](Database &database) {
+            return database.fetchScalar<QString>(QStringLiteral("SELECT id FROM walletQuarantine"));
+        }),
+                 QStringLiteral("rewardState:policy"));
+        // The tickets earned under the parent's rules stay.
+        qint64 balance = 0;
+        for (const WalletEvent &event : events)
+            balance += event.stars;
+        QCOMPARE(balance, 10);
+    }
+};
+
+KIVORA_REGISTER_TEST(RuleTamperingTest)
+#include "RuleTamperingTest.moc"
