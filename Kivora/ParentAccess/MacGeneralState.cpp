@@ -16,6 +16,8 @@
 #include <QPointer>
 
 #include <exception>
+#include <functional>
+#include <memory>
 
 namespace kivora {
 
@@ -47,15 +49,39 @@ public:
 
     QCoro::Task<> commitPIN(QString current, PINVerifier verifier, bool reset) override
     {
-        MacAdmin &admin = m_admin;
         const QPointer<MacGeneralState> page = m_page;
-        QCoro::Task<> saving = MacAdminPINUpdate::commitPIN(std::move(current), std::move(verifier), reset);
-        co_await saving;
-        if (page && page->setup() && admin.configured())
-            emit page->didInitialize();
+        // Told the moment the model reports the PIN: a host may take the page away then,
+        // before the save returns here.
+        const std::function<void()> tell = toldOnce(page, m_admin);
+        const QMetaObject::Connection watching =
+            page ? QObject::connect(&m_admin, &MacAdmin::configuredChanged, page.data(), tell) : QMetaObject::Connection();
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<> saving = MacAdminPINUpdate::commitPIN(std::move(current), std::move(verifier), reset);
+            co_await saving;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QObject::disconnect(watching);
+        if (failure)
+            std::rethrow_exception(failure);
+        tell();
     }
 
 private:
+    /// Emits the page's `didInitialize` the first time it is called on a first-run page
+    /// whose model reports a parent PIN.
+    static std::function<void()> toldOnce(QPointer<MacGeneralState> page, MacAdmin &admin)
+    {
+        auto told = std::make_shared<bool>(false);
+        return [page, model = &admin, told] {
+            if (*told || !page || !page->setup() || !model->configured())
+                return;
+            *told = true;
+            emit page->didInitialize();
+        };
+    }
+
     MacAdmin &m_admin;
     QPointer<MacGeneralState> m_page;
 };

@@ -154,6 +154,12 @@ void ParentManagementCenter::setInitializedHere(bool initialized)
     emit initializedHereChanged();
 }
 
+void ParentManagementCenter::followSetupPage(MacGeneralState *page)
+{
+    if (page)
+        connect(page, &MacGeneralState::didInitialize, this, [this] { setInitializedHere(true); });
+}
+
 void ParentManagementCenter::verifyAndEnter()
 {
     // Runs on by itself while the parent answers the verification.

@@ -2,6 +2,7 @@
 
 #include "Kivora/App/ChildProfileList.h"
 #include "Kivora/Navigation/HistoryNavigator.h"
+#include "Kivora/ParentAccess/MacGeneralState.h"
 #include "Kivora/ParentCenter/ParentManagementSection.h"
 
 #include <QCoroTask>
@@ -76,6 +77,10 @@ public:
     /// runs the parent-centre unlock and sets `initializedHere` to whether it authorized
     /// the parent. Returns at once; the unlock runs on by itself.
     Q_INVOKABLE void verifyAndEnter();
+    /// The first-run page this centre shows: once it reports the first parent PIN,
+    /// `initializedHere` is set, so the sections follow without a second verification.
+    /// Followed from here, since the page goes away as the PIN appears.
+    Q_INVOKABLE void followSetupPage(kivora::MacGeneralState *page);
 
     /// A section chosen in the sidebar (a ParentManagementSection case): recorded in the
     /// history unless it is current already.

@@ -16,6 +16,9 @@ Item {
     readonly property ChildHomeState home: homeState
     // Whether the parent centre is open in this window.
     readonly property bool parentCenterOpen: homeState.parentCenterOpen
+    // The start's problem page covers the screens: they take no keys meanwhile, and
+    // screen readers see only the problem, not the buttons under it.
+    readonly property bool screensCovered: startProblem.visible
 
     ChildHomeState {
         id: homeState
@@ -41,72 +44,69 @@ Item {
     }
     Component.onCompleted: loadLearningView()
 
-    // The screens under the start's problem page: while it shows they take no keys and
-    // screen readers see only the problem, not the buttons it covers.
-    Item {
-        id: screens
+    Loader {
+        id: learning
+        objectName: "learningView"
         anchors.fill: parent
-        visible: !startProblem.visible
-        enabled: !startProblem.visible
+        visible: status === Loader.Ready && homeState.screen === ChildHomeState.Learning && !root.screensCovered
+        enabled: !root.screensCovered
+    }
 
+    Component {
+        id: learningView
+        TrainingView {
+            profileID: homeState.learnerID
+            canSwitchChild: homeState.canSwitchChild
+            onSwitchChild: homeState.switchChild()
+            onOpenParentCenter: homeState.openParentCenter()
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: homeState.screen === ChildHomeState.Chooser
+        visible: !root.screensCovered
+        enabled: !root.screensCovered
+        sourceComponent: ProfileChooser {
+            home: homeState
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: homeState.screen === ChildHomeState.Warmup && !root.screensCovered
+        enabled: !root.screensCovered
+        spacing: 0
+
+        TitleBarHistoryNavigation {
+            Layout.fillWidth: true
+            hidden: !parent.visible
+            navigator: homeState.welcome
+        }
         Loader {
-            id: learning
-            objectName: "learningView"
-            anchors.fill: parent
-            visible: status === Loader.Ready && homeState.screen === ChildHomeState.Learning
-        }
-
-        Component {
-            id: learningView
-            TrainingView {
-                profileID: homeState.learnerID
-                canSwitchChild: homeState.canSwitchChild
-                onSwitchChild: homeState.switchChild()
-                onOpenParentCenter: homeState.openParentCenter()
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            active: homeState.screen === ChildHomeState.Warmup
+            sourceComponent: PracticeWelcome {
+                practicing: homeState.practicing
+                pinConfigured: homeState.parentReady
+                readyToLearn: homeState.readyToLearn
+                onPracticingRequested: function (practicing) { homeState.practicing = practicing }
+                onOpenSetup: homeState.openParentCenter()
             }
         }
+    }
 
-        Loader {
-            anchors.fill: parent
-            active: homeState.screen === ChildHomeState.Chooser
-            sourceComponent: ProfileChooser {
-                home: homeState
-            }
-        }
-
-        ColumnLayout {
-            anchors.fill: parent
-            visible: homeState.screen === ChildHomeState.Warmup
-            spacing: 0
-
-            TitleBarHistoryNavigation {
-                Layout.fillWidth: true
-                hidden: !parent.visible
-                navigator: homeState.welcome
-            }
-            Loader {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                active: homeState.screen === ChildHomeState.Warmup
-                sourceComponent: PracticeWelcome {
-                    practicing: homeState.practicing
-                    pinConfigured: homeState.parentReady
-                    readyToLearn: homeState.readyToLearn
-                    onPracticingRequested: function (practicing) { homeState.practicing = practicing }
-                    onOpenSetup: homeState.openParentCenter()
-                }
-            }
-        }
-
-        Loader {
-            anchors.fill: parent
-            active: homeState.screen === ChildHomeState.ParentCenter
-            sourceComponent: ParentCenter {
-                returnTitle: homeState.returnTitle
-                access: homeState.parentCenterAccess === ChildHomeState.Authorized
-                        ? ParentCenterEntry.Authorized : ParentCenterEntry.Setup
-                onLeaveRequested: homeState.leaveParentCenter()
-            }
+    Loader {
+        anchors.fill: parent
+        active: homeState.screen === ChildHomeState.ParentCenter
+        visible: !root.screensCovered
+        enabled: !root.screensCovered
+        sourceComponent: ParentCenter {
+            returnTitle: homeState.returnTitle
+            access: homeState.parentCenterAccess === ChildHomeState.Authorized
+                    ? ParentCenterEntry.Authorized : ParentCenterEntry.Setup
+            onLeaveRequested: homeState.leaveParentCenter()
         }
     }
 

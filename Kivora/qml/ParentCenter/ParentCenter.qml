@@ -60,7 +60,7 @@ Item {
             sourceComponent: MacGeneral {
                 setup: true
                 // The first PIN set here lets the sections follow without verifying again.
-                onDidInitialize: centreState.initializedHere = true
+                Component.onCompleted: centreState.followSetupPage(general)
             }
         }
 

@@ -61,7 +61,13 @@ private slots:
         QWindow small;
         small.resize(200, 100);
         WindowPlacement::placeCentred(small, &training);
-        QVERIFY((small.geometry().center() - training.frameGeometry().center()).manhattanLength() <= 2);
+        // Its own frame is not known before it shows: the other window's margins stand in.
+        QVERIFY2((small.frameGeometry().center() - training.frameGeometry().center()).manhattanLength() <= 6,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 over %5,%6 %7x%8")
+                                .arg(small.frameGeometry().x()).arg(small.frameGeometry().y())
+                                .arg(small.frameGeometry().width()).arg(small.frameGeometry().height())
+                                .arg(training.frameGeometry().x()).arg(training.frameGeometry().y())
+                                .arg(training.frameGeometry().width()).arg(training.frameGeometry().height())));
         QCOMPARE(small.size(), QSize(200, 100));
     }
 };
