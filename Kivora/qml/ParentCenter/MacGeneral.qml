@@ -69,6 +69,8 @@ ScrollView {
             padding: 18
 
             ColumnLayout {
+                // The card's width, so that long texts wrap inside it and fields fill it.
+                width: parent.width
                 spacing: 12
                 StorybookSectionHeader {
                     Layout.fillWidth: true
@@ -152,6 +154,8 @@ ScrollView {
             padding: 18
 
             ColumnLayout {
+                // The card's width, so that long texts wrap inside it and fields fill it.
+                width: parent.width
                 spacing: 12
                 StorybookSectionHeader {
                     Layout.fillWidth: true
@@ -204,6 +208,8 @@ ScrollView {
             padding: 18
 
             ColumnLayout {
+                // The card's width, so that long texts wrap inside it and fields fill it.
+                width: parent.width
                 spacing: 12
                 StorybookSectionHeader {
                     Layout.fillWidth: true
@@ -245,6 +251,8 @@ ScrollView {
             padding: 18
 
             ColumnLayout {
+                // The card's width, so that long texts wrap inside it and fields fill it.
+                width: parent.width
                 spacing: 12
                 StorybookSectionHeader {
                     Layout.fillWidth: true

@@ -75,6 +75,14 @@ Item {
             question.text = "第一只玩具叫什么？"
             verify(question.height >= question.contentHeight + question.topPadding + question.bottomPadding,
                    "the field is " + question.height + " high for " + question.contentHeight)
+            // Fields fill their card, and long texts wrap inside it.
+            const lockSection = findChild(window.page, "learningLockSection")
+            const recovery = findChild(window.page, "recoverySection")
+            verify(question.width > recovery.width / 2, "the field is " + question.width + " wide")
+            const lockNote = textStartingWith(lockSection, "锁定时学习窗口占满屏幕")
+            verify(lockNote)
+            verify(lockNote.mapToItem(lockSection, lockNote.width, 0).x <= lockSection.width,
+                   "the learning lock's note leaves its card")
             const screen = grabImage(window.contentItem)
             screen.save(TestSupport.outputPath("security-page-in-learning-window.png"))
         }
@@ -91,6 +99,18 @@ Item {
             const page = createTemporaryObject(component || pageComponent, scene, properties || {})
             verify(page)
             return page
+        }
+
+        function textStartingWith(item, start) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (typeof child.text === "string" && child.text.startsWith(start))
+                    return child
+                const found = textStartingWith(child, start)
+                if (found)
+                    return found
+            }
+            return null
         }
 
         function childWithText(item, text) {
