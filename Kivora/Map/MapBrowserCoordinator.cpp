@@ -91,8 +91,8 @@ void MapBrowserCoordinator::loadFailed(ErrorDomain domain, int code, const QStri
         return;
     if (domain == ErrorDomain::HttpStatusCodeDomain || domain == ErrorDomain::NoErrorDomain)
         return;
-    qCInfo(lcMapBrowser) << "The map page failed to load:" << domain << code << engineText;
-    emit failure(failureText(domain, code, engineText));
+    qCWarning(lcMapBrowser) << "The map page failed to load:" << domain << code << engineText;
+    emit failure(failureText(domain, code));
 }
 
 void MapBrowserCoordinator::contentProcessEnded()
@@ -105,12 +105,9 @@ void MapBrowserCoordinator::loadTimedOut()
     emit failure(QString::fromUtf8(timedOutText));
 }
 
-QString MapBrowserCoordinator::failureText(ErrorDomain domain, int code, const QString &engineText)
+QString MapBrowserCoordinator::failureText(ErrorDomain domain, int code)
 {
-    const QString sentence = mapFailureSentence(domain, code);
-    if (engineText.isEmpty())
-        return sentence;
-    return sentence + QStringLiteral("（") + engineText + QStringLiteral("）");
+    return mapFailureSentence(domain, code);
 }
 
 } // namespace kivora

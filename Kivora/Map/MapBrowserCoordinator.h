@@ -57,6 +57,7 @@ public:
 
     /// A main-frame load failed: a cancelled load is ignored, an HTTP error status is a page
     /// the view shows like any other, and any other failure emits `failure` with its text.
+    /// The engine's own name of the error goes to the log, not to the child.
     Q_INVOKABLE void loadFailed(kivora::MapBrowserCoordinator::ErrorDomain domain, int code,
                                 const QString &engineText);
     /// The web content process ended (crashed, was killed or ran out of memory).
@@ -64,9 +65,8 @@ public:
     /// The current load made no progress for `loadTimeout`.
     Q_INVOKABLE void loadTimedOut();
 
-    /// The text shown for a failed load: a Chinese sentence for the kind of failure, with
-    /// the engine's own name of the error after it.
-    static QString failureText(ErrorDomain domain, int code, const QString &engineText);
+    /// The text shown for a failed load: a Chinese sentence for the kind of failure.
+    static QString failureText(ErrorDomain domain, int code);
 
 signals:
     /// The web view cannot go on; `text` is shown on the page's error card.

@@ -27,7 +27,7 @@ public:
     static MacPairing &shared();
 
     static inline const QString notPairedText =
-        QStringLiteral("请先在家长管理的「连接家人」中将这台 Mac 与家长 iPhone 配对。");
+        QStringLiteral("请先在家长管理的「连接家人」中将这台电脑与家长 iPhone 配对。");
 
     explicit MacPairing(QObject *parent = nullptr);
     ~MacPairing() override = default;

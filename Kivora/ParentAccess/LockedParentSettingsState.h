@@ -39,7 +39,7 @@ class LockedParentSettingsState : public PINCommitter {
     Q_PROPERTY(bool autoLockEnabled READ autoLockEnabled NOTIFY stateChanged)
 
 public:
-    static inline const QString resetNotChosen = QStringLiteral("请选择忘记 PIN，再验证 Mac 管理员身份。");
+    static inline const QString resetNotChosen = QStringLiteral("请选择忘记 PIN，再验证系统管理员身份。");
 
     /// Over the shared parent-access model.
     explicit LockedParentSettingsState(QObject *parent = nullptr);

@@ -171,7 +171,7 @@ void MacAdmin::writeLoginItem()
             + QByteArrayLiteral("\nX-GNOME-Autostart-enabled=true\n");
         AtomicFile::write(SystemInfo::loginItemPath(), entry, {.mode = AtomicFile::sharedMode, .createParentFolder = true});
     } catch (const std::exception &failure) {
-        setLoginMessage(QStringLiteral("无法注册登录项：") + textOf(failure));
+        setLoginMessage(QStringLiteral("无法添加自动启动项：") + textOf(failure));
         return;
     }
     m_services.journal->record(QStringLiteral("系统"), QStringLiteral("注册登录时自动启动"), QString(), nullptr,
@@ -278,8 +278,9 @@ QCoro::Task<bool> MacAdmin::askForPIN(QString title, bool allowTouch, QWindow *w
     PINChallenge::Proof touch;
     if (allowTouch && record.biometricState)
         touch = [this, attempt, title, record] { return authorizeTouch(attempt, title, record); };
+    const QString padTitle = title == touchSettingTitle ? touchSettingPadTitle : title;
     m_services.challenge->present(
-        title, pinPrompt, window, PINChallenge::Method::pinPad(std::move(verify), std::move(touch)),
+        padTitle, pinPrompt, window, PINChallenge::Method::pinPad(std::move(verify), std::move(touch)),
         [this, title, attempt, outcome](bool success) {
             // Withdraw a fingerprint prompt still up for this request.
             *attempt->ended = true;
@@ -417,7 +418,7 @@ QCoro::Task<> MacAdmin::resetByAdministrator(PINVerifier verifier)
     QCoro::Task<bool> asking = authorizeAdministrator();
     const bool granted = co_await asking;
     if (!granted)
-        throw AdminError(QStringLiteral("需要 macOS 管理员验证。"));
+        throw AdminError(QStringLiteral("需要系统管理员验证。"));
     // A damaged record is what this reset repairs: it starts over from an empty one.
     LocalPIN record = LocalPIN::loadUnlessDamaged().value_or(LocalPIN());
     record.applyLocalReset(verifier);
@@ -534,7 +535,7 @@ QCoro::Task<> MacAdmin::bindTouch()
     }
     QCoro::Task<int> confirming = m_services.alerts->ask(
         QStringLiteral("这个账户只登记了家长的指纹吗？"),
-        QStringLiteral("Touch ID 会认可这个账户中任何已登记的指纹。孩子也录入过指纹时，请继续使用家长 PIN。更改指纹后需要重新绑定。"),
+        QStringLiteral("指纹验证会认可这个账户中任何已登记的指纹。孩子也录入过指纹时，请继续使用家长 PIN。更改指纹后需要重新绑定。"),
         {QStringLiteral("仅有家长指纹，继续绑定"), QStringLiteral("取消")});
     const int answer = co_await confirming;
     if (answer != 0)

@@ -51,16 +51,19 @@ class MacAdmin : public QObject {
 
 public:
     static inline const QString pinPrompt = QStringLiteral("请输入管理员 PIN");
+    /// The journal's title of the verification before the fingerprint setting changes; the
+    /// PIN pad shows `touchSettingPadTitle`, which names the fingerprint as this computer does.
     static inline const QString touchSettingTitle = QStringLiteral("更改家长 Touch ID 设置");
+    static inline const QString touchSettingPadTitle = QStringLiteral("更改家长指纹设置");
     static inline const QString journalFailure = QStringLiteral("操作日志写入失败，请检查磁盘后重试。");
-    static inline const QString unboundTouch = QStringLiteral("请使用已绑定的家长 Touch ID。");
+    static inline const QString unboundTouch = QStringLiteral("请使用已绑定的家长指纹。");
     static inline const QString touchBindingChanged = QStringLiteral("家长指纹绑定已变化。");
-    static inline const QString touchUnavailable = QStringLiteral("此 Mac 暂时无法使用 Touch ID。");
+    static inline const QString touchUnavailable = QStringLiteral("这台电脑暂时无法使用指纹验证。");
     static inline const QString touchCancelled = QStringLiteral("已取消指纹验证。");
     static inline const QString touchRejected = QStringLiteral("指纹未能通过验证。");
     static inline const QString parentCenterTitle = QStringLiteral("进入家长管理中心");
     static inline const QString unreadableEntrySettings = QStringLiteral("无法读取管理中心验证设置");
-    static inline const QString notPaired = QStringLiteral("请先在家长管理的「连接家人」中将这台 Mac 与家长 iPhone 配对。");
+    static inline const QString notPaired = QStringLiteral("请先在家长管理的「连接家人」中将这台电脑与家长 iPhone 配对。");
 
     /// What the model works with; `standard()` gives the program's shared ones.
     struct Services {
@@ -101,7 +104,7 @@ public:
     /// Makes the program start when the user logs in (the autostart entry), unless the entry
     /// is already enabled or switched off by the person in the desktop's settings, which
     /// stays their choice. A written entry is journaled under management; a failure is
-    /// kept as "无法注册登录项：" and its text.
+    /// kept as "无法添加自动启动项：" and its text.
     void registerLoginItem();
     /// Reads the autostart entry's status again into `loginStatus`.
     void readLoginStatus();

@@ -166,7 +166,7 @@ QString MacGeneralState::loginStatusText() const
     case SystemInfo::LoginItemStatus::enabled:
         return QStringLiteral("已启用");
     case SystemInfo::LoginItemStatus::requiresApproval:
-        return QStringLiteral("等待系统批准");
+        return QStringLiteral("已在桌面设置中停用");
     default:
         return QStringLiteral("尚未启用");
     }

@@ -4,8 +4,10 @@
 #include "KivoraCore/Session/ChildSession.h"
 
 #include <QPointer>
-
 #include <QVariantMap>
+
+#include <algorithm>
+#include <iterator>
 
 namespace kivora {
 
@@ -14,13 +16,19 @@ namespace {
 /// History entries kept on each side.
 constexpr int sectionHistoryLimit = 50;
 
-QList<QUuid> availableIDsOf(const QList<ChildProfile> &profiles)
+QList<ChildProfile> availableProfilesOf(const QList<ChildProfile> &profiles)
+{
+    QList<ChildProfile> available;
+    std::copy_if(profiles.begin(), profiles.end(), std::back_inserter(available),
+                 [](const ChildProfile &profile) { return profile.available; });
+    return available;
+}
+
+QList<QUuid> idsOf(const QList<ChildProfile> &profiles)
 {
     QList<QUuid> ids;
-    for (const ChildProfile &profile : profiles) {
-        if (profile.available)
-            ids.append(profile.id);
-    }
+    for (const ChildProfile &profile : profiles)
+        ids.append(profile.id);
     return ids;
 }
 
@@ -178,14 +186,17 @@ QCoro::Task<> ParentManagementCenter::verifyAndEnterTask()
 
 void ParentManagementCenter::followProfiles()
 {
-    m_availableChildren.setProfiles(m_session.profiles());
-    emit availableChildrenChanged();
-    const QList<QUuid> ids = availableIDsOf(m_session.profiles());
+    const QList<ChildProfile> available = availableProfilesOf(m_session.profiles());
+    m_availableChildren.setProfiles(available);
+    const QList<QUuid> ids = idsOf(available);
     const bool first = m_availableIDs.isEmpty() && !m_selectedChild;
-    if (ids == m_availableIDs && !first)
-        return;
+    const bool changed = ids != m_availableIDs;
+    // The ids are in place before anyone hears of the change: the child pickers look the
+    // selection up in them.
     m_availableIDs = ids;
-    reconcileSelection();
+    emit availableChildrenChanged();
+    if (changed || first)
+        reconcileSelection();
 }
 
 } // namespace kivora

@@ -1,5 +1,7 @@
 #include "KivoraCore/Activity/ActivityLine.h"
 
+#include "KivoraCore/Activity/ActivityLineFastDecode.h"
+
 #include "KivoraCore/Foundation/JsonDateForms.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
@@ -52,6 +54,10 @@ QByteArray ActivityLine::encoded() const
 
 std::optional<ActivityLine> ActivityLine::decode(QByteArrayView text)
 {
+    // Lines as this program writes them decode without a JSON document; the rest, and
+    // every line that does not decode, go through the document.
+    if (std::optional<ActivityLine> line = ActivityLineFastDecode::decode(text))
+        return line;
     try {
         return fromJson(Json::parse(text.toByteArray()));
     } catch (const DecodingError &) {

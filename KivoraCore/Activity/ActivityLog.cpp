@@ -1,9 +1,11 @@
 #include "KivoraCore/Activity/ActivityLog.h"
 
 #include "KivoraCore/Activity/ActivityLine.h"
+#include "KivoraCore/Activity/ActivityLogIndex.h"
 #include "KivoraPlatform/Files/AppendFile.h"
 #include "KivoraPlatform/Files/FileError.h"
 #include "KivoraPlatform/Files/RegularFile.h"
+#include "KivoraPlatform/Logging/LoggingCategory.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QDir>
@@ -17,6 +19,8 @@
 namespace kivora {
 
 namespace {
+
+KIVORA_LOGGING_CATEGORY(activityLogLog, "ActivityLog")
 
 ActivityLine lineOf(const ActivityLog::Entry &entry)
 {
@@ -114,9 +118,21 @@ void ActivityLog::append(const Entry &entry) const
     const QByteArray line = lineOf(entry).encoded() + '\n';
     const FileDescriptor file = openAppendOnly();
     lockWholeFile(file, LOCK_EX, m_file);
+    const ActivityLogIndex::JournalState before = ActivityLogIndex::stateOf(file, m_file);
     writeAll(file, endsWithCompleteLine(file, m_file) ? line : '\n' + line, m_file);
     synchronize(file, m_file);
+    updateIndex(file, before);
     // Closing the descriptor releases the lock; a failure to close no longer matters.
+}
+
+void ActivityLog::updateIndex(const FileDescriptor &file, const ActivityLogIndex::JournalState &before) const
+{
+    // The line is recorded: an index that cannot follow only makes readers scan.
+    try {
+        ActivityLogIndex::update(m_file, file, before);
+    } catch (const FileError &error) {
+        qCWarning(activityLogLog).noquote() << "The activity journal's index was not updated:" << error.detail();
+    }
 }
 
 void ActivityLog::lockWholeFile(const FileDescriptor &file, int operation, const QString &path)

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Activity/ActivityFilter.h"
 #include "KivoraCore/Activity/ActivityLogCursor.h"
+#include "KivoraCore/Activity/ActivityLogIndex.h"
 #include "KivoraCore/Activity/ActivityModule.h"
 #include "KivoraCore/Activity/ActivityRecord.h"
 #include "KivoraCore/Activity/ActivitySubject.h"
@@ -81,9 +82,10 @@ public:
 
     /// Appends `entry` as one complete line, durable (fsync) before it returns. A torn last
     /// line left by an interrupted write is first closed with a line feed, so it stays a line
-    /// of its own. Blocks while another writer or a reader holds the file's lock. Throws
-    /// EncodingError before the file is touched, or FileError; after a throw the caller must
-    /// take the entry as not recorded.
+    /// of its own. Then brings the journal's index up to date (see ActivityLogIndex; a
+    /// failure there is only logged). Blocks while another writer or a reader holds the
+    /// file's lock. Throws EncodingError before the file is touched, or FileError; after a
+    /// throw the caller must take the entry as not recorded.
     void append(const Entry &entry) const;
 
     /// A batch of new entries for the family's cloud and the cursor after its last line.
@@ -95,7 +97,8 @@ public:
 
     /// Reads backwards from `before` (a byte offset; absent: the end of the file) and returns
     /// at most `limit` entries, newest first, that `filter`, `subject` and `interval` (start
-    /// included, end excluded) admit. A line that does not decode is listed as "日志记录不完整"
+    /// included, end excluded) admit. With an index that describes the journal, only the
+    /// lines whose module and profile the choices admit are decoded. A line that does not decode is listed as "日志记录不完整"
     /// when no interval is given, the subject is not one child and the filter admits
     /// `lifecycle`. Each record's id is its line's offset: passed as `before` it continues
     /// with the line before it. Checks `stop` between lines (JournalReadCancelled). Throws
@@ -120,6 +123,7 @@ public:
 private:
     /// Opens the file read-only (never creating it) under a shared lock and maps it.
     std::unique_ptr<JournalSnapshot> snapshot() const;
+    void updateIndex(const FileDescriptor &file, const ActivityLogIndex::JournalState &before) const;
 
     /// Takes flock `operation` (LOCK_EX or LOCK_SH) on the whole file, waiting for it;
     /// released when the descriptor is closed. Throws FileError.

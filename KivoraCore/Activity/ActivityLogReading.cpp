@@ -2,7 +2,9 @@
 #include "KivoraCore/Activity/ActivityLog.h"
 
 #include "KivoraCore/Activity/ActivityLine.h"
+#include "KivoraCore/Activity/ActivityLogIndex.h"
 #include "KivoraCore/Activity/JournalReadCancelled.h"
+#include "KivoraCore/Activity/JournalReader.h"
 #include "KivoraCore/Activity/JournalSnapshot.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
@@ -54,6 +56,106 @@ std::optional<ActivityRecord> recordOf(const ActivityLine &line, qint64 offset, 
                           .video = line.video,
                           .videoDestination = line.videoDestination};
 }
+
+/// One page of the parent's log, read backwards from the journal.
+struct JournalPageRead {
+    const JournalReader &journal;
+    const ActivityFilter &filter;
+    const ActivitySubject &subject;
+    const std::optional<DateInterval> &interval;
+    qint64 limit;
+    std::stop_token stop;
+    bool unreadableShown = showsUnreadableLines(filter, subject, interval);
+
+    /// Adds the record of the line at `start` whose bytes are `text` when the choices
+    /// admit it.
+    void take(QList<ActivityRecord> &records, qint64 start, QByteArrayView text) const
+    {
+        if (stop.stop_requested())
+            throw JournalReadCancelled();
+        const std::optional<ActivityLine> line = ActivityLine::decode(text);
+        if (!line) {
+            if (unreadableShown)
+                records.append(unreadableRecord(start));
+        } else if (std::optional<ActivityRecord> record = recordOf(*line, start, filter, subject, interval)) {
+            records.append(std::move(*record));
+        }
+    }
+
+    /// Decodes every line before `end`, newest first, until the page is full.
+    QList<ActivityRecord> lineByLine(qint64 end) const
+    {
+        QList<ActivityRecord> records;
+        JournalTail tail(journal, end);
+        while (records.size() < limit && end >= 1) {
+            if (end <= tail.start())
+                tail.readMore();
+            if (tail.at(end - 1) == '\n') {
+                --end;
+                continue;
+            }
+            const qint64 start = tail.lineStart(end);
+            take(records, start, tail.view(start, end));
+            end = start;
+        }
+        return records;
+    }
+
+    /// Decodes only the lines before `end` (a line start) whose module and profile the
+    /// index admits, reading each run of neighbouring ones at once; nothing when the index
+    /// turns out not to fit the journal.
+    std::optional<QList<ActivityRecord>> throughIndex(ActivityLogIndex &index, qint64 end) const
+    {
+        QList<ActivityRecord> records;
+        qint64 position = index.linesBefore(end) - 1;
+        // Lines follow each other without a gap up to the journal's end.
+        qint64 nextStart = position + 1 == index.count() ? journal.size() : end;
+        while (records.size() < limit && position >= 0) {
+            // The newest lines that may show, as many as the page still lacks.
+            QList<ActivityLogIndex::Line> wanted;
+            for (; position >= 0 && wanted.size() < limit - records.size(); --position) {
+                const std::optional<ActivityLogIndex::Line> line = index.line(position);
+                if (!line || line->end() + 1 != nextStart)
+                    return std::nullopt;
+                nextStart = line->start;
+                if (mayShow(*line))
+                    wanted.append(*line);
+            }
+            if (!takeRuns(records, wanted))
+                return std::nullopt;
+        }
+        return records;
+    }
+
+    /// Reads the lines of `wanted` (newest first), neighbours in one read, and takes them.
+    bool takeRuns(QList<ActivityRecord> &records, const QList<ActivityLogIndex::Line> &wanted) const
+    {
+        for (qsizetype first = 0; first < wanted.size();) {
+            qsizetype last = first;
+            while (last + 1 < wanted.size() && wanted[last + 1].end() + 1 == wanted[last].start)
+                ++last;
+            const qint64 runStart = wanted[last].start;
+            const QByteArray run = journal.read(runStart, wanted[first].end() + 1);
+            for (qsizetype i = first; i <= last && records.size() < limit; ++i) {
+                const ActivityLogIndex::Line &line = wanted[i];
+                if (run.at(line.end() - runStart) != '\n')
+                    return false;
+                take(records, line.start, QByteArrayView(run).sliced(line.start - runStart, line.length));
+            }
+            first = last + 1;
+        }
+        return true;
+    }
+
+    bool mayShow(const ActivityLogIndex::Line &line) const
+    {
+        if (line.length == 0)
+            return false;
+        if (line.unreadable)
+            return unreadableShown;
+        return filter.admits(line.module) && subject.admits(line.profile);
+    }
+};
 
 /// The event id of a line without "eventID": the SHA-256 of its offset in decimal followed
 /// by its bytes, as lower-case hex, so that the same line always gets the same id.
@@ -114,29 +216,21 @@ QList<ActivityRecord> ActivityLog::readPage(std::optional<qint64> before, const 
                                             const ActivitySubject &subject,
                                             const std::optional<DateInterval> &interval, std::stop_token stop) const
 {
-    const std::unique_ptr<JournalSnapshot> journal = snapshot();
-    const QByteArrayView bytes = journal->bytes();
-    qint64 end = std::min<qint64>(before.value_or(bytes.size()), bytes.size());
-    const bool unreadableShown = showsUnreadableLines(filter, subject, interval);
-    QList<ActivityRecord> records;
-    while (records.size() < limit && end >= 1) {
-        if (stop.stop_requested())
-            throw JournalReadCancelled();
-        if (bytes[end - 1] == '\n') {
-            --end;
-            continue;
+    FileDescriptor file = RegularFile::open(m_file, O_RDONLY);
+    lockWholeFile(file, LOCK_SH, m_file);
+    const JournalReader journal(std::move(file), m_file);
+    const JournalPageRead read{journal, filter, subject, interval, limit, stop};
+    const qint64 end = std::min<qint64>(before.value_or(journal.size()), journal.size());
+    if (limit <= 0 || end <= 0)
+        return {};
+    // The index lists whole lines: a page that starts inside a line is read line by line.
+    if (end == journal.size() || journal.read(end - 1, end).front() == '\n') {
+        if (const std::unique_ptr<ActivityLogIndex> index = ActivityLogIndex::open(journal)) {
+            if (std::optional<QList<ActivityRecord>> records = read.throughIndex(*index, end))
+                return *records;
         }
-        const qint64 start = bytes.first(end).lastIndexOf('\n') + 1;
-        const std::optional<ActivityLine> line = ActivityLine::decode(bytes.sliced(start, end - start));
-        if (!line) {
-            if (unreadableShown)
-                records.append(unreadableRecord(start));
-        } else if (std::optional<ActivityRecord> record = recordOf(*line, start, filter, subject, interval)) {
-            records.append(std::move(*record));
-        }
-        end = start;
     }
-    return records;
+    return read.lineByLine(end);
 }
 
 QList<ActivityRecord> ActivityLog::readPage(std::optional<qint64> before, const ActivityFilter &filter, qint64 limit,

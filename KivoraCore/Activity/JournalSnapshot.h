@@ -18,6 +18,8 @@ public:
     JournalSnapshot &operator=(const JournalSnapshot &) = delete;
 
     QByteArrayView bytes() const { return {m_data, m_size}; }
+    /// The open journal, still holding its lock.
+    const FileDescriptor &file() const { return m_file; }
 
 private:
     FileDescriptor m_file;

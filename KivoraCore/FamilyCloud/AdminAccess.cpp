@@ -12,7 +12,7 @@ QCoro::Task<> checkEntryMethod(EntryMethodAccess access)
     QCoro::Task<bool> asking = access.askAdministrator();
     const bool granted = co_await asking;
     if (!granted)
-        throw PairingFailure(QStringLiteral("未通过 macOS 管理员验证。"));
+        throw PairingFailure(QStringLiteral("未通过系统管理员验证。"));
     if (!(access.read() == before))
         throw PairingFailure(QStringLiteral("验证期间家庭或审批方式已变化，请重试。"));
     if (!access.hasLocalPIN())

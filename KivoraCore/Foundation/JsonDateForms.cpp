@@ -3,7 +3,6 @@
 #include "KivoraCore/Foundation/JsonCoding.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -11,24 +10,60 @@ namespace kivora::Json {
 
 namespace {
 
-/// Whole seconds since 1970 of an RFC 3339 date-time with whole seconds, if `text` is one.
-std::optional<qint64> parseInternetDateTime(const QString &text)
+/// The number written by the `count` ASCII digits at `at` of `text`, or -1 when one of
+/// them is no digit. Read by hand: the journal reads a date on every line it shows.
+int internetDateNumber(QStringView text, qsizetype at, qsizetype count)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})[Tt]([0-9]{2}):([0-9]{2}):([0-9]{2})(?:[Zz]|([+-])([0-9]{2}):([0-9]{2}))$"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
+    int number = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t digit = text[i].unicode();
+        if (digit < u'0' || digit > u'9')
+            return -1;
+        number = number * 10 + (digit - u'0');
+    }
+    return number;
+}
+
+/// Whole seconds since 1970 of an RFC 3339 date-time with whole seconds
+/// ("2024-03-10T08:30:00Z", "…+08:00"), if `text` is one. Like a pattern's end anchor, one
+/// line feed after it is allowed.
+std::optional<qint64> parseInternetDateTime(QStringView text)
+{
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    constexpr qsizetype zoneAt = 19;
+    if (text.size() != zoneAt + 1 && text.size() != zoneAt + 6)
         return std::nullopt;
-    const auto number = [&](int group) { return match.capturedView(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
-    const QTime time(number(4), number(5), number(6));
-    const int offsetHours = match.hasCaptured(7) ? number(8) : 0;
-    const int offsetMinutes = match.hasCaptured(7) ? number(9) : 0;
-    if (!date.isValid() || !time.isValid() || offsetHours > 23 || offsetMinutes > 59)
+    const auto separatorAt = [&](qsizetype at, char16_t separator) { return text[at] == separator; };
+    if (!separatorAt(4, u'-') || !separatorAt(7, u'-') || !(separatorAt(10, u'T') || separatorAt(10, u't'))
+        || !separatorAt(13, u':') || !separatorAt(16, u':'))
         return std::nullopt;
-    const int offsetSign = match.capturedView(7) == u"-" ? -1 : 1;
-    const qint64 localSeconds = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
-    return localSeconds - offsetSign * (offsetHours * 3600 + offsetMinutes * 60);
+    const int year = internetDateNumber(text, 0, 4);
+    const int month = internetDateNumber(text, 5, 2);
+    const int day = internetDateNumber(text, 8, 2);
+    const int hour = internetDateNumber(text, 11, 2);
+    const int minute = internetDateNumber(text, 14, 2);
+    const int second = internetDateNumber(text, 17, 2);
+    int offsetSeconds = 0;
+    if (text.size() == zoneAt + 1) {
+        if (!separatorAt(zoneAt, u'Z') && !separatorAt(zoneAt, u'z'))
+            return std::nullopt;
+    } else {
+        const bool east = separatorAt(zoneAt, u'+');
+        if ((!east && !separatorAt(zoneAt, u'-')) || !separatorAt(zoneAt + 3, u':'))
+            return std::nullopt;
+        const int offsetHours = internetDateNumber(text, zoneAt + 1, 2);
+        const int offsetMinutes = internetDateNumber(text, zoneAt + 4, 2);
+        if (offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59)
+            return std::nullopt;
+        offsetSeconds = (east ? 1 : -1) * (offsetHours * 3600 + offsetMinutes * 60);
+    }
+    const QDate date(year, month, day);
+    if (year < 0 || month < 0 || day < 0 || !date.isValid() || !QTime::isValid(hour, minute, second))
+        return std::nullopt;
+    constexpr qint64 julianDayOf1970 = 2440588;
+    const qint64 localSeconds = (date.toJulianDay() - julianDayOf1970) * 86400 + hour * 3600 + minute * 60 + second;
+    return localSeconds - offsetSeconds;
 }
 
 } // namespace

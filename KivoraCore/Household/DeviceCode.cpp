@@ -9,7 +9,7 @@ namespace {
 
 [[noreturn]] void failIncomplete()
 {
-    throw PairingFailure(QStringLiteral("请从 Mac 的「家庭配对」复制完整的本机设备码。"));
+    throw PairingFailure(QStringLiteral("请从电脑的「家庭配对」复制完整的本机设备码。"));
 }
 
 QUuid readInstallation(const QString &text)

@@ -16,7 +16,7 @@ struct DeviceCode {
 };
 
 /// Reads a device code, ignoring white space around it. Throws `PairingFailure`
-/// "请从 Mac 的「家庭配对」复制完整的本机设备码。" for anything else.
+/// "请从电脑的「家庭配对」复制完整的本机设备码。" for anything else.
 DeviceCode parseDeviceCode(const QString &text);
 
 } // namespace kivora

@@ -313,7 +313,7 @@ void ChildProfiles::recoverLocalWallet(const QUuid &id)
     const ChildProfile *profile = findProfile(id);
     if (!profile || !profile->available || profile->family || profile->child || profile->generation != 0
         || m_familyRequired)
-        throw PairingFailure(QStringLiteral("只能恢复这台 Mac 上的独立孩子账本。"));
+        throw PairingFailure(QStringLiteral("只能恢复这台电脑上的独立孩子账本。"));
     openStore(*profile, std::nullopt)->recoverLocalWallet(Date::now());
 }
 

@@ -1,6 +1,7 @@
 // Time to the first page of the parent's activity log over a journal of 10,000 lines, for
-// the filters the page offers, beside the anchor of reading the same file once from start
-// to end (open, read, close) measured in the same run.
+// the filters the page offers, each beside its anchor measured in the same run: a plain read
+// of the lines that page shows (open, read each run of adjacent lines, close). Reading the
+// whole file once is printed as well.
 #include "KivoraCore/Activity/ActivityLine.h"
 #include "KivoraCore/Activity/ActivityLog.h"
 
@@ -12,13 +13,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 using namespace kivora;
 
 namespace {
 
-constexpr int journalLines = 10000;
+constexpr int journalLines = 10000; // and one more written through the journal
 constexpr int rounds = 30;
 /// The page asks for one more than it shows to learn whether older entries exist.
 constexpr qint64 pageLimit = 101;
@@ -72,9 +74,37 @@ double medianMilliseconds(const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
+/// The byte ranges of the lines `page` shows, adjacent lines joined into one range.
+std::vector<std::pair<qint64, qint64>> shownRanges(const QByteArray &journal, const QList<ActivityRecord> &page)
+{
+    std::vector<std::pair<qint64, qint64>> ranges;
+    for (const ActivityRecord &record : page) {
+        const qint64 end = journal.indexOf('\n', record.id) + 1;
+        if (!ranges.empty() && ranges.back().first == end)
+            ranges.back().first = record.id;
+        else
+            ranges.emplace_back(record.id, end);
+    }
+    return ranges;
+}
+
+/// Opens the journal, reads each of `ranges` and closes it again.
+void readRanges(const QString &path, const std::vector<std::pair<qint64, qint64>> &ranges)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        std::abort();
+    QByteArray buffer;
+    for (const auto &[start, end] : ranges) {
+        buffer.resize(end - start);
+        if (!file.seek(start) || file.read(buffer.data(), buffer.size()) != buffer.size())
+            std::abort();
+    }
+}
+
 void report(const char *what, double milliseconds, double anchor)
 {
-    std::printf("%-46s %8.3f ms  (%5.2f x anchor)\n", what, milliseconds, milliseconds / anchor);
+    std::printf("%-46s %8.3f ms  (%5.2f x its anchor %.3f ms)\n", what, milliseconds, milliseconds / anchor, anchor);
 }
 
 } // namespace
@@ -86,9 +116,16 @@ int main(int argc, char **argv)
     const QString path = folder.filePath(QStringLiteral("activity.jsonl"));
     writeJournal(path);
     const ActivityLog log(path, ActivityLog::AppendOnlyFlag::off);
+    // One line written as the program writes them, which also brings an index up to date.
+    log.append({.date = Date::fromUnixSeconds(1710000000 + journalLines * 60),
+                .actor = QStringLiteral("小明"),
+                .profile = benchChild,
+                .action = QStringLiteral("使用模块"),
+                .detail = QStringLiteral("正在练习打字"),
+                .module = ActivityModule::typing});
     const qint64 size = QFile(log.file()).size();
 
-    const double anchor = medianMilliseconds([&] {
+    const double wholeFile = medianMilliseconds([&] {
         QFile file(log.file());
         file.open(QIODevice::ReadOnly);
         volatile qsizetype length = file.readAll().size();
@@ -96,7 +133,11 @@ int main(int argc, char **argv)
     });
     std::printf("journal: %d lines, %lld bytes; median of %d runs\n", journalLines, static_cast<long long>(size),
                 rounds);
-    report("anchor: read the whole file once", anchor, anchor);
+    std::printf("%-46s %8.3f ms\n", "read the whole file once", wholeFile);
+    QFile journalFile(log.file());
+    if (!journalFile.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray journal = journalFile.readAll();
 
     struct Case {
         const char *name;
@@ -117,6 +158,11 @@ int main(int argc, char **argv)
             if (page.isEmpty())
                 std::abort();
         });
+        const QList<ActivityRecord> page =
+            log.readPage(std::nullopt, benchCase.filter, pageLimit, benchCase.subject, std::nullopt);
+        const qsizetype shown = std::min<qsizetype>(page.size(), pageLimit - 1);
+        const std::vector<std::pair<qint64, qint64>> ranges = shownRanges(journal, page.first(shown));
+        const double anchor = medianMilliseconds([&] { readRanges(log.file(), ranges); });
         report(benchCase.name, time, anchor);
     }
     return 0;

@@ -101,10 +101,11 @@ private:
         window.clickButton(QStringLiteral("键盘指法"));
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), typingSeen, 10000);
         window.waitFor(QStringLiteral("课程阶梯"));
-        // A module that comes later shows why it is closed, never an empty page.
+        // A module that comes later shows that it is closed, never an empty page, and
+        // promises no way to open it.
         window.clickButton(QStringLiteral("背单词"));
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), vocabularySeen, 10000);
-        window.waitFor(QStringLiteral("这个模块还没有开放，先去键盘指法练练手吧。"));
+        window.waitFor(QStringLiteral("暂未开放"));
 
         window.clickButton(QStringLiteral("后退"));
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), typingSeen, 10000);

@@ -117,6 +117,10 @@ private slots:
                               }),
                  "the map page shows its error card");
         QVERIFY(!site.receivedFromHost("localhost"));
+        // The web engine starts without telling stderr about its start-up.
+        errors += kivora.errorOutput();
+        QVERIFY2(!errors.contains("qt.webenginecontext"), errors.constData());
+        QVERIFY2(!errors.contains("Init Parameters"), errors.constData());
 
         // Panning: a drag across the map reaches the page, not the learning window.
         const QPoint onMap(mapRow->right() + 300, mapRow->center().y());

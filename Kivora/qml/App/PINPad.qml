@@ -176,7 +176,7 @@ PINCardSurface {
         }
         StorybookSecondaryButton {
             visible: PINChallengeHost.offersTouch
-            text: "Touch ID"
+            text: "指纹"
             focusPolicy: Qt.NoFocus
             enabled: !PINChallengeHost.checkingTouch
             onClicked: PINChallengeHost.startTouch()

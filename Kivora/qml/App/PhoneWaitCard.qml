@@ -66,7 +66,7 @@ PINCardSurface {
     }
     StorybookSecondaryButton {
         Layout.alignment: Qt.AlignHCenter
-        text: "验证 macOS 管理员，切回本机 PIN"
+        text: "验证系统管理员，切回本机 PIN"
         onClicked: MacAdmin.switchToLocalPIN()
     }
     StorybookSecondaryButton {

@@ -268,7 +268,7 @@ Item {
                         }
                         StorybookText {
                             Layout.fillWidth: true
-                            text: "在这台 Mac 上填好孩子的昵称就能开始。之后可以在家长管理中查看学习进度。"
+                            text: "在这台电脑上填好孩子的昵称就能开始。之后可以在家长管理中查看学习进度。"
                             font.pixelSize: StorybookStyle.calloutSize
                             color: root.kivoraPalette.inkSecondary
                             wrapMode: Text.Wrap

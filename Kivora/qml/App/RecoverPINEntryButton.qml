@@ -6,6 +6,6 @@ import Kivora.App
 // desktop's administrator right first and tells the outcome in an alert.
 StorybookSecondaryButton {
     objectName: "recoverPINEntryButton"
-    text: "验证 macOS 管理员，切回本机 PIN"
+    text: "验证系统管理员，切回本机 PIN"
     onClicked: MacAdmin.switchToLocalPIN()
 }

@@ -16,7 +16,9 @@ AbstractButton {
     objectName: "childAvatarButton"
     hoverEnabled: true
     padding: 0
-    ToolTip.visible: hovered
+    // Only in the active window: a window opened over the button (the settings) takes the
+    // pointer without the button ever hearing that it left.
+    ToolTip.visible: hovered && Window.active
     ToolTip.text: "更换头像"
     Accessible.role: Accessible.Button
     Accessible.name: "更换头像"

@@ -8,7 +8,8 @@ import Kivora.Learning
 // The detail pane of the learning window: the view of the model's page in a scroll view
 // that starts at its top on every page change, padded 12 on the today page and 20 on the
 // others, at most 1000 wide and centred, with the model's overview error underneath.
-// A page this program has no view for shows its module's notice.
+// The ledger-recovery notice takes the place of the rewards and videos pages while it
+// applies; a page this program has no view for shows its module's notice.
 ScrollView {
     id: root
 
@@ -36,6 +37,11 @@ ScrollView {
     clip: true
     onPageChanged: root.ScrollBar.vertical.position = 0
 
+    WalletRecoveryState {
+        id: recovery
+        viewState: root.viewState
+    }
+
     Item {
         width: root.availableWidth
         implicitHeight: pageContent.implicitHeight + 2 * root.margin
@@ -54,6 +60,8 @@ ScrollView {
                 sourceComponent: {
                     if (root.page === -1)
                         return null
+                    if (recovery.noticeShown)
+                        return walletRecoveryNotice
                     if (!root.viewState.canShow(root.page))
                         return moduleNotice
                     switch (root.page) {
@@ -61,7 +69,7 @@ ScrollView {
                         return todayPage
                     case LearningStates.Rewards:
                         // Without a training store there is no wallet to show.
-                        return root.model.hasStore ? rewardsPage : moduleNotice
+                        return root.model.hasStore ? rewardsPage : null
                     case LearningStates.Typing:
                         return typingCourse
                     case LearningStates.Tutorial:
@@ -106,25 +114,21 @@ ScrollView {
     }
     Component {
         id: rewardsPage
-        ColumnLayout {
-            spacing: 14
-            WalletRecoveryNotice {
-                Layout.fillWidth: true
-                visible: shown
-                viewState: root.viewState
-            }
-            RewardDashboardPage {
-                Layout.fillWidth: true
-                viewState: root.viewState
-                onOpenLibrary: root.viewState.openPage(LearningStates.Videos)
-            }
+        RewardDashboardPage {
+            viewState: root.viewState
+            onOpenLibrary: root.viewState.openPage(LearningStates.Videos)
+        }
+    }
+    Component {
+        id: walletRecoveryNotice
+        WalletRecoveryNotice {
+            viewState: root.viewState
         }
     }
     Component {
         id: moduleNotice
         ModuleNotice {
             module: root.moduleOf(root.page)
-            onOpenPage: page => root.viewState.openPage(page)
         }
     }
     Component {

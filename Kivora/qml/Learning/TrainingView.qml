@@ -5,9 +5,9 @@ import Kivora.DesignSystem
 import Kivora.Navigation
 import Kivora.Learning
 
-// The whole content of the training window while a child is signed in: the header row
-// with the history buttons, the side column and the current page over the canvas
-// gradient, the leave confirmation and the save-failure alert.
+// The whole content of the training window while a child is signed in: the ledger-recovery
+// banner across the top, the side column, the header row with the history buttons and the
+// current page over the canvas gradient, the leave confirmation and the save-failure alert.
 Item {
     id: root
 
@@ -39,48 +39,56 @@ Item {
         }
     }
 
-    RowLayout {
+    // The ledger-recovery banner across the whole window, over the side column and the page.
+    ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        LearningSideColumn {
-            Layout.fillHeight: true
-            Layout.minimumWidth: 248
-            Layout.maximumWidth: 248
+        WalletRecoveryBanner {
+            Layout.fillWidth: true
             viewState: state
-            canSwitchChild: root.canSwitchChild
         }
-        Rectangle {
-            Layout.fillHeight: true
-            Layout.preferredWidth: 1
-            color: root.kivoraPalette.sidebarDivider
-        }
-        ColumnLayout {
+        RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
 
-            TitleBarHistoryNavigation {
-                Layout.fillWidth: true
-                navigator: state.navigator
-                kivoraPalette: root.kivoraPalette
-            }
-            WalletRecoveryBanner {
-                Layout.fillWidth: true
+            LearningSideColumn {
+                Layout.fillHeight: true
+                Layout.minimumWidth: 248
+                Layout.maximumWidth: 248
                 viewState: state
+                canSwitchChild: root.canSwitchChild
             }
-            LearningPageSwitch {
+            Rectangle {
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                color: root.kivoraPalette.sidebarDivider
+            }
+            ColumnLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                viewState: state
+                spacing: 0
+
+                TitleBarHistoryNavigation {
+                    Layout.fillWidth: true
+                    navigator: state.navigator
+                    kivoraPalette: root.kivoraPalette
+                }
+                LearningPageSwitch {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    viewState: state
+                }
             }
         }
     }
 
-    Dialog {
+    StorybookDialog {
         id: leaveDialog
         objectName: "leaveDialog"
         title: "离开这轮练习？"
+        message: "离开后，本轮未完成的练习不会记录成绩。"
         anchors.centerIn: parent
         width: Math.min(root.width - 80, 440)
         modal: true
@@ -88,30 +96,24 @@ Item {
         closePolicy: Popup.CloseOnEscape
         onClosed: if (state.leaveGuard.pending) state.leaveGuard.dismiss()
 
-        contentItem: Text {
-            text: "离开后，本轮未完成的练习不会记录成绩。"
-            color: root.kivoraPalette.inkPrimary
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "confirmLeaveButton"
-                text: state.leaveGuard ? state.leaveGuard.confirmText : ""
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                onClicked: state.leaveGuard.confirm()
-            }
-            Button {
+        buttons: [
+            StorybookSecondaryButton {
                 objectName: "stayButton"
                 text: "留在练习"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 onClicked: state.leaveGuard.dismiss()
+            },
+            StorybookPrimaryButton {
+                objectName: "confirmLeaveButton"
+                text: state.leaveGuard ? state.leaveGuard.confirmText : ""
+                onClicked: state.leaveGuard.confirm()
             }
-        }
+        ]
     }
 
-    Dialog {
+    StorybookDialog {
         objectName: "saveFailureAlert"
         title: "进度保存遇到问题"
+        message: root.model ? root.model.error : ""
         anchors.centerIn: parent
         width: Math.min(root.width - 80, 440)
         modal: true
@@ -119,18 +121,12 @@ Item {
         closePolicy: Popup.CloseOnEscape
         onClosed: state.dismissFailure()
 
-        contentItem: Text {
-            text: root.model ? root.model.error : ""
-            color: root.kivoraPalette.inkPrimary
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
+        buttons: [
+            StorybookPrimaryButton {
                 objectName: "retryButton"
                 text: "重试"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 onClicked: state.retryAfterFailure()
             }
-        }
+        ]
     }
 }

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 
 // The child's map page: the map site in a web view filling the page or, once the view has
-// failed, a card with the reason and a button that starts a new view at the site's root.
+// failed, a card with the reason (the sentence only) and a button that starts a new view at
+// the site's root.
 Item {
     id: root
 
@@ -22,10 +23,11 @@ Item {
         }
     }
 
-    Rectangle {
+    // The card lies on the page's own ground (the window's canvas gradient), not on a box.
+    Item {
+        objectName: "mapErrorGround"
         anchors.fill: parent
         visible: root.loadError !== null
-        color: root.kivoraPalette.canvas
 
         StorybookCard {
             objectName: "mapErrorCard"

@@ -62,7 +62,9 @@ Item {
                 model: root.centre.availableChildren
                 textRole: "name"
                 valueRole: "profileID"
-                currentIndex: indexOfValue(root.centre.selectedChild)
+                // Read from the centre's list of ids, which notifies when the children are
+                // loaded: `indexOfValue` alone is not evaluated again when the model fills.
+                currentIndex: root.centre.availableChildIDs.indexOf(root.centre.selectedChild)
                 onActivated: root.centre.selectedChild = currentValue
             }
         }

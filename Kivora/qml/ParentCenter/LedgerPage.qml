@@ -164,31 +164,26 @@ Item {
         }
     }
 
-    Dialog {
+    StorybookDialog {
         id: confirmation
         objectName: "restoreConfirmation"
         anchors.centerIn: parent
+        width: Math.min(root.width - 80, 440)
         modal: true
         title: historyModel.confirmationTitle
+        message: "从通过签名校验的本机记录恢复。无法核实的流水会保留原件并按零计入，余额和观看时长可能变化。"
 
-        StorybookText {
-            width: 380
-            text: "从通过签名校验的本机记录恢复。无法核实的流水会保留原件并按零计入，余额和观看时长可能变化。"
-            wrapMode: Text.Wrap
-            color: root.kivoraPalette.inkPrimary
-        }
-
-        footer: DialogButtonBox {
-            Button {
+        buttons: [
+            StorybookSecondaryButton {
+                text: "取消"
+                onClicked: confirmation.reject()
+            },
+            StorybookPrimaryButton {
                 objectName: "confirmRestore"
                 text: "恢复账本"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: confirmation.accept()
             }
-            Button {
-                text: "取消"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-        }
+        ]
         onAccepted: historyModel.restoreLedger()
     }
 }

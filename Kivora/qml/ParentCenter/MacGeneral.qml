@@ -25,6 +25,9 @@ ScrollView {
 
     objectName: "macGeneral"
     contentWidth: availableWidth
+    // The page's texts read in the desktop's font; so do its fields and switches, also
+    // inside the learning window, whose controls read in the larger learning font.
+    font: Qt.application.font
 
     MacGeneralState {
         id: pageState
@@ -66,6 +69,8 @@ ScrollView {
             padding: 18
 
             ColumnLayout {
+                // The card's width, so that long texts wrap inside it and fields fill it.
+                width: parent.width
                 spacing: 12
                 StorybookSectionHeader {
                     Layout.fillWidth: true
@@ -149,6 +154,8 @@ ScrollView {
             padding: 18
 
             ColumnLayout {
+                // The card's width, so that long texts wrap inside it and fields fill it.
+                width: parent.width
                 spacing: 12
                 StorybookSectionHeader {
                     Layout.fillWidth: true
@@ -161,7 +168,7 @@ ScrollView {
                     visible: pageState.administratorAccount
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
-                    text: "当前 macOS 登录用户为系统管理员账户；正式交给孩子单独使用时，建议在系统设置中为孩子使用标准用户账户。"
+                    text: "当前登录的系统用户是管理员账户；正式交给孩子单独使用时，建议在桌面的用户设置中为孩子使用标准用户账户。"
                     color: root.adviceOrange
                 }
                 RowLayout {
@@ -182,13 +189,13 @@ ScrollView {
                 Button {
                     objectName: "approveLoginItemButton"
                     visible: pageState.loginAction === MacGeneralState.Approve
-                    text: "前往系统设置批准登录项"
+                    text: "打开桌面的自动启动设置"
                     onClicked: pageState.startApproveLoginItem()
                 }
                 Button {
                     objectName: "registerLoginItemButton"
                     visible: pageState.loginAction === MacGeneralState.Register
-                    text: "重新注册登录项"
+                    text: "重新添加自动启动项"
                     onClicked: pageState.registerLoginItem()
                 }
             }
@@ -201,6 +208,8 @@ ScrollView {
             padding: 18
 
             ColumnLayout {
+                // The card's width, so that long texts wrap inside it and fields fill it.
+                width: parent.width
                 spacing: 12
                 StorybookSectionHeader {
                     Layout.fillWidth: true
@@ -223,7 +232,7 @@ ScrollView {
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     font.pixelSize: StorybookStyle.calloutSize
-                    text: "锁定时隐藏菜单栏和 Dock，禁用 ⌘Tab 和 ⌘⌥Esc。点主窗口底部的「家长解锁」可临时返回桌面。"
+                    text: "锁定时学习窗口占满屏幕，盖住面板和任务栏，其他屏幕变黑；Alt+Tab、Super 等切换窗口的快捷键不起作用（Wayland 桌面上仍可用）。点主窗口底部的「家长解锁」可临时返回桌面。"
                     color: root.kivoraPalette.inkSecondary
                 }
                 Button {
@@ -242,6 +251,8 @@ ScrollView {
             padding: 18
 
             ColumnLayout {
+                // The card's width, so that long texts wrap inside it and fields fill it.
+                width: parent.width
                 spacing: 12
                 StorybookSectionHeader {
                     Layout.fillWidth: true

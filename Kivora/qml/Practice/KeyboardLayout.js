@@ -10,18 +10,19 @@ var keyUnit = 40
 var capHeight = 32
 var rowPitch = 35
 
-// Five rows of [title, width in key units]; each row is 15 units wide. A title is the
-// character the lessons type (lower case, " " for the space bar) or a special key's word.
+// A PC keyboard: five rows of [title, width in key units]; each row is 15 units wide. A
+// title is the character the lessons type (lower case, " " for the space bar) or the word
+// printed on a special key.
 var rows = [
     [["`", 1], ["1", 1], ["2", 1], ["3", 1], ["4", 1], ["5", 1], ["6", 1], ["7", 1], ["8", 1], ["9", 1], ["0", 1],
-     ["-", 1], ["=", 1], ["delete", 2]],
-    [["tab", 1.5], ["q", 1], ["w", 1], ["e", 1], ["r", 1], ["t", 1], ["y", 1], ["u", 1], ["i", 1], ["o", 1],
+     ["-", 1], ["=", 1], ["Backspace", 2]],
+    [["Tab", 1.5], ["q", 1], ["w", 1], ["e", 1], ["r", 1], ["t", 1], ["y", 1], ["u", 1], ["i", 1], ["o", 1],
      ["p", 1], ["[", 1], ["]", 1], ["＼", 1.5]],
-    [["caps", 1.75], ["a", 1], ["s", 1], ["d", 1], ["f", 1], ["g", 1], ["h", 1], ["j", 1], ["k", 1], ["l", 1],
-     [";", 1], ["'", 1], ["return", 2.25]],
-    [["shift", 2.25], ["z", 1], ["x", 1], ["c", 1], ["v", 1], ["b", 1], ["n", 1], ["m", 1], [",", 1], [".", 1],
-     ["/", 1], ["shift", 2.75]],
-    [["fn", 1], ["⌃", 1], ["⌥", 1], ["⌘", 1.25], [" ", 5.5], ["⌘", 1.25], ["⌥", 1], ["◀", 1], ["▲", 1], ["▶", 1]]
+    [["Caps Lock", 1.75], ["a", 1], ["s", 1], ["d", 1], ["f", 1], ["g", 1], ["h", 1], ["j", 1], ["k", 1], ["l", 1],
+     [";", 1], ["'", 1], ["Enter", 2.25]],
+    [["Shift", 2.25], ["z", 1], ["x", 1], ["c", 1], ["v", 1], ["b", 1], ["n", 1], ["m", 1], [",", 1], [".", 1],
+     ["/", 1], ["Shift", 2.75]],
+    [["Ctrl", 1.5], ["Super", 1.25], ["Alt", 1.5], [" ", 5.5], ["Alt", 1.25], ["Ctrl", 1], ["◀", 1], ["▲", 1], ["▶", 1]]
 ]
 
 function buildCaps() {

@@ -2,10 +2,12 @@
 
 // The texts of the typing practice and result pages, built from the model's values.
 
-// A key as the instruction and the guide's caption write it: "空格" for the space bar,
-// otherwise upper-cased (";" stays ";").
+// A key as the instruction and the guide's caption write it: "空格" for the space bar, a
+// character upper-cased (";" stays ";"), a special key's word as printed ("Enter").
 function keyLabel(key) {
-    return key === " " ? "空格" : key.toUpperCase()
+    if (key === " ")
+        return "空格"
+    return key.length === 1 ? key.toUpperCase() : key
 }
 
 // A key as the chips and the guide's badge show it: "␣" for the space bar.

@@ -2,6 +2,8 @@
 
 #include "tests/Kivora/Learning/RewardWindowFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJSEngine>
 
 namespace kivora::test {
@@ -18,6 +20,18 @@ QObject *LearningQuickSupport::newWindow(const QString &name)
     m_windows.push_back(std::make_unique<RewardWindowFixture>(&session));
     QJSEngine::setObjectOwnership(&m_windows.back()->state, QJSEngine::CppOwnership);
     return &m_windows.back()->state;
+}
+
+QString LearningQuickSupport::newChildWithoutStore(const QString &name)
+{
+    ChildSession &session = ChildSession::shared();
+    const ChildProfile child = session.catalog()->create(name);
+    const QString database = QDir(session.catalog()->folder()).filePath(child.databaseFileName());
+    QFile::remove(database);
+    QDir().mkpath(database);
+    session.reloadProfiles();
+    session.setSelected(child.id);
+    return child.id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 RewardWindowFixture &LearningQuickSupport::fixtureOf(QObject *window) const

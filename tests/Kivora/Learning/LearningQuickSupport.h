@@ -24,6 +24,9 @@ public:
     /// A new child named `name`, signed in, with its learning window shown (a
     /// TrainingViewState); it lives until the end of the run.
     Q_INVOKABLE QObject *newWindow(const QString &name);
+    /// A new child named `name`, signed in, whose training database cannot be opened (a
+    /// folder stands in its place); returns its profile id.
+    Q_INVOKABLE QString newChildWithoutStore(const QString &name);
     /// A parent's reward (positive) or deduction of the window's child.
     Q_INVOKABLE void adjust(QObject *window, int amount, const QString &reason);
     /// A gift added by a parent, with a small picture when `picture`; returns its id.

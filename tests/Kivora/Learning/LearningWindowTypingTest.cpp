@@ -11,6 +11,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kivora;
@@ -157,6 +158,11 @@ private:
     {
         auto *item = qobject_cast<QQuickItem *>(find(name));
         QTRY_VERIFY(item->isVisible() && item->width() > 0);
+        // Clicked where the next frame shows it, as a person would: layouts place their
+        // items before that frame.
+        QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        QVERIFY(frames.wait(5000));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         m_keys.click(m_window->mapToGlobal(centre.toPoint()), 1);
     }

@@ -4,6 +4,7 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -72,22 +73,22 @@ private slots:
         QTest::newRow("cancelled") << Domain::InternalErrorDomain << -3 << "ERR_ABORTED" << "";
         QTest::newRow("HTTP error status, shown as a page") << Domain::HttpStatusCodeDomain << 404 << "Not Found" << "";
         QTest::newRow("other internal error") << Domain::InternalErrorDomain << -2 << "ERR_FAILED"
-                                              << "网页加载失败。（ERR_FAILED）";
+                                              << "网页加载失败。";
         QTest::newRow("blocked by the client is not a cancellation")
-            << Domain::InternalErrorDomain << -20 << "ERR_BLOCKED_BY_CLIENT" << "网页加载失败。（ERR_BLOCKED_BY_CLIENT）";
+            << Domain::InternalErrorDomain << -20 << "ERR_BLOCKED_BY_CLIENT" << "网页加载失败。";
         QTest::newRow("offline") << Domain::ConnectionErrorDomain << -106 << "ERR_INTERNET_DISCONNECTED"
-                                 << "似乎已断开与互联网的连接。（ERR_INTERNET_DISCONNECTED）";
+                                 << "似乎已断开与互联网的连接。";
         QTest::newRow("refused") << Domain::ConnectionErrorDomain << -102 << "ERR_CONNECTION_REFUSED"
-                                 << "未能连接到服务器。（ERR_CONNECTION_REFUSED）";
+                                 << "未能连接到服务器。";
         QTest::newRow("empty response") << Domain::HttpErrorDomain << -324 << "ERR_EMPTY_RESPONSE"
-                                        << "未能连接到服务器。（ERR_EMPTY_RESPONSE）";
+                                        << "未能连接到服务器。";
         QTest::newRow("connection timed out") << Domain::ConnectionErrorDomain << -118 << "ERR_CONNECTION_TIMED_OUT"
-                                              << "请求超时。（ERR_CONNECTION_TIMED_OUT）";
+                                              << "请求超时。";
         QTest::newRow("name not resolved") << Domain::ConnectionErrorDomain << -105 << "ERR_NAME_NOT_RESOLVED"
-                                           << "未能找到使用指定主机名的服务器。（ERR_NAME_NOT_RESOLVED）";
+                                           << "未能找到使用指定主机名的服务器。";
         QTest::newRow("DNS") << Domain::DnsErrorDomain << -806 << "" << "未能找到使用指定主机名的服务器。";
         QTest::newRow("certificate") << Domain::CertificateErrorDomain << -202 << "ERR_CERT_AUTHORITY_INVALID"
-                                     << "此服务器的证书无效，无法安全地连接。（ERR_CERT_AUTHORITY_INVALID）";
+                                     << "此服务器的证书无效，无法安全地连接。";
         QTest::newRow("other connection error") << Domain::ConnectionErrorDomain << -137 << ""
                                                 << "未能连接到服务器。";
     }
@@ -100,6 +101,11 @@ private slots:
         QFETCH(QString, shown);
         MapBrowserCoordinator coordinator(m_site);
         QSignalSpy failures(&coordinator, &MapBrowserCoordinator::failure);
+        // The card shows only the sentence; the engine's name of the error is logged.
+        if (!shown.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed to load: .* %1 \\\"%2\\\"$")
+                                                                      .arg(code)
+                                                                      .arg(engineText)));
         coordinator.loadFailed(domain, code, engineText);
         if (shown.isEmpty()) {
             QCOMPARE(failures.size(), 0);

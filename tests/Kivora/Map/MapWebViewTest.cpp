@@ -261,6 +261,8 @@ private slots:
         // The card keeps to its width, centred on the page.
         QCOMPARE(errorCard()->width(), 440.0);
         QCOMPARE(errorCard()->mapToScene(QPointF(errorCard()->width() / 2, 0)).x(), 450.0);
+        // Beside the card the ground of whatever hosts the page shows, not a box of its own.
+        QTRY_COMPARE(m_window->grabWindow().pixelColor(10, 10), m_window->color());
         MapAddress::useForTests(address("/"));
         const QObject *header = page()->findChild<QObject *>(QStringLiteral("mapErrorHeader"));
         QVERIFY(header);

@@ -158,7 +158,7 @@ private slots:
         access.administrator.answer = answer;
         const QString failure = failureOf(access.admin.changePIN(QString(), secrets.newPIN, true));
         if (answer != AdministratorRight::Answer::granted) {
-            QCOMPARE(failure, QStringLiteral("需要 macOS 管理员验证。"));
+            QCOMPARE(failure, QStringLiteral("需要系统管理员验证。"));
             QCOMPARE(LocalPIN::load(), before);
             QVERIFY(access.securityLines().isEmpty());
             return;
@@ -250,7 +250,7 @@ private slots:
         access.biometrics.outcome = outcome;
         QString failure = QStringLiteral("running");
         runKeepingFailure(access.admin.setTouchEnabled(true), &failure);
-        QCOMPARE(access.challenge.request()->title, MacAdmin::touchSettingTitle);
+        QCOMPARE(access.challenge.request()->title, QStringLiteral("更改家长指纹设置"));
         QVERIFY(!access.challenge.request()->offersTouch());
         access.challenge.submit(QStringLiteral("2468"));
         QTRY_VERIFY(access.alerts.shown());
@@ -296,7 +296,7 @@ private slots:
         QTest::newRow("no local PIN") << false << AdministratorRight::Answer::granted << QStringLiteral("未能切回本机 PIN")
                                       << QStringLiteral("请先在家长设置中恢复本机家长 PIN。");
         QTest::newRow("administrator refused") << true << AdministratorRight::Answer::refused
-                                               << QStringLiteral("未能切回本机 PIN") << QStringLiteral("未通过 macOS 管理员验证。");
+                                               << QStringLiteral("未能切回本机 PIN") << QStringLiteral("未通过系统管理员验证。");
     }
 
     void returningToTheLocalPINNeedsTheAdministratorAndALocalPIN()

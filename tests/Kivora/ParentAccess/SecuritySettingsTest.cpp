@@ -289,7 +289,7 @@ private slots:
         QTest::newRow("wrong current PIN") << true << true << QStringLiteral("1111") << false
                                            << QStringLiteral("管理员 PIN 不正确。") << 0;
         QTest::newRow("reset refused by the administrator") << false << true << QString() << true
-                                                            << QStringLiteral("需要 macOS 管理员验证。") << 0;
+                                                            << QStringLiteral("需要系统管理员验证。") << 0;
     }
 
     void aSavedPINTellsOnlyTheFirstRunPage()
@@ -469,7 +469,7 @@ private slots:
         QTest::newRow("switched off by the person")
             << QByteArrayLiteral("[Desktop Entry]\nType=Application\nName=Kivora\nExec=kivora\n"
                                  "X-GNOME-Autostart-enabled=false\n")
-            << QStringLiteral("等待系统批准") << MacGeneralState::LoginAction::Approve;
+            << QStringLiteral("已在桌面设置中停用") << MacGeneralState::LoginAction::Approve;
     }
 
     void theLoginItemStatusOffersItsAction()

@@ -216,7 +216,7 @@ private slots:
         QVERIFY(!history.offersRestore());
 
         history.restoreLedger();
-        QCOMPARE(history.problem(), QStringLiteral("只能恢复这台 Mac 上的独立孩子账本。"));
+        QCOMPARE(history.problem(), QStringLiteral("只能恢复这台电脑上的独立孩子账本。"));
         QVERIFY(!history.loaded());
         QVERIFY(centreJournal().isEmpty() || centreJournal().constLast().value("action") != "恢复本机心愿券账本");
     }

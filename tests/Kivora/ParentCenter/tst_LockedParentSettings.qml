@@ -103,7 +103,7 @@ Item {
             }
             press(form.item, "pinEditorPrimary")
             const message = findChild(form.item, "pinEditorMessage")
-            tryCompare(message, "text", "请选择忘记 PIN，再验证 Mac 管理员身份。", 5000)
+            tryCompare(message, "text", "请选择忘记 PIN，再验证系统管理员身份。", 5000)
             verify(message.visible)
             verify(locked.settings.recovery)
         }

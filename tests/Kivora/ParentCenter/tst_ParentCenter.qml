@@ -103,6 +103,21 @@ Item {
             compare(findChild(list, "entryStars").text, "+9 张")
         }
 
+        // The picker over a child's page names the child whose page it shows.
+        function test_childPickerNamesTheChildShown() {
+            const centre = makeCentre()
+            mouseClick(row(centre, "心愿券流水"))
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => findChild(page.item, "ledgerTitle") !== null)
+            const picker = findChild(page.item, "childPicker")
+            tryCompare(findChild(page.item, "ledgerTitle"), "text", "小明的心愿券流水")
+            compare(picker.currentText, "小明")
+
+            centre.centre.selectedChild = "00000000-0000-4000-8000-000000000002"
+            tryCompare(findChild(page.item, "ledgerTitle"), "text", "小红的心愿券流水")
+            compare(picker.currentText, "小红")
+        }
+
         function test_damagedLedgerIsRestoredFromTheLedgerView() {
             const centre = makeCentre()
             centre.centre.selectedChild = "00000000-0000-4000-8000-000000000002"

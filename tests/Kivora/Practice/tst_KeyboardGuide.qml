@@ -190,9 +190,20 @@ Item {
                 { tag: "symbol", title: ";", label: ";", size: 14 },
                 { tag: "full-width reverse solidus", title: "＼", label: "＼", size: 14 },
                 { tag: "space bar", title: " ", label: "空格", size: 14 },
-                { tag: "word", title: "delete", label: "DELETE", size: 9 },
-                { tag: "short word", title: "fn", label: "FN", size: 14 }
+                { tag: "word", title: "Backspace", label: "Backspace", size: 9 },
+                { tag: "two words", title: "Caps Lock", label: "Caps Lock", size: 9 },
+                { tag: "enter", title: "Enter", label: "Enter", size: 9 },
+                { tag: "control", title: "Ctrl", label: "Ctrl", size: 9 },
+                { tag: "super", title: "Super", label: "Super", size: 9 },
+                { tag: "alt", title: "Alt", label: "Alt", size: 9 }
             ]
+        }
+
+        // The guide draws the keyboard of this computer: no key of another platform's.
+        function test_drawsAPCKeyboard() {
+            const guide = makeGuide({ target: "f" })
+            for (const title of ["fn", "⌃", "⌥", "⌘", "delete", "return"])
+                compare(capTitled(guide, title), null, title)
         }
 
         function test_capLabels(data) {

@@ -1,6 +1,9 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Kivora.App
+import Kivora.DesignSystem
+import KivoraTest
 import Kivora.ParentCenter
 import KivoraSecurityTest
 
@@ -26,6 +29,22 @@ Item {
         }
     }
 
+    // The page inside the learning window, whose controls read in the larger learning font.
+    Component {
+        id: learningWindowComponent
+        ApplicationWindow {
+            property alias page: page
+            width: 900
+            height: 1100
+            visible: true
+            font: DesignSystemFonts.learningFont
+            MacGeneral {
+                id: page
+                anchors.fill: parent
+            }
+        }
+    }
+
     Component {
         id: spyComponent
         SignalSpy {
@@ -36,6 +55,37 @@ Item {
     TestCase {
         name: "MacGeneral"
         when: windowShown
+
+        // Fields and switch labels read in the page's font, whole, also where the window
+        // around the page reads in the learning font.
+        function test_fieldsAndSwitchesReadInThePagesFont() {
+            const window = createTemporaryObject(learningWindowComponent, scene)
+            verify(window)
+            waitForRendering(window.contentItem)
+            const pageText = childWithText(window.page.contentItem, "进入管理中心")
+            verify(pageText)
+            for (const name of ["questionField", "answerField", "touchSwitch", "learningLockSwitch"]) {
+                const control = findChild(window.page, name)
+                verify(control, name)
+                compare(control.font.pixelSize, pageText.font.pixelSize, name)
+                compare(control.font.pointSize, pageText.font.pointSize, name)
+                compare(control.font.family, pageText.font.family, name)
+            }
+            const question = findChild(window.page, "questionField")
+            question.text = "第一只玩具叫什么？"
+            verify(question.height >= question.contentHeight + question.topPadding + question.bottomPadding,
+                   "the field is " + question.height + " high for " + question.contentHeight)
+            // Fields fill their card, and long texts wrap inside it.
+            const lockSection = findChild(window.page, "learningLockSection")
+            const recovery = findChild(window.page, "recoverySection")
+            verify(question.width > recovery.width / 2, "the field is " + question.width + " wide")
+            const lockNote = textStartingWith(lockSection, "锁定时学习窗口占满屏幕")
+            verify(lockNote)
+            verify(lockNote.mapToItem(lockSection, lockNote.width, 0).x <= lockSection.width,
+                   "the learning lock's note leaves its card")
+            const screen = grabImage(window.contentItem)
+            screen.save(TestSupport.outputPath("security-page-in-learning-window.png"))
+        }
 
         function init() {
             Arrange.removeRecord()
@@ -49,6 +99,18 @@ Item {
             const page = createTemporaryObject(component || pageComponent, scene, properties || {})
             verify(page)
             return page
+        }
+
+        function textStartingWith(item, start) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (typeof child.text === "string" && child.text.startsWith(start))
+                    return child
+                const found = textStartingWith(child, start)
+                if (found)
+                    return found
+            }
+            return null
         }
 
         function childWithText(item, text) {
@@ -155,7 +217,7 @@ Item {
             verify(phoneOption)
             mouseClick(phoneOption)
             tryCompare(findChild(page, "entryProblem"), "text",
-                       "请先在家长管理的「连接家人」中将这台 Mac 与家长 iPhone 配对。")
+                       "请先在家长管理的「连接家人」中将这台电脑与家长 iPhone 配对。")
             verify(!page.general.phoneApproval)
             compare(picker.selection, false)
             verify(!shown(page, "phoneNote"))
@@ -176,7 +238,7 @@ Item {
             return [
                 { tag: "none", lines: "none", status: "尚未启用", register: true, approve: false },
                 { tag: "enabled", lines: "", status: "已启用", register: false, approve: false },
-                { tag: "switched off", lines: "X-GNOME-Autostart-enabled=false\n", status: "等待系统批准",
+                { tag: "switched off", lines: "X-GNOME-Autostart-enabled=false\n", status: "已在桌面设置中停用",
                   register: false, approve: true },
             ]
         }

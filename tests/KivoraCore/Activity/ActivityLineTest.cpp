@@ -1,4 +1,6 @@
 #include "KivoraCore/Activity/ActivityLine.h"
+#include "KivoraCore/Activity/ActivityLineFastDecode.h"
+#include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "tests/KivoraCore/Activity/ActivityTestSupport.h"
 #include "tests/support/TestRegistry.h"
@@ -184,6 +186,61 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(bool, decodes);
         QCOMPARE(ActivityLine::decode(text).has_value(), decodes);
+    }
+
+    // The reader without a JSON document gives the document's line for every text it is
+    // sure of, and leaves every other text to the document.
+    void quickReadingAgreesWithTheDocument_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("quick");
+        QTest::newRow("a line the program wrote") << watchLine().encoded() << true;
+        QTest::newRow("the four required keys") << minimalLine() << true;
+        QTest::newRow("spaces between the parts") << json(" { 'date' : '2024-03-10T08:30:00Z' , 'actor':'a',"
+                                                          "'action':'b','detail':'' } ")
+                                                  << true;
+        QTest::newRow("escapes") << minimalLine(json(",'childName':'\\\\ \\' \\/ \\n \\t \\b \\f \\r'")) << true;
+        QTest::newRow("a character escaped") << minimalLine(json(",'childName':'\\u5c0f\\u660E'")) << true;
+        QTest::newRow("a surrogate pair escaped") << minimalLine(json(",'childName':'\\ud83d\\ude00'")) << false;
+        QTest::newRow("a lone surrogate escaped") << minimalLine(json(",'childName':'\\ud83d'")) << false;
+        QTest::newRow("null optionals") << minimalLine(json(",'profileID':null,'video':null,'localOnly':null")) << true;
+        QTest::newRow("unknown members of every kind")
+            << minimalLine(json(",'n':-1.5e+3,'a':[1,'x',{'k':[true]}],'o':{'p':null},'s':'\\u00e9','t':true"))
+            << true;
+        QTest::newRow("lower-case UUID") << minimalLine(json(",'profileID':'6f9619ff-8b86-d011-b42d-00c04fc964ff'"))
+                                         << true;
+        QTest::newRow("UUID in braces") << minimalLine(json(",'profileID':'{6f9619ff-8b86-d011-b42d-00c04fc964ff}'"))
+                                        << false;
+        QTest::newRow("a repeated member") << minimalLine(json(",'actor':'b'")) << false;
+        QTest::newRow("a repeated unknown member") << minimalLine(json(",'x':1,'x':2")) << true;
+        QTest::newRow("actor a number") << json("{'date':'2024-03-10T08:30:00Z','actor':7,'action':'b','detail':''}")
+                                        << false;
+        QTest::newRow("invalid UTF-8") << minimalLine(",\"childName\":\"\xff\"") << false;
+        QTest::newRow("invalid UTF-8 in an unknown member") << minimalLine(",\"x\":[\"\xc3\"]") << false;
+        QTest::newRow("a bad escape in an unknown member") << minimalLine(json(",'x':'\\u12G4'")) << false;
+        QTest::newRow("a tab in a text") << minimalLine(json(",'childName':'a\tb'")) << false;
+        QTest::newRow("a number with a leading zero") << minimalLine(json(",'x':01")) << false;
+        QTest::newRow("text after the object") << minimalLine() + " x" << false;
+        QTest::newRow("unknown module") << minimalLine(json(",'loggedModule':'sleeping'")) << false;
+        QTest::newRow("torn line") << minimalLine().left(30) << false;
+    }
+
+    void quickReadingAgreesWithTheDocument()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, quick);
+        std::optional<ActivityLine> document;
+        try {
+            document = ActivityLine::fromJson(Json::parse(text));
+        } catch (const DecodingError &) {
+        }
+        const std::optional<ActivityLine> read = ActivityLineFastDecode::decode(text);
+        QCOMPARE(read.has_value(), quick);
+        if (read) {
+            QVERIFY(document);
+            QCOMPARE(read->encoded(), document->encoded());
+        }
+        QCOMPARE(ActivityLine::decode(text).has_value(), document.has_value());
     }
 
     void lineWithoutModuleIsClassified()

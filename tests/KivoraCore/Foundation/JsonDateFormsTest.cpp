@@ -36,6 +36,13 @@ private slots:
         QTest::newRow("no such day") << "2023-02-29T08:30:00Z" << false << 0.0;
         QTest::newRow("hour 24") << "2024-03-10T24:00:00Z" << false << 0.0;
         QTest::newRow("date only") << "2024-03-10" << false << 0.0;
+        QTest::newRow("second 60") << "2024-03-10T08:30:60Z" << false << 0.0;
+        QTest::newRow("offset minute 60") << "2024-03-10T08:30:00+08:60" << false << 0.0;
+        QTest::newRow("offset without colon") << "2024-03-10T08:30:00+0800" << false << 0.0;
+        QTest::newRow("full-width digit") << "２024-03-10T08:30:00Z" << false << 0.0;
+        QTest::newRow("sign in a number") << "2024-+3-10T08:30:00Z" << false << 0.0;
+        QTest::newRow("one line feed after it") << "2024-03-10T08:30:00Z\n" << true << 1710059400.0;
+        QTest::newRow("text after it") << "2024-03-10T08:30:00Zx" << false << 0.0;
     }
 
     void iso8601Reading()

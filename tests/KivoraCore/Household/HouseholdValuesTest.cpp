@@ -284,7 +284,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, account);
         if (account.isEmpty()) {
-            QCOMPARE(pairingFailureOf([&] { parseDeviceCode(code); }), QString("请从 Mac 的「家庭配对」复制完整的本机设备码。"));
+            QCOMPARE(pairingFailureOf([&] { parseDeviceCode(code); }), QString("请从电脑的「家庭配对」复制完整的本机设备码。"));
             return;
         }
         QCOMPARE(parseDeviceCode(code), (DeviceCode{QUuid::fromString(macID), account}));

@@ -501,7 +501,7 @@ private slots:
                               unavailableProfile(3)});
         const auto profiles = folder.open(familyRequired);
         QCOMPARE(pairingFailureOf([&] { profiles->recoverLocalWallet(id); }),
-                 QStringLiteral("只能恢复这台 Mac 上的独立孩子账本。"));
+                 QStringLiteral("只能恢复这台电脑上的独立孩子账本。"));
     }
 
     void canStartLearning()

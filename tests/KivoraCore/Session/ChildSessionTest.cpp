@@ -396,7 +396,7 @@ private slots:
         ChildSession session(false);
         session.addDamagedWallet(profileID(3));
         QCOMPARE(kivora::test::pairingFailureOf([&] { session.repairWallet(profileID(3)); }),
-                 QStringLiteral("只能恢复这台 Mac 上的独立孩子账本。"));
+                 QStringLiteral("只能恢复这台电脑上的独立孩子账本。"));
         QCOMPARE(session.damagedWallets(), QSet<QUuid>{profileID(3)});
     }
 

@@ -1,5 +1,6 @@
 // A program that sets up logging as the application does and then logs one line of each
-// kind: a category debug line, an uncategorised debug line, an info line and a warning.
+// kind: a category debug line, an uncategorised debug line, an info line and a warning, and
+// an info line and a warning in the web engine's start-up category.
 #include "KivoraPlatform/Logging/LoggingCategory.h"
 #include "KivoraPlatform/Logging/LoggingSetup.h"
 
@@ -8,6 +9,7 @@
 namespace {
 
 KIVORA_LOGGING_CATEGORY(lcProbe, "Probe")
+Q_LOGGING_CATEGORY(lcWebEngineProbe, "qt.webenginecontext")
 
 } // namespace
 
@@ -19,5 +21,7 @@ int main(int argc, char *argv[])
     qDebug() << "plain debug line";
     qCInfo(lcProbe) << "info line";
     qCWarning(lcProbe) << "warning line";
+    qCInfo(lcWebEngineProbe) << "web engine start-up line";
+    qCWarning(lcWebEngineProbe) << "web engine warning line";
     return 0;
 }

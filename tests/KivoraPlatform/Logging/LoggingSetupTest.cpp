@@ -50,6 +50,16 @@ private slots:
         // Info and warnings are written either way.
         QVERIFY2(logged.contains("info line") && logged.contains("warning line"), logged.constData());
     }
+
+    // The web engine describes its start-up (about 30 lines) only when asked for; its
+    // warnings still show.
+    void webEngineStartUpOnlyWhenAskedFor()
+    {
+        const QByteArray logged = loggedWith(QString());
+        QVERIFY2(!logged.contains("web engine start-up line"), logged.constData());
+        QVERIFY2(logged.contains("web engine warning line"), logged.constData());
+        QVERIFY(loggedWith(QStringLiteral("qt.webenginecontext.info=true")).contains("web engine start-up line"));
+    }
 };
 
 KIVORA_REGISTER_TEST(LoggingSetupTest)

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kivora.DesignSystem
+
+// A dialog in the design system's look, instead of the standard grey one: a card of the
+// theme with rounded corners, the title in bold primary ink, the message (plain text) in
+// secondary ink and the buttons (storybook buttons, given in `buttons`) at its trailing
+// edge, over the dimmed window.
+Dialog {
+    id: root
+
+    property var kivoraPalette: EnvironmentValues.kivoraPalette
+    property string message: ""
+    property alias buttons: buttonRow.data
+
+    padding: 22
+    topPadding: 8
+
+    background: Rectangle {
+        objectName: "dialogBackground"
+        radius: 18
+        color: root.kivoraPalette.card
+        border.color: root.kivoraPalette.cardBorder
+    }
+
+    header: StorybookText {
+        objectName: "dialogTitle"
+        text: root.title
+        padding: 22
+        bottomPadding: 4
+        font.pixelSize: StorybookStyle.title3Size
+        font.bold: true
+        color: root.kivoraPalette.inkPrimary
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+
+    contentItem: StorybookText {
+        objectName: "dialogMessage"
+        text: root.message
+        color: root.kivoraPalette.inkSecondary
+        font.pixelSize: StorybookStyle.bodySize
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    footer: Item {
+        implicitHeight: buttonRow.implicitHeight + 22
+        RowLayout {
+            id: buttonRow
+            anchors.right: parent.right
+            anchors.rightMargin: 22
+            anchors.top: parent.top
+            spacing: 10
+        }
+    }
+}

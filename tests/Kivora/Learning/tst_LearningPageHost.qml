@@ -1,0 +1,107 @@
+import QtQuick
+import QtTest
+import Kivora.DesignSystem
+import Kivora.Learning
+import Kivora.Practice
+import KivoraTest
+
+// The learning window around its pages: the ledger-recovery notice in place of the rewards
+// and videos pages of a child kept only on this computer, the recovery banner across the
+// whole window, the rewards page without a training database, and the modules this
+// program does not have yet.
+Item {
+    id: root
+    width: 1100
+    height: 720
+
+    Component {
+        id: viewComponent
+        TrainingView {
+            anchors.fill: parent
+        }
+    }
+
+    TestCase {
+        name: "LearningPageHost"
+        when: windowShown
+
+        function makeView(profileID) {
+            const view = createTemporaryObject(viewComponent, root, { profileID: profileID })
+            verify(view)
+            return view
+        }
+
+        function shownPage(view) {
+            const loader = findChild(view, "pageView")
+            tryVerify(() => loader.status === Loader.Ready || loader.sourceComponent === null)
+            return loader.item
+        }
+
+        function test_recoveryNoticeTakesThePlaceOfTheRewardsAndVideosPages() {
+            const window = LearningTest.newWindow("安安")
+            LearningTest.markWalletDamaged(window, true)
+            const view = makeView(window.profileID)
+            for (const page of [LearningStates.Rewards, LearningStates.Videos]) {
+                view.viewState.openPage(page)
+                tryCompare(view.model, "page", page)
+                tryVerify(() => shownPage(view) && shownPage(view).objectName === "walletRecoveryNotice",
+                          1000, "page " + page)
+                compare(findChild(view, "rewardDashboardPage"), null)
+                compare(findChild(view, "moduleNotice"), null)
+            }
+            view.viewState.openPage(LearningStates.Typing)
+            tryVerify(() => shownPage(view) && shownPage(view).objectName !== "walletRecoveryNotice")
+
+            LearningTest.markWalletDamaged(window, false)
+            view.viewState.openPage(LearningStates.Rewards)
+            tryVerify(() => shownPage(view) && shownPage(view).objectName === "rewardDashboardPage")
+        }
+
+        function test_recoveryBannerSpansTheWholeWindow() {
+            const window = LearningTest.newWindow("宁宁")
+            LearningTest.markWalletDamaged(window, true)
+            const view = makeView(window.profileID)
+            const banner = findChild(view, "walletRecoveryBanner")
+            tryCompare(banner, "visible", true)
+            compare(banner.mapToItem(view, 0, 0).x, 0)
+            compare(banner.mapToItem(view, 0, 0).y, 0)
+            compare(banner.width, view.width)
+            LearningTest.markWalletDamaged(window, false)
+        }
+
+        function test_rewardsPageWithoutATrainingDatabaseShowsNothing() {
+            const view = makeView(LearningTest.newChildWithoutStore("乐乐"))
+            view.viewState.openPage(LearningStates.Rewards)
+            tryCompare(view.model, "page", LearningStates.Rewards)
+            compare(view.model.hasStore, false)
+            compare(shownPage(view), null)
+            compare(findChild(view, "moduleNotice"), null)
+        }
+
+        // The window's dialogs are the design system's cards, not the standard grey ones.
+        function test_dialogsTakeTheDesignSystemsLook() {
+            const window = LearningTest.newWindow("静静")
+            const view = makeView(window.profileID)
+            for (const name of ["leaveDialog", "saveFailureAlert"]) {
+                const dialog = findChild(view, name)
+                verify(dialog, name)
+                compare(dialog.background.objectName, "dialogBackground", name)
+                compare(dialog.background.color, EnvironmentValues.kivoraPalette.card, name)
+            }
+            compare(findChild(view, "confirmLeaveButton").background.objectName, "buttonBackground")
+        }
+
+        // A module this program does not have yet shows that it is closed, and nothing
+        // that promises a way to open it.
+        function test_aModuleNotBuiltYetPromisesNothing() {
+            const window = LearningTest.newWindow("平平")
+            const view = makeView(window.profileID)
+            view.viewState.openPage(LearningStates.Vocabulary)
+            tryVerify(() => shownPage(view) && shownPage(view).objectName === "moduleNotice")
+            const notice = shownPage(view)
+            verify(findChild(notice, "lockedLine").visible)
+            compare(findChild(notice, "lockedText").text, "暂未开放")
+            compare(findChild(notice, "toTypingButton"), null)
+        }
+    }
+}
