@@ -119,7 +119,7 @@ std::optional<QRect> FamilyDesktopDriver::fieldPlace(ScreenReader &reader, const
 void FamilyDesktopDriver::clickButton(ScreenReader &reader, const QString &name)
 {
     std::optional<QRect> place;
-    QTRY_VERIFY2_WITH_TIMEOUT((place = reader.find(application, ScreenReader::button, name)).has_value(),
+    QTRY_VERIFY2_WITH_TIMEOUT((place = reader.findButton(application, name)).has_value(),
                               qPrintable(QStringLiteral("no button %1").arg(name)), 30000);
     m_input.click(place->center(), 1);
 }

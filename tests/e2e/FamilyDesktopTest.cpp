@@ -87,9 +87,9 @@ private slots:
                  [&] { m_driver.waitFor(reader, QStringLiteral("四下都按对了！")); },
                  // Nothing is set up: the parents are asked, and the set-up needs no PIN yet.
                  [&] { m_driver.clickButton(reader, QStringLiteral("请家长开启正式练习")); },
-                 // A screen reader gives password fields no name: the PIN, then its repetition.
-                 [&] { m_driver.typeInto(reader, QString(), parentPIN, 0); },
-                 [&] { m_driver.typeInto(reader, QString(), parentPIN, 1); },
+                 // The PIN fields, found by the names a screen reader reads out.
+                 [&] { m_driver.typeInto(reader, QStringLiteral("家长 PIN"), parentPIN); },
+                 [&] { m_driver.typeInto(reader, QStringLiteral("再输入一次家长 PIN"), parentPIN); },
                  [&] { m_driver.clickButton(reader, QStringLiteral("保存家长 PIN")); },
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(Driver::journal().contains("设置家长 PIN"), 15000); },
                  [&] { m_driver.typeInto(reader, QStringLiteral("孩子昵称"), childName); },

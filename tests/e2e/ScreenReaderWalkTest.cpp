@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 using namespace kivora;
 using namespace kivora::test;
 using Driver = FamilyDesktopDriver;
@@ -29,6 +31,7 @@ const QString walkParentPIN = QStringLiteral("2468");
 const QString lockedSettings = QStringLiteral("家长管理设置（已锁定）");
 const QString centreMenu = QStringLiteral("家长管理菜单");
 const QString lockedRow = QStringLiteral("未解锁");
+const QString emergencySection = QStringLiteral("应急控制");
 
 /// The keys the practice page asks for next, the one to type now first; see the first-day test.
 QString walkUpcomingKeys(const QList<ScreenReader::Control> &controls)
@@ -80,6 +83,10 @@ private slots:
         KivoraProcess kivora(QStringList{});
         kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
         kivora.setEnvironment(QStringLiteral("KIVORA_TEST_CLOCK_OFFSET_FILE"), m_clockOffset);
+        // The map page's web engine, under Xvfb and as root in CI.
+        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        if (::geteuid() == 0)
+            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
         m_window = *window;
@@ -91,12 +98,12 @@ private slots:
             if (QTest::currentTestFailed())
                 break;
         }
-        for (const QString &line : m_audit.table())
+        const QStringList faults = m_audit.faults() + m_revealed;
+        for (const QString &line : m_audit.table() + faults)
             qInfo().noquote() << line;
         if (QTest::currentTestFailed())
             return;
         m_driver.quitWithParentPIN(kivora, m_window, walkParentPIN);
-        const QStringList faults = m_audit.faults() + m_revealed;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n") + faults.join(u'\n')));
     }
 
@@ -180,13 +187,14 @@ private:
                 || Driver::shows(controls, QStringLiteral("练习完成"));
         };
         QList<ScreenReader::Control> controls = reader.controls(Driver::application);
-        // Each key starts a stretch of which 30 s count; the clock moves 29 s between keys.
-        for (int key = 0; key < 12 && !finished(controls); ++key) {
+        // Each key starts a stretch of which 30 s count (longer pauses the round): the clock
+        // moves 20 s between keys.
+        for (int key = 0; key < 20 && !finished(controls); ++key) {
             const QString upcoming = walkUpcomingKeys(controls);
             if (!upcoming.isEmpty())
                 m_driver.input().tap(XKeyInjector::keycodeOf(upcoming.at(0)).value());
             QTest::qWait(400);
-            moveClock(29);
+            moveClock(20);
             QTest::qWait(600);
             controls = reader.controls(Driver::application);
         }
@@ -218,15 +226,53 @@ private:
         m_driver.input().typeDigits(walkParentPIN);
         m_driver.input().tap(XKeyInjector::Return);
         m_driver.waitFor(reader, centreMenu);
+        QTest::qWait(1000);
+        judge(reader, QStringLiteral("家长中心"));
 
-        for (const QString &section : sections(reader)) {
-            m_driver.clickButton(reader, section);
+        const QStringList shown = sections(reader);
+        QVERIFY2(shown.size() >= 3, qPrintable(shown.join(u' ')));
+        for (const QString &section : shown) {
+            clickNamed(reader, section, QString());
             QTest::qWait(1500);
             judge(reader, QStringLiteral("家长中心：") + section);
+            if (section == emergencySection)
+                childOnTheEmergencyPanel(reader);
         }
     }
 
-    /// The buttons of the parent centre's menu.
+    /// The emergency panel with the child chosen (its stepper, reason and switches show),
+    /// and the child's ledger it opens.
+    void childOnTheEmergencyPanel(ScreenReader &reader)
+    {
+        std::optional<QRect> picker;
+        for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
+            if (control.role == QStringLiteral("combo box") && !picker)
+                picker = control.place;
+        }
+        QVERIFY2(picker, "no child picker on the emergency panel");
+        m_driver.input().click(picker->center(), 1);
+        QTest::qWait(800);
+        std::optional<QRect> child;
+        QTRY_VERIFY_WITH_TIMEOUT((child = childInOpenMenu(reader)).has_value(), 10000);
+        m_driver.input().click(child->center(), 1);
+        m_driver.waitFor(reader, QStringLiteral("记入账本"));
+        judge(reader, QStringLiteral("家长中心：应急面板（") + walkChild + u'）');
+        clickNamed(reader, QStringLiteral("查看心愿券流水"), QString());
+        QTest::qWait(1500);
+        judge(reader, QStringLiteral("家长中心：") + walkChild + QStringLiteral("的心愿券流水"));
+    }
+
+    /// The child's row in a picker's open menu.
+    std::optional<QRect> childInOpenMenu(ScreenReader &reader)
+    {
+        for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
+            if (control.name == walkChild && control.role != QStringLiteral("combo box") && control.role != QStringLiteral("label"))
+                return control.place;
+        }
+        return std::nullopt;
+    }
+
+    /// The rows of the parent centre's menu.
     QStringList sections(ScreenReader &reader)
     {
         const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
@@ -238,7 +284,7 @@ private:
             int holder = controls.at(index).container;
             while (holder > menu)
                 holder = controls.at(holder).container;
-            if (menu >= 0 && holder == menu && controls.at(index).role == ScreenReader::button)
+            if (menu >= 0 && holder == menu && index != menu && AccessibilityAudit::isInteractive(controls.at(index)))
                 names.append(controls.at(index).name);
         }
         return names;

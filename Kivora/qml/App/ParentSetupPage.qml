@@ -92,7 +92,7 @@ Item {
                             inputMethodHints: Qt.ImhDigitsOnly
                             maximumLength: 6
                             validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
-                            Accessible.name: "家长 PIN"
+                            SecretField.name: "家长 PIN"
                         }
                         StorybookText { text: "再输入一次"; color: root.kivoraPalette.inkPrimary }
                         TextField {
@@ -103,7 +103,7 @@ Item {
                             inputMethodHints: Qt.ImhDigitsOnly
                             maximumLength: 6
                             validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
-                            Accessible.name: "再输入一次家长 PIN"
+                            SecretField.name: "再输入一次家长 PIN"
                             onAccepted: setup.setParentPIN(pinField.text, confirmationField.text)
                         }
                     }
@@ -162,6 +162,7 @@ Item {
                     }
                     StorybookSegmentedPicker {
                         objectName: "gradePicker"
+                        Accessible.name: "年级"
                         options: [1, 2, 3, 4, 5, 6]
                         title: function (option) { return option + " 年级" }
                         selection: root.grade

@@ -39,9 +39,10 @@ ScrollView {
                 text: "孩子"
                 color: root.kivoraPalette.inkPrimary
             }
-            ComboBox {
+            MenuPicker {
                 id: childPicker
                 objectName: "panelChildPicker"
+                Accessible.name: "孩子"
                 Layout.preferredWidth: 240
                 // "选择档案" stands for no child.
                 model: [ "选择档案" ].concat(root.centre.availableChildNames)
@@ -88,6 +89,7 @@ ScrollView {
                 }
                 SpinBox {
                     objectName: "amountStepper"
+                    Accessible.name: "奖惩心愿券张数"
                     from: -100
                     to: 100
                     value: panelModel.amount
@@ -96,6 +98,7 @@ ScrollView {
             }
             TextField {
                 objectName: "reasonField"
+                Accessible.name: "奖惩原因"
                 Layout.fillWidth: true
                 placeholderText: "奖惩原因"
                 text: panelModel.reason
