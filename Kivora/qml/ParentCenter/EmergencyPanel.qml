@@ -67,11 +67,15 @@ ScrollView {
                 objectName: "balanceLine"
                 text: panelModel.balanceLine
                 color: root.kivoraPalette.inkPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             StorybookText {
                 objectName: "rulesLine"
                 text: panelModel.rulesLine
                 color: root.kivoraPalette.inkPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Repeater {
                 objectName: "todayEntries"
@@ -80,12 +84,16 @@ ScrollView {
                     required property string modelData
                     text: modelData
                     color: root.kivoraPalette.inkSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             RowLayout {
                 StorybookText {
                     text: "奖惩 " + panelModel.amount + " 张心愿券"
                     color: root.kivoraPalette.inkPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 SpinBox {
                     objectName: "amountStepper"
@@ -144,6 +152,8 @@ ScrollView {
             text: panelModel.message
             color: root.kivoraPalette.inkPrimary
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }
