@@ -33,21 +33,6 @@ const QString centreMenu = QStringLiteral("家长管理菜单");
 const QString lockedRow = QStringLiteral("未解锁");
 const QString emergencySection = QStringLiteral("应急控制");
 
-/// The keys the practice page asks for next, the one to type now first; see the first-day test.
-QString walkUpcomingKeys(const QList<ScreenReader::Control> &controls)
-{
-    QString keys;
-    for (const ScreenReader::Control &control : controls) {
-        if (control.role != QStringLiteral("label"))
-            continue;
-        if (control.name == QStringLiteral("空格"))
-            keys += u' ';
-        else if (control.name.size() == 1 && XKeyInjector::keycodeOf(control.name.at(0)))
-            keys += control.name.at(0).toLower();
-    }
-    return keys;
-}
-
 bool isTextField(const ScreenReader::Control &control)
 {
     return control.role == QStringLiteral("text") || control.role == QStringLiteral("password text");
@@ -115,7 +100,7 @@ private:
         m_driver.clickButton(reader, QStringLiteral("开始试练"));
         m_driver.waitFor(reader, QStringLiteral("用左手食指按 F"));
         judge(reader, QStringLiteral("暖身：试练"));
-        typeKeys({QStringLiteral("f"), QStringLiteral("j"), QStringLiteral("f"), QStringLiteral("j")});
+        m_driver.typeKeys({QStringLiteral("f"), QStringLiteral("j"), QStringLiteral("f"), QStringLiteral("j")});
         m_driver.waitFor(reader, QStringLiteral("四下都按对了！"));
         judge(reader, QStringLiteral("暖身：试练完成"));
     }
@@ -175,7 +160,7 @@ private:
         m_driver.clickButton(reader, QStringLiteral("开始练打字"));
         m_driver.waitFor(reader, QStringLiteral("让手指就位"));
         judge(reader, QStringLiteral("练习：摆手教学"));
-        typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction));
+        m_driver.typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction));
         waitForButton(reader, QStringLiteral("开始 3 分钟练习"));
         judge(reader, QStringLiteral("练习：准备"));
         m_driver.clickButton(reader, QStringLiteral("开始 3 分钟练习"));
@@ -190,7 +175,7 @@ private:
         // Each key starts a stretch of which 30 s count (longer pauses the round): the clock
         // moves 20 s between keys.
         for (int key = 0; key < 20 && !finished(controls); ++key) {
-            const QString upcoming = walkUpcomingKeys(controls);
+            const QString upcoming = Driver::upcomingKeys(controls);
             if (!upcoming.isEmpty())
                 m_driver.input().tap(XKeyInjector::keycodeOf(upcoming.at(0)).value());
             QTest::qWait(400);
@@ -341,15 +326,6 @@ private:
         QTRY_VERIFY2_WITH_TIMEOUT(locate(), qPrintable(name), 20000);
         m_driver.input().click(place->center(), 1);
         QTest::qWait(300);
-    }
-
-    void typeKeys(const QStringList &keys)
-    {
-        for (const QString &key : keys) {
-            // X takes a release and press at the same instant for a held key's repeat.
-            QTest::qWait(60);
-            m_driver.input().tap(XKeyInjector::keycodeOf(key.at(0)).value());
-        }
     }
 
     /// Moves the program's awake clock `seconds` further ahead.
