@@ -16,7 +16,7 @@ const QSet<QString> interactiveRoles = {
     QStringLiteral("text"),         QStringLiteral("password text"), QStringLiteral("entry"),
     QStringLiteral("spin button"),  QStringLiteral("slider"),        QStringLiteral("menu item"),
     QStringLiteral("check menu item"), QStringLiteral("radio menu item"), QStringLiteral("page tab"),
-    QStringLiteral("link"),
+    QStringLiteral("link"),         QStringLiteral("list item"),
 };
 
 QString describeControl(const Control &control)
@@ -82,7 +82,8 @@ bool AccessibilityAudit::isInteractive(const Control &control)
 
 void AccessibilityAudit::judge(const QString &title, const QList<Control> &controls)
 {
-    Screen screen{title};
+    Screen screen;
+    screen.title = title;
     for (int index = 0; index < controls.size(); ++index) {
         const Control &control = controls.at(index);
         if (!isInteractive(control))

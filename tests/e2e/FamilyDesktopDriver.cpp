@@ -119,7 +119,7 @@ std::optional<QRect> FamilyDesktopDriver::fieldPlace(ScreenReader &reader, const
 void FamilyDesktopDriver::clickButton(ScreenReader &reader, const QString &name)
 {
     std::optional<QRect> place;
-    QTRY_VERIFY2_WITH_TIMEOUT((place = reader.find(application, ScreenReader::button, name)).has_value(),
+    QTRY_VERIFY2_WITH_TIMEOUT((place = reader.findButton(application, name)).has_value(),
                               qPrintable(QStringLiteral("no button %1").arg(name)), 30000);
     m_input.click(place->center(), 1);
 }
@@ -146,6 +146,29 @@ void FamilyDesktopDriver::choose(ScreenReader &reader, const QString &list, cons
 void FamilyDesktopDriver::waitFor(ScreenReader &reader, const QString &name)
 {
     QTRY_VERIFY2_WITH_TIMEOUT(shows(reader.controls(application), name), qPrintable(name), 30000);
+}
+
+void FamilyDesktopDriver::typeKeys(const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        // X takes a release and press at the same instant for a held key's repeat.
+        QTest::qWait(60);
+        m_input.tap(XKeyInjector::keycodeOf(key.at(0)).value());
+    }
+}
+
+QString FamilyDesktopDriver::upcomingKeys(const QList<ScreenReader::Control> &controls)
+{
+    QString keys;
+    for (const ScreenReader::Control &control : controls) {
+        if (control.role != QStringLiteral("label"))
+            continue;
+        if (control.name == QStringLiteral("空格"))
+            keys += u' ';
+        else if (control.name.size() == 1 && XKeyInjector::keycodeOf(control.name.at(0)))
+            keys += control.name.at(0).toLower();
+    }
+    return keys;
 }
 
 bool FamilyDesktopDriver::shows(const QList<ScreenReader::Control> &controls, const QString &name)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -55,6 +56,12 @@ public:
     void choose(ScreenReader &reader, const QString &list, const QString &entry);
     /// Waits for a control named `name` to show.
     void waitFor(ScreenReader &reader, const QString &name);
+
+    /// Taps the key of each of `keys` (one character each), a short pause apart.
+    void typeKeys(const QStringList &keys);
+    /// The upcoming keys the typing page shows, the key to type now first, as a screen reader
+    /// reads them ("F", ";", "空格"); none while no typing page shows.
+    static QString upcomingKeys(const QList<ScreenReader::Control> &controls);
 
     static bool shows(const QList<ScreenReader::Control> &controls, const QString &name);
     /// The first control whose name begins with `start`.

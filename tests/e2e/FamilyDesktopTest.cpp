@@ -35,22 +35,6 @@ const QString childName = QStringLiteral("小明");
 const QString parentPIN = QStringLiteral("2468");
 const QString childPIN = QStringLiteral("1357");
 
-/// The upcoming keys the typing page shows, the key to type now first, as a screen reader
-/// reads them ("F", ";", "空格"); none while no typing page shows.
-QString upcomingKeys(const QList<ScreenReader::Control> &controls)
-{
-    QString keys;
-    for (const ScreenReader::Control &control : controls) {
-        if (control.role != QStringLiteral("label"))
-            continue;
-        if (control.name == QStringLiteral("空格"))
-            keys += u' ';
-        else if (control.name.size() == 1 && XKeyInjector::keycodeOf(control.name.at(0)))
-            keys += control.name.at(0).toLower();
-    }
-    return keys;
-}
-
 } // namespace
 
 /// A family's first day on a real desktop: the program starts on a fresh data folder with
@@ -88,9 +72,9 @@ private slots:
                  [&] { m_driver.waitFor(reader, QStringLiteral("四下都按对了！")); },
                  // Nothing is set up: the parents are asked, and the set-up needs no PIN yet.
                  [&] { m_driver.clickButton(reader, QStringLiteral("请家长开启正式练习")); },
-                 // A screen reader gives password fields no name: the PIN, then its repetition.
-                 [&] { m_driver.typeInto(reader, QString(), parentPIN, 0); },
-                 [&] { m_driver.typeInto(reader, QString(), parentPIN, 1); },
+                 // The PIN fields, found by the names a screen reader reads out.
+                 [&] { m_driver.typeInto(reader, QStringLiteral("新 PIN（4–6 位数字）"), parentPIN); },
+                 [&] { m_driver.typeInto(reader, QStringLiteral("再次输入新 PIN"), parentPIN); },
                  [&] { m_driver.clickButton(reader, QStringLiteral("设置 PIN")); },
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(Driver::journal().contains("设置家长 PIN"), 15000); },
                  // The sections follow the first PIN at once: the child's profile page.
@@ -180,14 +164,7 @@ private:
         return profiles.profiles().isEmpty() ? ChildProfile() : profiles.profiles().constFirst();
     }
 
-    void typeKeys(const QStringList &keys)
-    {
-        for (const QString &key : keys) {
-            // X takes a release and press at the same instant for a held key's repeat.
-            QTest::qWait(60);
-            m_driver.input().tap(XKeyInjector::keycodeOf(key.at(0)).value());
-        }
-    }
+    void typeKeys(const QStringList &keys) { m_driver.typeKeys(keys); }
 
     /// Types the key the page asks for, one about every 1.5 s, each once the page has
     /// moved on from the one before, until the result shows: the round's 180 s of typing
@@ -200,7 +177,7 @@ private:
         QDeadlineTimer deadline(int(PracticeRound::roundSeconds * 1000) + 120000);
         QList<ScreenReader::Control> controls = reader.controls(Driver::application);
         while (!finished(controls) && !deadline.hasExpired()) {
-            const QString before = upcomingKeys(controls);
+            const QString before = Driver::upcomingKeys(controls);
             QDeadlineTimer pace(1500);
             if (!before.isEmpty())
                 m_driver.input().tap(XKeyInjector::keycodeOf(before.at(0)).value());
@@ -208,7 +185,7 @@ private:
             do {
                 QTest::qWait(100);
                 controls = reader.controls(Driver::application);
-            } while (upcomingKeys(controls) == before && !finished(controls) && !moved.hasExpired());
+            } while (Driver::upcomingKeys(controls) == before && !finished(controls) && !moved.hasExpired());
             QTest::qWait(int(pace.remainingTime()));
         }
         QVERIFY2(Driver::shows(controls, QStringLiteral("这一轮达标了！")), "the round did not end with a passed result");

@@ -84,7 +84,7 @@ void LearningDesktop::turnPageDown()
 void LearningDesktop::clickButton(const QString &name)
 {
     std::optional<QRect> place;
-    const auto found = [&] { return (place = m_reader.find(application, ScreenReader::button, name)).has_value(); };
+    const auto found = [&] { return (place = m_reader.findButton(application, name)).has_value(); };
     // A button wholly below the page's visible part is hidden from the reader: after a
     // short wait the page is turned down to look for it there.
     if (!waitUntil(found, 3000)) {

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 using namespace kivora;
 using namespace kivora::test;
 using Driver = FamilyDesktopDriver;
@@ -29,21 +31,7 @@ const QString walkParentPIN = QStringLiteral("2468");
 const QString lockedSettings = QStringLiteral("家长管理设置（已锁定）");
 const QString centreMenu = QStringLiteral("家长管理菜单");
 const QString lockedRow = QStringLiteral("未解锁");
-
-/// The keys the practice page asks for next, the one to type now first; see the first-day test.
-QString walkUpcomingKeys(const QList<ScreenReader::Control> &controls)
-{
-    QString keys;
-    for (const ScreenReader::Control &control : controls) {
-        if (control.role != QStringLiteral("label"))
-            continue;
-        if (control.name == QStringLiteral("空格"))
-            keys += u' ';
-        else if (control.name.size() == 1 && XKeyInjector::keycodeOf(control.name.at(0)))
-            keys += control.name.at(0).toLower();
-    }
-    return keys;
-}
+const QString emergencySection = QStringLiteral("应急控制");
 
 bool isTextField(const ScreenReader::Control &control)
 {
@@ -80,6 +68,10 @@ private slots:
         KivoraProcess kivora(QStringList{});
         kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
         kivora.setEnvironment(QStringLiteral("KIVORA_TEST_CLOCK_OFFSET_FILE"), m_clockOffset);
+        // The map page's web engine, under Xvfb and as root in CI.
+        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        if (::geteuid() == 0)
+            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
         m_window = *window;
@@ -91,12 +83,12 @@ private slots:
             if (QTest::currentTestFailed())
                 break;
         }
-        for (const QString &line : m_audit.table())
+        const QStringList faults = m_audit.faults() + m_revealed;
+        for (const QString &line : m_audit.table() + faults)
             qInfo().noquote() << line;
         if (QTest::currentTestFailed())
             return;
         m_driver.quitWithParentPIN(kivora, m_window, walkParentPIN);
-        const QStringList faults = m_audit.faults() + m_revealed;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n") + faults.join(u'\n')));
     }
 
@@ -108,7 +100,7 @@ private:
         m_driver.clickButton(reader, QStringLiteral("开始试练"));
         m_driver.waitFor(reader, QStringLiteral("用左手食指按 F"));
         judge(reader, QStringLiteral("暖身：试练"));
-        typeKeys({QStringLiteral("f"), QStringLiteral("j"), QStringLiteral("f"), QStringLiteral("j")});
+        m_driver.typeKeys({QStringLiteral("f"), QStringLiteral("j"), QStringLiteral("f"), QStringLiteral("j")});
         m_driver.waitFor(reader, QStringLiteral("四下都按对了！"));
         judge(reader, QStringLiteral("暖身：试练完成"));
     }
@@ -168,7 +160,7 @@ private:
         m_driver.clickButton(reader, QStringLiteral("开始练打字"));
         m_driver.waitFor(reader, QStringLiteral("让手指就位"));
         judge(reader, QStringLiteral("练习：摆手教学"));
-        typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction));
+        m_driver.typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction));
         waitForButton(reader, QStringLiteral("开始 3 分钟练习"));
         judge(reader, QStringLiteral("练习：准备"));
         m_driver.clickButton(reader, QStringLiteral("开始 3 分钟练习"));
@@ -180,13 +172,14 @@ private:
                 || Driver::shows(controls, QStringLiteral("练习完成"));
         };
         QList<ScreenReader::Control> controls = reader.controls(Driver::application);
-        // Each key starts a stretch of which 30 s count; the clock moves 29 s between keys.
-        for (int key = 0; key < 12 && !finished(controls); ++key) {
-            const QString upcoming = walkUpcomingKeys(controls);
+        // Each key starts a stretch of which 30 s count (longer pauses the round): the clock
+        // moves 20 s between keys.
+        for (int key = 0; key < 20 && !finished(controls); ++key) {
+            const QString upcoming = Driver::upcomingKeys(controls);
             if (!upcoming.isEmpty())
                 m_driver.input().tap(XKeyInjector::keycodeOf(upcoming.at(0)).value());
             QTest::qWait(400);
-            moveClock(29);
+            moveClock(20);
             QTest::qWait(600);
             controls = reader.controls(Driver::application);
         }
@@ -218,15 +211,53 @@ private:
         m_driver.input().typeDigits(walkParentPIN);
         m_driver.input().tap(XKeyInjector::Return);
         m_driver.waitFor(reader, centreMenu);
+        QTest::qWait(1000);
+        judge(reader, QStringLiteral("家长中心"));
 
-        for (const QString &section : sections(reader)) {
-            m_driver.clickButton(reader, section);
+        const QStringList shown = sections(reader);
+        QVERIFY2(shown.size() >= 3, qPrintable(shown.join(u' ')));
+        for (const QString &section : shown) {
+            clickNamed(reader, section, QString());
             QTest::qWait(1500);
             judge(reader, QStringLiteral("家长中心：") + section);
+            if (section == emergencySection)
+                childOnTheEmergencyPanel(reader);
         }
     }
 
-    /// The buttons of the parent centre's menu.
+    /// The emergency panel with the child chosen (its stepper, reason and switches show),
+    /// and the child's ledger it opens.
+    void childOnTheEmergencyPanel(ScreenReader &reader)
+    {
+        std::optional<QRect> picker;
+        for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
+            if (control.role == QStringLiteral("combo box") && !picker)
+                picker = control.place;
+        }
+        QVERIFY2(picker, "no child picker on the emergency panel");
+        m_driver.input().click(picker->center(), 1);
+        QTest::qWait(800);
+        std::optional<QRect> child;
+        QTRY_VERIFY_WITH_TIMEOUT((child = childInOpenMenu(reader)).has_value(), 10000);
+        m_driver.input().click(child->center(), 1);
+        m_driver.waitFor(reader, QStringLiteral("记入账本"));
+        judge(reader, QStringLiteral("家长中心：应急面板（") + walkChild + u'）');
+        clickNamed(reader, QStringLiteral("查看心愿券流水"), QString());
+        QTest::qWait(1500);
+        judge(reader, QStringLiteral("家长中心：") + walkChild + QStringLiteral("的心愿券流水"));
+    }
+
+    /// The child's row in a picker's open menu.
+    std::optional<QRect> childInOpenMenu(ScreenReader &reader)
+    {
+        for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
+            if (control.name == walkChild && control.role != QStringLiteral("combo box") && control.role != QStringLiteral("label"))
+                return control.place;
+        }
+        return std::nullopt;
+    }
+
+    /// The rows of the parent centre's menu.
     QStringList sections(ScreenReader &reader)
     {
         const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
@@ -238,7 +269,7 @@ private:
             int holder = controls.at(index).container;
             while (holder > menu)
                 holder = controls.at(holder).container;
-            if (menu >= 0 && holder == menu && controls.at(index).role == ScreenReader::button)
+            if (menu >= 0 && holder == menu && index != menu && AccessibilityAudit::isInteractive(controls.at(index)))
                 names.append(controls.at(index).name);
         }
         return names;
@@ -295,15 +326,6 @@ private:
         QTRY_VERIFY2_WITH_TIMEOUT(locate(), qPrintable(name), 20000);
         m_driver.input().click(place->center(), 1);
         QTest::qWait(300);
-    }
-
-    void typeKeys(const QStringList &keys)
-    {
-        for (const QString &key : keys) {
-            // X takes a release and press at the same instant for a held key's repeat.
-            QTest::qWait(60);
-            m_driver.input().tap(XKeyInjector::keycodeOf(key.at(0)).value());
-        }
     }
 
     /// Moves the program's awake clock `seconds` further ahead.

@@ -100,6 +100,21 @@ std::optional<QRect> ScreenReader::find(const QString &application, const QStrin
     return std::nullopt;
 }
 
+bool ScreenReader::isButton(const QString &role)
+{
+    return role == button || role == QStringLiteral("radio button") || role == QStringLiteral("toggle button")
+        || role == QStringLiteral("check box");
+}
+
+std::optional<QRect> ScreenReader::findButton(const QString &application, const QString &name)
+{
+    for (const Control &control : controls(application)) {
+        if (isButton(control.role) && control.name == name)
+            return control.place;
+    }
+    return std::nullopt;
+}
+
 void ScreenReader::collect(const Node &node, QList<Control> &controls, int depth, int container)
 {
     // A hidden control hides what it holds; a tree deeper than this is taken for a cycle.

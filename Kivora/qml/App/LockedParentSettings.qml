@@ -189,7 +189,7 @@ Item {
                         Layout.fillWidth: true
                         visible: lockState.useQuestion
                         placeholderText: "安全问题答案"
-                        Accessible.name: "安全问题答案"
+                        SecretField.name: "安全问题答案"
                         echoMode: TextInput.Password
                         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                         text: lockState.answer

@@ -29,7 +29,7 @@ RowLayout {
         placeholderText: entry.title
         echoMode: TextInput.Password
         inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-        Accessible.name: entry.title
+        SecretField.name: entry.title
         onTextEdited: entry.edited(text)
         // Return only ends the editing.
         Keys.onReturnPressed: focus = false

@@ -105,7 +105,7 @@ PINCardSurface {
         inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
         horizontalAlignment: Text.AlignHCenter
         font.family: "monospace"
-        Accessible.name: "PIN"
+        SecretField.name: "PIN"
         background: Rectangle {
             radius: 8
             color: pad.kivoraPalette.cardSubtle

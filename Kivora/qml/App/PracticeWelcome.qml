@@ -155,6 +155,8 @@ Item {
                             font.pixelSize: StorybookStyle.title3Size
                             color: root.kivoraPalette.inkSecondary
                             wrapMode: Text.Wrap
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                         StorybookPrimaryButton {
                             objectName: "startTrialButton"
@@ -211,11 +213,15 @@ Item {
                                     text: modelData.title
                                     font.bold: true
                                     color: root.kivoraPalette.inkPrimary
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                 }
                                 StorybookText {
                                     text: modelData.detail
                                     font.pixelSize: StorybookStyle.calloutSize
                                     color: root.kivoraPalette.inkSecondary
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                 }
                             }
                         }
@@ -258,6 +264,8 @@ Item {
                                     text: modelData.title
                                     font.weight: Font.Medium
                                     color: root.kivoraPalette.inkPrimary
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                 }
                                 LearningBadge {
                                     objectName: "stepStatus"
@@ -272,6 +280,8 @@ Item {
                             font.pixelSize: StorybookStyle.calloutSize
                             color: root.kivoraPalette.inkSecondary
                             wrapMode: Text.Wrap
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                         StorybookSecondaryButton {
                             objectName: "openSetupButton"
@@ -400,6 +410,8 @@ Item {
                     text: "你已经找到了两个食指的位置。"
                     font.pixelSize: StorybookStyle.title3Size
                     color: root.kivoraPalette.inkPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 RowLayout {
                     spacing: 12

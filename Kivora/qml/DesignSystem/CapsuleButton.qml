@@ -1,8 +1,8 @@
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Templates as T
 
 // A plain capsule button: an optional symbol, then the text; the whole capsule takes clicks.
+// An option of a picker is a `CapsuleChoice`, which screen readers hear as chosen or not.
 T.AbstractButton {
     id: control
 
@@ -20,22 +20,9 @@ T.AbstractButton {
     font.pixelSize: StorybookStyle.subheadlineSize
     font.weight: selected ? Font.Bold : Font.Medium
     Accessible.name: text
-    Accessible.selected: selected
 
-    contentItem: RowLayout {
-        spacing: 5
-
-        SymbolIcon {
-            visible: control.symbol !== ""
-            name: control.symbol
-            size: Math.round(control.font.pixelSize * 1.3)
-            color: control.symbolColor
-        }
-        StorybookText {
-            text: control.text
-            font: control.font
-            color: control.textColor
-        }
+    contentItem: CapsuleLabel {
+        capsule: control
     }
 
     background: Rectangle {

@@ -21,7 +21,7 @@ CapsuleBar {
     Repeater {
         model: root.options
 
-        CapsuleButton {
+        CapsuleChoice {
             required property var modelData
 
             selected: modelData === root.selection

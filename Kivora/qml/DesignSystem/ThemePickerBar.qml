@@ -16,7 +16,7 @@ CapsuleBar {
     Repeater {
         model: root.store.allKinds
 
-        CapsuleButton {
+        CapsuleChoice {
             required property var modelData
 
             selected: modelData.rawValue === root.store.kind

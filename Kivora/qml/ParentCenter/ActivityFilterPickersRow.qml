@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
 
@@ -17,8 +16,9 @@ RowLayout {
         text: root.pickers.categoryPickerTitle
         color: root.kivoraPalette.inkPrimary
     }
-    ComboBox {
+    MenuPicker {
         objectName: "categoryPicker"
+        Accessible.name: root.pickers.categoryPickerTitle
         model: root.pickers.categoryLabels
         currentIndex: root.pickers.categoryIndex
         onActivated: index => root.pickers.categoryIndex = index
@@ -28,8 +28,9 @@ RowLayout {
         text: root.pickers.modulePickerTitle
         color: root.kivoraPalette.inkPrimary
     }
-    ComboBox {
+    MenuPicker {
         objectName: "modulePicker"
+        Accessible.name: root.pickers.modulePickerTitle
         visible: root.pickers.showsModulePicker
         model: root.pickers.moduleLabels
         currentIndex: root.pickers.moduleIndex

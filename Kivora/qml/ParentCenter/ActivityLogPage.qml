@@ -35,8 +35,9 @@ Item {
                 text: "孩子"
                 color: root.kivoraPalette.inkPrimary
             }
-            ComboBox {
+            MenuPicker {
                 objectName: "subjectPicker"
+                Accessible.name: "孩子"
                 Layout.maximumWidth: 260
                 Layout.preferredWidth: 220
                 model: historyModel.subjectLabels

@@ -55,8 +55,9 @@ Item {
                 text: "孩子档案"
                 color: root.kivoraPalette.inkPrimary
             }
-            ComboBox {
+            MenuPicker {
                 objectName: "childPicker"
+                Accessible.name: "孩子档案"
                 Layout.maximumWidth: 340
                 Layout.preferredWidth: 260
                 model: root.centre.availableChildren

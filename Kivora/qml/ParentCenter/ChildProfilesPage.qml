@@ -43,7 +43,7 @@ ScrollView {
                     text: "当前档案"
                     color: root.kivoraPalette.inkPrimary
                 }
-                ComboBox {
+                MenuPicker {
                     objectName: "currentProfilePicker"
                     Layout.preferredWidth: 240
                     Accessible.name: "当前档案"

@@ -39,9 +39,10 @@ ScrollView {
                 text: "孩子"
                 color: root.kivoraPalette.inkPrimary
             }
-            ComboBox {
+            MenuPicker {
                 id: childPicker
                 objectName: "panelChildPicker"
+                Accessible.name: "孩子"
                 Layout.preferredWidth: 240
                 // "选择档案" stands for no child.
                 model: [ "选择档案" ].concat(root.centre.availableChildNames)
@@ -66,11 +67,15 @@ ScrollView {
                 objectName: "balanceLine"
                 text: panelModel.balanceLine
                 color: root.kivoraPalette.inkPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             StorybookText {
                 objectName: "rulesLine"
                 text: panelModel.rulesLine
                 color: root.kivoraPalette.inkPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Repeater {
                 objectName: "todayEntries"
@@ -79,15 +84,20 @@ ScrollView {
                     required property string modelData
                     text: modelData
                     color: root.kivoraPalette.inkSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             RowLayout {
                 StorybookText {
                     text: "奖惩 " + panelModel.amount + " 张心愿券"
                     color: root.kivoraPalette.inkPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 SpinBox {
                     objectName: "amountStepper"
+                    Accessible.name: "奖惩心愿券张数"
                     from: -100
                     to: 100
                     value: panelModel.amount
@@ -96,6 +106,7 @@ ScrollView {
             }
             TextField {
                 objectName: "reasonField"
+                Accessible.name: "奖惩原因"
                 Layout.fillWidth: true
                 placeholderText: "奖惩原因"
                 text: panelModel.reason
@@ -141,6 +152,8 @@ ScrollView {
             text: panelModel.message
             color: root.kivoraPalette.inkPrimary
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

@@ -87,6 +87,7 @@ ScrollView {
                     }
                     StorybookSegmentedPicker {
                         objectName: "entryMethodPicker"
+                        Accessible.name: "进入管理中心"
                         enabled: !pageState.entryChanging
                         options: [false, true]
                         title: function (option) {
@@ -272,7 +273,7 @@ ScrollView {
                     objectName: "answerField"
                     Layout.fillWidth: true
                     placeholderText: "答案"
-                    Accessible.name: "答案"
+                    SecretField.name: "答案"
                     echoMode: TextInput.Password
                     text: pageState.answer
                     onTextEdited: pageState.answer = text

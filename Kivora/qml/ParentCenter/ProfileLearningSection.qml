@@ -67,7 +67,7 @@ ColumnLayout {
             text: "年级"
             color: root.kivoraPalette.inkPrimary
         }
-        ComboBox {
+        MenuPicker {
             objectName: "gradePicker"
             Layout.preferredWidth: 160
             Accessible.name: "年级"
@@ -83,7 +83,7 @@ ColumnLayout {
             text: "中文输入法跟打"
             color: root.kivoraPalette.inkPrimary
         }
-        ComboBox {
+        MenuPicker {
             objectName: "inputMethodPicker"
             Layout.preferredWidth: 240
             Accessible.name: "中文输入法跟打"

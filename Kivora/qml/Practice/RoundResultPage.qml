@@ -81,6 +81,8 @@ Item {
             }
             Text {
                 objectName: "ticketLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: Texts.ticketLine(root.trainer.roundTickets, root.trainer.typingTickets)
                 color: root.kivoraPalette.inkPrimary
@@ -89,6 +91,8 @@ Item {
             }
             Text {
                 objectName: "reasonLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 visible: root.hasResult && !root.result.eligible
                 text: Texts.reasonLine(root.trainer.eligibilityMessage)
@@ -98,6 +102,8 @@ Item {
             }
             Text {
                 objectName: "levelLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: Texts.levelLine(root.trainer.level, root.trainer.unlockedLevel, root.trainer.clearedFinalLesson, root.streak,
                                       root.trainer.finalLevel, root.trainer.clearingStreak)
