@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Training/DamagedSaves.h"
 #include "KivoraCore/Wallet/RewardState.h"
 
 #include <QString>
@@ -47,6 +48,19 @@ Game save(const Game &game, const QString &gamePrefix, const QString &missing, D
     stored->revision += 1;
     RewardState::write(*stored, key, database);
     return *stored;
+}
+
+/// Deletes what of the saves does not decode: the active level, and the saved game of
+/// `level`, else of the active level when it reads, else of the first level. True when it
+/// deleted anything.
+template <class Game, class Level>
+bool forgetDamaged(const std::optional<Level> &level, const QString &activeKey, const QString &gamePrefix,
+                   Database &database)
+{
+    const bool activeDamaged = DamagedSaves::forgetIfUnreadable<Level>(activeKey, database);
+    const std::optional<Level> active = RewardState::read<Level>(activeKey, database);
+    const Level chosen = level.value_or(active.value_or(Level::all().first()));
+    return DamagedSaves::forgetIfUnreadable<Game>(gamePrefix + chosen.id(), database) || activeDamaged;
 }
 
 } // namespace kivora::LevelGameSaves

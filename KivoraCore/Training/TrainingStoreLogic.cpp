@@ -1,6 +1,7 @@
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Training/DamagedSaves.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/GameRewards.h"
 #include "KivoraCore/Wallet/RewardState.h"
@@ -24,9 +25,26 @@ struct LogicSelection {
     bool operator==(const LogicSelection &) const = default;
 };
 
+const QString logicReopen = QStringLiteral("请重新打开这局游戏。");
+
 QString logicActiveKey(LogicGameKind kind)
 {
     return QStringLiteral("logic.") + kind.rawValue() + QStringLiteral(".active");
+}
+
+/// Deletes the kind's selection when it does not decode, and the round of the level a load
+/// would open when that does not decode; true when it deleted anything.
+bool forgetDamagedLogic(LogicGameKind kind, const std::optional<ComputerDifficulty> &difficulty,
+                        const std::optional<int> &level, Database &database)
+{
+    const bool selectionDamaged = DamagedSaves::forgetIfUnreadable<LogicSelection>(logicActiveKey(kind), database);
+    const std::optional<LogicSelection> saved = RewardState::read<LogicSelection>(logicActiveKey(kind), database);
+    const ComputerDifficulty chosenDifficulty = difficulty.value_or(saved ? saved->difficulty : ComputerDifficulty::low);
+    const bool savedApplies = saved && saved->difficulty == chosenDifficulty && saved->level >= 1
+        && saved->level <= kind.levelCount(chosenDifficulty);
+    const int chosenLevel = level.value_or(savedApplies ? saved->level : 1);
+    const QString key = LogicRound::storageKey(kind, chosenDifficulty, chosenLevel);
+    return DamagedSaves::forgetIfUnreadable<LogicRound>(key, database) || selectionDamaged;
 }
 
 /// A fruit code pays each round once under the round's id; the wallet's answer is the prize
@@ -51,16 +69,17 @@ GameRewardResult settleLogicRound(const LogicRound &round, Database &database)
     return GameRewards::grantWin(MiniGameKind::logic(round.kind), round.difficulty, round.level, database);
 }
 
-} // namespace
-
-LogicRound TrainingStore::loadLogicRound(LogicGameKind kind, const std::optional<ComputerDifficulty> &difficulty,
-                                         const std::optional<int> &level)
+/// One write transaction: the round of the chosen level, made and saved when it has none.
+LogicRound openLogicLevel(TrainingStore &store, LogicGameKind kind, const std::optional<ComputerDifficulty> &difficulty,
+                          const std::optional<int> &level)
 {
-    return write([&](Database &database) {
+    return store.write([&](Database &database) {
         const std::optional<LogicSelection> saved = RewardState::read<LogicSelection>(logicActiveKey(kind), database);
         const ComputerDifficulty chosenDifficulty =
             difficulty.value_or(saved ? saved->difficulty : ComputerDifficulty::low);
-        const bool savedApplies = saved && saved->difficulty == chosenDifficulty;
+        // A selection naming a level the table lacks is outside input: it is passed over.
+        const bool savedApplies = saved && saved->difficulty == chosenDifficulty && saved->level >= 1
+            && saved->level <= kind.levelCount(chosenDifficulty);
         const int chosenLevel = level.value_or(savedApplies ? saved->level : 1);
         if (chosenLevel < 1 || chosenLevel > kind.levelCount(chosenDifficulty))
             throw PairingFailure(QStringLiteral("关卡编号无效。"));
@@ -76,13 +95,14 @@ LogicRound TrainingStore::loadLogicRound(LogicGameKind kind, const std::optional
     });
 }
 
-LogicRound TrainingStore::saveLogicRound(const LogicMove &move, const LogicRound &round)
+/// One write transaction: the move applied to the stored round, whose win is settled once.
+LogicRound playLogicMove(TrainingStore &store, const LogicMove &move, const LogicRound &round)
 {
-    return write([&](Database &database) {
+    return store.write([&](Database &database) {
         const QString key = round.storageKey();
         std::optional<LogicRound> stored = RewardState::read<LogicRound>(key, database);
         if (!stored)
-            throw PairingFailure(QStringLiteral("请重新打开这局游戏。"));
+            throw PairingFailure(logicReopen);
         if (stored->id != round.id || stored->revision != round.revision || !stored->apply(move))
             return *stored;
         if (!stored->prize && stored->isSolved())
@@ -91,6 +111,24 @@ LogicRound TrainingStore::saveLogicRound(const LogicMove &move, const LogicRound
         RewardState::write(*stored, key, database);
         return *stored;
     });
+}
+
+} // namespace
+
+LogicRound TrainingStore::loadLogicRound(LogicGameKind kind, const std::optional<ComputerDifficulty> &difficulty,
+                                         const std::optional<int> &level)
+{
+    return DamagedSaves::refuseDamaged(
+        *this, logicReopen, [&] { return openLogicLevel(*this, kind, difficulty, level); },
+        [&](Database &database) { return forgetDamagedLogic(kind, difficulty, level, database); });
+}
+
+LogicRound TrainingStore::saveLogicRound(const LogicMove &move, const LogicRound &round)
+{
+    const QString key = round.storageKey();
+    return DamagedSaves::refuseDamaged(
+        *this, logicReopen, [&] { return playLogicMove(*this, move, round); },
+        [&key](Database &database) { return DamagedSaves::forgetIfUnreadable<LogicRound>(key, database); });
 }
 
 GameRewardResult TrainingStore::logicAwarded(const LogicRound &round)

@@ -8,6 +8,7 @@ namespace {
 
 const QString sokobanActiveKey = QStringLiteral("sokoban.active");
 const QString sokobanGamePrefix = QStringLiteral("sokoban.game.");
+const QString sokobanReopen = QStringLiteral("请重新打开推箱子关卡。");
 
 /// Applies one action to the stored game; false when it changes nothing.
 bool applySokobanAction(const SokobanAction &action, SokobanGame &game, Database &database)
@@ -34,17 +35,30 @@ bool applySokobanAction(const SokobanAction &action, SokobanGame &game, Database
 
 SokobanGame TrainingStore::loadSokoban(const std::optional<SokobanLevel> &level)
 {
-    return write([&level](Database &database) {
-        return LevelGameSaves::load<SokobanGame>(level, sokobanActiveKey, sokobanGamePrefix, database);
-    });
+    return DamagedSaves::refuseDamaged(
+        *this, sokobanReopen,
+        [&] {
+            return write([&level](Database &database) {
+                return LevelGameSaves::load<SokobanGame>(level, sokobanActiveKey, sokobanGamePrefix, database);
+            });
+        },
+        [&](Database &database) {
+            return LevelGameSaves::forgetDamaged<SokobanGame>(level, sokobanActiveKey, sokobanGamePrefix, database);
+        });
 }
 
 SokobanGame TrainingStore::saveSokoban(const SokobanAction &action, const SokobanGame &game)
 {
-    return write([&](Database &database) {
-        return LevelGameSaves::save(game, sokobanGamePrefix, QStringLiteral("请重新打开推箱子关卡。"), database,
-                                    [&](SokobanGame &stored) { return applySokobanAction(action, stored, database); });
-    });
+    const QString key = sokobanGamePrefix + game.level.id();
+    return DamagedSaves::refuseDamaged(
+        *this, sokobanReopen,
+        [&] {
+            return write([&](Database &database) {
+                const auto apply = [&](SokobanGame &stored) { return applySokobanAction(action, stored, database); };
+                return LevelGameSaves::save(game, sokobanGamePrefix, sokobanReopen, database, apply);
+            });
+        },
+        [&key](Database &database) { return DamagedSaves::forgetIfUnreadable<SokobanGame>(key, database); });
 }
 
 GameRewardResult TrainingStore::sokobanAwarded(const SokobanLevel &level)

@@ -1,4 +1,5 @@
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Training/DamagedSaves.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/GameRewards.h"
 #include "KivoraCore/Wallet/RewardState.h"
@@ -9,10 +10,16 @@ namespace kivora {
 namespace {
 
 const QString sudokuKey = QStringLiteral("sudoku");
+const QString sudokuReplacedSentence = QStringLiteral("数独题目已更新，请重新打开。");
 
 PairingFailure sudokuReplaced()
 {
-    return PairingFailure(QStringLiteral("数独题目已更新，请重新打开。"));
+    return PairingFailure(sudokuReplacedSentence);
+}
+
+bool forgetDamagedSudoku(Database &database)
+{
+    return DamagedSaves::forgetIfUnreadable<SudokuGame>(sudokuKey, database);
 }
 
 /// The wallet's answer for a solved puzzle; a paid answer is booked under the puzzle's id.
@@ -28,16 +35,10 @@ GameRewardResult settleSudoku(const SudokuGame &game, Database &database)
     return offer;
 }
 
-} // namespace
-
-std::optional<SudokuGame> TrainingStore::loadSudoku()
+/// One write transaction: a new puzzle replaces the stored one that the caller expects.
+SudokuGame storeNewSudoku(TrainingStore &store, ComputerDifficulty difficulty, const std::optional<QUuid> &expected)
 {
-    return read([](Database &database) { return RewardState::read<SudokuGame>(sudokuKey, database); });
-}
-
-SudokuGame TrainingStore::newSudoku(ComputerDifficulty difficulty, const std::optional<QUuid> &expected)
-{
-    return write([&](Database &database) {
+    return store.write([&](Database &database) {
         const std::optional<SudokuGame> stored = RewardState::read<SudokuGame>(sudokuKey, database);
         if ((stored ? std::optional<QUuid>(stored->id) : std::nullopt) != expected)
             throw sudokuReplaced();
@@ -47,9 +48,10 @@ SudokuGame TrainingStore::newSudoku(ComputerDifficulty difficulty, const std::op
     });
 }
 
-SudokuGame TrainingStore::saveSudoku(int digit, int index, const SudokuGame &game)
+/// One write transaction: one entry into the stored game.
+SudokuGame enterSudoku(TrainingStore &store, int digit, int index, const SudokuGame &game)
 {
-    return write([&](Database &database) {
+    return store.write([&](Database &database) {
         std::optional<SudokuGame> stored = RewardState::read<SudokuGame>(sudokuKey, database);
         if (!stored || stored->id != game.id)
             throw sudokuReplaced();
@@ -63,6 +65,28 @@ SudokuGame TrainingStore::saveSudoku(int digit, int index, const SudokuGame &gam
         RewardState::write(*stored, sudokuKey, database);
         return *stored;
     });
+}
+
+} // namespace
+
+std::optional<SudokuGame> TrainingStore::loadSudoku()
+{
+    return DamagedSaves::refuseDamaged(
+        *this, sudokuReplacedSentence,
+        [&] { return read([](Database &database) { return RewardState::read<SudokuGame>(sudokuKey, database); }); },
+        forgetDamagedSudoku);
+}
+
+SudokuGame TrainingStore::newSudoku(ComputerDifficulty difficulty, const std::optional<QUuid> &expected)
+{
+    const auto replace = [&] { return storeNewSudoku(*this, difficulty, expected); };
+    return DamagedSaves::refuseDamaged(*this, sudokuReplacedSentence, replace, forgetDamagedSudoku);
+}
+
+SudokuGame TrainingStore::saveSudoku(int digit, int index, const SudokuGame &game)
+{
+    const auto enter = [&] { return enterSudoku(*this, digit, index, game); };
+    return DamagedSaves::refuseDamaged(*this, sudokuReplacedSentence, enter, forgetDamagedSudoku);
 }
 
 } // namespace kivora

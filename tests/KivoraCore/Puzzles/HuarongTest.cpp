@@ -291,8 +291,17 @@ private slots:
         elsewhere.level = huarongLevel("low-2");
         QCOMPARE(failureText([&] { store.store().saveHuarong(HuarongAction::undo(), elsewhere); }),
                  QStringLiteral("请重新打开华容道关卡。"));
+        // A saved level the table lacks, or a game that does not read, is refused once and
+        // the level then starts fresh.
         store.storeRaw("huarong.active", "\"low-9\"");
-        QVERIFY(failureText([&] { store.store().loadHuarong(); }).contains(QStringLiteral("未知的华容道关卡 low-9")));
+        QCOMPARE(failureText([&] { store.store().loadHuarong(); }), QStringLiteral("请重新打开华容道关卡。"));
+        QCOMPARE(store.store().loadHuarong(), game);
+        store.storeRaw("huarong.game.low-1", "{\"id\":3}");
+        QCOMPARE(failureText([&] { store.store().saveHuarong(HuarongAction::undo(), game); }),
+                 QStringLiteral("请重新打开华容道关卡。"));
+        const HuarongGame fresh = store.store().loadHuarong();
+        QVERIFY(fresh.id != game.id);
+        QCOMPARE(fresh.revision, 0);
     }
 
 private:

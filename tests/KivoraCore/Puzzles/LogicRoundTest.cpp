@@ -309,9 +309,21 @@ private slots:
         elsewhere.level = 2;
         QCOMPARE(failureText([&] { training.saveLogicRound(LogicMove::checkSeats(), elsewhere); }),
                  QStringLiteral("请重新打开这局游戏。"));
+        // A damaged round is refused once and the level then starts fresh.
         store.storeRaw("logic.seating.low.1", "{\"id\":1}");
-        QVERIFY_THROWS_EXCEPTION(DecodingError, training.loadLogicRound(LK::seating));
-        QVERIFY_THROWS_EXCEPTION(DecodingError, training.saveLogicRound(LogicMove::checkSeats(), round));
+        QCOMPARE(failureText([&] { training.loadLogicRound(LK::seating); }), QStringLiteral("请重新打开这局游戏。"));
+        const LogicRound fresh = training.loadLogicRound(LK::seating);
+        QVERIFY(fresh.id != round.id);
+        store.storeRaw("logic.seating.low.1", "{\"id\":1}");
+        QCOMPARE(failureText([&] { training.saveLogicRound(LogicMove::checkSeats(), fresh); }),
+                 QStringLiteral("请重新打开这局游戏。"));
+        QVERIFY(!store.stored("logic.seating.low.1"));
+        // A selection naming a level the table lacks is passed over.
+        store.storeRaw("logic.seating.active", R"({"difficulty":"low","level":99})");
+        QCOMPARE(training.loadLogicRound(LK::seating).level, 1);
+        store.storeRaw("logic.seating.active", "7");
+        QCOMPARE(failureText([&] { training.loadLogicRound(LK::seating); }), QStringLiteral("请重新打开这局游戏。"));
+        QCOMPARE(training.loadLogicRound(LK::seating).level, 1);
     }
 
     void randomMovesOnEveryKindNeverBreakTheRound()

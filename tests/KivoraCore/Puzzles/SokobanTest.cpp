@@ -321,8 +321,13 @@ private slots:
         json["level"] = "low-1";
         json["boxes"] = QJsonArray{0};
         QVERIFY_THROWS_EXCEPTION(DecodingError, SokobanGame::fromJson(json));
+        // An unreadable save is refused once and the level then starts fresh.
         store.storeRaw("sokoban.game.low-1", "{}");
-        QVERIFY_THROWS_EXCEPTION(DecodingError, training.loadSokoban());
+        QCOMPARE(failureText([&] { training.loadSokoban(); }), QStringLiteral("请重新打开推箱子关卡。"));
+        QCOMPARE(training.loadSokoban().revision, 0);
+        store.storeRaw("sokoban.active", "\"high-31\"");
+        QCOMPARE(failureText([&] { training.loadSokoban(); }), QStringLiteral("请重新打开推箱子关卡。"));
+        QCOMPARE(training.loadSokoban().level.id(), QStringLiteral("low-1"));
     }
 
 private:

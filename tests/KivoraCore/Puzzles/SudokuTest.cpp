@@ -259,9 +259,14 @@ private slots:
         const SudokuGame game = store.store().newSudoku(D::low, std::nullopt);
         QVERIFY(!store.stored("sudoku")->contains("prize"));
         QCOMPARE(*store.store().loadSudoku(), game);
+        // A damaged save is refused once; then there is no puzzle and a new one can begin.
         store.storeRaw("sudoku", "{\"id\":\"x\"}");
-        QVERIFY_THROWS_EXCEPTION(DecodingError, store.store().loadSudoku());
-        QVERIFY_THROWS_EXCEPTION(DecodingError, store.store().saveSudoku(1, 0, game));
+        QCOMPARE(failureText([&] { store.store().loadSudoku(); }), QStringLiteral("数独题目已更新，请重新打开。"));
+        QVERIFY(!store.store().loadSudoku());
+        store.storeRaw("sudoku", "[]");
+        QCOMPARE(failureText([&] { store.store().saveSudoku(1, 0, game); }), QStringLiteral("数独题目已更新，请重新打开。"));
+        QVERIFY(!store.store().loadSudoku());
+        QVERIFY(store.store().newSudoku(D::low, std::nullopt).id != game.id);
     }
 };
 
