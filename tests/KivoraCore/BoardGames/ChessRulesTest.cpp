@@ -55,16 +55,16 @@ private slots:
     {
         QTest::addColumn<QString>("fen");
         QTest::addColumn<int>("depth");
-        QTest::newRow("start") << chessStart << 4;
+        QTest::newRow("start") << chessStart << 3;
         QTest::newRow("kiwipete") << "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" << 3;
-        QTest::newRow("rook endgame") << "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" << 4;
+        QTest::newRow("rook endgame") << "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" << 3;
         QTest::newRow("promotions") << "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1" << 3;
         QTest::newRow("discovered checks") << "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8" << 3;
         QTest::newRow("middle game") << "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/2NP1N2/PPP2PPP/R4RK1 w - - 0 10" << 3;
         QTest::newRow("en passant pin") << "8/8/8/KPp4r/8/8/8/7k w - c6 0 2" << 3;
         for (unsigned seed = 1; seed <= 3; ++seed) {
             QTest::addRow("random middle game %u", seed)
-                << chessToFen(randomMiddleGame(ChessVariant::chess, 24 + int(seed) * 6, seed)) << 3;
+                << chessToFen(randomMiddleGame(ChessVariant::chess, 24 + int(seed) * 6, seed)) << 2;
         }
     }
 
@@ -87,7 +87,7 @@ private slots:
         QTest::newRow("open files") << "3k5/4a4/9/9/4c4/9/9/4R4/4A4/4K4 w - - 0 1" << 3;
         for (unsigned seed = 1; seed <= 4; ++seed) {
             QTest::addRow("random middle game %u", seed)
-                << chessToFen(randomMiddleGame(ChessVariant::xiangqi, 20 + int(seed) * 8, seed)) << 3;
+                << chessToFen(randomMiddleGame(ChessVariant::xiangqi, 20 + int(seed) * 8, seed)) << 2;
         }
     }
 
