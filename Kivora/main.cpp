@@ -78,7 +78,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivora"));
     QApplication::setOrganizationName(QStringLiteral("Kivora"));
-    QApplication::setDesktopFileName(QStringLiteral("kivora"));
+    // The menu entry's name, so the desktop shows the window with the entry's icon and name.
+    QApplication::setDesktopFileName(QStringLiteral("com.veltrin.kivora"));
 
     // One running program per user: a second start hands its arguments over and ends.
     kivora::SingleInstance instance;

@@ -61,6 +61,9 @@ private slots:
         // The accessibility bus is up before the program looks for it.
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         KivoraProcess kivora(QStringList{});
+        // The round's clock is moved on while the child types (see typeTheRound).
+        const QString clockOffset = kivora.temporaryFolder() + QStringLiteral("/clock-offset");
+        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_CLOCK_OFFSET_FILE"), clockOffset);
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
 
@@ -93,7 +96,7 @@ private slots:
                  [&] { typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction)); },
                  // Only a window that took every key of the tutorial and the warm-up gets here.
                  [&] { m_driver.clickButton(reader, QStringLiteral("开始 3 分钟练习")); },
-                 [&] { typeTheRound(reader); },
+                 [&] { typeTheRound(reader, clockOffset); },
                  [&] { readTheSideColumn(reader); },
                  [&] { m_driver.quitWithParentPIN(kivora, *window, parentPIN); },
              }) {
@@ -166,27 +169,38 @@ private:
 
     void typeKeys(const QStringList &keys) { m_driver.typeKeys(keys); }
 
-    /// Types the key the page asks for, one about every 1.5 s, each once the page has
-    /// moved on from the one before, until the result shows: the round's 180 s of typing
-    /// at a pace that counts.
-    void typeTheRound(ScreenReader &reader)
+    /// Types the key the page asks for, each once the page has moved on from the one before,
+    /// until the result shows: a whole 180 s round on the program's clock, at a pace that
+    /// counts. The first keys come at the child's pace; then each key comes after the
+    /// program's awake clock (`clockOffsetFile`) was moved on by less than the 30 s pause
+    /// limit, so the round's remaining time passes without waiting for it.
+    void typeTheRound(ScreenReader &reader, const QString &clockOffsetFile)
     {
+        // 80 correct keys are 27 a minute over the round, above the first lesson's 20.
+        constexpr int keysAtTheChildsPace = 80;
+        constexpr int clockStep = 20;
         const auto finished = [](const QList<ScreenReader::Control> &controls) {
             return Driver::shows(controls, QStringLiteral("这一轮达标了！")) || Driver::shows(controls, QStringLiteral("练习完成"));
         };
-        QDeadlineTimer deadline(int(PracticeRound::roundSeconds * 1000) + 120000);
+        int typed = 0;
+        int clockOffset = 0;
+        QDeadlineTimer deadline(int(PracticeRound::roundSeconds * 1000));
         QList<ScreenReader::Control> controls = reader.controls(Driver::application);
         while (!finished(controls) && !deadline.hasExpired()) {
             const QString before = Driver::upcomingKeys(controls);
-            QDeadlineTimer pace(1500);
-            if (!before.isEmpty())
+            if (typed >= keysAtTheChildsPace)
+                writeClockOffset(clockOffsetFile, clockOffset += clockStep);
+            // X takes a release and press at the same instant for a held key's repeat.
+            QTest::qWait(60);
+            if (!before.isEmpty()) {
                 m_driver.input().tap(XKeyInjector::keycodeOf(before.at(0)).value());
+                ++typed;
+            }
             QDeadlineTimer moved(10000);
             do {
-                QTest::qWait(100);
+                QTest::qWait(50);
                 controls = reader.controls(Driver::application);
             } while (Driver::upcomingKeys(controls) == before && !finished(controls) && !moved.hasExpired());
-            QTest::qWait(int(pace.remainingTime()));
         }
         QVERIFY2(Driver::shows(controls, QStringLiteral("这一轮达标了！")), "the round did not end with a passed result");
     }
@@ -202,6 +216,13 @@ private:
                                   .value_or(QString()))
                 != QStringLiteral("0 张"),
             10000);
+    }
+
+    static void writeClockOffset(const QString &path, int seconds)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::number(seconds));
     }
 
     Driver m_driver;

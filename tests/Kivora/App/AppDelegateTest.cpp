@@ -129,6 +129,10 @@ QPair<QByteArray, QDateTime> loginItemState()
 
 } // namespace
 
+Q_DECLARE_METATYPE(PINRecord)
+Q_DECLARE_METATYPE(AppDelegate::TerminateReply)
+Q_DECLARE_METATYPE(AppDelegate::PushRoute)
+
 class AppDelegateTest : public QObject {
     Q_OBJECT
 
@@ -489,10 +493,6 @@ private:
 
     PINVerifier m_verifier;
 };
-
-Q_DECLARE_METATYPE(PINRecord)
-Q_DECLARE_METATYPE(AppDelegate::TerminateReply)
-Q_DECLARE_METATYPE(AppDelegate::PushRoute)
 
 KIVORA_REGISTER_TEST(AppDelegateTest)
 #include "AppDelegateTest.moc"

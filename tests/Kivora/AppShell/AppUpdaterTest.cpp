@@ -42,6 +42,8 @@ bool holdsAnEnglishPhrase(const QString &text)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Server)
+
 class AppUpdaterTest : public QObject {
     Q_OBJECT
 
@@ -283,8 +285,6 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<test::FeedServer> m_server;
 };
-
-Q_DECLARE_METATYPE(Server)
 
 KIVORA_REGISTER_TEST(AppUpdaterTest)
 #include "AppUpdaterTest.moc"

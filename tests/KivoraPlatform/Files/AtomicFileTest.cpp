@@ -179,6 +179,8 @@ private slots:
 
     void failuresAreToldInChinese_data()
     {
+        // Qt 6 registers the column's type itself: a Q_DECLARE_METATYPE after this use would
+        // be a specialization after instantiation.
         QTest::addColumn<std::function<void(const QString &)>>("failingStep");
         QTest::addColumn<QString>("sentence");
         QTest::addColumn<QString>("path");
@@ -244,8 +246,6 @@ private slots:
         }
     }
 };
-
-Q_DECLARE_METATYPE(std::function<void(const QString &)>)
 
 KIVORA_REGISTER_TEST(AtomicFileTest)
 #include "AtomicFileTest.moc"

@@ -51,6 +51,13 @@ enum class KeyringOutage {
     busGone,     ///< no session bus address (a login item started before the bus)
 };
 
+} // namespace kivora::test
+
+// Declared before its first use in a data table (addOutageOrders), as a Release build needs.
+Q_DECLARE_METATYPE(kivora::test::KeyringOutage)
+
+namespace kivora::test {
+
 /// While it lives, the keyring of the private test bus cannot be reached.
 class KeyringOut {
 public:
@@ -83,5 +90,3 @@ inline void addOutageOrders()
 }
 
 } // namespace kivora::test
-
-Q_DECLARE_METATYPE(kivora::test::KeyringOutage)

@@ -34,6 +34,8 @@ QByteArray foreignGroup()
 
 } // namespace
 
+Q_DECLARE_METATYPE(kivora::SystemInfo::LoginItemStatus)
+
 class SystemInfoTest : public QObject {
     Q_OBJECT
 
@@ -96,8 +98,6 @@ private slots:
                  qPrintable(SystemInfo::kernelVersion()));
     }
 };
-
-Q_DECLARE_METATYPE(kivora::SystemInfo::LoginItemStatus)
 
 KIVORA_REGISTER_TEST(SystemInfoTest)
 #include "SystemInfoTest.moc"
