@@ -33,11 +33,6 @@ const QString centreMenu = QStringLiteral("家长管理菜单");
 const QString lockedRow = QStringLiteral("未解锁");
 const QString emergencySection = QStringLiteral("应急控制");
 
-bool isTextField(const ScreenReader::Control &control)
-{
-    return control.role == QStringLiteral("text") || control.role == QStringLiteral("password text");
-}
-
 } // namespace
 
 /// A screen reader's walk over every screen a family reaches on its first day, on the real
@@ -108,23 +103,25 @@ private:
     void parentSetUp(ScreenReader &reader)
     {
         m_driver.clickButton(reader, QStringLiteral("请家长开启正式练习"));
-        waitForButton(reader, QStringLiteral("保存家长 PIN"));
+        waitForButton(reader, QStringLiteral("设置 PIN"));
         judge(reader, QStringLiteral("家长设置：PIN"));
-        typeIntoField(reader, 0, walkParentPIN);
-        typeIntoField(reader, 1, walkParentPIN);
+        m_driver.typeInto(reader, QStringLiteral("新 PIN（4–6 位数字）"), walkParentPIN);
+        m_driver.typeInto(reader, QStringLiteral("再次输入新 PIN"), walkParentPIN);
         // The reader is told how many digits a PIN field holds, never which.
         for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
             if (control.text.contains(walkParentPIN))
                 m_revealed.append(control.role + QStringLiteral(" '") + control.name + QStringLiteral("' reads out the PIN"));
         }
-        m_driver.clickButton(reader, QStringLiteral("保存家长 PIN"));
+        m_driver.clickButton(reader, QStringLiteral("设置 PIN"));
         QTRY_VERIFY_WITH_TIMEOUT(Driver::journal().contains("设置家长 PIN"), 15000);
+        // The sections follow the first PIN: the child's profile page.
         m_driver.typeInto(reader, QStringLiteral("孩子昵称"), walkChild);
-        m_driver.clickButton(reader, QStringLiteral("3 年级"));
-        QTest::qWait(500);
         judge(reader, QStringLiteral("家长设置：档案"));
         m_driver.clickButton(reader, QStringLiteral("创建本机档案"));
-        m_driver.waitFor(reader, walkChild + QStringLiteral(" · 3 年级"));
+        m_driver.choose(reader, QStringLiteral("年级"), QStringLiteral("3 年级"));
+        QTRY_COMPARE_WITH_TIMEOUT(Driver::journalCount(Driver::journal(), QStringLiteral("修改学习年级"),
+                                                       walkChild + QStringLiteral(" · 3 年级")),
+                                  1, 15000);
         judge(reader, QStringLiteral("家长设置：档案已建"));
         m_driver.clickButton(reader, QStringLiteral("返回学习"));
         m_driver.waitFor(reader, QStringLiteral("今天谁来学习？"));
@@ -295,20 +292,6 @@ private:
     {
         QTRY_VERIFY2_WITH_TIMEOUT(reader.find(Driver::application, ScreenReader::button, name).has_value(),
                                   qPrintable(name), 30000);
-    }
-
-    /// Clicks the `index`th text field of the window, whatever its name, and types `text`.
-    void typeIntoField(ScreenReader &reader, int index, const QString &text)
-    {
-        std::optional<QRect> place;
-        for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
-            if (isTextField(control) && index-- == 0)
-                place = control.place;
-        }
-        QVERIFY2(place, "too few fields");
-        m_driver.input().click(place->center(), 1);
-        QTest::qWait(200);
-        QVERIFY(m_driver.input().typeText(text));
     }
 
     void clickNamed(ScreenReader &reader, const QString &name, const QString &role)
