@@ -1,5 +1,6 @@
 #include "KivoraPlatform/Keychain/KeychainStoreChoice.h"
 
+#include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Files/FileError.h"
 #include "KivoraPlatform/Keychain/KeychainStatus.h"
@@ -24,25 +25,30 @@ const QByteArray fileText = QByteArrayLiteral("file");
 
 // The keyring's own record of the choice, out of reach of anyone who edits the marker.
 const QString choiceService = QStringLiteral("com.veltrin.kivora.keychain");
-const QString choiceAccount = QStringLiteral("store-choice");
+/// One record per data root, of a fixed length whatever the path.
+QString choiceAccount(const QString &dataRoot)
+{
+    const QByteArray path = QFileInfo(dataRoot).absoluteFilePath().toUtf8();
+    return QStringLiteral("store-choice:") + QString::fromLatin1(Crypto::sha256(path).toHex());
+}
 
-/// Whether the desktop keyring records that it holds this user's keys.
-bool keyringHoldsTheKeys()
+/// Whether the desktop keyring records that it holds the keys of the data root.
+bool keyringHoldsTheKeys(const QString &dataRoot)
 {
     if (!SecretServiceKeychainBackend::isAvailable())
         return false;
-    const KeychainItemResult record = SecretServiceKeychainBackend().load(choiceService, choiceAccount);
+    const KeychainItemResult record = SecretServiceKeychainBackend().load(choiceService, choiceAccount(dataRoot));
     return record.status == KeychainStatus::success && record.data == secretServiceText;
 }
 
 /// Records the choice in the keyring too; best effort (a keyring out of reach now is asked
 /// again at the next start).
-void recordInKeyring()
+void recordInKeyring(const QString &dataRoot)
 {
     SecretServiceKeychainBackend keyring;
-    const KeychainItemResult record = keyring.load(choiceService, choiceAccount);
+    const KeychainItemResult record = keyring.load(choiceService, choiceAccount(dataRoot));
     if (record.status == KeychainStatus::itemNotFound)
-        keyring.add(choiceService, choiceAccount, secretServiceText);
+        keyring.add(choiceService, choiceAccount(dataRoot), secretServiceText);
 }
 
 } // namespace
@@ -66,8 +72,8 @@ KeychainStoreChoice::Outcome KeychainStoreChoice::resolve() const
 {
     const Outcome known = remembered();
     if (known.status == KeychainStatus::success && known.store == Store::secretService)
-        recordInKeyring();
-    if (known.status == KeychainStatus::success && known.store == Store::file && keyringHoldsTheKeys()) {
+        recordInKeyring(m_dataRoot);
+    if (known.status == KeychainStatus::success && known.store == Store::file && keyringHoldsTheKeys(m_dataRoot)) {
         // The marker was switched to a file store that anyone with a text editor can fill
         // with keys of their own: the keyring stays the store, and the marker is put back.
         qCWarning(storeChoiceLog) << "Keychain store choice names the file store, but the desktop keyring holds this "
@@ -79,7 +85,7 @@ KeychainStoreChoice::Outcome KeychainStoreChoice::resolve() const
     const Store chosen = firstChoice();
     const int status = remember(chosen);
     if (status == KeychainStatus::success && chosen == Store::secretService)
-        recordInKeyring();
+        recordInKeyring(m_dataRoot);
     return {status, chosen};
 }
 

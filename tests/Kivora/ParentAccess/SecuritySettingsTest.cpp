@@ -112,7 +112,7 @@ private slots:
         m_lock = std::make_unique<LearningLock>(
             LearningLock::ParentCheck{[admin] { return admin->configured(); },
                                       [parent](QString, QWindow *) { return answerAsSecurityTestParent(parent); }},
-            *m_defaults);
+            *m_defaults, LearningLock::SwitchGuard{&DeviceSecret::parentSwitchKey, {}});
         m_opened = 0;
     }
 

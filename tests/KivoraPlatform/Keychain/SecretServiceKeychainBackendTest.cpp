@@ -1,4 +1,6 @@
+#include "KivoraPlatform/Keychain/FileKeychainBackend.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Keychain/KeychainStoreChoice.h"
 #include "KivoraPlatform/Keychain/SecretServiceKeychainBackend.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/KivoraPlatform/Keychain/KeychainBackendContract.h"
@@ -9,7 +11,9 @@
 #include <QDBusInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kivora;
@@ -39,6 +43,30 @@ private slots:
         QVERIFY(SecretServiceKeychainBackend::isAvailable());
         QVERIFY(dynamic_cast<SecretServiceKeychainBackend *>(Keychain::shared().backend().get()));
         Keychain::setSharedBackendForTesting(nullptr);
+    }
+
+    // Someone with a text editor switches the remembered store to a file store they filled
+    // with a ledger key of their own: the keyring stays the store.
+    void markerSwitchedToAPlantedFileStoreIsRefused()
+    {
+        QTemporaryDir dataRoot;
+        const KeychainStoreChoice choice(dataRoot.path());
+        QCOMPARE(choice.resolve().store, KeychainStoreChoice::Store::secretService);
+        {
+            QFile marker(choice.markerPath());
+            QVERIFY(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            marker.write("file\n");
+        }
+        FileKeychainBackend planted(choice.fileStoreFolder());
+        QCOMPARE(planted.add(QStringLiteral("com.veltrin.kivora.device"), QStringLiteral("ledger-hmac"), QByteArray(32, 'p')),
+                 0);
+
+        const KeychainStoreChoice::Outcome outcome = choice.resolve();
+        QCOMPARE(outcome.status, 0);
+        QCOMPARE(outcome.store, KeychainStoreChoice::Store::secretService);
+        QFile marker(choice.markerPath());
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        QCOMPARE(marker.readAll(), QByteArray("secret-service\n"));
     }
 
     void absentKeyringNameIsNotOffered()
