@@ -126,7 +126,7 @@ int main(int argc, char **argv)
         timeComputer(label("gomoku").constData(), [&](int round) {
             GomokuGame game = GomokuGame::create();
             for (int stone = 0; stone < 10 + 2 * round; ++stone)
-                game.moves.push_back(112 + (stone % 2 ? 15 : -1) * (stone / 2 + 1));
+                game.moves.push_back(112 + (stone % 2 ? 1 : -1) * (stone / 2 + 1)); // one row, apart
             ComputerTurn::gomokuCommand(difficulty, game);
         });
         timeComputer(label("go 19x19").constData(), [&](int) {
