@@ -2,6 +2,7 @@
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "tests/Kivora/Learning/LearningTestMetatypes.h"
 #include "tests/support/TestPINChallengeWindows.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
