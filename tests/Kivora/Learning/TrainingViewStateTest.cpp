@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "tests/Kivora/Learning/LearningTestMetatypes.h"
 #include "tests/support/TestPINChallengeWindows.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
