@@ -96,7 +96,7 @@ public:
     bool canStartLearning(const QUuid &id);
     /// A parent repairs the wish-ticket ledger of an available independent profile of
     /// generation 0 (see TrainingStore::recoverLocalWallet). Throws
-    /// "只能恢复这台 Mac 上的独立孩子账本。" for any other profile or a store that requires a
+    /// "只能恢复这台电脑上的独立孩子账本。" for any other profile or a store that requires a
     /// family, and opening and recovery errors.
     void recoverLocalWallet(const QUuid &id);
     /// The first unlinked legacy profile that came from the pairing of `scope`.
