@@ -30,6 +30,24 @@ struct BoardRequest {
     QJsonValue toJson() const;
 };
 
+/// Handles a request command for a game record with `moves` and `pending`: an accepted undo
+/// takes back the last move, whoever made it; an accepted restart replaces the game by
+/// `restarted()`. Throws GameError and changes nothing when the command is refused.
+template <class Game, class Restarted>
+void applyBoardRequest(Game &game, const Command &command, bool guest, bool canUndo, Restarted &&restarted)
+{
+    // A refused command throws before `pending` is touched.
+    std::optional<BoardRequest> request = game.pending;
+    const std::optional<BoardRequest> granted = BoardRequest::handle(command, guest, canUndo, request);
+    game.pending = request;
+    if (!granted)
+        return;
+    if (granted->kind == BoardRequest::Kind::undo)
+        game.moves.pop_back();
+    else
+        game = restarted();
+}
+
 constexpr auto jsonRawValues(BoardRequest::Kind)
 {
     return Json::rawValues<BoardRequest::Kind>({{BoardRequest::Kind::undo, "undo"}, {BoardRequest::Kind::restart, "restart"}});

@@ -59,18 +59,11 @@ void ChessGame::apply(bool guest, bool opponentSeated, const Command &command)
     JunqiRules::ensure(opponentSeated, "请等待对方入座。");
     if (command.type != "move") {
         const bool canUndo = !result && !moves.empty();
-        std::optional<BoardRequest> request = pending;
-        const std::optional<BoardRequest> granted = BoardRequest::handle(command, guest, canUndo, request);
-        pending = request;
-        if (!granted)
-            return;
-        if (granted->kind == BoardRequest::Kind::undo) {
-            moves.pop_back();
-        } else {
+        applyBoardRequest(*this, command, guest, canUndo, [this] {
             ChessGame next = create(variant);
             next.guestFirst = !guestFirst;
-            *this = next;
-        }
+            return next;
+        });
         return;
     }
     JunqiRules::ensure(!result && !pending, "当前不能走棋。");

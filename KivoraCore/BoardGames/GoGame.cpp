@@ -156,18 +156,11 @@ void GoGame::apply(bool guest, bool opponentSeated, const Command &command)
         return;
     }
     const bool canUndo = !result && !review && !moves.empty();
-    std::optional<BoardRequest> request = pending;
-    const std::optional<BoardRequest> granted = BoardRequest::handle(command, guest, canUndo, request);
-    pending = request;
-    if (!granted)
-        return;
-    if (granted->kind == BoardRequest::Kind::undo) {
-        moves.pop_back();
-    } else {
+    applyBoardRequest(*this, command, guest, canUndo, [this] {
         GoGame next = create(size);
         next.guestIsBlack = !guestIsBlack;
-        *this = next;
-    }
+        return next;
+    });
 }
 
 void GoGame::applyReviewCommand(Stone sender, const Command &command)

@@ -20,18 +20,11 @@ void GomokuGame::apply(bool guest, bool opponentSeated, const Command &command)
     JunqiRules::ensure(opponentSeated, "请等待对方入座。");
     if (command.type != "place") {
         const bool canUndo = winningLine.empty() && !moves.empty() && int(moves.size()) != pointCount;
-        std::optional<BoardRequest> request = pending;
-        const std::optional<BoardRequest> granted = BoardRequest::handle(command, guest, canUndo, request);
-        pending = request;
-        if (!granted)
-            return;
-        if (granted->kind == BoardRequest::Kind::undo) {
-            moves.pop_back();
-        } else {
+        applyBoardRequest(*this, command, guest, canUndo, [this] {
             GomokuGame next = create();
             next.guestIsBlack = !guestIsBlack;
-            *this = next;
-        }
+            return next;
+        });
         return;
     }
     JunqiRules::ensure(!isOver() && !pending, "当前不能落子。");

@@ -169,18 +169,11 @@ void JungleGame::apply(bool guest, bool opponentSeated, const Command &command)
     const Replay current = replay();
     if (command.type != "move") {
         const bool canUndo = !current.result && !moves.empty();
-        std::optional<BoardRequest> request = pending;
-        const std::optional<BoardRequest> granted = BoardRequest::handle(command, guest, canUndo, request);
-        pending = request;
-        if (!granted)
-            return;
-        if (granted->kind == BoardRequest::Kind::undo) {
-            moves.pop_back();
-        } else {
+        applyBoardRequest(*this, command, guest, canUndo, [this] {
             JungleGame next = create();
             next.guestIsRed = !guestIsRed;
-            *this = next;
-        }
+            return next;
+        });
         return;
     }
     JunqiRules::ensure(!current.result && !pending, "当前不能走棋。");

@@ -86,18 +86,11 @@ void ReversiGame::apply(bool guest, bool opponentSeated, const Command &command)
     const Position current = position();
     if (command.type != "place") {
         const bool canUndo = current.turn.has_value() && !moves.empty();
-        std::optional<BoardRequest> request = pending;
-        const std::optional<BoardRequest> granted = BoardRequest::handle(command, guest, canUndo, request);
-        pending = request;
-        if (!granted)
-            return;
-        if (granted->kind == BoardRequest::Kind::undo) {
-            moves.pop_back();
-        } else {
+        applyBoardRequest(*this, command, guest, canUndo, [this] {
             ReversiGame next = create();
             next.guestIsBlack = !guestIsBlack;
-            *this = next;
-        }
+            return next;
+        });
         return;
     }
     JunqiRules::ensure(current.turn.has_value() && !pending, "当前不能落子。");
