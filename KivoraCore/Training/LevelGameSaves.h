@@ -63,4 +63,43 @@ bool forgetDamaged(const std::optional<Level> &level, const QString &activeKey, 
     return DamagedSaves::forgetIfUnreadable<Game>(gamePrefix + chosen.id(), database) || activeDamaged;
 }
 
+/// Where a game keeps its saves, and the sentence that refuses a damaged one.
+struct Keys {
+    QString active;
+    QString gamePrefix;
+    QString reopen;
+};
+
+/// One write transaction of `store`: `load` above. A damaged save is deleted and refused
+/// with `keys.reopen`, so that the next opening starts the level fresh.
+template <class Game, class Level>
+Game open(TrainingStore &store, const std::optional<Level> &level, const Keys &keys)
+{
+    return DamagedSaves::refuseDamaged(
+        store, keys.reopen,
+        [&] {
+            return store.write([&](Database &database) {
+                return load<Game>(level, keys.active, keys.gamePrefix, database);
+            });
+        },
+        [&](Database &database) { return forgetDamaged<Game>(level, keys.active, keys.gamePrefix, database); });
+}
+
+/// One write transaction of `store`: `save` above with `apply(storedGame, database)`. A
+/// damaged save is deleted and refused with `keys.reopen`.
+template <class Game, class Apply>
+Game play(TrainingStore &store, const Game &game, const Keys &keys, Apply &&apply)
+{
+    const QString key = keys.gamePrefix + game.level.id();
+    return DamagedSaves::refuseDamaged(
+        store, keys.reopen,
+        [&] {
+            return store.write([&](Database &database) {
+                const auto applyStored = [&](Game &stored) { return apply(stored, database); };
+                return save(game, keys.gamePrefix, keys.reopen, database, applyStored);
+            });
+        },
+        [&key](Database &database) { return DamagedSaves::forgetIfUnreadable<Game>(key, database); });
+}
+
 } // namespace kivora::LevelGameSaves

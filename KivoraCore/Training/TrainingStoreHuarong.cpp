@@ -6,9 +6,8 @@ namespace kivora {
 
 namespace {
 
-const QString huarongActiveKey = QStringLiteral("huarong.active");
-const QString huarongGamePrefix = QStringLiteral("huarong.game.");
-const QString huarongReopen = QStringLiteral("请重新打开华容道关卡。");
+const LevelGameSaves::Keys huarongKeys{QStringLiteral("huarong.active"), QStringLiteral("huarong.game."),
+                                       QStringLiteral("请重新打开华容道关卡。")};
 
 /// Applies one action to the stored game; false when it changes nothing.
 bool applyHuarongAction(const HuarongAction &action, HuarongGame &game, Database &database)
@@ -35,30 +34,14 @@ bool applyHuarongAction(const HuarongAction &action, HuarongGame &game, Database
 
 HuarongGame TrainingStore::loadHuarong(const std::optional<HuarongLevel> &level)
 {
-    return DamagedSaves::refuseDamaged(
-        *this, huarongReopen,
-        [&] {
-            return write([&level](Database &database) {
-                return LevelGameSaves::load<HuarongGame>(level, huarongActiveKey, huarongGamePrefix, database);
-            });
-        },
-        [&](Database &database) {
-            return LevelGameSaves::forgetDamaged<HuarongGame>(level, huarongActiveKey, huarongGamePrefix, database);
-        });
+    return LevelGameSaves::open<HuarongGame>(*this, level, huarongKeys);
 }
 
 HuarongGame TrainingStore::saveHuarong(const HuarongAction &action, const HuarongGame &game)
 {
-    const QString key = huarongGamePrefix + game.level.id();
-    return DamagedSaves::refuseDamaged(
-        *this, huarongReopen,
-        [&] {
-            return write([&](Database &database) {
-                const auto apply = [&](HuarongGame &stored) { return applyHuarongAction(action, stored, database); };
-                return LevelGameSaves::save(game, huarongGamePrefix, huarongReopen, database, apply);
-            });
-        },
-        [&key](Database &database) { return DamagedSaves::forgetIfUnreadable<HuarongGame>(key, database); });
+    return LevelGameSaves::play(*this, game, huarongKeys, [&action](HuarongGame &stored, Database &database) {
+        return applyHuarongAction(action, stored, database);
+    });
 }
 
 GameRewardResult TrainingStore::huarongAwarded(const HuarongLevel &level)

@@ -6,9 +6,8 @@ namespace kivora {
 
 namespace {
 
-const QString sokobanActiveKey = QStringLiteral("sokoban.active");
-const QString sokobanGamePrefix = QStringLiteral("sokoban.game.");
-const QString sokobanReopen = QStringLiteral("请重新打开推箱子关卡。");
+const LevelGameSaves::Keys sokobanKeys{QStringLiteral("sokoban.active"), QStringLiteral("sokoban.game."),
+                                       QStringLiteral("请重新打开推箱子关卡。")};
 
 /// Applies one action to the stored game; false when it changes nothing.
 bool applySokobanAction(const SokobanAction &action, SokobanGame &game, Database &database)
@@ -35,30 +34,14 @@ bool applySokobanAction(const SokobanAction &action, SokobanGame &game, Database
 
 SokobanGame TrainingStore::loadSokoban(const std::optional<SokobanLevel> &level)
 {
-    return DamagedSaves::refuseDamaged(
-        *this, sokobanReopen,
-        [&] {
-            return write([&level](Database &database) {
-                return LevelGameSaves::load<SokobanGame>(level, sokobanActiveKey, sokobanGamePrefix, database);
-            });
-        },
-        [&](Database &database) {
-            return LevelGameSaves::forgetDamaged<SokobanGame>(level, sokobanActiveKey, sokobanGamePrefix, database);
-        });
+    return LevelGameSaves::open<SokobanGame>(*this, level, sokobanKeys);
 }
 
 SokobanGame TrainingStore::saveSokoban(const SokobanAction &action, const SokobanGame &game)
 {
-    const QString key = sokobanGamePrefix + game.level.id();
-    return DamagedSaves::refuseDamaged(
-        *this, sokobanReopen,
-        [&] {
-            return write([&](Database &database) {
-                const auto apply = [&](SokobanGame &stored) { return applySokobanAction(action, stored, database); };
-                return LevelGameSaves::save(game, sokobanGamePrefix, sokobanReopen, database, apply);
-            });
-        },
-        [&key](Database &database) { return DamagedSaves::forgetIfUnreadable<SokobanGame>(key, database); });
+    return LevelGameSaves::play(*this, game, sokobanKeys, [&action](SokobanGame &stored, Database &database) {
+        return applySokobanAction(action, stored, database);
+    });
 }
 
 GameRewardResult TrainingStore::sokobanAwarded(const SokobanLevel &level)
