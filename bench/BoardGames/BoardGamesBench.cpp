@@ -5,6 +5,7 @@
 #include "KivoraCore/BoardGames/ComputerTurn.h"
 #include "tests/KivoraCore/BoardGames/ChessFen.h"
 #include "tests/KivoraCore/BoardGames/PerftOracle.h"
+#include "tests/KivoraCore/BoardGames/ReversiPerft.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,21 +16,6 @@ using namespace kivora;
 using namespace kivora::test;
 
 namespace {
-
-qint64 reversiBenchPerft(const ReversiGame::Position &position, int depth)
-{
-    if (!position.turn || depth == 0)
-        return 1;
-    qint64 nodes = 0;
-    for (const int point : position.legal) {
-        ReversiGame::Cells cells = position.cells;
-        cells[point] = *position.turn;
-        for (const int flipped : ReversiGame::flips(point, *position.turn, position.cells))
-            cells[flipped] = *position.turn;
-        nodes += reversiBenchPerft(ReversiGame::settle(cells, ReversiGame::other(*position.turn)), depth - 1);
-    }
-    return nodes;
-}
 
 void comparePerft(const char *name, ChessVariant variant, const QString &fen, int depth, const QString &oracle,
                   const QString &oracleVariant)
@@ -103,7 +89,7 @@ int main(int argc, char **argv)
     const qint64 published[] = {4, 12, 56, 244, 1396, 8200, 55092, 390216};
     const ReversiGame::Position reversiStart = ReversiGame::settle(ReversiGame::opening(), ReversiGame::Color::black);
     for (int depth = 1; depth <= 8; ++depth) {
-        const qint64 nodes = reversiBenchPerft(reversiStart, depth);
+        const qint64 nodes = reversiPerft(reversiStart, depth);
         std::printf("reversi perft depth %d: %lld (published %lld) %s\n", depth, static_cast<long long>(nodes),
                     static_cast<long long>(published[depth - 1]), nodes == published[depth - 1] ? "ok" : "DIFFERENT");
     }

@@ -1,4 +1,5 @@
 #include "BoardGameTestSupport.h"
+#include "ReversiPerft.h"
 #include "tests/support/TestRegistry.h"
 
 #include "KivoraCore/BoardGames/GomokuGame.h"
@@ -10,23 +11,6 @@ using namespace kivora;
 using namespace kivora::test;
 
 namespace {
-
-qint64 reversiPerft(const ReversiGame::Position &position, int depth)
-{
-    if (!position.turn)
-        return 1; // a finished game is one leaf
-    if (depth == 0)
-        return 1;
-    qint64 nodes = 0;
-    for (const int point : position.legal) {
-        ReversiGame::Cells cells = position.cells;
-        cells[point] = *position.turn;
-        for (const int flipped : ReversiGame::flips(point, *position.turn, position.cells))
-            cells[flipped] = *position.turn;
-        nodes += reversiPerft(ReversiGame::settle(cells, ReversiGame::other(*position.turn)), depth - 1);
-    }
-    return nodes;
-}
 
 void placeFor(ReversiGame &game, int point)
 {
