@@ -77,7 +77,21 @@ QtObject {
         "lock.open.fill": "lock_open",
         "arrow.left.arrow.right": "swap_horiz",
         "chart.xyaxis.line": "show_chart",
-        "gift": "card_giftcard"
+        "gift": "card_giftcard",
+        "square.fill": "stop",
+        "xmark": "close",
+        "eraser": "auto_fix_normal",
+        "arrow.up": "arrow_upward",
+        "arrow.right": "arrow_forward",
+        "arrow.down": "arrow_downward",
+        "arrow.left": "arrow_back",
+        "diamond.fill": "diamond",
+        "exclamationmark.circle.fill": "error",
+        "arrow.triangle.branch": "call_split",
+        "lightbulb.fill": "lightbulb",
+        "pawprint.fill": "pets",
+        "lightbulb.max.fill": "emoji_objects",
+        "square.grid.3x3.fill": "grid_on"
     })
 
     readonly property var names: Object.keys(ligatures)
