@@ -184,7 +184,7 @@ Item {
         }
 
         Row {
-            id: palette
+            id: fruitPalette
             visible: !board.over
             spacing: 5
             readonly property real buttonWidth: board.paletteCount > 0 ? (column.width - (board.paletteCount - 1) * spacing) / board.paletteCount : 0
@@ -197,7 +197,7 @@ Item {
                     required property int index
 
                     objectName: "paletteFruit" + index
-                    width: palette.buttonWidth
+                    width: fruitPalette.buttonWidth
                     height: fruitFace.implicitHeight + 10
                     Accessible.name: board.fruitName(index)
                     onClicked: board.pickFruit(index)
@@ -309,7 +309,6 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: attempt.modelData.feedback
                         font.pixelSize: StorybookStyle.calloutSize
-                        font.features: { "tnum": 1 }
                         color: root.ink
                     }
                 }

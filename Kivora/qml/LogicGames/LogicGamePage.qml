@@ -19,6 +19,7 @@ Item {
     property var refreshWallet: function () {}
 
     readonly property alias page: page
+    readonly property alias restartConfirmation: confirmation
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property bool wide: width >= 680
 
@@ -201,6 +202,7 @@ Item {
     }
 
     GameRestartConfirmation {
+        id: confirmation
         objectName: "restartConfirmation"
         title: page.restartQuestion
         anchors.centerIn: parent

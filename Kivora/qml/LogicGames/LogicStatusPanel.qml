@@ -52,7 +52,6 @@ Column {
                 visible: !clueRow.modelData.checked
                 text: clueRow.modelData.number
                 font.pixelSize: StorybookStyle.calloutSize
-                font.features: { "tnum": 1 }
                 color: root.kivoraPalette.inkSecondary
             }
             StorybookText {

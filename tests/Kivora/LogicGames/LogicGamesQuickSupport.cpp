@@ -4,6 +4,8 @@
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
 #include "tests/Kivora/LogicGames/LogicBoardsTestSupport.h"
 
+#include <QQmlEngine>
+
 namespace kivora::test {
 
 struct LogicGamesQuickSupport::Child {
@@ -49,8 +51,11 @@ QList<int> LogicGamesQuickSupport::pictureCells(const LogicRoundValue &round) co
 QObject *LogicGamesQuickSupport::newStore()
 {
     m_children.push_back(std::make_unique<Child>());
-    m_children.back()->trainer.openStore();
-    return &m_children.back()->trainer;
+    Trainer &trainer = m_children.back()->trainer;
+    trainer.openStore();
+    // The support keeps it; QML must not collect it.
+    QQmlEngine::setObjectOwnership(&trainer, QQmlEngine::CppOwnership);
+    return &trainer;
 }
 
 } // namespace kivora::test

@@ -104,7 +104,7 @@ Item {
             mouseClick(findNamed(page, "mirrorCell" + 4) || findNamed(page, "lightButton"))
             const before = page.page.round.id
             mouseClick(findNamed(page, "restartButton"))
-            const sheet = findNamed(page, "restartConfirmation")
+            const sheet = page.restartConfirmation
             tryVerify(() => sheet.opened)
             compare(sheet.title, "清空本关进度，重新开始？")
             mouseClick(findText(sheet.footer, "取消"))
