@@ -2,6 +2,7 @@
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/LogicGames/LogicGamePageModel.h"
+#include "Kivora/MiniGames/FamilySyncWatch.h"
 #include "Kivora/Map/MapAddress.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "KivoraPlatform/Clock/FileOffsetClock.h"
@@ -102,6 +103,7 @@ int main(int argc, char *argv[])
 
     // The learning window's side column shows the family sync state.
     kivora::TrainingViewState::setFamilyPairing(&kivora::MacPairing::shared());
+    kivora::FamilySyncWatch::setPairing(&kivora::MacPairing::shared());
     // The logic puzzle pages read their prize offer again after each family sync pass.
     kivora::LogicGamePageModel::setFamilyPairing(&kivora::MacPairing::shared());
     QQmlApplicationEngine engine;
