@@ -71,7 +71,6 @@ ColumnLayout {
         color: root.kivoraPalette.inkPrimary
         font.pixelSize: StorybookStyle.headlineSize
         font.bold: true
-        font.features: { "tnum": 1 }
     }
     StorybookText {
         visible: root.model.bestSteps >= 0

@@ -101,7 +101,6 @@ Item {
                 visible: root.phase === ""
                 text: "本难度最高 " + root.model.best + " 分"
                 font.pixelSize: StorybookStyle.calloutSize
-                font.features: { "tnum": 1 }
             }
             StorybookPrimaryButton {
                 objectName: "startLetterRain"

@@ -156,7 +156,6 @@ Item {
             color: root.kivoraPalette.inkPrimary
             font.pixelSize: StorybookStyle.headlineSize
             font.bold: true
-            font.features: { "tnum": 1 }
         }
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.LogicGames
 import Kivora.MiniGames
 
 // The games page of the learning window: a strip of open game tabs over layers, one for
@@ -31,7 +32,8 @@ Item {
         "letterRain": letterRainPage,
         "sudoku": sudokuPage,
         "sokoban": sokobanPage,
-        "huarong": huarongPage
+        "huarong": huarongPage,
+        "logic": logicPage
     })
 
     function pageFor(kind) {
@@ -135,8 +137,14 @@ Item {
                     sourceComponent: root.pageFor(modelData)
                     onLoaded: {
                         item.active = Qt.binding(() => pageActive)
-                        item.trainer = Qt.binding(() => root.trainer)
                         item.refreshWallet = Qt.binding(() => root.refreshWallet)
+                        // The logic page takes its puzzle and the child's store.
+                        if (MiniGameCatalog.page(modelData) === "logic") {
+                            item.kind = LogicGameKinds.fromID(MiniGameCatalog.inner(modelData))
+                            item.store = Qt.binding(() => root.trainer)
+                        } else {
+                            item.trainer = Qt.binding(() => root.trainer)
+                        }
                     }
                 }
             }
@@ -160,5 +168,9 @@ Item {
     Component {
         id: huarongPage
         HuarongPage {}
+    }
+    Component {
+        id: logicPage
+        LogicGamePage {}
     }
 }

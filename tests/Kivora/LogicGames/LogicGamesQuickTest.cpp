@@ -1,4 +1,4 @@
-// Qt Quick tests of the logic page and its four boards (tst_*.qml beside this file).
+// Qt Quick tests of the logic page, its four boards and its tabs in the mini-game area (tst_*.qml beside this file).
 #include "tests/Kivora/LogicGames/LogicGamesQuickSupport.h"
 #include "tests/Kivora/QuickTestSupport.h"
 
@@ -8,6 +8,8 @@
 
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LogicGamesPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_TypingPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_MiniGamesPlugin)
 
 namespace {
 
