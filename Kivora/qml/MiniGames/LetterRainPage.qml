@@ -50,6 +50,8 @@ Item {
             icon: MiniGameCatalog.symbol("letterRain")
             title: "字母雨"
             StorybookText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.session !== null && root.session.hasRound
                 text: root.session ? ["低", "中", "高"][root.session.roundDifficulty] + "难度" : ""
                 color: root.kivoraPalette.inkSecondary
@@ -66,6 +68,8 @@ Item {
             visible: pageModel.problem !== ""
             Layout.fillWidth: true
             StorybookText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "pageProblem"
                 Layout.fillWidth: true
                 text: pageModel.problem
@@ -151,12 +155,13 @@ Item {
             color: root.kivoraPalette.inkPrimary
         }
         StorybookText {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.verticalCenter: parent.verticalCenter
             text: parent.text
             color: root.kivoraPalette.inkPrimary
             font.pixelSize: StorybookStyle.headlineSize
             font.bold: true
-            font.features: { "tnum": 1 }
         }
     }
 }
