@@ -28,6 +28,12 @@ Item {
     }
     Component.onDestruction: pageModel.leave()
 
+    // The round's clock steps with the window's frames, so the letters move on every frame.
+    FrameAnimation {
+        running: pageModel.running
+        onTriggered: pageModel.step()
+    }
+
     Loader {
         // Takes the letter keys from the window only while a round is playing here.
         active: pageModel.running
