@@ -13,10 +13,7 @@ static double letterRainUptime()
 
 LetterRainPageModel::LetterRainPageModel(QObject *parent) : GamePageModel(parent)
 {
-    m_frameClock.setInterval(frameMilliseconds);
-    m_frameClock.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameClock, &QTimer::timeout, this, &LetterRainPageModel::step);
-    connect(this, &GamePageModel::activeChanged, this, &LetterRainPageModel::updateClock);
+    connect(this, &GamePageModel::activeChanged, this, &LetterRainPageModel::updateRunning);
     connect(&PINChallenge::shared(), &PINChallenge::requestChanged, this, [this] {
         if (verificationPending())
             pause();
@@ -34,7 +31,7 @@ void LetterRainPageModel::setSession(LetterRainSession *session)
     m_session = session;
     followSession();
     emit sessionChanged();
-    updateClock();
+    updateRunning();
     emit accuracyChanged();
 }
 
@@ -43,7 +40,7 @@ void LetterRainPageModel::followSession()
     if (!m_session)
         return;
     connect(m_session, &LetterRainSession::roundChanged, this, [this] {
-        updateClock();
+        updateRunning();
         emit accuracyChanged();
     });
     connect(m_session, &LetterRainSession::difficultyChanged, this, &LetterRainPageModel::reload);
@@ -54,13 +51,9 @@ bool LetterRainPageModel::running() const
     return active() && m_session && m_session->round() && m_session->round()->phase == LetterRainRound::Phase::playing;
 }
 
-void LetterRainPageModel::updateClock()
+void LetterRainPageModel::updateRunning()
 {
     const bool isRunning = running();
-    if (isRunning && !m_frameClock.isActive())
-        m_frameClock.start();
-    else if (!isRunning)
-        m_frameClock.stop();
     if (isRunning != m_wasRunning) {
         m_wasRunning = isRunning;
         emit runningChanged();
@@ -159,10 +152,8 @@ void LetterRainPageModel::pressLetter(const QString &letter, bool repeated)
 
 void LetterRainPageModel::step()
 {
-    if (!running()) {
-        m_frameClock.stop();
+    if (!running())
         return;
-    }
     const double now = letterRainUptime();
     m_session->changeRound([now](LetterRainRound &round) { round.tick(now); });
     m_uptime = now;

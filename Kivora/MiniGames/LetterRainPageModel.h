@@ -5,13 +5,13 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantList>
 
 namespace kivora {
 
-/// The letter-rain page: starts rounds in the shared session, drives their clock every
-/// 25 ms while a round is playing in the selected tab, feeds them the captured letters,
+/// The letter-rain page: starts rounds in the shared session, steps their clock on every
+/// frame the page's window draws while a round is playing in the selected tab (`step`,
+/// called by the view), feeds them the captured letters,
 /// pauses them (button, lost window focus, another tab, a parent verification), settles a
 /// finished round with the store once, and reads the best score and the offer of the chosen
 /// difficulty while the start card shows. GUI thread.
@@ -29,7 +29,6 @@ class LetterRainPageModel : public GamePageModel {
     Q_PROPERTY(QString accuracyText READ accuracyText NOTIFY accuracyChanged)
 
 public:
-    static constexpr int frameMilliseconds = 25;
     static constexpr double burstSeconds = 0.27;
 
     struct Burst {
@@ -64,8 +63,8 @@ public:
     Q_INVOKABLE void reload();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void changeDifficulty();
-    /// One step of the frame clock (also driven by tests).
-    void step();
+    /// One step of the round's clock: called on every frame while `running`.
+    Q_INVOKABLE void step();
     /// The page went away: pauses and forgets the bursts.
     Q_INVOKABLE void leave();
     /// Rereads the offer while the start card shows (a family sync pass finished).
@@ -87,7 +86,7 @@ protected:
 
 private:
     void followSession();
-    void updateClock();
+    void updateRunning();
     void setBest(int best);
     bool readBest(ComputerDifficulty difficulty);
     static bool verificationPending();
@@ -97,7 +96,6 @@ private:
     bool m_reduceMotion = false;
     QList<Burst> m_bursts;
     double m_uptime = 0;
-    QTimer m_frameClock;
     bool m_wasRunning = false;
 };
 

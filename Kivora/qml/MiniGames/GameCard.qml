@@ -78,6 +78,7 @@ Item {
                         border.color: StorybookStyle.withOpacity(root.kivoraPalette.brandMint, 0.65)
                     }
                     StorybookText {
+                    Accessible.ignored: true
                         id: badgeText
                         anchors.centerIn: parent
                         text: "已开桌"
@@ -96,6 +97,7 @@ Item {
                     width: parent.width - 28
                     anchors.verticalCenter: parent.verticalCenter
                     StorybookText {
+                    Accessible.ignored: true
                         Layout.fillWidth: true
                         text: root.title
                         color: root.kivoraPalette.inkPrimary

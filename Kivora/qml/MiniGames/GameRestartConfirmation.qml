@@ -35,6 +35,8 @@ Popup {
             spacing: 14
 
             StorybookText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "restartTitle"
                 Layout.fillWidth: true
                 text: root.title
@@ -44,6 +46,8 @@ Popup {
                 wrapMode: Text.Wrap
             }
             StorybookText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "restartMessage"
                 visible: root.message !== ""
                 Layout.fillWidth: true

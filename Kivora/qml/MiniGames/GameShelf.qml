@@ -33,6 +33,8 @@ ColumnLayout {
         }
     }
     StorybookText {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: "选一款喜欢的棋类或益智游戏，挑战成功还能攒心愿券。"
         color: root.kivoraPalette.inkSecondary

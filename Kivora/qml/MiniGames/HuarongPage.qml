@@ -48,6 +48,8 @@ Item {
                     title: "华容道"
                 }
                 StorybookText {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "pageProblem"
                     visible: pageModel.problem !== ""
                     Layout.fillWidth: true

@@ -26,6 +26,8 @@ ColumnLayout {
         accomplishment: "胜局"
     }
     StorybookText {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: !root.model.won
         text: "让曹操到达下方出口"
         color: root.kivoraPalette.inkPrimary
@@ -33,6 +35,8 @@ ColumnLayout {
         font.bold: true
     }
     StorybookText {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "huarongHint"
         visible: !root.model.won
         Layout.fillWidth: true
@@ -66,6 +70,8 @@ ColumnLayout {
         color: root.kivoraPalette.cardBorder
     }
     StorybookText {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "huarongSteps"
         text: "本局 " + root.model.steps + " 步"
         color: root.kivoraPalette.inkPrimary
@@ -73,6 +79,8 @@ ColumnLayout {
         font.bold: true
     }
     StorybookText {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: root.model.bestSteps >= 0
         text: "个人最佳 " + root.model.bestSteps + " 步"
         color: root.kivoraPalette.inkSecondary

@@ -51,12 +51,16 @@ Item {
                 }
             }
             CentredText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.phase === ""
                 text: "在字母落地前，按下对应的字母键。"
                 font.pixelSize: StorybookStyle.headlineSize
                 font.bold: true
             }
             CentredText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.phase === ""
                 text: "击中得 1 分，漏掉 3 个字母就结束。"
                 color: root.kivoraPalette.inkSecondary
@@ -79,6 +83,8 @@ Item {
                 value: root.chosenDifficulty
             }
             CentredText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "letterRainTarget"
                 visible: root.phase === "" && root.chosenDifficulty > 0
                 text: "击中 " + (root.chosenDifficulty === 1 ? 20 : 30) + " 个，准确率至少 80%"
@@ -91,12 +97,16 @@ Item {
                 accomplishment: "达标"
             }
             CentredText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.phase === "" && root.chosenDifficulty === 0
                 text: "低难度练习局 · 0 张心愿券"
                 font.pixelSize: StorybookStyle.calloutSize
                 color: root.kivoraPalette.inkSecondary
             }
             CentredText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "letterRainBest"
                 visible: root.phase === ""
                 text: "本难度最高 " + root.model.best + " 分"
@@ -113,6 +123,8 @@ Item {
 
             // Pause card.
             CentredText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.phase === "paused"
                 text: "已暂停"
                 font.pixelSize: StorybookStyle.titleSize
@@ -129,12 +141,16 @@ Item {
 
             // Result card.
             CentredText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.phase === "finished"
                 text: "本局结束"
                 font.pixelSize: StorybookStyle.titleSize
                 font.bold: true
             }
             CentredText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "letterRainScore"
                 visible: root.phase === "finished"
                 text: (root.session ? root.session.hits : 0) + " 分"
@@ -142,6 +158,8 @@ Item {
                 font.bold: true
             }
             CentredText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.phase === "finished"
                 text: "准确率 " + root.model.accuracyText + "　·　本难度最高 " + root.model.best + " 分"
             }

@@ -28,6 +28,12 @@ Item {
     }
     Component.onDestruction: pageModel.leave()
 
+    // The round's clock steps with the window's frames, so the letters move on every frame.
+    FrameAnimation {
+        running: pageModel.running
+        onTriggered: pageModel.step()
+    }
+
     Loader {
         // Takes the letter keys from the window only while a round is playing here.
         active: pageModel.running
@@ -50,6 +56,8 @@ Item {
             icon: MiniGameCatalog.symbol("letterRain")
             title: "字母雨"
             StorybookText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.session !== null && root.session.hasRound
                 text: root.session ? ["低", "中", "高"][root.session.roundDifficulty] + "难度" : ""
                 color: root.kivoraPalette.inkSecondary
@@ -66,6 +74,8 @@ Item {
             visible: pageModel.problem !== ""
             Layout.fillWidth: true
             StorybookText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "pageProblem"
                 Layout.fillWidth: true
                 text: pageModel.problem
@@ -151,6 +161,8 @@ Item {
             color: root.kivoraPalette.inkPrimary
         }
         StorybookText {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.verticalCenter: parent.verticalCenter
             text: parent.text
             color: root.kivoraPalette.inkPrimary

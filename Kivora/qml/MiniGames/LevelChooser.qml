@@ -36,6 +36,8 @@ RowLayout {
     RowLayout {
         spacing: 6
         StorybookText {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: "关卡"
             color: root.kivoraPalette.inkSecondary
             font.pixelSize: StorybookStyle.bodySize

@@ -101,6 +101,8 @@ Item {
                                 onOpen: kind => root.tabs.open(kind)
                             }
                             StorybookText {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 objectName: "hostProblem"
                                 visible: root.hostProblem !== ""
                                 Layout.fillWidth: true
@@ -109,6 +111,8 @@ Item {
                                 wrapMode: Text.Wrap
                             }
                             StorybookText {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 objectName: "shelfOverviewError"
                                 visible: root.overviewError !== ""
                                 Layout.fillWidth: true

@@ -46,6 +46,8 @@ Item {
                     title: "推箱子"
                 }
                 StorybookText {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "pageProblem"
                     visible: pageModel.problem !== ""
                     Layout.fillWidth: true

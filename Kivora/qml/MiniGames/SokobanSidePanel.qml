@@ -33,6 +33,8 @@ ColumnLayout {
     }
 
     StorybookText {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "boxesOnGoals"
         visible: !root.model.finished
         text: "已归位 " + root.model.boxesOnGoals + " / " + root.model.boxCount
@@ -41,6 +43,8 @@ ColumnLayout {
         font.bold: true
     }
     StorybookText {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "sokobanHint"
         visible: !root.model.finished
         Layout.fillWidth: true
@@ -95,6 +99,8 @@ ColumnLayout {
         color: root.kivoraPalette.cardBorder
     }
     StorybookText {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "sokobanSteps"
         text: "本局 " + root.model.steps + " 步"
         color: root.kivoraPalette.inkPrimary
@@ -102,6 +108,8 @@ ColumnLayout {
         font.bold: true
     }
     StorybookText {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: root.model.bestSteps >= 0
         text: "个人最佳 " + root.model.bestSteps + " 步"
         color: root.kivoraPalette.inkSecondary

@@ -47,6 +47,8 @@ Item {
                     icon: MiniGameCatalog.symbol("sudoku")
                     title: "数独"
                     StorybookText {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         visible: pageModel.hasGame
                         text: ["低", "中", "高"][pageModel.gameDifficulty] + "难度"
                         color: root.kivoraPalette.inkSecondary
@@ -60,6 +62,8 @@ Item {
                     }
                 }
                 StorybookText {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "pageProblem"
                     visible: pageModel.problem !== ""
                     Layout.fillWidth: true
@@ -84,6 +88,8 @@ Item {
                             Layout.maximumWidth: 290
                             spacing: 14
                             StorybookText {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 Layout.fillWidth: true
                                 text: "将 1 至 9 填入空格，每行、每列和每个九宫格内的数字都只能出现一次。"
                                 color: root.kivoraPalette.inkPrimary
@@ -154,12 +160,16 @@ Item {
         contentItem: ColumnLayout {
             spacing: 16
             StorybookText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "开始新数独"
                 color: root.kivoraPalette.inkPrimary
                 font.pixelSize: StorybookStyle.titleSize
                 font.bold: true
             }
             StorybookText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: pageModel.hasGame && !pageModel.solved
                 Layout.fillWidth: true
                 text: "开始新题会替换当前题目和填数进度。"

@@ -33,6 +33,8 @@ ColumnLayout {
         accomplishment: "胜局"
     }
     StorybookText {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "sudokuRemaining"
         visible: !root.model.solved
         text: "还剩 " + root.model.remaining + " 格"
@@ -48,6 +50,8 @@ ColumnLayout {
         color: "red"
     }
     StorybookText {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: !root.model.solved
         Layout.fillWidth: true
         text: "选中空格后，点按数字或用键盘填写。"
@@ -95,6 +99,8 @@ ColumnLayout {
                 color: parent.parent.textColor
             }
             StorybookText {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 anchors.verticalCenter: parent.verticalCenter
                 text: "擦除"
                 color: parent.parent.textColor

@@ -115,6 +115,7 @@ Rectangle {
                 color: tab.isSelected ? root.kivoraPalette.brandMint : root.kivoraPalette.inkSecondary
             }
             StorybookText {
+            Accessible.ignored: true
                 anchors.verticalCenter: parent.verticalCenter
                 text: tab.title
                 color: tab.isSelected ? root.kivoraPalette.inkPrimary : root.kivoraPalette.inkSecondary
@@ -135,6 +136,7 @@ Rectangle {
                     color: closeHover.hovered ? root.kivoraPalette.cardBorder : "transparent"
                 }
                 StorybookText {
+                Accessible.ignored: true
                     anchors.centerIn: parent
                     text: "×"
                     color: root.kivoraPalette.inkSecondary
