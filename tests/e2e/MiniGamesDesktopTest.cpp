@@ -94,6 +94,7 @@ private slots:
                                  &MiniGamesDesktopTest::sokobanRestartsThroughTheQuestion,
                                  &MiniGamesDesktopTest::sokobanLevelOneIsSolvedWithKeys,
                                  &MiniGamesDesktopTest::sudokuIsFilledWithKeys,
+                                 &MiniGamesDesktopTest::mirrorLevelOneIsLitWithTheMouse,
                                  &MiniGamesDesktopTest::otherPagesArePhotographed}) {
             if (QTest::currentTestFailed())
                 break;
@@ -120,7 +121,8 @@ private slots:
             });
         };
         QCOMPARE(wins(QStringLiteral("game_win:sokoban:low-1")), 1);
-        QCOMPARE(wins(QStringLiteral("game_win:")), 2);
+        QCOMPARE(wins(QStringLiteral("game_win:mirrors:low-1")), 1);
+        QCOMPARE(wins(QStringLiteral("game_win:")), 3);
     }
 
 private:
@@ -201,6 +203,19 @@ private:
             QTest::qWait(30);
         }
         window.waitFor(QStringLiteral("数独解出来了！"));
+    }
+
+    /// The first mirror level from the shelf: the mirror is turned and the light switched on
+    /// where the screen reader says they are; the level is won and offers the next one.
+    void mirrorLevelOneIsLitWithTheMouse(LearningDesktop &window)
+    {
+        openFromShelf(window, QStringLiteral("镜子点灯"));
+        window.clickButton(QStringLiteral("第 2 行，第 1 列，斜杠镜"));
+        window.waitFor(QStringLiteral("第 2 行，第 1 列，反斜杠镜"));
+        window.clickButton(QStringLiteral("开灯"));
+        window.waitFor(QStringLiteral("第 2 行，第 3 列，已点亮的星星"));
+        window.waitFor(QStringLiteral("下一关"));
+        photographInEachTheme(window, QStringLiteral("mirrors"));
     }
 
     void otherPagesArePhotographed(LearningDesktop &window)
