@@ -1,6 +1,8 @@
 #include "Kivora/App/KivoraMacApp.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/Learning/TrainingViewState.h"
+#include "Kivora/LogicGames/LogicGamePageModel.h"
+#include "Kivora/MiniGames/FamilySyncWatch.h"
 #include "Kivora/Map/MapAddress.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "KivoraPlatform/Clock/FileOffsetClock.h"
@@ -24,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_TypingPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_PracticePlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_MapPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_LogicGamesPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
 
 namespace {
@@ -100,6 +103,9 @@ int main(int argc, char *argv[])
 
     // The learning window's side column shows the family sync state.
     kivora::TrainingViewState::setFamilyPairing(&kivora::MacPairing::shared());
+    kivora::FamilySyncWatch::setPairing(&kivora::MacPairing::shared());
+    // The logic puzzle pages read their prize offer again after each family sync pass.
+    kivora::LogicGamePageModel::setFamilyPairing(&kivora::MacPairing::shared());
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     kivora::KivoraMacApp application(engine);

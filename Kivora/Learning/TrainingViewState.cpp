@@ -56,6 +56,7 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent, Mac
                  [](const QString &activity) { DeviceHealth::shared().setActivity(activity); })
     , m_navigator(new AppRouteNavigator(this))
 {
+    m_gameTabs = new GameTabs(this);
     m_rewardRefresh.setInterval(rewardRefreshSeconds * 1000);
     connect(&m_rewardRefresh, &QTimer::timeout, this, [this] { m_model->refreshRewards(); });
     m_dayChange.setSingleShot(true);
@@ -179,8 +180,11 @@ void TrainingViewState::shown()
     pageChanged(m_shownPage, m_shownPage);
 }
 
-void TrainingViewState::pageChanged(Page, Page page)
+void TrainingViewState::pageChanged(Page old, Page page)
 {
+    // The next visit to the games page starts on the shelf with the same open tabs.
+    if (old == Page::games && page != Page::games)
+        m_gameTabs->showShelf();
     if (Trainer::lessonPages().contains(page))
         m_navigator->record(AppRoute::typingLesson());
     openStoreIfMissing();
@@ -198,6 +202,10 @@ void TrainingViewState::applyRoute(const AppRoute &route)
         if (!m_model->onLessonPage())
             m_model->openCourse(false);
         return;
+    }
+    if (route.value() == AppRoute::Case::games) {
+        if (const auto kind = route.gameKind())
+            m_gameTabs->open(kind->id());
     }
     if (const std::optional<Page> page = route.trainerPage()) {
         if (route.value() == AppRoute::Case::page)
@@ -245,7 +253,7 @@ void TrainingViewState::dismissFailure()
 
 const QSet<Page> &TrainingViewState::openablePages()
 {
-    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards, Page::map} + Trainer::lessonPages();
+    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards, Page::games, Page::map} + Trainer::lessonPages();
     return pages;
 }
 

@@ -5,6 +5,7 @@
 #include "Kivora/Learning/FamilySyncStatus.h"
 #include "Kivora/Learning/LeaveGuard.h"
 #include "Kivora/Learning/Module.h"
+#include "Kivora/MiniGames/GameTabs.h"
 #include "Kivora/Navigation/AppRouteNavigator.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
@@ -49,6 +50,8 @@ class TrainingViewState : public QObject {
     Q_PROPERTY(QString familySyncText READ familySyncText NOTIFY familySyncChanged)
     Q_PROPERTY(bool familySynced READ familySynced NOTIFY familySyncChanged)
     Q_PROPERTY(bool learnsLocally READ learnsLocally NOTIFY familySyncChanged)
+    // The tab state of the games page, kept for as long as the window lives.
+    Q_PROPERTY(kivora::GameTabs *gameTabs READ gameTabs CONSTANT)
 
 public:
     /// Seconds between two wallet refreshes while the rewards page shows.
@@ -70,6 +73,8 @@ public:
     Trainer *model() const { return m_model.get(); }
     AppRouteNavigator *navigator() const { return m_navigator; }
     LeaveGuard *leaveGuard() const { return m_guard.get(); }
+    /// The open games and the selected one; leaving the games page selects the shelf.
+    GameTabs *gameTabs() const { return m_gameTabs; }
 
     /// The pages this program has views for. Every other page (modules that come with later
     /// parts of the program) is shown locked, with a notice in place of its content.
@@ -167,6 +172,7 @@ private:
     QUuid m_profileID;
     QUuid m_loginSession;
     std::unique_ptr<Trainer> m_model;
+    GameTabs *m_gameTabs = nullptr;
     std::unique_ptr<LeaveGuard> m_guard;
     ActivityPresence m_presence;
     AppRouteNavigator *m_navigator;

@@ -77,7 +77,30 @@ QtObject {
         "lock.open.fill": "lock_open",
         "arrow.left.arrow.right": "swap_horiz",
         "chart.xyaxis.line": "show_chart",
-        "gift": "card_giftcard"
+        "gift": "card_giftcard",
+        "flag.2.crossed.fill": "flag",
+        "circle.grid.3x3.fill": "blur_on",
+        "circle.lefthalf.filled": "brightness_medium",
+        "pawprint.fill": "pets",
+        "circle.grid.cross": "grain",
+        "checkerboard.rectangle": "view_module",
+        "square.grid.3x3.square": "grid_on",
+        "rectangle.split.3x3": "view_quilt",
+        "lightbulb.max.fill": "lightbulb",
+        "square.grid.3x3.fill": "apps",
+        "arrow.up": "arrow_upward",
+        "arrow.down": "arrow_downward",
+        "arrow.left": "arrow_back",
+        "arrow.right": "arrow_forward",
+        "scope": "gps_fixed",
+        "target": "track_changes",
+        "square.fill": "stop",
+        "xmark": "close",
+        "eraser": "auto_fix_normal",
+        "diamond.fill": "diamond",
+        "exclamationmark.circle.fill": "error",
+        "arrow.triangle.branch": "call_split",
+        "lightbulb.fill": "lightbulb"
     })
 
     readonly property var names: Object.keys(ligatures)

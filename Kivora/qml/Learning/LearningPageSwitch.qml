@@ -82,13 +82,17 @@ ScrollView {
                         return root.model.roundState === LearningStates.Finished ? resultPage : null
                     case LearningStates.Map:
                         return mapPage
+                    case LearningStates.Games:
+                        // The games work on the child's training database.
+                        return root.model.hasStore ? gamesPage : null
                     }
                     return moduleNotice
                 }
             }
             Text {
                 objectName: "overviewError"
-                visible: text !== ""
+                // The games page shows it under its shelf.
+                visible: text !== "" && root.page !== LearningStates.Games
                 Layout.fillWidth: true
                 text: root.model ? root.model.overviewError : ""
                 textFormat: Text.PlainText
@@ -148,6 +152,28 @@ ScrollView {
                 objectName: "mapPage"
                 anchors.fill: parent
                 source: "qrc:/qt/qml/Kivora/Map/BaiduMapPage.qml"
+            }
+        }
+    }
+    // The mini-game area fills the pane; its pages scroll on their own.
+    Component {
+        id: gamesPage
+        Item {
+            implicitHeight: Math.max(420, root.availableHeight - 2 * root.margin)
+            Loader {
+                objectName: "gamesPage"
+                anchors.fill: parent
+                source: "qrc:/qt/qml/Kivora/MiniGames/MiniGames.qml"
+                onLoaded: {
+                    item.tabs = root.viewState.gameTabs
+                    item.trainer = Qt.binding(() => root.model)
+                    item.profileID = Qt.binding(() => root.viewState.profileID)
+                    item.overviewError = Qt.binding(() => root.model ? root.model.overviewError : "")
+                    item.refreshWallet = function () {
+                        if (root.model)
+                            root.model.refreshRewards()
+                    }
+                }
             }
         }
     }

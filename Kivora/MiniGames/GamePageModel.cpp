@@ -1,0 +1,103 @@
+#include "Kivora/MiniGames/GamePageModel.h"
+
+#include "Kivora/MiniGames/FamilySyncWatch.h"
+#include "Kivora/MiniGames/GameTicketText.h"
+#include "KivoraCore/Trainer/Trainer.h"
+
+namespace kivora {
+
+GamePageModel::GamePageModel(QObject *parent) : QObject(parent)
+{
+    m_quoteTimer.setInterval(quoteRefreshMilliseconds);
+    connect(&m_quoteTimer, &QTimer::timeout, this, [this] {
+        if (m_active)
+            periodicRefresh();
+    });
+    FamilySyncWatch::onPassFinished(this, [this] { refreshQuote(); });
+}
+
+void GamePageModel::setTrainer(Trainer *trainer)
+{
+    if (trainer == m_trainer)
+        return;
+    if (m_trainer)
+        disconnect(m_trainer, nullptr, this, nullptr);
+    m_trainer = trainer;
+    if (trainer) {
+        // The database opens after the window shows; an active page loads once it is there.
+        connect(trainer, &Trainer::storeChanged, this, [this] {
+            if (m_active && store())
+                activated();
+        });
+    }
+    emit trainerChanged();
+    if (m_active && store())
+        activated();
+}
+
+TrainingStore *GamePageModel::store() const
+{
+    if (m_store)
+        return m_store;
+    return m_trainer ? m_trainer->store().get() : nullptr;
+}
+
+void GamePageModel::setStore(TrainingStore *store)
+{
+    m_store = store;
+}
+
+void GamePageModel::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    emit activeChanged();
+    if (active) {
+        m_quoteTimer.start();
+        if (store())
+            activated();
+    } else {
+        m_quoteTimer.stop();
+        deactivated();
+    }
+}
+
+QVariantMap GamePageModel::quoteValue() const
+{
+    return m_quote ? prizeMap(*m_quote) : QVariantMap();
+}
+
+void GamePageModel::setProblem(const std::optional<QString> &problem)
+{
+    if (problem == m_problem)
+        return;
+    m_problem = problem;
+    emit problemChanged();
+}
+
+void GamePageModel::setQuote(const std::optional<GameRewardResult> &quote)
+{
+    if (quote == m_quote)
+        return;
+    m_quote = quote;
+    emit quoteChanged();
+}
+
+QString GamePageModel::failureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("操作失败，请稍后再试。");
+    }
+}
+
+QString GamePageModel::noStoreText()
+{
+    return QStringLiteral("学习记录还没有打开，请稍后再试。");
+}
+
+} // namespace kivora
