@@ -7,21 +7,33 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace kivora::ActivityLineFastDecode {
 
 namespace {
 
-/// One member of the line's object, as read: the kind of its value and, for a string, its
-/// text; for an object, its JSON text.
+/// One member of the line's object, as read: the kind of its value and its JSON text (a
+/// string's with its quotes and escapes).
 struct FastMember {
     enum class Kind { string, trueValue, falseValue, null, object, other };
     QByteArrayView key;
     Kind kind = Kind::other;
-    QString text;
-    QByteArrayView object;
+    QByteArrayView span;
+
+    /// A string's bytes between its quotes.
+    QByteArrayView raw() const { return span.sliced(1, span.size() - 2); }
 };
+
+/// The value of a hex digit, or -1.
+int hexDigit(char digit)
+{
+    return digit >= '0' && digit <= '9'   ? digit - '0'
+           : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
+           : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10
+                                          : -1;
+}
 
 /// The number written by the first four bytes of `text` as hex digits.
 std::optional<char16_t> hexCode(QByteArrayView text)
@@ -30,16 +42,17 @@ std::optional<char16_t> hexCode(QByteArrayView text)
         return std::nullopt;
     char16_t code = 0;
     for (qsizetype i = 0; i < 4; ++i) {
-        const char digit = text[i];
-        const int value = digit >= '0' && digit <= '9'   ? digit - '0'
-                          : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
-                          : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10
-                                                         : -1;
+        const int value = hexDigit(text[i]);
         if (value < 0)
             return std::nullopt;
         code = char16_t(code * 16 + value);
     }
     return code;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
 /// A JSON text read from the front. Every read step answers false where the text is not
@@ -137,6 +150,8 @@ public:
 
     static bool validText(QByteArrayView raw)
     {
+        if (isAscii(raw))
+            return true;
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = utf8(raw);
         return !utf8.hasError();
@@ -248,134 +263,183 @@ bool unescaped(QByteArrayView raw, QString &text)
     return !utf8.hasError();
 }
 
-/// The members of the object `text` holds; false where the reader is not sure.
-bool membersOf(QByteArrayView text, QList<FastMember> &members)
-{
-    FastJsonCursor cursor(text);
-    if (!cursor.take('{'))
-        return false;
-    if (!cursor.take('}')) {
-        do {
-            FastMember member;
-            QByteArrayView key;
-            if (!cursor.rawString(key) || key.contains('\\') || !FastJsonCursor::validText(key))
-                return false;
-            if (!cursor.take(':'))
-                return false;
-            member.key = key;
-            QByteArrayView span;
-            if (!cursor.skipValue(member.kind, span))
-                return false;
-            if (member.kind == FastMember::Kind::string && !unescaped(span.sliced(1, span.size() - 2), member.text))
-                return false;
-            member.object = span;
-            members.append(std::move(member));
-        } while (cursor.take(','));
-        if (!cursor.take('}'))
-            return false;
-    }
-    return cursor.atEnd();
-}
-
 constexpr std::array<QByteArrayView, 13> knownMembers = {
     "date", "actor", "action", "detail", "eventID", "family", "child", "childName", "localOnly", "profileID",
     "loggedModule", "video", "videoDestination"};
+enum KnownMember { date, actor, action, detail, eventID, family, child, childName, localOnly, profileID, loggedModule,
+                   video, videoDestination, unknown };
 // "date", "actor", "action" and "detail".
 constexpr quint32 requiredMembers = 0xF;
 
-int knownMemberIndex(QByteArrayView key)
+KnownMember knownMemberOf(QByteArrayView key)
 {
     for (std::size_t i = 0; i < knownMembers.size(); ++i) {
         if (knownMembers[i] == key)
-            return int(i);
+            return KnownMember(i);
     }
-    return -1;
+    return unknown;
+}
+
+/// The UUID a string's raw bytes write as 8-4-4-4-12 hex digits of either case, read
+/// straight from the bytes; nothing for any other text (escapes included).
+std::optional<QUuid> uuidOf(QByteArrayView raw)
+{
+    if (raw.size() != 36)
+        return std::nullopt;
+    std::array<uchar, 16> bytes{};
+    qsizetype at = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (at == 8 || at == 13 || at == 18 || at == 23) {
+            if (raw[at] != '-')
+                return std::nullopt;
+            ++at;
+        }
+        const int high = hexDigit(raw[at]);
+        const int low = hexDigit(raw[at + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[i] = uchar(high * 16 + low);
+        at += 2;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
+/// A short string of ASCII bytes without escapes as UTF-16 in `buffer`; nothing for any
+/// other (which the full decoder then reads).
+template <std::size_t Size>
+std::optional<QStringView> asciiText(QByteArrayView raw, std::array<char16_t, Size> &buffer)
+{
+    if (raw.size() > qsizetype(Size))
+        return std::nullopt;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(raw[i]);
+        if (byte >= 0x80 || byte == '\\')
+            return std::nullopt;
+        buffer[std::size_t(i)] = char16_t(byte);
+    }
+    return QStringView(buffer.data(), raw.size());
+}
+
+std::optional<Date> dateOf(QByteArrayView raw)
+{
+    std::array<char16_t, 32> buffer{};
+    const std::optional<QStringView> text = asciiText(raw, buffer);
+    return text ? Json::Iso8601::fromText(*text) : std::nullopt;
+}
+
+std::optional<ActivityModule> moduleOf(QByteArrayView raw)
+{
+    std::array<char16_t, 32> buffer{};
+    const std::optional<QStringView> text = asciiText(raw, buffer);
+    return text ? ActivityModule::fromRawValue(*text) : std::nullopt;
 }
 
 /// Fills the field of `line` that `member` names; false where the full decoder must
-/// decide (a wrong kind, a value that does not decode). Throws DecodingError.
-bool fill(ActivityLine &line, const FastMember &member)
+/// decide (a wrong kind, a value this reader does not take for sure). Throws DecodingError.
+bool fill(ActivityLine &line, KnownMember known, const FastMember &member)
 {
     using Kind = FastMember::Kind;
-    const QByteArrayView key = member.key;
     const bool isNull = member.kind == Kind::null;
     const bool isString = member.kind == Kind::string;
     const auto uuid = [&](std::optional<QUuid> &field) {
-        if (isString)
-            field = Json::decode<QUuid>(QJsonValue(member.text));
-        return isNull || isString;
+        if (!isString)
+            return isNull;
+        field = uuidOf(member.raw());
+        return field.has_value();
     };
-    if (key == "eventID")
-        return uuid(line.eventID);
-    if (key == "family")
-        return uuid(line.family);
-    if (key == "child")
-        return uuid(line.child);
-    if (key == "profileID")
-        return uuid(line.profileID);
-    if (key == "childName") {
-        if (isString)
-            line.childName = member.text;
-        return isNull || isString;
+    switch (known) {
+    case eventID: return uuid(line.eventID);
+    case family: return uuid(line.family);
+    case child: return uuid(line.child);
+    case profileID: return uuid(line.profileID);
+    case childName: {
+        if (!isString)
+            return isNull;
+        QString text;
+        if (!unescaped(member.raw(), text))
+            return false;
+        line.childName = std::move(text);
+        return true;
     }
-    if (key == "localOnly") {
+    case localOnly:
         line.localOnly = member.kind == Kind::trueValue;
         return isNull || member.kind == Kind::trueValue || member.kind == Kind::falseValue;
+    case date: {
+        const std::optional<Date> value = isString ? dateOf(member.raw()) : std::nullopt;
+        if (value)
+            line.date = *value;
+        return value.has_value();
     }
-    if (key == "date") {
-        if (isString)
-            line.date = Json::decode<Json::Iso8601>(QJsonValue(member.text));
-        return isString;
-    }
-    if (key == "actor" || key == "action" || key == "detail") {
-        QString &field = key == "actor" ? line.actor : key == "action" ? line.action : line.detail;
-        field = member.text;
-        return isString;
-    }
-    if (key == "loggedModule") {
-        if (isString)
-            line.loggedModule = ActivityModule::fromJson(QJsonValue(member.text));
-        return isNull || isString;
-    }
-    if (key == "video" || key == "videoDestination") {
+    case actor: return isString && unescaped(member.raw(), line.actor);
+    case action: return isString && unescaped(member.raw(), line.action);
+    case detail: return isString && unescaped(member.raw(), line.detail);
+    case loggedModule:
+        if (!isString)
+            return isNull;
+        line.loggedModule = moduleOf(member.raw());
+        return line.loggedModule.has_value();
+    case video:
+    case videoDestination:
         if (member.kind == Kind::object) {
-            const QJsonValue object = Json::parse(member.object.toByteArray());
-            if (key == "video")
+            const QJsonValue object = Json::parse(member.span.toByteArray());
+            if (known == video)
                 line.video = VideoWatch::fromJson(object);
             else
                 line.videoDestination = VideoWatch::Destination::fromJson(object);
         }
         return isNull || member.kind == Kind::object;
+    case unknown:
+        // Ignored, but its text must be one the full decoder reads.
+        return !isString || FastJsonCursor::validText(member.raw());
     }
-    return true; // an unknown member is ignored
+    return false;
+}
+
+/// Reads the next member of the object at `cursor`; false where the reader is not sure.
+bool readMember(FastJsonCursor &cursor, FastMember &member)
+{
+    if (!cursor.rawString(member.key) || member.key.contains('\\') || !FastJsonCursor::validText(member.key))
+        return false;
+    return cursor.take(':') && cursor.skipValue(member.kind, member.span);
+}
+
+/// Reads the members of the object at `cursor` into `line`, one after the other.
+bool readMembers(FastJsonCursor &cursor, ActivityLine &line)
+{
+    if (!cursor.take('{'))
+        return false;
+    if (cursor.take('}'))
+        return false; // no required member
+    quint32 seen = 0;
+    do {
+        FastMember member;
+        if (!readMember(cursor, member))
+            return false;
+        const KnownMember known = knownMemberOf(member.key);
+        if (known != unknown) {
+            // A repeated member: which one counts is the full decoder's to say.
+            if (seen & (1u << known))
+                return false;
+            seen |= 1u << known;
+        }
+        if (!fill(line, known, member))
+            return false;
+    } while (cursor.take(','));
+    return cursor.take('}') && cursor.atEnd() && (seen & requiredMembers) == requiredMembers;
 }
 
 } // namespace
 
 std::optional<ActivityLine> decode(QByteArrayView text)
 {
-    QList<FastMember> members;
-    members.reserve(12);
-    if (!membersOf(text, members))
-        return std::nullopt;
+    FastJsonCursor cursor(text);
     ActivityLine line;
-    quint32 seen = 0;
     try {
-        for (const FastMember &member : members) {
-            const int known = knownMemberIndex(member.key);
-            // A repeated member: which one counts is the full decoder's to say.
-            if (known >= 0 && (seen & (1u << known)))
-                return std::nullopt;
-            if (known >= 0)
-                seen |= 1u << known;
-            if (!fill(line, member))
-                return std::nullopt;
-        }
+        if (!readMembers(cursor, line))
+            return std::nullopt;
     } catch (const DecodingError &) {
         return std::nullopt;
     }
-    if ((seen & requiredMembers) != requiredMembers)
-        return std::nullopt;
     return line;
 }
 

@@ -1,6 +1,7 @@
 #include "KivoraCore/Activity/ActivityLog.h"
 
 #include "KivoraCore/Activity/ActivityLine.h"
+#include "KivoraCore/Activity/ActivityLineCache.h"
 #include "KivoraCore/Activity/ActivityLogIndex.h"
 #include "KivoraPlatform/Files/AppendFile.h"
 #include "KivoraPlatform/Files/FileError.h"
@@ -91,7 +92,7 @@ void closeChecked(FileDescriptor file, const QString &path)
 } // namespace
 
 ActivityLog::ActivityLog(const QString &file, AppendOnlyFlag appendOnlyFlag)
-    : m_file(file), m_appendOnlyFlag(appendOnlyFlag)
+    : m_file(file), m_appendOnlyFlag(appendOnlyFlag), m_decodedLines(std::make_shared<ActivityLineCache>())
 {
     closeChecked(openAppendOnly(), m_file);
 }

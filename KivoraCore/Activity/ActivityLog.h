@@ -22,6 +22,7 @@
 
 namespace kivora {
 
+class ActivityLineCache;
 class JournalSnapshot;
 struct ChildProfile;
 
@@ -131,6 +132,8 @@ private:
 
     QString m_file;
     AppendOnlyFlag m_appendOnlyFlag;
+    /// Shared by the copies of this log, which the pages read on other threads.
+    std::shared_ptr<ActivityLineCache> m_decodedLines;
 };
 
 } // namespace kivora

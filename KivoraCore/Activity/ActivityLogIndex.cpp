@@ -123,7 +123,7 @@ void writeIndexBytes(const FileDescriptor &file, QByteArrayView bytes, qint64 of
 
 QByteArray readIndexBytes(const FileDescriptor &file, qint64 offset, qint64 size)
 {
-    QByteArray bytes(size, '\0');
+    QByteArray bytes(size, Qt::Uninitialized);
     ssize_t result = 0;
     do {
         result = ::pread(file.get(), bytes.data(), size_t(size), off_t(offset));
@@ -201,8 +201,15 @@ std::optional<ActivityLogIndex::Line> ActivityLogIndex::line(qint64 position)
     return line;
 }
 
-qint64 ActivityLogIndex::linesBefore(qint64 offset) const
+qint64 ActivityLogIndex::linesBefore(qint64 offset)
 {
+    // A page usually starts at the journal's end: then the block read here holds the
+    // first lines the page walks.
+    if (m_count > 0) {
+        const std::optional<Line> last = line(m_count - 1);
+        if (last && last->start < offset)
+            return m_count;
+    }
     qint64 low = 0;
     qint64 high = m_count;
     while (low < high) {

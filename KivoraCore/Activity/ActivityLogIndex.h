@@ -54,7 +54,7 @@ public:
     /// the last one backwards. Throws FileError.
     std::optional<Line> line(qint64 position);
     /// The number of lines that start before `offset`. Throws FileError.
-    qint64 linesBefore(qint64 offset) const;
+    qint64 linesBefore(qint64 offset);
 
     /// What the index records of the journal it describes.
     struct JournalState {

@@ -2,6 +2,7 @@
 #include "KivoraCore/Activity/ActivityLog.h"
 
 #include "KivoraCore/Activity/ActivityLine.h"
+#include "KivoraCore/Activity/ActivityLineCache.h"
 #include "KivoraCore/Activity/ActivityLogIndex.h"
 #include "KivoraCore/Activity/JournalReadCancelled.h"
 #include "KivoraCore/Activity/JournalReader.h"
@@ -60,6 +61,7 @@ std::optional<ActivityRecord> recordOf(const ActivityLine &line, qint64 offset, 
 /// One page of the parent's log, read backwards from the journal.
 struct JournalPageRead {
     const JournalReader &journal;
+    ActivityLineCache &decodedLines;
     const ActivityFilter &filter;
     const ActivitySubject &subject;
     const std::optional<DateInterval> &interval;
@@ -73,7 +75,7 @@ struct JournalPageRead {
     {
         if (stop.stop_requested())
             throw JournalReadCancelled();
-        const std::optional<ActivityLine> line = ActivityLine::decode(text);
+        const std::optional<ActivityLine> line = decodedLines.decode(text);
         if (!line) {
             if (unreadableShown)
                 records.append(unreadableRecord(start));
@@ -219,7 +221,7 @@ QList<ActivityRecord> ActivityLog::readPage(std::optional<qint64> before, const 
     FileDescriptor file = RegularFile::open(m_file, O_RDONLY);
     lockWholeFile(file, LOCK_SH, m_file);
     const JournalReader journal(std::move(file), m_file);
-    const JournalPageRead read{journal, filter, subject, interval, limit, stop};
+    const JournalPageRead read{journal, *m_decodedLines, filter, subject, interval, limit, stop};
     const qint64 end = std::min<qint64>(before.value_or(journal.size()), journal.size());
     if (limit <= 0 || end <= 0)
         return {};

@@ -90,9 +90,17 @@ QJsonValue MillisecondsSince1970::encode(Date value)
 
 Date Iso8601::decode(const QJsonValue &json, const JsonPath &path)
 {
-    const std::optional<qint64> seconds = parseInternetDateTime(JsonCoding<QString>::decode(json, path));
-    if (!seconds)
+    const std::optional<Date> date = fromText(JsonCoding<QString>::decode(json, path));
+    if (!date)
         throw DecodingError(path, QStringLiteral("Expected date string to be ISO8601-formatted."));
+    return *date;
+}
+
+std::optional<Date> Iso8601::fromText(QStringView text)
+{
+    const std::optional<qint64> seconds = parseInternetDateTime(text);
+    if (!seconds)
+        return std::nullopt;
     return Date::fromUnixSeconds(double(*seconds));
 }
 

@@ -4,6 +4,9 @@
 #include "KivoraCore/Foundation/JsonPath.h"
 
 #include <QJsonValue>
+#include <QStringView>
+
+#include <optional>
 
 namespace kivora::Json {
 
@@ -31,6 +34,8 @@ struct Iso8601 {
     using Value = Date;
     static Date decode(const QJsonValue &json, const JsonPath &path);
     static QJsonValue encode(Date value);
+    /// The date `text` writes in this form, or nothing when it is not one.
+    static std::optional<Date> fromText(QStringView text);
 };
 
 } // namespace kivora::Json

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace kivora::CloudFieldsCoding {
 
@@ -22,6 +24,67 @@ const QString date = QStringLiteral("date");
 const QString asset = QStringLiteral("asset");
 const QString stringList = QStringLiteral("stringList");
 } // namespace FieldTags
+
+namespace {
+
+/// The six bits each ASCII character stands for as a Base64 digit; -1 for the others.
+constexpr std::array<qint8, 128> base64Digits = [] {
+    std::array<qint8, 128> digits{};
+    digits.fill(-1);
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int value = 0; value < 64; ++value)
+        digits[std::size_t(alphabet[value])] = qint8(value);
+    return digits;
+}();
+
+int base64Digit(char16_t digit)
+{
+    return digit < base64Digits.size() ? base64Digits[digit] : -1;
+}
+
+/// The three bytes of four Base64 digits, or -1 when one of them is none.
+qint32 base64Group(const char16_t *digits)
+{
+    const int a = base64Digit(digits[0]), b = base64Digit(digits[1]), c = base64Digit(digits[2]),
+              d = base64Digit(digits[3]);
+    return (a | b | c | d) < 0 ? -1 : a << 18 | b << 12 | c << 6 | d;
+}
+
+/// The bytes of `text` when it is Base64 as encodeValue writes it (the standard alphabet,
+/// padded); nothing for any other text, which QByteArray::fromBase64 reads as before.
+/// Every fetch decodes its bytes fields, and Qt's lenient decoder is several times slower.
+std::optional<QByteArray> paddedBase64(QStringView text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    const qsizetype padding = text.endsWith(u"==") ? 2 : text.endsWith(u'=') ? 1 : 0;
+    QByteArray bytes(text.size() / 4 * 3 - padding, Qt::Uninitialized);
+    char *out = bytes.data();
+    const char16_t *digits = text.utf16();
+    const qsizetype wholeGroups = text.size() - (padding > 0 ? 4 : 0);
+    for (qsizetype at = 0; at < wholeGroups; at += 4) {
+        const qint32 group = base64Group(digits + at);
+        if (group < 0)
+            return std::nullopt;
+        *out++ = char(group >> 16);
+        *out++ = char(group >> 8);
+        *out++ = char(group);
+    }
+    if (padding > 0) {
+        // The padding signs stand for zero bits.
+        const char16_t last[4] = {digits[wholeGroups], digits[wholeGroups + 1],
+                                  padding == 2 ? u'A' : digits[wholeGroups + 2], u'A'};
+        const qint32 group = base64Group(last);
+        if (group < 0)
+            return std::nullopt;
+        *out++ = char(group >> 16);
+        if (padding == 1)
+            *out++ = char(group >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
 
 QJsonObject encodeValue(const CloudValue &value)
 {
@@ -59,8 +122,12 @@ CloudValue decodeValue(const QJsonObject &object, const QString &assetsFolder)
     }
     if (type == real)
         return json.toDouble();
-    if (type == bytes)
-        return QByteArray::fromBase64(json.toString().toLatin1());
+    if (type == bytes) {
+        const QString text = json.toString();
+        if (std::optional<QByteArray> data = paddedBase64(text))
+            return *std::move(data);
+        return QByteArray::fromBase64(text.toLatin1());
+    }
     if (type == date)
         return CloudDate{json.toDouble()};
     if (type == asset && isAssetName(json.toString()))

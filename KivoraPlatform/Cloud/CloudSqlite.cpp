@@ -208,6 +208,21 @@ void CloudSqlite::runQuietly(const char *sql) noexcept
     }
 }
 
+std::optional<unsigned> CloudSqlite::readSnapshotVersion()
+{
+    if (m_openTransaction != Transaction::Kind::Read)
+        return std::nullopt;
+    if (!m_snapshotVersion) {
+        // A deferred transaction takes its snapshot at its first read: this one reads nothing.
+        run("SELECT 1 FROM counters LIMIT 0");
+        unsigned version = 0;
+        if (sqlite3_file_control(m_database, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+            throw CloudError::local(QStringLiteral("Cloud store: cannot read the data version"));
+        m_snapshotVersion = version;
+    }
+    return m_snapshotVersion;
+}
+
 CloudSqlite::Transaction::Transaction(CloudSqlite &connection, Kind kind) : m_connection(connection)
 {
     if (connection.m_openTransaction) {
@@ -219,6 +234,7 @@ CloudSqlite::Transaction::Transaction(CloudSqlite &connection, Kind kind) : m_co
     connection.requireInPlace();
     connection.run(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
     connection.m_openTransaction = kind;
+    connection.m_snapshotVersion.reset();
 }
 
 CloudSqlite::Transaction::~Transaction()

@@ -98,6 +98,10 @@ public:
 
     /// Whether a transaction found the path naming another file than the one opened.
     bool hasMoved() const { return m_moved; }
+    /// Inside a read transaction, the data version of the file as this transaction sees
+    /// it: it changes whenever the file changed, through this connection or another one.
+    /// Nothing outside a read transaction. Throws CloudError (local).
+    std::optional<unsigned> readSnapshotVersion();
 
     /// One transaction: immediate (write lock taken at once) or deferred; rolled back when
     /// it goes out of scope uncommitted. A transaction begun while one is open is part of
@@ -135,6 +139,8 @@ private:
     QHash<const char *, sqlite3_stmt *> m_statements;
     /// Kind of the outermost open transaction, if any.
     std::optional<Transaction::Kind> m_openTransaction;
+    /// The open read transaction's data version, once asked for.
+    std::optional<unsigned> m_snapshotVersion;
     FileIdentity m_identity;
     bool m_moved = false;
 };

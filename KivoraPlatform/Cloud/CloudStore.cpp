@@ -842,24 +842,50 @@ std::optional<CloudFault> CloudStore::takeFault(CloudOperation operation, const 
 
 void CloudStore::readStatusAndFaults(const QString &account)
 {
-    // One read for both: whether faults are planted, and the account's status, which the
-    // operation's own check then takes from here instead of reading it again.
-    auto select = m_database.prepare("SELECT status, EXISTS(SELECT 1 FROM faults) FROM accounts WHERE name = ?");
-    select.bind(account);
-    const bool found = select.next();
-    m_operationStatus = found ? CloudAccountStatus(select.integer(0)) : CloudAccountStatus::CouldNotDetermine;
+    // Inside a read transaction, a file unchanged since the last read answers from the cache.
+    const std::optional<unsigned> version = m_database.readSnapshotVersion();
+    if (version)
+        m_readCache.keepFor(*version);
+    std::optional<CloudReadCache::AccountFacts> facts = version ? m_readCache.account(account) : std::nullopt;
+    if (!facts) {
+        // One read for both: whether faults are planted, and the account's status, which the
+        // operation's own check then takes from here instead of reading it again.
+        auto select = m_database.prepare("SELECT status, EXISTS(SELECT 1 FROM faults) FROM accounts WHERE name = ?");
+        select.bind(account);
+        if (select.next()) {
+            facts = {CloudAccountStatus(select.integer(0)), select.integer(1) != 0};
+            if (version)
+                m_readCache.rememberAccount(account, *facts);
+        }
+    }
+    m_operationStatus = facts ? facts->status : CloudAccountStatus::CouldNotDetermine;
     m_operationAccount = account;
-    m_faultsPlanted = found && select.integer(1) != 0;
+    m_faultsPlanted = facts && facts->faultsPlanted;
 }
 
 CloudZoneRow CloudStore::resolveZone(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID,
                                      CloudZoneAccess::Need need)
 {
-    const CloudZoneRow zone = m_access.resolve(caller, scope, zoneID, need);
+    const CloudZoneRow zone = resolveZoneRow(caller, scope, zoneID, need);
     if (m_faultsPlanted) {
         if (const auto fault = CloudFaultTable::zoneFault(m_database, caller.account, zone.owner, zone.name))
             throw *fault->error();
     }
+    return zone;
+}
+
+CloudZoneRow CloudStore::resolveZoneRow(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID,
+                                        CloudZoneAccess::Need need)
+{
+    const std::optional<unsigned> version = m_database.readSnapshotVersion();
+    if (!version)
+        return m_access.resolve(caller, scope, zoneID, need);
+    m_readCache.keepFor(*version);
+    const CloudReadCache::ZoneQuestion question{caller.account, scope, zoneID.ownerName, zoneID.zoneName, need};
+    if (const std::optional<CloudZoneRow> known = m_readCache.zone(question))
+        return *known;
+    const CloudZoneRow zone = m_access.resolve(caller, scope, zoneID, need);
+    m_readCache.rememberZone(question, zone);
     return zone;
 }
 

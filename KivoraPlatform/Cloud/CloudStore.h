@@ -8,6 +8,7 @@
 #include "KivoraPlatform/Cloud/CloudFault.h"
 #include "KivoraPlatform/Cloud/CloudModifyResult.h"
 #include "KivoraPlatform/Cloud/CloudPush.h"
+#include "KivoraPlatform/Cloud/CloudReadCache.h"
 #include "KivoraPlatform/Cloud/CloudSequence.h"
 #include "KivoraPlatform/Cloud/CloudShare.h"
 #include "KivoraPlatform/Cloud/CloudShareMetadata.h"
@@ -149,6 +150,9 @@ private:
     /// The zone, as CloudZoneAccess::resolve gives it, unless a test planted a zone fault.
     CloudZoneRow resolveZone(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID,
                              CloudZoneAccess::Need need);
+    /// CloudZoneAccess::resolve, answered from the read cache inside a read transaction.
+    CloudZoneRow resolveZoneRow(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID,
+                                CloudZoneAccess::Need need);
     /// The errors tests planted for records of `ids` in this operation, by record name
     /// (each planted fault used once); taken before the operation's transaction.
     QHash<QString, CloudError> takeRecordFaults(CloudOperation operation, const CloudCaller &caller,
@@ -184,6 +188,7 @@ private:
     /// The status takeFault read, for the operation's first status check only.
     std::optional<CloudAccountStatus> m_operationStatus;
     QString m_operationAccount;
+    CloudReadCache m_readCache;
 };
 
 template <typename Work>

@@ -1,7 +1,8 @@
 // Time to the first page of the parent's activity log over a journal of 10,000 lines, for
 // the filters the page offers, each beside its anchor measured in the same run: a plain read
 // of the lines that page shows (open, read each run of adjacent lines, close). Reading the
-// whole file once is printed as well.
+// whole file once is printed as well, and each page as its first read in the process (the
+// log keeps the lines it decoded). An argument runs only the cases whose name contains it.
 #include "KivoraCore/Activity/ActivityLine.h"
 #include "KivoraCore/Activity/ActivityLog.h"
 
@@ -60,18 +61,23 @@ void writeJournal(const QString &path)
         std::abort();
 }
 
-/// Median milliseconds of `rounds` runs of `work`.
-double medianMilliseconds(const std::function<void()> &work)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/// Median milliseconds of `count` runs of `work`.
+double medianMilliseconds(const std::function<void()> &work, int count = rounds)
 {
     std::vector<double> times;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < count; ++round) {
         QElapsedTimer timer;
         timer.start();
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
 }
 
 /// The byte ranges of the lines `page` shows, adjacent lines joined into one range.
@@ -151,19 +157,32 @@ int main(int argc, char **argv)
         {"first page, video watching (1 line in 100)", ActivityFilter::module(ActivityModule::videoWatching),
          ActivitySubject::all()},
     };
+    // An argument picks the cases whose name contains it (for a profiler's run).
+    const QString only = app.arguments().value(1);
     for (const Case &benchCase : cases) {
-        const double time = medianMilliseconds([&] {
+        if (!QString::fromUtf8(benchCase.name).contains(only))
+            continue;
+        const auto readFirstPage = [&](const ActivityLog &reader) {
             const QList<ActivityRecord> page =
-                log.readPage(std::nullopt, benchCase.filter, pageLimit, benchCase.subject, std::nullopt);
+                reader.readPage(std::nullopt, benchCase.filter, pageLimit, benchCase.subject, std::nullopt);
             if (page.isEmpty())
                 std::abort();
-        });
+        };
+        const double time = medianMilliseconds([&] { readFirstPage(log); });
+        // The same page of a log that has decoded no line yet, as on the program's first read.
+        std::vector<double> firstTimes;
+        for (int round = 0; round < rounds; ++round) {
+            const ActivityLog fresh(path, ActivityLog::AppendOnlyFlag::off);
+            firstTimes.push_back(medianMilliseconds([&] { readFirstPage(fresh); }, 1));
+        }
+        const double firstTime = median(firstTimes);
         const QList<ActivityRecord> page =
             log.readPage(std::nullopt, benchCase.filter, pageLimit, benchCase.subject, std::nullopt);
         const qsizetype shown = std::min<qsizetype>(page.size(), pageLimit - 1);
         const std::vector<std::pair<qint64, qint64>> ranges = shownRanges(journal, page.first(shown));
         const double anchor = medianMilliseconds([&] { readRanges(log.file(), ranges); });
         report(benchCase.name, time, anchor);
+        report("  the same, its first read in the process", firstTime, anchor);
     }
     return 0;
 }

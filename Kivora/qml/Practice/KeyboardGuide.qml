@@ -42,6 +42,19 @@ Item {
         return name + " · " + Texts.keyLabel(shownKey)
     }
     readonly property real drawingScale: Math.max(0, Math.min(width / Layout.drawingWidth, height / Layout.drawingHeight))
+    // Where each finger rests in its hand's frame, little to thumb: [left hand, right hand].
+    // Worked out once; a motion's frames only mix them with the aim below.
+    readonly property var restTips: [false, true].map(right => [0, 1, 2, 3, 4].map(
+        slot => Layout.restPoint(slot, right, finger => TypingFingers.homeKey(finger))))
+    // Where the active fingertip aims, in each hand's frame ([left, right]); null when no
+    // cap has the shown key's title.
+    readonly property var shownAims: {
+        const centre = Layout.keyCentre(shownKey)
+        if (!centre)
+            return null
+        const aim = { x: centre.x, y: centre.y + Layout.reachDrop }
+        return [Layout.toHand(aim, false), Layout.toHand(aim, true)]
+    }
     // Where the drawing lies inside the item.
     readonly property alias drawing: drawing
 
@@ -72,16 +85,15 @@ Item {
 
     // Where a finger (slot 0 little ... 4 thumb) rests, in its hand's frame.
     function restTip(slot, right) {
-        return Layout.restPoint(slot, right, finger => TypingFingers.homeKey(finger))
+        return restTips[right ? 1 : 0][slot]
     }
 
     // Where the current frame draws the tip of a finger (slot), in its hand's frame.
     function tipInHand(slot, right) {
         const rest = restTip(slot, right)
-        const centre = Layout.keyCentre(shownKey)
-        if (Layout.handFingers(right)[slot] !== activeFinger || !centre)
+        if (Layout.handFingers(right)[slot] !== activeFinger || !shownAims)
             return rest
-        const aim = Layout.toHand({ x: centre.x, y: centre.y + Layout.reachDrop }, right)
+        const aim = shownAims[right ? 1 : 0]
         return { x: rest.x + (aim.x - rest.x) * motionFactor, y: rest.y + (aim.y - rest.y) * motionFactor }
     }
 
@@ -141,10 +153,13 @@ Item {
         })
         activeSlot: fingers.indexOf(guide.activeFinger)
         accent: guide.kivoraPalette.brandPrimary
+        // Only the active finger's tip moves from frame to frame.
         tips: {
-            const points = []
-            for (let slot = 0; slot < 5; ++slot)
-                points.push(activeSlot === slot ? guide.tipInHand(slot, rightHand) : guide.restTip(slot, rightHand))
+            const rest = guide.restTips[rightHand ? 1 : 0]
+            if (activeSlot < 0)
+                return rest
+            const points = rest.slice()
+            points[activeSlot] = guide.tipInHand(activeSlot, rightHand)
             return points
         }
     }

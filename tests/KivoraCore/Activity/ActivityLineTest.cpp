@@ -223,6 +223,20 @@ private slots:
         QTest::newRow("text after the object") << minimalLine() + " x" << false;
         QTest::newRow("unknown module") << minimalLine(json(",'loggedModule':'sleeping'")) << false;
         QTest::newRow("torn line") << minimalLine().left(30) << false;
+        QTest::newRow("a date with an offset") << json("{'date':'2024-03-10T16:30:00+08:00','actor':'a','action':'b',"
+                                                       "'detail':''}")
+                                               << true;
+        QTest::newRow("a date escaped") << json("{'date':'2024-03-10T08:30:00\\u005a','actor':'a','action':'b',"
+                                                "'detail':''}")
+                                        << false;
+        QTest::newRow("a UUID escaped")
+            << minimalLine(json(",'profileID':'6f9619ff-8b86-d011-b42d-00c04fc964f\\u0066'")) << false;
+        QTest::newRow("a UUID with a letter past f")
+            << minimalLine(json(",'profileID':'6f9619ff-8b86-d011-b42d-00c04fc964fg'")) << false;
+        QTest::newRow("a UUID without its hyphens")
+            << minimalLine(json(",'profileID':'6f9619ff8b86d011b42d00c04fc964ff0000'")) << false;
+        QTest::newRow("a module escaped") << minimalLine(json(",'loggedModule':'typin\\u0067'")) << false;
+        QTest::newRow("a BOM in a text") << minimalLine(",\"childName\":\"\xef\xbb\xbf" "a\"") << true;
     }
 
     void quickReadingAgreesWithTheDocument()
