@@ -1,6 +1,6 @@
 #include "KivoraCore/Reading/PassageComparison.h"
 
-#include "KivoraCore/Reading/ReadingText.h"
+#include "KivoraCore/Typing/TypingKeys.h"
 
 #include <algorithm>
 #include <set>
@@ -13,7 +13,7 @@ QStringList PassageComparison::normalized(const QString &text)
     QString form = text.normalized(QString::NormalizationForm_KC);
     form.replace(QStringLiteral("。"), QStringLiteral("."));
     // Characters are compared by canonical equivalence: NFKC has already composed them.
-    return ReadingText::characters(form.trimmed());
+    return TypingKeys::split(form.trimmed());
 }
 
 PassageComparison PassageComparison::compare(const QString &expected, const QString &typed)

@@ -1,6 +1,7 @@
 #include "KivoraCore/Reading/PassageWindow.h"
 
 #include "KivoraCore/Reading/ReadingText.h"
+#include "KivoraCore/Typing/TypingKeys.h"
 
 namespace kivora {
 
@@ -12,7 +13,7 @@ QList<PassageWindow> PassageWindow::split(const ReadingSegment &segment, qsizety
     PassageWindow current{{}, hasPinyin ? std::optional<QStringList>(QStringList()) : std::nullopt, 0, 0};
     qsizetype position = 0;
     qsizetype nextSyllable = 0;
-    for (const QString &character : ReadingText::characters(segment.text)) {
+    for (const QString &character : TypingKeys::split(segment.text)) {
         std::optional<QString> syllable;
         if (hasPinyin && ReadingText::isLetter(character) && nextSyllable < syllables.size())
             syllable = syllables.at(nextSyllable++);

@@ -1,6 +1,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Reading/ReadingCatalog.h"
 #include "KivoraCore/Reading/ReadingText.h"
+#include "KivoraCore/Typing/TypingKeys.h"
 
 #include <QSet>
 
@@ -37,7 +38,7 @@ bool isKeyboardSyllable(const QString &syllable)
 qsizetype letterCount(const QString &text)
 {
     qsizetype letters = 0;
-    for (const QString &character : ReadingText::characters(text)) {
+    for (const QString &character : TypingKeys::split(text)) {
         if (ReadingText::isLetter(character))
             ++letters;
     }
@@ -49,7 +50,7 @@ QStringList words(const QString &text)
 {
     QStringList result;
     QString word;
-    for (const QString &character : ReadingText::characters(text)) {
+    for (const QString &character : TypingKeys::split(text)) {
         if (ReadingText::isLetter(character)) {
             word += character;
         } else if (!word.isEmpty()) {

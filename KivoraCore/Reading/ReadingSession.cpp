@@ -4,7 +4,7 @@
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Reading/PassageComparison.h"
 #include "KivoraCore/Reading/PassageWindow.h"
-#include "KivoraCore/Reading/ReadingText.h"
+#include "KivoraCore/Typing/TypingKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,8 +215,8 @@ void ReadingSession::submitCommitted(const QString &text, const ReadingSegment &
         return;
     if (text.trimmed().isEmpty())
         return;
-    const qsizetype sectionCharacters = ReadingText::characters(segment.text).size();
-    if (ReadingText::characters(text).size() > 2 * sectionCharacters + 32)
+    const qsizetype sectionCharacters = TypingKeys::split(segment.text).size();
+    if (TypingKeys::split(text).size() > 2 * sectionCharacters + 32)
         return;
     const QList<PassageWindow> windows = PassageWindow::split(segment, windowSize(), true);
     const auto window = std::find_if(windows.begin(), windows.end(),

@@ -1,25 +1,10 @@
 #include "KivoraCore/Reading/ReadingText.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <unicode/uchar.h>
 
 namespace kivora::ReadingText {
-
-QStringList characters(const QString &text)
-{
-    QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        if (end > start)
-            result.append(text.mid(start, end - start));
-        start = end;
-    }
-    return result;
-}
 
 bool isLetter(const QString &character)
 {

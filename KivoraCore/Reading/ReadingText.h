@@ -1,12 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 namespace kivora::ReadingText {
-
-/// The user-perceived characters (extended grapheme clusters) of `text`, in order.
-QStringList characters(const QString &text);
 
 /// Whether the character's first code point has the Unicode Alphabetic property: every Han
 /// character, every Latin letter and letter numbers such as 〇; not punctuation, digits or

@@ -3,6 +3,7 @@
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Reading/ReadingText.h"
+#include "KivoraCore/Typing/TypingKeys.h"
 
 namespace kivora {
 
@@ -35,7 +36,7 @@ QString ReadingSegment::typingText() const
 
 qsizetype ReadingSegment::typingLength(bool inputMethod) const
 {
-    return inputMethod ? ReadingText::characters(text).size() : typingText().size();
+    return inputMethod ? TypingKeys::split(text).size() : typingText().size();
 }
 
 ReadingSegment ReadingSegment::fromJson(const QJsonValue &value)

@@ -13,6 +13,7 @@
 #include "KivoraCore/Reading/ReadingHistory.h"
 #include "KivoraCore/Reading/ReadingSession.h"
 #include "KivoraCore/Reading/ReadingWork.h"
+#include "KivoraCore/Training/ParentStudyReport.h"
 #include "KivoraCore/Training/ProgressSnapshot.h"
 #include "KivoraCore/Training/TypingAward.h"
 #include "KivoraCore/Typing/RoundResult.h"
@@ -183,6 +184,11 @@ public:
     static QList<ReadingSession> readingSessions(Database &database);
     /// One read: the reading sessions and the typing rounds with their completion times.
     ReadingHistory readingHistory();
+    static ReadingHistory readingHistory(Database &database);
+    /// One read: the parent's report at `now`: the week's brief and the typing trend in the
+    /// family calendar of the rules in force, with the titles of the shipped catalogue.
+    /// Throws what the read throws, a ledger or rules that fail their check included.
+    ParentStudyReport parentStudyReport(Date now);
     /// One write transaction: the work recommended on `date`'s family day: the stored one
     /// while it is among `available`, else `pick`, which is then stored (nothing is stored
     /// without a pick).

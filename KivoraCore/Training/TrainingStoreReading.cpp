@@ -116,17 +116,20 @@ QList<ReadingSession> TrainingStore::readingSessions()
 
 ReadingHistory TrainingStore::readingHistory()
 {
-    return read([](Database &database) {
-        ReadingHistory history;
-        history.readingSessions = readingSessions(database);
-        for (const Row &row : database.fetchAll(
-                 QStringLiteral("SELECT id,level,correct,attempts,eligible,completedAt FROM rounds ORDER BY rowid"))) {
-            history.rounds.append({QUuid::fromString(row.text("id")), row.integer("level"), row.integer("correct"),
-                                   row.integer("attempts"), row.boolean("eligible")});
-            history.completedAt.append(row.date("completedAt"));
-        }
-        return history;
-    });
+    return read([](Database &database) { return readingHistory(database); });
+}
+
+ReadingHistory TrainingStore::readingHistory(Database &database)
+{
+    ReadingHistory history;
+    history.readingSessions = readingSessions(database);
+    for (const Row &row : database.fetchAll(
+             QStringLiteral("SELECT id,level,correct,attempts,eligible,completedAt FROM rounds ORDER BY rowid"))) {
+        history.rounds.append({QUuid::fromString(row.text("id")), row.integer("level"), row.integer("correct"),
+                               row.integer("attempts"), row.boolean("eligible")});
+        history.completedAt.append(row.date("completedAt"));
+    }
+    return history;
 }
 
 std::optional<ReadingWork> TrainingStore::dailyRecommendation(const std::optional<ReadingWork> &pick,

@@ -76,6 +76,14 @@ public:
         }
     }
 
+    /// A third-grader who chose to type Chinese works through the input method.
+    void chooseChineseInputMethod()
+    {
+        library->setSettings(LearningSettings::make(3, std::nullopt));
+        library->setUseChineseInputMethod(true);
+        library->setLanguageFilter(ReadingLibrary::LanguageFilter::chinese);
+    }
+
     qint64 storedPosition()
     {
         return store->readingSessions().first().position;
@@ -295,9 +303,7 @@ private slots:
     {
         LibraryFixture data;
         ReadingLibrary &library = *data.library;
-        library.setSettings(LearningSettings::make(3, std::nullopt));
-        library.setUseChineseInputMethod(true);
-        library.setLanguageFilter(ReadingLibrary::LanguageFilter::chinese);
+        data.chooseChineseInputMethod();
         library.start(data.byID("zh-idiom"));
         library.beginTyping();
         const ReadingSession stored = data.store->readingSessions().first();
@@ -312,9 +318,7 @@ private slots:
     {
         LibraryFixture data;
         ReadingLibrary &library = *data.library;
-        library.setSettings(LearningSettings::make(3, std::nullopt));
-        library.setUseChineseInputMethod(true);
-        library.setLanguageFilter(ReadingLibrary::LanguageFilter::chinese);
+        data.chooseChineseInputMethod();
         library.start(data.byID("zh-idiom"));
         library.beginTyping();
         data.clock.advance(5);
