@@ -185,10 +185,11 @@ public:
     /// One read: the reading sessions and the typing rounds with their completion times.
     ReadingHistory readingHistory();
     static ReadingHistory readingHistory(Database &database);
-    /// One read: the parent's report at `now`: the week's brief and the typing trend in the
-    /// family calendar of the rules in force, with the titles of the shipped catalogue.
-    /// Throws what the read throws, a ledger or rules that fail their check included.
-    ParentStudyReport parentStudyReport(Date now);
+    /// One read on the queue's worker: the parent's report at `now`: the week's brief and the
+    /// typing trend in the family calendar of the rules in force, with the titles of the
+    /// shipped catalogue. The future holds what the read throws, a ledger or rules that fail
+    /// their check included.
+    QFuture<ParentStudyReport> parentStudyReport(Date now);
     /// One write transaction: the work recommended on `date`'s family day: the stored one
     /// while it is among `available`, else `pick`, which is then stored (nothing is stored
     /// without a pick).

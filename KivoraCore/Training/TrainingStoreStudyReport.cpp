@@ -24,9 +24,9 @@ StudyHistory studyHistory(Database &database)
 
 } // namespace
 
-ParentStudyReport TrainingStore::parentStudyReport(Date now)
+QFuture<ParentStudyReport> TrainingStore::parentStudyReport(Date now)
 {
-    return read([now](Database &database) {
+    return m_queue->asyncRead([now](Database &database) {
         const RewardRules rules = WalletLedger::appliedRewards(database).rules;
         const StudyHistory history = studyHistory(database);
         const QTimeZone calendar = rules.familyCalendar();

@@ -137,7 +137,7 @@ private slots:
         session.scores = {{true, briefTime, 20, 20, 45.5, {0}, QList<qint64>{0}, 1}};
         ledger.store().saveReadingSession(session);
 
-        const ParentStudyReport report = ledger.store().parentStudyReport(briefTime.addingSeconds(60));
+        const ParentStudyReport report = ledger.store().parentStudyReport(briefTime.addingSeconds(60)).result();
         QCOMPARE(report.brief.works, QStringList{shipped.title});
         QVERIFY(report.brief.learningStars > 0);
         QCOMPARE(report.brief.learningSeconds, 45);
