@@ -1,5 +1,6 @@
 #include "Kivora/ParentCenter/ParentStudyBrief.h"
 
+#include "Kivora/ParentCenter/ProfileIDText.h"
 #include "KivoraCore/Foundation/ChineseDateFormat.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
@@ -63,7 +64,7 @@ void ParentStudyBrief::scheduleDayChange()
 
 QString ParentStudyBrief::profileIDText() const
 {
-    return m_profileID.isNull() ? QString() : m_profileID.toString(QUuid::WithoutBraces).toUpper();
+    return ProfileIDText::of(m_profileID);
 }
 
 void ParentStudyBrief::setProfileIDText(const QString &id)
@@ -76,18 +77,9 @@ void ParentStudyBrief::setProfileIDText(const QString &id)
     refresh();
 }
 
-const ChildProfile *ParentStudyBrief::profile() const
-{
-    for (const ChildProfile &profile : m_session.profiles()) {
-        if (profile.id == m_profileID)
-            return &profile;
-    }
-    return nullptr;
-}
-
 QString ParentStudyBrief::title() const
 {
-    const ChildProfile *child = profile();
+    const std::optional<ChildProfile> child = ProfileIDText::find(m_session.profiles(), m_profileID);
     return (child ? child->name : QString()) + QStringLiteral("的一周学习简报");
 }
 

@@ -15,7 +15,6 @@
 namespace kivora {
 
 class ChildSession;
-struct ChildProfile;
 
 /// The "学习简报" page of the parent centre: one child's week of learning and typing trend,
 /// read from the child's training database and written nowhere. GUI thread only; the
@@ -79,7 +78,6 @@ signals:
     void trendChanged();
 
 private:
-    const ChildProfile *profile() const;
     void setError(const std::optional<QString> &error);
     void finishLoad(QFutureWatcher<ParentStudyReport> *watcher);
     void scheduleDayChange();
