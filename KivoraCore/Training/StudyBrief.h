@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Reading/ReadingWork.h"
 
 #include <QJsonValue>
 #include <QStringList>
@@ -8,6 +9,9 @@
 #include <optional>
 
 namespace kivora {
+
+struct RewardRules;
+struct StudyHistory;
 
 /// A parent's summary of one period of learning. The three optional figures may be
 /// missing in older data and are then left out of the JSON.
@@ -24,6 +28,13 @@ struct StudyBrief {
     std::optional<qint64> vocabularyReviewed;
     /// Titles of the reading works finished, in catalogue order.
     QStringList works;
+
+    /// The brief of the seven family days up to `now` (today and the six before it, in the
+    /// family calendar of `rules`): days with learning, learning tickets, viewing and
+    /// learning time, vocabulary answers, and the titles of the works of `catalogue`
+    /// finished in the period. Pure; the three optional figures are always set.
+    static StudyBrief build(const StudyHistory &history, const RewardRules &rules, Date now,
+                            const QList<ReadingWork> &catalogue);
 
     static StudyBrief fromJson(const QJsonValue &value);
     QJsonValue toJson() const;

@@ -29,6 +29,10 @@ const QString typingRewards = QStringLiteral(
     "CREATE INDEX typingAwardDate ON typingAwards(date);\n"
     "CREATE TABLE recommendation (day TEXT PRIMARY KEY, work TEXT NOT NULL);");
 
+// Saves of a reading session are ordered by the session's own counter, not by the wall clock.
+const QString readingSessionRevision =
+    QStringLiteral("ALTER TABLE readingSessions ADD COLUMN revision INTEGER NOT NULL DEFAULT 0");
+
 const QString knowledgeLessons = QStringLiteral(
     "CREATE TABLE knowledgePass (lessonID TEXT PRIMARY KEY, date DATETIME NOT NULL, stars INTEGER NOT NULL)");
 
@@ -116,6 +120,7 @@ DatabaseMigrator migrator()
                                signingMigration(walletRecoveryCopy, WalletSchema::copyingSigningTrigger));
     migrator.registerMigration(WalletSchema::ledgerSealMigration, DatabaseMigrator::Migration(LedgerSeal::migrate));
     migrator.registerMigration(WalletSchema::rulesSealMigration, DatabaseMigrator::Migration(RuleSeal::migrate));
+    migrator.registerMigration(QStringLiteral("reading-session-revision"), readingSessionRevision);
     return migrator;
 }
 

@@ -10,6 +10,10 @@
 #include "KivoraCore/Puzzles/MiniGameKind.h"
 #include "KivoraCore/Puzzles/SokobanGame.h"
 #include "KivoraCore/Puzzles/SudokuGame.h"
+#include "KivoraCore/Reading/ReadingHistory.h"
+#include "KivoraCore/Reading/ReadingSession.h"
+#include "KivoraCore/Reading/ReadingWork.h"
+#include "KivoraCore/Training/ParentStudyReport.h"
 #include "KivoraCore/Training/ProgressSnapshot.h"
 #include "KivoraCore/Training/TypingAward.h"
 #include "KivoraCore/Typing/RoundResult.h"
@@ -47,7 +51,7 @@ public:
     /// Opens (creating) the database at `path`:
     /// 1. every connection gets `familyRequired()` and `walletSignature(data)`, the latter
     ///    signing with `signingKey` (32 bytes) or giving empty blobs without one;
-    /// 2. the sixteen migrations that are missing are applied in order (on a ledger that
+    /// 2. the seventeen migrations that are missing are applied in order (on a ledger that
     ///    `binding` says the keyring records as signed, a lost signing migration signs
     ///    nothing and leaves the wallet damaged: see LedgerBinding);
     /// 2b. with a binding the keyring does not record yet, the seals that vouch for the
@@ -161,6 +165,36 @@ public:
     static void recordRound(const RoundResult &round, Date completedAt, Database &database);
     /// Every typingAwards row, by date then id.
     static QList<TypingAward> typingAwards(Database &database);
+
+    // Reading practice (see TrainingStoreReading.cpp).
+    /// One write transaction: stores the session unless a later version of it is stored
+    /// (see upsertReadingSession) and, when this version was stored and has just scored a
+    /// section, settles that section once: its tickets at 90 % accuracy (full on the first
+    /// eligible practice of the passage within 7 days, half on the second, none after), and
+    /// on the first one the tickets of its right answers and a completion bonus. Returns
+    /// whether this version was stored. Throws what the database, the clock check or the
+    /// wallet throws; nothing is then stored.
+    bool saveReadingSession(const ReadingSession &session);
+    /// Inside the caller's write transaction: stores the session unless the stored version
+    /// has a higher revision, or the same revision and a later `updatedAt`. True when stored.
+    static bool upsertReadingSession(const ReadingSession &session, Database &database);
+    /// One read: every stored session, most recently modified first (ties by id). One row
+    /// that does not decode fails the whole list.
+    QList<ReadingSession> readingSessions();
+    static QList<ReadingSession> readingSessions(Database &database);
+    /// One read: the reading sessions and the typing rounds with their completion times.
+    ReadingHistory readingHistory();
+    static ReadingHistory readingHistory(Database &database);
+    /// One read on the queue's worker: the parent's report at `now`: the week's brief and the
+    /// typing trend in the family calendar of the rules in force, with the titles of the
+    /// shipped catalogue. The future holds what the read throws, a ledger or rules that fail
+    /// their check included.
+    QFuture<ParentStudyReport> parentStudyReport(Date now);
+    /// One write transaction: the work recommended on `date`'s family day: the stored one
+    /// while it is among `available`, else `pick`, which is then stored (nothing is stored
+    /// without a pick).
+    std::optional<ReadingWork> dailyRecommendation(const std::optional<ReadingWork> &pick,
+                                                   const QList<ReadingWork> &available, Date date);
 
     // Wallet figures and game-win prizes (see TrainingStoreWallet.cpp).
     /// One read: today's free-video time under `rules` at `date` (see WalletLedger::freeVideoUsage).

@@ -104,6 +104,7 @@ Item {
                 sourceComponent: {
                     switch (centreState.currentSection) {
                     case ParentManagementSection.Profiles: return profilesPage
+                    case ParentManagementSection.Brief: return briefPage
                     case ParentManagementSection.Ledger: return ledgerPage
                     case ParentManagementSection.Emergency: return emergencyPage
                     case ParentManagementSection.Activity: return activityPage
@@ -120,6 +121,16 @@ Item {
         id: profilesPage
         ChildProfilesPage {
             centre: centreState
+        }
+    }
+
+    Component {
+        id: briefPage
+        ChildPagePicker {
+            centre: centreState
+            pageComponent: StudyBriefPage {
+                centre: centreState
+            }
         }
     }
 

@@ -50,9 +50,9 @@ Item {
 
         function test_sidebarListsTheSectionsWithPages() {
             const centre = makeCentre()
-            for (const title of ["孩子档案与学习", "心愿券流水", "应急控制", "操作日志", "安全与系统", "关于"])
+            for (const title of ["孩子档案与学习", "学习简报", "心愿券流水", "应急控制", "操作日志", "安全与系统", "关于"])
                 verify(row(centre, title), title)
-            for (const title of ["学习简报", "AI 设置", "数据同步"])
+            for (const title of ["AI 设置", "数据同步"])
                 verify(!row(centre, title), title)
             compare(centre.centre.currentSection, ParentManagementSection.Profiles)
         }
@@ -101,6 +101,20 @@ Item {
             const list = findChild(page.item, "ledgerList")
             tryVerify(() => list.count >= 1)
             compare(findChild(list, "entryStars").text, "+9 张")
+        }
+
+        // The study brief of the chosen child loads and shows its summary and trend cards.
+        function test_studyBriefShowsTheChosenChild() {
+            const centre = makeCentre()
+            mouseClick(row(centre, "学习简报"))
+            compare(centre.centre.currentSection, ParentManagementSection.Brief)
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => findChild(page.item, "briefTitle") !== null)
+            tryCompare(findChild(page.item, "briefTitle"), "text", "小明的一周学习简报")
+            tryCompare(findChild(page.item, "briefSummary"), "visible", true)
+            compare(findChild(page.item, "briefTrend").visible, true)
+            verify(findChild(page.item, "briefPeriod").text.indexOf(" – ") > 0)
+            compare(findChild(page.item, "briefVocabulary").text, "新学 0 词 · 隔日巩固 0 词")
         }
 
         // The picker over a child's page names the child whose page it shows.

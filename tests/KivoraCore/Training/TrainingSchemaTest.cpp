@@ -19,6 +19,7 @@ const QStringList migrationNames = {
     "training-v1",   "reading-v1",    "typing-rewards",           "knowledge-lessons", "reward-wallet",
     "wallet-signatures", "knowledge-read-duration", "wallet-reconciliation", "junqi", "board-game-archives",
     "vocabulary-v1", "independent-board-tables", "free-video-time", "wallet-recovery-copy", "wallet-ledger-seal", "wallet-rules-seal",
+    "reading-session-revision",
 };
 
 /// Every table, index and trigger of the final schema, as SQLite keeps its text (columns
@@ -30,7 +31,7 @@ const QMap<QString, QString> finalSchema = {
                "    completedAt DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP)"},
     {"levels", "CREATE TABLE levels (level INTEGER PRIMARY KEY, streak INTEGER NOT NULL, cleared BOOLEAN NOT NULL)"},
     {"readingAccess", "CREATE TABLE readingAccess (id INTEGER PRIMARY KEY)"},
-    {"readingSessions", "CREATE TABLE readingSessions (id TEXT PRIMARY KEY, modified DOUBLE NOT NULL, data BLOB NOT NULL)"},
+    {"readingSessions", "CREATE TABLE readingSessions (id TEXT PRIMARY KEY, modified DOUBLE NOT NULL, data BLOB NOT NULL, revision INTEGER NOT NULL DEFAULT 0)"},
     {"typingAwards",
      "CREATE TABLE typingAwards (id TEXT PRIMARY KEY, date DATETIME NOT NULL, stars INTEGER NOT NULL, passage TEXT)"},
     {"typingAwardDate", "CREATE INDEX typingAwardDate ON typingAwards(date)"},
@@ -104,7 +105,7 @@ class TrainingSchemaTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void newDatabaseAppliesTheSixteenMigrationsInOrder()
+    void newDatabaseAppliesTheSeventeenMigrationsInOrder()
     {
         TrainingFile file;
         const auto store = file.open();
