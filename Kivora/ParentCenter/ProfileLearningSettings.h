@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/Household/LearningSettings.h"
+#include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraCore/Training/ProgressSnapshot.h"
 
 #include <QObject>
@@ -16,7 +17,6 @@ namespace kivora {
 
 class ChildSession;
 class MacActivityLog;
-struct ChildProfile;
 
 /// One local child profile's learning settings as the parent's profile page shows and
 /// changes them: the nickname of a profile of this computer alone, the grade, the input-

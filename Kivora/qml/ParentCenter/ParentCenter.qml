@@ -104,6 +104,7 @@ Item {
                 sourceComponent: {
                     switch (centreState.currentSection) {
                     case ParentManagementSection.Profiles: return profilesPage
+                    case ParentManagementSection.Rewards: return giftsPage
                     case ParentManagementSection.Ledger: return ledgerPage
                     case ParentManagementSection.Emergency: return emergencyPage
                     case ParentManagementSection.Activity: return activityPage
@@ -130,6 +131,13 @@ Item {
             pageComponent: LedgerPage {
                 centre: centreState
             }
+        }
+    }
+
+    Component {
+        id: giftsPage
+        GiftsPanel {
+            centre: centreState
         }
     }
 
