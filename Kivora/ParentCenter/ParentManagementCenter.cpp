@@ -37,6 +37,7 @@ QList<QUuid> idsOf(const QList<ChildProfile> &profiles)
 const QList<ParentManagementSection> &ParentManagementCenter::shownSections()
 {
     static const QList<ParentManagementSection> sections{ParentManagementSection::Profiles,
+                                                         ParentManagementSection::Rewards,
                                                          ParentManagementSection::Ledger,
                                                          ParentManagementSection::Emergency,
                                                          ParentManagementSection::Activity,

@@ -46,7 +46,6 @@ ColumnLayout {
                 required property var modelData
                 visible: modelData.value !== ""
                 text: modelData.label + "  " + modelData.value
-                font.features: { "tnum": 1 }
                 color: root.kivoraPalette.inkPrimary
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text

@@ -50,7 +50,7 @@ Item {
 
         function test_sidebarListsTheSectionsWithPages() {
             const centre = makeCentre()
-            for (const title of ["孩子档案与学习", "心愿券流水", "应急控制", "操作日志", "安全与系统", "关于"])
+            for (const title of ["孩子档案与学习", "礼品与兑换", "心愿券流水", "应急控制", "操作日志", "安全与系统", "关于"])
                 verify(row(centre, title), title)
             for (const title of ["学习简报", "AI 设置", "数据同步"])
                 verify(!row(centre, title), title)
@@ -101,6 +101,41 @@ Item {
             const list = findChild(page.item, "ledgerList")
             tryVerify(() => list.count >= 1)
             compare(findChild(list, "entryStars").text, "+9 张")
+        }
+
+        // The gifts section opens both editors as sheets; a save closes its sheet and the
+        // panel shows the rules as stored.
+        function test_giftsSectionOpensTheRewardEditors() {
+            const centre = makeCentre()
+            mouseClick(row(centre, "礼品与兑换"))
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => page.item && page.item.panel && page.item.panel.hasReport)
+            const panel = page.item.panel
+            compare(panel.watchableLine.startsWith("当前可看 "), true)
+
+            panel.openCatalogEditor(RewardCatalogEditor.Gifts)
+            const sheet = findChild(page.item, "rewardCatalogSheet")
+            tryCompare(sheet, "opened", true)
+            const editor = panel.catalogEditor
+            compare(editor.title, "礼品与观看设置")
+            editor.addGift()
+            editor.setGiftName(editor.giftIDs[0], "拼图")
+            editor.starPrice = 3
+            editor.submit()
+            compare(editor.problem, "")
+            tryCompare(sheet, "visible", false)
+            compare(panel.catalogEditor, null)
+
+            panel.openLearningEditor()
+            const learning = findChild(page.item, "learningRewardSheet")
+            tryCompare(learning, "opened", true)
+            panel.learningEditor.zone = "Nowhere/Land"
+            panel.learningEditor.save()
+            compare(findChild(learning, "learningEditorError").text,
+                    "请检查家庭时区、观看时段、站点、心愿券张数和礼品库存。")
+            verify(learning.visible)
+            learning.close()
+            tryCompare(panel, "learningEditor", null)
         }
 
         // The picker over a child's page names the child whose page it shows.
