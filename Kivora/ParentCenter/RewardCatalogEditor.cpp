@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <chrono>
@@ -201,34 +202,30 @@ QVariantList RewardCatalogEditor::sites() const
 
 void RewardCatalogEditor::setSiteName(const QString &text)
 {
-    if (text != m_siteName) {
-        m_siteName = text;
-        emit siteFormChanged();
-    }
+    setFormText(m_siteName, text);
 }
 
 void RewardCatalogEditor::setAddress(const QString &text)
 {
-    if (text != m_address) {
-        m_address = text;
-        emit siteFormChanged();
-    }
+    setFormText(m_address, text);
 }
 
 void RewardCatalogEditor::setPathPrefix(const QString &text)
 {
-    if (text != m_pathPrefix) {
-        m_pathPrefix = text;
-        emit siteFormChanged();
-    }
+    setFormText(m_pathPrefix, text);
 }
 
 void RewardCatalogEditor::setExtraHosts(const QString &text)
 {
-    if (text != m_extraHosts) {
-        m_extraHosts = text;
-        emit siteFormChanged();
-    }
+    setFormText(m_extraHosts, text);
+}
+
+void RewardCatalogEditor::setFormText(QString &field, const QString &text)
+{
+    if (text == field)
+        return;
+    field = text;
+    emit siteFormChanged();
 }
 
 bool RewardCatalogEditor::canAddSite() const
@@ -278,6 +275,11 @@ QStringList RewardCatalogEditor::giftIDs() const
     for (const GiftItem &gift : m_draft.gifts)
         ids.append(uuidText(gift.id));
     return ids;
+}
+
+QUrl RewardCatalogEditor::pictureFolder()
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
 }
 
 QVariantList RewardCatalogEditor::gifts() const

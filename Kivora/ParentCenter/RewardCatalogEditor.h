@@ -61,6 +61,8 @@ class RewardCatalogEditor : public QObject {
     Q_PROPERTY(QStringList giftIDs READ giftIDs NOTIFY giftListChanged)
     /// {id, name, title, details, price, stock, priceText, stockText, picture, problem} per gift.
     Q_PROPERTY(QVariantList gifts READ gifts NOTIFY giftsChanged)
+    /// Where the file dialog for a gift picture starts: the user's pictures folder.
+    Q_PROPERTY(QUrl pictureFolder READ pictureFolder CONSTANT)
     // Game rewards.
     Q_PROPERTY(int dailyLimit READ dailyLimit WRITE setDailyLimit NOTIFY draftChanged)
     /// {key, title, enabled, medium, high, mediumText, highText} per game, in shelf order.
@@ -130,6 +132,7 @@ public:
     bool canAddSite() const;
 
     QStringList giftIDs() const;
+    static QUrl pictureFolder();
     QVariantList gifts() const;
     /// One gift's row of `gifts`; empty for an id no gift has.
     Q_INVOKABLE QVariantMap giftRow(const QString &giftID) const;
@@ -189,6 +192,8 @@ private:
     /// Applies `change` to every gift of the working copy with this id.
     void changeGift(const QString &giftID, const std::function<void(GiftItem &)> &change);
     void setProblem(const QString &problem);
+    /// Writes one field of the new-site form.
+    void setFormText(QString &field, const QString &text);
     void setGiftProblem(const QUuid &gift, const QString &problem);
     static std::optional<MiniGameKind> gameOf(const QString &gameKey);
 

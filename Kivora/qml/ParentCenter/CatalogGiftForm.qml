@@ -22,6 +22,7 @@ ColumnLayout {
     }
     property bool expanded: false
 
+    objectName: "giftForm"
     spacing: 6
 
     Component.onCompleted: expanded = gift.name === ""
@@ -30,7 +31,7 @@ ColumnLayout {
         id: pictureDialog
         title: "选择礼品图片"
         fileMode: FileDialog.OpenFile
-        currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
+        currentFolder: root.editor.pictureFolder
         nameFilters: ["图片 (*.jpg *.jpeg *.png *.gif *.bmp *.webp *.tif *.tiff *.heic)"]
         onVisibleChanged: SystemDialogState.open = visible
         onAccepted: root.editor.importGiftPicture(root.modelData, selectedFile)

@@ -119,6 +119,9 @@ Item {
             const editor = panel.catalogEditor
             compare(editor.title, "礼品与观看设置")
             editor.addGift()
+            // The new gift's form opens by itself.
+            tryVerify(() => findChild(sheet.contentItem, "giftForm") !== null)
+            verify(findChild(sheet.contentItem, "giftForm").expanded)
             editor.setGiftName(editor.giftIDs[0], "拼图")
             editor.starPrice = 3
             editor.submit()
