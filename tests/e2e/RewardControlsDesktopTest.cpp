@@ -172,6 +172,8 @@ private:
         waitFor(QStringLiteral("每分钟 2 张心愿券"));
         clickNamed(QStringLiteral("添加礼品"), QString(), true);
         clickNamed(QStringLiteral("礼品名称"), QString(), true);
+        // Without a window manager the keys go where the test sends the focus.
+        m_input.focus(*m_settingsWindow);
         QVERIFY(m_input.typeText(rewardsGift));
         waitFor(rewardsGift);
         clickNamed(QStringLiteral("选择礼品图片…"), QString(), true);

@@ -16,10 +16,7 @@ ColumnLayout {
     required property RewardCatalogEditor editor
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     // The gift as it stands in the working copy, read again after every edit.
-    readonly property var gift: {
-        editor.gifts
-        return editor.giftRow(modelData)
-    }
+    readonly property var gift: editor.gifts[editor.giftIDs.indexOf(modelData)] || ({})
     property bool expanded: false
 
     objectName: "giftForm"
@@ -29,6 +26,7 @@ ColumnLayout {
 
     FileDialog {
         id: pictureDialog
+        objectName: "giftPictureDialog"
         title: "选择礼品图片"
         fileMode: FileDialog.OpenFile
         currentFolder: root.editor.pictureFolder
@@ -52,11 +50,12 @@ ColumnLayout {
         spacing: 6
 
         TextField {
+            objectName: "giftNameField"
             Layout.fillWidth: true
             placeholderText: "礼品名称"
             Accessible.name: "礼品名称"
             text: root.gift.name
-            onTextEdited: root.editor.setGiftName(root.modelData, text)
+            onTextChanged: root.editor.setGiftName(root.modelData, text)
         }
         TextArea {
             objectName: "giftDescriptionEditor"

@@ -95,7 +95,7 @@ ScrollView {
                 Layout.fillWidth: true
                 placeholderText: "退券原因"
                 text: panelModel.reason
-                onTextEdited: panelModel.reason = text
+                onTextChanged: panelModel.reason = text
             }
             StorybookText {
                 visible: panelModel.orderRows.length === 0

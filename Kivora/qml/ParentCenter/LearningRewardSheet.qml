@@ -68,7 +68,7 @@ Popup {
                         Layout.fillWidth: true
                         Accessible.name: "家庭时区"
                         text: root.editor ? root.editor.zone : ""
-                        onTextEdited: root.editor.zone = text
+                        onTextChanged: if (root.editor) root.editor.zone = text
                     }
                 }
                 Repeater {

@@ -172,7 +172,7 @@ ColumnLayout {
         placeholderText: "网站名称"
         Accessible.name: "网站名称"
         text: root.editor.siteName
-        onTextEdited: root.editor.siteName = text
+        onTextChanged: root.editor.siteName = text
     }
     TextField {
         Layout.fillWidth: true
@@ -180,7 +180,7 @@ ColumnLayout {
         Accessible.name: "HTTPS 网址"
         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
         text: root.editor.address
-        onTextEdited: root.editor.address = text
+        onTextChanged: root.editor.address = text
     }
     Button {
         id: moreToggle
@@ -194,7 +194,7 @@ ColumnLayout {
         placeholderText: "允许的路径前缀（可选）"
         Accessible.name: "允许的路径前缀（可选）"
         text: root.editor.pathPrefix
-        onTextEdited: root.editor.pathPrefix = text
+        onTextChanged: root.editor.pathPrefix = text
     }
     TextField {
         visible: moreToggle.checked
@@ -202,7 +202,7 @@ ColumnLayout {
         placeholderText: "额外允许的域名，用逗号分隔"
         Accessible.name: "额外允许的域名，用逗号分隔"
         text: root.editor.extraHosts
-        onTextEdited: root.editor.extraHosts = text
+        onTextChanged: root.editor.extraHosts = text
     }
     Button {
         text: "加入网站"

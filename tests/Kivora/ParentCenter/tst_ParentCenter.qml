@@ -121,8 +121,15 @@ Item {
             editor.addGift()
             // The new gift's form opens by itself.
             tryVerify(() => findChild(sheet.contentItem, "giftForm") !== null)
-            verify(findChild(sheet.contentItem, "giftForm").expanded)
-            editor.setGiftName(editor.giftIDs[0], "拼图")
+            const form = findChild(sheet.contentItem, "giftForm")
+            verify(form.expanded)
+            // Typing the name retitles the gift's group.
+            findChild(form, "giftNameField").text = "拼图"
+            compare(editor.giftRow(editor.giftIDs[0]).name, "拼图")
+            compare(form.gift.title, "拼图")
+            findChild(form, "giftPictureDialog").open()
+            wait(300)
+            findChild(form, "giftPictureDialog").close()
             editor.starPrice = 3
             editor.submit()
             compare(editor.problem, "")
