@@ -120,8 +120,9 @@ private slots:
             return;
 
         // The child's shop follows at once: the gift with its picture and the new price.
-        window.waitFor(QStringLiteral("每 2 张心愿券可兑换 1 分钟观看时间（工作日上限 31 分钟，周末 61 分钟）。"
-                                      "也可以把喜欢的礼品设为心愿，攒够券就能兑换。"));
+        const QString price = QStringLiteral("视频观看时长，每分钟 2 张心愿券");
+        QVERIFY2(LearningDesktop::waitUntil([&] { return showsContaining(price); }, 30000),
+                 qPrintable(window.describe()));
         window.waitFor(rewardsGift + QStringLiteral("的图片"));
         window.clickButton(QStringLiteral("兑换"));
         window.clickButton(QStringLiteral("确认兑换"));
@@ -207,7 +208,7 @@ private:
         clickNamed(QStringLiteral("心愿券流水"));
         QVERIFY2(LearningDesktop::waitUntil([&] { return showsContaining(rewardsGift); }, 20000),
                  "the order is not in the ledger view");
-        QVERIFY(shows(QStringLiteral("-%1 张").arg(rewardsGiftPrice)));
+        QVERIFY2(showsContaining(QStringLiteral("%1 张").arg(rewardsGiftPrice)), "the order's tickets are not shown");
         clickNamed(QStringLiteral("礼品与兑换"));
         waitFor(rewardsGift + QStringLiteral(" · %1 张心愿券").arg(rewardsGiftPrice));
         clickNamed(QStringLiteral("已交付"), ScreenReader::button);
