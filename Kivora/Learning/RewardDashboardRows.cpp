@@ -1,6 +1,7 @@
 #include "Kivora/Learning/RewardDashboardRows.h"
 
 #include "KivoraCore/Foundation/ChineseDateFormat.h"
+#include "KivoraCore/Foundation/DurationText.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -85,12 +86,7 @@ const QList<qint64> &minuteChoices()
 
 QString duration(qint64 seconds)
 {
-    const qint64 magnitude = seconds < 0 ? -seconds : seconds;
-    return QStringLiteral("%1%2:%3:%4")
-        .arg(seconds < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 3600)
-        .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+    return DurationText::clock(seconds);
 }
 
 QString signedNumber(qint64 value)

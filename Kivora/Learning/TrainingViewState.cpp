@@ -65,6 +65,10 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent, Mac
         scheduleDayChange();
     });
     connect(&m_session, &ChildSession::damagedWalletsChanged, this, &TrainingViewState::walletRepairsChanged);
+    connect(&m_session, &ChildSession::walletChanged, this, [this](const QUuid &profileID) {
+        if (m_model && m_session.selected() == profileID)
+            m_model->refreshRewards();
+    });
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::applyLearningSettings);
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::childAvatarChanged);
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::announceProfileDetails);

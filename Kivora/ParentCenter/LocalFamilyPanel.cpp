@@ -1,12 +1,17 @@
 #include "Kivora/ParentCenter/LocalFamilyPanel.h"
 
 #include "Kivora/RewardPlayer/RewardPlayer.h"
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Foundation/ChineseDateFormat.h"
+#include "KivoraCore/Foundation/DurationText.h"
+#include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraCore/Wallet/WalletTotals.h"
 
+#include <QTimeZone>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -32,12 +37,20 @@ LocalFamilyPanel::LocalFamilyPanel(QObject *parent)
 }
 
 LocalFamilyPanel::LocalFamilyPanel(ChildSession &session, QObject *parent)
+    : LocalFamilyPanel(session, MacActivityLog::shared(), parent)
+{
+}
+
+LocalFamilyPanel::LocalFamilyPanel(ChildSession &session, MacActivityLog &journal, QObject *parent)
     : QObject(parent)
     , m_session(session)
+    , m_journal(journal)
 {
     connect(&m_session, &ChildSession::profilesChanged, this, &LocalFamilyPanel::profileChanged);
     m_dayTurn.setSingleShot(true);
     connect(&m_dayTurn, &QTimer::timeout, this, &LocalFamilyPanel::reload);
+    m_freeVideoWatch.setInterval(std::chrono::seconds(5));
+    connect(&m_freeVideoWatch, &QTimer::timeout, this, &LocalFamilyPanel::readFreeVideoUsage);
 }
 
 QString LocalFamilyPanel::profileIDText() const
@@ -52,6 +65,9 @@ void LocalFamilyPanel::setProfileIDText(const QString &id)
         return;
     m_profileID = profileID;
     m_report.reset();
+    // The catalogue sheet follows the chosen child: its usage is read for the new one.
+    if (m_catalogEditor && m_catalogEditor->page() == RewardCatalogEditor::Page::Gifts)
+        readFreeVideoUsage();
     emit profileChanged();
     emit walletChanged();
     reload();
@@ -146,6 +162,66 @@ bool LocalFamilyPanel::canBook() const
     return m_amount != 0 && !withoutSpaces(m_reason).isEmpty();
 }
 
+bool LocalFamilyPanel::canRefund() const
+{
+    return !m_reason.trimmed().isEmpty();
+}
+
+QString LocalFamilyPanel::viewingLine() const
+{
+    if (!m_report)
+        return {};
+    const WalletTotals totals(m_report->events, today());
+    return QStringLiteral("累计已兑换 ") + DurationText::clock(totals.redeemedSeconds) + QStringLiteral(" · 剩余待用 ")
+        + DurationText::clock(totals.seconds);
+}
+
+QString LocalFamilyPanel::watchableLine() const
+{
+    if (!m_report)
+        return {};
+    const Date now = Date::now();
+    // This computer keeps no library videos of its own yet: only the allowed sites count.
+    const bool blocked = WalletEvent::viewingBlockReason(m_report->events, m_rules, false, now).has_value();
+    const qint64 watchable = blocked ? 0 : WalletTotals(m_report->events, today()).watchableSeconds(m_rules, now);
+    return QStringLiteral("当前可看 ") + DurationText::clock(watchable);
+}
+
+QString LocalFamilyPanel::catalogNote() const
+{
+    if (!m_report)
+        return {};
+    for (auto entry = m_report->events.crbegin(); entry != m_report->events.crend(); ++entry) {
+        if (entry->kind == WalletEvent::Kind::catalog)
+            return entry->displayNote();
+    }
+    return {};
+}
+
+QVariantList LocalFamilyPanel::orderRows() const
+{
+    QVariantList rows;
+    if (!m_report)
+        return rows;
+    for (const GiftOrder &order : m_report->orders) {
+        const bool pending = order.status == GiftOrder::Status::pending;
+        const QString status = pending ? QStringLiteral("已兑换 · 待交付")
+            : order.status == GiftOrder::Status::delivered ? QStringLiteral("已交付")
+                                                           : QStringLiteral("已退券");
+        rows.append(QVariantMap{
+            {QStringLiteral("orderID"), order.id.toString(QUuid::WithoutBraces).toUpper()},
+            {QStringLiteral("title"), order.gift.name + QStringLiteral(" · %1 张心愿券").arg(order.gift.price)},
+            {QStringLiteral("statusLine"),
+             chineseFormatted(order.date, DateStyle::Abbreviated, TimeStyle::Shortened, QTimeZone::systemTimeZone())
+                 + QStringLiteral(" · ") + status},
+            {QStringLiteral("details"), order.gift.details.value_or(QString())},
+            {QStringLiteral("message"), order.message},
+            {QStringLiteral("pending"), pending},
+        });
+    }
+    return rows;
+}
+
 void LocalFamilyPanel::reload()
 {
     perform(nullptr);
@@ -183,8 +259,127 @@ void LocalFamilyPanel::endViewing()
 
 void LocalFamilyPanel::handOver(const QString &orderID)
 {
+    settle(orderID, std::nullopt);
+}
+
+void LocalFamilyPanel::refund(const QString &orderID)
+{
+    settle(orderID, m_reason);
+}
+
+void LocalFamilyPanel::settle(const QString &orderID, const std::optional<QString> &refundReason)
+{
     const QUuid order(orderID);
-    perform([order](TrainingStore &store) { store.settleGiftOrder(order, std::nullopt, Date::now()); });
+    perform([order, refundReason](TrainingStore &store) { store.settleGiftOrder(order, refundReason, Date::now()); });
+}
+
+template <typename Editor>
+void LocalFamilyPanel::replaceEditor(Editor *&slot, Editor *editor)
+{
+    // The sheet may still be drawing the old editor: it goes once control returns.
+    if (slot)
+        slot->deleteLater();
+    slot = editor;
+}
+
+void LocalFamilyPanel::openLearningEditor()
+{
+    const ChildProfile *profile = selectedProfile();
+    if (!profile)
+        return;
+    const ChildProfile opened = *profile;
+    auto *editor = new LearningRewardEditor(
+        opened.name, m_rules.learningSettings(),
+        [this, opened](const LearningRewardSettings &settings, const LearningRewardSettings &baseline) {
+            saveLearningRewards(settings, baseline, opened);
+        },
+        this);
+    connect(editor, &LearningRewardEditor::saved, this, &LocalFamilyPanel::closeLearningEditor);
+    replaceEditor(m_learningEditor, editor);
+    emit learningEditorChanged();
+}
+
+void LocalFamilyPanel::closeLearningEditor()
+{
+    if (!m_learningEditor)
+        return;
+    replaceEditor<LearningRewardEditor>(m_learningEditor, nullptr);
+    emit learningEditorChanged();
+}
+
+void LocalFamilyPanel::openCatalogEditor(RewardCatalogEditor::Page page)
+{
+    if (!selectedProfile())
+        return;
+    const QUuid profileID = m_profileID;
+    auto *editor = new RewardCatalogEditor(
+        m_rules.catalog(), page, std::nullopt,
+        [this, profileID](const RewardCatalogEdit &edit) { saveCatalog(edit, profileID); }, this);
+    connect(editor, &RewardCatalogEditor::saved, this, &LocalFamilyPanel::closeCatalogEditor);
+    replaceEditor(m_catalogEditor, editor);
+    m_freeVideoWatch.stop();
+    if (page == RewardCatalogEditor::Page::Gifts) {
+        readFreeVideoUsage();
+        m_freeVideoWatch.start();
+    }
+    emit catalogEditorChanged();
+}
+
+void LocalFamilyPanel::closeCatalogEditor()
+{
+    if (!m_catalogEditor)
+        return;
+    m_freeVideoWatch.stop();
+    replaceEditor<RewardCatalogEditor>(m_catalogEditor, nullptr);
+    emit catalogEditorChanged();
+}
+
+void LocalFamilyPanel::readFreeVideoUsage()
+{
+    ChildProfiles *catalog = m_session.catalog();
+    if (!m_catalogEditor || !catalog || !selectedProfile())
+        return;
+    try {
+        const std::shared_ptr<TrainingStore> store = catalog->store(m_profileID);
+        const RewardRules rules = store->appliedRules();
+        m_catalogEditor->setUsage(store->freeVideoUsage(rules, Date::now()));
+    } catch (const std::exception &) {
+        // The editor shows no figures; the next read tries again.
+        m_catalogEditor->setUsage(std::nullopt);
+    }
+}
+
+void LocalFamilyPanel::saveLearningRewards(const LearningRewardSettings &settings,
+                                           const LearningRewardSettings &baseline, const ChildProfile &opened)
+{
+    const QString changed = QStringLiteral("孩子档案已经变化。");
+    ChildProfiles *catalog = m_session.catalog();
+    if (!catalog)
+        throw PairingFailure(changed);
+    const auto stored = std::find_if(catalog->profiles().cbegin(), catalog->profiles().cend(),
+                                     [&](const ChildProfile &profile) { return profile.id == opened.id; });
+    if (stored == catalog->profiles().cend() || !stored->available || stored->family != opened.family
+        || stored->generation != opened.generation)
+        throw PairingFailure(changed);
+    const ChildProfile profile = *stored;
+    catalog->store(profile.id)->saveLearningEdit(baseline, settings);
+    // A journal that cannot be written reports itself; the rules are stored all the same.
+    m_journal.record(QStringLiteral("家长"), QStringLiteral("调整学习奖励规则"), QString(), &profile,
+                     ActivityModule::management);
+    reload();
+    m_session.announceWalletChange(profile.id);
+}
+
+void LocalFamilyPanel::saveCatalog(const RewardCatalogEdit &edit, const QUuid &profileID)
+{
+    const auto found = std::find_if(m_session.profiles().cbegin(), m_session.profiles().cend(),
+                                    [&](const ChildProfile &profile) { return profile.id == profileID; });
+    ChildProfiles *catalog = m_session.catalog();
+    if (found == m_session.profiles().cend() || !found->available || !catalog)
+        throw PairingFailure(QStringLiteral("孩子档案已经变化。"));
+    catalog->store(profileID)->saveCatalogEdit(edit);
+    reload();
+    m_session.announceWalletChange(profileID);
 }
 
 bool LocalFamilyPanel::perform(const StoreOperation &operation)
@@ -198,6 +393,8 @@ bool LocalFamilyPanel::perform(const StoreOperation &operation)
         if (operation)
             operation(*store);
         done = true;
+        if (operation)
+            m_session.announceWalletChange(m_profileID);
         readWallet(*store);
         setMessage(QString());
     } catch (const WalletIntegrityFailure &failure) {

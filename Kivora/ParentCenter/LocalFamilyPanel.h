@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivora/ParentCenter/LearningRewardEditor.h"
+#include "Kivora/ParentCenter/RewardCatalogEditor.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/RewardRules.h"
 
@@ -18,13 +20,16 @@
 namespace kivora {
 
 class ChildSession;
+class MacActivityLog;
 class TrainingStore;
 struct ChildProfile;
 
-/// The parent's direct hand on one child's wallet on this computer, as the emergency
-/// section shows it: today's rules and ledger, a local reward or deduction, a pause of
+/// The parent's direct hand on one child's wallet on this computer, in two modes. The
+/// emergency section shows today's rules and ledger, a local reward or deduction, a pause of
 /// viewing for today or until further notice, ending the current viewing, and handing over
-/// waiting gift orders. Every change is booked by the wallet in the child's training
+/// waiting gift orders. The gifts section ("礼品与兑换") opens the learning reward editor and
+/// the catalogue editor, shows the viewing time bought and left and lists the gift orders
+/// with hand-over and refund. Every change is made by the wallet in the child's training
 /// database; a pause or end for the signed-in child also stops the viewing at once. GUI
 /// thread only.
 class LocalFamilyPanel : public QObject {
@@ -46,6 +51,20 @@ class LocalFamilyPanel : public QObject {
     Q_PROPERTY(QString reason READ reason WRITE setReason NOTIFY reasonChanged)
     Q_PROPERTY(bool canBook READ canBook NOTIFY bookableChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    // The gifts mode.
+    /// "累计已兑换 0:30:00 · 剩余待用 0:10:00".
+    Q_PROPERTY(QString viewingLine READ viewingLine NOTIFY walletChanged)
+    /// "当前可看 0:10:00".
+    Q_PROPERTY(QString watchableLine READ watchableLine NOTIFY walletChanged)
+    /// The note of the latest catalogue entry of the ledger; empty when there is none.
+    Q_PROPERTY(QString catalogNote READ catalogNote NOTIFY walletChanged)
+    /// Every gift order in report order: {orderID, title, statusLine, details, message, pending}.
+    Q_PROPERTY(QVariantList orderRows READ orderRows NOTIFY walletChanged)
+    Q_PROPERTY(bool canRefund READ canRefund NOTIFY bookableChanged)
+    /// The open learning reward editor, or null.
+    Q_PROPERTY(kivora::LearningRewardEditor *learningEditor READ learningEditor NOTIFY learningEditorChanged)
+    /// The open catalogue editor, or null.
+    Q_PROPERTY(kivora::RewardCatalogEditor *catalogEditor READ catalogEditor NOTIFY catalogEditorChanged)
 
 public:
     /// The stepper's bounds.
@@ -55,6 +74,9 @@ public:
     explicit LocalFamilyPanel(QObject *parent = nullptr);
     /// A panel over `session`, which must outlive it.
     explicit LocalFamilyPanel(ChildSession &session, QObject *parent = nullptr);
+    /// A panel over `session` that journals learning rule changes in `journal`; both must
+    /// outlive it.
+    LocalFamilyPanel(ChildSession &session, MacActivityLog &journal, QObject *parent = nullptr);
 
     QString profileIDText() const;
     void setProfileIDText(const QString &id);
@@ -74,6 +96,13 @@ public:
     void setReason(const QString &reason);
     bool canBook() const;
     QString message() const { return m_message; }
+    QString viewingLine() const;
+    QString watchableLine() const;
+    QString catalogNote() const;
+    QVariantList orderRows() const;
+    bool canRefund() const;
+    LearningRewardEditor *learningEditor() const { return m_learningEditor; }
+    RewardCatalogEditor *catalogEditor() const { return m_catalogEditor; }
 
     /// Reads the chosen child's wallet report and rules again.
     Q_INVOKABLE void reload();
@@ -87,6 +116,26 @@ public:
     Q_INVOKABLE void endViewing();
     /// "当面交付 <gift>" of the waiting order `orderID`.
     Q_INVOKABLE void handOver(const QString &orderID);
+    /// "退回全部心愿券" of the waiting order `orderID`, with `reason` as typed.
+    Q_INVOKABLE void refund(const QString &orderID);
+
+    /// "学习奖励规则": opens the learning reward editor on the rules in force.
+    Q_INVOKABLE void openLearningEditor();
+    Q_INVOKABLE void closeLearningEditor();
+    /// "管理礼品与观看设置" (gifts page) or "小游戏奖励" (games page): opens the catalogue
+    /// editor on the catalogue as last read; the gifts page reads today's free-video use at
+    /// once and every 5 seconds while it is open.
+    Q_INVOKABLE void openCatalogEditor(kivora::RewardCatalogEditor::Page page);
+    Q_INVOKABLE void closeCatalogEditor();
+
+    /// The learning editor's save for the child `opened` as it was when the editor opened:
+    /// refused with "孩子档案已经变化。" when the stored profile is gone, unavailable or
+    /// relinked; else stored by the wallet, journalled "调整学习奖励规则" and read again.
+    void saveLearningRewards(const LearningRewardSettings &settings, const LearningRewardSettings &baseline,
+                             const ChildProfile &opened);
+    /// The catalogue editor's save for the child `profileID`: refused with "孩子档案已经变化。"
+    /// when that child is gone or unavailable; else merged by the wallet and read again.
+    void saveCatalog(const RewardCatalogEdit &edit, const QUuid &profileID);
 
 signals:
     void profileChanged();
@@ -97,6 +146,8 @@ signals:
     void messageChanged();
     /// The signed-in child's viewing was stopped with `message`.
     void viewingStopped(const QString &message);
+    void learningEditorChanged();
+    void catalogEditorChanged();
 
 private:
     using StoreOperation = std::function<void(TrainingStore &)>;
@@ -115,8 +166,16 @@ private:
     /// Stops the viewing when the chosen child is the one signed in.
     void stopViewing(const QString &message);
     void setMessage(const QString &message);
+    /// Settles the order `orderID`: handed over without a reason, refunded with one.
+    void settle(const QString &orderID, const std::optional<QString> &refundReason);
+    /// Reads today's free-video use of the chosen child into the open catalogue editor.
+    void readFreeVideoUsage();
+    /// Replaces an open editor (deleted later) by `editor`.
+    template <typename Editor>
+    void replaceEditor(Editor *&slot, Editor *editor);
 
     ChildSession &m_session;
+    MacActivityLog &m_journal;
     QUuid m_profileID;
     std::optional<RewardReport> m_report;
     RewardRules m_rules;
@@ -124,6 +183,9 @@ private:
     QString m_reason;
     QString m_message;
     QTimer m_dayTurn;
+    LearningRewardEditor *m_learningEditor = nullptr;
+    RewardCatalogEditor *m_catalogEditor = nullptr;
+    QTimer m_freeVideoWatch;
 };
 
 } // namespace kivora

@@ -1,5 +1,6 @@
 #include "KivoraCore/Activity/VideoWatch.h"
 
+#include "KivoraCore/Foundation/DurationText.h"
 #include "KivoraCore/Foundation/JsonEnumCase.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
@@ -8,16 +9,7 @@ namespace kivora {
 
 QString VideoWatch::activityTitle() const
 {
-    const qint64 hours = seconds / 3600;
-    const qint64 minutes = seconds % 3600 / 60;
-    const qint64 rest = seconds % 60;
-    QString watched;
-    if (hours != 0)
-        watched += QStringLiteral("%1小时").arg(hours);
-    if (minutes != 0)
-        watched += QStringLiteral("%1分钟").arg(minutes);
-    if (rest != 0 || watched.isEmpty())
-        watched += QStringLiteral("%1秒").arg(rest);
+    const QString watched = DurationText::wide(seconds);
     // Web-site viewing is paid with reward minutes like a reward video.
     const QString kind = source == Source::free ? QStringLiteral("免费视频") : QStringLiteral("奖励视频");
     return kind + QStringLiteral(" · 观看 ") + watched;

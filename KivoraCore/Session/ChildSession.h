@@ -107,6 +107,10 @@ public:
     /// (ChildSessionRepair.cpp)
     void repairWallet(const QUuid &profileID);
 
+    /// Tells the views of `profileID`'s wallet that a parent changed it on this computer, so
+    /// that the child's shop shows the new gifts, prices and orders at once.
+    void announceWalletChange(const QUuid &profileID) { emit walletChanged(profileID); }
+
     void setError(const std::optional<QString> &error);
     void setSelected(const std::optional<QUuid> &selected);
     void setPending(const QList<MacAssignment> &pending);
@@ -124,6 +128,8 @@ signals:
     void errorChanged();
     void reportedChanged();
     void startProblemChanged();
+    /// A parent changed the wallet or the reward rules of `profileID` on this computer.
+    void walletChanged(const QUuid &profileID);
     /// The selection moved away from `previous`: its board-game tables must stop. Emitted
     /// first of the selection change's signals.
     void boardTablesShouldStop(const QUuid &previous);

@@ -199,6 +199,13 @@ void XWindowProbe::resize(uint32_t window, QSize size)
     xcb_flush(m_connection);
 }
 
+void XWindowProbe::move(uint32_t window, QPoint position)
+{
+    const uint32_t values[] = {uint32_t(position.x()), uint32_t(position.y())};
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(m_connection);
+}
+
 QImage XWindowProbe::grab(uint32_t window)
 {
     const QSize extent = size(window);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,8 @@ public:
     void takeFocus();
     /// Resizes the window as a window manager would (there is none under Xvfb).
     void resize(uint32_t window, QSize size);
+    /// Moves the window's top left corner to `position` on the screen, as a window manager would.
+    void move(uint32_t window, QPoint position);
     /// What the window shows now, as a 24-bit display draws it; null on failure.
     QImage grab(uint32_t window);
 

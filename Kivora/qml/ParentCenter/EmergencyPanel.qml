@@ -26,37 +26,10 @@ ScrollView {
         width: Math.max(0, Math.min(640, root.availableWidth - 48))
         spacing: 10
 
-        StorybookText {
-            text: "本地应急家长面板"
-            font.pixelSize: 20
-            font.bold: true
-            color: root.kivoraPalette.inkPrimary
-        }
-
-        RowLayout {
-            spacing: 10
-            StorybookText {
-                text: "孩子"
-                color: root.kivoraPalette.inkPrimary
-            }
-            MenuPicker {
-                id: childPicker
-                objectName: "panelChildPicker"
-                Accessible.name: "孩子"
-                Layout.preferredWidth: 240
-                // "选择档案" stands for no child.
-                model: [ "选择档案" ].concat(root.centre.availableChildNames)
-                currentIndex: root.centre.availableChildIDs.indexOf(root.centre.selectedChild) + 1
-                onActivated: index => root.centre.selectedChild
-                             = index === 0 ? "" : root.centre.availableChildIDs[index - 1]
-            }
-        }
-
-        Button {
-            objectName: "openLedgerButton"
-            visible: panelModel.hasProfile
-            text: "查看心愿券流水"
-            onClicked: root.centre.openLedger()
+        PanelHead {
+            centre: root.centre
+            panel: panelModel
+            title: "本地应急家长面板"
         }
 
         ColumnLayout {

@@ -105,6 +105,7 @@ Item {
                     switch (centreState.currentSection) {
                     case ParentManagementSection.Profiles: return profilesPage
                     case ParentManagementSection.Brief: return briefPage
+                    case ParentManagementSection.Rewards: return giftsPage
                     case ParentManagementSection.Ledger: return ledgerPage
                     case ParentManagementSection.Emergency: return emergencyPage
                     case ParentManagementSection.Activity: return activityPage
@@ -141,6 +142,13 @@ Item {
             pageComponent: LedgerPage {
                 centre: centreState
             }
+        }
+    }
+
+    Component {
+        id: giftsPage
+        GiftsPanel {
+            centre: centreState
         }
     }
 

@@ -50,7 +50,7 @@ Item {
 
         function test_sidebarListsTheSectionsWithPages() {
             const centre = makeCentre()
-            for (const title of ["孩子档案与学习", "学习简报", "心愿券流水", "应急控制", "操作日志", "安全与系统", "关于"])
+            for (const title of ["孩子档案与学习", "学习简报", "礼品与兑换", "心愿券流水", "应急控制", "操作日志", "安全与系统", "关于"])
                 verify(row(centre, title), title)
             for (const title of ["AI 设置", "数据同步"])
                 verify(!row(centre, title), title)
@@ -115,6 +115,51 @@ Item {
             compare(findChild(page.item, "briefTrend").visible, true)
             verify(findChild(page.item, "briefPeriod").text.indexOf(" – ") > 0)
             compare(findChild(page.item, "briefVocabulary").text, "新学 0 词 · 隔日巩固 0 词")
+        }
+
+        // The gifts section opens both editors as sheets; a save closes its sheet and the
+        // panel shows the rules as stored.
+        function test_giftsSectionOpensTheRewardEditors() {
+            const centre = makeCentre()
+            mouseClick(row(centre, "礼品与兑换"))
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => page.item && page.item.panel && page.item.panel.hasReport)
+            const panel = page.item.panel
+            compare(panel.watchableLine.startsWith("当前可看 "), true)
+
+            panel.openCatalogEditor(RewardCatalogEditor.Gifts)
+            const sheet = findChild(page.item, "rewardCatalogSheet")
+            tryCompare(sheet, "opened", true)
+            const editor = panel.catalogEditor
+            compare(editor.title, "礼品与观看设置")
+            editor.addGift()
+            // The new gift's form opens by itself.
+            tryVerify(() => findChild(sheet.contentItem, "giftForm") !== null)
+            const form = findChild(sheet.contentItem, "giftForm")
+            verify(form.expanded)
+            // Typing the name retitles the gift's group.
+            findChild(form, "giftNameField").text = "拼图"
+            compare(editor.giftRow(editor.giftIDs[0]).name, "拼图")
+            compare(form.gift.title, "拼图")
+            findChild(form, "giftPictureDialog").open()
+            wait(300)
+            findChild(form, "giftPictureDialog").close()
+            editor.starPrice = 3
+            editor.submit()
+            compare(editor.problem, "")
+            tryCompare(sheet, "visible", false)
+            compare(panel.catalogEditor, null)
+
+            panel.openLearningEditor()
+            const learning = findChild(page.item, "learningRewardSheet")
+            tryCompare(learning, "opened", true)
+            panel.learningEditor.zone = "Nowhere/Land"
+            panel.learningEditor.save()
+            compare(findChild(learning, "learningEditorError").text,
+                    "请检查家庭时区、观看时段、站点、心愿券张数和礼品库存。")
+            verify(learning.visible)
+            learning.close()
+            tryCompare(panel, "learningEditor", null)
         }
 
         // The picker over a child's page names the child whose page it shows.
