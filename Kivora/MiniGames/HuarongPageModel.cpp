@@ -2,6 +2,7 @@
 
 #include "Kivora/MiniGames/BoardKeys.h"
 #include "Kivora/MiniGames/GameTicketText.h"
+#include "Kivora/MiniGames/LevelChoice.h"
 #include "KivoraCore/Training/TrainingStore.h"
 
 #include <cmath>
@@ -35,14 +36,7 @@ QString HuarongPageModel::gameID() const
 
 QVariantList HuarongPageModel::levels() const
 {
-    QVariantList list;
-    if (!m_game)
-        return list;
-    for (const HuarongLevel &level : HuarongLevel::all()) {
-        if (level.difficulty == m_game->level.difficulty)
-            list.append(QVariantMap{{"id", level.id()}, {"title", level.title()}});
-    }
-    return list;
+    return m_game ? LevelChoice::options(HuarongLevel::all(), m_game->level.difficulty) : QVariantList();
 }
 
 QVariantList HuarongPageModel::pieces() const
@@ -76,23 +70,12 @@ QString HuarongPageModel::hint() const
 
 std::optional<HuarongLevel> HuarongPageModel::nextLevel() const
 {
-    if (!m_game)
-        return std::nullopt;
-    const QList<HuarongLevel> &all = HuarongLevel::all();
-    const qsizetype index = all.indexOf(m_game->level);
-    if (index < 0 || index + 1 >= all.size())
-        return std::nullopt;
-    return all.at(index + 1);
+    return m_game ? LevelChoice::after(HuarongLevel::all(), m_game->level) : std::nullopt;
 }
 
 QString HuarongPageModel::nextLevelLabel() const
 {
-    const auto next = nextLevel();
-    if (!next)
-        return {};
-    if (next->difficulty == m_game->level.difficulty)
-        return QStringLiteral("下一关");
-    return QStringLiteral("挑战") + difficultyLabel(next->difficulty) + QStringLiteral("难度");
+    return m_game ? LevelChoice::nextLabel(m_game->level, nextLevel()) : QString();
 }
 
 QString HuarongPageModel::selectedName() const
@@ -149,16 +132,10 @@ void HuarongPageModel::dragEnded(int piece, double dx, double dy, double cell)
 
 void HuarongPageModel::load(const QString &levelID)
 {
-    if (levelID.isEmpty()) {
+    if (levelID.isEmpty())
         load(std::optional<HuarongLevel>());
-        return;
-    }
-    for (const HuarongLevel &level : HuarongLevel::all()) {
-        if (level.id() == levelID) {
-            load(std::optional<HuarongLevel>(level));
-            return;
-        }
-    }
+    else if (const auto level = LevelChoice::withID(HuarongLevel::all(), levelID))
+        load(level);
 }
 
 void HuarongPageModel::load(const std::optional<HuarongLevel> &level)
@@ -226,12 +203,8 @@ void HuarongPageModel::chooseDifficulty(int difficulty)
 {
     if (!m_game || difficulty == int(m_game->level.difficulty))
         return;
-    for (const HuarongLevel &level : HuarongLevel::all()) {
-        if (int(level.difficulty) == difficulty) {
-            load(std::optional<HuarongLevel>(level));
-            return;
-        }
-    }
+    if (const auto first = LevelChoice::firstOf(HuarongLevel::all(), difficulty))
+        load(first);
 }
 
 void HuarongPageModel::chooseLevel(const QString &levelID)

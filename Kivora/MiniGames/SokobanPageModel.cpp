@@ -2,6 +2,7 @@
 
 #include "Kivora/MiniGames/BoardKeys.h"
 #include "Kivora/MiniGames/GameTicketText.h"
+#include "Kivora/MiniGames/LevelChoice.h"
 #include "KivoraCore/Training/TrainingStore.h"
 
 namespace kivora {
@@ -15,14 +16,7 @@ QString SokobanPageModel::gameID() const
 
 QVariantList SokobanPageModel::levels() const
 {
-    QVariantList list;
-    if (!m_game)
-        return list;
-    for (const SokobanLevel &level : SokobanLevel::all()) {
-        if (level.difficulty == m_game->level.difficulty)
-            list.append(QVariantMap{{"id", level.id()}, {"title", level.title()}});
-    }
-    return list;
+    return m_game ? LevelChoice::options(SokobanLevel::all(), m_game->level.difficulty) : QVariantList();
 }
 
 QVariantMap SokobanPageModel::prizeValue() const
@@ -32,23 +26,12 @@ QVariantMap SokobanPageModel::prizeValue() const
 
 std::optional<SokobanLevel> SokobanPageModel::nextLevel() const
 {
-    if (!m_game)
-        return std::nullopt;
-    const QList<SokobanLevel> &all = SokobanLevel::all();
-    const qsizetype index = all.indexOf(m_game->level);
-    if (index < 0 || index + 1 >= all.size())
-        return std::nullopt;
-    return all.at(index + 1);
+    return m_game ? LevelChoice::after(SokobanLevel::all(), m_game->level) : std::nullopt;
 }
 
 QString SokobanPageModel::nextLevelLabel() const
 {
-    const auto next = nextLevel();
-    if (!next)
-        return {};
-    if (next->difficulty == m_game->level.difficulty)
-        return QStringLiteral("下一关");
-    return QStringLiteral("挑战") + difficultyLabel(next->difficulty) + QStringLiteral("难度");
+    return m_game ? LevelChoice::nextLabel(m_game->level, nextLevel()) : QString();
 }
 
 void SokobanPageModel::setConfirmRestart(bool shown)
@@ -89,16 +72,10 @@ QStringList SokobanPageModel::rowDescriptions() const
 
 void SokobanPageModel::load(const QString &levelID)
 {
-    if (levelID.isEmpty()) {
+    if (levelID.isEmpty())
         load(std::optional<SokobanLevel>());
-        return;
-    }
-    for (const SokobanLevel &level : SokobanLevel::all()) {
-        if (level.id() == levelID) {
-            load(std::optional<SokobanLevel>(level));
-            return;
-        }
-    }
+    else if (const auto level = LevelChoice::withID(SokobanLevel::all(), levelID))
+        load(level);
 }
 
 void SokobanPageModel::load(const std::optional<SokobanLevel> &level)
@@ -152,12 +129,8 @@ void SokobanPageModel::chooseDifficulty(int difficulty)
 {
     if (!m_game || difficulty == int(m_game->level.difficulty))
         return;
-    for (const SokobanLevel &level : SokobanLevel::all()) {
-        if (int(level.difficulty) == difficulty) {
-            load(std::optional<SokobanLevel>(level));
-            return;
-        }
-    }
+    if (const auto first = LevelChoice::firstOf(SokobanLevel::all(), difficulty))
+        load(first);
 }
 
 void SokobanPageModel::chooseLevel(const QString &levelID)

@@ -25,13 +25,11 @@ Item {
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: title
-    Accessible.description: "在标签页打开"
+    // The badge is read before the hint while the game's table is open.
+    Accessible.description: tableOpen ? "已开桌，在标签页打开" : "在标签页打开"
     Accessible.onPressAction: root.clicked()
     Keys.onSpacePressed: root.clicked()
     Keys.onReturnPressed: root.clicked()
-
-    // The badge's text doubles as the card's value for assistive technology.
-    readonly property string accessibleValue: tableOpen ? "已开桌" : ""
 
     InteractiveCard {
         id: card

@@ -1,0 +1,110 @@
+import QtQuick
+import QtTest
+import Kivora.DesignSystem
+import Kivora.MiniGames
+
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    Component {
+        id: labelComponent
+        GameTicketLabel {
+            width: 300
+        }
+    }
+    Component {
+        id: confirmationComponent
+        GameRestartConfirmation {}
+    }
+    Component {
+        id: areaComponent
+        MiniGames {
+            anchors.fill: parent
+        }
+    }
+    Component {
+        id: tabsComponent
+        GameTabs {}
+    }
+
+    TestCase {
+        name: "SharedGamePieces"
+        when: windowShown
+
+        function test_ticketTint_data() {
+            return [
+                { tag: "offer", amount: 3, settled: false, tint: "brandGold", theme: "warmLight", fill: 0.11 },
+                { tag: "paid", amount: 5, settled: true, tint: "brandMint", theme: "warmLight", fill: 0.11 },
+                { tag: "nothing paid", amount: 0, settled: true, tint: "inkMuted", theme: "eyeCareGreen", fill: 0.11 },
+                { tag: "night offer", amount: 2, settled: false, tint: "brandGold", theme: "cozyNight", fill: 0.18 }
+            ]
+        }
+
+        function test_ticketTint(data) {
+            const palette = EnvironmentValues.paletteFor(data.theme)
+            const label = createTemporaryObject(labelComponent, root, {
+                kivoraPalette: palette, prize: { amount: data.amount, reason: "" },
+                settled: data.settled, accomplishment: "首次通关" })
+            verify(label)
+            compare(label.tint, palette[data.tint])
+            const fill = findChild(label, "ticketFill")
+            fuzzyCompare(fill.color.a, palette[data.tint].a * data.fill, 0.01)
+            fuzzyCompare(fill.border.color.a, palette[data.tint].a * 0.28, 0.01)
+            compare(findChild(label, "ticketSymbol").size, data.settled ? 20 : 16)
+            const expected = (data.settled ? "本局获得 " : "首次通关可得 ") + data.amount + " 张心愿券"
+            compare(label.plainText, expected)
+        }
+
+        function test_restartRunsOnceAndEscapeCancels() {
+            const sheet = createTemporaryObject(confirmationComponent, root, { title: "从头开始这一关？" })
+            let restarts = 0
+            sheet.restart.connect(() => restarts++)
+            sheet.open()
+            tryCompare(sheet, "opened", true)
+            verify(!findChild(sheet.contentItem, "restartMessage").visible)
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+            compare(restarts, 0)
+
+            sheet.open()
+            tryCompare(sheet, "opened", true)
+            mouseClick(findChild(sheet.contentItem, "restartConfirm"))
+            tryCompare(sheet, "visible", false)
+            compare(restarts, 1)
+        }
+
+        function test_onlyTheSelectedLayerShows() {
+            const tabs = createTemporaryObject(tabsComponent, root)
+            const area = createTemporaryObject(areaComponent, root, { tabs: tabs })
+            verify(area)
+            const shelf = findChild(area, "shelfLayer")
+            verify(shelf.visible)
+            verify(!findChild(area, "gameTabBar").visible)
+            compare(findChild(area, "gameGrid").children.length - 1, 15)
+
+            tabs.open("sudoku")
+            tabs.open("huarong")
+            const sudoku = findChild(area, "gameLayer_sudoku")
+            const huarong = findChild(area, "gameLayer_huarong")
+            verify(findChild(area, "gameTabBar").visible)
+            verify(huarong.visible && huarong.enabled && huarong.item.active)
+            verify(!sudoku.visible && !sudoku.enabled && !sudoku.item.active)
+            verify(!shelf.visible)
+            const sudokuPage = sudoku.item
+
+            // Switching keeps the hidden page alive.
+            tabs.showShelf()
+            verify(shelf.visible && !huarong.visible)
+            tabs.open("sudoku")
+            compare(sudoku.item, sudokuPage)
+            verify(sudoku.item.active)
+
+            tabs.close("sudoku")
+            tabs.close("huarong")
+            verify(shelf.visible)
+            verify(!findChild(area, "gameTabBar").visible)
+        }
+    }
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import QtTest
+import Kivora.MiniGames
+
+Item {
+    id: root
+    width: 400
+    height: 400
+
+    Component {
+        id: boardComponent
+        SudokuBoard {
+            width: 400
+            height: 400
+            displayScale: 1
+            cells: Array(81).fill(0)
+            clues: Array(81).fill(0)
+            repeated: Array(81).fill(false)
+        }
+    }
+
+    TestCase {
+        name: "SudokuBoard"
+        when: windowShown
+
+        function brightness(image, x, y) {
+            const c = image.pixel(x, y)
+            return c.r + c.g + c.b
+        }
+
+        // In 400 × 400 points at scale 1 the grid is 332 wide, moved 3.2 right and 6.8 down;
+        // the first thin rule stands 36 points into it, the first thick one (3 wide) at 109.
+        function test_rulesSitOnWholePixels() {
+            const board = createTemporaryObject(boardComponent, root)
+            verify(board)
+            compare(board.thin, 1)
+            compare(board.thick, 3)
+            waitForRendering(board)
+            const image = grabImage(board)
+            const left = (400 - 332) / 2 + 3.2
+            const top = (400 - 332) / 2 + 6.8
+            const y = Math.round(top + 18)
+            verify(brightness(image, Math.floor(left + 36), y) < brightness(image, Math.floor(left + 18), y) - 0.3,
+                   "the thin rule shows")
+            verify(brightness(image, Math.floor(left + 110), y) < brightness(image, Math.floor(left + 90), y) - 0.6,
+                   "the thick rule shows")
+        }
+
+        function test_selectionTintsItsRowColumnAndBox() {
+            const board = createTemporaryObject(boardComponent, root, { selected: 40 })
+            let related = 0
+            for (let index = 0; index < 81; ++index)
+                related += board.related(index) ? 1 : 0
+            compare(related, 21)
+            verify(board.related(36) && board.related(4) && board.related(30) && !board.related(0))
+        }
+    }
+}
