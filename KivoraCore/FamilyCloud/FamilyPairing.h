@@ -1,12 +1,17 @@
 #pragma once
 
+#include "KivoraCore/FamilyCloud/FamilyStatus.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
+#include "KivoraCore/FamilyCloud/ZoneRecordIndex.h"
+#include "KivoraCore/Household/Directory.h"
+#include "KivoraCore/Household/Household.h"
 #include "KivoraCore/Household/MacAssignment.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudShareParticipant.h"
 
 #include <QCoroTask>
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -15,6 +20,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace kivora {
@@ -35,6 +41,12 @@ class FamilyPairing : public QObject {
 public:
     /// A map from user record name to the permission a zone share gives them.
     using Allowed = QMap<QString, CloudShareParticipant::Permission>;
+
+    /// The household record as read, with its directory.
+    struct ConfirmedHousehold {
+        CloudRecord record;
+        Directory directory;
+    };
 
     FamilyPairing(CloudContainer &container, UserDefaults &defaults, QObject *parent = nullptr);
 
@@ -83,10 +95,29 @@ public:
     /// The one zone named `name` shared with this user, or none; PairingFailure
     /// "发现多个家庭邀请，请重新打开目标家庭的邀请。" when there are several.
     QCoro::Task<std::optional<CloudZoneID>> sharedZone(QString name);
+    /// This account's household: its own zone "KivoraParents" (made from the older family
+    /// of `status` when there is none yet), the household it joined as second parent, or
+    /// none. Children come in summary form and list order; a child record that cannot be
+    /// read is left out with a line in `problems`.
+    QCoro::Task<std::optional<Household>> household(std::optional<FamilyStatus> status = std::nullopt);
+    /// Every record of `type` in `zone`, fetched by the ids its zone index lists (child
+    /// records with their payload fields only). PairingFailure "共享区记录读取不完整。" when
+    /// an answer leaves an id out.
+    QCoro::Task<QList<CloudRecord>> records(QString type, CloudZoneID zone);
+    /// The household record and directory, when the household is still the one in its zone:
+    /// PairingFailure "家庭授权已变化，请刷新。" when the record is gone, "家庭已变化，请刷新。"
+    /// when it holds another household.
+    QCoro::Task<ConfirmedHousehold> confirmHousehold(Household household);
 
 private:
+    QCoro::Task<Household> assembleHousehold(CloudZoneID zone, Directory directory, QString account);
+    QCoro::Task<Directory> upgradeOlderFamily(FamilyStatus status, CloudZoneID zone);
+    ZoneRecordIndex &zoneIndex(const QString &account, const QString &type, const CloudZoneID &zone);
+
     CloudContainer &m_container;
     UserDefaults &m_defaults;
+    /// One index per account, zone and record type, kept for the object's life.
+    QHash<QString, std::shared_ptr<ZoneRecordIndex>> m_zoneIndices;
 };
 
 } // namespace kivora
