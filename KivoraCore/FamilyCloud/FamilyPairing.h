@@ -6,6 +6,7 @@
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraCore/Household/Household.h"
 #include "KivoraCore/Household/MacAssignment.h"
+#include "KivoraCore/Household/VideoShareDestination.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudShareParticipant.h"
 
@@ -108,6 +109,17 @@ public:
     /// PairingFailure "家庭授权已变化，请刷新。" when the record is gone, "家庭已变化，请刷新。"
     /// when it holds another household.
     QCoro::Task<ConfirmedHousehold> confirmHousehold(Household household);
+
+    // --- Video share destinations -------------------------------------------------------
+
+    /// `household` named as a video's destination by the current account. Throws what
+    /// accountRecordName throws.
+    QCoro::Task<VideoShareDestination> videoShareDestination(Household household);
+    /// The household `destination` names, without children, share link or second parent.
+    /// PairingFailure "iCloud 账户已更改，请在 Kivora 中确认当前家庭。" under another account
+    /// (before any fetch), "当前账户已无法访问这个家庭。" when its household record cannot be
+    /// found, "家庭已更改，请在 Kivora 中确认。" when the zone holds another household.
+    QCoro::Task<Household> household(VideoShareDestination destination);
 
 private:
     QCoro::Task<Household> assembleHousehold(CloudZoneID zone, Directory directory, QString account);
