@@ -8,6 +8,7 @@
 #include "KivoraCore/Household/MacAssignment.h"
 #include "KivoraCore/Household/VideoShareDestination.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Cloud/CloudShareMetadata.h"
 #include "KivoraPlatform/Cloud/CloudShareParticipant.h"
 
 #include <QCoroTask>
@@ -109,6 +110,22 @@ public:
     /// PairingFailure "家庭授权已变化，请刷新。" when the record is gone, "家庭已变化，请刷新。"
     /// when it holds another household.
     QCoro::Task<ConfirmedHousehold> confirmHousehold(Household household);
+
+    // --- Household invitations -------------------------------------------------------------
+
+    /// Accepts (unless already accepted) a household invitation of the expected kind and
+    /// remembers its owner under "household.parentOwner." (second parent) or
+    /// "household.deviceOwner." (a computer's device invitation) + this account's record
+    /// name. PairingFailure "请选择第二位家长的邀请。" for a second parent given another
+    /// invitation, "邀请和这台 Mac 的安装标识不匹配。" for a computer given an invitation that
+    /// is not one of its two zones, "邀请权限不符。" for another container, a share that is
+    /// not zone-wide or is public, or an invitee who is no private user or has the wrong
+    /// permission (a computer's control zone may be read-write too). Nothing is accepted or
+    /// stored then; acceptance and account failures pass through.
+    QCoro::Task<void> acceptHouseholdShare(CloudShareMetadata metadata, bool secondParent,
+                                           std::optional<QUuid> installation);
+    /// Fetches the invitation's metadata, then acceptHouseholdShare.
+    QCoro::Task<void> acceptHouseholdInvitation(QUrl url, bool secondParent, std::optional<QUuid> installation);
 
     // --- Video share destinations -------------------------------------------------------
 
