@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
@@ -33,6 +34,9 @@ struct Household {
     /// The user record name of the share's first participant who is not its owner.
     std::optional<QString> secondParent;
     CloudZoneID zone;
+    /// One sentence per child record that could not be read; those children are left out
+    /// (their records stay as they are) and the others are listed.
+    QStringList problems;
 
     /// Where the household admin PIN lives: record "admin-<id>" in the household zone.
     PINBinding pinBinding() const;

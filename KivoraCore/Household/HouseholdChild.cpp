@@ -63,7 +63,7 @@ bool HouseholdChild::listOrder(const HouseholdChild &a, const HouseholdChild &b)
 
 void HouseholdChild::sortByListOrder(QList<HouseholdChild> &children)
 {
-    std::sort(children.begin(), children.end(), listOrder);
+    std::stable_sort(children.begin(), children.end(), listOrder);
 }
 
 HouseholdChild HouseholdChild::fromJson(const QJsonValue &value)

@@ -13,12 +13,16 @@
 
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
 namespace kivora {
+
+struct ChildEdit;
+struct DeviceReceipt;
 
 /// One child of the household: what the parents decide for it and what its computer last
 /// reported. The payload of the child's "KVChild" record; optional members are left out
@@ -78,8 +82,39 @@ struct HouseholdChild {
     static bool listOrder(const HouseholdChild &a, const HouseholdChild &b);
     static void sortByListOrder(QList<HouseholdChild> &children);
 
+    /// Applies a parent's edit made on the child at `revision` (the revision the parent saw);
+    /// `devices` are the ids of the household's computers. Throws PairingFailure (or the
+    /// rules' own failure) and then leaves the child exactly as it was.
+    void apply(const ChildEdit &edit, qint64 revision, const QSet<QUuid> &devices);
+    /// Puts the child on `mac`; when it is on another computer, starts handing it over there
+    /// instead (on the same computer, a pending hand-over is called off).
+    void assign(const QUuid &mac);
+    /// Takes the child off its computer (archived with the current generation) and puts it on
+    /// `target`, or on none; starts a new generation without a report.
+    void move(const std::optional<QUuid> &target);
+
+    /// Folds what the child's computer reports into the child, against the parents' own
+    /// later changes by revision. `generation` is the receipt record's, `released` the
+    /// revision up to which the computer released the child, `changeTag` the record's.
+    /// Whether the receipt was taken (false: the child is unchanged).
+    bool apply(const DeviceReceipt &receipt, qint64 generation, std::optional<qint64> released,
+               const QString &changeTag);
+
     static HouseholdChild fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
+
+private:
+    // The edits with checks of their own; each raises `revision` when it changes the child.
+    void setViewingPause(bool paused);
+    void rename(const QString &newName);
+    void setLearning(const LearningSettings &settings);
+    void setRewards(RewardRules rules);
+    void queueCommand(const RewardCommand &command);
+    // The parts of a receipt merged against the parents' changes.
+    void takeViewingPause(const DeviceReceipt &receipt);
+    void takeLearningRewards(const DeviceReceipt &receipt);
+    void takeAccessChoices(const DeviceReceipt &receipt);
+    void takeGrade(const DeviceReceipt &receipt);
 };
 
 } // namespace kivora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Household/ChildBackup.h"
 #include "KivoraCore/Household/LearningSettings.h"
 #include "KivoraCore/Household/MacAssignment.h"
 #include "KivoraCore/ParentAccess/PINVerifier.h"
@@ -102,6 +103,21 @@ public:
     /// The first unlinked legacy profile that came from the pairing of `scope`.
     std::optional<QUuid> legacyCandidate(const std::optional<QString> &scope) const;
 
+    /// Links this computer's profile of the assignment's household child: finds it (or
+    /// adopts the independent profile `local` for a fresh generation-1 child, or makes a new
+    /// one), restores the offered backup into a database of the child's new generation,
+    /// keeps or drops the PIN, merges the learning-setting edits made here with the
+    /// household's and stores the result at the end of the list (nothing is written when
+    /// it did not change). Throws "请选择小学一年级至六年级。", "本机档案已关联。",
+    /// "这份设备绑定已过期。", "请在家长端刷新设备，确认最新备份后再恢复。",
+    /// "等待云端钱包备份，暂时无法接续。", the wallet's refusals of an adopted profile and
+    /// database, import and write errors; the list and the file are then unchanged.
+    ChildProfile apply(const MacAssignment &assignment, const std::optional<QUuid> &local = std::nullopt);
+    /// The backup that carries a linked profile to the household: its whole learning
+    /// history with the wallet, PIN, avatar and edits. Throws "档案尚未完成关联。" for a
+    /// profile never linked, "孩子档案不存在。" and database errors.
+    ChildBackup snapshot(const ChildProfile &profile);
+
     /// Signs in with `pin`: a profile without PIN accepts any text. Throws "孩子档案不存在。",
     /// "此档案目前未分配给本机。", the lock-out sentence, "PIN 校验数据损坏。" and, once the
     /// failure has been stored, "孩子 PIN 不正确。".
@@ -131,6 +147,10 @@ private:
     /// Checks `pin` against the profile and stores the outcome; gives the verifier it
     /// matched (nothing for a profile without PIN).
     QCoro::Task<std::optional<PINVerifier>> checkPIN(QUuid id, QString pin);
+    /// The base profile `apply` works on when the child has none here yet.
+    ChildProfile adoptedOrNewProfile(const MacAssignment &assignment, const std::optional<QUuid> &local);
+    /// Restores the assignment's backup into the database of the child's new generation.
+    void restoreSeed(ChildProfile &work, const MacAssignment &assignment);
     /// Installs `verifier` (nothing removes the PIN) and forgets the failures.
     void setPINVerifier(const std::optional<PINVerifier> &verifier, const QUuid &id);
 

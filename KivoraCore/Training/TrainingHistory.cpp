@@ -1,43 +1,49 @@
 #include "KivoraCore/Training/TrainingHistory.h"
 
 #include "KivoraCore/Foundation/JsonObjectReader.h"
-
+#include "KivoraCore/Foundation/JsonObjectWriter.h"
 
 namespace kivora {
 
-namespace {
-
-const QString rewardReportKey = QStringLiteral("rewardReport");
-
-// The members this history carries without reading must still have their types.
-void requireArray(const Json::ObjectReader &json, const QString &key)
+TrainingHistory TrainingHistory::minimal(bool tutorial, const QList<RoundResult> &rounds,
+                                         const QList<Date> &completedAt)
 {
-    const QJsonValue member = json.object().value(key);
-    if (member.isUndefined())
-        throw DecodingError(json.path(), "No value associated with key \"" + key + "\".");
-    if (!member.isArray())
-        throw DecodingError::typeMismatch(json.path().key(key), QStringLiteral("an array"), member);
+    TrainingHistory history;
+    history.tutorial = tutorial;
+    history.rounds = rounds;
+    history.completedAt = completedAt;
+    return history;
 }
-
-} // namespace
 
 TrainingHistory TrainingHistory::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
-    json.required<bool>("tutorial");
-    requireArray(json, QStringLiteral("rounds"));
-    requireArray(json, QStringLiteral("completedAt"));
-    TrainingHistory history{json.optional<RewardReport>(rewardReportKey), json.object()};
-    history.otherMembers.remove(rewardReportKey);
-    return history;
+    return {
+        json.optional<RewardReport>("rewardReport"),
+        json.optional<VocabularyRows>("vocabulary"),
+        json.optional<QList<KnowledgePass>>("knowledgePasses"),
+        json.optional<QList<TypingAward>>("awards"),
+        json.optional<QList<HistoryReadingSession>>("readingSessions"),
+        json.optional<bool>("readingOverride"),
+        json.required<bool>("tutorial"),
+        json.required<QList<RoundResult>>("rounds"),
+        json.required<QList<Date>>("completedAt"),
+    };
 }
 
 QJsonValue TrainingHistory::toJson() const
 {
-    QJsonObject object = otherMembers;
-    if (rewardReport)
-        object.insert(rewardReportKey, rewardReport->toJson());
-    return object;
+    return Json::ObjectWriter()
+        .setOptional("rewardReport", rewardReport)
+        .setOptional("vocabulary", vocabulary)
+        .setOptional("knowledgePasses", knowledgePasses)
+        .setOptional("awards", awards)
+        .setOptional("readingSessions", readingSessions)
+        .setOptional("readingOverride", readingOverride)
+        .set("tutorial", tutorial)
+        .set("rounds", rounds)
+        .set("completedAt", completedAt)
+        .object();
 }
 
 } // namespace kivora

@@ -1,23 +1,46 @@
 #pragma once
 
+#include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Training/HistoryReadingSession.h"
+#include "KivoraCore/Training/KnowledgePass.h"
+#include "KivoraCore/Training/TypingAward.h"
+#include "KivoraCore/Training/VocabularyRows.h"
+#include "KivoraCore/Typing/RoundResult.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 
-#include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 
 #include <optional>
 
 namespace kivora {
 
-/// A child's complete learning history as the household passes it from computer to
-/// computer: the wallet report is read, everything else travels exactly as it came.
+/// Everything one child has done in the learning modules, as one value: the unit of backup,
+/// restore and hand-over between computers (TrainingStore::history and ::restore).
 ///
-/// Decoding requires "tutorial" (a boolean), "rounds" and "completedAt" (arrays) and a
-/// well-formed "rewardReport" when one is present.
+/// JSON: an object keyed by the field names. "tutorial", "rounds" and "completedAt" are
+/// required; every other member is left out when absent and may be missing. Nothing is
+/// filled in on decoding.
 struct TrainingHistory {
+    /// The wallet report, present only when the read asked for it.
     std::optional<RewardReport> rewardReport;
-    /// Every member but "rewardReport", unchanged.
-    QJsonObject otherMembers;
+    std::optional<VocabularyRows> vocabulary;
+    std::optional<QList<KnowledgePass>> knowledgePasses;
+    /// Awards of typing rounds and of reading sections.
+    std::optional<QList<TypingAward>> awards;
+    /// Newest first.
+    std::optional<QList<HistoryReadingSession>> readingSessions;
+    /// Whether reading was opened by hand.
+    std::optional<bool> readingOverride;
+    /// Whether the keyboard tutorial has been taught.
+    bool tutorial = false;
+    /// Every typing round in the order it was stored.
+    QList<RoundResult> rounds;
+    /// The completion time of each round, index for index with `rounds`.
+    QList<Date> completedAt;
+
+    /// A history of only the three required fields.
+    static TrainingHistory minimal(bool tutorial, const QList<RoundResult> &rounds, const QList<Date> &completedAt);
 
     static TrainingHistory fromJson(const QJsonValue &value);
     QJsonValue toJson() const;

@@ -13,8 +13,10 @@
 #include "KivoraCore/Reading/ReadingHistory.h"
 #include "KivoraCore/Reading/ReadingSession.h"
 #include "KivoraCore/Reading/ReadingWork.h"
+#include "KivoraCore/Training/KnowledgePass.h"
 #include "KivoraCore/Training/ParentStudyReport.h"
 #include "KivoraCore/Training/ProgressSnapshot.h"
+#include "KivoraCore/Training/TrainingHistory.h"
 #include "KivoraCore/Training/TypingAward.h"
 #include "KivoraCore/Typing/RoundResult.h"
 #include "KivoraCore/Wallet/ComputerDifficulty.h"
@@ -195,6 +197,24 @@ public:
     /// without a pick).
     std::optional<ReadingWork> dailyRecommendation(const std::optional<ReadingWork> &pick,
                                                    const QList<ReadingWork> &available, Date date);
+
+    // The learning history (see TrainingStoreHistory.cpp).
+    /// One read: the whole learning history, with the wallet report when `includingWallet`.
+    /// Throws PairingFailure "训练记录标识无效。" for a stored round whose id is not a UUID, the
+    /// decoding error of a stored row, and (with the wallet) WalletIntegrityFailure.
+    TrainingHistory history(bool includingWallet);
+    /// Merges `history` into the database in one write transaction: nothing stored is deleted
+    /// and importing the same history twice changes nothing the second time. Throws
+    /// PairingFailure "训练记录缺少完成时间。" before writing when the rounds and their
+    /// completion times differ in number; any other failure (the ledger's refusal, a round
+    /// outside the lesson table, a database error) rolls everything back and is passed on.
+    void restore(const TrainingHistory &history);
+    /// The read of `history` inside the caller's transaction.
+    static TrainingHistory historyRows(Database &database, bool includingWallet);
+    /// The import of `restore` inside the caller's write transaction.
+    static void importHistoryRows(const TrainingHistory &history, Database &database);
+    /// Every knowledgePass row, by date then lesson id.
+    static QList<KnowledgePass> knowledgePasses(Database &database);
 
     // Wallet figures and game-win prizes (see TrainingStoreWallet.cpp).
     /// One read: today's free-video time under `rules` at `date` (see WalletLedger::freeVideoUsage).

@@ -109,6 +109,15 @@ void CloudShare::removeParticipant(const QString &userRecordName)
     setParticipants(list);
 }
 
+void CloudShare::removeParticipant(const CloudShareParticipant &participant)
+{
+    QList<CloudShareParticipant> list = participants();
+    list.removeIf([&](const CloudShareParticipant &entry) {
+        return entry == participant && entry.role != CloudShareParticipant::Role::Owner;
+    });
+    setParticipants(list);
+}
+
 void CloudShare::setParticipants(const QList<CloudShareParticipant> &participants)
 {
     QJsonArray array;

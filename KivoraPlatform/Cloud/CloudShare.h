@@ -56,6 +56,9 @@ public:
     void addParticipant(const CloudShareParticipant &participant);
     /// Removes the entry of `userRecordName`; the owner cannot be removed.
     void removeParticipant(const QString &userRecordName);
+    /// Removes the entries equal to `participant` (also one without a user record name,
+    /// added by an e-mail address that names no account); the owner cannot be removed.
+    void removeParticipant(const CloudShareParticipant &participant);
 
 private:
     explicit CloudShare(const CloudRecord &record) : m_record(record) {}

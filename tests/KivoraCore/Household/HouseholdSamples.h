@@ -34,8 +34,8 @@ inline TypingDay sampleTypingDay()
     return {Date(731548800), 880, 912, 1260.5};
 }
 
-/// A history in the least form the household reads: its wallet report of `generation`,
-/// and members it only carries (with a number beyond 2^53 that must survive exactly).
+/// A history with its wallet report of `generation`, a round, and a typing award whose
+/// ticket count lies beyond 2^53 and must survive exactly.
 inline QJsonObject sampleHistoryJson(qint64 generation)
 {
     RewardReport report = sampleReport();
@@ -43,12 +43,13 @@ inline QJsonObject sampleHistoryJson(qint64 generation)
     return QJsonObject{
         {"rewardReport", report.toJson()},
         {"tutorial", true},
-        {"rounds", QJsonArray{QJsonObject{{"id", "R1"}, {"level", 3}, {"correct", 40}, {"attempts", 42},
-                                          {"eligible", true}}}},
+        {"rounds", QJsonArray{QJsonObject{{"id", "5B1C2D3E-4F50-4A6B-8C7D-9E0F1A2B3C4D"}, {"level", 3}, {"correct", 40},
+                                          {"attempts", 42}, {"eligible", true}}}},
         {"completedAt", QJsonArray{731000000.125}},
         {"readingOverride", false},
-        {"vocabulary", QJsonObject{{"rounds", QJsonArray()}, {"attempts", QJsonArray()},
-                                   {"seed", qint64(9007199254740993)}}},
+        {"vocabulary", QJsonObject{{"rounds", QJsonArray()}, {"attempts", QJsonArray()}}},
+        {"awards", QJsonArray{QJsonObject{{"id", "5B1C2D3E-4F50-4A6B-8C7D-9E0F1A2B3C4D"}, {"date", 731000000.125},
+                                          {"stars", qint64(9007199254740993)}}}},
     };
 }
 

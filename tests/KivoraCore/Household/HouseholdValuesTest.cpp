@@ -246,7 +246,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(DecodingError, DeviceReceipt::fromJson(without(minimal, key)));
     }
 
-    void historyCarriesWhatItDoesNotRead()
+    void historyRoundTripsExactly()
     {
         const QJsonObject original = sampleHistoryJson(2);
         const TrainingHistory history = TrainingHistory::fromJson(original);

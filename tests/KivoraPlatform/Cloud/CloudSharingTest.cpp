@@ -202,6 +202,9 @@ private slots:
         QCOMPARE(cloudFailure(m_cloud.container->privateDatabase().saveRecord(share.record()))->code(),
                  CloudErrorCode::ServerRejectedRequest);
         QCOMPARE(cloudFailure(m_cloud.container->privateDatabase().fetchRecord(share.recordID()))->code(), CloudErrorCode::UnknownItem);
+        // Such an entry can be taken off again by itself.
+        share.removeParticipant(nobody);
+        QVERIFY(share.participants().isEmpty());
     }
 };
 

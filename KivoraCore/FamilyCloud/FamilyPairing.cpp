@@ -1,0 +1,146 @@
+#include "KivoraCore/FamilyCloud/FamilyPairing.h"
+
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kivora {
+
+namespace {
+
+bool meansAbsent(const CloudError &error)
+{
+    return error.code() == CloudErrorCode::UnknownItem || error.code() == CloudErrorCode::ZoneNotFound;
+}
+
+/// A fresh folder only this user can enter, removed with the returned object.
+std::unique_ptr<QTemporaryDir> newPrivateFolder()
+{
+    auto folder = std::make_unique<QTemporaryDir>(QDir(AppPaths::privateTempDir()).filePath(QStringLiteral("payload-XXXXXX")));
+    if (!folder->isValid())
+        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
+    return folder;
+}
+
+/// Writes `bytes` to a new file only this user can read in `folder`; its path.
+QString writePrivateFile(const QTemporaryDir &folder, const QByteArray &bytes)
+{
+    const QString path = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
+        || file.write(bytes) != bytes.size() || !file.flush())
+        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
+    return path;
+}
+
+/// Moves an oversized "payload" into the asset "largePayload"; the file lives in `folder`.
+/// A record whose payload is not being written keeps its "largePayload": dropping it would
+/// lose the only copy of the value.
+void applyPayloadRule(CloudRecord &record, std::unique_ptr<QTemporaryDir> &folder)
+{
+    const auto payload = record.valueAs<QByteArray>(QStringLiteral("payload"));
+    if (!payload)
+        return;
+    if (payload->size() <= inlinePayloadLimit) {
+        if (record.hasValue(QStringLiteral("largePayload")))
+            record.removeValue(QStringLiteral("largePayload"));
+        return;
+    }
+    folder = newPrivateFolder();
+    record.setValue(QStringLiteral("largePayload"), CloudAsset{writePrivateFile(*folder, *payload)});
+    record.removeValue(QStringLiteral("payload"));
+}
+
+[[noreturn]] void throwSaveOutcome(const CloudModifyResult &result, const CloudRecordID &id)
+{
+    for (const CloudRecordResult &item : result.saveResults.results) {
+        if (item.error && item.error->code() == CloudErrorCode::ServerRecordChanged)
+            throw PairingFailure(QStringLiteral("云端记录刚被更新，请核对最新内容后重试。"));
+    }
+    const CloudRecordResult *own = result.saveResults.find(id);
+    if (!own || (!own->error && !own->record))
+        throw PairingFailure(QStringLiteral("iCloud 未确认保存。"));
+    if (own->error)
+        throw *own->error;
+    throw *result.partialFailure();
+}
+
+} // namespace
+
+FamilyPairing::FamilyPairing(CloudContainer &container, UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_container(container), m_defaults(defaults)
+{
+}
+
+QCoro::Task<QString> FamilyPairing::accountRecordName()
+{
+    const CloudAccountStatus status = co_await m_container.accountStatus();
+    if (status != CloudAccountStatus::Available)
+        throw PairingFailure(QStringLiteral("此设备的 iCloud 账户暂不可用。请检查 iCloud 登录和网络后刷新。"));
+    co_return co_await m_container.userRecordName();
+}
+
+QCoro::Task<std::optional<CloudRecord>> FamilyPairing::record(QString name, CloudZoneID zone, CloudDatabase database)
+{
+    try {
+        co_return co_await database.fetchRecord({name, zone});
+    } catch (const CloudError &error) {
+        if (!meansAbsent(error))
+            throw;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<CloudRecord> FamilyPairing::saveRecord(CloudRecord record, QList<CloudRecord> others,
+                                                   QList<CloudRecordID> deletions)
+{
+    std::unique_ptr<QTemporaryDir> payloadFolder;
+    applyPayloadRule(record, payloadFolder);
+    QList<CloudRecord> saves{record};
+    saves += others;
+    const CloudModifyResult result = co_await database(record.recordID().zoneID)
+                                         .modifyRecords(saves, deletions, CloudSavePolicy::IfServerRecordUnchanged, true);
+    const CloudRecordResult *own = result.saveResults.find(record.recordID());
+    if (own && own->record && !result.partialFailure())
+        co_return *own->record;
+    throwSaveOutcome(result, record.recordID());
+}
+
+CloudDatabase FamilyPairing::database(const CloudZoneID &zone) const
+{
+    return zone.isOwnedByCurrentUser() ? m_container.privateDatabase() : m_container.sharedDatabase();
+}
+
+QCoro::Task<std::optional<CloudRecord>> FamilyPairing::record(QString name, CloudZoneID zone, QStringList keys)
+{
+    const CloudRecordID id(name, zone);
+    const QStringList desired = QStringList{QStringLiteral("payload"), QStringLiteral("largePayload")} + keys;
+    const QList<CloudRecordID> ids{id};
+    std::optional<CloudRecordResults> answer;
+    try {
+        answer = co_await database(zone).fetchRecords(ids, desired);
+    } catch (const CloudError &error) {
+        if (!meansAbsent(error))
+            throw;
+    }
+    if (!answer)
+        co_return std::nullopt;
+    const CloudRecordResult *entry = answer->find(id);
+    if (!entry)
+        throw PairingFailure(QStringLiteral("iCloud 未返回所请求的记录。"));
+    if (entry->error) {
+        if (meansAbsent(*entry->error))
+            co_return std::nullopt;
+        throw *entry->error;
+    }
+    co_return entry->record;
+}
+
+} // namespace kivora

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "KivoraCore/FamilyCloud/FamilyStatus.h"
+#include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
+#include "KivoraCore/FamilyCloud/ZoneRecordIndex.h"
+#include "KivoraCore/Household/Directory.h"
+#include "KivoraCore/Household/Household.h"
+#include "KivoraCore/Household/MacAssignment.h"
+#include "KivoraCore/Household/VideoShareDestination.h"
+#include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Cloud/CloudShareMetadata.h"
+#include "KivoraPlatform/Cloud/CloudShareParticipant.h"
+
+#include <QCoroTask>
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace kivora {
+
+class UserDefaults;
+
+/// The family side of the cloud: every household operation of this computer and of the
+/// parents' side runs here, against one account's container.
+///
+/// Operations are coroutines on the thread that made the object. Like every actor here it
+/// is re-entrant at each co_await: each operation re-reads what it needs after a wait and
+/// holds nothing across it. Failures meant for a person are thrown as PairingFailure (or
+/// InactiveDeviceBinding where a computer's binding no longer holds); cloud failures pass
+/// through as CloudError unless an operation says otherwise.
+class FamilyPairing : public QObject {
+    Q_OBJECT
+
+public:
+    /// A map from user record name to the permission a zone share gives them.
+    using Allowed = QMap<QString, CloudShareParticipant::Permission>;
+
+    /// The household record as read, with its directory.
+    struct ConfirmedHousehold {
+        CloudRecord record;
+        Directory directory;
+    };
+
+    FamilyPairing(CloudContainer &container, UserDefaults &defaults, QObject *parent = nullptr);
+
+    CloudContainer &container() const { return m_container; }
+    UserDefaults &defaults() const { return m_defaults; }
+
+    // --- Transport services -------------------------------------------------------------
+
+    /// The current user's record name. PairingFailure "此设备的 iCloud 账户暂不可用。…"
+    /// unless the account is available.
+    QCoro::Task<QString> accountRecordName();
+    /// The whole record, or none when the record or its zone does not exist.
+    QCoro::Task<std::optional<CloudRecord>> record(QString name, CloudZoneID zone, CloudDatabase database);
+    /// Saves `record` (with `others` and `deletions`) in one atomic modification that only
+    /// saves unchanged server records, after moving a "payload" larger than the inline limit
+    /// into the asset "largePayload" (a file in a fresh private folder, removed afterwards).
+    /// PairingFailure "云端记录刚被更新，请核对最新内容后重试。" when a server record changed,
+    /// "iCloud 未确认保存。" when the answer lacks the record; other cloud errors pass through.
+    QCoro::Task<CloudRecord> saveRecord(CloudRecord record, QList<CloudRecord> others = {},
+                                        QList<CloudRecordID> deletions = {});
+
+    // --- Zones and device binding -------------------------------------------------------
+
+    /// The private database for the caller's own zones (owner name the placeholder, exact
+    /// text), the shared database for every other owner name.
+    CloudDatabase database(const CloudZoneID &zone) const;
+    /// The record with only "payload", "largePayload" and `keys` (plus the system fields), or
+    /// none when the record or its zone is missing. PairingFailure "iCloud 未返回所请求的记录。"
+    /// when the answer has no entry for it.
+    QCoro::Task<std::optional<CloudRecord>> record(QString name, CloudZoneID zone, QStringList keys);
+    /// Succeeds when the zone's "household" record holds the household `id`; PairingFailure
+    /// "家庭授权已变化，请刷新。" otherwise.
+    QCoro::Task<void> checkHousehold(QUuid id, CloudZoneID zone);
+    /// Makes the zone's zone-wide share have exactly the `allowing` participants besides its
+    /// owner, with public permission none, saving only when something changed; its address,
+    /// or none (no share is made for an empty map).
+    QCoro::Task<std::optional<QUrl>> zoneShare(CloudZoneID zone, Allowed allowing);
+    /// The assignment of `child` of household `family` to the computer `device`, read from
+    /// the device zones of `owner`; InactiveDeviceBinding when the binding no longer holds.
+    QCoro::Task<MacAssignment> macAssignment(QUuid device, QUuid family, QUuid child, QString owner);
+    /// This computer's household endpoint, or none when it is not paired to a household.
+    QCoro::Task<std::optional<PairedMacEndpoint>> pairedEndpoint(QUuid installation);
+
+    // --- Household reads ----------------------------------------------------------------
+
+    /// The one zone named `name` shared with this user, or none; PairingFailure
+    /// "发现多个家庭邀请，请重新打开目标家庭的邀请。" when there are several.
+    QCoro::Task<std::optional<CloudZoneID>> sharedZone(QString name);
+    /// This account's household: its own zone "KivoraParents" (made from the older family
+    /// of `status` when there is none yet), the household it joined as second parent, or
+    /// none. Children come in summary form and list order; a child record that cannot be
+    /// read is left out with a line in `problems`.
+    QCoro::Task<std::optional<Household>> household(std::optional<FamilyStatus> status = std::nullopt);
+    /// Every record of `type` in `zone`, fetched by the ids its zone index lists (child
+    /// records with their payload fields only). PairingFailure "共享区记录读取不完整。" when
+    /// an answer leaves an id out.
+    QCoro::Task<QList<CloudRecord>> records(QString type, CloudZoneID zone);
+    /// The household record and directory, when the household is still the one in its zone:
+    /// PairingFailure "家庭授权已变化，请刷新。" when the record is gone, "家庭已变化，请刷新。"
+    /// when it holds another household.
+    QCoro::Task<ConfirmedHousehold> confirmHousehold(Household household);
+
+    // --- Household invitations -------------------------------------------------------------
+
+    /// Accepts (unless already accepted) a household invitation of the expected kind and
+    /// remembers its owner under "household.parentOwner." (second parent) or
+    /// "household.deviceOwner." (a computer's device invitation) + this account's record
+    /// name. PairingFailure "请选择第二位家长的邀请。" for a second parent given another
+    /// invitation, "邀请和这台 Mac 的安装标识不匹配。" for a computer given an invitation that
+    /// is not one of its two zones, "邀请权限不符。" for another container, a share that is
+    /// not zone-wide or is public, or an invitee who is no private user or has the wrong
+    /// permission (a computer's control zone may be read-write too). Nothing is accepted or
+    /// stored then; acceptance and account failures pass through.
+    QCoro::Task<void> acceptHouseholdShare(CloudShareMetadata metadata, bool secondParent,
+                                           std::optional<QUuid> installation);
+    /// Fetches the invitation's metadata, then acceptHouseholdShare.
+    QCoro::Task<void> acceptHouseholdInvitation(QUrl url, bool secondParent, std::optional<QUuid> installation);
+
+    // --- Video share destinations -------------------------------------------------------
+
+    /// `household` named as a video's destination by the current account. Throws what
+    /// accountRecordName throws.
+    QCoro::Task<VideoShareDestination> videoShareDestination(Household household);
+    /// The household `destination` names, without children, share link or second parent.
+    /// PairingFailure "iCloud 账户已更改，请在 Kivora 中确认当前家庭。" under another account
+    /// (before any fetch), "当前账户已无法访问这个家庭。" when its household record cannot be
+    /// found, "家庭已更改，请在 Kivora 中确认。" when the zone holds another household.
+    QCoro::Task<Household> household(VideoShareDestination destination);
+
+private:
+    QCoro::Task<Household> assembleHousehold(CloudZoneID zone, Directory directory, QString account);
+    QCoro::Task<Directory> upgradeOlderFamily(FamilyStatus status, CloudZoneID zone);
+    ZoneRecordIndex &zoneIndex(const QString &account, const QString &type, const CloudZoneID &zone);
+
+    CloudContainer &m_container;
+    UserDefaults &m_defaults;
+    /// One index per account, zone and record type, kept for the object's life.
+    QHash<QString, std::shared_ptr<ZoneRecordIndex>> m_zoneIndices;
+};
+
+} // namespace kivora
