@@ -1,6 +1,7 @@
 // The computer's Gomoku stones: a pattern score of runs and open ends, one reply ahead at high.
 
 #include "KivoraCore/BoardGames/ComputerTurn.h"
+#include "junqi-rules/RandomSource.h"
 
 #include <algorithm>
 
