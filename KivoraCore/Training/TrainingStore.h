@@ -19,6 +19,8 @@
 #include "KivoraCore/Training/TrainingHistory.h"
 #include "KivoraCore/Training/TypingAward.h"
 #include "KivoraCore/Typing/RoundResult.h"
+#include "KivoraCore/Vocabulary/VocabularyOverview.h"
+#include "KivoraCore/Vocabulary/VocabularySession.h"
 #include "KivoraCore/Wallet/ComputerDifficulty.h"
 #include "KivoraCore/Wallet/FreeVideoUsage.h"
 #include "KivoraCore/Wallet/GameRewardResult.h"
@@ -317,6 +319,29 @@ public:
     /// a met target once; settling the round again returns its stored result. Throws
     /// PairingFailure "请先完成本局字母雨。" for a round that is not finished.
     GameRewardResult settleLetterRain(const LetterRainRound &round);
+
+    // Vocabulary (see TrainingStoreVocabulary.cpp and VocabularyStore). The operations that
+    // read the word lists throw the catalogue's failure and, for a grade without a list,
+    // PairingFailure "请选择有效的学习年级。".
+    /// One write transaction: the grade's unfinished round, or a new one, or nothing when no
+    /// word of the grade is due at `now`.
+    std::optional<VocabularySession> vocabularySession(qint64 grade, Date now);
+    /// One write transaction: counts the card `wordID` of round `roundID` as studied.
+    VocabularySession markVocabularyCardSeen(qint64 grade, const QString &roundID, const QString &wordID);
+    /// One write transaction: the child took the hint for the current question `wordID`.
+    VocabularySession useVocabularyHint(qint64 grade, const QString &roundID, const QString &wordID);
+    /// One write transaction: the child opened `wordID` on the my-words shelf.
+    void noteVocabularyLookup(qint64 grade, const QString &wordID);
+    /// One write transaction: judges and stores an answer (see VocabularyStore::answer).
+    /// Throws PairingFailure "词条与年级不符。" for a word that is not of `grade`'s list.
+    VocabularySession answerVocabulary(const QString &roundID, qint64 grade, const QString &wordID,
+                                       const QString &response, qint64 seconds, Date date);
+    /// One read: the summary of `grade` at `now`.
+    VocabularyOverview vocabularyOverview(qint64 grade, Date now);
+    /// One read: every vocabulary round and answer, for the learning history.
+    VocabularyHistory readVocabularyHistory();
+    /// Inside the caller's write transaction: merges an imported vocabulary history.
+    static void importVocabularyRounds(const VocabularyHistory &history, Database &database);
 
 private:
     /// Reads the whole ledger with its signature check; the events are dropped.
