@@ -1,6 +1,7 @@
 // The computer's Junqi moves for blue: it sees red's hidden pieces as platoons.
 
 #include "KivoraCore/BoardGames/ComputerTurn.h"
+#include "junqi-rules/RandomSource.h"
 
 namespace kivora {
 

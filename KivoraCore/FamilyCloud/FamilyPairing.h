@@ -3,6 +3,8 @@
 #include "KivoraCore/FamilyCloud/FamilyStatus.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
 #include "KivoraCore/FamilyCloud/ZoneRecordIndex.h"
+#include "KivoraCore/Household/ChildBackup.h"
+#include "KivoraCore/Household/ChildEdit.h"
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraCore/Household/Household.h"
 #include "KivoraCore/Household/MacAssignment.h"
@@ -110,6 +112,28 @@ public:
     /// PairingFailure "家庭授权已变化，请刷新。" when the record is gone, "家庭已变化，请刷新。"
     /// when it holds another household.
     QCoro::Task<ConfirmedHousehold> confirmHousehold(Household household);
+
+    // --- Children and computers of the household (the parents' side) --------------------
+
+    using ChildEdit = ::kivora::ChildEdit;
+
+    /// Creates a child named `name` (trimmed; PairingFailure "请填写孩子昵称。" when blank) with
+    /// grade 3 and the default rules, not yet on any computer.
+    QCoro::Task<void> addChild(QString name, Household household);
+    /// Applies `edit` to the child as stored now, quoting the revision of `child` (the copy
+    /// the parent last saw). Taking the child off its computer carries the computer's last
+    /// full backup of this generation along in the child record's "backup".
+    QCoro::Task<void> editChild(HouseholdChild child, Household household, ChildEdit edit);
+    /// Adds the computer whose device code the parent pasted, under the name given.
+    QCoro::Task<void> addMac(QString code, QString name, Household household);
+    /// Enters `device` in the household directory; an id already there under the same account
+    /// is left as it is, under another account refused ("设备绑定的账户已变化。").
+    QCoro::Task<void> registerDevice(HouseholdDevice device, Household household);
+    /// This computer's device code: "KV2." + installation + "." + the account's record name.
+    QCoro::Task<QString> deviceCode(QUuid installation);
+    /// Saves `record` with `backup` (when given) as its asset "backup", written to a file in a
+    /// fresh private folder that is removed whatever the save's outcome.
+    QCoro::Task<CloudRecord> save(CloudRecord record, std::optional<ChildBackup> backup);
 
     // --- Household invitations -------------------------------------------------------------
 

@@ -55,8 +55,10 @@ QCoro::Task<std::optional<Household>> FamilyPairing::household(std::optional<Fam
     const QString account = co_await accountRecordName();
     const CloudZoneID own(parentsZoneName);
     const std::optional<CloudRecord> ownRecord = co_await record(QStringLiteral("household"), own, database(own));
-    if (ownRecord)
-        co_return co_await assembleHousehold(own, decodeRecordPayload<Directory>(*ownRecord), account);
+    if (ownRecord) {
+        const Directory directory = decodeRecordPayload<Directory>(*ownRecord);
+        co_return co_await assembleHousehold(own, directory, account);
+    }
     if (status && !uuidOf(status->familyID).isNull() && !uuidOf(status->childID).isNull()) {
         const Directory upgraded = co_await upgradeOlderFamily(*status, own);
         co_return co_await assembleHousehold(own, upgraded, account);
@@ -72,7 +74,8 @@ QCoro::Task<std::optional<Household>> FamilyPairing::household(std::optional<Fam
     const std::optional<CloudRecord> joinedRecord = co_await record(QStringLiteral("household"), *joined, database(*joined));
     if (!joinedRecord)
         co_return std::nullopt;
-    co_return co_await assembleHousehold(*joined, decodeRecordPayload<Directory>(*joinedRecord), account);
+    const Directory directory = decodeRecordPayload<Directory>(*joinedRecord);
+    co_return co_await assembleHousehold(*joined, directory, account);
 }
 
 QCoro::Task<Household> FamilyPairing::assembleHousehold(CloudZoneID zone, Directory directory, QString account)

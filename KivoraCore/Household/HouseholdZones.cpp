@@ -11,6 +11,8 @@
 #include "KivoraPlatform/Cloud/CloudShare.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
+#include <algorithm>
+
 namespace kivora {
 
 namespace {

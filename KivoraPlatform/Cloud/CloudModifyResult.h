@@ -6,7 +6,8 @@ namespace kivora {
 
 /// How the service stores a record that it already holds.
 enum class CloudSavePolicy : int {
-    /// Refused with ServerRecordChanged (14) unless the record's change tag is the server's.
+    /// Refused with ServerRecordChanged (14) unless the record's change tag is the server's;
+    /// then only the record's changed keys are written over the server's copy.
     IfServerRecordUnchanged = 0,
     /// Only the record's changed keys are written over the server's copy.
     ChangedKeys = 1,

@@ -419,7 +419,9 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
         throw CloudError(CloudErrorCode::UnknownItem, QStringLiteral("The record to update no longer exists"));
 
     QJsonObject fields;
-    if (existingFields && policy == CloudSavePolicy::ChangedKeys) {
+    // Like the service, only AllKeys replaces the stored fields: the other policies send the
+    // changed keys, so a record fetched with some of its fields keeps the others.
+    if (existingFields && policy != CloudSavePolicy::AllKeys) {
         fields = *existingFields;
         for (const QString &key : record.changedKeys()) {
             if (const auto value = record.value(key))

@@ -201,6 +201,32 @@ private slots:
         QVERIFY(!HouseholdChild::listOrder(children[1], children[1]));
     }
 
+    void listOrderAcrossCompositionCaseAndArrival()
+    {
+        // "é" precomposed and "e" + combining acute are one name; upper case comes first;
+        // the empty name leads; equal children keep the order they were read in.
+        const HouseholdChild composed = named(QString::fromUtf8("\u00e9"), "9AAAAAAA-0000-4000-8000-000000000000");
+        const HouseholdChild decomposed = named(QString::fromUtf8("e\u0301"), "1AAAAAAA-0000-4000-8000-000000000000");
+        QVERIFY(HouseholdChild::listOrder(decomposed, composed));
+        QVERIFY(!HouseholdChild::listOrder(composed, decomposed));
+        QVERIFY(HouseholdChild::listOrder(named("Zed", "00000000-0000-4000-8000-000000000001"),
+                                          named("amy", "00000000-0000-4000-8000-000000000002")));
+        QVERIFY(HouseholdChild::listOrder(named("", "F0000000-0000-4000-8000-000000000000"), composed));
+
+        HouseholdChild twinA = named("Lily", "00000000-0000-4000-8000-00000000000A");
+        HouseholdChild twinB = twinA;
+        twinA.revision = 1;
+        twinB.revision = 2;
+        QList<HouseholdChild> children{twinA, composed, twinB, decomposed};
+        QList<HouseholdChild> reversed{decomposed, twinA, composed, twinB};
+        HouseholdChild::sortByListOrder(children);
+        HouseholdChild::sortByListOrder(reversed);
+        QCOMPARE(children[0].revision, 1);
+        QCOMPARE(children[1].revision, 2);
+        for (int i = 0; i < children.size(); ++i)
+            QCOMPARE(children[i].id, reversed[i].id);
+    }
+
     void backupRoundTripsUnderItsKeys()
     {
         const QJsonValue json = sampleBackup().toJson();

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Household/Directory.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 
 namespace kivora::test {
@@ -38,6 +39,15 @@ CloudRecord HouseholdCloud::saveRecord(FamilyAccount &owner, const QString &type
     for (auto field = fields.cbegin(); field != fields.cend(); ++field)
         record.setValue(field.key(), field.value());
     return awaitCloud(owner->database(zone).saveRecord(record));
+}
+
+Household HouseholdCloud::createHousehold(FamilyAccount &owner, const QUuid &family)
+{
+    const CloudZoneID zone(QStringLiteral("KivoraParents"));
+    awaitCloud(owner.container->privateDatabase().saveZone(zone));
+    saveRecord(owner, QStringLiteral("KVHousehold"), QStringLiteral("household"), zone,
+               Directory{family, QStringLiteral("我们家"), {}}.toJson());
+    return *awaitCloud(owner->household());
 }
 
 void HouseholdCloud::accept(FamilyAccount &account, const QUrl &url)

@@ -43,6 +43,8 @@ public:
     static CloudRecord saveRecord(FamilyAccount &owner, const QString &type, const QString &name,
                                   const CloudZoneID &zone, const QJsonValue &json,
                                   const QMap<QString, CloudValue> &fields = {});
+    /// The owner's household zone "KivoraParents" with an empty directory, as read back.
+    static Household createHousehold(FamilyAccount &owner, const QUuid &family = QUuid::createUuid());
     /// Accepts the share behind `url` for `account`.
     static void accept(FamilyAccount &account, const QUrl &url);
 

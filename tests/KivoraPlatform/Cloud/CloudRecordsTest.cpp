@@ -244,6 +244,18 @@ private slots:
         QCOMPARE(stored.valueAs<qint64>(QStringLiteral("b")), expectedB);
     }
 
+    void recordFetchedWithSomeFieldsKeepsTheOthers()
+    {
+        saveNew(QStringLiteral("r"), {{QStringLiteral("a"), qint64(1)}, {QStringLiteral("b"), qint64(1)}});
+        CloudRecord part = awaitCloud(database().fetchRecord(idOf(QStringLiteral("r")), QStringList{QStringLiteral("a")}));
+        QCOMPARE(part.allKeys(), QStringList{QStringLiteral("a")});
+        part.setValue(QStringLiteral("a"), qint64(3));
+        awaitCloud(database().saveRecord(part));
+        const CloudRecord stored = awaitCloud(database().fetchRecord(idOf(QStringLiteral("r"))));
+        QCOMPARE(stored.valueAs<qint64>(QStringLiteral("a")), qint64(3));
+        QCOMPARE(stored.valueAs<qint64>(QStringLiteral("b")), qint64(1));
+    }
+
     void missingRecordsAndZonesAreReportedPerId()
     {
         saveNew(QStringLiteral("here"), {});
