@@ -99,6 +99,18 @@ void LearningDesktop::clickButton(const QString &name)
         found();
     }
     QVERIFY2(place.has_value(), qPrintable(name));
+    // A button the page disables for a moment (a purchase being stored, the wallet read
+    // again) ignores a click on a slow machine: wait until it takes one, where it is then.
+    const auto enabled = [&] {
+        for (const ScreenReader::Control &control : m_reader.controls(application)) {
+            if (control.name == name && control.has(ScreenReader::Enabled))
+                return true;
+        }
+        return false;
+    };
+    if (waitUntil(enabled, 10000))
+        found();
+    QVERIFY2(place.has_value(), qPrintable(name));
     m_input.click(place->center(), 1);
 }
 

@@ -28,6 +28,7 @@ public:
     /// The AT-SPI states a walk over the tree asks about (bits of the state set).
     enum State : int {
         Checked = 4,
+        Enabled = 8,
         Selectable = 22,
         Selected = 23,
         Showing = 25,
