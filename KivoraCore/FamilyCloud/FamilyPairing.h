@@ -141,7 +141,7 @@ public:
     /// remembers its owner under "household.parentOwner." (second parent) or
     /// "household.deviceOwner." (a computer's device invitation) + this account's record
     /// name. PairingFailure "请选择第二位家长的邀请。" for a second parent given another
-    /// invitation, "邀请和这台 Mac 的安装标识不匹配。" for a computer given an invitation that
+    /// invitation, "邀请和这台电脑的安装标识不匹配。" for a computer given an invitation that
     /// is not one of its two zones, "邀请权限不符。" for another container, a share that is
     /// not zone-wide or is public, or an invitee who is no private user or has the wrong
     /// permission (a computer's control zone may be read-write too). Nothing is accepted or

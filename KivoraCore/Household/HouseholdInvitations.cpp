@@ -27,7 +27,7 @@ QList<InvitePermission> acceptedPermissions(const QString &zoneName, bool second
             throw PairingFailure(QStringLiteral("请选择第二位家长的邀请。"));
         return {InvitePermission::ReadWrite};
     }
-    const PairingFailure otherMac(QStringLiteral("邀请和这台 Mac 的安装标识不匹配。"));
+    const PairingFailure otherMac(QStringLiteral("邀请和这台电脑的安装标识不匹配。"));
     if (!installation)
         throw otherMac;
     if (zoneName == DeviceZones::control(*installation, {}).zoneName) {

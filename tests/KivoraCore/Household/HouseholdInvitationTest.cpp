@@ -101,7 +101,7 @@ private slots:
         QTest::addColumn<Permission>("permission");
         QTest::addColumn<bool>("secondParent");
         QTest::addColumn<QString>("sentence");
-        const QString otherMac = QStringLiteral("邀请和这台 Mac 的安装标识不匹配。");
+        const QString otherMac = QStringLiteral("邀请和这台电脑的安装标识不匹配。");
         QTest::newRow("another computer's zone") << InvitedZone::control << true << Permission::ReadOnly << false << otherMac;
         QTest::newRow("the household invitation") << InvitedZone::household << false << Permission::ReadWrite << false
                                                   << otherMac;
@@ -156,7 +156,7 @@ private slots:
             metadata.ownerUserRecordName.clear();
         else
             installation.reset();
-        const QString expected = change == "installation" ? QStringLiteral("邀请和这台 Mac 的安装标识不匹配。")
+        const QString expected = change == "installation" ? QStringLiteral("邀请和这台电脑的安装标识不匹配。")
                                                           : QStringLiteral("邀请权限不符。");
         QCOMPARE(pairingFailureOf([&] { awaitCloud(m_computer->acceptHouseholdShare(metadata, false, installation)); }),
                  expected);
