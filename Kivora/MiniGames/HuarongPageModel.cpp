@@ -1,6 +1,5 @@
 #include "Kivora/MiniGames/HuarongPageModel.h"
 
-#include "Kivora/MiniGames/BoardKeys.h"
 #include "Kivora/MiniGames/GameTicketText.h"
 #include "Kivora/MiniGames/LevelChoice.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -27,7 +26,7 @@ static bool isHuarongDirection(int value)
     return value >= 0 && value < int(allHuarongDirections.size());
 }
 
-HuarongPageModel::HuarongPageModel(QObject *parent) : GamePageModel(parent) {}
+HuarongPageModel::HuarongPageModel(QObject *parent) : LevelGamePageModel(parent) {}
 
 QString HuarongPageModel::gameID() const
 {
@@ -83,13 +82,6 @@ QString HuarongPageModel::selectedName() const
     return huarongTitle(m_selected);
 }
 
-void HuarongPageModel::setConfirmRestart(bool shown)
-{
-    if (shown == m_confirmRestart)
-        return;
-    m_confirmRestart = shown;
-    emit confirmRestartChanged();
-}
 
 HuarongPageModel::Drag HuarongPageModel::measureDrag(HuarongPiece piece, double dx, double dy, double cell) const
 {
@@ -189,59 +181,27 @@ void HuarongPageModel::slide(int piece, int direction, int cells)
         apply(HuarongAction::slide(HuarongPiece(piece), HuarongDirection(direction), cells));
 }
 
-void HuarongPageModel::requestRestart()
-{
-    if (!m_game)
-        return;
-    if (m_game->isSolved())
-        restart();
-    else
-        setConfirmRestart(true);
-}
 
-void HuarongPageModel::chooseDifficulty(int difficulty)
+
+
+
+
+
+void HuarongPageModel::loadFirstLevelOf(int difficulty)
 {
-    if (!m_game || difficulty == int(m_game->level.difficulty))
-        return;
     if (const auto first = LevelChoice::firstOf(HuarongLevel::all(), difficulty))
         load(first);
 }
 
-void HuarongPageModel::chooseLevel(const QString &levelID)
-{
-    if (!levelID.isEmpty())
-        load(levelID);
-}
-
-void HuarongPageModel::openNextLevel()
+void HuarongPageModel::loadNextLevel()
 {
     if (const auto next = nextLevel())
         load(next);
 }
 
-bool HuarongPageModel::handleKey(int key, int modifiers)
+std::optional<GameRewardResult> HuarongPageModel::readOffer(TrainingStore &store) const
 {
-    if (!active() || m_confirmRestart || !m_game || m_game->isSolved())
-        return false;
-    if (BoardKeys::isCommandChord(Qt::KeyboardModifiers(modifiers)))
-        return false;
-    const auto direction = BoardKeys::direction(key);
-    if (!direction)
-        return false;
-    slideSelected(int(*direction));
-    return true;
-}
-
-void HuarongPageModel::refreshQuote()
-{
-    if (!active() || !m_game || m_game->isSolved())
-        return;
-    const HuarongLevel level = m_game->level;
-    std::optional<GameRewardResult> offer;
-    if (attempt([&](TrainingStore &store) { offer = store.huarongAwarded(level); }))
-        setQuote(offer);
-    else
-        setQuote(std::nullopt);
+    return store.huarongAwarded(m_game->level);
 }
 
 void HuarongPageModel::show(const HuarongGame &game)

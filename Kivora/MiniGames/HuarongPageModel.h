@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivora/MiniGames/GamePageModel.h"
+#include "Kivora/MiniGames/LevelGamePageModel.h"
 #include "KivoraCore/Puzzles/HuarongAction.h"
 #include "KivoraCore/Puzzles/HuarongGame.h"
 
@@ -11,7 +11,7 @@ namespace kivora {
 /// The Huarong page: loads the saved game of the active level (or a chosen one), sends
 /// slides, undo and restart to the store and shows the game it returns, keeps the selected
 /// piece, and keeps the offer for a first solution up to date. GUI thread.
-class HuarongPageModel : public GamePageModel {
+class HuarongPageModel : public LevelGamePageModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool hasGame READ hasGame NOTIFY gameChanged)
@@ -32,7 +32,6 @@ class HuarongPageModel : public GamePageModel {
     Q_PROPERTY(QString nextLevelLabel READ nextLevelLabel NOTIFY gameChanged)
     Q_PROPERTY(int selected READ selected NOTIFY selectedChanged)
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY selectedChanged)
-    Q_PROPERTY(bool confirmRestart READ confirmRestart WRITE setConfirmRestart NOTIFY confirmRestartChanged)
 
 public:
     static inline const QString firstLevelHint =
@@ -67,8 +66,6 @@ public:
     int selected() const { return int(m_selected); }
     HuarongPiece selectedPiece() const { return m_selected; }
     QString selectedName() const;
-    bool confirmRestart() const { return m_confirmRestart; }
-    void setConfirmRestart(bool shown);
 
     /// The drag rule: the axis of the larger component (ties vertical), the pull along it,
     /// limited to the slide distance in cells times `cell`.
@@ -81,7 +78,7 @@ public:
     /// to whole cells (halves up), when that is at least one cell.
     Q_INVOKABLE void dragEnded(int piece, double dx, double dy, double cell);
 
-    Q_INVOKABLE void load(const QString &levelID = QString());
+    void load(const QString &levelID = QString()) override;
     void load(const std::optional<HuarongLevel> &level);
     void apply(const HuarongAction &action);
     Q_INVOKABLE void select(int piece);
@@ -89,20 +86,20 @@ public:
     Q_INVOKABLE void slideSelected(int direction);
     Q_INVOKABLE void slide(int piece, int direction, int cells);
     Q_INVOKABLE void undo() { apply(HuarongAction::undo()); }
-    Q_INVOKABLE void restart() { apply(HuarongAction::restart()); }
-    Q_INVOKABLE void requestRestart();
-    Q_INVOKABLE void chooseDifficulty(int difficulty);
-    Q_INVOKABLE void chooseLevel(const QString &levelID);
-    Q_INVOKABLE void openNextLevel();
-    Q_INVOKABLE bool handleKey(int key, int modifiers);
-    void refreshQuote() override;
+    void restart() override { apply(HuarongAction::restart()); }
 
 signals:
     void gameChanged();
     void selectedChanged();
-    void confirmRestartChanged();
 
 protected:
+    bool hasLoadedGame() const override { return m_game.has_value(); }
+    bool isWon() const override { return m_game && m_game->isSolved(); }
+    int shownDifficulty() const override { return difficulty(); }
+    void loadFirstLevelOf(int difficulty) override;
+    void loadNextLevel() override;
+    void stepToward(int direction) override { slideSelected(direction); }
+    std::optional<GameRewardResult> readOffer(TrainingStore &store) const override;
     void activated() override { load(std::optional<HuarongLevel>()); }
 
 private:
@@ -112,7 +109,6 @@ private:
 
     std::optional<HuarongGame> m_game;
     HuarongPiece m_selected = HuarongPiece::caoCao;
-    bool m_confirmRestart = false;
 };
 
 /// The name of a piece's picture among the game's images.

@@ -1,13 +1,12 @@
 #include "Kivora/MiniGames/SokobanPageModel.h"
 
-#include "Kivora/MiniGames/BoardKeys.h"
 #include "Kivora/MiniGames/GameTicketText.h"
 #include "Kivora/MiniGames/LevelChoice.h"
 #include "KivoraCore/Training/TrainingStore.h"
 
 namespace kivora {
 
-SokobanPageModel::SokobanPageModel(QObject *parent) : GamePageModel(parent) {}
+SokobanPageModel::SokobanPageModel(QObject *parent) : LevelGamePageModel(parent) {}
 
 QString SokobanPageModel::gameID() const
 {
@@ -34,13 +33,6 @@ QString SokobanPageModel::nextLevelLabel() const
     return m_game ? LevelChoice::nextLabel(m_game->level, nextLevel()) : QString();
 }
 
-void SokobanPageModel::setConfirmRestart(bool shown)
-{
-    if (shown == m_confirmRestart)
-        return;
-    m_confirmRestart = shown;
-    emit confirmRestartChanged();
-}
 
 static QString sokobanCellWord(const SokobanGame &game, int cell)
 {
@@ -115,60 +107,27 @@ void SokobanPageModel::move(int direction)
         perform(SokobanAction::move(allSokobanDirections[size_t(direction)]));
 }
 
-void SokobanPageModel::requestRestart()
-{
-    if (!m_game)
-        return;
-    if (m_game->prize)
-        restart();
-    else
-        setConfirmRestart(true);
-}
 
-void SokobanPageModel::chooseDifficulty(int difficulty)
+
+
+
+
+
+void SokobanPageModel::loadFirstLevelOf(int difficulty)
 {
-    if (!m_game || difficulty == int(m_game->level.difficulty))
-        return;
     if (const auto first = LevelChoice::firstOf(SokobanLevel::all(), difficulty))
         load(first);
 }
 
-void SokobanPageModel::chooseLevel(const QString &levelID)
-{
-    if (levelID.isEmpty())
-        return;
-    load(levelID);
-}
-
-void SokobanPageModel::openNextLevel()
+void SokobanPageModel::loadNextLevel()
 {
     if (const auto next = nextLevel())
         load(next);
 }
 
-bool SokobanPageModel::handleKey(int key, int modifiers)
+std::optional<GameRewardResult> SokobanPageModel::readOffer(TrainingStore &store) const
 {
-    if (!active() || m_confirmRestart || !m_game || m_game->prize)
-        return false;
-    if (BoardKeys::isCommandChord(Qt::KeyboardModifiers(modifiers)))
-        return false;
-    const auto direction = BoardKeys::direction(key);
-    if (!direction)
-        return false;
-    move(int(*direction));
-    return true;
-}
-
-void SokobanPageModel::refreshQuote()
-{
-    if (!active() || !m_game || m_game->prize)
-        return;
-    const SokobanLevel level = m_game->level;
-    std::optional<GameRewardResult> offer;
-    if (attempt([&](TrainingStore &store) { offer = store.sokobanAwarded(level); }))
-        setQuote(offer);
-    else
-        setQuote(std::nullopt);
+    return store.sokobanAwarded(m_game->level);
 }
 
 void SokobanPageModel::show(const SokobanGame &game)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivora/MiniGames/GamePageModel.h"
+#include "Kivora/MiniGames/LevelGamePageModel.h"
 #include "KivoraCore/Puzzles/SokobanGame.h"
 
 #include <QStringList>
@@ -12,7 +12,7 @@ namespace kivora {
 /// the page becomes active, sends every move, undo and restart to the store and shows the
 /// game it returns, explains a move that went nowhere, and keeps the offer for a first win
 /// up to date. Never changes a game itself. GUI thread.
-class SokobanPageModel : public GamePageModel {
+class SokobanPageModel : public LevelGamePageModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool hasGame READ hasGame NOTIFY gameChanged)
@@ -33,7 +33,6 @@ class SokobanPageModel : public GamePageModel {
     Q_PROPERTY(QString hint READ hint NOTIFY hintChanged)
     /// Empty when no level follows the shown one.
     Q_PROPERTY(QString nextLevelLabel READ nextLevelLabel NOTIFY gameChanged)
-    Q_PROPERTY(bool confirmRestart READ confirmRestart WRITE setConfirmRestart NOTIFY confirmRestartChanged)
     /// One line per row of the map for assistive technology.
     Q_PROPERTY(QStringList rowDescriptions READ rowDescriptions NOTIFY gameChanged)
 
@@ -60,35 +59,30 @@ public:
     QString hint() const { return m_blockedMove.value_or(usualHint); }
     const std::optional<QString> &blockedMove() const { return m_blockedMove; }
     QString nextLevelLabel() const;
-    bool confirmRestart() const { return m_confirmRestart; }
-    void setConfirmRestart(bool shown);
     QStringList rowDescriptions() const;
     /// The level after the shown one in the table; none on the last level.
     std::optional<SokobanLevel> nextLevel() const;
 
-    /// Loads a level by id (empty: the level last played).
-    Q_INVOKABLE void load(const QString &levelID = QString());
+    void load(const QString &levelID = QString()) override;
     void load(const std::optional<SokobanLevel> &level);
     void perform(const SokobanAction &action);
     /// A move by direction: 0 up, 1 down, 2 left, 3 right.
     Q_INVOKABLE void move(int direction);
     Q_INVOKABLE void undo() { perform(SokobanAction::undo()); }
-    Q_INVOKABLE void restart() { perform(SokobanAction::restart()); }
-    /// "重玩": at once on a finished game, else after the question.
-    Q_INVOKABLE void requestRestart();
-    Q_INVOKABLE void chooseDifficulty(int difficulty);
-    Q_INVOKABLE void chooseLevel(const QString &levelID);
-    Q_INVOKABLE void openNextLevel();
-    /// A key press on the board; true when handled.
-    Q_INVOKABLE bool handleKey(int key, int modifiers);
-    void refreshQuote() override;
+    void restart() override { perform(SokobanAction::restart()); }
 
 signals:
     void gameChanged();
     void hintChanged();
-    void confirmRestartChanged();
 
 protected:
+    bool hasLoadedGame() const override { return m_game.has_value(); }
+    bool isWon() const override { return m_game && m_game->prize; }
+    int shownDifficulty() const override { return difficulty(); }
+    void loadFirstLevelOf(int difficulty) override;
+    void loadNextLevel() override;
+    void stepToward(int direction) override { move(direction); }
+    std::optional<GameRewardResult> readOffer(TrainingStore &store) const override;
     void activated() override { load(std::optional<SokobanLevel>()); }
 
 private:
@@ -97,7 +91,6 @@ private:
 
     std::optional<SokobanGame> m_game;
     std::optional<QString> m_blockedMove;
-    bool m_confirmRestart = false;
 };
 
 } // namespace kivora
