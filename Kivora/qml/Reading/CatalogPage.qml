@@ -27,7 +27,7 @@ ColumnLayout {
             spacing: 10
             RowLayout {
                 Layout.fillWidth: true
-                StorybookText {
+                ReadingText {
                     objectName: "progressLine"
                     text: root.catalog.progressLine ?? ""
                     font.pixelSize: StorybookStyle.title3Size
@@ -49,7 +49,7 @@ ColumnLayout {
                 tint: root.accent
                 Accessible.name: "阅读进度"
             }
-            StorybookText {
+            ReadingText {
                 Layout.fillWidth: true
                 text: root.catalog.rulesLine ?? ""
                 font.pixelSize: StorybookStyle.calloutSize
@@ -81,7 +81,7 @@ ColumnLayout {
                                            || root.quickStart.recommendedWork !== undefined)
         Layout.fillWidth: true
         spacing: 10
-        StorybookText {
+        ReadingText {
             text: "快捷开始"
             font.pixelSize: StorybookStyle.title3Size
             font.bold: true
@@ -123,7 +123,7 @@ ColumnLayout {
             textRole: "title"
             valueRole: "value"
             model: [{ title: "全部年级", value: 0 }].concat([1, 2, 3, 4, 5, 6].map(n => ({ title: n + " 年级", value: n })))
-            currentIndex: indexOfValue(root.page.grade)
+            currentIndex: model.findIndex(option => option.value === root.page.grade)
             onActivated: root.page.grade = currentValue
         }
         MenuPicker {
@@ -132,7 +132,7 @@ ColumnLayout {
             textRole: "title"
             valueRole: "value"
             model: [{ title: "上下册", value: 0 }, { title: "上册", value: 1 }, { title: "下册", value: 2 }]
-            currentIndex: indexOfValue(root.page.term)
+            currentIndex: model.findIndex(option => option.value === root.page.term)
             onActivated: root.page.term = currentValue
         }
         MenuPicker {
@@ -141,7 +141,7 @@ ColumnLayout {
             textRole: "title"
             valueRole: "value"
             model: root.catalog.kindOptions ?? []
-            currentIndex: indexOfValue(root.page.category)
+            currentIndex: model.findIndex(option => option.value === root.page.category)
             onActivated: root.page.category = currentValue
         }
         StorybookCompactButton {
@@ -170,14 +170,14 @@ ColumnLayout {
                     spacing: 8
                     RowLayout {
                         Layout.fillWidth: true
-                        StorybookText {
+                        ReadingText {
                             text: modelData.title
                             font.pixelSize: StorybookStyle.subheadlineSize
                             font.bold: true
                             color: root.kivoraPalette.inkPrimary
                         }
                         Item { Layout.fillWidth: true }
-                        StorybookText {
+                        ReadingText {
                             text: modelData.line
                             font.pixelSize: StorybookStyle.calloutSize
                             color: root.kivoraPalette.inkSecondary
@@ -195,7 +195,7 @@ ColumnLayout {
         }
     }
 
-    StorybookText {
+    ReadingText {
         visible: text !== ""
         Layout.fillWidth: true
         text: root.catalog.emptyLine ?? ""

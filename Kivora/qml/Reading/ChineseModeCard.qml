@@ -20,7 +20,7 @@ StorybookCard {
             icon: "keyboard"
             color: root.kivoraPalette.brandMint
         }
-        StorybookText {
+        ReadingText {
             visible: text !== ""
             Layout.fillWidth: true
             text: root.card.text ?? ""
@@ -37,7 +37,7 @@ StorybookCard {
             accent: root.kivoraPalette.brandMint
             onActivated: option => root.page.useChineseInputMethod = option
         }
-        StorybookText {
+        ReadingText {
             visible: root.card.state !== "pinyinOnly"
             Layout.fillWidth: true
             text: root.card.instruction ?? ""

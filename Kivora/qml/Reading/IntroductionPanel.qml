@@ -16,7 +16,7 @@ ColumnLayout {
 
     spacing: 16
 
-    StorybookText {
+    ReadingText {
         Layout.fillWidth: true
         text: root.practice.ticketLine ?? ""
         color: root.kivoraPalette.inkPrimary
@@ -26,19 +26,19 @@ ColumnLayout {
     ColumnLayout {
         visible: (root.practice.curriculumLine ?? "") !== ""
         spacing: 4
-        StorybookText {
+        ReadingText {
             text: root.practice.curriculumLine ?? ""
             font.pixelSize: StorybookStyle.headlineSize
             font.bold: true
             color: root.kivoraPalette.inkPrimary
         }
-        StorybookText {
+        ReadingText {
             text: root.practice.curriculumReference ?? ""
             font.pixelSize: StorybookStyle.calloutSize
             color: root.kivoraPalette.inkSecondary
         }
     }
-    StorybookText {
+    ReadingText {
         visible: text !== ""
         text: root.practice.groupLine ?? ""
         color: root.kivoraPalette.inkSecondary
@@ -55,7 +55,7 @@ ColumnLayout {
                 icon: "book.pages"
                 color: root.accent
             }
-            StorybookText {
+            ReadingText {
                 Layout.fillWidth: true
                 text: root.practice.guide ?? ""
                 font.pixelSize: StorybookStyle.headlineSize
@@ -63,14 +63,14 @@ ColumnLayout {
                 color: root.kivoraPalette.inkPrimary
                 wrapMode: Text.Wrap
             }
-            StorybookText {
+            ReadingText {
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: root.practice.meaning ?? ""
                 color: root.kivoraPalette.inkSecondary
                 wrapMode: Text.Wrap
             }
-            StorybookText {
+            ReadingText {
                 objectName: "sectionText"
                 Layout.fillWidth: true
                 text: root.practice.text ?? ""
@@ -84,7 +84,7 @@ ColumnLayout {
                 language: root.practice.speechLanguage ?? "zh-CN"
                 title: "朗读"
             }
-            StorybookText {
+            ReadingText {
                 Layout.fillWidth: true
                 text: root.practice.source ?? ""
                 font.pixelSize: StorybookStyle.calloutSize

@@ -16,7 +16,7 @@ ColumnLayout {
 
     spacing: 16
 
-    StorybookText {
+    ReadingText {
         Layout.fillWidth: true
         text: root.practice.title ?? ""
         font.pixelSize: StorybookStyle.largeTitleSize
@@ -26,7 +26,7 @@ ColumnLayout {
         Accessible.role: Accessible.Heading
         Accessible.name: text
     }
-    StorybookText {
+    ReadingText {
         Layout.fillWidth: true
         text: root.practice.subtitle ?? ""
         color: root.kivoraPalette.inkSecondary

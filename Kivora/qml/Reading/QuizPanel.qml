@@ -22,6 +22,8 @@ ColumnLayout {
         Text {
             objectName: "comparisonText"
             Layout.fillWidth: true
+            // Rich text reports its height only once laid out at the column's width.
+            Layout.preferredHeight: contentHeight
             // Rich text of the page's own markup; the section text is escaped.
             textFormat: Text.RichText
             text: {
@@ -32,7 +34,7 @@ ColumnLayout {
             color: root.kivoraPalette.inkPrimary
             wrapMode: Text.Wrap
         }
-        StorybookText {
+        ReadingText {
             text: root.quiz.extrasLine ?? ""
             color: root.kivoraPalette.inkSecondary
         }
@@ -55,7 +57,7 @@ ColumnLayout {
             required property int index
             Layout.fillWidth: true
             spacing: 8
-            StorybookText {
+            ReadingText {
                 Layout.fillWidth: true
                 text: question.modelData.prompt
                 font.pixelSize: StorybookStyle.headlineSize
@@ -85,7 +87,7 @@ ColumnLayout {
                             color: choice.chosen ? root.kivoraPalette.brandPrimary : root.kivoraPalette.inkMuted
                             size: 18
                         }
-                        StorybookText {
+                        ReadingText {
                             Layout.fillWidth: true
                             text: choice.modelData
                             color: root.kivoraPalette.inkPrimary

@@ -25,7 +25,7 @@ ColumnLayout {
         ColumnLayout {
             width: parent.width
             spacing: 16
-            StorybookText {
+            ReadingText {
                 Layout.fillWidth: true
                 text: root.chinese ? "通过拼音字母或中文输入法跟打古诗词、成语与生活短句。"
                                    : "跟打英文单词、短诗与课内主题短文，顺便完成英文理解题。"
@@ -37,7 +37,7 @@ ColumnLayout {
                 spacing: 8
                 RowLayout {
                     Layout.fillWidth: true
-                    StorybookText {
+                    ReadingText {
                         objectName: "fingerProgress"
                         text: root.progressText
                         font.pixelSize: StorybookStyle.headlineSize
@@ -45,7 +45,7 @@ ColumnLayout {
                         color: root.kivoraPalette.inkPrimary
                     }
                     Item { Layout.fillWidth: true }
-                    StorybookText {
+                    ReadingText {
                         text: "还差 " + Math.max(5 - root.unlocked, 0) + " 关（需通过 L4）"
                         font.pixelSize: StorybookStyle.calloutSize
                         color: root.kivoraPalette.inkSecondary
@@ -63,7 +63,7 @@ ColumnLayout {
                 text: "去练键盘指法"
                 onClicked: root.openTyping()
             }
-            StorybookText {
+            ReadingText {
                 Layout.fillWidth: true
                 text: "家长也可在左下角「家长管理 → 孩子档案与学习」中为本机档案提前解锁。"
                 font.pixelSize: StorybookStyle.calloutSize
@@ -72,7 +72,7 @@ ColumnLayout {
             }
         }
     }
-    StorybookText {
+    ReadingText {
         text: "内容预览"
         font.pixelSize: StorybookStyle.titleSize
         font.bold: true
@@ -97,7 +97,7 @@ ColumnLayout {
                     spacing: 8
                     RowLayout {
                         Layout.fillWidth: true
-                        StorybookText {
+                        ReadingText {
                             text: modelData.title
                             font.pixelSize: StorybookStyle.headlineSize
                             font.bold: true
@@ -109,13 +109,13 @@ ColumnLayout {
                             size: 11
                             color: root.kivoraPalette.inkSecondary
                         }
-                        StorybookText {
+                        ReadingText {
                             text: "解锁后可练"
                             font.pixelSize: StorybookStyle.calloutSize - 1
                             color: root.kivoraPalette.inkSecondary
                         }
                     }
-                    StorybookText {
+                    ReadingText {
                         text: modelData.countLine
                         font.pixelSize: StorybookStyle.subheadlineSize
                         font.bold: true
@@ -123,7 +123,7 @@ ColumnLayout {
                     }
                     Repeater {
                         model: modelData.titles
-                        StorybookText {
+                        ReadingText {
                             required property var modelData
                             Layout.fillWidth: true
                             text: modelData.title

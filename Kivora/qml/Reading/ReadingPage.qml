@@ -34,7 +34,7 @@ ColumnLayout {
             size: StorybookStyle.largeTitleSize
             color: root.kivoraPalette.inkPrimary
         }
-        StorybookText {
+        ReadingText {
             text: "打字练习"
             font.pixelSize: StorybookStyle.largeTitleSize
             font.bold: true

@@ -27,12 +27,12 @@ ColumnLayout {
                 icon: "book.closed.fill"
                 color: root.kivoraPalette.brandGold
             }
-            StorybookText {
+            ReadingText {
                 objectName: "accuracyLine"
                 text: root.result.accuracyLine ?? ""
                 color: root.kivoraPalette.inkPrimary
             }
-            StorybookText {
+            ReadingText {
                 text: root.result.answersLine ?? ""
                 color: root.kivoraPalette.inkPrimary
             }
@@ -53,7 +53,7 @@ ColumnLayout {
             ColumnLayout {
                 width: parent.width
                 spacing: 6
-                StorybookText {
+                ReadingText {
                     Layout.fillWidth: true
                     text: modelData.prompt
                     font.pixelSize: StorybookStyle.headlineSize
@@ -61,13 +61,13 @@ ColumnLayout {
                     color: root.kivoraPalette.inkPrimary
                     wrapMode: Text.Wrap
                 }
-                StorybookText {
+                ReadingText {
                     Layout.fillWidth: true
                     text: modelData.line
                     color: root.kivoraPalette.inkPrimary
                     wrapMode: Text.Wrap
                 }
-                StorybookText {
+                ReadingText {
                     Layout.fillWidth: true
                     text: modelData.explanation
                     color: root.kivoraPalette.inkSecondary
@@ -84,18 +84,18 @@ ColumnLayout {
     ColumnLayout {
         visible: root.result.finished ?? false
         spacing: 10
-        StorybookText {
+        ReadingText {
             text: root.result.pointsLine ?? ""
             font.pixelSize: StorybookStyle.headlineSize
             color: root.kivoraPalette.inkPrimary
         }
-        StorybookText {
+        ReadingText {
             visible: (root.result.moral ?? "") !== ""
             text: "故事寓意"
             font.bold: true
             color: root.kivoraPalette.inkPrimary
         }
-        StorybookText {
+        ReadingText {
             visible: (root.result.moral ?? "") !== ""
             Layout.fillWidth: true
             text: root.result.moral ?? ""

@@ -29,7 +29,7 @@ ColumnLayout {
     ColumnLayout {
         visible: root.paused
         spacing: 12
-        StorybookText {
+        ReadingText {
             text: "练习已暂停"
             font.pixelSize: StorybookStyle.titleSize
             color: root.kivoraPalette.inkPrimary
@@ -51,7 +51,7 @@ ColumnLayout {
         ColumnLayout {
             spacing: 14
 
-            StorybookText {
+            ReadingText {
                 visible: (root.typing.windowLabel ?? "") !== "" && (root.typing.hasWindow ?? false)
                 text: root.typing.windowLabel ?? ""
                 color: root.kivoraPalette.inkSecondary
@@ -137,7 +137,7 @@ ColumnLayout {
                 Accessible.name: "中文译文"
                 onClicked: root.page.translation = !root.page.translation
             }
-            StorybookText {
+            ReadingText {
                 visible: root.page.translation
                 Layout.fillWidth: true
                 text: root.typing.meaning ?? ""
@@ -154,7 +154,7 @@ ColumnLayout {
             StorybookCard {
                 Layout.fillWidth: true
                 accent: root.kivoraPalette.brandPrimary
-                StorybookText {
+                ReadingText {
                     width: parent.width
                     text: root.typing.windowText ?? ""
                     font.pixelSize: StorybookStyle.titleSize

@@ -14,7 +14,7 @@ ColumnLayout {
 
     spacing: 12
 
-    StorybookText {
+    ReadingText {
         Layout.fillWidth: true
         text: root.work.title ?? ""
         font.pixelSize: StorybookStyle.largeTitleSize
@@ -24,7 +24,7 @@ ColumnLayout {
         Accessible.role: Accessible.Heading
         Accessible.name: text
     }
-    StorybookText {
+    ReadingText {
         Layout.fillWidth: true
         text: root.work.guide ?? ""
         color: root.kivoraPalette.inkPrimary
@@ -36,20 +36,20 @@ ColumnLayout {
             required property var modelData
             Layout.fillWidth: true
             spacing: 4
-            StorybookText {
+            ReadingText {
                 visible: modelData.heading !== ""
                 text: modelData.heading
                 font.pixelSize: StorybookStyle.headlineSize
                 font.bold: true
                 color: root.kivoraPalette.inkPrimary
             }
-            StorybookText {
+            ReadingText {
                 Layout.fillWidth: true
                 text: modelData.text
                 color: root.kivoraPalette.inkPrimary
                 wrapMode: Text.Wrap
             }
-            StorybookText {
+            ReadingText {
                 visible: modelData.meaning !== ""
                 Layout.fillWidth: true
                 text: modelData.meaning
@@ -58,7 +58,7 @@ ColumnLayout {
             }
         }
     }
-    StorybookText {
+    ReadingText {
         visible: text !== ""
         Layout.fillWidth: true
         text: root.work.moral ?? ""
@@ -66,7 +66,7 @@ ColumnLayout {
         color: root.kivoraPalette.inkPrimary
         wrapMode: Text.Wrap
     }
-    StorybookText {
+    ReadingText {
         Layout.fillWidth: true
         text: root.work.source ?? ""
         font.pixelSize: StorybookStyle.calloutSize
@@ -77,7 +77,7 @@ ColumnLayout {
         text: "再练一次"
         onClicked: root.page.practiseRouteWork()
     }
-    StorybookText {
+    ReadingText {
         text: "练习成绩"
         font.pixelSize: StorybookStyle.titleSize
         font.bold: true
@@ -89,7 +89,7 @@ ColumnLayout {
             required property var modelData
             Layout.fillWidth: true
             spacing: 2
-            StorybookText {
+            ReadingText {
                 text: modelData.line
                 font.pixelSize: StorybookStyle.headlineSize
                 font.bold: true
@@ -97,7 +97,7 @@ ColumnLayout {
             }
             Repeater {
                 model: modelData.sections
-                StorybookText {
+                ReadingText {
                     required property string modelData
                     text: modelData
                     color: root.kivoraPalette.inkSecondary
