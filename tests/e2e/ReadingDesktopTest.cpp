@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using namespace kivora;
 using namespace kivora::test;
@@ -92,31 +93,16 @@ private slots:
         QVERIFY(reader.isConnected());
         LearningDesktop window(reader, m_input, m_display);
 
-        {
-            KivoraProcess kivora(QStringList{});
-            kivora.setEnvironment(QStringLiteral("KIVORA_TEST_CLOCK_OFFSET_FILE"), m_clockOffset);
-            QVERIFY(kivora.startOnDesktop(desktop));
-            openReading(window, kivora);
-            if (QTest::currentTestFailed())
-                return;
+        runProgram(desktop, window, [&] {
             window.clickButton(QStringLiteral("为你推荐 ") + m_work.title);
             typeSection(window, 0);
             window.clickButton(QStringLiteral("下一段"));
             window.waitFor(QStringLiteral("成语故事 · 第 2 / 2 段"));
             window.waitFor(QStringLiteral("开始打字"));
-            if (QTest::currentTestFailed())
-                return;
-            window.quitWithPIN(kivora, readingParentPIN);
-            if (QTest::currentTestFailed())
-                return;
-        }
-        {
-            KivoraProcess kivora(QStringList{});
-            kivora.setEnvironment(QStringLiteral("KIVORA_TEST_CLOCK_OFFSET_FILE"), m_clockOffset);
-            QVERIFY(kivora.startOnDesktop(desktop));
-            openReading(window, kivora);
-            if (QTest::currentTestFailed())
-                return;
+        });
+        if (QTest::currentTestFailed())
+            return;
+        runProgram(desktop, window, [&] {
             // The session left in the second section continues there.
             window.clickButton(QStringLiteral("继续上次 · 拼音 ") + m_work.title);
             window.waitFor(QStringLiteral("成语故事 · 第 2 / 2 段"));
@@ -124,14 +110,9 @@ private slots:
             window.waitFor(QStringLiteral("已收入我的书架"));
             window.clickButton(QStringLiteral("查看我的书架"));
             window.waitFor(QStringLiteral("中文书架 · 1 篇"));
-            if (QTest::currentTestFailed()) {
-                qWarning().noquote() << "the program's errors:" << kivora.errorOutput();
-                return;
-            }
-            window.quitWithPIN(kivora, readingParentPIN);
-            if (QTest::currentTestFailed())
-                return;
-        }
+        });
+        if (QTest::currentTestFailed())
+            return;
 
         // Both sections were paid once each, in a ledger whose signatures hold.
         ChildProfiles profiles = readingProfiles();
@@ -159,6 +140,23 @@ private slots:
     }
 
 private:
+    /// Starts the program with the test's clock, opens reading in Chinese, takes `steps`,
+    /// then quits with the parent PIN; a failure reports the program's errors.
+    void runProgram(const DesktopSession &desktop, LearningDesktop &window, const std::function<void()> &steps)
+    {
+        KivoraProcess kivora(QStringList{});
+        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_CLOCK_OFFSET_FILE"), m_clockOffset);
+        QVERIFY(kivora.startOnDesktop(desktop));
+        openReading(window, kivora);
+        if (!QTest::currentTestFailed())
+            steps();
+        if (QTest::currentTestFailed()) {
+            qWarning().noquote() << "the program's errors:" << kivora.errorOutput();
+            return;
+        }
+        window.quitWithPIN(kivora, readingParentPIN);
+    }
+
     /// Starts on the today page, opens the reading row and chooses Chinese.
     void openReading(LearningDesktop &window, KivoraProcess &kivora)
     {
