@@ -72,6 +72,7 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent, Mac
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::applyLearningSettings);
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::childAvatarChanged);
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::announceProfileDetails);
+    connect(m_navigator, &AppRouteNavigator::historyChanged, this, &TrainingViewState::readingStateChanged);
     followFamilyPairing();
     connect(&PINChallenge::shared(), &PINChallenge::requestChanged, this,
             &TrainingViewState::parentVerificationStarted);
@@ -104,6 +105,7 @@ void TrainingViewState::announceProfileDetails()
     emit lessonRowsChanged();
     emit ticketValuesChanged();
     emit familySyncChanged();
+    emit readingStateChanged();
 }
 
 QString TrainingViewState::childName() const
@@ -159,6 +161,27 @@ void TrainingViewState::followModel()
     });
     m_shownPage = m_model->page();
     followModelFigures();
+    followReadingSession();
+}
+
+void TrainingViewState::followReadingSession()
+{
+    ReadingLibrary *reading = &m_model->reading();
+    connect(m_model.get(), &Trainer::progressChanged, this, &TrainingViewState::readingStateChanged);
+    connect(reading, &ReadingLibrary::languageFilterChanged, this, &TrainingViewState::readingStateChanged);
+    // Queued: a session closed on the way out of its route ends after the move it allowed.
+    connect(reading, &ReadingLibrary::currentChanged, this, [this, reading] {
+        const std::optional<QUuid> id = reading->current() ? std::optional(reading->current()->id) : std::nullopt;
+        if (id == m_readingSession)
+            return;
+        m_readingSession = id;
+        const std::optional<ReadingRoute> route = m_navigator->current().readingRoute();
+        const bool running = route && route->value() == ReadingRoute::Case::run;
+        if (!id && running)
+            m_navigator->leaveTransient(AppRoute::reading(ReadingRoute::catalog()));
+        else if (id && m_model->page() == Page::reading)
+            m_navigator->record(AppRoute::reading(ReadingRoute::run()));
+    }, Qt::QueuedConnection);
 }
 
 void TrainingViewState::followModelFigures()
@@ -194,8 +217,7 @@ void TrainingViewState::pageChanged(Page old, Page page)
     openStoreIfMissing();
     m_model->refreshRewards();
     followRewardRefresh();
-    // The reading model has no language choice yet: its pages read English.
-    m_presence.writePresence(page, false);
+    m_presence.writePresence(page, readingChinese());
 }
 
 void TrainingViewState::applyRoute(const AppRoute &route)
@@ -211,11 +233,90 @@ void TrainingViewState::applyRoute(const AppRoute &route)
         if (const auto kind = route.gameKind())
             m_gameTabs->open(kind->id());
     }
-    if (const std::optional<Page> page = route.trainerPage()) {
-        if (route.value() == AppRoute::Case::page)
-            m_model->setPage(*page);
-    } else if (const std::optional<Page> module = pageOfModule(route)) {
-        m_model->setPage(*module);
+    std::optional<Page> target = pageOfModule(route);
+    if (const std::optional<Page> page = route.trainerPage(); page && route.value() == AppRoute::Case::page)
+        target = page;
+    if (!target)
+        return;
+    ReadingLibrary &reading = m_model->reading();
+    // A child who may type Chinese only through the input method arrives on the Chinese side.
+    if (*target == Page::reading && m_model->page() != Page::reading && !readingUnlock() && inputMethodUnlock())
+        reading.setLanguageFilter(ReadingLibrary::LanguageFilter::chinese);
+    m_model->setPage(*target);
+    syncReadingMode();
+}
+
+void TrainingViewState::syncReadingMode()
+{
+    if (!m_model || m_model->page() != Page::reading)
+        return;
+    ReadingLibrary &reading = m_model->reading();
+    const bool chinese = reading.languageFilter() == ReadingLibrary::LanguageFilter::chinese;
+    if (chinese && !readingUnlock() && inputMethodUnlock()) {
+        reading.setUseChineseInputMethod(true);
+        if (reading.current() && !reading.current()->usesInputMethod())
+            reading.closeSession();
+    } else if (readingFilterUnavailable() && reading.hasCurrentSession()) {
+        reading.closeSession();
+    }
+}
+
+bool TrainingViewState::readingChinese() const
+{
+    return m_model && m_model->reading().languageFilter() == ReadingLibrary::LanguageFilter::chinese;
+}
+
+bool TrainingViewState::readingFilterUnavailable() const
+{
+    if (readingChinese())
+        return !readingUnlock() && !inputMethodUnlock();
+    return !readingUnlock();
+}
+
+int TrainingViewState::readingRouteKind() const
+{
+    const std::optional<ReadingRoute> route = m_navigator->current().readingRoute();
+    return int(route ? route->value() : ReadingRoute::Case::catalog);
+}
+
+QString TrainingViewState::readingRouteWorkID() const
+{
+    const std::optional<ReadingRoute> route = m_navigator->current().readingRoute();
+    return route ? route->workID() : QString();
+}
+
+void TrainingViewState::setPracticeLanguage(bool chinese)
+{
+    if (!m_model || chinese == readingChinese())
+        return;
+    ReadingLibrary &reading = m_model->reading();
+    if (reading.hasCurrentSession()) {
+        reading.closeSession();
+        if (reading.error())
+            return;
+    }
+    const std::optional<ReadingRoute> route = m_navigator->current().readingRoute();
+    if (route && route->value() != ReadingRoute::Case::catalog)
+        m_navigator->replaceCurrent(AppRoute::reading(ReadingRoute::catalog()));
+    reading.setLanguageFilter(chinese ? ReadingLibrary::LanguageFilter::chinese : ReadingLibrary::LanguageFilter::english);
+    syncReadingMode();
+    m_presence.writePresence(m_model->page(), chinese);
+}
+
+void TrainingViewState::navigateReading(int kind, const QString &workID)
+{
+    if (!m_model)
+        return;
+    switch (ReadingRoute::Case(kind)) {
+    case ReadingRoute::Case::catalog:
+        m_navigator->request(AppRoute::reading(ReadingRoute::catalog()));
+        break;
+    case ReadingRoute::Case::work:
+        m_navigator->request(AppRoute::reading(ReadingRoute::work(workID)));
+        break;
+    case ReadingRoute::Case::run:
+        m_navigator->request(AppRoute::reading(ReadingRoute::run()));
+        break;
     }
 }
 
@@ -257,7 +358,7 @@ void TrainingViewState::dismissFailure()
 
 const QSet<Page> &TrainingViewState::openablePages()
 {
-    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards, Page::games, Page::map} + Trainer::lessonPages();
+    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards, Page::games, Page::map, Page::reading} + Trainer::lessonPages();
     return pages;
 }
 
@@ -393,9 +494,9 @@ bool TrainingViewState::isWalletDamaged() const
 void TrainingViewState::applyLearningSettings()
 {
     const std::optional<ChildProfile> profile = profileOf(m_profileID);
-    // Until the reading pages keep their own, the course takes the grade from the profile.
     if (m_model && profile)
         m_model->reading().setSettings(profile->learning.value_or(LearningSettings()));
+    syncReadingMode();
 }
 
 void TrainingViewState::checkSelectedLocalWallet()

@@ -52,6 +52,14 @@ class TrainingViewState : public QObject {
     Q_PROPERTY(bool learnsLocally READ learnsLocally NOTIFY familySyncChanged)
     // The tab state of the games page, kept for as long as the window lives.
     Q_PROPERTY(kivora::GameTabs *gameTabs READ gameTabs CONSTANT)
+    // What the reading page's frame reads besides the reading model.
+    Q_PROPERTY(bool readingUnlocked READ readingUnlock NOTIFY readingStateChanged)
+    Q_PROPERTY(bool inputMethodUnlocked READ inputMethodUnlock NOTIFY readingStateChanged)
+    Q_PROPERTY(bool readingLocked READ readingFilterUnavailable NOTIFY readingStateChanged)
+    /// The reading route shown (`ReadingRoute::Case`): the catalogue unless the current
+    /// route is a reading route.
+    Q_PROPERTY(int readingRouteKind READ readingRouteKind NOTIFY readingStateChanged)
+    Q_PROPERTY(QString readingRouteWorkID READ readingRouteWorkID NOTIFY readingStateChanged)
 
 public:
     /// Seconds between two wallet refreshes while the rewards page shows.
@@ -89,6 +97,24 @@ public:
     /// Chinese follow-typing is open: the parents' choice, else grade 3 and up; never
     /// without learning settings.
     bool inputMethodUnlock() const;
+    /// The reading model's language is locked for the child: English without reading,
+    /// Chinese without reading and without the input method.
+    bool readingFilterUnavailable() const;
+    int readingRouteKind() const;
+    QString readingRouteWorkID() const;
+    /// The reading page's language picker: closes an open session first (a failed close
+    /// keeps the language), leaves a work or a running session for the catalogue, then
+    /// sets the language and the reading mode that goes with it.
+    Q_INVOKABLE void setPracticeLanguage(bool chinese);
+    /// Asks for the reading route (`ReadingRoute::Case`, with a work's id) through the
+    /// leave guard.
+    Q_INVOKABLE void navigateReading(int kind, const QString &workID);
+    /// "去练键盘指法".
+    Q_INVOKABLE void openTypingPage() { openPage(Trainer::Page::typing); }
+    /// On the reading page: Chinese typed only through the input method when pinyin
+    /// letters are locked for the child, and no session left in a mode or language that
+    /// is not open.
+    void syncReadingMode();
     /// The page whose side-column row shows as selected: the typing row for the lesson
     /// pages, the family row for messages, else the page itself.
     Trainer::Page highlightedPage() const { return highlightedPageFor(m_shownPage); }
@@ -137,6 +163,8 @@ signals:
     void ticketValuesChanged();
     void familySyncChanged();
     void childAvatarChanged();
+    /// The reading unlocks, the reading language or the reading route may have changed.
+    void readingStateChanged();
     /// The child asked to go back to the profile chooser.
     void switchChildRequested();
     /// The child asked for the parent management centre.
@@ -147,6 +175,8 @@ private:
     /// Re-announces everything read from the child's profile.
     void announceProfileDetails();
     void followModel();
+    /// Keeps the route in step with the reading model's open session.
+    void followReadingSession();
     /// Re-announces what derives from the model's progress, wallet and rules.
     void followModelFigures();
     static QPointer<QObject> &familyPairingObject();
@@ -156,6 +186,7 @@ private:
     void pageChanged(Trainer::Page old, Trainer::Page page);
     void applyRoute(const AppRoute &route);
     void openStoreIfMissing();
+    bool readingChinese() const;
     std::optional<ChildProfile> profileOf(const QUuid &id) const;
     /// Hands the child's learning settings to the reading model (the grade of lesson 5).
     void applyLearningSettings();
@@ -180,6 +211,7 @@ private:
     bool m_walletDamaged = false;
     QTimer m_rewardRefresh;
     QTimer m_dayChange;
+    std::optional<QUuid> m_readingSession;
 };
 
 } // namespace kivora

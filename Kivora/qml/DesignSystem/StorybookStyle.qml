@@ -21,6 +21,17 @@ QtObject {
         return colour.a > 0
     }
 
+    // The desktop's standard accents, a shade lighter on dark themes.
+    function standardBlue(palette) {
+        return palette.dark ? "#0a84ff" : "#007aff"
+    }
+    function standardTeal(palette) {
+        return palette.dark ? "#40c8e0" : "#30b0c7"
+    }
+    function standardRed(palette) {
+        return palette.dark ? "#ff453a" : "#ff3b30"
+    }
+
     function isCozyNight(palette) {
         return palette.kind === "cozyNight"
     }

@@ -85,6 +85,8 @@ ScrollView {
                     case LearningStates.Games:
                         // The games work on the child's training database.
                         return root.model.hasStore ? gamesPage : null
+                    case LearningStates.Reading:
+                        return readingPage
                     }
                     return moduleNotice
                 }
@@ -175,6 +177,15 @@ ScrollView {
                     }
                 }
             }
+        }
+    }
+    // Loaded by address: the reading page's module sits beside this one.
+    Component {
+        id: readingPage
+        Loader {
+            objectName: "readingPage"
+            source: "qrc:/qt/qml/Kivora/Reading/ReadingPage.qml"
+            onLoaded: item.viewState = root.viewState
         }
     }
     Component {

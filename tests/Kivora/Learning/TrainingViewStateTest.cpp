@@ -300,6 +300,73 @@ private slots:
         QCOMPARE(m_state->grade(), settings ? int(settings->grade) : 1);
     }
 
+    // A child who may type Chinese only through the input method arrives on the Chinese
+    // side, with the input method chosen; English stays locked for that child.
+    void readingOpensOnTheSideTheChildMayType()
+    {
+        setLearning(LearningSettings::make(3, std::nullopt));
+        ReadingLibrary &reading = model().reading();
+        QVERIFY(m_state->readingFilterUnavailable());
+        m_state->openPage(Page::reading);
+        QCOMPARE(model().page(), Page::reading);
+        QCOMPARE(reading.languageFilter(), ReadingLibrary::LanguageFilter::chinese);
+        QVERIFY(reading.useChineseInputMethod());
+        QVERIFY(!m_state->readingFilterUnavailable());
+        m_state->setPracticeLanguage(false);
+        QVERIFY(m_state->readingFilterUnavailable());
+    }
+
+    // A started session puts the window on the running route; leaving the route closes it,
+    // and a session that ends on its route goes back to where the child came from.
+    void readingRoutesFollowTheSession()
+    {
+        LearningSettings settings = LearningSettings::make(2, std::nullopt);
+        settings.readingUnlocked = true;
+        setLearning(settings);
+        ReadingLibrary &reading = model().reading();
+        m_state->openPage(Page::reading);
+        reading.start(reading.languageWorks().first());
+        QCoreApplication::processEvents();
+        QCOMPARE(m_state->readingRouteKind(), int(ReadingRoute::Case::run));
+
+        reading.closeSession();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_state->navigator()->current(), AppRoute::forPage(Page::reading));
+
+        reading.start(reading.languageWorks().first());
+        QCoreApplication::processEvents();
+        m_state->openPage(Page::today);
+        QCoreApplication::processEvents();
+        QVERIFY(!reading.hasCurrentSession());
+        QCOMPARE(model().page(), Page::today);
+        QCOMPARE(m_state->navigator()->current(), AppRoute::page(Page::today));
+    }
+
+    // Switching the language closes an open session and leaves a work's route for the
+    // catalogue without a history entry of its own.
+    void languageSwitchLeavesTheWorkForTheCatalogue()
+    {
+        LearningSettings settings = LearningSettings::make(2, std::nullopt);
+        settings.readingUnlocked = true;
+        setLearning(settings);
+        ReadingLibrary &reading = model().reading();
+        m_state->openPage(Page::reading);
+        const ReadingWork work = reading.languageWorks().first();
+        m_state->navigateReading(int(ReadingRoute::Case::work), work.id);
+        QCOMPARE(m_state->readingRouteWorkID(), work.id);
+        m_state->setPracticeLanguage(true);
+        QCOMPARE(reading.languageFilter(), ReadingLibrary::LanguageFilter::chinese);
+        QCOMPARE(m_state->navigator()->current(), AppRoute::reading(ReadingRoute::catalog()));
+        m_state->navigator()->back();
+        QCOMPARE(m_state->navigator()->current(), AppRoute::page(Page::today));
+
+        reading.start(reading.languageWorks().first());
+        QVERIFY(reading.hasCurrentSession());
+        m_state->setPracticeLanguage(false);
+        QVERIFY(!reading.hasCurrentSession());
+        QCOMPARE(reading.languageFilter(), ReadingLibrary::LanguageFilter::english);
+    }
+
     // The module list is rebuilt from the window's state: the child's grade and the
     // wallet; pages this program has no view for are locked.
     void moduleListFollowsTheWindow()
@@ -320,6 +387,12 @@ private slots:
 
 private:
     Trainer &model() { return *m_state->model(); }
+
+    void setLearning(const LearningSettings &settings)
+    {
+        m_session->catalog()->setLearning(settings, *m_session->selected());
+        m_session->reloadProfiles();
+    }
 
     static qsizetype journalLines()
     {

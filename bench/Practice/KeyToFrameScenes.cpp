@@ -1,0 +1,172 @@
+// The scenes and runs the key-to-frame benchmarks share: the table, the anchors (minimal
+// windows, a practice round of the typing course) and one measured run of real X keys.
+
+#include "bench/Practice/KeyToFrameScenes.h"
+
+#include "Kivora/DesignSystem/SceneGraphBackend.h"
+#include "KivoraCore/Trainer/Trainer.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "tests/support/XKeyInjector.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QSGRendererInterface>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace kivora::bench {
+
+namespace {
+
+const QSize windowSize(1120, 780);
+
+double percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    const auto rank = std::size_t(std::ceil(fraction * double(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+} // namespace
+
+void printKeyToFrameHeader()
+{
+    std::printf("%d keys, one every %d ms, window %dx%d; CPU in ms per key (process = all threads)\n", keysPerRun,
+                keyPaceMilliseconds, windowSize.width(), windowSize.height());
+    std::printf("%-26s %8s %8s %11s %11s %13s %10s\n", "", "p50 ms", "p99 ms", "CPU/key", "GUI CPU/key",
+                "CPU to frame", "frames/key");
+}
+
+QByteArray benchLedgerKey()
+{
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), 8);
+    return key;
+}
+
+void printKeyToFrameRow(const char *name, const KeyToFrameFigures &figures)
+{
+    const double keys = figures.keys;
+    std::printf("%-26s %8.1f %8.1f %11.1f %11.1f %13.1f %10.1f\n", name,
+                percentile(figures.latencyMilliseconds, 0.5), percentile(figures.latencyMilliseconds, 0.99),
+                figures.total.process / keys, figures.total.guiThread / keys,
+                percentile(figures.keyToFrameCpuMilliseconds, 0.5), figures.frames / keys);
+    std::fflush(stdout);
+}
+
+std::unique_ptr<QQuickWindow> showKeyScene(QQmlEngine &engine, const QString &file, const QVariantMap &properties,
+                                        test::XKeyInjector &keyboard, QObject *&root)
+{
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/bench/") + file));
+    root = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (!item) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(component.errorString()));
+        return nullptr;
+    }
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(windowSize);
+    item->setParent(window.get());
+    item->setParentItem(window->contentItem());
+    item->setSize(windowSize);
+    item->forceActiveFocus();
+    window->show();
+    keyboard.focus(uint32_t(window->winId()));
+    const QDeadlineTimer deadline(5000);
+    while (!window->isActive() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!window->isActive()) {
+        std::fprintf(stderr, "%s: the window never became active\n", qPrintable(file));
+        return nullptr;
+    }
+    QDeadlineTimer settle(1000);
+    while (!settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return window;
+}
+
+bool measureKeyToFrame(const char *name, std::unique_ptr<QQuickWindow> window, QObject &watched, const char *property,
+             test::XKeyInjector &keyboard, const std::function<QString()> &nextKey)
+{
+    QString error;
+    KeyToFrameRun run(*window, watched, property, keyboard);
+    const std::optional<KeyToFrameFigures> figures = run.run(keysPerRun, keyPaceMilliseconds, nextKey, error);
+    // Stops the render thread before the run's probe goes.
+    window.reset();
+    if (!figures) {
+        std::fprintf(stderr, "%s: %s\n", name, qPrintable(error));
+        return false;
+    }
+    printKeyToFrameRow(name, *figures);
+    return true;
+}
+
+bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, const QString &folder)
+{
+    std::shared_ptr<TrainingStore> store = std::make_shared<TrainingStore>(
+        folder + QStringLiteral("/practice-training.sqlite"), benchLedgerKey(), false, std::nullopt);
+    Trainer trainer([store] { return store; }, [] { return true; });
+    trainer.openCourse(false);
+    trainer.startRound();
+
+    QObject *root = nullptr;
+    auto window = showKeyScene(engine, QStringLiteral("PracticeScene.qml"),
+                                  {{QStringLiteral("trainer"), QVariant::fromValue<QObject *>(&trainer)}}, keyboard, root);
+    if (!window)
+        return false;
+    if (auto *guide = root->findChild<QObject *>(QStringLiteral("keyboardGuide")))
+        std::printf("(keyboard guide: reduce motion %s)\n", guide->property("reduceMotion").toBool() ? "on" : "off");
+    // The figures depend on the scene graph's backend (chosen as the program does;
+    // KIVORA_SCENE_GRAPH=software or gpu forces one).
+    const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    std::printf("(scene graph: %s)\n", software ? "software, repaints what changed" : "graphics API, redraws the whole window");
+    return measureKeyToFrame("practice round", std::move(window), trainer, "strokeNumber", keyboard,
+                   [&trainer] { return trainer.expectedKey(); });
+}
+
+bool measureMinimalWindow(QQmlEngine &engine, test::XKeyInjector &keyboard, bool motion)
+{
+    QObject *root = nullptr;
+    auto window = showKeyScene(engine, QStringLiteral("MinimalScene.qml"), {{QStringLiteral("motion"), motion}},
+                                  keyboard, root);
+    if (!window)
+        return false;
+    int typed = 0;
+    return measureKeyToFrame(motion ? "minimal + 0.83 s motion" : "minimal window", std::move(window), *root, "strokes", keyboard,
+                   [&typed] { return QStringLiteral("fj").mid(typed++ % 2, 1); });
+}
+
+int runKeyToFrameBench(int argc, char *argv[], const KeyToFrameScenes &scenes)
+{
+    // Nothing of the run may reach the user's own data.
+    QTemporaryDir home;
+    for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, home.path().toLocal8Bit() + '/' + variable);
+
+    QGuiApplication app(argc, argv);
+    // As the program chooses: software when OpenGL is a software rasteriser (Xvfb);
+    // KIVORA_SCENE_GRAPH=gpu measures OpenGL instead.
+    SceneGraphBackend::apply();
+    CpuTimes::rememberGuiThread();
+    test::XKeyInjector keyboard;
+    if (!keyboard.isConnected()) {
+        std::fprintf(stderr, "no X display: run under xvfb-run (scripts/bench does)\n");
+        return 1;
+    }
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+    printKeyToFrameHeader();
+    return scenes(engine, keyboard, home.path()) ? 0 : 1;
+}
+
+} // namespace kivora::bench

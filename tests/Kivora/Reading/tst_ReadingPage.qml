@@ -1,0 +1,198 @@
+import QtQuick
+import QtTest
+import Kivora.DesignSystem
+import Kivora.Reading
+import KivoraTest
+
+// The reading trainer in a real window over the shipped catalogue: a Chinese idiom typed by
+// pinyin letters with real key presses, its questions answered with the mouse, the result
+// and the shelf; and every page saved as reading-<page>-<theme>.png for a person to look at.
+Item {
+    id: root
+    width: 900
+    height: 900
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+    }
+
+    Component {
+        id: readingView
+        ReadingView {
+            x: 20
+            y: 20
+            width: root.width - 40
+        }
+    }
+    Component {
+        id: lockedPanel
+        ReadingLockedPanel {
+            x: 20
+            y: 20
+            width: root.width - 40
+        }
+    }
+
+    TestCase {
+        name: "ReadingPage"
+        when: windowShown
+
+        function cleanup() {
+            EnvironmentValues.kivoraPalette = EnvironmentValues.paletteFor("warmLight")
+        }
+
+        // The first visible item (depth first) whose text or accessible name is `label`.
+        function find(item, label) {
+            if (!item.visible)
+                return null
+            if ((item.text === label || item.Accessible.name === label) && item.width > 0)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = find(item.children[i], label)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function findByName(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findByName(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function show(component, properties) {
+            const view = createTemporaryObject(component, flick.contentItem, properties)
+            flick.contentHeight = Qt.binding(() => view.y + view.height + 40)
+            flick.contentY = 0
+            return view
+        }
+        // Clicks `label` with the mouse, after scrolling it into the window.
+        function click(view, label) {
+            let target = null
+            tryVerify(() => (target = find(view, label)) !== null, 3000, "no control " + label)
+            tryVerify(() => target.enabled, 3000, label + " stays disabled")
+            const place = target.mapToItem(flick.contentItem, 0, 0)
+            flick.contentY = Math.max(0, Math.min(place.y - 100, flick.contentHeight - flick.height))
+            verify(waitForRendering(root))
+            mouseClick(target)
+            return target
+        }
+        // The whole of `item`, also what lies below the window.
+        function save(item, name, theme) {
+            verify(waitForRendering(root))
+            let saved = false
+            item.grabToImage(result => saved = result.saveToFile(
+                TestSupport.outputPath("reading-" + name + "-" + theme + ".png")))
+            tryVerify(() => saved)
+        }
+
+        function test_pinyinWorkWithKeysAndMouse() {
+            const trainer = ReadingTest.newTrainer(2, -1)
+            ReadingTest.setChinese(trainer, true)
+            const view = show(readingView, { trainer: trainer, pinyinUnlocked: true })
+            const workID = ReadingTest.firstWork(trainer, "idiom")
+            verify(workID !== "")
+            view.page.shelfOnly = false
+            view.page.category = 5 // idiom
+            tryVerify(() => view.page.gridWorks.length > 0)
+            const card = click(view, view.page.gridWorks[0].title)
+            tryCompare(view.page, "content", ReadingPageModel.Practice)
+            click(view, "开始打字")
+            tryCompare(view.page, "phase", 1)
+            const letters = ReadingTest.typingLetters(trainer, view.page.practice.workID, 0)
+            // A wrong key shows the retry hint; the right keys move on.
+            keyClick(letters[0] === "q" ? "w" : "q")
+            tryVerify(() => (view.page.typing.feedback ?? "") !== "")
+            for (let i = 0; i < letters.length; ++i)
+                keyClick(letters[i])
+            tryCompare(view.page, "phase", 2)
+            const questions = view.page.quiz.questions
+            for (let q = 0; q < questions.length; ++q)
+                click(view, questions[q].choices[0])
+            click(view, "提交答案")
+            tryCompare(view.page, "phase", 3)
+            verify(find(view, "本段完成") !== null || find(view, "已收入我的书架") !== null)
+            verify(view.page.result.accuracyLine.startsWith("本段准确率 "))
+        }
+
+        function test_pagesInEveryTheme_data() {
+            return [{ tag: "warmLight" }, { tag: "eyeCareGreen" }, { tag: "cozyNight" }]
+        }
+        function test_pagesInEveryTheme(data) {
+            EnvironmentValues.kivoraPalette = EnvironmentValues.paletteFor(data.tag)
+            const trainer = ReadingTest.newTrainer(3, 1)
+            ReadingTest.setChinese(trainer, true)
+            const view = show(readingView, { trainer: trainer, pinyinUnlocked: true })
+            save(view, "catalog", data.tag)
+            view.page.shelfOnly = true
+            save(view, "shelf", data.tag)
+            view.page.shelfOnly = false
+
+            // A classical poem by letters: introduction, typing, quiz and result.
+            view.page.category = 4
+            tryVerify(() => view.page.gridWorks.length > 0)
+            view.page.useChineseInputMethod = false
+            const workID = view.page.gridWorks[0].id
+            view.page.openWorkCard(workID)
+            tryCompare(view.page, "content", ReadingPageModel.Practice)
+            save(view, "introduction", data.tag)
+            view.page.beginTyping()
+            const letters = ReadingTest.typingLetters(trainer, workID, 0)
+            for (let i = 0; i < 3; ++i)
+                keyClick(letters[i])
+            save(view, "typing-pinyin", data.tag)
+            for (let i = 3; i < letters.length; ++i)
+                view.page.typeLetter(letters[i], false)
+            tryCompare(view.page, "phase", 2)
+            save(view, "quiz", data.tag)
+            for (let q = 0; q < view.page.quiz.questions.length; ++q)
+                view.page.chooseAnswer(q, 0)
+            view.page.submitAnswers()
+            tryCompare(view.page, "phase", 3)
+            save(view, "result", data.tag)
+
+            // The same work through the input method: the editor, then the comparison.
+            view.page.selectInputMode(true)
+            tryVerify(() => view.page.practice.inputMethod === true)
+            view.page.beginTyping()
+            save(view, "typing-input-method", data.tag)
+            view.page.committed = "一二三"
+            view.page.submitCommitted()
+            save(view, "after-commit", data.tag)
+            view.page.pause()
+
+            // An English work with its highlighted passage.
+            ReadingTest.setChinese(trainer, false)
+            const english = show(readingView, { trainer: trainer, pinyinUnlocked: true })
+            english.page.openWorkCard(ReadingTest.firstWork(trainer, "grammar"))
+            tryCompare(english.page, "content", ReadingPageModel.Practice)
+            english.page.beginTyping()
+            english.page.translation = true
+            save(english, "typing-english", data.tag)
+            english.page.pause()
+            english.destroy()
+            view.destroy()
+            ReadingTest.closeSession(trainer)
+
+            // A work's page and the locked preview.
+            ReadingTest.setChinese(trainer, true)
+            const workPage = show(readingView, { trainer: trainer, routeKind: ReadingPageModel.WorkRoute,
+                                                                        routeWorkID: workID })
+            tryCompare(workPage.page, "content", ReadingPageModel.WorkPage)
+            save(workPage, "work", data.tag)
+            const preview = workPage.page.previewKinds
+            workPage.destroy()
+            const locked = show(lockedPanel, { chinese: true, unlocked: 3, kinds: preview,
+                                                                      accent: StorybookStyle.standardTeal(EnvironmentValues.kivoraPalette) })
+            verify(find(locked, "当前指法进度 L3 / L4") !== null)
+            verify(find(locked, "还差 2 关（需通过 L4）") !== null)
+            save(locked, "locked", data.tag)
+        }
+    }
+}
