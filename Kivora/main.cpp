@@ -27,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_PracticePlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_MapPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LogicGamesPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_VocabularyPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
 
 namespace {
