@@ -28,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_MapPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LogicGamesPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ReadingPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_VocabularyPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
 
 namespace {

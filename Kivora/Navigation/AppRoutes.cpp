@@ -21,6 +21,18 @@ AppRoute AppRoutes::readingWork(const QString &workID) const
     return AppRoute::reading(ReadingRoute::work(workID));
 }
 
+int AppRoutes::vocabularyCase(const AppRoute &route) const
+{
+    const std::optional<VocabularyRoute> vocabulary = route.vocabularyRoute();
+    return vocabulary ? int(vocabulary->value()) : -1;
+}
+
+QString AppRoutes::vocabularyWordOf(const AppRoute &route) const
+{
+    const std::optional<VocabularyRoute> vocabulary = route.vocabularyRoute();
+    return vocabulary ? vocabulary->wordKey() : QString();
+}
+
 AppRoute AppRoutes::vocabularyWord(const QString &wordKey) const
 {
     return AppRoute::vocabulary(VocabularyRoute::word(wordKey));

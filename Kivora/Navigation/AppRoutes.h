@@ -36,6 +36,11 @@ public:
     {
         return AppRoute::vocabulary(VocabularyRoute::session());
     }
+    /// The vocabulary route's case as a number in `VocabularyRoute::Case` order (home,
+    /// shelf, word, session), or -1 for a route of another page.
+    Q_INVOKABLE int vocabularyCase(const kivora::AppRoute &route) const;
+    /// The word id of a vocabulary word route; empty for every other route.
+    Q_INVOKABLE QString vocabularyWordOf(const kivora::AppRoute &route) const;
     /// The game hub.
     Q_INVOKABLE kivora::AppRoute games() const { return AppRoute::games(); }
     Q_INVOKABLE kivora::AppRoute game(const QString &gameID) const;

@@ -197,6 +197,19 @@ ScrollView {
             }
         }
 
+        // The dictionary page's data, credited as its licence asks.
+        Label {
+            objectName: "dictionaryCredit"
+            Layout.fillWidth: true
+            text: "字典数据：CC-CEDICT（MDBG 发布，基于 Paul Andrew Denisowski 的 CEDICT），"
+                  + "依照知识共享署名-相同方式共享 4.0 国际许可协议（CC BY-SA 4.0）使用。"
+            textFormat: Text.PlainText
+            color: root.kivoraPalette.inkSecondary
+            font.pixelSize: StorybookStyle.calloutSize
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+
         Item {
             Layout.preferredHeight: 6
         }

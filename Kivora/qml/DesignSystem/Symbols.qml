@@ -106,7 +106,13 @@ QtObject {
         "diamond.fill": "diamond",
         "exclamationmark.circle.fill": "error",
         "arrow.triangle.branch": "call_split",
-        "lightbulb.fill": "lightbulb"
+        "lightbulb.fill": "lightbulb",
+        "party.popper.fill": "celebration",
+        "puzzlepiece.fill": "extension",
+        "book.pages": "auto_stories",
+        "books.vertical.fill": "library_books",
+        "pencil": "edit",
+        "magnifyingglass": "search"
     })
 
     readonly property var names: Object.keys(ligatures)

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Practice
 import Kivora.Learning
+import Kivora.Navigation
 
 // The detail pane of the learning window: the view of the model's page in a scroll view
 // that starts at its top on every page change, padded 12 on the today page and 20 on the
@@ -87,6 +88,10 @@ ScrollView {
                         return root.model.hasStore ? gamesPage : null
                     case LearningStates.Reading:
                         return readingPage
+                    case LearningStates.Vocabulary:
+                        return root.model.hasStore ? vocabularyPage : null
+                    case LearningStates.Dictionary:
+                        return dictionaryPage
                     }
                     return moduleNotice
                 }
@@ -186,6 +191,38 @@ ScrollView {
             objectName: "readingPage"
             source: "qrc:/qt/qml/Kivora/Reading/ReadingPage.qml"
             onLoaded: item.viewState = root.viewState
+        }
+    }
+    // The vocabulary page follows the window's history: its route is the navigator's
+    // current vocabulary route, and its own moves are recorded there.
+    Component {
+        id: vocabularyPage
+        Loader {
+            objectName: "vocabularyPage"
+            readonly property var current: root.viewState.navigator.current
+            source: "qrc:/qt/qml/Kivora/Vocabulary/VocabularyPage.qml"
+            onLoaded: {
+                item.trainer = Qt.binding(() => root.model)
+                item.grade = Qt.binding(() => root.viewState.grade)
+                item.routeCase = Qt.binding(() => Math.max(0, AppRoutes.vocabularyCase(current)))
+                item.routeWord = Qt.binding(() => AppRoutes.vocabularyWordOf(current))
+                item.navigate.connect((routeCase, word) => {
+                    const routes = [AppRoutes.vocabularyHome(), AppRoutes.vocabularyShelf(),
+                                    AppRoutes.vocabularyWord(word), AppRoutes.vocabularySession()]
+                    root.viewState.navigator.request(routes[routeCase])
+                })
+                item.walletChanged.connect(() => {
+                    if (root.model)
+                        root.model.refreshRewards()
+                })
+            }
+        }
+    }
+    Component {
+        id: dictionaryPage
+        Loader {
+            objectName: "dictionaryPage"
+            source: "qrc:/qt/qml/Kivora/Vocabulary/DictionaryPage.qml"
         }
     }
     Component {

@@ -55,6 +55,9 @@ Rectangle {
             for (const expected of ["Kivora", "官方网站", "更新日志", "软件更新", "自动检查更新", "隐私说明",
                                     "同一局域网内，设备可以直接传送文件或迁移电脑数据。", "发送崩溃与异常报告"])
                 verify(texts.indexOf(expected) >= 0, expected)
+            // The dictionary page's data is credited under its licence.
+            const credit = findChild(page, "dictionaryCredit").text
+            verify(credit.indexOf("CC-CEDICT") >= 0 && credit.indexOf("CC BY-SA 4.0") >= 0, credit)
             compare(MacAboutInfo.homePageUrl, "https://kivora.veltrin.com/zh-cn/")
             compare(MacAboutInfo.changeLogUrl, "https://kivora.veltrin.com/zh-cn/changelog/")
         }

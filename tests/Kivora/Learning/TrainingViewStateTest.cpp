@@ -378,7 +378,8 @@ private slots:
         const QList<Module> study = m_state->modules(ModuleGroup::study);
         QCOMPARE(study.at(2).status, QStringLiteral("4 年级"));
         QVERIFY(!study.at(0).locked);
-        QVERIFY(study.at(2).locked);
+        QVERIFY(!study.at(2).locked);
+        QVERIFY(study.at(3).locked);
         QCOMPARE(m_state->modules(ModuleGroup::play).at(0).badge, QStringLiteral("0 张"));
         changed.clear();
         model().setProgress(ProgressSnapshot());

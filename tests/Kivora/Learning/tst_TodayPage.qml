@@ -125,10 +125,11 @@ Item {
             verify(!findNamed(rewards, "moduleLock").visible)
             verify(videos.locked)
             verify(findNamed(videos, "moduleLock").visible)
-            const vocabulary = findNamed(page, "moduleCard_" + LearningStates.Vocabulary)
-            verify(vocabulary.locked)
-            verify(!findNamed(vocabulary, "moduleLock").visible)
-            verify(findNamed(vocabulary, "moduleAction").visible)
+            const assistant = findNamed(page, "moduleCard_" + LearningStates.Assistant)
+            verify(assistant.locked)
+            verify(!findNamed(assistant, "moduleLock").visible)
+            verify(findNamed(assistant, "moduleAction").visible)
+            verify(!findNamed(page, "moduleCard_" + LearningStates.Vocabulary).locked)
             verify(findNamed(page, "moduleCard_" + LearningStates.Files).locked)
         }
 
