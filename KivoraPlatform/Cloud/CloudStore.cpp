@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace kivora {
@@ -77,11 +78,14 @@ QString preparedFolder(const QString &folder, CloudSqlite::Opening opening)
 
 CloudStore::CloudStore(const QString &folder, CloudSqlite::Opening opening)
     : m_folder(CloudStoreOpening::preparedFolder(folder, opening)),
+      m_readOnly(opening == CloudSqlite::Opening::ReadOnly),
       m_assets(QDir(folder).filePath(QString::fromLatin1(assetsFolderName))),
       m_database(QDir(folder).filePath(QString::fromLatin1(databaseFileName)), opening),
       m_access(m_database),
       m_sequence(m_database)
 {
+    if (m_readOnly)
+        return; // its writer made the tables and the signal file
     CloudStoreSchema::ensure(m_database);
     touchPushSignal();
 }
@@ -279,7 +283,7 @@ std::optional<CloudRecord> CloudStore::readRecord(const CloudCaller &caller, con
                                                   const QString &name, const std::optional<QStringList> &desiredKeys)
 {
     CloudRecord record;
-    QJsonObject fields;
+    QMap<QString, CloudValue> values;
     CloudRecord::SystemFields system;
     {
         auto select = m_database.prepare(
@@ -288,20 +292,14 @@ std::optional<CloudRecord> CloudStore::readRecord(const CloudCaller &caller, con
         if (!select.next())
             return std::nullopt;
         record = CloudRecord(select.text(0), {name, CloudZoneAccess::zoneIDFor(caller, zone)});
-        fields = CloudFieldsCoding::fromStored(select.blob(1));
+        values = CloudFieldsCoding::decodeStored(select.blob(1), m_assets.path(), desiredKeys);
         system.changeTag = select.text(2);
         system.creationDate = CloudDate{select.real(3)};
         system.modificationDate = CloudDate{select.real(4)};
         system.creatorUserRecordName = caller.nameForCaller(select.text(5));
         system.lastModifiedUserRecordName = caller.nameForCaller(select.text(6));
     }
-    if (desiredKeys) {
-        for (const QString &key : fields.keys()) {
-            if (!desiredKeys->contains(key))
-                fields.remove(key);
-        }
-    }
-    record.setValuesUnchanged(CloudFieldsCoding::decode(fields, m_assets.path()));
+    record.setValuesUnchanged(values);
     record.setSystemFields(system);
     if (CloudShare::fromRecord(record)) {
         CloudChangeNotes notes(m_database, m_access, m_sequence);
@@ -382,6 +380,21 @@ CloudRecord CloudStore::copyAssetsIn(const CloudRecord &record, CloudSavePolicy 
     return prepared;
 }
 
+namespace CloudStoreSaving {
+/// Whether the stored text gives these values back as they are: JSON has no infinite or
+/// not-a-number doubles (they are written as null).
+bool storedAsGiven(const QMap<QString, CloudValue> &values)
+{
+    return std::all_of(values.cbegin(), values.cend(), [](const CloudValue &value) {
+        if (const auto *number = std::get_if<double>(&value))
+            return std::isfinite(*number);
+        if (const auto *instant = std::get_if<CloudDate>(&value))
+            return std::isfinite(instant->secondsSinceReferenceDate);
+        return true;
+    });
+}
+} // namespace CloudStoreSaving
+
 CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudDatabaseScope scope,
                                                const CloudRecord &record, CloudSavePolicy policy,
                                                CloudChangeNotes &notes)
@@ -397,14 +410,19 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
     checkRecordSize(record);
 
     std::optional<QJsonObject> existingFields;
-    QString existingType, existingTag;
+    QString existingType, existingTag, creator = caller.account;
+    const double now = CloudDate::now().secondsSinceReferenceDate;
+    double created = now;
     {
-        auto select = m_database.prepare("SELECT type, fields, tag FROM records WHERE zone = ? AND name = ?");
+        auto select = m_database.prepare(
+            "SELECT type, fields, tag, created, creator FROM records WHERE zone = ? AND name = ?");
         select.bind(zone.id, id.recordName);
         if (select.next()) {
             existingType = select.text(0);
             existingFields = CloudFieldsCoding::fromStored(select.blob(1));
             existingTag = select.text(2);
+            created = select.real(3);
+            creator = select.text(4);
         }
     }
     if (existingFields && policy == CloudSavePolicy::IfServerRecordUnchanged
@@ -436,20 +454,37 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
     fields.remove(QString::fromLatin1(CloudShare::urlKey));
 
     const qint64 sequence = m_sequence.next();
-    const double now = CloudDate::now().secondsSinceReferenceDate;
+    const QString changeTag = QString::number(sequence, 36);
     m_database
         .prepare("INSERT INTO records(zone, name, type, fields, tag, created, modified, creator, modifier, seq) "
                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(zone, name) DO UPDATE SET "
                  "fields = excluded.fields, tag = excluded.tag, modified = excluded.modified, "
                  "modifier = excluded.modifier, seq = excluded.seq")
         .bind(zone.id, id.recordName, record.recordType(), CloudFieldsCoding::toStored(fields),
-              QString::number(sequence, 36), now, now, caller.account, caller.account, sequence)
+              changeTag, now, now, caller.account, caller.account, sequence)
         .run();
     m_database.prepare("DELETE FROM tombstones WHERE zone = ? AND name = ?").bind(zone.id, id.recordName).run();
     if (share)
         CloudShareBook(m_database, m_access, notes).applySave(caller, zone, *share);
 
-    SavedRecord saved{readRecord(caller, zone, id.recordName, std::nullopt), zone, record.recordType(), sequence, {}};
+    SavedRecord saved{std::nullopt, zone, record.recordType(), sequence, {}};
+    QMap<QString, CloudValue> values = CloudFieldsCoding::decode(fields, m_assets.path());
+    if (share || !CloudStoreSaving::storedAsGiven(values)) {
+        // A share with its participants and URL; a number JSON cannot hold as it is read back.
+        saved.record = readRecord(caller, zone, id.recordName, std::nullopt);
+    } else {
+        // The record as a fetch would now give it, made from what was just written.
+        CloudRecord written(record.recordType(), {id.recordName, CloudZoneAccess::zoneIDFor(caller, zone)});
+        written.setValuesUnchanged(values);
+        CloudRecord::SystemFields system;
+        system.changeTag = changeTag;
+        system.creationDate = CloudDate{created};
+        system.modificationDate = CloudDate{now};
+        system.creatorUserRecordName = caller.nameForCaller(creator);
+        system.lastModifiedUserRecordName = caller.nameForCaller(caller.account);
+        written.setSystemFields(system);
+        saved.record = std::move(written);
+    }
     if (existingFields) {
         const QStringList kept = CloudFieldsCoding::assetNames(fields);
         for (const QString &name : CloudFieldsCoding::assetNames(*existingFields)) {
@@ -863,6 +898,7 @@ void CloudStore::readStatusAndFaults(const QString &account)
     m_operationStatus = facts ? facts->status : CloudAccountStatus::CouldNotDetermine;
     m_operationAccount = account;
     m_faultsPlanted = facts && facts->faultsPlanted;
+    m_accountFound = facts.has_value();
 }
 
 CloudZoneRow CloudStore::resolveZone(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID,
