@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <QStringDecoder>
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -334,6 +336,99 @@ QJsonObject encode(const QMap<QString, CloudValue> &fields)
 QByteArray toStored(const QJsonObject &fields)
 {
     return QJsonDocument(fields).toJson(QJsonDocument::Compact);
+}
+
+namespace {
+
+/// Whether JSON holds `text` between quotes as it is, without escapes.
+bool jsonTextAsIs(const QString &text)
+{
+    return text.isValidUtf16() && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || c == u'"' || c == u'\\';
+    });
+}
+
+bool appendStoredText(QByteArray &out, const QString &text)
+{
+    if (!jsonTextAsIs(text))
+        return false;
+    out += '"';
+    out += text.toUtf8();
+    out += '"';
+    return true;
+}
+
+bool appendStoredNumber(QByteArray &out, double number)
+{
+    if (!std::isfinite(number))
+        return false; // Qt writes null
+    out += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+    return true;
+}
+
+bool appendStoredValue(QByteArray &out, const CloudValue &value)
+{
+    using namespace FieldTags;
+    auto tag = [&out](const QString &type) {
+        out += "{\"t\":\"";
+        out += type.toLatin1();
+        out += "\",\"v\":";
+    };
+    bool written = true;
+    if (const auto *text = std::get_if<QString>(&value)) {
+        tag(string);
+        written = appendStoredText(out, *text);
+    } else if (const auto *integer = std::get_if<qint64>(&value)) {
+        tag(int64);
+        out += '"';
+        out += QByteArray::number(*integer);
+        out += '"';
+    } else if (const auto *number = std::get_if<double>(&value)) {
+        tag(real);
+        written = appendStoredNumber(out, *number);
+    } else if (const auto *data = std::get_if<QByteArray>(&value)) {
+        tag(bytes);
+        out += '"';
+        out += data->toBase64();
+        out += '"';
+    } else if (const auto *instant = std::get_if<CloudDate>(&value)) {
+        tag(date);
+        written = appendStoredNumber(out, instant->secondsSinceReferenceDate);
+    } else if (const auto *file = std::get_if<CloudAsset>(&value)) {
+        tag(asset);
+        written = appendStoredText(out, file->filePath);
+    } else {
+        tag(stringList);
+        out += '[';
+        const QStringList &texts = std::get<QStringList>(value);
+        for (qsizetype i = 0; written && i < texts.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            written = appendStoredText(out, texts[i]);
+        }
+        out += ']';
+    }
+    out += '}';
+    return written;
+}
+
+} // namespace
+
+QByteArray encodeStored(const QMap<QString, CloudValue> &fields)
+{
+    // What Qt's writer gives for these values, without building the JSON document first.
+    QByteArray out;
+    out += '{';
+    bool written = true;
+    for (auto it = fields.constBegin(); written && it != fields.constEnd(); ++it) {
+        if (it != fields.constBegin())
+            out += ',';
+        written = appendStoredText(out, it.key());
+        out += ':';
+        written = written && appendStoredValue(out, it.value());
+    }
+    out += '}';
+    return written ? out : toStored(encode(fields));
 }
 
 QJsonObject fromStored(const QByteArray &stored)

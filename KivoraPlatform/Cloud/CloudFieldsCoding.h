@@ -21,6 +21,9 @@ namespace kivora::CloudFieldsCoding {
 QJsonObject encodeValue(const CloudValue &value);
 QJsonObject encode(const QMap<QString, CloudValue> &fields);
 QByteArray toStored(const QJsonObject &fields);
+/// toStored(encode(fields)), written directly when Qt would write every text as it is (no
+/// escapes) and every number is finite.
+QByteArray encodeStored(const QMap<QString, CloudValue> &fields);
 QJsonObject fromStored(const QByteArray &stored);
 
 /// Asset names are turned into paths inside `assetsFolder`. Throws CloudError (local) when

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace kivora {
@@ -380,21 +379,6 @@ CloudRecord CloudStore::copyAssetsIn(const CloudRecord &record, CloudSavePolicy 
     return prepared;
 }
 
-namespace CloudStoreSaving {
-/// Whether the stored text gives these values back as they are: JSON has no infinite or
-/// not-a-number doubles (they are written as null).
-bool storedAsGiven(const QMap<QString, CloudValue> &values)
-{
-    return std::all_of(values.cbegin(), values.cend(), [](const CloudValue &value) {
-        if (const auto *number = std::get_if<double>(&value))
-            return std::isfinite(*number);
-        if (const auto *instant = std::get_if<CloudDate>(&value))
-            return std::isfinite(instant->secondsSinceReferenceDate);
-        return true;
-    });
-}
-} // namespace CloudStoreSaving
-
 CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudDatabaseScope scope,
                                                const CloudRecord &record, CloudSavePolicy policy,
                                                CloudChangeNotes &notes)
@@ -436,22 +420,34 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
     if (!existingFields && policy == CloudSavePolicy::IfServerRecordUnchanged && !record.recordChangeTag().isEmpty())
         throw CloudError(CloudErrorCode::UnknownItem, QStringLiteral("The record to update no longer exists"));
 
-    QJsonObject fields;
     // Like the service, only AllKeys replaces the stored fields: the other policies send the
     // changed keys, so a record fetched with some of its fields keeps the others.
+    const QString participantsKey = QString::fromLatin1(CloudShare::participantsKey);
+    const QString urlKey = QString::fromLatin1(CloudShare::urlKey);
+    QByteArray storedFields;
+    QStringList keptAssets;
     if (existingFields && policy != CloudSavePolicy::AllKeys) {
-        fields = *existingFields;
+        QJsonObject fields = *existingFields;
         for (const QString &key : record.changedKeys()) {
             if (const auto value = record.value(key))
                 fields.insert(key, CloudFieldsCoding::encodeValue(*value));
             else
                 fields.remove(key);
         }
+        fields.remove(participantsKey);
+        fields.remove(urlKey);
+        storedFields = CloudFieldsCoding::toStored(fields);
+        keptAssets = CloudFieldsCoding::assetNames(fields);
     } else {
-        fields = CloudFieldsCoding::encode(record.values());
+        QMap<QString, CloudValue> values = record.values();
+        values.remove(participantsKey);
+        values.remove(urlKey);
+        storedFields = CloudFieldsCoding::encodeStored(values);
+        for (const CloudValue &value : std::as_const(values)) {
+            if (const auto *asset = std::get_if<CloudAsset>(&value))
+                keptAssets.append(asset->filePath); // the stored file's name (copyAssetsIn)
+        }
     }
-    fields.remove(QString::fromLatin1(CloudShare::participantsKey));
-    fields.remove(QString::fromLatin1(CloudShare::urlKey));
 
     const qint64 sequence = m_sequence.next();
     const QString changeTag = QString::number(sequence, 36);
@@ -460,22 +456,20 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(zone, name) DO UPDATE SET "
                  "fields = excluded.fields, tag = excluded.tag, modified = excluded.modified, "
                  "modifier = excluded.modifier, seq = excluded.seq")
-        .bind(zone.id, id.recordName, record.recordType(), CloudFieldsCoding::toStored(fields),
-              changeTag, now, now, caller.account, caller.account, sequence)
+        .bind(zone.id, id.recordName, record.recordType(), storedFields, changeTag, now, now, caller.account,
+              caller.account, sequence)
         .run();
     m_database.prepare("DELETE FROM tombstones WHERE zone = ? AND name = ?").bind(zone.id, id.recordName).run();
     if (share)
         CloudShareBook(m_database, m_access, notes).applySave(caller, zone, *share);
 
     SavedRecord saved{std::nullopt, zone, record.recordType(), sequence, {}};
-    QMap<QString, CloudValue> values = CloudFieldsCoding::decode(fields, m_assets.path());
-    if (share || !CloudStoreSaving::storedAsGiven(values)) {
-        // A share with its participants and URL; a number JSON cannot hold as it is read back.
-        saved.record = readRecord(caller, zone, id.recordName, std::nullopt);
+    if (share) {
+        saved.record = readRecord(caller, zone, id.recordName, std::nullopt); // with its participants and URL
     } else {
         // The record as a fetch would now give it, made from what was just written.
         CloudRecord written(record.recordType(), {id.recordName, CloudZoneAccess::zoneIDFor(caller, zone)});
-        written.setValuesUnchanged(values);
+        written.setValuesUnchanged(CloudFieldsCoding::decodeStored(storedFields, m_assets.path(), std::nullopt));
         CloudRecord::SystemFields system;
         system.changeTag = changeTag;
         system.creationDate = CloudDate{created};
@@ -486,9 +480,8 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
         saved.record = std::move(written);
     }
     if (existingFields) {
-        const QStringList kept = CloudFieldsCoding::assetNames(fields);
         for (const QString &name : CloudFieldsCoding::assetNames(*existingFields)) {
-            if (!kept.contains(name))
+            if (!keptAssets.contains(name))
                 saved.releasedAssets.append(name);
         }
     }

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <limits>
 
 using namespace kivora;
@@ -63,6 +64,47 @@ QByteArray stored(const QMap<QString, CloudValue> &values)
     return CloudFieldsCoding::toStored(CloudFieldsCoding::encode(values));
 }
 
+/// Values of every type, with the texts and numbers that are hard to write.
+QList<std::pair<const char *, QMap<QString, CloudValue>>> valueTable()
+{
+    const QString asset = QStringLiteral("0123456789abcdef0123456789abcdef");
+    return {
+        {"no fields", {}},
+        {"every type", {{QStringLiteral("name"), QStringLiteral("Ann")},
+          {QStringLiteral("count"), qint64(-42)},
+          {QStringLiteral("score"), 0.1},
+          {QStringLiteral("photo"), QByteArray("\x00\xffxy", 4)},
+          {QStringLiteral("born"), CloudDate{123456.789}},
+          {QStringLiteral("backup"), CloudAsset{asset}},
+          {QStringLiteral("tags"), QStringList{QStringLiteral("a"), QString()}}}},
+        {"text to escape", {{QStringLiteral("k\"ey"), QStringLiteral("a\\b\"c\n\t\u0001")},
+          {QStringLiteral("list"), QStringList{QStringLiteral("\"")}}}},
+        {"text beyond ASCII", {{QStringLiteral("名字"), QStringLiteral("小明 \U0001F600")},
+          {QStringLiteral("tags"), QStringList{QStringLiteral("语文")}}}},
+        {"extreme numbers", {{QStringLiteral("a"), std::numeric_limits<qint64>::min()},
+          {QStringLiteral("b"), std::numeric_limits<qint64>::max()},
+          {QStringLiteral("c"), -0.0},
+          {QStringLiteral("d"), 1e300},
+          {QStringLiteral("e"), 5e-324},
+          {QStringLiteral("f"), 9007199254740993.0},
+          {QStringLiteral("g"), 3.0},
+          {QStringLiteral("h"), std::numeric_limits<double>::infinity()},
+          {QStringLiteral("i"), std::numeric_limits<double>::quiet_NaN()},
+          {QStringLiteral("j"), CloudDate{-0.5}}}},
+        {"finite extreme numbers", {{QStringLiteral("a"), std::numeric_limits<qint64>::min()},
+          {QStringLiteral("c"), -0.0},
+          {QStringLiteral("d"), -1e300},
+          {QStringLiteral("e"), 5e-324},
+          {QStringLiteral("f"), 9007199254740993.0},
+          {QStringLiteral("g"), 3.0},
+          {QStringLiteral("j"), CloudDate{-0.5}}}},
+        {"a lone surrogate", {{QStringLiteral("s"), QString(QChar(0xd800))}}},
+        {"empty texts and lists", {{QString(), QString()},
+          {QStringLiteral("l"), QStringList()},
+          {QStringLiteral("b"), QByteArray()}}},
+    };
+}
+
 } // namespace
 
 class CloudFieldsCodingTest : public QObject {
@@ -113,33 +155,8 @@ private slots:
     void storedFieldsReadAsQtReadsThem_data()
     {
         QTest::addColumn<QByteArray>("text");
-        const QString asset = QStringLiteral("0123456789abcdef0123456789abcdef");
-        QTest::newRow("no fields") << stored({});
-        QTest::newRow("every type") << stored({{QStringLiteral("name"), QStringLiteral("Ann")},
-                                                {QStringLiteral("count"), qint64(-42)},
-                                                {QStringLiteral("score"), 0.1},
-                                                {QStringLiteral("photo"), QByteArray("\x00\xffxy", 4)},
-                                                {QStringLiteral("born"), CloudDate{123456.789}},
-                                                {QStringLiteral("backup"), CloudAsset{asset}},
-                                                {QStringLiteral("tags"), QStringList{QStringLiteral("a"), QString()}}});
-        QTest::newRow("text to escape") << stored({{QStringLiteral("k\"ey"), QStringLiteral("a\\b\"c\n\t\u0001")},
-                                                    {QStringLiteral("list"), QStringList{QStringLiteral("\"")}}});
-        QTest::newRow("text beyond ASCII") << stored({{QStringLiteral("名字"), QStringLiteral("小明 \U0001F600")},
-                                                       {QStringLiteral("tags"), QStringList{QStringLiteral("语文")}}});
-        QTest::newRow("extreme numbers")
-            << stored({{QStringLiteral("a"), std::numeric_limits<qint64>::min()},
-                       {QStringLiteral("b"), std::numeric_limits<qint64>::max()},
-                       {QStringLiteral("c"), -0.0},
-                       {QStringLiteral("d"), 1e300},
-                       {QStringLiteral("e"), 5e-324},
-                       {QStringLiteral("f"), 9007199254740993.0},
-                       {QStringLiteral("g"), 3.0},
-                       {QStringLiteral("h"), std::numeric_limits<double>::infinity()},
-                       {QStringLiteral("i"), std::numeric_limits<double>::quiet_NaN()},
-                       {QStringLiteral("j"), CloudDate{-0.5}}});
-        QTest::newRow("empty texts and lists") << stored({{QString(), QString()},
-                                                          {QStringLiteral("l"), QStringList()},
-                                                          {QStringLiteral("b"), QByteArray()}});
+        for (const auto &[name, values] : valueTable())
+            QTest::newRow(name) << stored(values);
         // Text written some other way: by hand, by an older program, or damaged.
         QTest::newRow("spaces") << QByteArray(R"({ "a": {"t": "string", "v": "x"} })");
         QTest::newRow("keys in another order") << QByteArray(R"({"a":{"v":"x","t":"string"}})");
@@ -170,6 +187,28 @@ private slots:
             return CloudFieldsCoding::decode(CloudFieldsCoding::fromStored(text), folder);
         });
         QCOMPARE(describe([&] { return CloudFieldsCoding::decodeStored(text, folder, std::nullopt); }), expected);
+    }
+
+    void fieldsWrittenDirectlyReadAsQtsWriting_data()
+    {
+        QTest::addColumn<int>("row");
+        const auto table = valueTable();
+        for (int row = 0; row < table.size(); ++row)
+            QTest::newRow(table[row].first) << row;
+    }
+
+    void fieldsWrittenDirectlyReadAsQtsWriting()
+    {
+        QFETCH(int, row);
+        const QMap<QString, CloudValue> values = valueTable()[row].second;
+        const QString folder = QStringLiteral("/cloud/assets");
+        auto readByQt = [&](const QByteArray &text) {
+            return describe([&] { return CloudFieldsCoding::decode(CloudFieldsCoding::fromStored(text), folder); });
+        };
+        const QByteArray direct = CloudFieldsCoding::encodeStored(values);
+        QCOMPARE(readByQt(direct), readByQt(stored(values)));
+        QCOMPARE(describe([&] { return CloudFieldsCoding::decodeStored(direct, folder, std::nullopt); }),
+                 readByQt(direct));
     }
 
     void storedFieldsKeepOnlyTheDesiredKeys()
