@@ -15,19 +15,31 @@ void CloudChangeNotes::recordsChanged(const CloudZoneRow &zone, const QSet<QStri
                                       const QString &origin)
 {
     noteZone(zone.owner, CloudDatabaseScope::Private, zone, false);
-    for (const QString &participant : m_access.acceptedParticipants(zone.id))
+    const QStringList participants = m_access.acceptedParticipants(zone.id);
+    for (const QString &participant : participants)
         noteZone(participant, CloudDatabaseScope::Shared, zone, false);
 
+    // The owner's subscriptions of its private database, then those of the participants'
+    // shared databases: two look-ups by key (one statement with OR and IN made SQLite build
+    // temporary tables on every save).
     const double now = CloudDate::now().secondsSinceReferenceDate;
     for (const QString &type : recordTypes) {
-        auto insert = m_database.prepare(
-            "INSERT INTO pushes(account, scope, subscription, origin, created) "
-            "SELECT s.account, s.scope, s.id, ?, ? FROM subscriptions s WHERE s.type = ? AND "
-            "((s.scope = ? AND s.account = ?) OR (s.scope = ? AND s.account IN "
-            "(SELECT account FROM participants WHERE zone = ? AND acceptance = ?)))");
-        insert.bind(origin, now, type, int(CloudDatabaseScope::Private), zone.owner, int(CloudDatabaseScope::Shared),
-                    zone.id, int(CloudShareParticipant::AcceptanceStatus::Accepted));
-        insert.run();
+        m_database
+            .prepare("INSERT INTO pushes(account, scope, subscription, origin, created) "
+                     "SELECT account, scope, id, ?, ? FROM subscriptions WHERE account = ? AND scope = ? AND type = ?")
+            .bind(origin, now, zone.owner, int(CloudDatabaseScope::Private), type)
+            .run();
+        if (m_database.changes() > 0)
+            m_pushesQueued = true;
+        if (participants.isEmpty())
+            continue;
+        m_database
+            .prepare("INSERT INTO pushes(account, scope, subscription, origin, created) "
+                     "SELECT s.account, s.scope, s.id, ?, ? FROM participants p JOIN subscriptions s "
+                     "ON s.account = p.account AND s.scope = ? WHERE p.zone = ? AND p.acceptance = ? AND s.type = ?")
+            .bind(origin, now, int(CloudDatabaseScope::Shared), zone.id,
+                  int(CloudShareParticipant::AcceptanceStatus::Accepted), type)
+            .run();
         if (m_database.changes() > 0)
             m_pushesQueued = true;
     }

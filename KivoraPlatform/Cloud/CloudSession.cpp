@@ -21,6 +21,36 @@ void CloudSession::setAccount(const QString &account)
     m_account = account;
 }
 
+std::unique_ptr<CloudStore> CloudSession::takeReader()
+{
+    {
+        std::lock_guard lock(m_readersMutex);
+        if (!m_idleReaders.empty()) {
+            std::unique_ptr<CloudStore> reader = std::move(m_idleReaders.back());
+            m_idleReaders.pop_back();
+            return reader;
+        }
+    }
+    // Only the store this process opened through a worker, never one put in its place.
+    const std::optional<qint64> known = m_worker.storeID();
+    if (!known)
+        return nullptr;
+    try {
+        auto reader = std::make_unique<CloudStore>(m_worker.folder(), CloudSqlite::Opening::ReadOnly);
+        if (reader->storeID() != *known)
+            return nullptr;
+        return reader;
+    } catch (const CloudError &) {
+        return nullptr; // the worker finds out what is wrong and says so
+    }
+}
+
+void CloudSession::returnReader(std::unique_ptr<CloudStore> reader)
+{
+    std::lock_guard lock(m_readersMutex);
+    m_idleReaders.push_back(std::move(reader));
+}
+
 void CloudSession::raise(const std::optional<CloudFault> &fault)
 {
     if (!fault)

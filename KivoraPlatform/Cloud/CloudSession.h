@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace kivora {
 
@@ -21,6 +22,14 @@ namespace kivora {
 /// container acts as, and the container's own random id (the origin of its changes: their
 /// pushes reach every other container of the account, in this process or another, never
 /// this one). Operations keep it alive while they run.
+///
+/// Writes run on the worker. A read runs at once on the calling thread, through a read-only
+/// connection of the session's that no other thread uses meanwhile (the store is in WAL
+/// mode: readers and the writer do not wait for each other), unless the worker has to run
+/// it: while blocks of this session are queued there (a read never overtakes the
+/// container's own writes), when a test planted faults, for an account the store does not
+/// have yet, and whenever the read-only connection meets trouble (store moved, damaged,
+/// not opened by this process yet): the worker then answers as it always did.
 class CloudSession {
 public:
     CloudSession(const QString &folder, const QString &account);
@@ -37,6 +46,14 @@ public:
     static QCoro::Task<Result> perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work);
 
 private:
+    /// The read's answer when it could be served here; nothing when the worker must run it.
+    /// Service errors are thrown here, as the worker's run would have thrown them.
+    template <typename Result, typename Work>
+    std::optional<Result> readHere(const CloudCaller &caller, const Work &work);
+    /// A read-only store of the session's for this thread's use alone, or none.
+    std::unique_ptr<CloudStore> takeReader();
+    void returnReader(std::unique_ptr<CloudStore> reader);
+
     static void raise(const std::optional<CloudFault> &fault);
     static void applyAnswerFaults(const CloudFault &fault, CloudModifyResult &result);
     static void applyAnswerFaults(const CloudFault &fault, CloudRecordResults &results);
@@ -49,7 +66,33 @@ private:
     const QString m_origin;
     mutable std::mutex m_mutex;
     QString m_account;
+    // Closed before the worker's own connection.
+    std::mutex m_readersMutex;
+    std::vector<std::unique_ptr<CloudStore>> m_idleReaders;
 };
+
+template <typename Result, typename Work>
+std::optional<Result> CloudSession::readHere(const CloudCaller &caller, const Work &work)
+{
+    if (!m_worker.isIdle())
+        return std::nullopt;
+    std::unique_ptr<CloudStore> reader = takeReader();
+    if (!reader)
+        return std::nullopt;
+    std::optional<Result> result;
+    try {
+        const bool served = reader->readWithoutFaults(caller.account, [&] { result = work(*reader, caller); });
+        reader->endOperation();
+        returnReader(std::move(reader));
+        return served ? std::move(result) : std::nullopt;
+    } catch (const CloudError &error) {
+        if (!error.isServiceError())
+            return std::nullopt; // the connection goes; the worker meets the trouble and answers for it
+        reader->endOperation();
+        returnReader(std::move(reader));
+        throw;
+    }
+}
 
 template <typename Result, typename Work>
 QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work)
@@ -61,6 +104,11 @@ QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session,
         std::optional<Result> result;
     };
     const CloudCaller caller = session->caller();
+    if (cloudOperationOnlyReads(operation)) {
+        std::optional<Result> here = session->template readHere<Result>(caller, work);
+        if (here)
+            co_return std::move(*here);
+    }
     auto firstBlock = [caller, operation, work](CloudStore &store) {
         Outcome first;
         const std::unique_ptr<CloudStore, void (*)(CloudStore *)> ending(&store, [](CloudStore *used) {

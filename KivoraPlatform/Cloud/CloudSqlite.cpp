@@ -121,8 +121,8 @@ CloudSqlite::CloudSqlite(const QString &path, Opening opening) : m_path(path), m
     if (!identity)
         throw CloudError::storeUnavailable(path);
     m_identity = *identity;
-    const int result = sqlite3_open_v2(encoded.constData(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                       nullptr);
+    const int access = opening == Opening::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int result = sqlite3_open_v2(encoded.constData(), &m_database, access | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         const CloudError error = CloudSqliteErrors::fromDatabase(m_database, QStringLiteral("Open %1").arg(path));
         sqlite3_close(m_database);
@@ -134,7 +134,10 @@ CloudSqlite::CloudSqlite(const QString &path, Opening opening) : m_path(path), m
     try {
         // NORMAL keeps every committed transaction through a crash of any process (the WAL
         // is in the file system); only a power loss may lose the last commits.
-        execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+        if (opening == Opening::ReadOnly)
+            execute("PRAGMA foreign_keys = ON;"); // the file is in WAL mode already: its writer made it so
+        else
+            execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
     } catch (...) {
         sqlite3_close(m_database);
         m_database = nullptr;

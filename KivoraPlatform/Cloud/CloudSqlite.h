@@ -78,6 +78,9 @@ public:
         CreateWhenMissing,
         /// Fails with CloudError::storeUnavailable when the file is missing.
         ExistingOnly,
+        /// As ExistingOnly, and the connection only reads: no table, journal mode or file
+        /// is made or changed through it.
+        ReadOnly,
     };
 
     /// Opens the file. Throws CloudError (local) when it cannot.

@@ -77,11 +77,14 @@ QString preparedFolder(const QString &folder, CloudSqlite::Opening opening)
 
 CloudStore::CloudStore(const QString &folder, CloudSqlite::Opening opening)
     : m_folder(CloudStoreOpening::preparedFolder(folder, opening)),
+      m_readOnly(opening == CloudSqlite::Opening::ReadOnly),
       m_assets(QDir(folder).filePath(QString::fromLatin1(assetsFolderName))),
       m_database(QDir(folder).filePath(QString::fromLatin1(databaseFileName)), opening),
       m_access(m_database),
       m_sequence(m_database)
 {
+    if (m_readOnly)
+        return; // its writer made the tables and the signal file
     CloudStoreSchema::ensure(m_database);
     touchPushSignal();
 }
@@ -279,7 +282,7 @@ std::optional<CloudRecord> CloudStore::readRecord(const CloudCaller &caller, con
                                                   const QString &name, const std::optional<QStringList> &desiredKeys)
 {
     CloudRecord record;
-    QJsonObject fields;
+    QMap<QString, CloudValue> values;
     CloudRecord::SystemFields system;
     {
         auto select = m_database.prepare(
@@ -288,20 +291,14 @@ std::optional<CloudRecord> CloudStore::readRecord(const CloudCaller &caller, con
         if (!select.next())
             return std::nullopt;
         record = CloudRecord(select.text(0), {name, CloudZoneAccess::zoneIDFor(caller, zone)});
-        fields = CloudFieldsCoding::fromStored(select.blob(1));
+        values = CloudFieldsCoding::decodeStored(select.blob(1), m_assets.path(), desiredKeys);
         system.changeTag = select.text(2);
         system.creationDate = CloudDate{select.real(3)};
         system.modificationDate = CloudDate{select.real(4)};
         system.creatorUserRecordName = caller.nameForCaller(select.text(5));
         system.lastModifiedUserRecordName = caller.nameForCaller(select.text(6));
     }
-    if (desiredKeys) {
-        for (const QString &key : fields.keys()) {
-            if (!desiredKeys->contains(key))
-                fields.remove(key);
-        }
-    }
-    record.setValuesUnchanged(CloudFieldsCoding::decode(fields, m_assets.path()));
+    record.setValuesUnchanged(values);
     record.setSystemFields(system);
     if (CloudShare::fromRecord(record)) {
         CloudChangeNotes notes(m_database, m_access, m_sequence);
@@ -397,14 +394,19 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
     checkRecordSize(record);
 
     std::optional<QJsonObject> existingFields;
-    QString existingType, existingTag;
+    QString existingType, existingTag, creator = caller.account;
+    const double now = CloudDate::now().secondsSinceReferenceDate;
+    double created = now;
     {
-        auto select = m_database.prepare("SELECT type, fields, tag FROM records WHERE zone = ? AND name = ?");
+        auto select = m_database.prepare(
+            "SELECT type, fields, tag, created, creator FROM records WHERE zone = ? AND name = ?");
         select.bind(zone.id, id.recordName);
         if (select.next()) {
             existingType = select.text(0);
             existingFields = CloudFieldsCoding::fromStored(select.blob(1));
             existingTag = select.text(2);
+            created = select.real(3);
+            creator = select.text(4);
         }
     }
     if (existingFields && policy == CloudSavePolicy::IfServerRecordUnchanged
@@ -418,42 +420,68 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
     if (!existingFields && policy == CloudSavePolicy::IfServerRecordUnchanged && !record.recordChangeTag().isEmpty())
         throw CloudError(CloudErrorCode::UnknownItem, QStringLiteral("The record to update no longer exists"));
 
-    QJsonObject fields;
     // Like the service, only AllKeys replaces the stored fields: the other policies send the
     // changed keys, so a record fetched with some of its fields keeps the others.
+    const QString participantsKey = QString::fromLatin1(CloudShare::participantsKey);
+    const QString urlKey = QString::fromLatin1(CloudShare::urlKey);
+    QByteArray storedFields;
+    QStringList keptAssets;
     if (existingFields && policy != CloudSavePolicy::AllKeys) {
-        fields = *existingFields;
+        QJsonObject fields = *existingFields;
         for (const QString &key : record.changedKeys()) {
             if (const auto value = record.value(key))
                 fields.insert(key, CloudFieldsCoding::encodeValue(*value));
             else
                 fields.remove(key);
         }
+        fields.remove(participantsKey);
+        fields.remove(urlKey);
+        storedFields = CloudFieldsCoding::toStored(fields);
+        keptAssets = CloudFieldsCoding::assetNames(fields);
     } else {
-        fields = CloudFieldsCoding::encode(record.values());
+        QMap<QString, CloudValue> values = record.values();
+        values.remove(participantsKey);
+        values.remove(urlKey);
+        storedFields = CloudFieldsCoding::encodeStored(values);
+        for (const CloudValue &value : std::as_const(values)) {
+            if (const auto *asset = std::get_if<CloudAsset>(&value))
+                keptAssets.append(asset->filePath); // the stored file's name (copyAssetsIn)
+        }
     }
-    fields.remove(QString::fromLatin1(CloudShare::participantsKey));
-    fields.remove(QString::fromLatin1(CloudShare::urlKey));
 
     const qint64 sequence = m_sequence.next();
-    const double now = CloudDate::now().secondsSinceReferenceDate;
+    const QString changeTag = QString::number(sequence, 36);
     m_database
         .prepare("INSERT INTO records(zone, name, type, fields, tag, created, modified, creator, modifier, seq) "
                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(zone, name) DO UPDATE SET "
                  "fields = excluded.fields, tag = excluded.tag, modified = excluded.modified, "
                  "modifier = excluded.modifier, seq = excluded.seq")
-        .bind(zone.id, id.recordName, record.recordType(), CloudFieldsCoding::toStored(fields),
-              QString::number(sequence, 36), now, now, caller.account, caller.account, sequence)
+        .bind(zone.id, id.recordName, record.recordType(), storedFields, changeTag, now, now, caller.account,
+              caller.account, sequence)
         .run();
     m_database.prepare("DELETE FROM tombstones WHERE zone = ? AND name = ?").bind(zone.id, id.recordName).run();
     if (share)
         CloudShareBook(m_database, m_access, notes).applySave(caller, zone, *share);
 
-    SavedRecord saved{readRecord(caller, zone, id.recordName, std::nullopt), zone, record.recordType(), sequence, {}};
+    SavedRecord saved{std::nullopt, zone, record.recordType(), sequence, {}};
+    if (share) {
+        saved.record = readRecord(caller, zone, id.recordName, std::nullopt); // with its participants and URL
+    } else {
+        // The record as a fetch would now give it, made from what was just written.
+        CloudRecord written(record.recordType(), {id.recordName, CloudZoneAccess::zoneIDFor(caller, zone)});
+        written.setValuesUnchanged(CloudFieldsCoding::decodeStored(storedFields, m_assets.path(), std::nullopt));
+        CloudRecord::SystemFields system;
+        system.changeTag = changeTag;
+        system.creationDate = CloudDate{created};
+        system.modificationDate = CloudDate{now};
+        system.creatorUserRecordName = caller.nameForCaller(creator);
+        system.lastModifiedUserRecordName = caller.nameForCaller(caller.account);
+        written.setSystemFields(system);
+        saved.record = std::move(written);
+    }
     if (existingFields) {
-        const QStringList kept = CloudFieldsCoding::assetNames(fields);
         for (const QString &name : CloudFieldsCoding::assetNames(*existingFields)) {
-            if (!kept.contains(name))
+            if (!keptAssets.contains(name))
                 saved.releasedAssets.append(name);
         }
     }
@@ -863,6 +891,7 @@ void CloudStore::readStatusAndFaults(const QString &account)
     m_operationStatus = facts ? facts->status : CloudAccountStatus::CouldNotDetermine;
     m_operationAccount = account;
     m_faultsPlanted = facts && facts->faultsPlanted;
+    m_accountFound = facts.has_value();
 }
 
 CloudZoneRow CloudStore::resolveZone(const CloudCaller &caller, CloudDatabaseScope scope, const CloudZoneID &zoneID,

@@ -56,7 +56,8 @@ public:
 
     /// Opens the store in `folder`. CreateWhenMissing makes the folder, its files and tables
     /// when missing (CloudFolder::prepare); ExistingOnly opens a store that is already there,
-    /// failing with CloudError::storeUnavailable when there is none.
+    /// failing with CloudError::storeUnavailable when there is none. ReadOnly opens one that
+    /// is already there for readWithoutFaults alone.
     CloudStore(const QString &folder, CloudSqlite::Opening opening);
 
     const QString &folder() const { return m_folder; }
@@ -131,7 +132,9 @@ public:
     /// Runs `work`, an operation that only reads, in one read transaction together with the
     /// check for planted faults and the account's status: a read then costs one
     /// transaction. Gives false, having run nothing, when faults are planted: the caller
-    /// then takes its fault (takeFault) and runs the operation the usual way.
+    /// then takes its fault (takeFault) and runs the operation the usual way. A read-only
+    /// store also gives false for an account the store does not have yet (making it is a
+    /// write).
     template <typename Work>
     bool readWithoutFaults(const QString &account, Work work);
     void clearFaults();
@@ -178,6 +181,7 @@ private:
     static void checkShareRecord(const CloudRecord &record);
 
     QString m_folder;
+    bool m_readOnly = false;
     CloudAssetFolder m_assets;
     CloudSqlite m_database;
     CloudZoneAccess m_access;
@@ -185,6 +189,8 @@ private:
     QSet<QString> m_knownAccounts;
     /// Some test fault is planted (set by takeFault at the start of each operation).
     bool m_faultsPlanted = false;
+    /// The operation's account has a row in the store (set with m_faultsPlanted).
+    bool m_accountFound = false;
     /// The status takeFault read, for the operation's first status check only.
     std::optional<CloudAccountStatus> m_operationStatus;
     QString m_operationAccount;
@@ -194,10 +200,11 @@ private:
 template <typename Work>
 bool CloudStore::readWithoutFaults(const QString &account, Work work)
 {
-    ensureAccount(account);
+    if (!m_readOnly)
+        ensureAccount(account);
     CloudSqlite::Transaction transaction(m_database, CloudSqlite::Transaction::Kind::Read);
     readStatusAndFaults(account);
-    if (m_faultsPlanted)
+    if (m_faultsPlanted || !m_accountFound)
         return false;
     work();
     return true;

@@ -47,9 +47,15 @@ CloudWorker::~CloudWorker()
     m_thread.join();
 }
 
+std::optional<qint64> CloudWorker::storeID() const
+{
+    return CloudStoreIdentities::known(m_folder);
+}
+
 void CloudWorker::post(std::function<void()> job)
 {
     bool sleeping = false;
+    m_pending.fetch_add(1, std::memory_order_acq_rel);
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));

@@ -5,12 +5,14 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -35,6 +37,11 @@ public:
     CloudWorker &operator=(const CloudWorker &) = delete;
 
     const QString &folder() const { return m_folder; }
+    /// The id of the store this process uses in the worker's folder (see above); nothing
+    /// until a worker of the process opened it.
+    std::optional<qint64> storeID() const;
+    /// Whether no block is queued or running.
+    bool isIdle() const { return m_pending.load(std::memory_order_acquire) == 0; }
 
     template <typename Block>
     CloudWorkerCall<std::invoke_result_t<Block &, CloudStore &>> run(Block block);
@@ -62,6 +69,8 @@ private:
     std::deque<std::function<void()>> m_jobs;
     bool m_sleeping = false;
     bool m_stopping = false;
+    /// Blocks posted and not yet ended.
+    std::atomic<int> m_pending{0};
     // Started last, once everything it uses exists.
     std::thread m_thread;
 };
@@ -71,7 +80,7 @@ CloudWorkerCall<std::invoke_result_t<Block &>> CloudWorker::runOnThread(Block bl
 {
     using Result = std::invoke_result_t<Block &>;
     auto answer = std::make_shared<CloudWorkerAnswer<Result>>();
-    post([answer, block = std::move(block)]() mutable {
+    post([this, answer, block = std::move(block)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
                 block();
@@ -81,6 +90,8 @@ CloudWorkerCall<std::invoke_result_t<Block &>> CloudWorker::runOnThread(Block bl
         } catch (...) {
             answer->error = std::current_exception();
         }
+        // Idle before the answer wakes its caller, whose next read may then skip the worker.
+        m_pending.fetch_sub(1, std::memory_order_acq_rel);
         answer->finish();
     });
     return CloudWorkerCall<Result>(answer);

@@ -1,6 +1,7 @@
 // A fetch that follows another one answers from what the first read (account status,
 // planted faults, zone) only while no one changed the store: changes made through another
-// connection to the same folder are seen by the very next fetch.
+// connection to the same folder are seen by the very next fetch. A fetch never overtakes a
+// save of its container that was started before it.
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
@@ -45,6 +46,19 @@ private slots:
         QCOMPARE(cloudFailure(database().fetchRecord(m_note))->code(), CloudErrorCode::NotAuthenticated);
         faults.setAccountStatus(m_cloud.account, CloudAccountStatus::Available);
         QVERIFY(awaitCloud(database().fetchRecord(m_note)).recordID() == m_note);
+    }
+
+    void aFetchSeesTheSaveStartedBeforeIt()
+    {
+        fetchTwice();
+        CloudRecord later(QStringLiteral("KVNote"), {QStringLiteral("later"), m_zone});
+        later.setValue(QStringLiteral("text"), QStringLiteral("saved first"));
+        // Both started before either is awaited.
+        QCoro::Task<CloudRecord> saving = database().saveRecord(later);
+        QCoro::Task<CloudRecord> fetching = database().fetchRecord(later.recordID());
+        QCOMPARE(awaitCloud(std::move(fetching)).valueAs<QString>(QStringLiteral("text")).value_or(QString()),
+                 QStringLiteral("saved first"));
+        QVERIFY(awaitCloud(std::move(saving)).recordID() == later.recordID());
     }
 
     void aFaultPlantedElsewhereIsSeenAtOnce()
