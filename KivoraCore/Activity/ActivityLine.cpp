@@ -52,17 +52,31 @@ QByteArray ActivityLine::encoded() const
     return Json::serialize(toJson(), {.withoutEscapingSlashes = true});
 }
 
-std::optional<ActivityLine> ActivityLine::decode(QByteArrayView text)
+namespace {
+
+std::optional<ActivityLine> decodeLine(QByteArrayView text, ActivityLineFastDecode::TextPool *pool)
 {
     // Lines as this program writes them decode without a JSON document; the rest, and
     // every line that does not decode, go through the document.
-    if (std::optional<ActivityLine> line = ActivityLineFastDecode::decode(text))
+    if (std::optional<ActivityLine> line = ActivityLineFastDecode::decode(text, pool))
         return line;
     try {
-        return fromJson(Json::parse(text.toByteArray()));
+        return ActivityLine::fromJson(Json::parse(text.toByteArray()));
     } catch (const DecodingError &) {
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<ActivityLine> ActivityLine::decode(QByteArrayView text)
+{
+    return decodeLine(text, nullptr);
+}
+
+std::optional<ActivityLine> ActivityLine::decode(QByteArrayView text, ActivityLineFastDecode::TextPool &pool)
+{
+    return decodeLine(text, &pool);
 }
 
 } // namespace kivora

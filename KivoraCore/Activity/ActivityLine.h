@@ -14,6 +14,10 @@
 
 namespace kivora {
 
+namespace ActivityLineFastDecode {
+class TextPool;
+}
+
 /// One entry of the activity journal as it is written on one line of "activity.jsonl": a
 /// compact JSON object whose keys are the field names. "date" is RFC 3339 text in UTC with
 /// whole seconds ("2024-03-10T08:30:00Z"); absent optionals are left out, never null.
@@ -57,6 +61,8 @@ struct ActivityLine {
     /// The line whose text (without its line feed) is `text`, or nothing when it does not
     /// decode: readers show such a line as unreadable instead of failing.
     static std::optional<ActivityLine> decode(QByteArrayView text);
+    /// The same, sharing the texts `pool` read before.
+    static std::optional<ActivityLine> decode(QByteArrayView text, ActivityLineFastDecode::TextPool &pool);
 };
 
 } // namespace kivora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/Activity/ActivityLine.h"
+#include "KivoraCore/Activity/ActivityLineFastDecode.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -28,6 +29,8 @@ private:
     std::mutex m_mutex;
     /// Keyed by the line's bytes; nothing for a line that does not decode.
     QCache<QByteArray, std::optional<ActivityLine>> m_lines;
+    /// The texts of the lines decoded last, shared by the next ones that repeat them.
+    ActivityLineFastDecode::TextPool m_texts;
 };
 
 } // namespace kivora

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kivora::ActivityLineFastDecode {
 
@@ -16,11 +17,19 @@ namespace {
 
 /// One member of the line's object, as read: the kind of its value and its JSON text (a
 /// string's with its quotes and escapes).
+/// What a string's raw bytes hold besides plain ASCII.
+struct StringBytes {
+    bool escaped = false;
+    bool nonAscii = false;
+};
+
 struct FastMember {
     enum class Kind { string, trueValue, falseValue, null, object, other };
     QByteArrayView key;
     Kind kind = Kind::other;
     QByteArrayView span;
+    /// For a string value.
+    StringBytes bytes;
 
     /// A string's bytes between its quotes.
     QByteArrayView raw() const { return span.sliced(1, span.size() - 2); }
@@ -49,6 +58,15 @@ std::optional<char16_t> hexCode(QByteArrayView text)
     }
     return code;
 }
+
+/// How a string's scanner treats each byte: plain ASCII it passes over, the rest it looks at.
+constexpr unsigned char plainByte = 0;
+constexpr std::array<unsigned char, 256> stringByteClass = [] {
+    std::array<unsigned char, 256> classes{};
+    for (std::size_t byte = 0; byte < classes.size(); ++byte)
+        classes[byte] = byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\' ? 1 : plainByte;
+    return classes;
+}();
 
 bool isAscii(QByteArrayView bytes)
 {
@@ -84,31 +102,42 @@ public:
     }
 
     /// A string's raw bytes between its quotes, escapes left in: no control character, a
-    /// known escape after every backslash, valid UTF-8.
-    bool rawString(QByteArrayView &raw)
+    /// known escape after every backslash (UTF-8 is left to the caller); `bytes` says
+    /// whether it has escapes or bytes beyond ASCII.
+    bool rawString(QByteArrayView &raw, StringBytes &bytes)
     {
         if (!take('"'))
             return false;
         const qsizetype start = m_at;
-        while (m_at < m_text.size() && m_text[m_at] != '"') {
-            const char byte = m_text[m_at];
-            if (static_cast<unsigned char>(byte) < 0x20)
+        const auto *data = reinterpret_cast<const unsigned char *>(m_text.data());
+        const qsizetype size = m_text.size();
+        for (;;) {
+            // Plain ASCII runs through one table look-up a byte.
+            while (m_at < size && stringByteClass[data[m_at]] == plainByte)
+                ++m_at;
+            if (m_at == size)
                 return false;
-            if (byte == '\\') {
-                if (++m_at == m_text.size() || !QByteArrayView("\"\\/bfnrtu").contains(m_text[m_at]))
+            const unsigned char byte = data[m_at];
+            if (byte == '"')
+                break;
+            if (byte >= 0x80) {
+                bytes.nonAscii = true;
+            } else if (byte == '\\') {
+                bytes.escaped = true;
+                if (++m_at == size || !QByteArrayView("\"\\/bfnrtu").contains(char(data[m_at])))
                     return false;
                 // \u and four hex digits, never half of a surrogate pair.
-                if (m_text[m_at] == 'u') {
+                if (data[m_at] == 'u') {
                     const std::optional<char16_t> code = hexCode(m_text.sliced(m_at + 1));
                     if (!code || QChar::isSurrogate(*code))
                         return false;
                     m_at += 4;
                 }
+            } else {
+                return false; // a control character
             }
             ++m_at;
         }
-        if (m_at == m_text.size())
-            return false;
         raw = m_text.sliced(start, m_at - start);
         ++m_at;
         return true;
@@ -116,7 +145,7 @@ public:
 
     /// The value that starts here, skipped; `kind` says what it was. Strings inside
     /// objects and arrays are checked for valid UTF-8 here, the member's own by its reader.
-    bool skipValue(FastMember::Kind &kind, QByteArrayView &span, int depth = 0)
+    bool skipValue(FastMember::Kind &kind, QByteArrayView &span, StringBytes &bytes, int depth = 0)
     {
         skipSpace();
         const qsizetype start = m_at;
@@ -128,7 +157,7 @@ public:
         if (first == '"') {
             QByteArrayView raw;
             kind = FastMember::Kind::string;
-            read = rawString(raw) && (depth == 0 || validText(raw));
+            read = rawString(raw, bytes) && (depth == 0 || !bytes.nonAscii || validText(raw));
         } else if (first == '{' || first == '[') {
             kind = first == '{' ? FastMember::Kind::object : FastMember::Kind::other;
             read = skipContainer(first == '{' ? '}' : ']', depth);
@@ -210,12 +239,14 @@ private:
         do {
             if (closing == '}') {
                 QByteArrayView key;
-                if (!rawString(key) || !validText(key) || !take(':'))
+                StringBytes keyBytes;
+                if (!rawString(key, keyBytes) || (keyBytes.nonAscii && !validText(key)) || !take(':'))
                     return false;
             }
             FastMember::Kind kind;
             QByteArrayView span;
-            if (!skipValue(kind, span, depth + 1))
+            StringBytes bytes;
+            if (!skipValue(kind, span, bytes, depth + 1))
                 return false;
         } while (take(','));
         return take(closing);
@@ -225,15 +256,28 @@ private:
     qsizetype m_at = 0;
 };
 
-/// The text of a string's raw bytes; false for an escape this reader leaves to the full
-/// decoder (\u of a surrogate) or invalid UTF-8.
-bool unescaped(QByteArrayView raw, QString &text)
+/// The text of raw UTF-8 bytes; nothing when they are not valid UTF-8.
+std::optional<QString> utf8Text(QByteArrayView raw)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    if (!raw.contains('\\')) {
-        text = utf8(raw);
-        return !utf8.hasError();
+    QString text = utf8(raw);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+/// The text of a string's raw bytes, shared from `pool` when it has it; false for an escape
+/// this reader leaves to the full decoder (\u of a surrogate) or invalid UTF-8.
+bool unescaped(QByteArrayView raw, StringBytes bytes, QString &text, TextPool *pool)
+{
+    if (!bytes.escaped) {
+        std::optional<QString> read = pool ? pool->text(raw) : utf8Text(raw);
+        if (!read)
+            return false;
+        text = std::move(*read);
+        return true;
     }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     text.clear();
     qsizetype segment = 0;
     for (qsizetype at = 0; at < raw.size(); ++at) {
@@ -274,7 +318,8 @@ constexpr quint32 requiredMembers = 0xF;
 KnownMember knownMemberOf(QByteArrayView key)
 {
     for (std::size_t i = 0; i < knownMembers.size(); ++i) {
-        if (knownMembers[i] == key)
+        const QByteArrayView name = knownMembers[i];
+        if (name.size() == key.size() && std::memcmp(name.data(), key.data(), std::size_t(key.size())) == 0)
             return KnownMember(i);
     }
     return unknown;
@@ -336,7 +381,7 @@ std::optional<ActivityModule> moduleOf(QByteArrayView raw)
 
 /// Fills the field of `line` that `member` names; false where the full decoder must
 /// decide (a wrong kind, a value this reader does not take for sure). Throws DecodingError.
-bool fill(ActivityLine &line, KnownMember known, const FastMember &member)
+bool fill(ActivityLine &line, KnownMember known, const FastMember &member, TextPool *pool)
 {
     using Kind = FastMember::Kind;
     const bool isNull = member.kind == Kind::null;
@@ -356,7 +401,7 @@ bool fill(ActivityLine &line, KnownMember known, const FastMember &member)
         if (!isString)
             return isNull;
         QString text;
-        if (!unescaped(member.raw(), text))
+        if (!unescaped(member.raw(), member.bytes, text, pool))
             return false;
         line.childName = std::move(text);
         return true;
@@ -370,9 +415,9 @@ bool fill(ActivityLine &line, KnownMember known, const FastMember &member)
             line.date = *value;
         return value.has_value();
     }
-    case actor: return isString && unescaped(member.raw(), line.actor);
-    case action: return isString && unescaped(member.raw(), line.action);
-    case detail: return isString && unescaped(member.raw(), line.detail);
+    case actor: return isString && unescaped(member.raw(), member.bytes, line.actor, pool);
+    case action: return isString && unescaped(member.raw(), member.bytes, line.action, pool);
+    case detail: return isString && unescaped(member.raw(), member.bytes, line.detail, pool);
     case loggedModule:
         if (!isString)
             return isNull;
@@ -390,7 +435,7 @@ bool fill(ActivityLine &line, KnownMember known, const FastMember &member)
         return isNull || member.kind == Kind::object;
     case unknown:
         // Ignored, but its text must be one the full decoder reads.
-        return !isString || FastJsonCursor::validText(member.raw());
+        return !isString || !member.bytes.nonAscii || FastJsonCursor::validText(member.raw());
     }
     return false;
 }
@@ -398,13 +443,15 @@ bool fill(ActivityLine &line, KnownMember known, const FastMember &member)
 /// Reads the next member of the object at `cursor`; false where the reader is not sure.
 bool readMember(FastJsonCursor &cursor, FastMember &member)
 {
-    if (!cursor.rawString(member.key) || member.key.contains('\\') || !FastJsonCursor::validText(member.key))
+    StringBytes keyBytes;
+    if (!cursor.rawString(member.key, keyBytes) || keyBytes.escaped
+        || (keyBytes.nonAscii && !FastJsonCursor::validText(member.key)))
         return false;
-    return cursor.take(':') && cursor.skipValue(member.kind, member.span);
+    return cursor.take(':') && cursor.skipValue(member.kind, member.span, member.bytes);
 }
 
 /// Reads the members of the object at `cursor` into `line`, one after the other.
-bool readMembers(FastJsonCursor &cursor, ActivityLine &line)
+bool readMembers(FastJsonCursor &cursor, ActivityLine &line, TextPool *pool)
 {
     if (!cursor.take('{'))
         return false;
@@ -422,7 +469,7 @@ bool readMembers(FastJsonCursor &cursor, ActivityLine &line)
                 return false;
             seen |= 1u << known;
         }
-        if (!fill(line, known, member))
+        if (!fill(line, known, member, pool))
             return false;
     } while (cursor.take(','));
     return cursor.take('}') && cursor.atEnd() && (seen & requiredMembers) == requiredMembers;
@@ -430,12 +477,27 @@ bool readMembers(FastJsonCursor &cursor, ActivityLine &line)
 
 } // namespace
 
-std::optional<ActivityLine> decode(QByteArrayView text)
+std::optional<QString> TextPool::text(QByteArrayView raw)
+{
+    for (std::size_t i = 0; i < m_filled; ++i) {
+        if (m_entries[i].raw == raw)
+            return m_entries[i].text;
+    }
+    std::optional<QString> text = utf8Text(raw);
+    if (text) {
+        m_entries[m_next] = {raw.toByteArray(), *text};
+        m_next = (m_next + 1) % size;
+        m_filled = std::max(m_filled, m_next == 0 ? size : m_next);
+    }
+    return text;
+}
+
+std::optional<ActivityLine> decode(QByteArrayView text, TextPool *pool)
 {
     FastJsonCursor cursor(text);
     ActivityLine line;
     try {
-        if (!readMembers(cursor, line))
+        if (!readMembers(cursor, line, pool))
             return std::nullopt;
     } catch (const DecodingError &) {
         return std::nullopt;

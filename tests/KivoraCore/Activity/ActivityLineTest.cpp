@@ -257,6 +257,32 @@ private slots:
         QCOMPARE(ActivityLine::decode(text).has_value(), document.has_value());
     }
 
+    // Lines decoded one after the other through one pool of texts read the same as each
+    // decoded alone: texts that only share a start, the empty text, a text with an escape,
+    // invalid UTF-8 that starts like a text seen before, and more texts than the pool
+    // keeps, so that entries are replaced and asked for again.
+    void linesReadThroughOnePoolOfTextsReadAsAlone()
+    {
+        QList<QByteArray> lines;
+        for (const char *detail : {"正在练习", "正在练习打字", "", "正在练习", "a\\nb", "正在练习打字"})
+            lines.append(json("{'date':'2024-03-10T08:30:00Z','actor':'小明','action':'使用模块','detail':'")
+                         + detail + "'}");
+        for (int round = 0; round < 2; ++round) {
+            for (int number = 0; number < 40; ++number)
+                lines.append(minimalLine(",\"childName\":\"孩子" + QByteArray::number(number) + "\""));
+        }
+        lines.append(minimalLine(",\"childName\":\"\xe5\xad\"")); // cut inside a character
+        lines.append(minimalLine(json(",'childName':'孩子0'")));
+        ActivityLineFastDecode::TextPool pool;
+        for (const QByteArray &line : lines) {
+            const std::optional<ActivityLine> alone = ActivityLine::decode(line);
+            const std::optional<ActivityLine> pooled = ActivityLine::decode(line, pool);
+            QCOMPARE(pooled.has_value(), alone.has_value());
+            if (alone)
+                QCOMPARE(pooled->encoded(), alone->encoded());
+        }
+    }
+
     void lineWithoutModuleIsClassified()
     {
         const std::optional<ActivityLine> signIn =
