@@ -7,8 +7,10 @@
 #include "KivoraCore/Household/ChildEdit.h"
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraCore/Household/Household.h"
+#include "KivoraCore/Household/HouseholdAccessFollowers.h"
 #include "KivoraCore/Household/MacAssignment.h"
 #include "KivoraCore/Household/VideoShareDestination.h"
+#include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudShareMetadata.h"
 #include "KivoraPlatform/Cloud/CloudShareParticipant.h"
@@ -151,6 +153,53 @@ public:
     /// Fetches the invitation's metadata, then acceptHouseholdShare.
     QCoro::Task<void> acceptHouseholdInvitation(QUrl url, bool secondParent, std::optional<QUuid> installation);
 
+    // --- Second parent and device links (the household creator's side) -----------------
+
+    /// The parts of the program outside the household that follow who the parents are (the
+    /// study files, the chat, the video playback key); none by default. Not owned.
+    void setAccessFollowers(HouseholdAccessFollowers *followers) { m_accessFollowers = followers; }
+    HouseholdAccessFollowers *accessFollowers() const { return m_accessFollowers; }
+
+    /// Adds the second parent by their cloud e-mail address (used exactly as given), or
+    /// removes them when `email` is none, then brings the device zones' shares and the
+    /// followers up to date. PairingFailure "只有家庭创建者可以管理家长成员。" for a caller who
+    /// did not create the household (nothing is read), "请使用另一位家长的 iCloud 邮箱。" for an
+    /// address of no account, of the caller, or of another user than the current second
+    /// parent, "家长成员已变化，请刷新后重新确认。" when the household share's participant and
+    /// `household.secondParent` disagree. Steps already done stay done on a later failure.
+    QCoro::Task<void> setSecondParent(std::optional<QString> email, Household household);
+    /// Makes every computer's two device zones, markers and shares (the computer's account,
+    /// unless it is `me`, and the second parent) true, keeps the followers' playback key, writes
+    /// the upgrade-links record of each older computer on another account, and saves the
+    /// directory once at the end when links changed. PairingFailure "家长成员已更新，正在重新同步。"
+    /// when `secondParent` is no longer the household share's participant.
+    QCoro::Task<void> refreshDeviceLinks(Household household, QString me, std::optional<QString> secondParent);
+
+    // --- Admin PIN verifiers ------------------------------------------------------------
+
+    /// The household id and admin PIN verifier this computer's control zone carries.
+    struct HouseholdAdminPIN {
+        QUuid household;
+        PINVerifier verifier;
+    };
+
+    /// Carries a PIN change between the household admin PIN record and the older family's
+    /// record (creator only, when `status` has a binding), then copies the household verifier
+    /// into every computer's control-zone marker that does not hold it yet.
+    QCoro::Task<void> syncAdminPINVerifiers(Household household, std::optional<FamilyStatus> status);
+    /// The admin PIN copy of this computer's control zone: the own zone first, then the zone
+    /// of the remembered household owner; none when neither marker has a household id and a
+    /// verifier. PairingFailure "家庭管理员 PIN 数据无效。" for a verifier that is not well-formed.
+    QCoro::Task<std::optional<HouseholdAdminPIN>> deviceAdminPIN(QUuid installation);
+
+    // --- Upgrade invitations ------------------------------------------------------------
+
+    /// On an older computer under another account than the parent: accepts every invitation
+    /// the parent left in "upgrade-<installation>" of their "FamilyControl" zone, in order;
+    /// the first failure is thrown. Nothing is read for a computer on the parent's account,
+    /// without a receipt or without a PIN binding.
+    QCoro::Task<void> acceptUpgradeLinks(FamilyStatus status, QUuid installation);
+
     // --- Video share destinations -------------------------------------------------------
 
     /// `household` named as a video's destination by the current account. Throws what
@@ -166,11 +215,15 @@ private:
     QCoro::Task<Household> assembleHousehold(CloudZoneID zone, Directory directory, QString account);
     QCoro::Task<Directory> upgradeOlderFamily(FamilyStatus status, CloudZoneID zone);
     ZoneRecordIndex &zoneIndex(const QString &account, const QString &type, const CloudZoneID &zone);
+    QCoro::Task<bool> householdShareNames(CloudZoneID zone, std::optional<QString> secondParent, QString me);
+    QCoro::Task<QMap<QString, QString>> refreshZoneLinks(Household household, HouseholdDevice device, QString me,
+                                                         std::optional<QString> secondParent);
 
     CloudContainer &m_container;
     UserDefaults &m_defaults;
     /// One index per account, zone and record type, kept for the object's life.
     QHash<QString, std::shared_ptr<ZoneRecordIndex>> m_zoneIndices;
+    HouseholdAccessFollowers *m_accessFollowers = nullptr;
 };
 
 } // namespace kivora

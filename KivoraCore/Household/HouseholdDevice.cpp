@@ -1,5 +1,6 @@
 #include "KivoraCore/Household/HouseholdDevice.h"
 
+#include "KivoraCore/Foundation/JsonCoding.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 
@@ -9,17 +10,32 @@ namespace kivora {
 
 namespace {
 
-QMap<QString, QString> readLinks(const Json::ObjectReader &json)
+QMap<QString, QString> checkedLinks(QMap<QString, QString> links, const JsonPath &path)
 {
-    QMap<QString, QString> links = json.required<QMap<QString, QString>>("links");
     for (auto it = links.cbegin(); it != links.cend(); ++it) {
         if (it.value().isEmpty() || !QUrl(it.value(), QUrl::StrictMode).isValid())
-            throw DecodingError(json.path().key("links").key(it.key()), QStringLiteral("Invalid URL string."));
+            throw DecodingError(path.key(it.key()), QStringLiteral("Invalid URL string."));
     }
     return links;
 }
 
+QMap<QString, QString> readLinks(const Json::ObjectReader &json)
+{
+    return checkedLinks(json.required<QMap<QString, QString>>("links"), json.path().key("links"));
+}
+
 } // namespace
+
+QMap<QString, QString> HouseholdDevice::linksFromJson(const QJsonValue &value)
+{
+    const JsonPath root;
+    return checkedLinks(JsonCoding<QMap<QString, QString>>::decode(value, root), root);
+}
+
+QJsonValue HouseholdDevice::linksToJson(const QMap<QString, QString> &links)
+{
+    return JsonCoding<QMap<QString, QString>>::encode(links);
+}
 
 HouseholdDevice HouseholdDevice::fromJson(const QJsonValue &value)
 {

@@ -24,6 +24,10 @@ struct HouseholdDevice {
     bool legacy = false;
 
     static HouseholdDevice fromJson(const QJsonValue &value);
+    /// Links as their JSON object of address strings; decoding refuses any value that is
+    /// not a valid address (DecodingError).
+    static QMap<QString, QString> linksFromJson(const QJsonValue &value);
+    static QJsonValue linksToJson(const QMap<QString, QString> &links);
     QJsonValue toJson() const;
 
     bool operator==(const HouseholdDevice &) const = default;

@@ -1,0 +1,423 @@
+// The household creator keeps the computers' device zones, their shares and links, and the
+// second parent, on a real cloud folder; an older computer joins its zones through the upgrade
+// links its parent left in the older family zone.
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Household/Directory.h"
+#include "KivoraPlatform/Cloud/CloudShare.h"
+#include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
+#include "tests/support/FailureMessage.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::test;
+using Permission = CloudShareParticipant::Permission;
+
+namespace {
+
+const QString linksOwner = QString::fromLatin1(CloudZoneID::currentUserDefaultName);
+const QString membersMoved = QStringLiteral("家长成员已更新，正在重新同步。");
+
+/// Records what the household asked of the followers, in order; fails the call named `failOn`.
+class RecordingFollowers : public HouseholdAccessFollowers {
+public:
+    QStringList calls;
+    QString failOn;
+
+    QCoro::Task<void> keepPlaybackKey(Household, HouseholdDevice device, CloudZoneID control, QStringList readers) override
+    {
+        record(QStringLiteral("playback %1 %2 [%3]").arg(device.name, control.zoneName, readers.join(QLatin1Char(','))));
+        co_return;
+    }
+    QCoro::Task<void> updateFileLibraryAccess(Household household, HouseholdChild child) override
+    {
+        record(QStringLiteral("files %1 %2").arg(child.name, household.secondParent.value_or(QStringLiteral("-"))));
+        co_return;
+    }
+    QCoro::Task<void> updateChatAccess(Household household) override
+    {
+        record(QStringLiteral("chat %1").arg(household.secondParent.value_or(QStringLiteral("-"))));
+        co_return;
+    }
+
+private:
+    void record(const QString &call)
+    {
+        calls.append(call);
+        if (!failOn.isEmpty() && call.startsWith(failOn))
+            throw PairingFailure(QStringLiteral("跟随记录保存失败。"));
+    }
+};
+
+} // namespace
+
+class HouseholdDeviceLinksTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<HouseholdCloud> m_cloud;
+    FamilyAccount m_parent;
+    FamilyAccount m_mac;
+    FamilyAccount m_second;
+    RecordingFollowers m_followers;
+    Household m_household;
+    const QUuid m_device = QUuid::createUuid();
+
+    void reread() { m_household = *awaitCloud(m_parent->household()); }
+
+    void addComputer(const QUuid &id, const QString &account, bool legacy = false, const QString &name = "书房")
+    {
+        const HouseholdDevice device{id, name, account, {}, legacy};
+        awaitCloud(m_parent->registerDevice(device, m_household));
+        reread();
+    }
+
+    CloudRecord householdRecord() const
+    {
+        return awaitCloud(m_parent.container->privateDatabase().fetchRecord({"household", m_household.zone}));
+    }
+
+    std::optional<CloudShare> share(const CloudZoneID &zone) const
+    {
+        const auto read = awaitCloud(m_parent->record(CloudShare::zoneWideShareRecordName, zone,
+                                                      m_parent.container->privateDatabase()));
+        return read ? CloudShare::fromRecord(*read) : std::nullopt;
+    }
+
+    /// The share's members besides its owner: record name to permission.
+    FamilyPairing::Allowed members(const CloudZoneID &zone) const
+    {
+        FamilyPairing::Allowed found;
+        if (const auto read = share(zone)) {
+            for (const CloudShareParticipant &participant : read->participants()) {
+                if (participant.role != CloudShareParticipant::Role::Owner)
+                    found.insert(participant.userRecordName.value_or("?"), participant.permission);
+            }
+        }
+        return found;
+    }
+
+    void refresh(const std::optional<QString> &secondParent = std::nullopt)
+    {
+        awaitCloud(m_parent->refreshDeviceLinks(m_household, m_parent.account, secondParent));
+    }
+
+    /// The older family zone of the parent, shared read-only with the computer's account.
+    void shareOlderFamilyZone()
+    {
+        const CloudZoneID older("FamilyControl");
+        awaitCloud(m_parent.container->privateDatabase().saveZone(older));
+        HouseholdCloud::accept(m_mac, *awaitCloud(m_parent->zoneShare(older, {{m_mac.account, Permission::ReadOnly}})));
+    }
+
+    CloudZoneID olderZone() const { return CloudZoneID("FamilyControl"); }
+
+    FamilyStatus olderStatus() const
+    {
+        FamilyStatus status;
+        status.sameAccount = false;
+        status.receipt = Date(1000);
+        status.pinBinding = PINBinding{"admin", DeviceZones::idText(m_device), CloudZoneID("FamilyControl", m_parent.account),
+                                       std::nullopt};
+        return status;
+    }
+
+private slots:
+    void init()
+    {
+        m_cloud = std::make_unique<HouseholdCloud>();
+        m_parent = m_cloud->open();
+        m_mac = m_cloud->open();
+        m_second = m_cloud->open();
+        awaitCloud(m_parent.container->setEmailAddress("mama@example.com"));
+        awaitCloud(m_mac->accountRecordName());
+        awaitCloud(m_second.container->setEmailAddress("baba@example.com"));
+        m_followers = RecordingFollowers();
+        m_parent->setAccessFollowers(&m_followers);
+        m_household = HouseholdCloud::createHousehold(m_parent);
+    }
+
+    void cleanup()
+    {
+        m_second = {};
+        m_mac = {};
+        m_parent = {};
+        m_cloud.reset();
+    }
+
+    void householdWithoutComputersWritesNothing()
+    {
+        const QString before = householdRecord().recordChangeTag();
+        refresh();
+        QCOMPARE(householdRecord().recordChangeTag(), before);
+        QVERIFY(m_followers.calls.isEmpty());
+    }
+
+    void newComputerGetsItsZonesSharesAndLinks()
+    {
+        addComputer(m_device, m_mac.account);
+        refresh();
+        reread();
+        const HouseholdDevice device = m_household.devices.first();
+        const CloudZoneID control = DeviceZones::control(m_device, linksOwner);
+        const CloudZoneID activity = DeviceZones::activity(m_device, linksOwner);
+        QCOMPARE(device.links.keys(), QStringList({"activity", "control"}));
+        QCOMPARE(device.links.value("control"), share(control)->url()->toString());
+        QCOMPARE(device.links.value("activity"), share(activity)->url()->toString());
+        QCOMPARE(members(control), FamilyPairing::Allowed({{m_mac.account, Permission::ReadOnly}}));
+        QCOMPARE(members(activity), FamilyPairing::Allowed({{m_mac.account, Permission::ReadWrite}}));
+        for (const CloudZoneID &zone : {control, activity}) {
+            const CloudRecord marker = awaitCloud(m_parent.container->privateDatabase().fetchRecord({"household", zone}));
+            QCOMPARE(marker.recordType(), QStringLiteral("KVDeviceFamily"));
+            QCOMPARE(marker.valueAs<QString>("familyID"), DeviceZones::idText(m_household.id));
+        }
+        QCOMPARE(m_followers.calls,
+                 QStringList({"playback 书房 " + control.zoneName + " [" + m_parent.account + "," + m_mac.account + ",]"}));
+
+        // The computer accepts both links as its own device invitations.
+        for (const QString &link : device.links)
+            awaitCloud(m_mac->acceptHouseholdInvitation(QUrl(link), false, m_device));
+        QCOMPARE(m_mac.defaults->optionalString("household.deviceOwner." + m_mac.account), m_parent.account);
+
+        // A second pass over the unchanged household writes no directory.
+        const QString before = householdRecord().recordChangeTag();
+        const QString shareBefore = share(control)->record().recordChangeTag();
+        refresh();
+        QCOMPARE(householdRecord().recordChangeTag(), before);
+        QCOMPARE(share(control)->record().recordChangeTag(), shareBefore);
+    }
+
+    void computerOnTheCallersAccountIsNotOnItsOwnShares()
+    {
+        addComputer(m_device, m_parent.account);
+        refresh();
+        reread();
+        QVERIFY(m_household.devices.first().links.isEmpty());
+        QVERIFY(!share(DeviceZones::control(m_device, linksOwner)));
+
+        // With a second parent, only they are on the shares.
+        awaitCloud(m_parent->setSecondParent(QStringLiteral("baba@example.com"), m_household));
+        reread();
+        const FamilyPairing::Allowed onlySecond{{m_second.account, Permission::ReadWrite}};
+        QCOMPARE(members(DeviceZones::control(m_device, linksOwner)), onlySecond);
+        QCOMPARE(members(DeviceZones::activity(m_device, linksOwner)), onlySecond);
+        QCOMPARE(m_household.devices.first().links.size(), 2);
+    }
+
+    void secondParentJoinsTheHouseholdAndEveryComputer()
+    {
+        addComputer(m_device, m_mac.account);
+        awaitCloud(m_parent->addChild("小明", m_household));
+        awaitCloud(m_parent->addChild("小红", m_household));
+        reread();
+        m_followers.calls.clear();
+        awaitCloud(m_parent->setSecondParent(QStringLiteral("baba@example.com"), m_household));
+        QCOMPARE(members(m_household.zone), FamilyPairing::Allowed({{m_second.account, Permission::ReadWrite}}));
+        const CloudZoneID control = DeviceZones::control(m_device, linksOwner);
+        QCOMPARE(members(control), FamilyPairing::Allowed({{m_mac.account, Permission::ReadOnly},
+                                                           {m_second.account, Permission::ReadWrite}}));
+        QCOMPARE(members(DeviceZones::activity(m_device, linksOwner)),
+                 FamilyPairing::Allowed({{m_mac.account, Permission::ReadWrite}, {m_second.account, Permission::ReadWrite}}));
+        const QStringList expected{"playback 书房 " + control.zoneName + " [" + m_parent.account + "," + m_mac.account + ","
+                                       + m_second.account + "]",
+                                   "files 小明 " + m_second.account, "files 小红 " + m_second.account,
+                                   "chat " + m_second.account};
+        QCOMPARE(m_followers.calls, expected);
+
+        // The second parent accepts the household invitation and reads the household.
+        reread();
+        QCOMPARE(m_household.secondParent, m_second.account);
+        awaitCloud(m_second->acceptHouseholdInvitation(*m_household.parentLink, true, std::nullopt));
+        QCOMPARE(awaitCloud(m_second->household())->id, m_household.id);
+
+        // Adding the same parent again changes no membership.
+        const QString shareTag = share(m_household.zone)->record().recordChangeTag();
+        awaitCloud(m_parent->setSecondParent(QStringLiteral("baba@example.com"), m_household));
+        QCOMPARE(share(m_household.zone)->record().recordChangeTag(), shareTag);
+    }
+
+    void addressesThatNameNoOtherParentAreRefused_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::newRow("the creator's own address") << "mama@example.com";
+        QTest::newRow("an address of no account") << "nobody@example.com";
+    }
+
+    void addressesThatNameNoOtherParentAreRefused()
+    {
+        QFETCH(QString, email);
+        const QString before = householdRecord().recordChangeTag();
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(m_parent->setSecondParent(email, m_household)); }),
+                 QStringLiteral("请使用另一位家长的 iCloud 邮箱。"));
+        QVERIFY(!share(m_household.zone));
+        QCOMPARE(householdRecord().recordChangeTag(), before);
+        QVERIFY(m_followers.calls.isEmpty());
+    }
+
+    void secondParentCannotManageParents()
+    {
+        awaitCloud(m_parent->setSecondParent(QStringLiteral("baba@example.com"), m_household));
+        reread();
+        awaitCloud(m_second->acceptHouseholdInvitation(*m_household.parentLink, true, std::nullopt));
+        const Household joined = *awaitCloud(m_second->household());
+        QVERIFY(!joined.owner);
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(m_second->setSecondParent(std::nullopt, joined)); }),
+                 QStringLiteral("只有家庭创建者可以管理家长成员。"));
+        QCOMPARE(members(m_household.zone), FamilyPairing::Allowed({{m_second.account, Permission::ReadWrite}}));
+    }
+
+    void anotherSecondParentReplacesTheFirstOnlyAfterRemoval()
+    {
+        addComputer(m_device, m_mac.account);
+        FamilyAccount third = m_cloud->open();
+        awaitCloud(third.container->setEmailAddress("nainai@example.com"));
+        awaitCloud(m_parent->setSecondParent(QStringLiteral("baba@example.com"), m_household));
+        reread();
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(m_parent->setSecondParent(QStringLiteral("nainai@example.com"), m_household)); }),
+                 QStringLiteral("请使用另一位家长的 iCloud 邮箱。"));
+
+        // Removing leaves only the owner on every share, then the new parent can be added.
+        awaitCloud(m_parent->setSecondParent(std::nullopt, m_household));
+        QVERIFY(members(m_household.zone).isEmpty());
+        QCOMPARE(members(DeviceZones::control(m_device, linksOwner)), FamilyPairing::Allowed({{m_mac.account, Permission::ReadOnly}}));
+        QCOMPARE(members(DeviceZones::activity(m_device, linksOwner)), FamilyPairing::Allowed({{m_mac.account, Permission::ReadWrite}}));
+        QCOMPARE(m_followers.calls.last(), QStringLiteral("chat -"));
+        reread();
+        QCOMPARE(m_household.secondParent, std::nullopt);
+        awaitCloud(m_parent->setSecondParent(QStringLiteral("nainai@example.com"), m_household));
+        QCOMPARE(members(m_household.zone), FamilyPairing::Allowed({{third.account, Permission::ReadWrite}}));
+    }
+
+    void staleHouseholdIsRefused()
+    {
+        const Household stale = m_household;
+        awaitCloud(m_parent->setSecondParent(QStringLiteral("baba@example.com"), m_household));
+        // Read before the second parent was added on another device.
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(m_parent->setSecondParent(std::nullopt, stale)); }),
+                 QStringLiteral("家长成员已变化，请刷新后重新确认。"));
+        QCOMPARE(members(m_household.zone), FamilyPairing::Allowed({{m_second.account, Permission::ReadWrite}}));
+    }
+
+    void refreshWithAnOutdatedSecondParentIsRefused()
+    {
+        addComputer(m_device, m_mac.account);
+        awaitCloud(m_parent->setSecondParent(QStringLiteral("baba@example.com"), m_household));
+        reread();
+        QCOMPARE(pairingFailureOf([&] { refresh(std::nullopt); }), membersMoved);
+        QCOMPARE(pairingFailureOf([&] { refresh(m_mac.account); }), membersMoved);
+        refresh(m_second.account);
+    }
+
+    void olderComputerFindsItsLinksInTheOlderFamilyZone()
+    {
+        shareOlderFamilyZone();
+        addComputer(m_device, m_mac.account, true);
+        refresh();
+        reread();
+        const QMap<QString, QString> links = m_household.devices.first().links;
+        const QString name = "upgrade-" + DeviceZones::idText(m_device);
+        const CloudRecord upgrade = awaitCloud(m_parent.container->privateDatabase().fetchRecord({name, olderZone()}));
+        QCOMPARE(upgrade.recordType(), QStringLiteral("KVDeviceLinks"));
+        QCOMPARE(HouseholdDevice::linksFromJson(recordPayloadJson(upgrade)), links);
+        refresh();
+        QCOMPARE(awaitCloud(m_parent.container->privateDatabase().fetchRecord({name, olderZone()})).recordChangeTag(),
+                 upgrade.recordChangeTag());
+
+        // The computer accepts both invitations from there and then reads its endpoint.
+        awaitCloud(m_mac->acceptUpgradeLinks(olderStatus(), m_device));
+        QCOMPARE(m_mac.defaults->optionalString("household.deviceOwner." + m_mac.account), m_parent.account);
+        for (const QString &link : links) {
+            const CloudShareMetadata metadata = awaitCloud(m_mac.container->fetchShareMetadata(QUrl(link)));
+            QCOMPARE(metadata.participantStatus, CloudShareParticipant::AcceptanceStatus::Accepted);
+        }
+        QCOMPARE(awaitCloud(m_mac->pairedEndpoint(m_device))->family, m_household.id);
+        // Accepted already: a later pass goes through again without a failure.
+        awaitCloud(m_mac->acceptUpgradeLinks(olderStatus(), m_device));
+    }
+
+    void staleUpgradeLinksAreRewrittenAndBrokenOnesStopThePass()
+    {
+        shareOlderFamilyZone();
+        addComputer(m_device, m_mac.account, true);
+        const QString name = "upgrade-" + DeviceZones::idText(m_device);
+        HouseholdCloud::saveRecord(m_parent, "KVDeviceLinks", name, olderZone(), QJsonObject{{"control", "https://old.example/x"}});
+        refresh();
+        reread();
+        const CloudRecord upgrade = awaitCloud(m_parent.container->privateDatabase().fetchRecord({name, olderZone()}));
+        QCOMPARE(HouseholdDevice::linksFromJson(recordPayloadJson(upgrade)), m_household.devices.first().links);
+
+        CloudRecord broken = upgrade;
+        setRecordPayload(broken, QJsonObject{{"control", 7}});
+        awaitCloud(m_parent.container->privateDatabase().saveRecord(broken));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, refresh());
+        QVERIFY_THROWS_EXCEPTION(DecodingError, awaitCloud(m_mac->acceptUpgradeLinks(olderStatus(), m_device)));
+    }
+
+    void upgradeLinksAreReadOnlyForAnOlderComputerOnAnotherAccount_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("same account") << 0;
+        QTest::newRow("no receipt") << 1;
+        QTest::newRow("no PIN binding") << 2;
+        QTest::newRow("no upgrade record") << 3;
+    }
+
+    void upgradeLinksAreReadOnlyForAnOlderComputerOnAnotherAccount()
+    {
+        QFETCH(int, change);
+        shareOlderFamilyZone();
+        addComputer(m_device, m_mac.account, true);
+        if (change != 3)
+            refresh();
+        FamilyStatus status = olderStatus();
+        if (change == 0)
+            status.sameAccount = true;
+        if (change == 1)
+            status.receipt.reset();
+        if (change == 2)
+            status.pinBinding.reset();
+        awaitCloud(m_mac->acceptUpgradeLinks(status, m_device));
+        QVERIFY(!m_mac.defaults->contains("household.deviceOwner." + m_mac.account));
+    }
+
+    void upgradeLinkOfAnotherComputerFailsAfterTheFirstIsAccepted()
+    {
+        shareOlderFamilyZone();
+        const QUuid other = QUuid::createUuid();
+        addComputer(m_device, m_mac.account);
+        addComputer(other, m_mac.account, false, "客厅");
+        refresh();
+        reread();
+        const QString own = m_household.devices.at(0).links.value("control");
+        const QString foreign = m_household.devices.at(1).links.value("activity");
+        // Keys in map order: "a" first, "b" second.
+        HouseholdCloud::saveRecord(m_parent, "KVDeviceLinks", "upgrade-" + DeviceZones::idText(m_device), olderZone(),
+                                   QJsonObject{{"a", own}, {"b", foreign}});
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(m_mac->acceptUpgradeLinks(olderStatus(), m_device)); }),
+                 QStringLiteral("邀请和这台电脑的安装标识不匹配。"));
+        QCOMPARE(awaitCloud(m_mac.container->fetchShareMetadata(QUrl(own))).participantStatus,
+                 CloudShareParticipant::AcceptanceStatus::Accepted);
+        QCOMPARE(awaitCloud(m_mac.container->fetchShareMetadata(QUrl(foreign))).participantStatus,
+                 CloudShareParticipant::AcceptanceStatus::Pending);
+    }
+
+    void failedFollowerStopsTheRefreshAndTheNextPassCompletesIt()
+    {
+        addComputer(m_device, m_mac.account);
+        m_followers.failOn = QStringLiteral("playback");
+        const QString before = householdRecord().recordChangeTag();
+        QCOMPARE(pairingFailureOf([&] { refresh(); }), QStringLiteral("跟随记录保存失败。"));
+        QCOMPARE(householdRecord().recordChangeTag(), before);
+        QVERIFY(share(DeviceZones::control(m_device, linksOwner)));
+        m_followers.failOn.clear();
+        refresh();
+        reread();
+        QCOMPARE(m_household.devices.first().links.size(), 2);
+    }
+};
+
+KIVORA_REGISTER_TEST(HouseholdDeviceLinksTest)
+#include "HouseholdDeviceLinksTest.moc"
