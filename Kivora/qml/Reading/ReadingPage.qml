@@ -57,6 +57,24 @@ ColumnLayout {
         }
     }
 
+    // A failed step of the reading model (a session that could not be stored or closed).
+    RowLayout {
+        visible: frame.error !== ""
+        Layout.fillWidth: true
+        spacing: 10
+        ReadingText {
+            objectName: "readingError"
+            Layout.fillWidth: true
+            text: frame.error
+            color: StorybookStyle.standardRed(root.kivoraPalette)
+            wrapMode: Text.Wrap
+        }
+        StorybookCompactButton {
+            text: "知道了"
+            onClicked: frame.dismissError()
+        }
+    }
+
     Loader {
         Layout.fillWidth: true
         active: root.locked

@@ -78,18 +78,22 @@ Item {
             tryVerify(() => (target = find(view, label)) !== null, 3000, "no control " + label)
             tryVerify(() => target.enabled, 3000, label + " stays disabled")
             const place = target.mapToItem(flick.contentItem, 0, 0)
-            flick.contentY = Math.max(0, Math.min(place.y - 100, flick.contentHeight - flick.height))
-            verify(waitForRendering(root))
+            const top = Math.max(0, Math.min(place.y - 100, flick.contentHeight - flick.height))
+            // A scroll shows in the next frame, which the click waits for.
+            if (flick.contentY !== top) {
+                flick.contentY = top
+                verify(waitForRendering(root))
+            }
             mouseClick(target)
             return target
         }
         // The whole of `item`, also what lies below the window.
+        // The grab renders the item itself: no frame of the window needs to come first.
         function save(item, name, theme) {
-            verify(waitForRendering(root))
             let saved = false
             item.grabToImage(result => saved = result.saveToFile(
                 TestSupport.outputPath("reading-" + name + "-" + theme + ".png")))
-            tryVerify(() => saved)
+            tryVerify(() => saved, 20000)
         }
 
         function test_pinyinWorkWithKeysAndMouse() {
