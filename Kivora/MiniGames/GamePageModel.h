@@ -52,6 +52,10 @@ public:
     bool hasQuote() const { return m_quote.has_value(); }
     QVariantMap quoteValue() const;
 
+    /// The text a failed store call shows: the sentence of a Kivora error, the description
+    /// of a decoding or database error. The vocabulary page shows its failures the same way.
+    static QString failureText(const std::exception_ptr &failure);
+
     /// Reads the offer again (what each game offers is its own).
     Q_INVOKABLE virtual void refreshQuote() = 0;
 
@@ -75,10 +79,6 @@ protected:
 
     void setProblem(const std::optional<QString> &problem);
     void setQuote(const std::optional<GameRewardResult> &quote);
-    /// The text a failed store call shows: the sentence of a Kivora error, the description
-    /// of a decoding or database error.
-    static QString failureText(const std::exception_ptr &failure);
-
     /// Runs `fn` against the store; on failure sets the problem and returns false.
     template <class Fn>
     bool attempt(Fn &&fn)

@@ -1,6 +1,7 @@
 #include "Kivora/Vocabulary/VocabularyPageModel.h"
 
 #include "Kivora/MiniGames/FamilySyncWatch.h"
+#include "Kivora/MiniGames/GamePageModel.h"
 #include "Kivora/Vocabulary/VocabularyCardText.h"
 #include "KivoraCore/Household/LearningSettings.h"
 #include "KivoraCore/Trainer/Trainer.h"
@@ -8,26 +9,8 @@
 #include "KivoraPlatform/Clock/Clock.h"
 
 #include <cmath>
-#include <exception>
 
 namespace kivora {
-
-namespace {
-
-/// The sentence a failed store call shows: a Kivora error's own sentence, a database
-/// error's description.
-QString vocabularyFailureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("操作失败，请稍后再试。");
-    }
-}
-
-} // namespace
 
 VocabularyPageModel::VocabularyPageModel(QObject *parent) : QObject(parent)
 {
@@ -179,7 +162,7 @@ bool VocabularyPageModel::attempt(const std::function<void(TrainingStore &)> &ca
         call(*database);
         return true;
     } catch (...) {
-        setError(vocabularyFailureText(std::current_exception()));
+        setError(GamePageModel::failureText(std::current_exception()));
         return false;
     }
 }

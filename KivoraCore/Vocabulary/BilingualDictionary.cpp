@@ -1,7 +1,6 @@
 #include "KivoraCore/Vocabulary/BilingualDictionary.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -9,10 +8,12 @@ namespace kivora::BilingualDictionary {
 
 namespace {
 
-const QRegularExpression &dictionaryLineEnd()
+/// Whether `c` ends a line: line feed, carriage return, vertical tab, form feed, next line,
+/// line separator or paragraph separator (a carriage return before a line feed ends one
+/// line with the pair, and the empty piece between them is dropped like any empty line).
+bool isDictionaryLineEnd(char16_t c)
 {
-    static const QRegularExpression pattern(QStringLiteral("\r\n|[\n\r\v\f\\x{0085}\\x{2028}\\x{2029}]"));
-    return pattern;
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x0085 || c == 0x2028 || c == 0x2029;
 }
 
 /// The next run of non-space characters from `position`, which moves past it.
@@ -38,18 +39,24 @@ void indexLine(QStringView line, Index &index)
     const qsizetype firstSlash = line.indexOf(u'/', position);
     if (firstSlash < 0)
         return;
+    QStringList senses;
     for (QStringView sense : line.mid(firstSlash).split(u'/', Qt::SkipEmptyParts)) {
         if (sense.startsWith(u"CL:"))
             continue;
         const QString text = sense.toString();
-        index.chineseIndex[traditional].append(text);
-        if (simplified != traditional)
-            index.chineseIndex[simplified].append(text);
+        senses.append(text);
         const QString lower = text.toLower();
         index.englishIndex[lower].append(simplified);
         if (lower.startsWith(u"to "))
             index.englishIndex[lower.mid(3)].append(simplified);
     }
+    // A line of classifier notes only adds nothing; each headword gets the line's senses in
+    // one step.
+    if (senses.isEmpty())
+        return;
+    index.chineseIndex[traditional].append(senses);
+    if (simplified != traditional)
+        index.chineseIndex[simplified].append(senses);
 }
 
 } // namespace
@@ -69,9 +76,19 @@ Index loadIndex(const QString &path)
     if (utf8.hasError())
         return {};
     Index index;
-    for (QStringView line : QStringView(text).split(dictionaryLineEnd(), Qt::SkipEmptyParts)) {
-        if (!line.startsWith(u'#'))
+    // About as many keys as the shipped text has (some 200,000 headwords, 170,000 senses):
+    // building then never rehashes.
+    index.chineseIndex.reserve(text.size() / 40);
+    index.englishIndex.reserve(text.size() / 50);
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype position = 0; position <= all.size(); ++position) {
+        if (position < all.size() && !isDictionaryLineEnd(all[position].unicode()))
+            continue;
+        const QStringView line = all.mid(start, position - start);
+        if (!line.isEmpty() && !line.startsWith(u'#'))
             indexLine(line, index);
+        start = position + 1;
     }
     return index;
 }

@@ -55,7 +55,7 @@ QList<VocabularyQuestion> latestQuestions(const QUuid &child)
 
 } // namespace
 
-/// A signed-in child of grade 4 does the day's round of vocabulary in the real program:
+/// A signed-in child of grade 2 does the day's round of vocabulary in the real program:
 /// studies every card with clicks, answers the first question wrongly and the others
 /// rightly, by clicking a meaning or typing the word with real keys and Return; the
 /// batch's ticket lands in the signed ledger and the words reach their first stage. Then
@@ -77,7 +77,7 @@ private slots:
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
         desktop.enter();
         m_child = LearningDesktop::setUpComputer(vocabularyParentPIN, vocabularyChild);
-        ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).setGrade(4, m_child);
+        ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).setGrade(2, m_child);
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         QVERIFY(reader.isConnected());
         m_reader = &reader;
@@ -125,7 +125,7 @@ private slots:
             QVERIFY(history.attempts.at(index).correct);
             QCOMPARE(history.attempts.at(index).stage, 1);
         }
-        QCOMPARE(store->vocabularyOverview(4, Date::now()).learned, m_questions - 1);
+        QCOMPARE(store->vocabularyOverview(2, Date::now()).learned, m_questions - 1);
     }
 
 private:
@@ -192,18 +192,30 @@ private:
         window.clickButton(QStringLiteral("字典"));
         window.waitFor(QStringLiteral("输入中文或英文词语"));
         QTest::qWait(300);
-        QVERIFY(m_input.typeText(QStringLiteral("apple")));
+        // Plain letters go through their own keys (the remapping of typeText is for the
+        // Chinese term below).
+        for (const QChar letter : QStringLiteral("apple"))
+            m_input.tap(*XKeyInjector::keycodeOf(letter));
         m_input.tap(XKeyInjector::Return);
         // Not Chinese: the card's title is the word's meaning.
         window.waitFor(QStringLiteral("苹果"));
         window.waitFor(QStringLiteral("I have an apple."));
         photographInEachTheme(window, QStringLiteral("dictionary-apple"));
 
+        // The theme buttons took the keyboard for the photographs: the field gets it back.
+        focusField(QStringLiteral("输入中文或英文词语"));
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::A);
         m_input.tap(XKeyInjector::BackSpace);
         QVERIFY(m_input.typeText(QStringLiteral("苹果")));
         window.clickButton(QStringLiteral("查询"));
-        // Chinese: the title is the spelling, with its read-aloud button.
+        // Chinese: the term is the heading, the word's title its spelling with a read-aloud
+        // button.
+        QVERIFY2(LearningDesktop::waitUntil(
+                     [&] { return m_reader->find(LearningDesktop::application, QStringLiteral("heading"),
+                                                 QStringLiteral("苹果")).has_value(); },
+                     30000),
+                 qPrintable(window.describe()));
+        window.waitFor(QStringLiteral("apple"));
         window.waitFor(QStringLiteral("听发音，apple"));
         photographInEachTheme(window, QStringLiteral("dictionary-pingguo"));
     }
