@@ -8,10 +8,12 @@
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraCore/Household/Household.h"
 #include "KivoraCore/Household/HouseholdAccessFollowers.h"
+#include "KivoraCore/Household/MacActivityBinding.h"
 #include "KivoraCore/Household/MacAssignment.h"
 #include "KivoraCore/Household/VideoShareDestination.h"
 #include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Cloud/CloudDate.h"
 #include "KivoraPlatform/Cloud/CloudShareMetadata.h"
 #include "KivoraPlatform/Cloud/CloudShareParticipant.h"
 
@@ -134,8 +136,43 @@ public:
     /// This computer's device code: "KV2." + installation + "." + the account's record name.
     QCoro::Task<QString> deviceCode(QUuid installation);
     /// Saves `record` with `backup` (when given) as its asset "backup", written to a file in a
-    /// fresh private folder that is removed whatever the save's outcome.
+    /// fresh private folder that is removed whatever the save's outcome, and the file's digest
+    /// as "backupDigest" (see BackupAsset).
     QCoro::Task<CloudRecord> save(CloudRecord record, std::optional<ChildBackup> backup);
+
+    // --- Assignment and hand-over of a child between computers ----------------------------
+
+    /// The parents' side, for one child as read with `household` (`device` its computer
+    /// there): withdraws the computer it left, folds its computer's receipt into the child
+    /// (completing a hand-over with that computer's backup) and keeps the computer's
+    /// assigned-child record in step. At most one step of a hand-over per call; a stale copy
+    /// of the child changes nothing. PairingFailure "换机备份尚未就绪。" and
+    /// "正在等待换机备份。" while a backup is missing; records saved before a failure stay saved.
+    QCoro::Task<void> reconcileAssignment(HouseholdChild child, std::optional<QUuid> device, Household household);
+    /// This computer's children, read from its control zone: one assignment per live
+    /// assigned-child record, with the backup to start the child's generation from. None when
+    /// the computer is not paired. InactiveDeviceBinding "设备分配数据不一致。" for a record of
+    /// another computer or child, PairingFailure "训练备份尚未下载。" while a backup file is on
+    /// its way. A backup file that is not the one its record was saved with is offered to
+    /// nobody: that child waits for a confirmed backup, with a line in `problems`.
+    QCoro::Task<std::optional<MacActivityBinding>> macAssignments(QUuid installation);
+    /// The assignments of macAssignments, or none when that gives none.
+    QCoro::Task<std::optional<QList<MacAssignment>>> macAssignmentList(QUuid installation);
+
+    // --- Training backups and late wallet events (this computer's reports) ---------------
+
+    /// Saves the child's receipt record in the assignment's activity zone, with `backup`
+    /// attached, answering the revision the assigned-child record holds, and releasing the
+    /// child while it is being handed over. The saved record's modification date; none when
+    /// the release of this revision is on record already. PairingFailure "设备分配已变化。",
+    /// "孩子设置已变化，请刷新。", "设备绑定已变化。" and "设备分配已更新。".
+    QCoro::Task<std::optional<CloudDate>> saveTrainingBackup(ChildBackup backup, MacAssignment assignment);
+    /// Once per child and generation after this computer was withdrawn from the child:
+    /// reports the wallet events of `backup` that the backup the child continued from lacks.
+    /// Stops quietly when the computer is not in household `family`, was not withdrawn from
+    /// `generation`, has reported already or has nothing late. PairingFailure
+    /// "训练备份尚未下载。" while the withdrawal backup is on its way.
+    QCoro::Task<void> lateWallet(ChildBackup backup, QUuid family, QUuid child, QUuid installation, qint64 generation);
 
     // --- Household invitations -------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceCode.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
@@ -23,21 +24,21 @@ bool takesTheChildOff(const ChildEdit &edit)
     return edit.kind == ChildEdit::Kind::unpair || edit.kind == ChildEdit::Kind::recoverLost;
 }
 
-/// The receipt record's backup when the record is the one last applied to `child`.
-std::optional<CloudAsset> currentBackup(const std::optional<CloudRecord> &receipt, const HouseholdChild &child)
+/// The receipt record when it is the one last applied to `child` and carries a backup.
+std::optional<CloudRecord> currentBackup(const std::optional<CloudRecord> &receipt, const HouseholdChild &child)
 {
     if (!receipt)
         return std::nullopt;
     const auto generation = receipt->valueAs<qint64>(QStringLiteral("generation"));
-    if (!generation || *generation != child.generation || receipt->recordChangeTag() != child.lastReport)
+    if (!generation || *generation != child.generation || receipt->recordChangeTag() != child.lastReport
+        || !BackupAsset::present(*receipt))
         return std::nullopt;
-    return receipt->valueAs<CloudAsset>(QStringLiteral("backup"));
+    return receipt;
 }
 
-/// Writes the backup's JSON to a new file only this user can read, in `folder`.
-QString writeBackupFile(const QTemporaryDir &folder, const ChildBackup &backup)
+/// Writes `json` to a new file only this user can read, in `folder`.
+QString writeBackupFile(const QTemporaryDir &folder, const QByteArray &json)
 {
-    const QByteArray json = Json::serialize(backup.toJson());
     QSaveFile file(folder.filePath(DeviceZones::idText(QUuid::createUuid())));
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
         || file.write(json) != json.size() || !file.commit())
@@ -73,7 +74,7 @@ QCoro::Task<void> FamilyPairing::editChild(HouseholdChild child, Household house
     if (!record)
         throw PairingFailure(QStringLiteral("找不到这个孩子。"));
     HouseholdChild current = decodeRecordPayload<HouseholdChild>(*record);
-    std::optional<CloudAsset> backup;
+    std::optional<CloudRecord> backup;
     if (takesTheChildOff(edit)) {
         if (!current.device || !current.hasReport())
             throw PairingFailure(QStringLiteral("请先等待电脑的完整备份。"));
@@ -87,7 +88,7 @@ QCoro::Task<void> FamilyPairing::editChild(HouseholdChild child, Household house
         devices.insert(device.id);
     current.apply(edit, child.revision, devices);
     if (backup)
-        record->setValue(QStringLiteral("backup"), *backup);
+        BackupAsset::copy(*backup, *record);
     setRecordPayload(*record, current.toJson());
     co_await saveRecord(*record);
 }
@@ -131,7 +132,9 @@ QCoro::Task<CloudRecord> FamilyPairing::save(CloudRecord record, std::optional<C
     const QTemporaryDir folder(QDir(AppPaths::privateTempDir()).filePath(QStringLiteral("backup-XXXXXX")));
     if (!folder.isValid())
         throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
-    record.setValue(QStringLiteral("backup"), CloudAsset{writeBackupFile(folder, *backup)});
+    const QByteArray json = Json::serialize(backup->toJson());
+    record.setValue(BackupAsset::field, CloudAsset{writeBackupFile(folder, json)});
+    record.setValue(BackupAsset::digestField, BackupAsset::digest(json));
     co_return co_await saveRecord(record);
 }
 

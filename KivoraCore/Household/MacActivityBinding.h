@@ -4,6 +4,7 @@
 #include "KivoraPlatform/Cloud/CloudZoneID.h"
 
 #include <QList>
+#include <QStringList>
 #include <QUuid>
 
 namespace kivora {
@@ -16,6 +17,9 @@ struct MacActivityBinding {
     QUuid installation;
     CloudZoneID zone;
     QList<MacAssignment> assignments;
+    /// One sentence per child whose offered backup was refused; the child is listed, waiting
+    /// for a confirmed backup.
+    QStringList problems;
 };
 
 } // namespace kivora

@@ -18,6 +18,9 @@ struct MacAssignment {
     QUuid family;
     HouseholdChild child;
     /// The backup the computer starts the child's current generation from, when offered.
+    /// Only FamilyPairing::macAssignments fills it, from a withdrawal or parents-confirmed
+    /// record whose digest the file matched: ChildProfiles::apply signs its wallet events
+    /// with this computer's ledger key.
     std::optional<ChildBackup> seed;
     /// Still waiting for the parents to confirm the backup on offer.
     bool awaitingConfirmedSeed = false;

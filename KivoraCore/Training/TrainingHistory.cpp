@@ -20,10 +20,10 @@ TrainingHistory TrainingHistory::fromJson(const QJsonValue &value)
     const Json::ObjectReader json(value);
     return {
         json.optional<RewardReport>("rewardReport"),
-        json.optional<VocabularyRows>("vocabulary"),
+        json.optional<VocabularyHistory>("vocabulary"),
         json.optional<QList<KnowledgePass>>("knowledgePasses"),
         json.optional<QList<TypingAward>>("awards"),
-        json.optional<QList<HistoryReadingSession>>("readingSessions"),
+        json.optional<QList<ReadingSession>>("readingSessions"),
         json.optional<bool>("readingOverride"),
         json.required<bool>("tutorial"),
         json.required<QList<RoundResult>>("rounds"),

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "KivoraCore/Foundation/Date.h"
-#include "KivoraCore/Training/HistoryReadingSession.h"
+#include "KivoraCore/Reading/ReadingSession.h"
 #include "KivoraCore/Training/KnowledgePass.h"
 #include "KivoraCore/Training/TypingAward.h"
-#include "KivoraCore/Training/VocabularyRows.h"
 #include "KivoraCore/Typing/RoundResult.h"
+#include "KivoraCore/Vocabulary/VocabularySession.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 
 #include <QJsonValue>
@@ -24,12 +24,13 @@ namespace kivora {
 struct TrainingHistory {
     /// The wallet report, present only when the read asked for it.
     std::optional<RewardReport> rewardReport;
-    std::optional<VocabularyRows> vocabulary;
+    /// Every vocabulary round and answer.
+    std::optional<VocabularyHistory> vocabulary;
     std::optional<QList<KnowledgePass>> knowledgePasses;
     /// Awards of typing rounds and of reading sections.
     std::optional<QList<TypingAward>> awards;
     /// Newest first.
-    std::optional<QList<HistoryReadingSession>> readingSessions;
+    std::optional<QList<ReadingSession>> readingSessions;
     /// Whether reading was opened by hand.
     std::optional<bool> readingOverride;
     /// Whether the keyboard tutorial has been taught.

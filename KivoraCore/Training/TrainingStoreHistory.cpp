@@ -1,6 +1,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Vocabulary/VocabularyStore.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
@@ -22,96 +23,6 @@ QList<RoundResult> storedRounds(Database &database, QList<Date> &completedAt)
         completedAt.append(row.date("completedAt"));
     }
     return rounds;
-}
-
-/// Reading sessions newest first, ties in id order; one row that does not decode fails them all.
-QList<HistoryReadingSession> storedReadingSessions(Database &database)
-{
-    QList<HistoryReadingSession> sessions;
-    for (const Row &row : database.fetchAll(QStringLiteral("SELECT data FROM readingSessions ORDER BY modified DESC, id")))
-        sessions.append(HistoryReadingSession::fromJson(Json::parse(row.blob(0))));
-    return sessions;
-}
-
-/// Stores `session` unless a copy changed later is already stored.
-void upsertHistoryReadingSession(const HistoryReadingSession &session, Database &database)
-{
-    database.execute(QStringLiteral("INSERT INTO readingSessions (id,modified,data) VALUES (?,?,?)\n"
-                                    "ON CONFLICT(id) DO UPDATE SET modified=excluded.modified, data=excluded.data\n"
-                                    "WHERE excluded.modified >= readingSessions.modified"),
-                     {WalletEventID::uuidText(session.id), session.updatedAt.unixSeconds(),
-                      Json::serialize(session.json)});
-}
-
-QJsonArray storedJsonArray(const Row &row, const QString &column)
-{
-    const QJsonValue value = Json::parse(row.text(column).toUtf8());
-    if (!value.isArray())
-        throw DecodingError(column, QStringLiteral("Expected an array."));
-    return value.toArray();
-}
-
-QStringList storedTextList(const Row &row, const QString &column)
-{
-    return Json::decode<QStringList>(storedJsonArray(row, column), JsonPath().key(column));
-}
-
-QString jsonText(const QJsonValue &value)
-{
-    return QString::fromUtf8(Json::serialize(value));
-}
-
-VocabularyRows storedVocabulary(Database &database)
-{
-    VocabularyRows vocabulary;
-    for (const Row &row : database.fetchAll(QStringLiteral("SELECT * FROM vocabularyRound ORDER BY rowid"))) {
-        vocabulary.rounds.append({row.text("id"), row.integer("sequence"), row.integer("grade"),
-                                  storedTextList(row, QStringLiteral("cards")),
-                                  storedJsonArray(row, QStringLiteral("questions")), row.integer("cardsSeen"),
-                                  storedTextList(row, QStringLiteral("hints"))});
-    }
-    for (const Row &row : database.fetchAll(QStringLiteral("SELECT * FROM vocabularyAttempt ORDER BY rowid"))) {
-        vocabulary.attempts.append({row.text("roundID"), row.text("wordID"), row.date("date"), row.text("day"),
-                                    row.text("response"), row.boolean("correct"),
-                                    row.get<std::optional<qint64>>("stage"), row.boolean("counted"),
-                                    row.integer("stars"), row.integer("seconds")});
-    }
-    return vocabulary;
-}
-
-/// A stored round keeps the larger number of cards seen and the union of both sets of hints;
-/// the imported round gives everything else.
-VocabularyRoundRow mergedVocabularyRound(const VocabularyRoundRow &imported, Database &database)
-{
-    const std::optional<Row> stored =
-        database.fetchOne(QStringLiteral("SELECT cardsSeen, hints FROM vocabularyRound WHERE id=?"), {imported.id});
-    if (!stored)
-        return imported;
-    VocabularyRoundRow merged = imported;
-    merged.cardsSeen = std::max(imported.cardsSeen, stored->integer("cardsSeen"));
-    for (const QString &hint : storedTextList(*stored, QStringLiteral("hints"))) {
-        if (!merged.hints.contains(hint))
-            merged.hints.append(hint);
-    }
-    return merged;
-}
-
-void importVocabulary(const VocabularyRows &vocabulary, Database &database)
-{
-    for (const VocabularyRoundRow &imported : vocabulary.rounds) {
-        const VocabularyRoundRow round = mergedVocabularyRound(imported, database);
-        database.execute(QStringLiteral("INSERT INTO vocabularyRound VALUES (?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET "
-                                        "sequence=excluded.sequence, grade=excluded.grade, cards=excluded.cards, "
-                                        "questions=excluded.questions, cardsSeen=excluded.cardsSeen, hints=excluded.hints"),
-                         {round.id, round.sequence, round.grade, jsonText(Json::encode(round.cards)),
-                          jsonText(round.questions), round.cardsSeen, jsonText(Json::encode(round.hints))});
-    }
-    // A second answer of a word in one round, or a second answer of one stage, is skipped.
-    for (const VocabularyAttemptRow &attempt : vocabulary.attempts) {
-        database.execute(QStringLiteral("INSERT OR IGNORE INTO vocabularyAttempt VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                         {attempt.roundID, attempt.wordID, attempt.date, attempt.day, attempt.response, attempt.correct,
-                          attempt.stage, attempt.counted, attempt.stars, attempt.seconds});
-    }
 }
 
 /// The history's viewing pause wins over the stored one only when it is newer.
@@ -192,10 +103,10 @@ TrainingHistory TrainingStore::historyRows(Database &database, bool includingWal
     history.rounds = storedRounds(database, history.completedAt);
     if (includingWallet)
         history.rewardReport = WalletLedger::redemptionState(database);
-    history.vocabulary = storedVocabulary(database);
+    history.vocabulary = VocabularyStore::readHistory(database);
     history.knowledgePasses = knowledgePasses(database);
     history.awards = typingAwards(database);
-    history.readingSessions = storedReadingSessions(database);
+    history.readingSessions = readingSessions(database);
     history.readingOverride = database.fetchScalar<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM readingAccess)"));
     return history;
 }
@@ -203,7 +114,7 @@ TrainingHistory TrainingStore::historyRows(Database &database, bool includingWal
 void TrainingStore::importHistoryRows(const TrainingHistory &history, Database &database)
 {
     if (history.vocabulary)
-        importVocabulary(*history.vocabulary, database);
+        importVocabularyRounds(*history.vocabulary, database);
     if (history.rewardReport)
         importWallet(*history.rewardReport, database);
     // With the wallet report the ledger already holds every award; without it they are granted anew.
@@ -212,8 +123,8 @@ void TrainingStore::importHistoryRows(const TrainingHistory &history, Database &
     importTypingAwards(history.awards.value_or(QList<TypingAward>()), grantAwards, database);
     if (history.readingOverride.value_or(false))
         database.execute(QStringLiteral("INSERT OR IGNORE INTO readingAccess VALUES (1)"));
-    for (const HistoryReadingSession &session : history.readingSessions.value_or(QList<HistoryReadingSession>()))
-        upsertHistoryReadingSession(session, database);
+    for (const ReadingSession &session : history.readingSessions.value_or(QList<ReadingSession>()))
+        upsertReadingSession(session, database);
     if (history.tutorial)
         database.execute(QStringLiteral("INSERT OR IGNORE INTO tutorial VALUES (1)"));
     for (qsizetype index = 0; index < history.rounds.size(); ++index)

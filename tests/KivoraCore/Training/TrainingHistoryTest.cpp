@@ -75,32 +75,39 @@ QJsonObject jsonOf(const TrainingHistory &history)
 TrainingHistory fullHistory()
 {
     TrainingHistory history;
-    history.vocabulary = VocabularyRows{};
+    history.vocabulary = VocabularyHistory{};
     history.knowledgePasses = QList<KnowledgePass>{};
     history.awards = QList<TypingAward>{};
-    history.readingSessions = QList<HistoryReadingSession>{};
+    history.readingSessions = QList<ReadingSession>{};
     history.readingOverride = false;
     return history;
 }
 
-HistoryReadingSession readingSession(const QUuid &id, Date updatedAt, const QString &work)
+ReadingSession readingSession(const QUuid &id, Date updatedAt, const QString &work)
 {
-    QJsonObject json{{"id", id.toString(QUuid::WithoutBraces).toUpper()},
-                     {"workID", work},
-                     {"segmentIndex", 2},
-                     {"phase", "quiz"},
-                     {"scores", QJsonArray{QJsonObject{{"correct", 40}, {"attempts", 41}, {"seconds", 62.5}}}},
-                     {"updatedAt", updatedAt.secondsSinceReferenceDate()}};
-    return HistoryReadingSession::fromJson(json);
+    ReadingSession session;
+    session.id = id;
+    session.workID = work;
+    session.segmentIndex = 2;
+    session.phase = ReadingPhase::quiz;
+    session.position = 41;
+    session.attempts = 41;
+    session.seconds = 62.5;
+    session.answers = {1, std::nullopt};
+    session.scores = {ReadingScore{true, updatedAt, 40, 41, 62.5, {1, 0}, QList<qint64>{0}, 1}};
+    session.updatedAt = updatedAt;
+    return session;
 }
 
-VocabularyRoundRow vocabularyRound(const QString &id, qint64 cardsSeen, const QStringList &hints)
+VocabularyRound vocabularyRound(const QString &id, qint64 cardsSeen, const QStringList &hints)
 {
-    return {id, 7, 3, {"w.apple", "w.pear"}, QJsonArray{QJsonObject{{"word", "w.apple"}, {"kind", "spelling"}}},
+    return {id, 7, 3, {"w.apple", "w.pear"},
+            {VocabularyQuestion{"w.apple", VocabularyQuestion::Kind::meaning, {"苹果", "梨"}, std::nullopt},
+             VocabularyQuestion{"w.pear", VocabularyQuestion::Kind::letters, {}, 2}},
             cardsSeen, hints};
 }
 
-VocabularyAttemptRow vocabularyAnswer(const QString &round, const QString &word, std::optional<qint64> stage)
+VocabularyAttempt vocabularyAnswer(const QString &round, const QString &word, std::optional<qint64> stage)
 {
     return {round, word, at(5, 0.125), "2024-03-05", "apple", true, stage, true, 2, 14};
 }
@@ -121,11 +128,11 @@ TrainingHistory largestValuesHistory()
     history.completedAt = {at(28, 0.999)};
     history.knowledgePasses = QList<KnowledgePass>{{"lesson.最后一课", largest, at(6), largest}};
     history.awards = QList<TypingAward>{{"reading:work-长:99", at(7), largest, QStringLiteral("长文")}};
-    VocabularyRows vocabulary;
-    vocabulary.rounds = {{"R-max", largest, largest, {"w.x"}, QJsonArray{}, largest, {"w.x"}}};
+    VocabularyHistory vocabulary;
+    vocabulary.rounds = {{"R-max", largest, largest, {"w.x"}, {}, largest, {"w.x"}}};
     vocabulary.attempts = {{"R-max", "w.x", at(8), "2024-03-08", "x", false, largest, false, largest, largest}};
     history.vocabulary = vocabulary;
-    history.readingSessions = QList<HistoryReadingSession>{
+    history.readingSessions = QList<ReadingSession>{
         readingSession(QUuid::fromString(QStringLiteral("FFFFFFFF-FFFF-4FFF-BFFF-FFFFFFFFFFFF")), at(9), "work.max")};
     history.readingOverride = true;
     history.tutorial = true;
@@ -138,11 +145,11 @@ TrainingHistory everyKindOfRecordHistory()
     history.knowledgePasses = QList<KnowledgePass>{{"lesson.a", std::nullopt, at(1), 2}, {"lesson.b", 95, at(2), 3}};
     history.awards = QList<TypingAward>{{firstRound.toString(QUuid::WithoutBraces).toUpper(), at(3, 0.5), 5, std::nullopt},
                                         {"work.fox:1", at(4), 4, QStringLiteral("狐狸和葡萄")}};
-    VocabularyRows vocabulary;
+    VocabularyHistory vocabulary;
     vocabulary.rounds = {vocabularyRound("R1", 2, {"w.pear"})};
     vocabulary.attempts = {vocabularyAnswer("R1", "w.apple", 1), vocabularyAnswer("R1", "w.pear", std::nullopt)};
     history.vocabulary = vocabulary;
-    history.readingSessions = QList<HistoryReadingSession>{
+    history.readingSessions = QList<ReadingSession>{
         readingSession(QUuid::fromString(QStringLiteral("0A0A0A0A-0B0B-4C0C-8D0D-0E0E0E0E0E0E")), at(9), "work.fox"),
         readingSession(QUuid::fromString(QStringLiteral("01010101-0202-4303-8404-050505050505")), at(8), "work.hare")};
     history.readingOverride = true;
@@ -249,6 +256,37 @@ private slots:
         QCOMPARE(store->appliedRules().paused, true);
     }
 
+    void historyExportedByTheEarlierFormImports()
+    {
+        // Written before the history carried typed reading sessions and vocabulary rounds:
+        // the same members, the session as the reading store keeps it.
+        const QByteArray exported = R"({"tutorial":true,"completedAt":[731000000.5],
+            "rounds":[{"id":"11111111-2222-4333-8444-555555555555","level":1,"correct":180,"attempts":180,"eligible":true}],
+            "readingSessions":[{"id":"0A0A0A0A-0B0B-4C0C-8D0D-0E0E0E0E0E0E","workID":"work.fox","segmentIndex":1,
+                "phase":"result","position":12,"attempts":12,"seconds":30.5,"answers":[0],"updatedAt":731000100,
+                "revision":3,"scores":[{"eligible":true,"date":731000100,"correct":12,"attempts":12,"seconds":30.5,
+                "answers":[0],"correctQuizIndices":[0],"rightAnswers":1}]}],
+            "vocabulary":{"rounds":[{"id":"R1","sequence":1,"grade":3,"cards":["w.apple"],"cardsSeen":1,"hints":[],
+                "questions":[{"wordID":"w.apple","kind":"meaning","choices":["苹果","梨"]}]}],
+                "attempts":[{"roundID":"R1","wordID":"w.apple","date":731000200,"day":"2024-03-01","response":"苹果",
+                "correct":true,"stage":1,"counted":true,"stars":2,"seconds":14}]},
+            "knowledgePasses":[],"awards":[],"readingOverride":false})";
+        const TrainingFile file;
+        const auto store = file.open();
+        store->restore(TrainingHistory::fromJson(Json::parse(exported)));
+        const TrainingHistory imported = store->history(false);
+        QCOMPARE(imported.readingSessions->size(), 1);
+        QCOMPARE(imported.readingSessions->first().workID, QStringLiteral("work.fox"));
+        QCOMPARE(imported.readingSessions->first().revision, 3);
+        QCOMPARE(imported.readingSessions->first().scores.first().rightAnswers, 1);
+        QCOMPARE(imported.vocabulary->rounds.first().questions.first().choices, (QStringList{"苹果", "梨"}));
+        QCOMPARE(imported.vocabulary->attempts.first().stage, 1);
+        QCOMPARE(imported.rounds.size(), 1);
+        // Read back through the reading and vocabulary stores' own reads.
+        QCOMPARE(store->readingSessions(), *imported.readingSessions);
+        QCOMPARE(store->readVocabularyHistory(), *imported.vocabulary);
+    }
+
     void refusedHistoryChangesNothing_data()
     {
         QTest::addColumn<TrainingHistory>("history");
@@ -321,9 +359,9 @@ private slots:
         const auto store = file.open();
         TrainingHistory stored = fullHistory();
         stored.knowledgePasses = QList<KnowledgePass>{{"lesson.a", 120, at(1), 3}};
-        stored.readingSessions = QList<HistoryReadingSession>{
+        stored.readingSessions = QList<ReadingSession>{
             readingSession(QUuid::fromString(QStringLiteral("0A0A0A0A-0B0B-4C0C-8D0D-0E0E0E0E0E0E")), at(9), "work.new")};
-        VocabularyRows vocabulary;
+        VocabularyHistory vocabulary;
         vocabulary.rounds = {vocabularyRound("R1", 3, {"w.apple"})};
         vocabulary.attempts = {vocabularyAnswer("R1", "w.apple", 1)};
         stored.vocabulary = vocabulary;
@@ -332,9 +370,9 @@ private slots:
 
         TrainingHistory imported = fullHistory();
         imported.knowledgePasses = QList<KnowledgePass>{{"lesson.a", std::nullopt, at(2), 1}};
-        imported.readingSessions = QList<HistoryReadingSession>{
+        imported.readingSessions = QList<ReadingSession>{
             readingSession(QUuid::fromString(QStringLiteral("0A0A0A0A-0B0B-4C0C-8D0D-0E0E0E0E0E0E")), at(8), "work.old")};
-        VocabularyRows older;
+        VocabularyHistory older;
         older.rounds = {vocabularyRound("R1", 1, {"w.pear"})};
         // The word's first learned answer exists already in another round.
         older.rounds.append(vocabularyRound("R2", 0, {}));
@@ -345,7 +383,7 @@ private slots:
 
         const TrainingHistory merged = store->history(false);
         QCOMPARE(*merged.knowledgePasses, *stored.knowledgePasses);
-        QCOMPARE(merged.readingSessions->value(0).json["workID"].toString(), QStringLiteral("work.new"));
+        QCOMPARE(merged.readingSessions->value(0).workID, QStringLiteral("work.new"));
         QCOMPARE(merged.readingOverride, true);
         QCOMPARE(merged.vocabulary->rounds[0].cardsSeen, 3);
         QCOMPARE(merged.vocabulary->rounds[0].hints, (QStringList{"w.pear", "w.apple"}));
@@ -353,10 +391,10 @@ private slots:
         QCOMPARE(merged.vocabulary->attempts[1].wordID, QStringLiteral("w.pear"));
 
         // A copy changed later replaces the stored session.
-        imported.readingSessions = QList<HistoryReadingSession>{
+        imported.readingSessions = QList<ReadingSession>{
             readingSession(QUuid::fromString(QStringLiteral("0A0A0A0A-0B0B-4C0C-8D0D-0E0E0E0E0E0E")), at(10), "work.newest")};
         store->restore(imported);
-        QCOMPARE(store->history(false).readingSessions->value(0).json["workID"].toString(), QStringLiteral("work.newest"));
+        QCOMPARE(store->history(false).readingSessions->value(0).workID, QStringLiteral("work.newest"));
     }
 
     void historyWithoutWalletGrantsItsAwardsAgain()

@@ -1,0 +1,194 @@
+// Where a child lives: the parents' side keeps each computer's assigned-child records in
+// step with the child and moves the child from one computer to the next with its backup;
+// the computer lists what is assigned to it.
+
+#include "KivoraCore/FamilyCloud/FamilyPairing.h"
+
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Household/BackupAsset.h"
+#include "KivoraCore/Household/DeviceReceipt.h"
+#include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Household/InactiveDeviceBinding.h"
+
+namespace kivora {
+
+namespace {
+
+const QString withdrawnKey = QStringLiteral("withdrawn");
+const QStringList withdrawnKeys{withdrawnKey};
+const QStringList noExtraKeys;
+
+/// The revision at which the computer was withdrawn; 0 when the field is absent or no integer.
+qint64 withdrawnAt(const CloudRecord &record)
+{
+    return record.valueAs<qint64>(withdrawnKey).value_or(0);
+}
+
+/// The receipt of a record, or none when its payload does not decode.
+std::optional<DeviceReceipt> decodedReceipt(const CloudRecord &record)
+{
+    try {
+        return decodeRecordPayload<DeviceReceipt>(record);
+    } catch (const PairingFailure &) {
+    } catch (const DecodingError &) {
+    }
+    return std::nullopt;
+}
+
+/// The record's backup, or none with `refused` set when the file is not the one saved.
+std::optional<ChildBackup> offeredBackup(const CloudRecord &record, bool &refused)
+{
+    try {
+        return BackupAsset::read(record);
+    } catch (const PairingFailure &failure) {
+        if (failure.message() != BackupAsset::mismatchSentence)
+            throw;
+    }
+    refused = true;
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<void> FamilyPairing::reconcileAssignment(HouseholdChild child, std::optional<QUuid> device,
+                                                     Household household)
+{
+    const QString name = DeviceZones::idText(child.id);
+    const CloudZoneID householdZone = household.zone;
+    const QString owner = householdZone.ownerName;
+    std::optional<CloudRecord> childRecord = co_await record(name, householdZone, noExtraKeys);
+    if (!childRecord)
+        co_return;
+    HouseholdChild current = decodeRecordPayload<HouseholdChild>(*childRecord);
+    if (current.revision != child.revision || current.device != device)
+        co_return; // the parents' copy is stale: a later pass takes the child
+
+    if (current.previousDevice) {
+        const CloudZoneID left = DeviceZones::control(*current.previousDevice, owner);
+        std::optional<CloudRecord> assigned = co_await record(name, left, withdrawnKeys);
+        if (assigned && withdrawnAt(*assigned) < current.revision) {
+            const std::optional<CloudRecord> whole = co_await record(name, householdZone, database(householdZone));
+            if (!whole || !BackupAsset::copy(*whole, *assigned))
+                throw PairingFailure(QStringLiteral("换机备份尚未就绪。"));
+            assigned->setValue(withdrawnKey, current.revision);
+            assigned->setValue(QStringLiteral("retiredGeneration"), current.generation - 1);
+            assigned->removeValue(QStringLiteral("payload"));
+            assigned->removeValue(QStringLiteral("largePayload"));
+            co_await saveRecord(*assigned);
+        }
+        current.previousDevice.reset();
+        setRecordPayload(*childRecord, current.toJson());
+        co_await saveRecord(*childRecord);
+        co_return;
+    }
+    if (!device)
+        co_return;
+
+    const CloudZoneID control = DeviceZones::control(*device, owner);
+    const CloudZoneID activity = DeviceZones::activity(*device, owner);
+    const QStringList receiptKeys{QStringLiteral("generation"), QStringLiteral("released")};
+    const std::optional<CloudRecord> receipt = co_await record(name, activity, receiptKeys);
+    const QString tag = receipt ? receipt->recordChangeTag() : QString();
+    const bool newReceipt = receipt && receipt->valueAs<qint64>(QStringLiteral("generation")) == current.generation
+        && !tag.isEmpty() && current.lastReport != tag;
+    if (newReceipt) {
+        if (const std::optional<DeviceReceipt> decoded = decodedReceipt(*receipt)) {
+            const std::optional<qint64> released = receipt->valueAs<qint64>(QStringLiteral("released"));
+            if (current.destination && released == current.revision) {
+                // The old computer has released the child: its backup goes with the child.
+                const std::optional<CloudRecord> whole = co_await record(name, activity, database(activity));
+                if (!whole || whole->recordChangeTag() != tag || !BackupAsset::copy(*whole, *childRecord))
+                    co_return;
+            }
+            if (!current.apply(*decoded, child.generation, released, tag))
+                co_return;
+            setRecordPayload(*childRecord, current.toJson());
+            co_await saveRecord(*childRecord);
+            if (current.device != device)
+                co_return; // the hand-over has just completed
+        }
+    }
+
+    std::optional<CloudRecord> assigned = co_await record(name, control, withdrawnKeys);
+    std::optional<HouseholdChild> stored;
+    if (assigned) {
+        if (assigned->hasValue(withdrawnKey)) {
+            if (withdrawnAt(*assigned) >= current.revision)
+                co_return;
+        } else {
+            stored = decodeRecordPayload<HouseholdChild>(*assigned);
+            if (current.revision < stored->revision
+                || (current.revision == stored->revision && current.lastReport == stored->lastReport))
+                co_return; // the computer has this state already
+            if (current.revision < 1)
+                co_return;
+        }
+    } else {
+        if (current.revision < 1)
+            co_return;
+        assigned = CloudRecord(QStringLiteral("KVAssignedChild"), CloudRecordID(name, control));
+    }
+    if (current.generation >= 2 && (!stored || stored->generation != current.generation)) {
+        const std::optional<CloudRecord> whole = co_await record(name, householdZone, database(householdZone));
+        if (!whole || !BackupAsset::copy(*whole, *assigned))
+            throw PairingFailure(QStringLiteral("正在等待换机备份。"));
+    }
+    if (assigned->hasValue(withdrawnKey))
+        assigned->removeValue(withdrawnKey);
+    setRecordPayload(*assigned, current.toJson());
+    co_await saveRecord(*assigned);
+}
+
+QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUuid installation)
+{
+    const std::optional<PairedMacEndpoint> endpoint = co_await pairedEndpoint(installation);
+    if (!endpoint)
+        co_return std::nullopt;
+    const CloudZoneID control = DeviceZones::control(installation, endpoint->activity.ownerName);
+    const QList<CloudRecord> listed = co_await records(QStringLiteral("KVAssignedChild"), control);
+    MacActivityBinding binding{endpoint->family, installation, endpoint->activity, {}, {}};
+    for (const CloudRecord &assigned : listed) {
+        if (assigned.hasValue(withdrawnKey))
+            continue;
+        const HouseholdChild child = decodeRecordPayload<HouseholdChild>(assigned);
+        if (child.device != installation || assigned.recordID().recordName != DeviceZones::idText(child.id))
+            throw InactiveDeviceBinding(QStringLiteral("设备分配数据不一致。"));
+        bool refused = false;
+        MacAssignment assignment{endpoint->family, child, offeredBackup(assigned, refused), false, endpoint->activity};
+
+        const std::optional<CloudRecord> receipt =
+            co_await record(DeviceZones::idText(child.id), endpoint->activity, database(endpoint->activity));
+        if (receipt && receipt->valueAs<qint64>(QStringLiteral("generation")) == child.generation) {
+            const bool confirmed = child.lastReport && !receipt->recordChangeTag().isEmpty()
+                && receipt->recordChangeTag() == *child.lastReport;
+            if (confirmed && BackupAsset::present(*receipt)) {
+                refused = false;
+                assignment.seed = offeredBackup(*receipt, refused);
+            } else {
+                assignment.awaitingConfirmedSeed = true;
+            }
+        } else {
+            assignment.awaitingConfirmedSeed = child.lastReport.has_value();
+        }
+        if (refused) {
+            // Nothing of the refused file reaches this computer's databases.
+            assignment.seed.reset();
+            assignment.awaitingConfirmedSeed = true;
+            binding.problems.append(child.name + QStringLiteral("：") + BackupAsset::mismatchSentence);
+        }
+        binding.assignments.append(assignment);
+    }
+    co_return binding;
+}
+
+QCoro::Task<std::optional<QList<MacAssignment>>> FamilyPairing::macAssignmentList(QUuid installation)
+{
+    const std::optional<MacActivityBinding> binding = co_await macAssignments(installation);
+    if (!binding)
+        co_return std::nullopt;
+    co_return binding->assignments;
+}
+
+} // namespace kivora

@@ -1,0 +1,133 @@
+// What a child's computer reports in its activity zone: the receipt record with its full
+// backup of the child, and, once after it was withdrawn, the wallet events it recorded
+// after the backup the child continued from.
+
+#include "KivoraCore/FamilyCloud/FamilyPairing.h"
+
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/JsonCoding.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Household/BackupAsset.h"
+#include "KivoraCore/Household/DeviceReceipt.h"
+#include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include <limits>
+
+namespace kivora {
+
+namespace {
+
+/// Most late events a late wallet record lists; its count covers them all.
+constexpr qsizetype lateEventsListed = 30;
+
+QList<WalletEvent> walletEvents(const ChildBackup &backup)
+{
+    return backup.history.rewardReport ? backup.history.rewardReport->events : QList<WalletEvent>();
+}
+
+/// The sum of the events' tickets, held at the ends of the 64-bit range rather than wrapping.
+qint64 ticketBalance(const QList<WalletEvent> &events)
+{
+    qint64 balance = 0;
+    for (const WalletEvent &event : events) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(balance, event.stars, &sum))
+            sum = event.stars > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        balance = sum;
+    }
+    return balance;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<CloudDate>> FamilyPairing::saveTrainingBackup(ChildBackup backup, MacAssignment assignment)
+{
+    const HouseholdChild &child = assignment.child;
+    if (!child.device)
+        throw PairingFailure(QStringLiteral("设备分配已变化。"));
+    const QString name = DeviceZones::idText(child.id);
+    const CloudZoneID control = DeviceZones::control(*child.device, assignment.zoneOwner());
+    const std::optional<CloudRecord> assigned = co_await record(name, control, database(control));
+    if (!assigned)
+        throw PairingFailure(QStringLiteral("孩子设置已变化，请刷新。"));
+    const HouseholdChild stored = decodeRecordPayload<HouseholdChild>(*assigned);
+    if (stored.revision != child.revision)
+        throw PairingFailure(QStringLiteral("孩子设置已变化，请刷新。"));
+    const qint64 answered = stored.revision;
+
+    const CloudZoneID activity = assignment.activity;
+    std::optional<CloudRecord> receipt = co_await record(name, activity, database(activity));
+    if (!receipt)
+        receipt = CloudRecord(QStringLiteral("KVTrainingBackup"), CloudRecordID(name, activity));
+    const std::optional<qint64> recordedGeneration = receipt->valueAs<qint64>(QStringLiteral("generation"));
+    if (child.generation < recordedGeneration.value_or(0))
+        throw PairingFailure(QStringLiteral("设备绑定已变化。"));
+    if (recordedGeneration == child.generation) {
+        if (answered < receipt->valueAs<qint64>(QStringLiteral("policyRevision")).value_or(0))
+            throw PairingFailure(QStringLiteral("设备分配已更新。"));
+        if (receipt->valueAs<qint64>(QStringLiteral("released")) == answered)
+            co_return std::nullopt; // this revision's release is on record already
+    }
+    receipt->setValue(QStringLiteral("policyRevision"), answered);
+    receipt->setValue(QStringLiteral("generation"), child.generation);
+    if (child.destination)
+        receipt->setValue(QStringLiteral("released"), answered);
+    else if (receipt->hasValue(QStringLiteral("released")))
+        receipt->removeValue(QStringLiteral("released"));
+    const DeviceReceipt made = DeviceReceipt::make(backup, child.generation, child.commands.value_or(QList<RewardCommand>()));
+    setRecordPayload(*receipt, made.toJson());
+    const std::optional<ChildBackup> attached = backup;
+    const CloudRecord saved = co_await save(*receipt, attached);
+    co_return saved.modificationDate();
+}
+
+QCoro::Task<void> FamilyPairing::lateWallet(ChildBackup backup, QUuid family, QUuid child, QUuid installation,
+                                            qint64 generation)
+{
+    const QString account = co_await accountRecordName();
+    const std::optional<QString> remembered = m_defaults.optionalString(QStringLiteral("household.deviceOwner.") + account);
+    const QString owner = remembered ? *remembered : QString::fromLatin1(CloudZoneID::currentUserDefaultName);
+    const CloudZoneID control = DeviceZones::control(installation, owner);
+    const std::optional<CloudRecord> marker = co_await record(QStringLiteral("household"), control, database(control));
+    if (!marker || marker->valueAs<QString>(QStringLiteral("familyID")) != DeviceZones::idText(family))
+        co_return;
+    const QString childName = DeviceZones::idText(child);
+    const std::optional<CloudRecord> assigned = co_await record(childName, control, database(control));
+    if (!assigned || assigned->valueAs<qint64>(QStringLiteral("retiredGeneration")) != generation
+        || !assigned->hasValue(QStringLiteral("withdrawn")))
+        co_return;
+    const CloudZoneID activity = DeviceZones::activity(installation, owner);
+    const QString lateName = QStringLiteral("late-") + childName + QLatin1Char('-') + QString::number(generation);
+    if (co_await record(lateName, activity, database(activity)))
+        co_return; // this generation's late wallet is written already
+    const std::optional<ChildBackup> withdrawal = BackupAsset::read(*assigned);
+    if (!withdrawal)
+        co_return;
+
+    QSet<QString> known;
+    for (const WalletEvent &event : walletEvents(*withdrawal))
+        known.insert(event.id);
+    const QList<WalletEvent> local = walletEvents(backup);
+    QList<WalletEvent> late;
+    for (const WalletEvent &event : local) {
+        if (!known.contains(event.id))
+            late.append(event);
+    }
+    if (late.isEmpty())
+        co_return;
+
+    CloudRecord report(QStringLiteral("KVLateWallet"), CloudRecordID(lateName, activity));
+    report.setValue(QStringLiteral("lateCount"), qint64(late.size()));
+    const QList<WalletEvent> listed = late.mid(std::max<qsizetype>(late.size() - lateEventsListed, 0));
+    report.setValue(QStringLiteral("events"), Json::serialize(Json::encode(listed)));
+    report.setValue(QStringLiteral("balance"), ticketBalance(local));
+    const std::optional<ChildBackup> attached = backup;
+    co_await save(report, attached);
+}
+
+} // namespace kivora

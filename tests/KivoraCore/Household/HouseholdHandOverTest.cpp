@@ -1,0 +1,223 @@
+// A child handed over between two household computers, each a process of its own with its
+// own data folder and keyring, the parents' side a third, all on one cloud folder: the
+// child's history and wallet arrive whole on the new computer, also when a computer is
+// killed in the middle of the hand-over.
+#include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDir>
+#include <QMultiMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+using Answer = QMultiMap<QString, QString>;
+
+/// One side of the household: an account on the shared cloud folder and a home of its own.
+struct Side {
+    QString name;
+    QString account;
+    QString home;
+};
+
+class Home {
+    // First: the sides' folders lie inside it.
+    QTemporaryDir m_root;
+    const QString m_cloud = m_root.filePath("cloud");
+
+public:
+    Home()
+        : parents{"parents", newCloudAccount(), m_root.filePath("parents")},
+          a{"A", newCloudAccount(), m_root.filePath("computer-a")},
+          b{"B", newCloudAccount(), m_root.filePath("computer-b")}
+    {
+    }
+
+    Side parents;
+    Side a;
+    Side b;
+
+    /// Runs one command of `side` to its end; the answer's lines by key.
+    Answer run(const Side &side, const QStringList &command)
+    {
+        QProcess process;
+        start(process, side, command, {});
+        const bool finished = process.waitForFinished(120000);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        const Answer answer = parse(QString::fromUtf8(process.readAllStandardOutput()));
+        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            qFatal("%s %s failed (%s, exit %d): %s", qPrintable(side.name), qPrintable(command.join(u' ')),
+                   process.exitStatus() == QProcess::CrashExit ? "crashed" : "exited", process.exitCode(),
+                   qPrintable(errors));
+        return answer;
+    }
+
+    /// Runs one command of `side` until it reports `step`, then kills it (SIGKILL).
+    void killAfter(const Side &side, const QStringList &command, const QString &step)
+    {
+        QProcess process;
+        start(process, side, command, step);
+        QByteArray seen;
+        while (!seen.contains("stopped=" + step.toUtf8())) {
+            if (!process.waitForReadyRead(120000))
+                qFatal("%s never reached %s: %s", qPrintable(side.name), qPrintable(step),
+                       process.readAllStandardError().constData());
+            seen += process.readAllStandardOutput();
+        }
+        process.kill();
+        process.waitForFinished(30000);
+    }
+
+private:
+    void start(QProcess &process, const Side &side, const QStringList &command, const QString &stopAfter)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", side.home);
+        environment.insert("XDG_DATA_HOME", side.home + "/data");
+        environment.insert("XDG_CONFIG_HOME", side.home + "/config");
+        environment.insert("XDG_CACHE_HOME", side.home + "/cache");
+        // No session bus: each side keeps its keys in its own file keychain.
+        environment.remove("DBUS_SESSION_BUS_ADDRESS");
+        environment.remove("KIVORA_PEER_STOP_AFTER");
+        if (!stopAfter.isEmpty())
+            environment.insert("KIVORA_PEER_STOP_AFTER", stopAfter);
+        process.setProcessEnvironment(environment);
+        const QString role = side.name == "parents" ? "parents" : "computer";
+        process.start(KIVORA_HOUSEHOLD_PEER, QStringList{m_cloud, side.account, role} + command);
+        if (!process.waitForStarted())
+            qFatal("household_peer did not start");
+    }
+
+    static Answer parse(const QString &text)
+    {
+        Answer answer;
+        for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+            const qsizetype equals = line.indexOf(u'=');
+            if (equals > 0)
+                answer.insert(line.left(equals), line.mid(equals + 1));
+        }
+        return answer;
+    }
+};
+
+/// The computer's installation id after pairing it to the household.
+QString pair(Home &home, const Side &computer, const QString &name)
+{
+    const Answer code = home.run(computer, {"device-code"});
+    home.run(home.parents, {"add-mac", code.value("code"), name});
+    const Answer links = home.run(home.parents, {"share-device", code.value("installation"), computer.account});
+    home.run(computer, {"accept", links.value("control")});
+    home.run(computer, {"accept", links.value("activity")});
+    return code.value("installation");
+}
+
+/// The figures of the child's profile on `computer` that must survive a hand-over.
+struct Wallet {
+    QString rounds;
+    QString balance;
+    QString eventIDs;
+
+    bool operator==(const Wallet &) const = default;
+};
+
+Wallet walletOf(Home &home, const Side &computer)
+{
+    const Answer shown = home.run(computer, {"show", "小明"});
+    return {shown.value("rounds"), shown.value("balance"), shown.value("eventIDs")};
+}
+
+char *toString(const Wallet &wallet)
+{
+    return QTest::toString(QString("rounds %1, balance %2, events %3").arg(wallet.rounds, wallet.balance, wallet.eventIDs));
+}
+
+} // namespace
+
+class HouseholdHandOverTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void childMovesWithHistoryAndWallet_data()
+    {
+        QTest::addColumn<QString>("killed");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("nobody killed") << "" << "";
+        QTest::newRow("old computer killed before releasing") << "A" << "linked";
+        QTest::newRow("old computer killed after releasing") << "A" << "released";
+        QTest::newRow("new computer killed after restoring") << "B" << "linked";
+    }
+
+    void childMovesWithHistoryAndWallet()
+    {
+        QFETCH(QString, killed);
+        QFETCH(QString, step);
+        Home home;
+        home.run(home.parents, {"create-household"});
+        const QString a = pair(home, home.a, "书房电脑");
+        const QString b = pair(home, home.b, "客厅电脑");
+        home.run(home.parents, {"add-child", "小明"});
+        home.run(home.parents, {"assign", "小明", a});
+        home.run(home.parents, {"reconcile"});
+
+        // A's profile appears linked, and the child earns tickets there.
+        QCOMPARE(home.run(home.a, {"sync"}).values("problem"), QStringList());
+        QCOMPARE(home.run(home.a, {"show", "小明"}).value("available"), "true");
+        home.run(home.a, {"earn", "小明"});
+        home.run(home.a, {"earn", "小明"});
+        home.run(home.a, {"sync"});
+        home.run(home.parents, {"reconcile"});
+        const Wallet earned = walletOf(home, home.a);
+        QCOMPARE(earned.rounds, "2");
+        QVERIFY2(earned.balance.toLongLong() > 10, qPrintable(earned.balance));
+
+        // The hand-over: A sees the destination, releases the child with its backup.
+        home.run(home.parents, {"assign", "小明", b});
+        home.run(home.parents, {"reconcile"});
+        if (killed == "A") {
+            home.killAfter(home.a, {"sync"}, step);
+            home.run(home.parents, {"reconcile"});
+        }
+        home.run(home.a, {"sync"});
+        QCOMPARE(home.run(home.a, {"show", "小明"}).value("available"), "false");
+
+        // Released to moved, moved to withdrawn, withdrawn to on the new computer.
+        for (int pass = 0; pass < 3; ++pass)
+            QCOMPARE(home.run(home.parents, {"reconcile"}).values("problem"), QStringList());
+        const Answer moved = home.run(home.parents, {"show", "小明"});
+        QCOMPARE(moved.value("device"), b);
+        QCOMPARE(moved.value("destination"), "");
+        QCOMPARE(moved.value("previousDevice"), "");
+        QCOMPARE(moved.value("generation"), "2");
+        QCOMPARE(moved.value("archived"), "1");
+
+        if (killed == "B")
+            home.killAfter(home.b, {"sync"}, step);
+        QCOMPARE(home.run(home.b, {"sync"}).values("problem"), QStringList());
+        // Every round and ledger row arrived, once, and B's ledger verifies under B's key.
+        QCOMPARE(walletOf(home, home.b), earned);
+        const Answer onB = home.run(home.b, {"show", "小明"});
+        QCOMPARE(onB.value("available"), "true");
+        QCOMPARE(onB.value("generation"), "2");
+
+        // A withdrew: nothing left to report, nothing changed there.
+        QCOMPARE(home.run(home.a, {"sync"}).value("assignments"), "0");
+        QCOMPARE(walletOf(home, home.a), earned);
+
+        // B's first receipt of the new generation is confirmed; repeating changes nothing.
+        home.run(home.parents, {"reconcile"});
+        home.run(home.b, {"sync"});
+        home.run(home.parents, {"reconcile"});
+        home.run(home.b, {"sync"});
+        QCOMPARE(walletOf(home, home.b), earned);
+        home.run(home.b, {"earn", "小明"});
+        QCOMPARE(walletOf(home, home.b).rounds, "3");
+    }
+};
+
+KIVORA_REGISTER_TEST(HouseholdHandOverTest)
+#include "HouseholdHandOverTest.moc"

@@ -1,0 +1,437 @@
+// One side of a household in a process of its own, for the hand-over tests: the parents'
+// side ("parents") or a household computer ("computer"), each with its own data folder (its
+// HOME and XDG folders), all on one cloud folder. Each run performs one command and exits.
+//
+//   household_peer <cloud folder> <account> parents create-household
+//   household_peer <cloud folder> <account> parents add-mac <device code> <name>
+//   household_peer <cloud folder> <account> parents share-device <installation> <computer account>
+//   household_peer <cloud folder> <account> parents add-child <name>
+//   household_peer <cloud folder> <account> parents assign <child name> <installation>
+//   household_peer <cloud folder> <account> parents reconcile
+//   household_peer <cloud folder> <account> parents show <child name>
+//   household_peer <cloud folder> <account> computer device-code
+//   household_peer <cloud folder> <account> computer accept <invitation url>
+//   household_peer <cloud folder> <account> computer sync
+//   household_peer <cloud folder> <account> computer earn <child name>
+//   household_peer <cloud folder> <account> computer show <child name>
+//
+// Output: "key=value" lines, "problem=<sentence>" for a child or step that failed while the
+// others went on. A failure of the command itself goes to stderr with exit code 2.
+//
+// "sync" is this computer's household pass as the refresh loop will run it: list the
+// assignments, link or restore each child, save its receipt with the full backup, restrict
+// the profiles, and report the late wallet of each child it was withdrawn from. With the
+// environment variable KIVORA_PEER_STOP_AFTER naming one of its steps ("linked",
+// "released"), the process prints "stopped=<step>" after that step and waits to be killed.
+
+#include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Household/Directory.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
+#include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QSet>
+#include <QTextStream>
+#include <QThread>
+
+#include <QCoroTask>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <optional>
+
+using namespace kivora;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+void say(const QString &key, const QString &value)
+{
+    out() << key << '=' << value << '\n';
+    out().flush();
+}
+
+/// Runs `task` to its end on this thread's event loop; its failure is rethrown.
+template <typename T>
+T wait(QCoro::Task<T> &&task)
+{
+    QEventLoop loop;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    std::exception_ptr failure;
+    bool finished = false;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                result = true;
+            } else {
+                result = co_await task;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!finished)
+        loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+/// The step hook: stops here, waiting to be killed, when the environment names `step`.
+void reached(const QString &step)
+{
+    if (qEnvironmentVariable("KIVORA_PEER_STOP_AFTER") != step)
+        return;
+    say(QStringLiteral("stopped"), step);
+    for (;;)
+        QThread::sleep(60);
+}
+
+QString peerFolder()
+{
+    const QString folder = AppPaths::dataRoot() + QStringLiteral("/household-peer");
+    AppPaths::ensurePrivateDirectory(folder);
+    return folder;
+}
+
+/// This computer's installation id, made on first use and kept in its data folder.
+QUuid installationID()
+{
+    QFile file(peerFolder() + QStringLiteral("/installation"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QUuid stored = QUuid::fromString(QString::fromLatin1(file.readAll()).trimmed());
+        if (!stored.isNull())
+            return stored;
+        file.close();
+    }
+    const QUuid made = QUuid::createUuid();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(DeviceZones::idText(made).toLatin1()) <= 0)
+        throw PairingFailure(QStringLiteral("无法写入安装标识。"));
+    return made;
+}
+
+/// Everything one side works with.
+struct Peer {
+    CloudContainer container;
+    UserDefaults defaults;
+    FamilyPairing pairing;
+
+    Peer(const QString &cloud, const QString &account)
+        : container(cloud, account), defaults(peerFolder() + QStringLiteral("/defaults.json")),
+          pairing(container, defaults)
+    {
+    }
+
+    Household household()
+    {
+        const std::optional<Household> found = wait(pairing.household());
+        if (!found)
+            throw PairingFailure(QStringLiteral("还没有家庭。"));
+        return *found;
+    }
+
+    HouseholdChild childNamed(const Household &household, const QString &name)
+    {
+        for (const HouseholdChild &child : household.children) {
+            if (child.name == name)
+                return child;
+        }
+        throw PairingFailure(QStringLiteral("找不到这个孩子。"));
+    }
+};
+
+// --- The parents' side -------------------------------------------------------------------
+
+void createHousehold(Peer &peer)
+{
+    const CloudZoneID zone(QStringLiteral("KivoraParents"));
+    wait(peer.container.privateDatabase().saveZone(zone));
+    CloudRecord record(QStringLiteral("KVHousehold"), CloudRecordID(QStringLiteral("household"), zone));
+    setRecordPayload(record, Directory{QUuid::createUuid(), QStringLiteral("我们家"), {}}.toJson());
+    wait(peer.pairing.saveRecord(record));
+    say(QStringLiteral("household"), DeviceZones::idText(peer.household().id));
+}
+
+/// The device zones of a computer, marked with the household and shared with its account:
+/// the control zone read-only, the activity zone read-write.
+void shareDevice(Peer &peer, const QUuid &device, const QString &account)
+{
+    const Household household = peer.household();
+    const QString mine = QString::fromLatin1(CloudZoneID::currentUserDefaultName);
+    const CloudZoneID control = DeviceZones::control(device, mine);
+    const CloudZoneID activity = DeviceZones::activity(device, mine);
+    for (const CloudZoneID &zone : {control, activity}) {
+        wait(peer.container.privateDatabase().saveZone(zone));
+        const std::optional<CloudRecord> existing =
+            wait(peer.pairing.record(QStringLiteral("household"), zone, peer.pairing.database(zone)));
+        if (existing)
+            continue;
+        CloudRecord marker(QStringLiteral("KVDeviceFamily"), CloudRecordID(QStringLiteral("household"), zone));
+        marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(household.id));
+        wait(peer.pairing.saveRecord(marker));
+    }
+    const std::optional<QUrl> controlLink =
+        wait(peer.pairing.zoneShare(control, {{account, CloudShareParticipant::Permission::ReadOnly}}));
+    const std::optional<QUrl> activityLink =
+        wait(peer.pairing.zoneShare(activity, {{account, CloudShareParticipant::Permission::ReadWrite}}));
+    say(QStringLiteral("control"), controlLink ? controlLink->toString() : QString());
+    say(QStringLiteral("activity"), activityLink ? activityLink->toString() : QString());
+}
+
+/// The parents' pass over every child; one child's failure is a problem line, not the end.
+void reconcile(Peer &peer)
+{
+    const Household household = peer.household();
+    for (const QString &problem : household.problems)
+        say(QStringLiteral("problem"), problem);
+    for (const HouseholdChild &child : household.children) {
+        if (!child.device && !child.previousDevice)
+            continue;
+        try {
+            wait(peer.pairing.reconcileAssignment(child, child.device, household));
+        } catch (const KivoraError &failure) {
+            say(QStringLiteral("problem"), child.name + QStringLiteral("：") + failure.message());
+        }
+    }
+}
+
+void showChild(Peer &peer, const QString &name)
+{
+    const Household household = peer.household();
+    const HouseholdChild summary = peer.childNamed(household, name);
+    const std::optional<CloudRecord> record = wait(peer.pairing.record(DeviceZones::idText(summary.id), household.zone,
+                                                                       QStringList()));
+    const HouseholdChild child = decodeRecordPayload<HouseholdChild>(*record);
+    const auto text = [](const std::optional<QUuid> &id) { return id ? DeviceZones::idText(*id) : QString(); };
+    say(QStringLiteral("child"), DeviceZones::idText(child.id));
+    say(QStringLiteral("device"), text(child.device));
+    say(QStringLiteral("destination"), text(child.destination));
+    say(QStringLiteral("previousDevice"), text(child.previousDevice));
+    say(QStringLiteral("generation"), QString::number(child.generation));
+    say(QStringLiteral("revision"), QString::number(child.revision));
+    say(QStringLiteral("archived"), QString::number(child.archived ? child.archived->size() : 0));
+}
+
+int parents(Peer &peer, const QStringList &arguments)
+{
+    const QString command = arguments.value(0);
+    if (command == QLatin1String("create-household")) {
+        createHousehold(peer);
+    } else if (command == QLatin1String("add-mac")) {
+        wait(peer.pairing.addMac(arguments.value(1), arguments.value(2), peer.household()));
+    } else if (command == QLatin1String("share-device")) {
+        shareDevice(peer, QUuid::fromString(arguments.value(1)), arguments.value(2));
+    } else if (command == QLatin1String("add-child")) {
+        wait(peer.pairing.addChild(arguments.value(1), peer.household()));
+        say(QStringLiteral("child"), DeviceZones::idText(peer.childNamed(peer.household(), arguments.value(1)).id));
+    } else if (command == QLatin1String("assign")) {
+        const Household household = peer.household();
+        const HouseholdChild child = peer.childNamed(household, arguments.value(1));
+        wait(peer.pairing.editChild(child, household, ChildEdit::assign(QUuid::fromString(arguments.value(2)))));
+    } else if (command == QLatin1String("reconcile")) {
+        reconcile(peer);
+    } else if (command == QLatin1String("show")) {
+        showChild(peer, arguments.value(1));
+    } else {
+        return 64;
+    }
+    return 0;
+}
+
+// --- A household computer -------------------------------------------------------------
+
+ChildProfiles openProfiles()
+{
+    return ChildProfiles(peerFolder() + QStringLiteral("/profiles"), std::nullopt, DeviceSecret::walletKey(), false);
+}
+
+const ChildProfile &profileNamed(ChildProfiles &profiles, const QString &name)
+{
+    for (const ChildProfile &profile : profiles.profiles()) {
+        if (profile.name == name && profile.isLinked())
+            return profile;
+    }
+    throw PairingFailure(QStringLiteral("孩子档案不存在。"));
+}
+
+/// This computer's household pass.
+void sync(Peer &peer)
+{
+    const QUuid installation = installationID();
+    ChildProfiles profiles = openProfiles();
+    const std::optional<MacActivityBinding> binding = wait(peer.pairing.macAssignments(installation));
+    if (!binding) {
+        say(QStringLiteral("paired"), QStringLiteral("false"));
+        return;
+    }
+    for (const QString &problem : binding->problems)
+        say(QStringLiteral("problem"), problem);
+    QList<MacAssignment> linked;
+    for (const MacAssignment &assignment : binding->assignments) {
+        try {
+            profiles.apply(assignment);
+            linked.append(assignment);
+        } catch (const KivoraError &failure) {
+            say(QStringLiteral("problem"), assignment.child.name + QStringLiteral("：") + failure.message());
+        }
+    }
+    profiles.restrict(binding->assignments);
+    reached(QStringLiteral("linked"));
+    for (const MacAssignment &assignment : linked) {
+        try {
+            const ChildProfile &profile = profileNamed(profiles, assignment.child.name);
+            wait(peer.pairing.saveTrainingBackup(profiles.snapshot(profile), assignment));
+        } catch (const KivoraError &failure) {
+            say(QStringLiteral("problem"), assignment.child.name + QStringLiteral("：") + failure.message());
+        }
+    }
+    reached(QStringLiteral("released"));
+    QSet<QUuid> assigned;
+    for (const MacAssignment &assignment : binding->assignments)
+        assigned.insert(assignment.child.id);
+    for (const ChildProfile &profile : QList<ChildProfile>(profiles.profiles())) {
+        if (!profile.isLinked() || !profile.child || profile.available || assigned.contains(*profile.child))
+            continue;
+        try {
+            wait(peer.pairing.lateWallet(profiles.snapshot(profile), *profile.family, *profile.child, installation,
+                                         profile.generation));
+        } catch (const KivoraError &failure) {
+            say(QStringLiteral("problem"), profile.name + QStringLiteral("：") + failure.message());
+        }
+    }
+    say(QStringLiteral("assignments"), QString::number(binding->assignments.size()));
+}
+
+/// The child finishes a typing round under the family's rules, and a parent at this
+/// computer adds a reward: both land in the ledger.
+void earn(Peer &peer, const QString &name)
+{
+    ChildProfiles profiles = openProfiles();
+    const ChildProfile &profile = profileNamed(profiles, name);
+    if (!profile.available)
+        throw PairingFailure(QStringLiteral("此档案目前未分配给本机。"));
+    const std::optional<QList<MacAssignment>> assignments = wait(peer.pairing.macAssignmentList(installationID()));
+    for (const MacAssignment &assignment : assignments.value_or(QList<MacAssignment>())) {
+        if (assignment.child.id != profile.child)
+            continue;
+        const HouseholdChild &child = assignment.child;
+        const auto store = profiles.store(profile.id);
+        store->applyFamilyRules(child.effectiveRules(), child.commands.value_or(QList<RewardCommand>()),
+                                child.generation, child.revision, Date::now());
+        store->save(RoundResult{QUuid::createUuid(), 1, 180, 180, true});
+        store->localAdjustment(5, QStringLiteral("认真练习"), QUuid::createUuid(), Date::now());
+        return;
+    }
+    throw PairingFailure(QStringLiteral("此档案目前未分配给本机。"));
+}
+
+void showProfile(const QString &name)
+{
+    ChildProfiles profiles = openProfiles();
+    const ChildProfile &profile = profileNamed(profiles, name);
+    say(QStringLiteral("available"), profile.available ? QStringLiteral("true") : QStringLiteral("false"));
+    say(QStringLiteral("generation"), QString::number(profile.generation));
+    // The whole ledger, every row checked under this computer's own key.
+    const TrainingHistory history = profiles.store(profile.id)->history(true);
+    qint64 balance = 0;
+    QStringList ids;
+    for (const WalletEvent &event : history.rewardReport->events) {
+        balance += event.stars;
+        ids.append(event.id);
+    }
+    say(QStringLiteral("rounds"), QString::number(history.rounds.size()));
+    say(QStringLiteral("balance"), QString::number(balance));
+    say(QStringLiteral("events"), QString::number(ids.size()));
+    ids.sort();
+    say(QStringLiteral("eventIDs"), ids.join(u','));
+}
+
+int computer(Peer &peer, const QStringList &arguments)
+{
+    const QString command = arguments.value(0);
+    if (command == QLatin1String("device-code")) {
+        say(QStringLiteral("installation"), DeviceZones::idText(installationID()));
+        say(QStringLiteral("code"), wait(peer.pairing.deviceCode(installationID())));
+    } else if (command == QLatin1String("accept")) {
+        wait(peer.pairing.acceptHouseholdInvitation(QUrl(arguments.value(1)), false, installationID()));
+    } else if (command == QLatin1String("sync")) {
+        sync(peer);
+    } else if (command == QLatin1String("earn")) {
+        earn(peer, arguments.value(1));
+    } else if (command == QLatin1String("show")) {
+        showProfile(arguments.value(1));
+    } else {
+        return 64;
+    }
+    return 0;
+}
+
+/// Ends the process at once with `status`, while the application object still stands. The
+/// cloud stand-in's push watcher may have a check in flight on its worker thread, which
+/// answers through this thread's event dispatcher: after the application object is gone
+/// that answer would land on a destroyed dispatcher. Everything a command writes is
+/// committed before it returns.
+[[noreturn]] void leave(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+int perform(const QStringList &arguments)
+{
+    if (arguments.size() < 4) {
+        std::fputs("usage: household_peer <cloud folder> <account> parents|computer <command> [arguments]\n", stderr);
+        return 64;
+    }
+    try {
+        Peer peer(arguments[0], arguments[1]);
+        const QStringList command = arguments.mid(3);
+        const int status = arguments[2] == QLatin1String("parents") ? parents(peer, command) : computer(peer, command);
+        if (status == 0)
+            say(QStringLiteral("ok"), arguments[3]);
+        return status;
+    } catch (const KivoraError &failure) {
+        std::fprintf(stderr, "failure: %s\n", failure.message().toUtf8().constData());
+    } catch (const CloudError &error) {
+        std::fprintf(stderr, "cloud error %d\n", int(error.code()));
+    } catch (const DecodingError &error) {
+        std::fprintf(stderr, "decoding error: %s\n", error.what());
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "error: %s\n", error.what());
+    }
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QCoreApplication application(argc, argv);
+    leave(perform(QCoreApplication::arguments().mid(1)));
+}
