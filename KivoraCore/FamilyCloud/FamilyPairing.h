@@ -212,6 +212,14 @@ public:
     /// when `secondParent` is no longer the household share's participant.
     QCoro::Task<void> refreshDeviceLinks(Household household, QString me, std::optional<QString> secondParent);
 
+    /// The parents' pass over the household's computers: on the creator's device the older
+    /// computer's take-over or the device-link refresh, on the second parent's device the
+    /// acceptance of every device share ("家长的设备访问权限尚未就绪。" when one is not a
+    /// private read-write share of the creator); then the admin PIN copies and each placed
+    /// child's assignment pass. One child's failure does not stop the others: the last one is
+    /// thrown after all were visited.
+    QCoro::Task<void> maintainDevices(Household household, std::optional<FamilyStatus> status);
+
     // --- Admin PIN verifiers ------------------------------------------------------------
 
     /// The household id and admin PIN verifier this computer's control zone carries.
@@ -255,6 +263,7 @@ private:
     QCoro::Task<bool> householdShareNames(CloudZoneID zone, std::optional<QString> secondParent, QString me);
     QCoro::Task<QMap<QString, QString>> refreshZoneLinks(Household household, HouseholdDevice device, QString me,
                                                          std::optional<QString> secondParent);
+    QCoro::Task<void> acceptParentDeviceShares(Household household);
 
     CloudContainer &m_container;
     UserDefaults &m_defaults;

@@ -1,6 +1,8 @@
 // The household creator keeps the computers' device zones, their shares and links, and the
 // second parent, on a real cloud folder; an older computer joins its zones through the upgrade
-// links its parent left in the older family zone.
+// links its parent left in the older family zone; the parents' device pass takes over an older
+// computer, keeps the links, lets the second parent join every device share and spreads the
+// admin PIN copy.
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Household/DeviceZones.h"
@@ -11,6 +13,8 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
+
+#include <functional>
 
 using namespace kivora;
 using namespace kivora::test;
@@ -123,6 +127,41 @@ private:
         status.pinBinding = PINBinding{"admin", DeviceZones::idText(m_device), CloudZoneID("FamilyControl", m_parent.account),
                                        std::nullopt};
         return status;
+    }
+
+    void addChild(const QString &name)
+    {
+        awaitCloud(m_parent->addChild(name, m_household));
+        reread();
+    }
+
+    /// The older pairing of the computer `installation` that carries `child`.
+    FamilyStatus passStatus(const QString &installation, const QUuid &child) const
+    {
+        FamilyStatus status;
+        status.mac = QStringLiteral("旧电脑");
+        status.installation = installation;
+        status.childID = DeviceZones::idText(child);
+        status.childAccount = m_mac.account;
+        status.receipt = Date(1000);
+        return status;
+    }
+
+    HouseholdChild storedChild(const QUuid &id) const
+    {
+        const CloudRecord record = awaitCloud(m_parent.container->privateDatabase().fetchRecord({DeviceZones::idText(id), m_household.zone}));
+        return decodeRecordPayload<HouseholdChild>(record);
+    }
+
+    HouseholdChild firstChild() const { return storedChild(m_household.children.first().id); }
+
+    /// The second parent on the household, with the household as they read it.
+    Household joinSecondParent()
+    {
+        awaitCloud(m_parent->setSecondParent(QStringLiteral("baba@example.com"), m_household));
+        reread();
+        awaitCloud(m_second->acceptHouseholdInvitation(*m_household.parentLink, true, std::nullopt));
+        return *awaitCloud(m_second->household());
     }
 
 private slots:
@@ -416,6 +455,136 @@ private slots:
         refresh();
         reread();
         QCOMPARE(m_household.devices.first().links.size(), 2);
+    }
+
+    // --- The parents' device pass ---------------------------------------------------------
+
+    void olderComputerIsTakenOverAndLinkedOnTheNextPass()
+    {
+        addChild("小明");
+        const FamilyStatus status = passStatus(DeviceZones::idText(m_device), m_household.children.first().id);
+        awaitCloud(m_parent->maintainDevices(m_household, status));
+        reread();
+        QCOMPARE(m_household.devices.size(), 1);
+        const HouseholdDevice taken = m_household.devices.first();
+        QCOMPARE(taken, (HouseholdDevice{m_device, "旧电脑", m_mac.account, {}, true}));
+        QCOMPARE(firstChild().device, m_device);
+        // Nothing else in this pass: no device zones yet.
+        QVERIFY(!awaitCloud(m_parent->record("household", DeviceZones::control(m_device, linksOwner),
+                                             m_parent.container->privateDatabase())));
+
+        // The same status again: the computer is listed and the child placed, so the links follow.
+        awaitCloud(m_parent.container->privateDatabase().saveZone(CloudZoneID("FamilyControl")));
+        awaitCloud(m_parent->maintainDevices(m_household, status));
+        reread();
+        QCOMPARE(m_household.devices.first().links.size(), 2);
+        QVERIFY(awaitCloud(m_parent->record("upgrade-" + DeviceZones::idText(m_device), CloudZoneID("FamilyControl"),
+                                            m_parent.container->privateDatabase())));
+    }
+
+    void statusThatNamesNoChildOrComputerLeadsToTheRefresh_data()
+    {
+        QTest::addColumn<bool>("knownChild");
+        QTest::addColumn<QString>("installation");
+        QTest::newRow("unknown child") << false << DeviceZones::idText(QUuid::createUuid());
+        QTest::newRow("installation is no UUID") << true << "mac-1";
+    }
+
+    void statusThatNamesNoChildOrComputerLeadsToTheRefresh()
+    {
+        QFETCH(bool, knownChild);
+        QFETCH(QString, installation);
+        addChild("小明");
+        const HouseholdDevice device{m_device, "书房", m_mac.account, {}, false};
+        awaitCloud(m_parent->registerDevice(device, m_household));
+        reread();
+        const QUuid child = knownChild ? m_household.children.first().id : QUuid::createUuid();
+        awaitCloud(m_parent->maintainDevices(m_household, passStatus(installation, child)));
+        reread();
+        QCOMPARE(m_household.devices.size(), 1);
+        QCOMPARE(m_household.devices.first().links.size(), 2);
+        QCOMPARE(firstChild().device, std::nullopt);
+    }
+
+    void adminPINCopyFollowsThePass()
+    {
+        const HouseholdDevice device{m_device, "书房", m_mac.account, {}, false};
+        awaitCloud(m_parent->registerDevice(device, m_household));
+        reread();
+        const QByteArray verifier = "{\"digest\":\"x\",\"salt\":\"y\"}";
+        CloudRecord pin("KVAdminPIN", CloudRecordID(m_household.pinBinding().scope, m_household.zone));
+        pin.setValue("verifier", verifier);
+        awaitCloud(m_parent.container->privateDatabase().saveRecord(pin));
+        awaitCloud(m_parent->maintainDevices(m_household, std::nullopt));
+        const auto marker = awaitCloud(m_parent->record("household", DeviceZones::control(m_device, linksOwner),
+                                                        m_parent.container->privateDatabase()));
+        QCOMPARE(marker->valueAs<QByteArray>("verifier"), verifier);
+    }
+
+    void secondParentJoinsEveryDeviceShare()
+    {
+        const HouseholdDevice device{m_device, "书房", m_mac.account, {}, false};
+        awaitCloud(m_parent->registerDevice(device, m_household));
+        reread();
+        const Household joined = joinSecondParent();
+        QCOMPARE(joined.devices.first().links.size(), 2);
+        awaitCloud(m_second->maintainDevices(joined, std::nullopt));
+        for (const QString &link : joined.devices.first().links) {
+            const CloudShareMetadata metadata = awaitCloud(m_second.container->fetchShareMetadata(QUrl(link)));
+            QCOMPARE(metadata.participantStatus, CloudShareParticipant::AcceptanceStatus::Accepted);
+        }
+        // Accepted already: the next pass goes through again.
+        awaitCloud(m_second->maintainDevices(joined, std::nullopt));
+    }
+
+    void secondParentWithAReadOnlyDeviceShareIsNotReady()
+    {
+        const HouseholdDevice device{m_device, "书房", m_mac.account, {}, false};
+        awaitCloud(m_parent->registerDevice(device, m_household));
+        reread();
+        Household joined = joinSecondParent();
+        const CloudZoneID activity = DeviceZones::activity(m_device, linksOwner);
+        awaitCloud(m_parent->zoneShare(activity, {{m_mac.account, Permission::ReadWrite}, {m_second.account, Permission::ReadOnly}}));
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(m_second->maintainDevices(joined, std::nullopt)); }),
+                 QStringLiteral("家长的设备访问权限尚未就绪。"));
+    }
+
+    void oneChildsFailureDoesNotStopTheOthers()
+    {
+        const QUuid other = QUuid::createUuid();
+        addComputer(m_device, m_mac.account);
+        addComputer(other, m_mac.account, false, "客厅");
+        refresh();
+        for (const QString &name : {"A", "B", "C"})
+            addChild(name);
+        // A has just left m_device, whose withdrawal needs a backup the child record lacks;
+        // B lives on its second computer, whose seed backup is missing too; C is on none.
+        const auto place = [&](int index, const std::function<void(HouseholdChild &)> &change) {
+            CloudRecord record = awaitCloud(m_parent.container->privateDatabase().fetchRecord(
+                {DeviceZones::idText(m_household.children.at(index).id), m_household.zone}));
+            HouseholdChild child = decodeRecordPayload<HouseholdChild>(record);
+            change(child);
+            setRecordPayload(record, child.toJson());
+            awaitCloud(m_parent.container->privateDatabase().saveRecord(record));
+            return child;
+        };
+        const HouseholdChild a = place(0, [&](HouseholdChild &child) { child.previousDevice = m_device; });
+        place(1, [&](HouseholdChild &child) {
+            child.device = other;
+            child.generation = 2;
+        });
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(a.id),
+                                   DeviceZones::control(m_device, linksOwner), a.toJson());
+        reread();
+        const QString untouched = awaitCloud(m_parent.container->privateDatabase().fetchRecord(
+                                                 {DeviceZones::idText(m_household.children.at(2).id), m_household.zone}))
+                                      .recordChangeTag();
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(m_parent->maintainDevices(m_household, std::nullopt)); }),
+                 QStringLiteral("正在等待换机备份。"));
+        QCOMPARE(awaitCloud(m_parent.container->privateDatabase().fetchRecord(
+                                {DeviceZones::idText(m_household.children.at(2).id), m_household.zone}))
+                     .recordChangeTag(),
+                 untouched);
     }
 };
 
