@@ -331,6 +331,20 @@ private slots:
             QCOMPARE(listed.seed->toJson(), own.toJson());
     }
 
+    void unreadableRecordLeavesTheOthersListed()
+    {
+        const HouseholdChild child = childOn(m_macA, 1, 2);
+        putAssigned(child, m_macA);
+        CloudRecord broken("KVAssignedChild", CloudRecordID(DeviceZones::idText(QUuid::createUuid()), control(m_macA)));
+        broken.setValue("payload", QByteArray("{\"id\": 7}"));
+        awaitCloud(m_parent->saveRecord(broken));
+        const MacActivityBinding binding = *awaitCloud(m_computer->macAssignments(m_macA));
+        QCOMPARE(binding.assignments.size(), 1);
+        QCOMPARE(binding.assignments[0].child.id, child.id);
+        QCOMPARE(binding.problems, QStringList{"有一条孩子分配记录无法读取，已跳过。"});
+        QVERIFY(fetch(broken.recordID().recordName, control(m_macA)));
+    }
+
     void recordOfAnotherComputerFailsTheListing()
     {
         const HouseholdChild child = childOn(m_macB, 1, 2);

@@ -38,10 +38,10 @@
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
+#include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QSet>
 #include <QTextStream>
@@ -56,6 +56,7 @@
 #include <optional>
 
 using namespace kivora;
+using kivora::test::awaitCloud;
 
 namespace {
 
@@ -69,37 +70,6 @@ void say(const QString &key, const QString &value)
 {
     out() << key << '=' << value << '\n';
     out().flush();
-}
-
-/// Runs `task` to its end on this thread's event loop; its failure is rethrown.
-template <typename T>
-T wait(QCoro::Task<T> &&task)
-{
-    QEventLoop loop;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr failure;
-    bool finished = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                result = true;
-            } else {
-                result = co_await task;
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!finished)
-        loop.exec();
-    if (failure)
-        std::rethrow_exception(failure);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
 }
 
 /// The step hook: stops here, waiting to be killed, when the environment names `step`.
@@ -149,7 +119,7 @@ struct Peer {
 
     Household household()
     {
-        const std::optional<Household> found = wait(pairing.household());
+        const std::optional<Household> found = awaitCloud(pairing.household());
         if (!found)
             throw PairingFailure(QStringLiteral("还没有家庭。"));
         return *found;
@@ -170,10 +140,10 @@ struct Peer {
 void createHousehold(Peer &peer)
 {
     const CloudZoneID zone(QStringLiteral("KivoraParents"));
-    wait(peer.container.privateDatabase().saveZone(zone));
+    awaitCloud(peer.container.privateDatabase().saveZone(zone));
     CloudRecord record(QStringLiteral("KVHousehold"), CloudRecordID(QStringLiteral("household"), zone));
     setRecordPayload(record, Directory{QUuid::createUuid(), QStringLiteral("我们家"), {}}.toJson());
-    wait(peer.pairing.saveRecord(record));
+    awaitCloud(peer.pairing.saveRecord(record));
     say(QStringLiteral("household"), DeviceZones::idText(peer.household().id));
 }
 
@@ -186,19 +156,19 @@ void shareDevice(Peer &peer, const QUuid &device, const QString &account)
     const CloudZoneID control = DeviceZones::control(device, mine);
     const CloudZoneID activity = DeviceZones::activity(device, mine);
     for (const CloudZoneID &zone : {control, activity}) {
-        wait(peer.container.privateDatabase().saveZone(zone));
+        awaitCloud(peer.container.privateDatabase().saveZone(zone));
         const std::optional<CloudRecord> existing =
-            wait(peer.pairing.record(QStringLiteral("household"), zone, peer.pairing.database(zone)));
+            awaitCloud(peer.pairing.record(QStringLiteral("household"), zone, peer.pairing.database(zone)));
         if (existing)
             continue;
         CloudRecord marker(QStringLiteral("KVDeviceFamily"), CloudRecordID(QStringLiteral("household"), zone));
         marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(household.id));
-        wait(peer.pairing.saveRecord(marker));
+        awaitCloud(peer.pairing.saveRecord(marker));
     }
     const std::optional<QUrl> controlLink =
-        wait(peer.pairing.zoneShare(control, {{account, CloudShareParticipant::Permission::ReadOnly}}));
+        awaitCloud(peer.pairing.zoneShare(control, {{account, CloudShareParticipant::Permission::ReadOnly}}));
     const std::optional<QUrl> activityLink =
-        wait(peer.pairing.zoneShare(activity, {{account, CloudShareParticipant::Permission::ReadWrite}}));
+        awaitCloud(peer.pairing.zoneShare(activity, {{account, CloudShareParticipant::Permission::ReadWrite}}));
     say(QStringLiteral("control"), controlLink ? controlLink->toString() : QString());
     say(QStringLiteral("activity"), activityLink ? activityLink->toString() : QString());
 }
@@ -213,7 +183,7 @@ void reconcile(Peer &peer)
         if (!child.device && !child.previousDevice)
             continue;
         try {
-            wait(peer.pairing.reconcileAssignment(child, child.device, household));
+            awaitCloud(peer.pairing.reconcileAssignment(child, child.device, household));
         } catch (const KivoraError &failure) {
             say(QStringLiteral("problem"), child.name + QStringLiteral("：") + failure.message());
         }
@@ -224,7 +194,7 @@ void showChild(Peer &peer, const QString &name)
 {
     const Household household = peer.household();
     const HouseholdChild summary = peer.childNamed(household, name);
-    const std::optional<CloudRecord> record = wait(peer.pairing.record(DeviceZones::idText(summary.id), household.zone,
+    const std::optional<CloudRecord> record = awaitCloud(peer.pairing.record(DeviceZones::idText(summary.id), household.zone,
                                                                        QStringList()));
     const HouseholdChild child = decodeRecordPayload<HouseholdChild>(*record);
     const auto text = [](const std::optional<QUuid> &id) { return id ? DeviceZones::idText(*id) : QString(); };
@@ -243,16 +213,16 @@ int parents(Peer &peer, const QStringList &arguments)
     if (command == QLatin1String("create-household")) {
         createHousehold(peer);
     } else if (command == QLatin1String("add-mac")) {
-        wait(peer.pairing.addMac(arguments.value(1), arguments.value(2), peer.household()));
+        awaitCloud(peer.pairing.addMac(arguments.value(1), arguments.value(2), peer.household()));
     } else if (command == QLatin1String("share-device")) {
         shareDevice(peer, QUuid::fromString(arguments.value(1)), arguments.value(2));
     } else if (command == QLatin1String("add-child")) {
-        wait(peer.pairing.addChild(arguments.value(1), peer.household()));
+        awaitCloud(peer.pairing.addChild(arguments.value(1), peer.household()));
         say(QStringLiteral("child"), DeviceZones::idText(peer.childNamed(peer.household(), arguments.value(1)).id));
     } else if (command == QLatin1String("assign")) {
         const Household household = peer.household();
         const HouseholdChild child = peer.childNamed(household, arguments.value(1));
-        wait(peer.pairing.editChild(child, household, ChildEdit::assign(QUuid::fromString(arguments.value(2)))));
+        awaitCloud(peer.pairing.editChild(child, household, ChildEdit::assign(QUuid::fromString(arguments.value(2)))));
     } else if (command == QLatin1String("reconcile")) {
         reconcile(peer);
     } else if (command == QLatin1String("show")) {
@@ -284,7 +254,7 @@ void sync(Peer &peer)
 {
     const QUuid installation = installationID();
     ChildProfiles profiles = openProfiles();
-    const std::optional<MacActivityBinding> binding = wait(peer.pairing.macAssignments(installation));
+    const std::optional<MacActivityBinding> binding = awaitCloud(peer.pairing.macAssignments(installation));
     if (!binding) {
         say(QStringLiteral("paired"), QStringLiteral("false"));
         return;
@@ -305,7 +275,7 @@ void sync(Peer &peer)
     for (const MacAssignment &assignment : linked) {
         try {
             const ChildProfile &profile = profileNamed(profiles, assignment.child.name);
-            wait(peer.pairing.saveTrainingBackup(profiles.snapshot(profile), assignment));
+            awaitCloud(peer.pairing.saveTrainingBackup(profiles.snapshot(profile), assignment));
         } catch (const KivoraError &failure) {
             say(QStringLiteral("problem"), assignment.child.name + QStringLiteral("：") + failure.message());
         }
@@ -318,7 +288,7 @@ void sync(Peer &peer)
         if (!profile.isLinked() || !profile.child || profile.available || assigned.contains(*profile.child))
             continue;
         try {
-            wait(peer.pairing.lateWallet(profiles.snapshot(profile), *profile.family, *profile.child, installation,
+            awaitCloud(peer.pairing.lateWallet(profiles.snapshot(profile), *profile.family, *profile.child, installation,
                                          profile.generation));
         } catch (const KivoraError &failure) {
             say(QStringLiteral("problem"), profile.name + QStringLiteral("：") + failure.message());
@@ -335,7 +305,7 @@ void earn(Peer &peer, const QString &name)
     const ChildProfile &profile = profileNamed(profiles, name);
     if (!profile.available)
         throw PairingFailure(QStringLiteral("此档案目前未分配给本机。"));
-    const std::optional<QList<MacAssignment>> assignments = wait(peer.pairing.macAssignmentList(installationID()));
+    const std::optional<QList<MacAssignment>> assignments = awaitCloud(peer.pairing.macAssignmentList(installationID()));
     for (const MacAssignment &assignment : assignments.value_or(QList<MacAssignment>())) {
         if (assignment.child.id != profile.child)
             continue;
@@ -376,9 +346,9 @@ int computer(Peer &peer, const QStringList &arguments)
     const QString command = arguments.value(0);
     if (command == QLatin1String("device-code")) {
         say(QStringLiteral("installation"), DeviceZones::idText(installationID()));
-        say(QStringLiteral("code"), wait(peer.pairing.deviceCode(installationID())));
+        say(QStringLiteral("code"), awaitCloud(peer.pairing.deviceCode(installationID())));
     } else if (command == QLatin1String("accept")) {
-        wait(peer.pairing.acceptHouseholdInvitation(QUrl(arguments.value(1)), false, installationID()));
+        awaitCloud(peer.pairing.acceptHouseholdInvitation(QUrl(arguments.value(1)), false, installationID()));
     } else if (command == QLatin1String("sync")) {
         sync(peer);
     } else if (command == QLatin1String("earn")) {
