@@ -5,6 +5,39 @@
 
 namespace kivora {
 
+ActivityModule FamilyActivityEvent::module() const
+{
+    return loggedModule ? *loggedModule : ActivityModule::classify(action, detail);
+}
+
+bool FamilyActivityEvent::isDeviceAuditEvent() const
+{
+    switch (module().value()) {
+    case ActivityModule::childSession:
+    case ActivityModule::security:
+        return true;
+    case ActivityModule::lifecycle:
+        return action == u"应用启动" || action == u"应用正常退出";
+    case ActivityModule::management:
+        return action == u"创建孩子档案" || action == u"修改孩子昵称" || action == u"启用登录时启动"
+            || action == u"关闭登录时启动";
+    default:
+        return false;
+    }
+}
+
+bool FamilyActivityEvent::isSameEvent(const FamilyActivityEvent &other) const
+{
+    const auto sameWatch = [](const std::optional<VideoWatch> &a, const std::optional<VideoWatch> &b) {
+        if (!a || !b)
+            return !a && !b;
+        return a->title == b->title && a->source == b->source && a->seconds == b->seconds;
+    };
+    return id == other.id && family == other.family && device == other.device && profile == other.profile
+        && date == other.date && actor == other.actor && action == other.action && detail == other.detail
+        && module() == other.module() && sameWatch(video, other.video);
+}
+
 FamilyActivityEvent FamilyActivityEvent::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);

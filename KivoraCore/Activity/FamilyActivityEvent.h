@@ -31,6 +31,16 @@ struct FamilyActivityEvent {
     std::optional<ActivityModule> loggedModule;
     std::optional<VideoWatch> video;
 
+    /// The logged module, or for older entries the one their action and detail classify as.
+    ActivityModule module() const;
+    /// Whether the parents see this event: child sessions and security every time, the
+    /// program's start and normal quit, and the creation and renaming of child profiles and
+    /// the switching of launch at login. Nothing of learning, games, rewards or videos.
+    bool isDeviceAuditEvent() const;
+    /// Whether `other` is this same event as published: every field but the child and its
+    /// name, the module as derived, and a watch by title, source and seconds.
+    bool isSameEvent(const FamilyActivityEvent &other) const;
+
     static FamilyActivityEvent fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
 

@@ -2,6 +2,11 @@
 
 #include "KivoraCore/Activity/ActivityLog.h"
 #include "KivoraCore/Activity/ActivityModule.h"
+#include "KivoraCore/FamilyCloud/CloudRetryWindow.h"
+#include "KivoraCore/Foundation/CancellationToken.h"
+#include "KivoraCore/Household/MacActivityBinding.h"
+
+#include <QCoroTask>
 
 #include <QFuture>
 #include <QList>
@@ -16,6 +21,8 @@
 namespace kivora {
 
 struct ChildProfile;
+class ChildSession;
+class FamilyPairing;
 class UserDefaults;
 
 /// The program's one owner of the activity journal: opens "activity.jsonl" once, fills in the
@@ -27,6 +34,7 @@ class MacActivityLog : public QObject {
     Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
     Q_PROPERTY(QString syncProblem READ syncProblemText NOTIFY syncProblemChanged)
     Q_PROPERTY(int videoRevision READ videoRevision NOTIFY videoRevisionChanged)
+    Q_PROPERTY(bool syncing READ syncing NOTIFY syncingChanged)
 
 public:
     /// The family of the current cloud binding, as upper-case UUID text.
@@ -34,7 +42,14 @@ public:
     /// Set once the computer was first bound to a family; never removed.
     static inline const QString firstFamilyKey = QStringLiteral("activityLog.firstFamily");
 
+    /// Journal lines handed to the cloud per upload batch.
+    static constexpr qint64 uploadBatchLines = 100;
+
     static MacActivityLog &shared();
+
+    /// Where the upload into `binding`'s family keeps its cursor:
+    /// "activityLog.deviceCursor.<installation>.<family>" (upper-case ids).
+    static QString deviceCursorKey(const MacActivityBinding &binding);
 
     /// A service over `defaults` (the standard store for `shared()`).
     explicit MacActivityLog(UserDefaults &defaults, QObject *parent = nullptr);
@@ -82,13 +97,43 @@ public:
     /// rethrows the reader's errors.
     QFuture<QList<ActivityRecord>> videoRecords(const QUuid &child);
 
+    // --- Upload into the family's activity zone ------------------------------------------
+
+    /// Binds the log to `binding`'s family (a change of family first resets the binding)
+    /// and starts an upload pass through `pairing`, unless one runs, the retry window waits
+    /// or the session is the isolated test. The pass hands the journal's new lines to the
+    /// cloud in batches of `uploadBatchLines` and saves the cursor after each batch the
+    /// cloud took; a failure keeps the cursor, notes the retry window and sets
+    /// `syncProblem` "操作日志等待同步：…".
+    void startCloudSync(const MacActivityBinding &binding, FamilyPairing &pairing);
+    /// Forgets the binding: a running pass stops without saving anything, the retry
+    /// window opens and `syncProblem` clears. The first family and the cursors stay.
+    void resetCloudBinding();
+    /// An upload pass is running.
+    bool syncing() const { return m_syncTask.has_value(); }
+    const CloudRetryWindow &retryWindow() const { return m_retry; }
+    /// The session whose profiles the upload reads (the program's own unless set; not owned).
+    void setSession(ChildSession *session) { m_session = session; }
+
 signals:
+    void syncingChanged();
     void problemChanged();
     void syncProblemChanged();
     void videoRevisionChanged();
 
 private:
+    ChildSession &session() const;
+    QCoro::Task<> uploadPending(MacActivityBinding binding, QUuid firstFamily, FamilyPairing *pairing, int version,
+                                CancellationToken cancel);
+    void endPass(int version);
+
     UserDefaults &m_defaults;
+    ChildSession *m_session = nullptr;
+    /// Raised by every reset; a pass of an older binding changes nothing.
+    int m_bindingVersion = 0;
+    /// The running pass's cancellation, while one runs.
+    std::optional<CancellationToken> m_syncTask;
+    CloudRetryWindow m_retry;
     std::unique_ptr<ActivityLog> m_storage;
     std::optional<QString> m_problem;
     std::optional<QString> m_syncProblem;

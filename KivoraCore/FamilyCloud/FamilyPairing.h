@@ -1,11 +1,14 @@
 #pragma once
 
+#include "KivoraCore/Activity/FamilyActivityEvent.h"
+#include "KivoraCore/FamilyActivity/UnreadableActivityEvent.h"
 #include "KivoraCore/FamilyCloud/FamilyStatus.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
 #include "KivoraCore/FamilyCloud/ZoneRecordIndex.h"
 #include "KivoraCore/Household/ChildBackup.h"
 #include "KivoraCore/Household/ChildEdit.h"
 #include "KivoraCore/Household/Directory.h"
+#include "KivoraCore/Foundation/CancellationToken.h"
 #include "KivoraCore/Household/Household.h"
 #include "KivoraCore/Household/HouseholdAccessFollowers.h"
 #include "KivoraCore/Household/MacActivityBinding.h"
@@ -33,6 +36,7 @@
 
 namespace kivora {
 
+class ParentActivityArchive;
 class UserDefaults;
 
 /// The family side of the cloud: every household operation of this computer and of the
@@ -56,6 +60,19 @@ public:
         Directory directory;
     };
 
+    /// The identifier of the program's cloud container.
+    static inline const QString containerIdentifier = QStringLiteral("iCloud.com.veltrin.kivora");
+    /// The parents' subscription to the computers' published activity events.
+    static inline const QString auditEventSubscriptionID = QStringLiteral("kivora-parent-audit-events");
+
+    /// Which of the two child-record subscriptions to make sure of.
+    enum class ChildRecordSubscription {
+        /// "KVTrainingBackup" under "kivora-parent-activity-v1".
+        trainingBackup,
+        /// "KVAssignedChild" under "kivora-mac-policy-v1".
+        macPolicy,
+    };
+
     FamilyPairing(CloudContainer &container, UserDefaults &defaults, QObject *parent = nullptr);
 
     CloudContainer &container() const { return m_container; }
@@ -75,6 +92,47 @@ public:
     /// "iCloud 未确认保存。" when the answer lacks the record; other cloud errors pass through.
     QCoro::Task<CloudRecord> saveRecord(CloudRecord record, QList<CloudRecord> others = {},
                                         QList<CloudRecordID> deletions = {});
+
+    /// "KV1." followed by the account's record name: how a parent's phone addresses this
+    /// computer's cloud user. Throws what accountRecordName throws.
+    QCoro::Task<QString> receiveCode();
+
+    // --- Subscriptions ------------------------------------------------------------------
+
+    /// Makes sure the silent database subscription `subscriptionID` for records of
+    /// `recordType` exists in the shared (`shared`) or the private database. An existing one
+    /// is left as it is; a missing one (11) is saved; any other failure passes through.
+    QCoro::Task<void> ensureSubscription(QString recordType, QString subscriptionID, bool shared);
+    QCoro::Task<void> ensureChildRecordSubscription(ChildRecordSubscription which, bool shared);
+    /// "KVVideoLibraryReport" under "kivora-parent-video-reviews-v1".
+    QCoro::Task<void> ensureVideoReviewSubscription(bool shared);
+    /// "KVActivityEvent" under auditEventSubscriptionID.
+    QCoro::Task<void> ensureAuditEventSubscription(bool shared);
+
+    // --- Activity events ----------------------------------------------------------------
+
+    /// Publishes the device audit events of `events` (the rest are dropped) into the
+    /// binding's activity zone, one "KVActivityEvent" record "device-audit-<id>" each, and
+    /// returns once every one exists on the server; an event already there unchanged counts
+    /// as delivered, so a batch may be sent again. InactiveDeviceBinding
+    /// "日志的设备或家庭绑定已变化。" when an event names another family or computer or the
+    /// zone no longer holds the binding's family; PairingFailure "iCloud 尚未确认这批日志。"
+    /// when an answer lacks a record; other failures pass through.
+    QCoro::Task<void> uploadActivityEvents(QList<FamilyActivityEvent> events, MacActivityBinding binding);
+    /// Reads every computer of `household` into `archive`, page by page from where the last
+    /// download of that computer stopped. A computer whose activity zone is gone or holds
+    /// another family is skipped; the failure of one computer does not stop the others and
+    /// the first is thrown at the end; `cancel` stops before the next computer or page
+    /// (OperationCancelled). PairingFailure "日志档案与当前家庭不一致。" for an archive of
+    /// another family. Records that cannot be read are skipped and listed in the result.
+    QCoro::Task<QList<UnreadableActivityEvent>> downloadActivityEvents(Household household, ParentActivityArchive &archive,
+                                                                       CancellationToken cancel = {});
+    /// One computer of that download: its activity zone's changes since the stored position,
+    /// each page stored with its new position; an expired position is read again from the
+    /// start once per call.
+    QCoro::Task<QList<UnreadableActivityEvent>> downloadDeviceEvents(HouseholdDevice device, CloudZoneID zone,
+                                                                     ParentActivityArchive &archive,
+                                                                     CancellationToken cancel = {});
 
     // --- Zones and device binding -------------------------------------------------------
 

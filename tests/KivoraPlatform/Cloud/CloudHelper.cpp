@@ -11,6 +11,7 @@
 //   quit
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
+#include "tests/support/LineCommands.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -128,18 +129,6 @@ int main(int argc, char *argv[])
     QObject::connect(&container, &CloudContainer::pushReceived, [](const CloudPush &push) {
         answer(QStringLiteral("push %1 %2").arg(int(push.databaseScope)).arg(push.subscriptionID));
     });
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        // std::cin may hold several lines after one wake-up; take them all.
-        do {
-            std::string line;
-            if (!std::getline(std::cin, line)) {
-                QCoreApplication::quit();
-                return;
-            }
-            // fire and forget: each command answers on stdout
-            run(container, QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts));
-        } while (std::cin.rdbuf()->in_avail() > 0);
-    });
-    return application.exec();
+    // fire and forget: each command answers on stdout
+    return kivora::test::serveLineCommands([&container](const QStringList &words) { run(container, words); });
 }

@@ -32,6 +32,15 @@ CloudHelperProcess::CloudHelperProcess(const QString &folder, const QString &acc
     m_process.waitForStarted(10000);
 }
 
+CloudHelperProcess::CloudHelperProcess(const QString &program, const QStringList &arguments,
+                                       const QProcessEnvironment &environment)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setProcessEnvironment(environment);
+    m_process.start(program, arguments);
+    m_process.waitForStarted(10000);
+}
+
 CloudHelperProcess::~CloudHelperProcess()
 {
     if (m_process.state() != QProcess::NotRunning) {

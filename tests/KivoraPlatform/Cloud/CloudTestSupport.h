@@ -80,6 +80,9 @@ std::optional<CloudError> cloudFailure(QCoro::Task<T> &&task)
 class CloudHelperProcess {
 public:
     CloudHelperProcess(const QString &folder, const QString &account);
+    /// Another helper `program` of the same line protocol, started with `arguments` in
+    /// `environment`.
+    CloudHelperProcess(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment);
     ~CloudHelperProcess();
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }

@@ -1,0 +1,179 @@
+// A family member's device in its own process, for the tests: the parents' side runs the
+// core's parent operations, a computer's side its upload, each under the account given.
+// Part of the tests, not of the program.
+//
+// Usage: family_peer <cloud folder> <account>   (the environment gives the data folders)
+// Reads one command per line on stdin and answers with one line on stdout:
+//   household                            -> "household <family id>"      (parents)
+//   computer <installation> <account>    -> "computer <control url> <activity url>" (parents)
+//   download <archive folder>            -> "downloaded <skipped records>"  (parents)
+//   events <archive folder> <limit>      -> "events <time>:<id>,..." newest first (parents)
+//   accept <url>                         -> "accepted"                   (computer)
+//   record <count>                       -> "recorded"  sign-in lines in this computer's journal
+//   journal                              -> "journal <time>:<id>,..." the journal's events in order
+//   upload <family> <installation> <owner> -> "started", then "uploaded ok" | "uploaded <problem>"
+//   quit
+// Failures answer "error <text>".
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/FamilyActivity/ParentActivityArchive.h"
+#include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Household/Directory.h"
+#include "KivoraCore/Session/ChildSession.h"
+#include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "tests/support/LineCommands.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+
+using namespace kivora;
+
+namespace {
+
+using kivora::test::answerLine;
+
+/// "<seconds since 1970>:<id>" of an event.
+QString peerEventText(const FamilyActivityEvent &event)
+{
+    return QString::number(event.date.unixSeconds(), 'f', 3) + QLatin1Char(':') + event.id;
+}
+
+struct Peer {
+    CloudContainer container;
+    FamilyPairing pairing;
+    ChildSession session{false};
+    MacActivityLog log{UserDefaults::standard()};
+    std::optional<Household> household;
+
+    Peer(const QString &folder, const QString &account)
+        : container(folder, account), pairing(container, UserDefaults::standard())
+    {
+        log.setSession(&session);
+    }
+};
+
+QCoro::Task<QString> makeHousehold(Peer &peer)
+{
+    const CloudZoneID zone(QStringLiteral("KivoraParents"));
+    QCoro::Task<CloudZoneID> making = peer.container.privateDatabase().saveZone(zone);
+    co_await making;
+    const QUuid family = QUuid::createUuid();
+    CloudRecord record(QStringLiteral("KVHousehold"), CloudRecordID(QStringLiteral("household"), zone));
+    const Directory directory{family, QStringLiteral("我们家"), {}};
+    setRecordPayload(record, directory.toJson());
+    QCoro::Task<CloudRecord> saving = peer.pairing.saveRecord(record);
+    co_await saving;
+    QCoro::Task<std::optional<Household>> reading = peer.pairing.household();
+    peer.household = co_await reading;
+    co_return DeviceZones::idText(family);
+}
+
+QCoro::Task<QString> addComputer(Peer &peer, QUuid device, QString account)
+{
+    const QString mine = QString::fromLatin1(CloudZoneID::currentUserDefaultName);
+    QStringList urls;
+    const QList<CloudZoneID> zones{DeviceZones::control(device, mine), DeviceZones::activity(device, mine)};
+    for (const CloudZoneID &zone : zones) {
+        QCoro::Task<CloudZoneID> making = peer.container.privateDatabase().saveZone(zone);
+        co_await making;
+        CloudRecord marker(QStringLiteral("KVDeviceFamily"), CloudRecordID(QStringLiteral("household"), zone));
+        marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(peer.household->id));
+        QCoro::Task<CloudRecord> saving = peer.container.privateDatabase().saveRecord(marker);
+        co_await saving;
+        const bool control = zone.zoneName.startsWith(QStringLiteral("KVControl-"));
+        const FamilyPairing::Allowed allowed{
+            {account, control ? CloudShareParticipant::Permission::ReadOnly : CloudShareParticipant::Permission::ReadWrite}};
+        QCoro::Task<std::optional<QUrl>> sharing = peer.pairing.zoneShare(zone, allowed);
+        const std::optional<QUrl> url = co_await sharing;
+        urls << url->toString();
+    }
+    HouseholdDevice entry;
+    entry.id = device;
+    entry.name = QStringLiteral("书房电脑");
+    entry.account = account;
+    QCoro::Task<void> registering = peer.pairing.registerDevice(entry, *peer.household);
+    co_await registering;
+    QCoro::Task<std::optional<Household>> reading = peer.pairing.household();
+    peer.household = co_await reading;
+    co_return urls.join(QLatin1Char(' '));
+}
+
+QCoro::Task<> run(Peer &peer, QStringList words)
+{
+    const QString command = words.value(0);
+    try {
+        if (command == u"household") {
+            QCoro::Task<QString> making = makeHousehold(peer);
+            const QString family = co_await making;
+            answerLine(QStringLiteral("household ") + family);
+        } else if (command == u"computer") {
+            QCoro::Task<QString> adding = addComputer(peer, QUuid(words.value(1)), words.value(2));
+            const QString urls = co_await adding;
+            answerLine(QStringLiteral("computer ") + urls);
+        } else if (command == u"download") {
+            ParentActivityArchive archive(peer.household->id, words.value(1));
+            QCoro::Task<QList<UnreadableActivityEvent>> reading = peer.pairing.downloadActivityEvents(*peer.household, archive);
+            const QList<UnreadableActivityEvent> skipped = co_await reading;
+            answerLine(QStringLiteral("downloaded %1").arg(skipped.size()));
+        } else if (command == u"events") {
+            ParentActivityArchive archive(peer.household->id, words.value(1));
+            QStringList ids;
+            const auto page = archive.events(ParentActivityArchive::Subject::all(), ActivityFilter(), std::nullopt,
+                                             words.value(2).toLongLong());
+            for (const FamilyActivityEvent &event : page.events)
+                ids << peerEventText(event);
+            answerLine(QStringLiteral("events ") + ids.join(QLatin1Char(',')));
+        } else if (command == u"accept") {
+            QCoro::Task<CloudShareMetadata> lookup = peer.container.fetchShareMetadata(QUrl(words.value(1)));
+            const CloudShareMetadata metadata = co_await lookup;
+            QCoro::Task<CloudShare> acceptance = peer.container.acceptShare(metadata);
+            co_await acceptance;
+            answerLine(QStringLiteral("accepted"));
+        } else if (command == u"record") {
+            for (int i = 0; i < words.value(1).toInt(); ++i)
+                peer.log.record(QStringLiteral("小明"), QStringLiteral("孩子登录"), QString::number(i), nullptr,
+                                ActivityModule::childSession);
+            answerLine(QStringLiteral("recorded"));
+        } else if (command == u"journal") {
+            QStringList ids;
+            const QUuid anyFamily = QUuid::createUuid();
+            const auto batch = peer.log.openLog().eventsAfter(std::nullopt, anyFamily, QUuid(), anyFamily, {}, 1000000);
+            for (const FamilyActivityEvent &event : batch ? batch->events : QList<FamilyActivityEvent>())
+                ids << peerEventText(event);
+            answerLine(QStringLiteral("journal ") + ids.join(QLatin1Char(',')));
+        } else if (command == u"upload") {
+            const QUuid device(words.value(2));
+            const MacActivityBinding binding{QUuid(words.value(1)), device, DeviceZones::activity(device, words.value(3)), {}};
+            peer.log.startCloudSync(binding, peer.pairing);
+            answerLine(QStringLiteral("started"));
+            if (peer.log.syncing()) {
+                auto ended = qCoro(&peer.log, &MacActivityLog::syncingChanged);
+                co_await ended;
+            }
+            answerLine(QStringLiteral("uploaded ") + peer.log.syncProblem().value_or(QStringLiteral("ok")));
+        } else if (command == u"quit") {
+            QCoreApplication::quit();
+        } else {
+            answerLine(QStringLiteral("error unknown command"));
+        }
+    } catch (const std::exception &failure) {
+        answerLine(QStringLiteral("error ") + QString::fromUtf8(failure.what()));
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 3)
+        return 64;
+    Keychain::setSharedBackendForTesting(std::make_shared<MemoryKeychainBackend>());
+    Peer peer(arguments[1], arguments[2]);
+    return kivora::test::serveLineCommands([&peer](const QStringList &words) { run(peer, words); });
+}

@@ -1,0 +1,89 @@
+// The parents and a computer in two processes of their own on one cloud folder: the
+// computer's upload survives a kill -9 in the middle of a batch, and the parents' download
+// reads every journal line back once, in order.
+#include "KivoraPlatform/Cloud/CloudFaults.h"
+#include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
+#include "tests/support/AppendOnlyFlags.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace kivora;
+using namespace kivora::test;
+
+class FamilyPeerTest : public QObject {
+    Q_OBJECT
+
+    static QProcessEnvironment environmentIn(const QString &home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home);
+        environment.insert("XDG_DATA_HOME", home + "/data");
+        environment.insert("XDG_CONFIG_HOME", home + "/config");
+        environment.insert("XDG_CACHE_HOME", home + "/cache");
+        return environment;
+    }
+
+    static std::unique_ptr<CloudHelperProcess> startPeer(const QString &cloud, const QString &account, const QString &home)
+    {
+        return std::make_unique<CloudHelperProcess>(QStringLiteral(KIVORA_FAMILY_PEER), QStringList{cloud, account},
+                                                    environmentIn(home));
+    }
+
+private slots:
+    void uploadSurvivesAKillAndTheArchiveReadsEveryLineOnceInOrder()
+    {
+        QTemporaryDir cloud;
+        QTemporaryDir parentHome;
+        QTemporaryDir computerHome;
+        // The computer's journal may get the append-only attribute (as root): cleared before
+        // the folder goes, whatever the outcome.
+        const std::shared_ptr<void> clearJournalFlags(nullptr, [&computerHome](void *) { clearAppendOnlyFlags(computerHome.path()); });
+        const QString parentAccount = newCloudAccount();
+        const QString computerAccount = newCloudAccount();
+        auto parents = startPeer(cloud.path(), parentAccount, parentHome.path());
+        auto computer = startPeer(cloud.path(), computerAccount, computerHome.path());
+
+        const QString family = parents->ask("household").section(' ', 1);
+        QVERIFY(!family.isEmpty());
+        const QString device = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QStringList invitation = parents->ask("computer " + device + " " + computerAccount).split(' ');
+        QCOMPARE(invitation.size(), 3);
+        QCOMPARE(computer->ask("accept " + invitation.at(1)), QStringLiteral("accepted"));
+        QCOMPARE(computer->ask("accept " + invitation.at(2)), QStringLiteral("accepted"));
+        QCOMPARE(computer->ask("record 150"), QStringLiteral("recorded"));
+        const QStringList journal = computer->ask("journal").section(' ', 1).split(',');
+        QCOMPARE(journal.size(), 150);
+
+        // The first batch's save waits in the computer's process; it is killed meanwhile.
+        CloudFaults(cloud.path()).delayNext(CloudOperation::ModifyRecords, 3000, 1, computerAccount);
+        const QString upload = "upload " + family + " " + device + " " + parentAccount;
+        QCOMPARE(computer->ask(upload), QStringLiteral("started"));
+        computer->killHard();
+        CloudFaults(cloud.path()).clear();
+
+        computer = startPeer(cloud.path(), computerAccount, computerHome.path());
+        QCOMPARE(computer->ask(upload), QStringLiteral("started"));
+        QVERIFY(computer->waitForLine("uploaded ok", 30000));
+
+        QTemporaryDir archive;
+        QCOMPARE(parents->ask("download " + archive.path()), QStringLiteral("downloaded 0"));
+        // The archive's order: newest first, equal times by event id.
+        QStringList expected = journal;
+        std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+            const double timeA = a.section(':', 0, 0).toDouble();
+            const double timeB = b.section(':', 0, 0).toDouble();
+            return timeA != timeB ? timeA > timeB : a.section(':', 1) < b.section(':', 1);
+        });
+        QCOMPARE(parents->ask("events " + archive.path() + " 1000").section(' ', 1).split(','), expected);
+        // Downloading again adds nothing.
+        QCOMPARE(parents->ask("download " + archive.path()), QStringLiteral("downloaded 0"));
+        QCOMPARE(parents->ask("events " + archive.path() + " 1000").section(' ', 1).split(',').size(), 150);
+    }
+};
+
+KIVORA_REGISTER_TEST(FamilyPeerTest)
+#include "FamilyPeerTest.moc"
