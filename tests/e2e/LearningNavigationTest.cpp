@@ -49,7 +49,7 @@ QString lastPageSeen()
 const QString todaySeen = QStringLiteral("学习大厅");
 const QString navigationParentPIN = QStringLiteral("2468");
 const QString typingSeen = QStringLiteral("正在查看键盘指法");
-const QString vocabularySeen = QStringLiteral("正在背单词");
+const QString assistantSeen = QStringLiteral("正在使用 AI 对话");
 const QString rewardsSeen = QStringLiteral("正在查看奖励");
 
 } // namespace
@@ -103,8 +103,8 @@ private:
         window.waitFor(QStringLiteral("课程阶梯"));
         // A module that comes later shows that it is closed, never an empty page, and
         // promises no way to open it.
-        window.clickButton(QStringLiteral("背单词"));
-        QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), vocabularySeen, 10000);
+        window.clickButton(QStringLiteral("AI 对话"));
+        QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), assistantSeen, 10000);
         window.waitFor(QStringLiteral("暂未开放"));
 
         window.clickButton(QStringLiteral("后退"));
@@ -114,7 +114,7 @@ private:
         window.clickButton(QStringLiteral("前进"));
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), typingSeen, 10000);
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::BracketRight);
-        QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), vocabularySeen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), assistantSeen, 10000);
         const qsizetype seen = pagesSeen().size();
         // Nothing lies ahead any more.
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::BracketRight);
