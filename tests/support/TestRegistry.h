@@ -8,17 +8,25 @@
 
 namespace kivora::test {
 
-/// The test classes linked into one executable; the shared main runs each in turn.
+/// A QtTest class linked into a test executable, with the file that registered it: the
+/// shared main runs the classes of the test areas asked for (an area is a list of files).
 using TestFactory = std::function<std::unique_ptr<QObject>()>;
-std::vector<TestFactory> &registeredTests();
+struct RegisteredTest {
+    const char *file;
+    TestFactory create;
+};
+std::vector<RegisteredTest> &registeredTests();
 
 template <typename TestClass>
 struct Registrar {
-    Registrar() { registeredTests().push_back([] { return std::make_unique<TestClass>(); }); }
+    explicit Registrar(const char *file)
+    {
+        registeredTests().push_back({file, [] { return std::make_unique<TestClass>(); }});
+    }
 };
 
 } // namespace kivora::test
 
-/// Adds a QtTest class to the executable it is linked into.
+/// Adds a QtTest class to the executable it is linked into, in the area of this file.
 #define KIVORA_REGISTER_TEST(TestClass) \
-    static const kivora::test::Registrar<TestClass> kivoraTestRegistrar##TestClass;
+    static const kivora::test::Registrar<TestClass> kivoraTestRegistrar##TestClass{__FILE__};

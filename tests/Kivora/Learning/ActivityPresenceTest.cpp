@@ -1,6 +1,7 @@
 #include "Kivora/Learning/ActivityPresence.h"
 #include "KivoraCore/Activity/ActivityLine.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Paths/AppPaths.h"

@@ -5,6 +5,7 @@
 #include "KivoraCore/Household/LearningSettings.h"
 #include "KivoraCore/Wallet/GiftItem.h"
 #include "KivoraCore/Wallet/RewardReport.h"
+#include "tests/support/StandardMetaTypes.h"
 
 #include <QMetaType>
 
@@ -12,4 +13,3 @@
 
 Q_DECLARE_METATYPE(std::optional<kivora::LearningSettings>)
 Q_DECLARE_METATYPE(std::optional<kivora::RewardReport>)
-Q_DECLARE_METATYPE(std::optional<QString>)

@@ -15,11 +15,11 @@ using namespace kivora;
 namespace {
 
 /// What ends a request in the test: something that happens to the desktop or the window.
-using Happening = std::function<void(SystemEvents &, QWindow &window, QWindow &other)>;
+using PINRequestEnding = std::function<void(SystemEvents &, QWindow &window, QWindow &other)>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Happening)
+Q_DECLARE_METATYPE(PINRequestEnding)
 
 class PINRequestEndingsTest : public QObject {
     Q_OBJECT
@@ -28,20 +28,20 @@ private slots:
     void aPendingRequestEndsWhenThePersonWalksAway_data()
     {
         QTest::addColumn<bool>("phone");
-        QTest::addColumn<Happening>("happening");
+        QTest::addColumn<PINRequestEnding>("happening");
         QTest::addColumn<bool>("ends");
-        const Happening closeWindow = [](SystemEvents &, QWindow &window, QWindow &) { window.close(); };
-        const Happening closeOther = [](SystemEvents &, QWindow &, QWindow &other) { other.close(); };
-        const Happening screensSleep = [](SystemEvents &events, QWindow &, QWindow &) { emit events.screenSleep(true); };
-        const Happening screensWake = [](SystemEvents &events, QWindow &, QWindow &) { emit events.screenSleep(false); };
-        const Happening machineSleeps = [](SystemEvents &events, QWindow &, QWindow &) { emit events.willSleep(); };
-        const Happening switchedAway = [](SystemEvents &events, QWindow &, QWindow &) {
+        const PINRequestEnding closeWindow = [](SystemEvents &, QWindow &window, QWindow &) { window.close(); };
+        const PINRequestEnding closeOther = [](SystemEvents &, QWindow &, QWindow &other) { other.close(); };
+        const PINRequestEnding screensSleep = [](SystemEvents &events, QWindow &, QWindow &) { emit events.screenSleep(true); };
+        const PINRequestEnding screensWake = [](SystemEvents &events, QWindow &, QWindow &) { emit events.screenSleep(false); };
+        const PINRequestEnding machineSleeps = [](SystemEvents &events, QWindow &, QWindow &) { emit events.willSleep(); };
+        const PINRequestEnding switchedAway = [](SystemEvents &events, QWindow &, QWindow &) {
             emit events.sessionBecameInactive();
         };
-        const Happening appInactive = [](SystemEvents &, QWindow &, QWindow &) {
+        const PINRequestEnding appInactive = [](SystemEvents &, QWindow &, QWindow &) {
             emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         };
-        const Happening otherWindowActive = [](SystemEvents &, QWindow &window, QWindow &other) {
+        const PINRequestEnding otherWindowActive = [](SystemEvents &, QWindow &window, QWindow &other) {
             window.requestActivate();
             QTRY_VERIFY(window.isActive());
             other.requestActivate();
@@ -62,7 +62,7 @@ private slots:
     void aPendingRequestEndsWhenThePersonWalksAway()
     {
         QFETCH(bool, phone);
-        QFETCH(Happening, happening);
+        QFETCH(PINRequestEnding, happening);
         QFETCH(bool, ends);
         PINChallenge challenge;
         PINChallengeHost host(challenge);

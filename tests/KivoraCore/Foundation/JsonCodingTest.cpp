@@ -54,9 +54,9 @@ class JsonCodingTest : public QObject {
 private slots:
     void recordRoundTripsThroughText()
     {
-        const Household household{{sampleProfile(), Profile{}}};
+        const HouseholdRecord household{{sampleProfile(), Profile{}}};
         const QByteArray text = Json::serialize(household.toJson());
-        QCOMPARE(Household::fromJson(Json::parse(text)), household);
+        QCOMPARE(HouseholdRecord::fromJson(Json::parse(text)), household);
     }
 
     void membersUseTheAgreedForms()
@@ -239,7 +239,7 @@ private slots:
             profile.insert(member, Json::parse(value));
 
         try {
-            Household::fromJson(householdWithProfile(profile));
+            HouseholdRecord::fromJson(householdWithProfile(profile));
             QFAIL("decoding succeeded");
         } catch (const DecodingError &error) {
             QCOMPARE(error.codingPath(), path);

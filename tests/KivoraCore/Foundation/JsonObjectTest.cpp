@@ -1,11 +1,11 @@
 #include "KivoraCore/Foundation/Json.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
 
 using namespace kivora;
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class JsonObjectTest : public QObject {
     Q_OBJECT

@@ -155,10 +155,10 @@ struct Profile {
     bool operator==(const Profile &) const = default;
 };
 
-struct Household {
+struct HouseholdRecord {
     std::vector<Profile> profiles;
 
-    static Household fromJson(const QJsonValue &value)
+    static HouseholdRecord fromJson(const QJsonValue &value)
     {
         const Json::ObjectReader json(value);
         return {json.required<std::vector<Profile>>("profiles")};
@@ -166,7 +166,7 @@ struct Household {
 
     QJsonValue toJson() const { return Json::ObjectWriter().set("profiles", profiles).object(); }
 
-    bool operator==(const Household &) const = default;
+    bool operator==(const HouseholdRecord &) const = default;
 };
 
 /// A small record for exact serialized text.

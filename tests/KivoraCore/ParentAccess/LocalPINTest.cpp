@@ -22,10 +22,10 @@ using Operation = MemoryKeychainBackend::Operation;
 
 namespace {
 
-const QString service = QStringLiteral("com.veltrin.kivora.admin-pin");
+const QString adminPINService = QStringLiteral("com.veltrin.kivora.admin-pin");
 const QString account = QStringLiteral("local");
-const QString wrongPIN = QStringLiteral("管理员 PIN 不正确。");
-constexpr int locked = KeychainStatus::interactionNotAllowed;
+const QString wrongAdminPIN = QStringLiteral("管理员 PIN 不正确。");
+constexpr int keychainLocked = KeychainStatus::interactionNotAllowed;
 
 QString accessFailure(int status)
 {
@@ -93,19 +93,19 @@ private slots:
                                              "localRecovery", "recoveryAnswer", "recoveryQuestion", "verifier"}));
         QCOMPARE(stored.value("lastResetCommand").toString(), QString("5E0C8B7A-1D2F-4A3B-9C8D-7E6F5A4B3C2D"));
         QCOMPARE(LocalPIN::load(), record);
-        QCOMPARE(m_keychain->accounts(service).accounts, QStringList{account});
+        QCOMPARE(m_keychain->accounts(adminPINService).accounts, QStringList{account});
     }
 
     void keychainFailuresAreReportedWithTheirStatus_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("status");
-        QTest::newRow("load, locked") << "load" << locked;
+        QTest::newRow("load, locked") << "load" << keychainLocked;
         QTest::newRow("load, unavailable") << "load" << int(KeychainStatus::notAvailable);
-        QTest::newRow("update, locked") << "update" << locked;
+        QTest::newRow("update, locked") << "update" << keychainLocked;
         QTest::newRow("add, unavailable") << "add" << int(KeychainStatus::notAvailable);
         QTest::newRow("add, duplicate") << "add" << int(KeychainStatus::duplicateItem);
-        QTest::newRow("delete, locked") << "delete" << locked;
+        QTest::newRow("delete, locked") << "delete" << keychainLocked;
     }
 
     void keychainFailuresAreReportedWithTheirStatus()
@@ -115,7 +115,7 @@ private slots:
         const bool itemExists = operation != "add";
         if (itemExists)
             fullRecord().save();
-        const QByteArray before = m_keychain->load(service, account).data;
+        const QByteArray before = m_keychain->load(adminPINService, account).data;
         const std::map<QString, Operation> operations{
             {"load", Operation::load}, {"update", Operation::update}, {"add", Operation::add}, {"delete", Operation::remove}};
         m_keychain->failNext(operations.at(operation), status);
@@ -129,7 +129,7 @@ private slots:
                 sampleRecord().save();
         });
         QCOMPARE(failure, accessFailure(status));
-        QCOMPARE(m_keychain->load(service, account).data, before);
+        QCOMPARE(m_keychain->load(adminPINService, account).data, before);
     }
 
     void loadRefusesDamagedRecords_data()
@@ -150,12 +150,12 @@ private slots:
     {
         QFETCH(QByteArray, stored);
         QFETCH(QString, failure);
-        QCOMPARE(m_keychain->add(service, account, stored), 0);
+        QCOMPARE(m_keychain->add(adminPINService, account, stored), 0);
         if (failure.isEmpty())
             QVERIFY_THROWS_EXCEPTION(DecodingError, LocalPIN::load());
         else
             QCOMPARE(pairingFailureOf([] { LocalPIN::load(); }), failure);
-        QCOMPARE(m_keychain->load(service, account).data, stored);
+        QCOMPARE(m_keychain->load(adminPINService, account).data, stored);
     }
 
     // Two free failures, then 300 s, then 600 s; a locked-out try is not counted, not
@@ -166,9 +166,9 @@ private slots:
         record.applyLocalReset(PINVerifier::make("1357"));
         const Date start = Date::now();
 
-        QCOMPARE(pairingFailureOf([&] { record.check("2468"); }), wrongPIN);
+        QCOMPARE(pairingFailureOf([&] { record.check("2468"); }), wrongAdminPIN);
         QCOMPARE(LocalPIN::load().attempts, (PINAttempts{1, PINAttempts::distantPast}));
-        QCOMPARE(pairingFailureOf([&] { record.check("2468"); }), wrongPIN);
+        QCOMPARE(pairingFailureOf([&] { record.check("2468"); }), wrongAdminPIN);
         QVERIFY(pairingFailureOf([&] { record.check("2468"); }).startsWith("尝试次数过多，请在 "));
         QCOMPARE(LocalPIN::load().attempts, (PINAttempts{3, start.addingSeconds(300)}));
 
@@ -191,8 +191,8 @@ private slots:
     {
         LocalPIN record;
         record.applyLocalReset(PINVerifier::make("1357"));
-        QCOMPARE(pairingFailureOf([&] { record.check("1358"); }), wrongPIN);
-        QCOMPARE(pairingFailureOf([&] { record.check("13a7"); }), wrongPIN); // wrong form counts too
+        QCOMPARE(pairingFailureOf([&] { record.check("1358"); }), wrongAdminPIN);
+        QCOMPARE(pairingFailureOf([&] { record.check("13a7"); }), wrongAdminPIN); // wrong form counts too
         QCOMPARE(LocalPIN::load().attempts.failures, 2);
         record.check("1357");
         QCOMPARE(LocalPIN::load().attempts, PINAttempts());
@@ -202,7 +202,7 @@ private slots:
     {
         LocalPIN record;
         QCOMPARE(pairingFailureOf([&] { record.check("1234"); }), QString("请先设置管理员 PIN。"));
-        QCOMPARE(m_keychain->load(service, account).status, KeychainStatus::itemNotFound);
+        QCOMPARE(m_keychain->load(adminPINService, account).status, KeychainStatus::itemNotFound);
     }
 
     void damagedVerifierFailsWithoutCounting()
@@ -211,7 +211,7 @@ private slots:
         record.verifier = PINVerifier{QByteArray(16, 's'), QByteArray(20, 'd')};
         QCOMPARE(pairingFailureOf([&] { record.check("1234"); }), QString("PIN 校验数据损坏。"));
         QCOMPARE(record.attempts, PINAttempts());
-        QCOMPARE(m_keychain->load(service, account).status, KeychainStatus::itemNotFound);
+        QCOMPARE(m_keychain->load(adminPINService, account).status, KeychainStatus::itemNotFound);
     }
 
     // The failure count must reach the keychain before the mismatch is reported.
@@ -219,8 +219,8 @@ private slots:
     {
         LocalPIN record;
         record.applyLocalReset(PINVerifier::make("1357"));
-        m_keychain->failNext(Operation::update, locked);
-        QCOMPARE(pairingFailureOf([&] { record.check("2468"); }), accessFailure(locked));
+        m_keychain->failNext(Operation::update, keychainLocked);
+        QCOMPARE(pairingFailureOf([&] { record.check("2468"); }), accessFailure(keychainLocked));
         QCOMPARE(record.attempts.failures, 0);
         QCOMPARE(LocalPIN::load().attempts.failures, 0);
     }
@@ -233,7 +233,7 @@ private slots:
         record.applyLocalReset(PINVerifier::make("2222"));
         const LocalPIN stored = LocalPIN::load();
         QVERIFY(stored.localRecovery && stored.verifier && stored.verifier != stored.localRecovery);
-        QCOMPARE(pairingFailureOf([&] { record.check("1111"); }), wrongPIN);
+        QCOMPARE(pairingFailureOf([&] { record.check("1111"); }), wrongAdminPIN);
         record.check("2222");
         QCOMPARE(LocalPIN::load().attempts, PINAttempts());
     }
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(record.recoveryAnswer == before.recoveryAnswer, recoveryKept);
         QCOMPARE(record.recoveryQuestion == before.recoveryQuestion, recoveryKept);
         QCOMPARE(record.lastResetCommand, before.lastResetCommand);
-        QCOMPARE(m_keychain->load(service, account).status, KeychainStatus::itemNotFound); // caller saves
+        QCOMPARE(m_keychain->load(adminPINService, account).status, KeychainStatus::itemNotFound); // caller saves
     }
 
     void recoveryQuestionLimits_data()
@@ -344,9 +344,9 @@ private slots:
     {
         LocalPIN record = sampleRecord();
         record.setRecovery("最喜欢的颜色？", "  Blue Sky\n");
-        const QByteArray stored = m_keychain->load(service, account).data;
+        const QByteArray stored = m_keychain->load(adminPINService, account).data;
         record.checkRecoveryAnswer(QString::fromUtf8("ＢＬＵＥ　ＳＫＹ "));
-        QCOMPARE(m_keychain->load(service, account).data, stored);
+        QCOMPARE(m_keychain->load(adminPINService, account).data, stored);
     }
 
     void wrongOrMissingAnswerCountsAFailure()
@@ -391,9 +391,9 @@ private slots:
         stored.check("4321");
 
         // Delivered again: nothing happens, not even with another verifier.
-        const QByteArray before = m_keychain->load(service, account).data;
+        const QByteArray before = m_keychain->load(adminPINService, account).data;
         record.applyRemoteReset(sampleVerifier('z'), command);
-        QCOMPARE(m_keychain->load(service, account).data, before);
+        QCOMPARE(m_keychain->load(adminPINService, account).data, before);
     }
 
     // The wallet applies a parent's reset on its database thread while a PIN check on a copy
@@ -404,7 +404,7 @@ private slots:
         LocalPIN screenCopy = LocalPIN::load();
         const QUuid command = uuid("0B5C1F0E-8C1A-4E51-9E55-6B2F3C4D5E6F");
         LocalPIN::applyRemoteResetToStored(sampleVerifier('r'), command);
-        QCOMPARE(pairingFailureOf([&] { screenCopy.check("0000"); }), wrongPIN);
+        QCOMPARE(pairingFailureOf([&] { screenCopy.check("0000"); }), wrongAdminPIN);
         const LocalPIN stored = LocalPIN::load();
         QCOMPARE(stored.verifier, std::optional(sampleVerifier('r')));
         QCOMPARE(stored.lastResetCommand, std::optional(command));
@@ -427,7 +427,7 @@ private slots:
         LocalPIN screenCopy = LocalPIN::load();
         const QUuid command = uuid("0B5C1F0E-8C1A-4E51-9E55-6B2F3C4D5E6F");
         LocalPIN::applyRemoteResetToStored(sampleVerifier('r'), command);
-        const QByteArray reset = m_keychain->load(service, account).data;
+        const QByteArray reset = m_keychain->load(adminPINService, account).data;
         const QString failure = pairingFailureOf([&] {
             if (change == 0)
                 screenCopy.applyLocalReset(sampleVerifier('l'));
@@ -436,7 +436,7 @@ private slots:
         });
         QCOMPARE(failure, LocalPIN::changedMeanwhileText);
         QCOMPARE(failure, QStringLiteral("家庭 PIN 已更新，请使用最新 PIN 重试。"));
-        QCOMPARE(m_keychain->load(service, account).data, reset);
+        QCOMPARE(m_keychain->load(adminPINService, account).data, reset);
         QCOMPARE(LocalPIN::load().verifier, std::optional(sampleVerifier('r')));
     }
 
@@ -457,8 +457,8 @@ private slots:
         const QUuid command = uuid("0B5C1F0E-8C1A-4E51-9E55-6B2F3C4D5E6F");
         LocalPIN record = sampleRecord();
         record.save();
-        m_keychain->failNext(Operation::update, locked);
-        QCOMPARE(pairingFailureOf([&] { record.applyRemoteReset(sampleVerifier('r'), command); }), accessFailure(locked));
+        m_keychain->failNext(Operation::update, keychainLocked);
+        QCOMPARE(pairingFailureOf([&] { record.applyRemoteReset(sampleVerifier('r'), command); }), accessFailure(keychainLocked));
         QCOMPARE(record, sampleRecord());
         QCOMPARE(LocalPIN::load(), sampleRecord());
         record.applyRemoteReset(sampleVerifier('r'), command);
@@ -486,12 +486,12 @@ private slots:
         LocalPIN malformed = fullRecord();
         malformed.verifier = PINVerifier{QByteArray(15, 's'), QByteArray(32, 'd')};
         QCOMPARE(pairingFailureOf([&] { LocalPIN::storeMigrated(malformed); }), invalid);
-        QCOMPARE(m_keychain->load(service, account).status, KeychainStatus::itemNotFound);
+        QCOMPARE(m_keychain->load(adminPINService, account).status, KeychainStatus::itemNotFound);
 
         LocalPIN::storeMigrated(fullRecord());
         QCOMPARE(storedJson(), fullRecord().toJson().toObject()); // attempts, scope and binding as they came
         LocalPIN::storeMigrated(std::nullopt);
-        QCOMPARE(m_keychain->load(service, account).status, KeychainStatus::itemNotFound);
+        QCOMPARE(m_keychain->load(adminPINService, account).status, KeychainStatus::itemNotFound);
         LocalPIN::storeMigrated(std::nullopt); // nothing to delete is no error
     }
 
@@ -504,7 +504,7 @@ private slots:
         QCoro::Task<Awaited<LocalPIN>> task = awaitFuture(record.checkAsync("2468"));
         QVERIFY(!task.isReady());
         Awaited<LocalPIN> report = QCoro::waitFor(task);
-        QCOMPARE(report.failure, wrongPIN);
+        QCOMPARE(report.failure, wrongAdminPIN);
         QVERIFY(m_keychain->lastWriteThread != nullptr && m_keychain->lastWriteThread != qApp->thread());
         QCOMPARE(report.resumeThread, qApp->thread());
         QCOMPARE(LocalPIN::load().attempts.failures, 1);
@@ -538,7 +538,7 @@ private:
         return record;
     }
 
-    QJsonObject storedJson() const { return Json::parse(m_keychain->load(service, account).data).toObject(); }
+    QJsonObject storedJson() const { return Json::parse(m_keychain->load(adminPINService, account).data).toObject(); }
 
     std::shared_ptr<RecordingKeychain> m_keychain;
     std::unique_ptr<ManualClock> m_clock;

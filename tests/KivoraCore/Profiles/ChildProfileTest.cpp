@@ -1,4 +1,5 @@
 #include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/KivoraCore/Profiles/ProfileTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
@@ -47,8 +48,6 @@ QJsonObject minimalJson()
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(kivora::ChildAvatar::Preset)
 
 class ChildProfileTest : public QObject {

@@ -33,7 +33,7 @@ QList<ReadingWork> libraryWorks()
                  {chineseSegment(QStringLiteral("水"), {QStringLiteral("shuǐ")})}, gradeTerm(3, 2))};
 }
 
-QStringList ids(const QList<ReadingWork> &works)
+QStringList libraryWorkIds(const QList<ReadingWork> &works)
 {
     QStringList result;
     for (const ReadingWork &work : works)
@@ -143,14 +143,14 @@ private slots:
     {
         LibraryFixture data;
         ReadingLibrary &library = *data.library;
-        QCOMPARE(ids(library.works()),
+        QCOMPARE(libraryWorkIds(library.works()),
                  (QStringList{"en-1a", "en-1b", "en-1c", "en-3", "zh-3", "free", "zh-idiom"}));
-        QCOMPARE(ids(library.browseWorks()), (QStringList{"en-1a", "en-1b", "en-1c", "en-3", "free"}));
+        QCOMPARE(libraryWorkIds(library.browseWorks()), (QStringList{"en-1a", "en-1b", "en-1c", "en-3", "free"}));
         library.setGrade(3);
-        QCOMPARE(ids(library.browseWorks()), QStringList{"en-3"});
+        QCOMPARE(libraryWorkIds(library.browseWorks()), QStringList{"en-3"});
         library.setGrade(1);
         library.setTerm(2);
-        QCOMPARE(ids(library.browseWorks()), QStringList{"en-1c"});
+        QCOMPARE(libraryWorkIds(library.browseWorks()), QStringList{"en-1c"});
         library.setCategory(ReadingKind::story);
         library.setLanguageFilter(ReadingLibrary::LanguageFilter::chinese);
         QCOMPARE(library.category(), std::nullopt);
@@ -235,10 +235,10 @@ private slots:
         ReadingLibrary &library = *data.library;
         library.start(data.byID("en-1a"));
         // Further one-section proverbs of the grade, the poem of two sections not.
-        QCOMPARE(ids(library.upcoming()), (QStringList{"en-1b", "free"}));
+        QCOMPARE(libraryWorkIds(library.upcoming()), (QStringList{"en-1b", "free"}));
         library.startNextInGroup(false);
         QCOMPARE(library.current()->workID, QStringLiteral("en-1b"));
-        QCOMPARE(ids(library.upcoming()), QStringList{"free"});
+        QCOMPARE(libraryWorkIds(library.upcoming()), QStringList{"free"});
         library.startNextInGroup(false);
         library.startNextInGroup(false);
         QCOMPARE(library.current()->workID, QStringLiteral("free"));

@@ -1,4 +1,5 @@
 #include "KivoraCore/Household/LearningSettings.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraPlatform/Clock/Clock.h"
@@ -89,7 +90,6 @@ using Streaks = QMap<int, int>;
 
 Q_DECLARE_METATYPE(RoundResult)
 Q_DECLARE_METATYPE(Step)
-Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(std::optional<kivora::LearningRewards>)
 
 class TypingRoundsTest : public QObject {

@@ -1,5 +1,6 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Wallet/CanonicalWalletEvent.h"
+#include "tests/KivoraCore/Wallet/WalletSamples.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
@@ -54,7 +55,6 @@ QByteArray sampleText(const QByteArray &from = {}, const QByteArray &to = {})
 
 } // namespace
 
-Q_DECLARE_METATYPE(kivora::WalletEvent)
 
 class CanonicalWalletEventTest : public QObject {
     Q_OBJECT

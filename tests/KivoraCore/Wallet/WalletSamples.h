@@ -10,6 +10,8 @@
 #include "KivoraCore/Wallet/RewardOverview.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/RewardRules.h"
+#include "KivoraCore/Wallet/WalletEvent.h"
+#include "tests/support/StandardMetaTypes.h"
 
 #include <QJsonObject>
 #include <QUuid>
@@ -148,6 +150,5 @@ Q_DECLARE_METATYPE(kivora::WalletEvent::Kind)
 Q_DECLARE_METATYPE(kivora::GiftOrder::Status)
 Q_DECLARE_METATYPE(kivora::RewardCommand::Action)
 Q_DECLARE_METATYPE(kivora::VideoEntry)
+Q_DECLARE_METATYPE(kivora::WalletEvent)
 Q_DECLARE_METATYPE(std::optional<QList<kivora::VideoEntry>>)
-Q_DECLARE_METATYPE(std::optional<qint64>)
-Q_DECLARE_METATYPE(std::optional<QString>)

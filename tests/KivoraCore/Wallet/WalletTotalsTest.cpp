@@ -48,7 +48,6 @@ const Date saturdayEarly = shanghai("2024-03-09T02:00:00");
 
 } // namespace
 
-Q_DECLARE_METATYPE(kivora::WalletEvent)
 Q_DECLARE_METATYPE(kivora::WalletTotals)
 
 class WalletTotalsTest : public QObject {

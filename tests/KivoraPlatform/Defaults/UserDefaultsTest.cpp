@@ -1,4 +1,5 @@
 #include "KivoraPlatform/Clock/Clock.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "KivoraPlatform/Defaults/DefaultsValue.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
@@ -63,8 +64,6 @@ const QVariant nestedDictionary = QVariantMap{{"count", qint64(3)},
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<bool>)
-Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(std::function<void(kivora::UserDefaults &)>)
 
 class UserDefaultsTest : public QObject {
