@@ -31,6 +31,8 @@ namespace {
 
 const QString vocabularyChild = QStringLiteral("小雨");
 const QString vocabularyParentPIN = QStringLiteral("1357");
+// Grade 4's rounds ask for spelled words and missing letters beside the choices.
+constexpr int vocabularyGrade = 4;
 const QList<QString> vocabularyThemes{QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"), QStringLiteral("星光夜读")};
 
 /// The questions of the child's latest round, read from the training database the program
@@ -55,7 +57,7 @@ QList<VocabularyQuestion> latestQuestions(const QUuid &child)
 
 } // namespace
 
-/// A signed-in child of grade 2 does the day's round of vocabulary in the real program:
+/// A signed-in child of grade 4 does the day's round of vocabulary in the real program:
 /// studies every card with clicks, answers the first question wrongly and the others
 /// rightly, by clicking a meaning or typing the word with real keys and Return; the
 /// batch's ticket lands in the signed ledger and the words reach their first stage. Then
@@ -77,7 +79,7 @@ private slots:
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
         desktop.enter();
         m_child = LearningDesktop::setUpComputer(vocabularyParentPIN, vocabularyChild);
-        ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).setGrade(2, m_child);
+        ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).setGrade(vocabularyGrade, m_child);
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         QVERIFY(reader.isConnected());
         m_reader = &reader;
@@ -125,7 +127,7 @@ private slots:
             QVERIFY(history.attempts.at(index).correct);
             QCOMPARE(history.attempts.at(index).stage, 1);
         }
-        QCOMPARE(store->vocabularyOverview(2, Date::now()).learned, m_questions - 1);
+        QCOMPARE(store->vocabularyOverview(vocabularyGrade, Date::now()).learned, m_questions - 1);
     }
 
 private:
@@ -192,10 +194,7 @@ private:
         window.clickButton(QStringLiteral("字典"));
         window.waitFor(QStringLiteral("输入中文或英文词语"));
         QTest::qWait(300);
-        // Plain letters go through their own keys (the remapping of typeText is for the
-        // Chinese term below).
-        for (const QChar letter : QStringLiteral("apple"))
-            m_input.tap(*XKeyInjector::keycodeOf(letter));
+        QVERIFY(m_input.typeText(QStringLiteral("apple")));
         m_input.tap(XKeyInjector::Return);
         // Not Chinese: the card's title is the word's meaning.
         window.waitFor(QStringLiteral("苹果"));
