@@ -375,6 +375,8 @@ private slots:
         family.createForComputer();
         family.join(FamilyZone::activity);
         QCOMPARE(family.childStatus().message, QStringLiteral("已接受一份邀请，请接受另一份。"));
+        QVERIFY(!awaitCloud(family.parents->record(QStringLiteral("request-") + family.installation, olderZone(FamilyZone::activity),
+                                                   family.parents.container->privateDatabase())));
         FamilyStatus parents = family.parentStatus();
         QCOMPARE(parents.message, QStringLiteral("Mac 已接受 1/2 份邀请，等待两份共享都生效。"));
         QCOMPARE(parents.links.size(), 2);
@@ -602,6 +604,58 @@ private slots:
         const QString installation = name.mid(QStringLiteral("request-").size());
         QCOMPARE(pairingFailureOf([&] { awaitCloud(family.parents->confirmMacRequest(installation)); }),
                  QStringLiteral("未找到有效的 Mac 请求。"));
+    }
+
+    void aRecordTheListingCannotReadFailsTheRefresh()
+    {
+        OlderFamily family;
+        family.requestPairing();
+        // Another computer's request fails in the listing, though this one's is valid.
+        FamilyAccount other = family.cloud.open(family.computer.account);
+        const QString otherInstallation = newInstallationText();
+        awaitCloud(other->refreshChildStatus(otherInstallation, QStringLiteral("客厅电脑")));
+        QCOMPARE(family.parentStatus().requests.size(), 2);
+        CloudFaults(family.cloud.folder()).failRecord(CloudOperation::ZoneChanges, QStringLiteral("request-") + otherInstallation,
+                                                      CloudErrorCode::ZoneBusy, 3.0, 1, family.parents.account);
+        const std::optional<CloudError> failure = cloudFailure(family.parents->refreshParentStatus());
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), CloudErrorCode::ZoneBusy);
+        QCOMPARE(failure->retryAfterSeconds(), std::optional(3.0));
+        QCOMPARE(family.parentStatus().requests.size(), 2);
+    }
+
+    void twoAcceptancesAtOnceRememberOneParent()
+    {
+        OlderFamily family;
+        family.createForComputer();
+        FamilyAccount otherParents = family.cloud.open();
+        awaitCloud(otherParents->createFamily(QStringLiteral("李家"), QStringLiteral("小红"), QStringLiteral("KV1.") + family.computer.account,
+                                              LearningSettings::make(1, std::nullopt), RewardRules()));
+        const CloudShareMetadata first = awaitCloud(family.computer.container->fetchShareMetadata(family.link(FamilyZone::control)));
+        // The other parents' invitation was accepted on the platform already: its acceptance
+        // here makes no call that could wait.
+        const QUrl otherLink = awaitCloud(otherParents->refreshParentStatus()).links.value(FamilyZone::activity);
+        HouseholdCloud::accept(family.computer, otherLink);
+        const CloudShareMetadata second = awaitCloud(family.computer.container->fetchShareMetadata(otherLink));
+        QCOMPARE(second.participantStatus, CloudShareParticipant::AcceptanceStatus::Accepted);
+        // The first acceptance waits in the cloud while the second one runs to its end.
+        CloudFaults(family.cloud.folder()).delayNext(CloudOperation::AcceptShare, 1000, 1, family.computer.account);
+        QCoro::Task<void> waiting = family.computer->accept(first);
+        awaitCloud(family.computer->accept(second));
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(std::move(waiting)); }), QStringLiteral("另一份邀请来自不同的家长。"));
+        const QVariantMap remembered =
+            family.computer.defaults->dictionary(QStringLiteral("familyPairing.acceptedZones.") + family.computer.account);
+        QCOMPARE(remembered, (QVariantMap{{QStringLiteral("ChildActivity"), otherParents.account}}));
+    }
+
+    void aComputersOwnIncompleteFamilyRecordIsReported()
+    {
+        OlderFamily family;
+        awaitCloud(family.computer.container->privateDatabase().saveZone(olderZone(FamilyZone::control)));
+        CloudRecord own(QStringLiteral("KVFamily"), CloudRecordID(QStringLiteral("family"), olderZone(FamilyZone::control)));
+        own.setValue(QStringLiteral("familyID"), newInstallationText());
+        awaitCloud(family.computer.container->privateDatabase().saveRecord(own));
+        QCOMPARE(family.childFailure(), QStringLiteral("家庭记录不完整，请家长检查邀请。"));
     }
 
     void confirmationNeedsBothInvitationsAccepted()
