@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Activity/FamilyActivityEvent.h"
 #include "KivoraCore/FamilyActivity/UnreadableActivityEvent.h"
+#include "KivoraCore/FamilyCloud/AdminAccessRequest.h"
 #include "KivoraCore/FamilyCloud/FamilyStatus.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
 #include "KivoraCore/FamilyCloud/ZoneRecordIndex.h"
@@ -64,6 +65,10 @@ public:
     static inline const QString containerIdentifier = QStringLiteral("iCloud.com.veltrin.kivora");
     /// The parents' subscription to the computers' published activity events.
     static inline const QString auditEventSubscriptionID = QStringLiteral("kivora-parent-audit-events");
+    /// The parents' subscription to the computers' parent-access requests.
+    static inline const QString adminAccessSubscriptionID = QStringLiteral("kivora-admin-access-requests");
+    static inline const QString adminAccessRequestType = QStringLiteral("KVAdminAccessRequest");
+    static inline const QString adminAccessReplyType = QStringLiteral("KVAdminAccessReply");
 
     /// Which of the two child-record subscriptions to make sure of.
     enum class ChildRecordSubscription {
@@ -133,6 +138,34 @@ public:
     QCoro::Task<QList<UnreadableActivityEvent>> downloadDeviceEvents(HouseholdDevice device, CloudZoneID zone,
                                                                      ParentActivityArchive &archive,
                                                                      CancellationToken cancel = {});
+
+    // --- Parent access approved on a parent's phone -----------------------------------------
+
+    /// This computer's side: writes `request` into the record "admin-access-request" of the
+    /// endpoint's activity zone, replacing whatever request it held. OperationCancelled when
+    /// `cancel` fired before the write; PairingFailure "管理申请已失效，请重新申请。" for a request
+    /// of another family or computer, withdrawn or expired.
+    QCoro::Task<void> submitAdminAccessRequest(AdminAccessRequest request, PairedMacEndpoint endpoint,
+                                               CancellationToken cancel = {});
+    /// The valid answer to `request` from the record "admin-access-reply" of the computer's
+    /// control zone; none while there is none. Once an answer is found, InactiveDeviceBinding
+    /// "管理申请或家庭配对已变化，请重新申请。" when the computer's pairing no longer names the
+    /// request's family and zone, or the request record no longer holds this request.
+    QCoro::Task<std::optional<bool>> adminAccessReply(AdminAccessRequest request, PairedMacEndpoint endpoint);
+    /// Marks the stored request withdrawn while it is still `request`; a missing or newer
+    /// request is left alone without failing.
+    QCoro::Task<void> withdrawAdminAccessRequest(AdminAccessRequest request, PairedMacEndpoint endpoint);
+    /// The parents' side: the silent subscription adminAccessSubscriptionID for request
+    /// records, in the shared (`shared`) or private database.
+    QCoro::Task<void> ensureAdminAccessSubscription(bool shared);
+    /// The request of the household's computer `device` that is live and not yet answered.
+    QCoro::Task<std::optional<AdminAccessRequest>> pendingAdminAccessRequest(QUuid device, Household household);
+    /// Writes the parents' answer to exactly `request`. The failure of checkHousehold;
+    /// InactiveDeviceBinding "这台电脑的家庭配对已变化。" when the request is not of this
+    /// household or the computer's control zone names another family; PairingFailure
+    /// "这条管理申请已结束，请查看最新申请。" when the request was replaced, withdrawn, expired
+    /// or answered already.
+    QCoro::Task<void> answerAdminAccessRequest(AdminAccessRequest request, bool approved, Household household);
 
     // --- Zones and device binding -------------------------------------------------------
 
