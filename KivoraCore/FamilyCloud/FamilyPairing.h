@@ -3,6 +3,7 @@
 #include "KivoraCore/Activity/FamilyActivityEvent.h"
 #include "KivoraCore/FamilyActivity/UnreadableActivityEvent.h"
 #include "KivoraCore/FamilyCloud/AdminAccessRequest.h"
+#include "KivoraCore/FamilyCloud/FamilyPINStore.h"
 #include "KivoraCore/FamilyCloud/FamilyStatus.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
 #include "KivoraCore/FamilyCloud/ZoneRecordIndex.h"
@@ -52,7 +53,7 @@ class UserDefaults;
 /// holds nothing across it. Failures meant for a person are thrown as PairingFailure (or
 /// InactiveDeviceBinding where a computer's binding no longer holds); cloud failures pass
 /// through as CloudError unless an operation says otherwise.
-class FamilyPairing : public QObject {
+class FamilyPairing : public QObject, public FamilyPINStore {
     Q_OBJECT
 
 public:
@@ -222,6 +223,21 @@ public:
     QCoro::Task<QList<UnreadableActivityEvent>> downloadDeviceEvents(HouseholdDevice device, CloudZoneID zone,
                                                                      ParentActivityArchive &archive,
                                                                      CancellationToken cancel = {});
+
+    // --- The family's admin PIN record ---------------------------------------------------
+
+    /// The "KVAdminPIN" record the binding names, read with its change tag; no verifier and
+    /// no tag when there is no record. PairingFailure "家庭 PIN 数据无效，请检查 iCloud。" for a
+    /// record of another type or without a well-formed verifier; cloud errors pass through.
+    QCoro::Task<FamilyPIN> familyPIN(PINBinding binding) override;
+    /// Writes `verifier` into the record `read` came from, changing only its "verifier",
+    /// after checking the binding again: the household's record for a household binding, a
+    /// fresh pairing status (parents' or computer's side, by the zone's owner) for an older
+    /// family's. PairingFailure "家庭绑定已变化，请刷新。" when the status no longer has this
+    /// binding, "家庭 PIN 已更新，请使用最新 PIN 重试。" when the record is not the copy read
+    /// (or the cloud refuses it as changed), "iCloud 尚未确认 PIN 修改，请刷新后重试。" when the
+    /// answer lacks the record; the failures of the checks and of the cloud pass through.
+    QCoro::Task<void> updateFamilyPIN(PINVerifier verifier, FamilyPIN read) override;
 
     // --- Parent access approved on a parent's phone -----------------------------------------
 
