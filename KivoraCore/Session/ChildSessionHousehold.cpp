@@ -7,6 +7,7 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/TaskFailure.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraPlatform/Clock/Clock.h"
@@ -59,17 +60,6 @@ bool concernsEveryChild(const std::exception_ptr &failure)
         return true;
     } catch (...) {
         return false;
-    }
-}
-
-QString problemLine(const QString &name, const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return name + QStringLiteral("：") + QString::fromUtf8(error.what());
-    } catch (...) {
-        return name + QStringLiteral("：") + QStringLiteral("未知错误");
     }
 }
 
