@@ -102,7 +102,7 @@ QCoro::Task<QStringList> ChildSession::syncHousehold(QList<MacAssignment> assign
             co_return finish();
         std::exception_ptr failure;
         try {
-            if (!co_await syncAssignment(assignment, status, service, version, pairingVersion))
+            if (!co_await syncAssignment(assignment, status, service, version, pairingVersion, problems))
                 co_return finish();
         } catch (...) {
             failure = std::current_exception();
@@ -153,7 +153,7 @@ QCoro::Task<bool> ChildSession::reportLateWallets(QList<MacAssignment> assignmen
 }
 
 QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyStatus status, FamilyPairing &service,
-                                               int version, std::function<int()> pairingVersion)
+                                               int version, std::function<int()> pairingVersion, QStringList &problems)
 {
     const HouseholdChild &child = assignment.child;
     const bool linked = std::any_of(m_profiles.cbegin(), m_profiles.cend(), [&](const ChildProfile &profile) {
@@ -184,10 +184,11 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
             if (pairingVersion() != version || current.child.revision != child.revision)
                 co_return false;
         }
-        m_catalog->store(profile.id)
-            ->applyFamilyRules(current.child.rewardRules.value_or(RewardRules()),
-                               current.child.commands.value_or(QList<RewardCommand>()), current.child.generation,
-                               current.child.revision, Date::now());
+        const QStringList refused = m_catalog->store(profile.id)->applyFamilyRules(
+            current.child.rewardRules.value_or(RewardRules()), current.child.commands.value_or(QList<RewardCommand>()),
+            current.child.generation, current.child.revision, Date::now());
+        for (const QString &refusal : refused)
+            problems.append(child.name + QStringLiteral("：") + refusal);
         if (hasResetPINCommand(current.child))
             emit parentPINReset();
         emit householdChildApplied(profile.id, current);

@@ -9,6 +9,7 @@
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Wallet/RewardCommand.h"
 #include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
@@ -208,6 +209,48 @@ private slots:
         QVERIFY(session.pending().isEmpty());
     }
 
+    void olderPairingsProfileIsTakenOverOnlyWhenEverythingNamesIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("adopted");
+        QTest::newRow("receipt, child id and scope match") << "" << true;
+        QTest::newRow("child id is no UUID") << "childID" << false;
+        QTest::newRow("no pairing receipt") << "receipt" << false;
+        QTest::newRow("no PIN binding") << "binding" << false;
+        QTest::newRow("another PIN scope") << "scope" << false;
+    }
+
+    // The older single-child version's profile comes from the pairing of one PIN scope; it
+    // becomes the household child that pairing named. Otherwise the parent chooses.
+    void olderPairingsProfileIsTakenOverOnlyWhenEverythingNamesIt()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, adopted);
+        ChildProfile older = ChildProfile::make(QUuid::createUuid(), ChildProfiles::legacyProfileName);
+        older.legacyStore = true;
+        older.legacyScope = QStringLiteral("family-1");
+        ProfileFolder::writeProfilesTo(AppPaths::dataRoot(), {older});
+        const HouseholdChild child = childOnComputer("小明");
+        place(child);
+        FamilyStatus status;
+        status.receipt = Date::now();
+        status.childID = change == "childID" ? QStringLiteral("child-1") : DeviceZones::idText(child.id);
+        status.pinBinding = PINBinding{change == "scope" ? QStringLiteral("family-2") : QStringLiteral("family-1"),
+                                       DeviceZones::idText(m_mac), CloudZoneID("FamilyControl"), std::nullopt};
+        if (change == "receipt")
+            status.receipt.reset();
+        if (change == "binding")
+            status.pinBinding.reset();
+        ChildSession session(false);
+
+        QCOMPARE(sync(session, assignments(), status), QStringList());
+
+        QCOMPARE(session.pending().size(), adopted ? 0 : 1);
+        const ChildProfile *linked = linkedTo(session, child);
+        QCOMPARE(linked ? linked->id : QUuid(), adopted ? older.id : QUuid());
+        QCOMPARE(session.profiles().size(), 1);
+    }
+
     void parentsSettingsReachTheWalletAndTheBackupFollowsChanges()
     {
         HouseholdChild child = childOnComputer("小明");
@@ -315,6 +358,30 @@ private slots:
             QCOMPARE(sync(*running, assignments()), QStringList());
             QVERIFY(running->householdProblems().isEmpty());
         }
+    }
+
+    void refusedParentCommandIsALineAndTheRestApplies()
+    {
+        HouseholdChild child = childOnComputer("小明");
+        RewardCommand reward;
+        reward.id = QUuid::createUuid();
+        reward.amount = 3;
+        reward.reason = QStringLiteral("奖励");
+        RewardCommand delivery;
+        delivery.id = QUuid::createUuid();
+        delivery.action = RewardCommand::Action::deliver;
+        delivery.orderID = QUuid::createUuid(); // an order this computer never had
+        delivery.reason = QStringLiteral("送到了");
+        child.commands = QList<RewardCommand>{delivery, reward};
+        place(child);
+        ChildSession session(false);
+
+        QCOMPARE(sync(session, assignments()), QStringList{"小明：礼品订单尚未恢复，请先核对备份。"});
+
+        const ChildProfile *profile = linkedTo(session, child);
+        QCOMPARE(session.catalog()->store(profile->id)->rewardReport().events.size(), 1);
+        QVERIFY(receipt(child));
+        QVERIFY(session.reported().contains(profile->id));
     }
 
     void withdrawnChildBecomesUnavailableAndTheRunGoesOn()
