@@ -11,6 +11,8 @@
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/RewardCommand.h"
 #include "KivoraPlatform/Clock/Clock.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
+#include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
@@ -382,6 +384,30 @@ private slots:
         QCOMPARE(session.catalog()->store(profile->id)->rewardReport().events.size(), 1);
         QVERIFY(receipt(child));
         QVERIFY(session.reported().contains(profile->id));
+    }
+
+    void lostBindingEndsTheRunForEveryChild()
+    {
+        const HouseholdChild first = childOnComputer("小明");
+        const HouseholdChild second = childOnComputer("小红");
+        place(first);
+        place(second);
+        QList<MacAssignment> list = assignments();
+        ChildSession session(false);
+        // The computer's activity zone is gone: that concerns every child, so the run ends.
+        CloudFaults faults(m_cloud->folder());
+        faults.failZone(m_computer.account, m_parent.account, activity().zoneName, CloudErrorCode::UserDeletedZone);
+        try {
+            sync(session, list);
+            QFAIL("the run went on");
+        } catch (const CloudError &error) {
+            QCOMPARE(error.code(), CloudErrorCode::UserDeletedZone);
+        }
+        QVERIFY(session.householdProblems().isEmpty());
+        QVERIFY(session.reported().isEmpty());
+        faults.clear();
+        QCOMPARE(sync(session, list), QStringList());
+        QCOMPARE(session.reported().size(), 2);
     }
 
     void withdrawnChildBecomesUnavailableAndTheRunGoesOn()
