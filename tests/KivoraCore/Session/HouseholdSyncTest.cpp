@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 using namespace kivora;
 using namespace kivora::test;
@@ -408,6 +409,40 @@ private slots:
         faults.clear();
         QCOMPARE(sync(session, list), QStringList());
         QCOMPARE(session.reported().size(), 2);
+    }
+
+    void sharedZoneWithANewerRevisionStopsBeforeTheChild()
+    {
+        // A computer on an account of its own, joined to the parents' device zones.
+        FamilyAccount other = m_cloud->open();
+        const QUuid mac = QUuid::createUuid();
+        awaitCloud(m_parent->registerDevice(HouseholdDevice{mac, "客厅", other.account, {}, false}, m_household));
+        m_household = *awaitCloud(m_parent->household());
+        awaitCloud(m_parent->refreshDeviceLinks(m_household, m_parent.account, std::nullopt));
+        m_household = *awaitCloud(m_parent->household());
+        for (const QString &link : m_household.devices.first().links)
+            awaitCloud(other->acceptHouseholdInvitation(QUrl(link), false, mac));
+        HouseholdChild child = childOnComputer("小明");
+        child.device = mac;
+        place(child);
+        const QList<MacAssignment> snapshot = awaitCloud(other->macAssignments(mac))->assignments;
+        QCOMPARE(snapshot.size(), 1);
+        QVERIFY(snapshot.first().isSharedZone());
+        // The parents edit the child after the pass read its assignments.
+        child.revision = 2;
+        place(child);
+
+        ChildSession session(false);
+        session.setDeviceHealth(m_health.get());
+        QCOMPARE(awaitCloud(session.syncHousehold(snapshot, mac, {}, *other.pairing, 1, [] { return 1; })),
+                 QStringList());
+        QVERIFY(linkedTo(session, child));
+        QVERIFY(session.reported().isEmpty());
+        QVERIFY(!fetch(DeviceZones::idText(child.id), DeviceZones::activity(mac, placeholder)));
+        // The next pass reads the new revision and goes through.
+        const QList<MacAssignment> fresh = awaitCloud(other->macAssignments(mac))->assignments;
+        QCOMPARE(awaitCloud(session.syncHousehold(fresh, mac, {}, *other.pairing, 1, [] { return 1; })), QStringList());
+        QCOMPARE(session.reported().size(), 1);
     }
 
     void withdrawnChildBecomesUnavailableAndTheRunGoesOn()
