@@ -18,33 +18,11 @@ GamePageModel::GamePageModel(QObject *parent) : QObject(parent)
 
 void GamePageModel::setTrainer(Trainer *trainer)
 {
-    if (trainer == m_trainer)
+    if (!m_storeLink.setTrainer(trainer))
         return;
-    if (m_trainer)
-        disconnect(m_trainer, nullptr, this, nullptr);
-    m_trainer = trainer;
-    if (trainer) {
-        // The database opens after the window shows; an active page loads once it is there.
-        connect(trainer, &Trainer::storeChanged, this, [this] {
-            if (m_active && store())
-                activated();
-        });
-    }
     emit trainerChanged();
     if (m_active && store())
         activated();
-}
-
-TrainingStore *GamePageModel::store() const
-{
-    if (m_store)
-        return m_store;
-    return m_trainer ? m_trainer->store().get() : nullptr;
-}
-
-void GamePageModel::setStore(TrainingStore *store)
-{
-    m_store = store;
 }
 
 void GamePageModel::setActive(bool active)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "KivoraCore/Trainer/Trainer.h"
+#include "KivoraCore/Trainer/TrainerStoreLink.h"
 #include "KivoraCore/Wallet/GameRewardResult.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -37,11 +37,11 @@ public:
 
     explicit GamePageModel(QObject *parent = nullptr);
 
-    Trainer *trainer() const { return m_trainer; }
+    Trainer *trainer() const { return m_storeLink.trainer(); }
     void setTrainer(Trainer *trainer);
     /// The database the page works on; tests set it directly. Not owned.
-    TrainingStore *store() const;
-    void setStore(TrainingStore *store);
+    TrainingStore *store() const { return m_storeLink.store(); }
+    void setStore(TrainingStore *store) { m_storeLink.setStore(store); }
 
     bool active() const { return m_active; }
     void setActive(bool active);
@@ -100,8 +100,11 @@ protected:
 private:
     static QString noStoreText();
 
-    QPointer<Trainer> m_trainer;
-    TrainingStore *m_store = nullptr;
+    // An active page loads once the database is there.
+    TrainerStoreLink m_storeLink{this, [this] {
+                                     if (m_active)
+                                         activated();
+                                 }};
     bool m_active = false;
     std::optional<QString> m_problem;
     std::optional<GameRewardResult> m_quote;

@@ -1,6 +1,9 @@
 #include "Kivora/Pairing/MacPairing.h"
 
+#include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
 
 namespace kivora {
 
@@ -10,9 +13,37 @@ MacPairing &MacPairing::shared()
     return *pairing;
 }
 
-MacPairing::MacPairing(QObject *parent)
-    : QObject(parent)
+MacPairing::MacPairing(Services services, QObject *parent)
+    : QObject(parent), m_services(services)
 {
+    const std::optional<QString> stored = defaults().optionalString(installationKey);
+    m_installation = stored.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    defaults().set(installationKey, m_installation);
+}
+
+MacPairing::MacPairing(QObject *parent)
+    : MacPairing(Services(), parent)
+{
+}
+
+MacPairing::~MacPairing() = default;
+
+UserDefaults &MacPairing::defaults() const
+{
+    return m_services.defaults ? *m_services.defaults : UserDefaults::standard();
+}
+
+FamilyPairing &MacPairing::service()
+{
+    if (!m_service) {
+        CloudContainer *container = m_services.container;
+        if (!container) {
+            m_ownContainer = CloudContainer::fromSettings(defaults());
+            container = m_ownContainer.get();
+        }
+        m_service = std::make_unique<FamilyPairing>(*container, defaults());
+    }
+    return *m_service;
 }
 
 void MacPairing::setChangingPIN(bool changing)
@@ -30,9 +61,14 @@ int MacPairing::advancePINEpoch()
 
 QCoro::Task<PairedMacEndpoint> MacPairing::pairedEndpoint()
 {
-    // Without a family connection this computer has no installation paired with a family.
-    throw PairingFailure(notPairedText);
-    co_return {};
+    const QUuid installation = QUuid::fromString(m_installation);
+    if (installation.isNull())
+        throw PairingFailure(notPairedText);
+    QCoro::Task<std::optional<PairedMacEndpoint>> reading = service().pairedEndpoint(installation);
+    const std::optional<PairedMacEndpoint> endpoint = co_await reading;
+    if (!endpoint)
+        throw PairingFailure(notPairedText);
+    co_return *endpoint;
 }
 
 void MacPairing::setPINProblem(const std::optional<QString> &problem)

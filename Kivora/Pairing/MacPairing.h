@@ -5,18 +5,23 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QString>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 namespace kivora {
 
+class CloudContainer;
 class FamilyPINStore;
+class FamilyPairing;
+class UserDefaults;
 
 /// The computer's side of the family connection: the periodic sync pass with the
 /// household, re-binding the local profiles after an account change, and accepting a
-/// family share. Each operation keeps its own errors. This build has no family cloud
-/// connection yet, so a pass finds nothing to do. GUI thread.
+/// family share. Each operation keeps its own errors. The sync pass does not read the
+/// household yet; the pairing's endpoint is read from the cloud. GUI thread.
 class MacPairing : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
@@ -29,8 +34,25 @@ public:
     static inline const QString notPairedText =
         QStringLiteral("请先在家长管理的「连接家人」中将这台电脑与家长 iPhone 配对。");
 
+    /// The user-defaults key of the installation identifier.
+    static inline const QString installationKey = QStringLiteral("familyPairingInstallation");
+
+    /// What the model works with. Null members mean the program's shared ones.
+    struct Services {
+        UserDefaults *defaults = nullptr;
+        /// The cloud container of the family side; made from the settings when none.
+        CloudContainer *container = nullptr;
+    };
+
+    /// Reads (or makes) the installation identifier and stores it again.
+    explicit MacPairing(Services services, QObject *parent = nullptr);
+    /// The program's shared services.
     explicit MacPairing(QObject *parent = nullptr);
-    ~MacPairing() override = default;
+    ~MacPairing() override;
+
+    /// The FamilyPairing of every cloud call of the pairing, made on first use.
+    FamilyPairing &service();
+    const QString &installation() const { return m_installation; }
 
     /// True while a sync pass runs.
     bool refreshing() const { return m_refreshing; }
@@ -50,8 +72,8 @@ public:
     int pinEpoch() const { return m_pinEpoch; }
     int advancePINEpoch();
 
-    /// This computer's pairing with its family. Throws `notPairedText` while the computer is
-    /// not paired (always, until this build connects to the family cloud). May wait.
+    /// This computer's endpoint in the household. PairingFailure `notPairedText` when the
+    /// computer is not paired; transport errors pass through.
     virtual QCoro::Task<PairedMacEndpoint> pairedEndpoint();
 
     /// Why the family's PIN could not be applied in the last sync pass; absent once it
@@ -74,7 +96,12 @@ signals:
 
 private:
     void setRefreshing(bool refreshing);
+    UserDefaults &defaults() const;
 
+    Services m_services;
+    std::unique_ptr<CloudContainer> m_ownContainer;
+    std::unique_ptr<FamilyPairing> m_service;
+    QString m_installation;
     bool m_refreshing = false;
     bool m_changingPIN = false;
     int m_pinEpoch = 0;

@@ -24,35 +24,18 @@ VocabularyPageModel::VocabularyPageModel(QObject *parent) : QObject(parent)
 
 void VocabularyPageModel::setTrainer(Trainer *trainer)
 {
-    if (trainer == m_trainer)
+    if (!m_storeLink.setTrainer(trainer))
         return;
-    if (m_trainer)
-        disconnect(m_trainer, nullptr, this, nullptr);
-    m_trainer = trainer;
-    if (trainer) {
-        // The database opens after the window shows; a shown page loads once it is there.
-        connect(trainer, &Trainer::storeChanged, this, [this] {
-            if (m_shown && store())
-                load();
-        });
-    }
     emit trainerChanged();
     if (m_shown && store())
         load();
-}
-
-TrainingStore *VocabularyPageModel::store() const
-{
-    if (m_store)
-        return m_store;
-    return m_trainer ? m_trainer->store().get() : nullptr;
 }
 
 bool VocabularyPageModel::isActive() const
 {
     if (m_activeCheck)
         return m_activeCheck();
-    return m_trainer && m_trainer->isActive();
+    return trainer() && trainer()->isActive();
 }
 
 Date VocabularyPageModel::now() const

@@ -2,12 +2,12 @@
 
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Trainer/Trainer.h"
+#include "KivoraCore/Trainer/TrainerStoreLink.h"
 #include "KivoraCore/Vocabulary/VocabularyCatalog.h"
 #include "KivoraCore/Vocabulary/VocabularyOverview.h"
 #include "KivoraCore/Vocabulary/VocabularySession.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
@@ -86,10 +86,10 @@ public:
 
     explicit VocabularyPageModel(QObject *parent = nullptr);
 
-    Trainer *trainer() const { return m_trainer; }
+    Trainer *trainer() const { return m_storeLink.trainer(); }
     void setTrainer(Trainer *trainer);
     /// Tests: the store and the signed-in check in place of the trainer's. Not owned.
-    void setStore(TrainingStore *store) { m_store = store; }
+    void setStore(TrainingStore *store) { m_storeLink.setStore(store); }
     void setActiveCheck(std::function<bool()> active) { m_activeCheck = std::move(active); }
     /// Tests: the current date in place of the wall clock's.
     void setNow(std::function<Date()> now) { m_now = std::move(now); }
@@ -193,7 +193,7 @@ signals:
     void walletChanged();
 
 private:
-    TrainingStore *store() const;
+    TrainingStore *store() const { return m_storeLink.store(); }
     bool isActive() const;
     Date now() const;
     /// Runs `call` on the store after the signed-in check; a failure goes to `error`.
@@ -212,8 +212,11 @@ private:
     std::optional<VocabularyQuestion> currentQuestion() const;
     const VocabularyWord *questionWord() const;
 
-    QPointer<Trainer> m_trainer;
-    TrainingStore *m_store = nullptr;
+    // A shown page loads once the database is there.
+    TrainerStoreLink m_storeLink{this, [this] {
+                                     if (m_shown)
+                                         load();
+                                 }};
     std::function<bool()> m_activeCheck;
     std::function<Date()> m_now;
     int m_grade = 1;

@@ -2,6 +2,8 @@
 
 #include "KivoraCore/Activity/FamilyActivityEvent.h"
 #include "KivoraCore/FamilyActivity/UnreadableActivityEvent.h"
+#include "KivoraCore/FamilyCloud/AdminAccessRequest.h"
+#include "KivoraCore/FamilyCloud/FamilyPINStore.h"
 #include "KivoraCore/FamilyCloud/FamilyStatus.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
 #include "KivoraCore/FamilyCloud/ZoneRecordIndex.h"
@@ -11,12 +13,15 @@
 #include "KivoraCore/Foundation/CancellationToken.h"
 #include "KivoraCore/Household/Household.h"
 #include "KivoraCore/Household/HouseholdAccessFollowers.h"
+#include "KivoraCore/Household/LearningSettings.h"
 #include "KivoraCore/Household/MacActivityBinding.h"
 #include "KivoraCore/Household/MacAssignment.h"
 #include "KivoraCore/Household/VideoShareDestination.h"
 #include "KivoraCore/ParentAccess/PINVerifier.h"
+#include "KivoraCore/Wallet/RewardRules.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudDate.h"
+#include "KivoraPlatform/Cloud/CloudShare.h"
 #include "KivoraPlatform/Cloud/CloudShareMetadata.h"
 #include "KivoraPlatform/Cloud/CloudShareParticipant.h"
 
@@ -26,6 +31,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -47,7 +53,7 @@ class UserDefaults;
 /// holds nothing across it. Failures meant for a person are thrown as PairingFailure (or
 /// InactiveDeviceBinding where a computer's binding no longer holds); cloud failures pass
 /// through as CloudError unless an operation says otherwise.
-class FamilyPairing : public QObject {
+class FamilyPairing : public QObject, public FamilyPINStore {
     Q_OBJECT
 
 public:
@@ -64,6 +70,10 @@ public:
     static inline const QString containerIdentifier = QStringLiteral("iCloud.com.veltrin.kivora");
     /// The parents' subscription to the computers' published activity events.
     static inline const QString auditEventSubscriptionID = QStringLiteral("kivora-parent-audit-events");
+    /// The parents' subscription to the computers' parent-access requests.
+    static inline const QString adminAccessSubscriptionID = QStringLiteral("kivora-admin-access-requests");
+    static inline const QString adminAccessRequestType = QStringLiteral("KVAdminAccessRequest");
+    static inline const QString adminAccessReplyType = QStringLiteral("KVAdminAccessReply");
 
     /// Which of the two child-record subscriptions to make sure of.
     enum class ChildRecordSubscription {
@@ -96,6 +106,86 @@ public:
     /// "KV1." followed by the account's record name: how a parent's phone addresses this
     /// computer's cloud user. Throws what accountRecordName throws.
     QCoro::Task<QString> receiveCode();
+
+    // --- The older single-child family: creation and invitations (parents' side) ----------
+
+    /// Creates the family in this account's "FamilyControl" zone and invites the child's
+    /// computer (inviteMac). `receiveCode` is the computer's "KV1." receive code, its "KV2."
+    /// device code or the e-mail address of the child's account; none makes a family of one
+    /// account. A family that exists for the same child account is left as it is and only
+    /// invited again. PairingFailure for a grade outside 1 to 6, rules that do not validate, an
+    /// incomplete code, an address of no account, the parent's own account, empty names, and
+    /// "已有家庭，请使用原来的孩子账户。" for a family of another child account.
+    QCoro::Task<void> createFamily(QString familyName, QString childName, std::optional<QString> receiveCode,
+                                   LearningSettings learning, RewardRules rules);
+    /// Prepares the "ChildActivity" zone with its copy of the family's ids and makes both
+    /// zones' shares give the child's account (and no one else) its permission; checks before
+    /// each write, so it completes what an earlier call left undone. PairingFailure
+    /// "请先创建家庭。", "两个共享区的家庭信息不一致。", "共享区含有其他参与者，请先核对共享权限。".
+    QCoro::Task<void> inviteMac();
+
+    // --- The older single-child family: accepting the invitations (computer's side) -------
+
+    /// Fetches the invitation's metadata, then accept.
+    QCoro::Task<void> acceptInvitation(QUrl url);
+    /// Accepts (unless already accepted) an invitation to "FamilyControl" (read only) or
+    /// "ChildActivity" (read-write) and remembers its owner under
+    /// "familyPairing.acceptedZones." + this account's record name. Both zones must come from
+    /// one parent. PairingFailure "这份邀请与孩子账户或 Kivora 共享区权限不符。",
+    /// "邀请须来自另一位 iCloud 用户。", "两份邀请必须来自同一位家长。" (nothing accepted) and
+    /// "另一份邀请来自不同的家长。" (accepted, not remembered).
+    QCoro::Task<void> accept(CloudShareMetadata metadata);
+    /// The older family's zones `account` accepted, with their owners: from the remembered
+    /// ones when there are any, else from the shared database's zone list.
+    QCoro::Task<QSet<CloudZoneID>> acceptedZones(QString account);
+    /// The family the computer `installation` is bound to: its household, or the older
+    /// family this account sees with both family records agreeing; none when there is none.
+    QCoro::Task<std::optional<QUuid>> familyID(QUuid installation);
+
+    /// The three ids of a family record (or a request or receipt). PairingFailure
+    /// "家庭记录不完整，请家长检查邀请。" when one is missing, not text or malformed.
+    static FamilyIdentity readFamilyIdentity(const CloudRecord &record);
+    /// readFamilyIdentity, none where it fails.
+    static std::optional<FamilyIdentity> readableFamilyIdentity(const CloudRecord &record);
+    /// How `record` binds the computer `installation`. PairingFailure
+    /// "家庭当前绑定了其他 Mac 或绑定代次无效。" when it names another computer, or this one
+    /// without a positive generation.
+    static FamilyBinding checkBinding(const CloudRecord &record, const QString &installation);
+    /// Binds `record` (in memory) to `installation` under the next generation; false, and
+    /// nothing changed, when it is bound to it already. PairingFailure "此家庭已绑定另一台 Mac。".
+    static bool bindFamilyRecord(CloudRecord &record, const QString &installation, const QString &macName);
+    /// Whether a record made by `creator` comes from the child's account `childAccount`, read
+    /// by the account `account` (which sees its own records under the placeholder).
+    static bool isCreator(const std::optional<QString> &creator, const QString &childAccount, const QString &account);
+    /// Whether `share` gives exactly the child's account the permission of `zone`, and no
+    /// one else any, with no public access.
+    static bool isShareReady(const CloudShare &share, FamilyZone zone, const QString &childAccount);
+
+    // --- The older single-child family: pairing status and confirmation -----------------
+
+    /// The binding of the admin PIN record of `family` bound to `installation` under
+    /// `generation`: the record "pin-<familyID>-<childID>-<installation>-<generation>" in the
+    /// family's activity zone `activity`.
+    static PINBinding legacyPINBinding(const FamilyIdentity &family, const QString &installation, qint64 generation,
+                                       const CloudZoneID &activity);
+
+    /// The parents' status built from the family record alone (no cloud call).
+    static FamilyStatus parentStatus(const CloudRecord &family);
+    /// How far the pairing has come, as the parents see it: invitations, their acceptance,
+    /// the computers waiting for confirmation, the receipt of the bound computer and then
+    /// the admin PIN binding. PairingFailure "两个配对区的家庭信息不一致。" and the binding
+    /// check's sentence; cloud failures pass through.
+    QCoro::Task<FamilyStatus> refreshParentStatus();
+    /// Binds the family to the computer whose request is "request-<installation>", under the
+    /// next generation. Nothing is saved when it is bound to it already. PairingFailure
+    /// "未找到有效的 Mac 请求。", "孩子需要先接受两份有效邀请。", "此家庭已绑定另一台 Mac。".
+    QCoro::Task<void> confirmMacRequest(QString installation);
+    /// How far this computer (`installation`, named `macName`) has come in the pairing: it
+    /// files its request while the family is unbound, and its receipt once the parents bound
+    /// it, which gives the status its admin PIN binding. Stages that wait for a person are
+    /// statuses; everything else is a PairingFailure with a sentence to show, or the cloud
+    /// failure.
+    QCoro::Task<FamilyStatus> refreshChildStatus(QString installation, QString macName);
 
     // --- Subscriptions ------------------------------------------------------------------
 
@@ -133,6 +223,49 @@ public:
     QCoro::Task<QList<UnreadableActivityEvent>> downloadDeviceEvents(HouseholdDevice device, CloudZoneID zone,
                                                                      ParentActivityArchive &archive,
                                                                      CancellationToken cancel = {});
+
+    // --- The family's admin PIN record ---------------------------------------------------
+
+    /// The "KVAdminPIN" record the binding names, read with its change tag; no verifier and
+    /// no tag when there is no record. PairingFailure "家庭 PIN 数据无效，请检查 iCloud。" for a
+    /// record of another type or without a well-formed verifier; cloud errors pass through.
+    QCoro::Task<FamilyPIN> familyPIN(PINBinding binding) override;
+    /// Writes `verifier` into the record `read` came from, changing only its "verifier",
+    /// after checking the binding again: the household's record for a household binding, a
+    /// fresh pairing status (parents' or computer's side, by the zone's owner) for an older
+    /// family's. PairingFailure "家庭绑定已变化，请刷新。" when the status no longer has this
+    /// binding, "家庭 PIN 已更新，请使用最新 PIN 重试。" when the record is not the copy read
+    /// (or the cloud refuses it as changed), "iCloud 尚未确认 PIN 修改，请刷新后重试。" when the
+    /// answer lacks the record; the failures of the checks and of the cloud pass through.
+    QCoro::Task<void> updateFamilyPIN(PINVerifier verifier, FamilyPIN read) override;
+
+    // --- Parent access approved on a parent's phone -----------------------------------------
+
+    /// This computer's side: writes `request` into the record "admin-access-request" of the
+    /// endpoint's activity zone, replacing whatever request it held. OperationCancelled when
+    /// `cancel` fired before the write; PairingFailure "管理申请已失效，请重新申请。" for a request
+    /// of another family or computer, withdrawn or expired.
+    QCoro::Task<void> submitAdminAccessRequest(AdminAccessRequest request, PairedMacEndpoint endpoint,
+                                               CancellationToken cancel = {});
+    /// The valid answer to `request` from the record "admin-access-reply" of the computer's
+    /// control zone; none while there is none. Once an answer is found, InactiveDeviceBinding
+    /// "管理申请或家庭配对已变化，请重新申请。" when the computer's pairing no longer names the
+    /// request's family and zone, or the request record no longer holds this request.
+    QCoro::Task<std::optional<bool>> adminAccessReply(AdminAccessRequest request, PairedMacEndpoint endpoint);
+    /// Marks the stored request withdrawn while it is still `request`; a missing or newer
+    /// request is left alone without failing.
+    QCoro::Task<void> withdrawAdminAccessRequest(AdminAccessRequest request, PairedMacEndpoint endpoint);
+    /// The parents' side: the silent subscription adminAccessSubscriptionID for request
+    /// records, in the shared (`shared`) or private database.
+    QCoro::Task<void> ensureAdminAccessSubscription(bool shared);
+    /// The request of the household's computer `device` that is live and not yet answered.
+    QCoro::Task<std::optional<AdminAccessRequest>> pendingAdminAccessRequest(QUuid device, Household household);
+    /// Writes the parents' answer to exactly `request`. The failure of checkHousehold;
+    /// InactiveDeviceBinding "这台电脑的家庭配对已变化。" when the request is not of this
+    /// household or the computer's control zone names another family; PairingFailure
+    /// "这条管理申请已结束，请查看最新申请。" when the request was replaced, withdrawn, expired
+    /// or answered already.
+    QCoro::Task<void> answerAdminAccessRequest(AdminAccessRequest request, bool approved, Household household);
 
     // --- Zones and device binding -------------------------------------------------------
 
@@ -275,9 +408,12 @@ public:
     /// computer's take-over or the device-link refresh, on the second parent's device the
     /// acceptance of every device share ("家长的设备访问权限尚未就绪。" when one is not a
     /// private read-write share of the creator); then the admin PIN copies and each placed
-    /// child's assignment pass. One child's failure does not stop the others: the last one is
-    /// thrown after all were visited.
-    QCoro::Task<void> maintainDevices(Household household, std::optional<FamilyStatus> status);
+    /// child's assignment pass. One child that cannot be passed (its record does not decode,
+    /// a step that keeps being refused, its computer's zone gone) does not stop the others:
+    /// it is left as it is and gets a problem line "<name>：<reason>"; the lines are returned
+    /// in list order. Failures of the connection or the account (CloudError 3, 4, 6, 7, 9,
+    /// 23, 25) and of the steps before the children are thrown.
+    QCoro::Task<QStringList> maintainDevices(Household household, std::optional<FamilyStatus> status);
 
     // --- Admin PIN verifiers ------------------------------------------------------------
 
@@ -316,6 +452,8 @@ public:
     QCoro::Task<Household> household(VideoShareDestination destination);
 
 private:
+    /// The remembered owners of the older family's zones `account` accepted.
+    QMap<QString, QString> acceptedZoneOwners(const QString &account) const;
     QCoro::Task<Household> assembleHousehold(CloudZoneID zone, Directory directory, QString account);
     QCoro::Task<Directory> upgradeOlderFamily(FamilyStatus status, CloudZoneID zone);
     ZoneRecordIndex &zoneIndex(const QString &account, const QString &type, const CloudZoneID &zone);

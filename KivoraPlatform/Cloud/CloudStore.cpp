@@ -530,23 +530,26 @@ QHash<QString, CloudError> CloudStore::takeRecordFaults(CloudOperation operation
 }
 
 bool CloudStore::attemptModifyItem(const CloudCaller &caller, CloudDatabaseScope scope, ModifyItem &item,
-                                   CloudSavePolicy policy, CloudChangeNotes &notes)
+                                   CloudSavePolicy policy, CloudChangeNotes &notes, bool inSavepoint)
 {
-    // Each item in a savepoint of its own: a refused item leaves nothing half written.
-    m_database.run("SAVEPOINT cloud_item");
+    if (inSavepoint)
+        m_database.run("SAVEPOINT cloud_item");
     try {
         if (item.earlyError)
             throw *item.earlyError;
         item.change = item.record ? std::optional(saveRecord(caller, scope, *item.record, policy, notes))
                                   : deleteRecord(caller, scope, item.id, notes);
-        m_database.run("RELEASE cloud_item");
+        if (inSavepoint)
+            m_database.run("RELEASE cloud_item");
         item.result = {item.id, item.change ? item.change->record : std::nullopt, std::nullopt};
         return true;
     } catch (const CloudError &error) {
         if (!error.isServiceError())
             throw;
-        m_database.run("ROLLBACK TO cloud_item");
-        m_database.run("RELEASE cloud_item");
+        if (inSavepoint) {
+            m_database.run("ROLLBACK TO cloud_item");
+            m_database.run("RELEASE cloud_item");
+        }
         item.change.reset();
         item.result = {item.id, std::nullopt, error};
         return false;
@@ -556,6 +559,12 @@ bool CloudStore::attemptModifyItem(const CloudCaller &caller, CloudDatabaseScope
 void CloudStore::runModifyItems(const CloudCaller &caller, CloudDatabaseScope scope, QList<ModifyItem> &items,
                                 CloudSavePolicy policy, bool atomic, CloudChangeNotes &notes)
 {
+    // The only item needs no savepoint: when it fails, nothing is committed (modifyRecords).
+    if (items.size() == 1) {
+        attemptModifyItem(caller, scope, items.front(), policy, notes, false);
+        return;
+    }
+    // Each item in a savepoint of its own: a refused item leaves nothing half written.
     // Atomic per zone, as the service is: the items of each zone, in the order the zones
     // first appear, stand or fall together.
     QList<CloudZoneID> zones;
@@ -572,7 +581,7 @@ void CloudStore::runModifyItems(const CloudCaller &caller, CloudDatabaseScope sc
             m_database.run("SAVEPOINT cloud_zone");
         bool failed = false;
         for (const qsizetype i : group)
-            failed = !attemptModifyItem(caller, scope, items[i], policy, notes) || failed;
+            failed = !attemptModifyItem(caller, scope, items[i], policy, notes, true) || failed;
         if (!atomic)
             continue;
         if (failed) {
@@ -643,7 +652,10 @@ CloudModifyResult CloudStore::modifyRecords(const CloudCaller &caller, CloudData
         }
         for (const auto &zone : std::as_const(touched))
             notes.recordsChanged(zone.first, zone.second, caller.origin);
-        transaction.commit();
+        // Without a change there is nothing to keep, and a failed only item may have
+        // written part of itself: the transaction then rolls back as it ends.
+        if (!touched.isEmpty())
+            transaction.commit();
 
         CloudModifyResult result;
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -652,7 +664,7 @@ CloudModifyResult CloudStore::modifyRecords(const CloudCaller &caller, CloudData
             (i < saves.size() ? result.saveResults : result.deleteResults).results.append(items[i].result);
         }
         removeCopies([&](qsizetype i) { return items[i].result.error.has_value(); });
-        if (notes.pushesQueued())
+        if (!touched.isEmpty() && notes.pushesQueued())
             touchPushSignal();
         return result;
     } catch (...) {
@@ -666,39 +678,50 @@ CloudZoneChanges CloudStore::zoneChanges(const CloudCaller &caller, CloudDatabas
                                          const std::optional<QStringList> &desiredKeys, int resultsLimit)
 {
     requireAvailable(caller.account);
-    CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
-    const CloudZoneRow zone = resolveZone(caller, scope, zoneID, CloudZoneAccess::Need::Read);
-    const qint64 epoch = counter("tokenEpoch");
-    const qint64 since = CloudChangeToken::sequence(token, CloudChangeToken::Feed::Zone, zone.incarnation, epoch);
-
-    struct Change {
-        QString name;
-        QString type;
-        qint64 sequence;
-        bool deleted;
-    };
-    QList<Change> changes;
-    {
-        auto select = m_database.prepare(
-            "SELECT name, type, seq, 0 FROM records WHERE zone = ?1 AND seq > ?2 UNION ALL "
-            "SELECT name, type, seq, 1 FROM tombstones WHERE zone = ?1 AND seq > ?2 ORDER BY 3 LIMIT ?3");
-        select.bind(zone.id, since, resultsLimit > 0 ? qint64(resultsLimit) + 1 : qint64(-1));
-        while (select.next())
-            changes.append({select.text(0), select.text(1), select.integer(2), select.integer(3) != 0});
-    }
     CloudZoneChanges answer;
-    answer.moreComing = resultsLimit > 0 && changes.size() > resultsLimit;
-    if (answer.moreComing)
-        changes.resize(resultsLimit);
-    const qint64 seen = answer.moreComing ? changes.last().sequence : counter("sequence");
-    answer.changeToken = CloudChangeToken::make(CloudChangeToken::Feed::Zone, zone.incarnation, epoch, seen);
-    const CloudZoneID visibleZone = CloudZoneAccess::zoneIDFor(caller, zone);
-    for (const Change &change : changes) {
-        const CloudRecordID id{change.name, visibleZone};
-        if (change.deleted)
-            answer.deletions.append({id, change.type});
-        else
-            answer.modifications.results.append({id, readRecord(caller, zone, change.name, desiredKeys), std::nullopt});
+    {
+        CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
+        const CloudZoneRow zone = resolveZone(caller, scope, zoneID, CloudZoneAccess::Need::Read);
+        const qint64 epoch = counter("tokenEpoch");
+        const qint64 since = CloudChangeToken::sequence(token, CloudChangeToken::Feed::Zone, zone.incarnation, epoch);
+
+        struct Change {
+            QString name;
+            QString type;
+            qint64 sequence;
+            bool deleted;
+        };
+        QList<Change> changes;
+        {
+            auto select = m_database.prepare(
+                "SELECT name, type, seq, 0 FROM records WHERE zone = ?1 AND seq > ?2 UNION ALL "
+                "SELECT name, type, seq, 1 FROM tombstones WHERE zone = ?1 AND seq > ?2 ORDER BY 3 LIMIT ?3");
+            select.bind(zone.id, since, resultsLimit > 0 ? qint64(resultsLimit) + 1 : qint64(-1));
+            while (select.next())
+                changes.append({select.text(0), select.text(1), select.integer(2), select.integer(3) != 0});
+        }
+        answer.moreComing = resultsLimit > 0 && changes.size() > resultsLimit;
+        if (answer.moreComing)
+            changes.resize(resultsLimit);
+        const qint64 seen = answer.moreComing ? changes.last().sequence : counter("sequence");
+        answer.changeToken = CloudChangeToken::make(CloudChangeToken::Feed::Zone, zone.incarnation, epoch, seen);
+        const CloudZoneID visibleZone = CloudZoneAccess::zoneIDFor(caller, zone);
+        for (const Change &change : changes) {
+            const CloudRecordID id{change.name, visibleZone};
+            if (change.deleted)
+                answer.deletions.append({id, change.type});
+            else
+                answer.modifications.results.append({id, readRecord(caller, zone, change.name, desiredKeys), std::nullopt});
+        }
+    }
+    // Faults planted for single records of the feed come back as those records' errors.
+    QList<CloudRecordID> changed;
+    for (const CloudRecordResult &item : std::as_const(answer.modifications.results))
+        changed.append(item.recordID);
+    const QHash<QString, CloudError> planted = takeRecordFaults(CloudOperation::ZoneChanges, caller, changed);
+    for (CloudRecordResult &item : answer.modifications.results) {
+        if (const auto fault = planted.constFind(item.recordID.recordName); fault != planted.constEnd())
+            item = {item.recordID, std::nullopt, *fault};
     }
     return answer;
 }

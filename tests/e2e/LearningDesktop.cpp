@@ -10,6 +10,8 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
 #include <QTest>
 
 #include <algorithm>
@@ -112,6 +114,20 @@ void LearningDesktop::clickButton(const QString &name)
         found();
     QVERIFY2(place.has_value(), qPrintable(name));
     m_input.click(place->center(), 1);
+}
+
+void LearningDesktop::photographInEachTheme(const QString &name)
+{
+    QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+    for (const QString &theme : themes) {
+        clickButton(theme);
+        // The theme's colours fade in.
+        QTest::qWait(800);
+        const QImage picture = m_display.grab(m_window);
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/%1-%2.png").arg(name, theme)));
+    }
+    clickButton(themes.constFirst());
 }
 
 void LearningDesktop::quitWithPIN(KivoraProcess &kivora, const QString &parentPIN)

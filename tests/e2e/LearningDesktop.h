@@ -5,6 +5,7 @@
 #include "tests/support/XWindowProbe.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -46,10 +47,16 @@ public:
     /// Clicks the button `name`, first turning the page down while it lies below the window
     /// or is not found.
     void clickButton(const QString &name);
+    /// Clicks each theme's button in turn and saves a picture of the window for each, called
+    /// "<name>-<theme>.png" in the screenshot folder; the first theme is chosen again after.
+    void photographInEachTheme(const QString &name);
     /// Ctrl+Q and the parent PIN, then the program must end.
     void quitWithPIN(KivoraProcess &kivora, const QString &parentPIN);
 
     static inline const QString application = QStringLiteral("kivora");
+    /// The names of the themes' buttons, the default first.
+    static inline const QStringList themes{QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"),
+                                           QStringLiteral("星光夜读")};
 
 private:
     /// Three notches of the mouse wheel over the page.

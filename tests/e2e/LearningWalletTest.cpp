@@ -36,7 +36,6 @@ constexpr qint64 walletReward = 30;
 constexpr qint64 walletGiftPrice = 8;
 constexpr qint64 walletMinutes = 5;
 
-const QList<QString> walletThemes{QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"), QStringLiteral("星光夜读")};
 
 /// The profiles of this computer, opened with the device's wallet key as the program opens them.
 ChildProfiles walletProfiles()
@@ -163,7 +162,7 @@ private:
 
         m_display.resize(window.window(), QSize(920, 640));
         QTRY_COMPARE_WITH_TIMEOUT(m_display.size(window.window()), QSize(920, 640), 5000);
-        photographInEachTheme(window, QStringLiteral("today"));
+        window.photographInEachTheme(QStringLiteral("today"));
     }
 
     void headerAvatarOpensTheChooser(LearningDesktop &window)
@@ -181,7 +180,7 @@ private:
     {
         window.clickButton(QStringLiteral("我的奖励"));
         window.waitFor(QStringLiteral("心愿小铺"));
-        photographInEachTheme(window, QStringLiteral("dashboard"));
+        window.photographInEachTheme(QStringLiteral("dashboard"));
         window.clickButton(QStringLiteral("兑换 %1 分钟").arg(walletMinutes));
         confirmPurchase(window);
         window.clickButton(QStringLiteral("兑换"));
@@ -196,19 +195,6 @@ private:
             return window.shows(QStringLiteral("确认兑换")) || window.shows(QStringLiteral("兑换中…"));
         };
         QVERIFY2(LearningDesktop::waitUntil([&] { return !sheetOpen(); }, 15000), "the confirmation sheet stayed open");
-    }
-
-    void photographInEachTheme(LearningDesktop &window, const QString &page)
-    {
-        QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
-        for (const QString &theme : walletThemes) {
-            window.clickButton(theme);
-            QTest::qWait(800);
-            const QImage picture = m_display.grab(window.window());
-            QVERIFY(!picture.isNull());
-            QVERIFY(picture.save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/%1-%2.png").arg(page, theme)));
-        }
-        window.clickButton(walletThemes.constFirst());
     }
 
     static constexpr const char *walletGreetings[] = {"早上好", "中午好", "下午好", "晚上好"};

@@ -29,7 +29,6 @@ namespace {
 
 const QString gamesChild = QStringLiteral("小满");
 const QString gamesParentPIN = QStringLiteral("2468");
-const QList<QString> gamesThemes{QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"), QStringLiteral("星光夜读")};
 
 QByteArray gamesJournal()
 {
@@ -130,7 +129,7 @@ private:
     {
         window.clickButton(QStringLiteral("小游戏"));
         window.waitFor(QStringLiteral("纸上军棋"));
-        photographInEachTheme(window, QStringLiteral("shelf"));
+        window.photographInEachTheme(QStringLiteral("games-shelf"));
         window.clickButton(QStringLiteral("推箱子"));
         window.waitFor(QStringLiteral("仓库地图"));
     }
@@ -157,7 +156,7 @@ private:
             QTest::qWait(60);
         }
         window.waitFor(QStringLiteral("全部箱子已归位！"));
-        photographInEachTheme(window, QStringLiteral("sokoban"));
+        window.photographInEachTheme(QStringLiteral("games-sokoban"));
     }
 
     void sudokuIsFilledWithKeys(LearningDesktop &window)
@@ -165,7 +164,7 @@ private:
         openFromShelf(window, QStringLiteral("数独"));
         window.clickButton(QStringLiteral("开始解题"));
         window.waitFor(QStringLiteral("数独棋盘"));
-        photographInEachTheme(window, QStringLiteral("sudoku"));
+        window.photographInEachTheme(QStringLiteral("games-sudoku"));
 
         // The clues as the screen reader tells them: "7，题目数字" for a given 7.
         QList<int> clues(81, 0);
@@ -215,17 +214,17 @@ private:
         window.clickButton(QStringLiteral("开灯"));
         window.waitFor(QStringLiteral("第 2 行，第 3 列，已点亮的星星"));
         window.waitFor(QStringLiteral("下一关"));
-        photographInEachTheme(window, QStringLiteral("mirrors"));
+        window.photographInEachTheme(QStringLiteral("games-mirrors"));
     }
 
     void otherPagesArePhotographed(LearningDesktop &window)
     {
         openFromShelf(window, QStringLiteral("华容道"));
         window.waitFor(QStringLiteral("华容道棋盘，出口在底部中央"));
-        photographInEachTheme(window, QStringLiteral("huarong"));
+        window.photographInEachTheme(QStringLiteral("games-huarong"));
         openFromShelf(window, QStringLiteral("字母雨"));
         window.waitFor(QStringLiteral("开始游戏"));
-        photographInEachTheme(window, QStringLiteral("letter-rain"));
+        window.photographInEachTheme(QStringLiteral("games-letter-rain"));
     }
 
     void openFromShelf(LearningDesktop &window, const QString &game)
@@ -244,19 +243,6 @@ private:
                  qPrintable(name));
         m_input.click(place->center(), 1);
         QTest::qWait(200);
-    }
-
-    void photographInEachTheme(LearningDesktop &window, const QString &page)
-    {
-        QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
-        for (const QString &theme : gamesThemes) {
-            window.clickButton(theme);
-            QTest::qWait(800);
-            const QImage picture = m_display.grab(window.window());
-            QVERIFY(!picture.isNull());
-            QVERIFY(picture.save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/games-%1-%2.png").arg(page, theme)));
-        }
-        window.clickButton(gamesThemes.constFirst());
     }
 
     ScreenReader *m_reader = nullptr;

@@ -31,7 +31,8 @@ namespace {
 
 const QString vocabularyChild = QStringLiteral("小雨");
 const QString vocabularyParentPIN = QStringLiteral("1357");
-const QList<QString> vocabularyThemes{QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"), QStringLiteral("星光夜读")};
+// Grade 4's rounds ask for spelled words and missing letters beside the choices.
+constexpr int vocabularyGrade = 4;
 
 /// The questions of the child's latest round, read from the training database the program
 /// keeps open (a plain read beside it).
@@ -55,7 +56,7 @@ QList<VocabularyQuestion> latestQuestions(const QUuid &child)
 
 } // namespace
 
-/// A signed-in child of grade 2 does the day's round of vocabulary in the real program:
+/// A signed-in child of grade 4 does the day's round of vocabulary in the real program:
 /// studies every card with clicks, answers the first question wrongly and the others
 /// rightly, by clicking a meaning or typing the word with real keys and Return; the
 /// batch's ticket lands in the signed ledger and the words reach their first stage. Then
@@ -77,7 +78,7 @@ private slots:
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
         desktop.enter();
         m_child = LearningDesktop::setUpComputer(vocabularyParentPIN, vocabularyChild);
-        ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).setGrade(2, m_child);
+        ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).setGrade(vocabularyGrade, m_child);
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         QVERIFY(reader.isConnected());
         m_reader = &reader;
@@ -125,7 +126,7 @@ private slots:
             QVERIFY(history.attempts.at(index).correct);
             QCOMPARE(history.attempts.at(index).stage, 1);
         }
-        QCOMPARE(store->vocabularyOverview(2, Date::now()).learned, m_questions - 1);
+        QCOMPARE(store->vocabularyOverview(vocabularyGrade, Date::now()).learned, m_questions - 1);
     }
 
 private:
@@ -133,10 +134,10 @@ private:
     {
         window.clickButton(QStringLiteral("背单词"));
         window.waitFor(QStringLiteral("开始今日练习"));
-        photographInEachTheme(window, QStringLiteral("home"));
+        window.photographInEachTheme(QStringLiteral("vocabulary-home"));
         window.clickButton(QStringLiteral("开始今日练习"));
         window.waitFor(QStringLiteral("下一张词卡"));
-        photographInEachTheme(window, QStringLiteral("study"));
+        window.photographInEachTheme(QStringLiteral("vocabulary-study"));
         const qsizetype cards = latestQuestions(m_child).size();
         QVERIFY(cards >= 6);
         for (qsizetype card = 1; card <= cards && !QTest::currentTestFailed(); ++card) {
@@ -158,7 +159,7 @@ private:
             if (QTest::currentTestFailed())
                 return;
             if (index == 1)
-                photographInEachTheme(window, QStringLiteral("question"));
+                window.photographInEachTheme(QStringLiteral("vocabulary-question"));
             const QString right = question.answer(catalog.words.value(question.wordID));
             qInfo().noquote() << "question" << index + 1 << question.wordID << Json::encode(question.kind).toString() << right;
             if (!question.choices.isEmpty()) {
@@ -175,16 +176,16 @@ private:
             const QString next = index + 1 < questions.size() ? QStringLiteral("下一题") : QStringLiteral("查看本轮成绩");
             window.waitFor(index == 0 ? QStringLiteral("再看一眼，下次就更熟悉了") : QStringLiteral("答对了，记得真牢！"));
             if (index == 0)
-                photographInEachTheme(window, QStringLiteral("feedback"));
+                window.photographInEachTheme(QStringLiteral("vocabulary-feedback"));
             window.clickButton(next);
         }
         window.waitFor(QStringLiteral("本轮完成"));
-        photographInEachTheme(window, QStringLiteral("summary"));
+        window.photographInEachTheme(QStringLiteral("vocabulary-summary"));
         window.clickButton(QStringLiteral("完成"));
         window.waitFor(QStringLiteral("我的单词"));
         window.clickButton(QStringLiteral("我的单词"));
         window.waitFor(QStringLiteral("范围"));
-        photographInEachTheme(window, QStringLiteral("shelf"));
+        window.photographInEachTheme(QStringLiteral("vocabulary-shelf"));
     }
 
     void lookUpInTheDictionary(LearningDesktop &window)
@@ -192,15 +193,12 @@ private:
         window.clickButton(QStringLiteral("字典"));
         window.waitFor(QStringLiteral("输入中文或英文词语"));
         QTest::qWait(300);
-        // Plain letters go through their own keys (the remapping of typeText is for the
-        // Chinese term below).
-        for (const QChar letter : QStringLiteral("apple"))
-            m_input.tap(*XKeyInjector::keycodeOf(letter));
+        QVERIFY(m_input.typeText(QStringLiteral("apple")));
         m_input.tap(XKeyInjector::Return);
         // Not Chinese: the card's title is the word's meaning.
         window.waitFor(QStringLiteral("苹果"));
         window.waitFor(QStringLiteral("I have an apple."));
-        photographInEachTheme(window, QStringLiteral("dictionary-apple"));
+        window.photographInEachTheme(QStringLiteral("vocabulary-dictionary-apple"));
 
         // The theme buttons took the keyboard for the photographs: the field gets it back.
         focusField(QStringLiteral("输入中文或英文词语"));
@@ -217,7 +215,7 @@ private:
                  qPrintable(window.describe()));
         window.waitFor(QStringLiteral("apple"));
         window.waitFor(QStringLiteral("听发音，apple"));
-        photographInEachTheme(window, QStringLiteral("dictionary-pingguo"));
+        window.photographInEachTheme(QStringLiteral("vocabulary-dictionary-pingguo"));
     }
 
     /// Waits for the field called `name` to have the keyboard focus, clicking it when it has
@@ -239,19 +237,6 @@ private:
         QVERIFY2(field.has_value(), qPrintable(name));
         m_input.click(field->place.center(), 1);
         QVERIFY2(LearningDesktop::waitUntil(look, 5000), qPrintable(name + QStringLiteral(" never took the focus")));
-    }
-
-    void photographInEachTheme(LearningDesktop &window, const QString &page)
-    {
-        QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
-        for (const QString &theme : vocabularyThemes) {
-            window.clickButton(theme);
-            QTest::qWait(600);
-            const QImage picture = m_display.grab(window.window());
-            QVERIFY(!picture.isNull());
-            QVERIFY(picture.save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/vocabulary-%1-%2.png").arg(page, theme)));
-        }
-        window.clickButton(vocabularyThemes.constFirst());
     }
 
     QUuid m_child;

@@ -87,7 +87,7 @@ void XKeyInjector::typeDigits(const QString &digits)
     }
 }
 
-bool XKeyInjector::typeText(const QString &text)
+std::optional<uint8_t> XKeyInjector::spareKey(int *keysymsPerKey)
 {
     xcb_connection_t *connection = m_connection.get();
     const xcb_setup_t *setup = xcb_get_setup(connection);
@@ -96,7 +96,7 @@ bool XKeyInjector::typeText(const QString &text)
     xcb_get_keyboard_mapping_reply_t *mapping =
         xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, first, uint8_t(count)), nullptr);
     if (!mapping)
-        return false;
+        return std::nullopt;
     const int perKey = mapping->keysyms_per_keycode;
     const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
     std::optional<uint8_t> spare;
@@ -107,22 +107,49 @@ bool XKeyInjector::typeText(const QString &text)
             spare = uint8_t(first + key);
     }
     std::free(mapping);
-    if (!spare)
-        return false;
+    *keysymsPerKey = perKey;
+    return spare;
+}
 
-    const auto remap = [&](xcb_keysym_t keysym) {
-        const std::vector<xcb_keysym_t> row(size_t(perKey), keysym);
-        xcb_change_keyboard_mapping(connection, 1, *spare, uint8_t(perKey), row.data());
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-        // The program reads the new keyboard map before the key arrives.
-        QThread::msleep(150);
-    };
+void XKeyInjector::typeOnSpareKey(uint8_t spare, int keysymsPerKey, uint32_t keysym)
+{
+    xcb_connection_t *connection = m_connection.get();
+    const std::vector<xcb_keysym_t> row(size_t(keysymsPerKey), keysym);
+    xcb_change_keyboard_mapping(connection, 1, spare, uint8_t(keysymsPerKey), row.data());
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    // The program reads the new keyboard map before the key arrives.
+    QThread::msleep(150);
+    if (keysym != 0)
+        tap(spare);
+}
+
+bool XKeyInjector::typeText(const QString &text)
+{
+    // Characters of the US keyboard go through their own keys: remapping a key per
+    // character races with the program reading the new map when the machine is busy, and
+    // the same key remapped twice in a row can arrive as the earlier character.
+    std::optional<uint8_t> spare;
+    int keysymsPerKey = 0;
     for (const uint ucs : text.toUcs4()) {
+        const QChar character = ucs < 0x10000 ? QChar(char16_t(ucs)) : QChar();
+        if (const std::optional<uint8_t> key = keycodeOf(character)) {
+            if (character.isUpper())
+                chord(ShiftL, *key);
+            else
+                tap(*key);
+            continue;
+        }
+        if (character.isDigit() && character.unicode() < 0x80) {
+            typeDigits(QString(character));
+            continue;
+        }
+        if (!spare && !(spare = spareKey(&keysymsPerKey)))
+            return false;
         // Keysyms of Unicode characters are the code point with 0x01000000 set.
-        remap(ucs < 0x100 ? ucs : 0x01000000 | ucs);
-        tap(*spare);
+        typeOnSpareKey(*spare, keysymsPerKey, ucs < 0x100 ? ucs : 0x01000000 | ucs);
     }
-    remap(0);
+    if (spare)
+        typeOnSpareKey(*spare, keysymsPerKey, 0);
     return true;
 }
 

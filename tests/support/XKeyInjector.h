@@ -42,15 +42,20 @@ public:
     void focus(uint32_t window);
     /// Taps the digit keys of the top row for `digits` (other characters are skipped).
     void typeDigits(const QString &digits);
-    /// Types any text one character at a time, as an input method would commit it: each
-    /// character is put on a key the keyboard leaves unused, which is then tapped. False
-    /// when the keyboard has no unused key.
+    /// Types any text one character at a time: letters, digits, the space and ";,./" on
+    /// their own keys of a US keyboard (capitals with Shift); any other character, as an
+    /// input method would commit it, on a key the keyboard leaves unused, remapped for it.
+    /// False when such a character needs an unused key and the keyboard has none.
     bool typeText(const QString &text);
     /// The key that types `character` (a letter of either case, ";", "," "." "/" or the
     /// space) on a US keyboard without Shift.
     static std::optional<uint8_t> keycodeOf(QChar character);
 
 private:
+    /// A key code the keyboard map leaves empty, with the map's keysyms per key.
+    std::optional<uint8_t> spareKey(int *keysymsPerKey);
+    /// Maps `keysym` on `spare` and taps it; keysym 0 only clears the key.
+    void typeOnSpareKey(uint8_t spare, int keysymsPerKey, uint32_t keysym);
     void fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0);
 
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> m_connection;

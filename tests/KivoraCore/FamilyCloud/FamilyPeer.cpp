@@ -8,11 +8,25 @@
 //   computer <installation> <account>    -> "computer <control url> <activity url>" (parents)
 //   download <archive folder>            -> "downloaded <skipped records>"  (parents)
 //   events <archive folder> <limit>      -> "events <time>:<id>,..." newest first (parents)
+//   answer <device> approve|refuse|leave -> waits for the computer's live, unanswered
+//                                           parent-access request (woken by the request
+//                                           subscription's pushes), answers it or leaves it
+//                                           unanswered: "answered <request id>" | "seen <request id>"
+//   pending <device>                     -> "pending <request id>" | "pending none" (parents)
+//   create-family <family> <child> [<code>] -> "created": the older family, inviting <code> (parents)
+//   invite                               -> "invited"                    (parents)
+//   parent-status                        -> "status <pairing status>"    (parents)
+//   links                                -> "links <control url> <activity url>" (parents)
+//   confirm <installation>               -> "confirmed"                  (parents)
+//   receive-code                         -> "code <receive code>"        (computer)
+//   join <url>                           -> "joined": accepts an older family's invitation (computer)
+//   child-status <installation> <name>   -> "status <pairing status>"    (computer)
 //   accept <url>                         -> "accepted"                   (computer)
 //   record <count>                       -> "recorded"  sign-in lines in this computer's journal
 //   journal                              -> "journal <time>:<id>,..." the journal's events in order
 //   upload <family> <installation> <owner> -> "started", then "uploaded ok" | "uploaded <problem>"
 //   quit
+// A pairing status is "<message>|<generation>|<request ids, comma-separated>|<PIN scope or ->".
 // Failures answer "error <text>".
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/FamilyActivity/ParentActivityArchive.h"
@@ -102,11 +116,94 @@ QCoro::Task<QString> addComputer(Peer &peer, QUuid device, QString account)
     co_return urls.join(QLatin1Char(' '));
 }
 
+/// The live, unanswered request of `device`, waiting for one through the pushes of the
+/// request subscription. A push that comes while the cloud is read makes it read again.
+QCoro::Task<AdminAccessRequest> awaitRequest(Peer &peer, QUuid device)
+{
+    QCoro::Task<void> subscribing = peer.pairing.ensureAdminAccessSubscription(false);
+    co_await subscribing;
+    auto pushes = std::make_shared<int>(0);
+    const QMetaObject::Connection counting =
+        QObject::connect(&peer.container, &CloudContainer::pushReceived, [pushes](const CloudPush &) { ++*pushes; });
+    const std::shared_ptr<void> disconnect(nullptr, [counting](void *) { QObject::disconnect(counting); });
+    while (true) {
+        const int seen = *pushes;
+        QCoro::Task<std::optional<AdminAccessRequest>> reading = peer.pairing.pendingAdminAccessRequest(device, *peer.household);
+        const std::optional<AdminAccessRequest> request = co_await reading;
+        if (request)
+            co_return *request;
+        if (*pushes == seen) {
+            auto push = qCoro(&peer.container, &CloudContainer::pushReceived);
+            co_await push;
+        }
+    }
+}
+
+QString requestIDText(const AdminAccessRequest &request)
+{
+    return DeviceZones::idText(request.id);
+}
+
+QString peerStatusText(const FamilyStatus &status)
+{
+    QStringList requests;
+    for (const MacRequest &request : status.requests)
+        requests << request.id;
+    return QStringLiteral("status %1|%2|%3|%4")
+        .arg(status.message)
+        .arg(status.generation)
+        .arg(requests.join(QLatin1Char(',')), status.pinBinding ? status.pinBinding->scope : QStringLiteral("-"));
+}
+
+/// The older family's commands; false when `command` is none of them.
+QCoro::Task<bool> runOlderFamily(Peer &peer, QString command, QStringList words)
+{
+    if (command == u"create-family") {
+        const std::optional<QString> code = words.size() > 3 ? std::optional(words.value(3)) : std::nullopt;
+        QCoro::Task<void> creating = peer.pairing.createFamily(words.value(1), words.value(2), code,
+                                                               LearningSettings::make(3, std::nullopt), RewardRules());
+        co_await creating;
+        answerLine(QStringLiteral("created"));
+    } else if (command == u"invite") {
+        QCoro::Task<void> inviting = peer.pairing.inviteMac();
+        co_await inviting;
+        answerLine(QStringLiteral("invited"));
+    } else if (command == u"parent-status" || command == u"links") {
+        QCoro::Task<FamilyStatus> refreshing = peer.pairing.refreshParentStatus();
+        const FamilyStatus status = co_await refreshing;
+        if (command == u"links")
+            answerLine(QStringLiteral("links %1 %2").arg(status.links.value(FamilyZone::control).toString(),
+                                                         status.links.value(FamilyZone::activity).toString()));
+        else
+            answerLine(peerStatusText(status));
+    } else if (command == u"confirm") {
+        QCoro::Task<void> confirming = peer.pairing.confirmMacRequest(words.value(1));
+        co_await confirming;
+        answerLine(QStringLiteral("confirmed"));
+    } else if (command == u"receive-code") {
+        QCoro::Task<QString> reading = peer.pairing.receiveCode();
+        answerLine(QStringLiteral("code ") + co_await reading);
+    } else if (command == u"join") {
+        QCoro::Task<void> joining = peer.pairing.acceptInvitation(QUrl(words.value(1)));
+        co_await joining;
+        answerLine(QStringLiteral("joined"));
+    } else if (command == u"child-status") {
+        QCoro::Task<FamilyStatus> refreshing = peer.pairing.refreshChildStatus(words.value(1), words.value(2));
+        answerLine(peerStatusText(co_await refreshing));
+    } else {
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> run(Peer &peer, QStringList words)
 {
     const QString command = words.value(0);
     try {
-        if (command == u"household") {
+        QCoro::Task<bool> olderFamily = runOlderFamily(peer, command, words);
+        if (co_await olderFamily) {
+            // answered there
+        } else if (command == u"household") {
             QCoro::Task<QString> making = makeHousehold(peer);
             const QString family = co_await making;
             answerLine(QStringLiteral("household ") + family);
@@ -127,6 +224,22 @@ QCoro::Task<> run(Peer &peer, QStringList words)
             for (const FamilyActivityEvent &event : page.events)
                 ids << peerEventText(event);
             answerLine(QStringLiteral("events ") + ids.join(QLatin1Char(',')));
+        } else if (command == u"answer") {
+            QCoro::Task<AdminAccessRequest> waiting = awaitRequest(peer, QUuid(words.value(1)));
+            const AdminAccessRequest request = co_await waiting;
+            if (words.value(2) == u"leave") {
+                answerLine(QStringLiteral("seen ") + requestIDText(request));
+            } else {
+                QCoro::Task<void> answering =
+                    peer.pairing.answerAdminAccessRequest(request, words.value(2) == u"approve", *peer.household);
+                co_await answering;
+                answerLine(QStringLiteral("answered ") + requestIDText(request));
+            }
+        } else if (command == u"pending") {
+            QCoro::Task<std::optional<AdminAccessRequest>> reading =
+                peer.pairing.pendingAdminAccessRequest(QUuid(words.value(1)), *peer.household);
+            const std::optional<AdminAccessRequest> request = co_await reading;
+            answerLine(QStringLiteral("pending ") + (request ? requestIDText(*request) : QStringLiteral("none")));
         } else if (command == u"accept") {
             QCoro::Task<CloudShareMetadata> lookup = peer.container.fetchShareMetadata(QUrl(words.value(1)));
             const CloudShareMetadata metadata = co_await lookup;
