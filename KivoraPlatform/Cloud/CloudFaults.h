@@ -34,7 +34,7 @@ public:
     /// The next `count` operations of `operation` wait `milliseconds` before they run.
     void delayNext(CloudOperation operation, int milliseconds, int count = 1,
                    std::optional<QString> account = std::nullopt);
-    /// In the next `count` answers of `operation` (FetchRecords or ModifyRecords) that hold
+    /// In the next `count` answers of `operation` (FetchRecords, ModifyRecords or ZoneChanges) that hold
     /// the record `recordName`, that record's own result is an error with `code` and
     /// retry-after (inside the partial failure); a modification leaves it unwritten, and an
     /// atomic one fails its zone with BatchRequestFailed (22) as for any failed record.

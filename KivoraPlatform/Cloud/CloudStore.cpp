@@ -666,39 +666,50 @@ CloudZoneChanges CloudStore::zoneChanges(const CloudCaller &caller, CloudDatabas
                                          const std::optional<QStringList> &desiredKeys, int resultsLimit)
 {
     requireAvailable(caller.account);
-    CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
-    const CloudZoneRow zone = resolveZone(caller, scope, zoneID, CloudZoneAccess::Need::Read);
-    const qint64 epoch = counter("tokenEpoch");
-    const qint64 since = CloudChangeToken::sequence(token, CloudChangeToken::Feed::Zone, zone.incarnation, epoch);
-
-    struct Change {
-        QString name;
-        QString type;
-        qint64 sequence;
-        bool deleted;
-    };
-    QList<Change> changes;
-    {
-        auto select = m_database.prepare(
-            "SELECT name, type, seq, 0 FROM records WHERE zone = ?1 AND seq > ?2 UNION ALL "
-            "SELECT name, type, seq, 1 FROM tombstones WHERE zone = ?1 AND seq > ?2 ORDER BY 3 LIMIT ?3");
-        select.bind(zone.id, since, resultsLimit > 0 ? qint64(resultsLimit) + 1 : qint64(-1));
-        while (select.next())
-            changes.append({select.text(0), select.text(1), select.integer(2), select.integer(3) != 0});
-    }
     CloudZoneChanges answer;
-    answer.moreComing = resultsLimit > 0 && changes.size() > resultsLimit;
-    if (answer.moreComing)
-        changes.resize(resultsLimit);
-    const qint64 seen = answer.moreComing ? changes.last().sequence : counter("sequence");
-    answer.changeToken = CloudChangeToken::make(CloudChangeToken::Feed::Zone, zone.incarnation, epoch, seen);
-    const CloudZoneID visibleZone = CloudZoneAccess::zoneIDFor(caller, zone);
-    for (const Change &change : changes) {
-        const CloudRecordID id{change.name, visibleZone};
-        if (change.deleted)
-            answer.deletions.append({id, change.type});
-        else
-            answer.modifications.results.append({id, readRecord(caller, zone, change.name, desiredKeys), std::nullopt});
+    {
+        CloudTransaction transaction(m_database, CloudTransaction::Kind::Read);
+        const CloudZoneRow zone = resolveZone(caller, scope, zoneID, CloudZoneAccess::Need::Read);
+        const qint64 epoch = counter("tokenEpoch");
+        const qint64 since = CloudChangeToken::sequence(token, CloudChangeToken::Feed::Zone, zone.incarnation, epoch);
+
+        struct Change {
+            QString name;
+            QString type;
+            qint64 sequence;
+            bool deleted;
+        };
+        QList<Change> changes;
+        {
+            auto select = m_database.prepare(
+                "SELECT name, type, seq, 0 FROM records WHERE zone = ?1 AND seq > ?2 UNION ALL "
+                "SELECT name, type, seq, 1 FROM tombstones WHERE zone = ?1 AND seq > ?2 ORDER BY 3 LIMIT ?3");
+            select.bind(zone.id, since, resultsLimit > 0 ? qint64(resultsLimit) + 1 : qint64(-1));
+            while (select.next())
+                changes.append({select.text(0), select.text(1), select.integer(2), select.integer(3) != 0});
+        }
+        answer.moreComing = resultsLimit > 0 && changes.size() > resultsLimit;
+        if (answer.moreComing)
+            changes.resize(resultsLimit);
+        const qint64 seen = answer.moreComing ? changes.last().sequence : counter("sequence");
+        answer.changeToken = CloudChangeToken::make(CloudChangeToken::Feed::Zone, zone.incarnation, epoch, seen);
+        const CloudZoneID visibleZone = CloudZoneAccess::zoneIDFor(caller, zone);
+        for (const Change &change : changes) {
+            const CloudRecordID id{change.name, visibleZone};
+            if (change.deleted)
+                answer.deletions.append({id, change.type});
+            else
+                answer.modifications.results.append({id, readRecord(caller, zone, change.name, desiredKeys), std::nullopt});
+        }
+    }
+    // Faults planted for single records of the feed come back as those records' errors.
+    QList<CloudRecordID> changed;
+    for (const CloudRecordResult &item : std::as_const(answer.modifications.results))
+        changed.append(item.recordID);
+    const QHash<QString, CloudError> planted = takeRecordFaults(CloudOperation::ZoneChanges, caller, changed);
+    for (CloudRecordResult &item : answer.modifications.results) {
+        if (const auto fault = planted.constFind(item.recordID.recordName); fault != planted.constEnd())
+            item = {item.recordID, std::nullopt, *fault};
     }
     return answer;
 }
