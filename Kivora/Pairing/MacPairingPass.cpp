@@ -71,7 +71,8 @@ QCoro::Task<> MacPairing::runPass(qint64 token)
         receiveCode = co_await held.service->receiveCode();
         if (held.gone())
             co_return;
-        status = co_await held.service->refreshChildStatus(m_installation, currentMacName());
+        const QString macName = currentMacName();
+        status = co_await held.service->refreshChildStatus(m_installation, macName);
     } catch (...) {
         statusFailure = std::current_exception();
     }
@@ -254,10 +255,14 @@ QCoro::Task<QStringList> MacPairing::syncHousehold(QList<MacAssignment> assignme
 {
     if (m_services.syncHousehold)
         co_return co_await m_services.syncHousehold(std::move(assignments), installation, std::move(status), token);
-    co_return co_await session().syncHousehold(std::move(assignments), installation, std::move(status), service(),
-                                               int(token), [this, alive = std::shared_ptr<const bool>(m_alive)] {
-                                                   return *alive ? int(m_version) : -1;
-                                               });
+    // Built before the await: a lambda made inside a co_await expression is destroyed twice
+    // by g++ 12.
+    std::function<int()> currentVersion = [this, alive = std::shared_ptr<const bool>(m_alive)] {
+        return *alive ? int(m_version) : -1;
+    };
+    FamilyPairing &cloud = service();
+    co_return co_await session().syncHousehold(std::move(assignments), installation, std::move(status), cloud,
+                                               int(token), std::move(currentVersion));
 }
 
 // MARK: Push subscription
