@@ -18,10 +18,10 @@
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -34,42 +34,13 @@
 #include <vector>
 
 using namespace kivora;
+using kivora::test::awaitCloud;
 
 namespace {
 
 constexpr int computers = 3;
 constexpr int childrenPerComputer = 2;
 constexpr int measuredPasses = 10;
-
-template <typename T>
-T finish(QCoro::Task<T> &&task)
-{
-    QEventLoop loop;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr failure;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                result = true;
-            } else {
-                result = co_await task;
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    QCoro::Task<> running = runner();
-    if (!done)
-        loop.exec();
-    if (failure)
-        std::rethrow_exception(failure);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
 
 double threadCpuMilliseconds()
 {
@@ -105,36 +76,36 @@ void buildHousehold(const QString &cloud, const QString &folder, std::vector<Com
     UserDefaults parentsDefaults(folder + QStringLiteral("/parents.json"));
     FamilyPairing parents(parentsContainer, parentsDefaults);
     const CloudZoneID zone(QStringLiteral("KivoraParents"));
-    finish(parentsContainer.privateDatabase().saveZone(zone));
+    awaitCloud(parentsContainer.privateDatabase().saveZone(zone));
     CloudRecord record(QStringLiteral("KVHousehold"), CloudRecordID(QStringLiteral("household"), zone));
     setRecordPayload(record, Directory{QUuid::createUuid(), QStringLiteral("我们家"), {}}.toJson());
-    finish(parents.saveRecord(record));
-    const auto household = [&parents] { return *finish(parents.household()); };
+    awaitCloud(parents.saveRecord(record));
+    const auto household = [&parents] { return *awaitCloud(parents.household()); };
 
     for (int index = 0; index < computers; ++index) {
         Computer &computer = family[std::size_t(index)];
         if (index == 0)
             computer.installation = measured;
-        const QString code = finish(computer.pairing->deviceCode(computer.installation));
-        finish(parents.addMac(code, QStringLiteral("电脑 %1").arg(index + 1), household()));
+        const QString code = awaitCloud(computer.pairing->deviceCode(computer.installation));
+        awaitCloud(parents.addMac(code, QStringLiteral("电脑 %1").arg(index + 1), household()));
     }
     for (int index = 0; index < computers * childrenPerComputer; ++index)
-        finish(parents.addChild(QStringLiteral("孩子 %1").arg(index + 1), household()));
+        awaitCloud(parents.addChild(QStringLiteral("孩子 %1").arg(index + 1), household()));
     const Household built = household();
     for (int index = 0; index < built.children.size(); ++index) {
         const QUuid device = family[std::size_t(index / childrenPerComputer)].installation;
-        finish(parents.editChild(built.children[index], household(), ChildEdit::assign(device)));
+        awaitCloud(parents.editChild(built.children[index], household(), ChildEdit::assign(device)));
     }
-    finish(parents.maintainDevices(household(), std::nullopt));
+    awaitCloud(parents.maintainDevices(household(), std::nullopt));
     for (const HouseholdDevice &device : household().devices) {
         for (const Computer &computer : family) {
             if (computer.installation != device.id)
                 continue;
             for (const QString &link : device.links)
-                finish(computer.pairing->acceptHouseholdInvitation(QUrl(link), false, computer.installation));
+                awaitCloud(computer.pairing->acceptHouseholdInvitation(QUrl(link), false, computer.installation));
         }
     }
-    finish(parents.maintainDevices(household(), std::nullopt));
+    awaitCloud(parents.maintainDevices(household(), std::nullopt));
 }
 
 } // namespace
@@ -190,7 +161,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         const double cpu = threadCpuMilliseconds();
         timer.start();
-        finish(pairing.refresh());
+        awaitCloud(pairing.refresh());
         const Figures figures{double(timer.nsecsElapsed()) / 1e6, threadCpuMilliseconds() - cpu};
         if (pass == 0) {
             first = figures;
@@ -204,14 +175,14 @@ int main(int argc, char **argv)
     // The anchor: one fetch of the computer's control zone, whole.
     std::vector<double> fetches;
     int records = 0;
-    const QList<CloudZoneID> zones = finish(family[0].container->sharedDatabase().fetchAllZones());
+    const QList<CloudZoneID> zones = awaitCloud(family[0].container->sharedDatabase().fetchAllZones());
     for (int round = 0; round < measuredPasses; ++round) {
         for (const CloudZoneID &zone : zones) {
             if (!zone.zoneName.startsWith(QStringLiteral("KVControl-")))
                 continue;
             QElapsedTimer timer;
             timer.start();
-            const CloudZoneChanges changes = finish(family[0].container->sharedDatabase().fetchZoneChanges(zone, {}));
+            const CloudZoneChanges changes = awaitCloud(family[0].container->sharedDatabase().fetchZoneChanges(zone, {}));
             fetches.push_back(double(timer.nsecsElapsed()) / 1e6);
             records = int(changes.modifications.results.size());
         }
