@@ -359,9 +359,12 @@ public:
     /// computer's take-over or the device-link refresh, on the second parent's device the
     /// acceptance of every device share ("家长的设备访问权限尚未就绪。" when one is not a
     /// private read-write share of the creator); then the admin PIN copies and each placed
-    /// child's assignment pass. One child's failure does not stop the others: the last one is
-    /// thrown after all were visited.
-    QCoro::Task<void> maintainDevices(Household household, std::optional<FamilyStatus> status);
+    /// child's assignment pass. One child that cannot be passed (its record does not decode,
+    /// a step that keeps being refused, its computer's zone gone) does not stop the others:
+    /// it is left as it is and gets a problem line "<name>：<reason>"; the lines are returned
+    /// in list order. Failures of the connection or the account (CloudError 3, 4, 6, 7, 9,
+    /// 23, 25) and of the steps before the children are thrown.
+    QCoro::Task<QStringList> maintainDevices(Household household, std::optional<FamilyStatus> status);
 
     // --- Admin PIN verifiers ------------------------------------------------------------
 
