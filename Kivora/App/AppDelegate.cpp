@@ -4,7 +4,7 @@
 #include "Kivora/App/SessionGuards.h"
 #include "Kivora/App/StatusItem.h"
 #include "Kivora/AppShell/AppUpdates.h"
-#include "Kivora/BoardTables/JunqiHosts.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "Kivora/Chat/MacChat.h"
 #include "Kivora/Migration/MacMigration.h"
 #include "Kivora/Pairing/MacPairing.h"
