@@ -64,6 +64,8 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
             &RewardPlayer::closeLibraryTabs);
     // A new household link starts without any child's board-game host.
     connect(m_services.session, &ChildSession::familyLinksWillReset, m_services.junqi, &JunqiHosts::stopAll);
+    // A parent command of the household reset this computer's parent PIN.
+    connect(m_services.session, &ChildSession::parentPINReset, m_services.admin, &MacAdmin::refresh);
 }
 
 AppDelegate::~AppDelegate()

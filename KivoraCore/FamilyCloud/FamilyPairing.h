@@ -11,12 +11,15 @@
 #include "KivoraCore/Foundation/CancellationToken.h"
 #include "KivoraCore/Household/Household.h"
 #include "KivoraCore/Household/HouseholdAccessFollowers.h"
+#include "KivoraCore/Household/LearningSettings.h"
 #include "KivoraCore/Household/MacActivityBinding.h"
 #include "KivoraCore/Household/MacAssignment.h"
 #include "KivoraCore/Household/VideoShareDestination.h"
 #include "KivoraCore/ParentAccess/PINVerifier.h"
+#include "KivoraCore/Wallet/RewardRules.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudDate.h"
+#include "KivoraPlatform/Cloud/CloudShare.h"
 #include "KivoraPlatform/Cloud/CloudShareMetadata.h"
 #include "KivoraPlatform/Cloud/CloudShareParticipant.h"
 
@@ -26,6 +29,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -96,6 +100,86 @@ public:
     /// "KV1." followed by the account's record name: how a parent's phone addresses this
     /// computer's cloud user. Throws what accountRecordName throws.
     QCoro::Task<QString> receiveCode();
+
+    // --- The older single-child family: creation and invitations (parents' side) ----------
+
+    /// Creates the family in this account's "FamilyControl" zone and invites the child's
+    /// computer (inviteMac). `receiveCode` is the computer's "KV1." receive code, its "KV2."
+    /// device code or the e-mail address of the child's account; none makes a family of one
+    /// account. A family that exists for the same child account is left as it is and only
+    /// invited again. PairingFailure for a grade outside 1 to 6, rules that do not validate, an
+    /// incomplete code, an address of no account, the parent's own account, empty names, and
+    /// "已有家庭，请使用原来的孩子账户。" for a family of another child account.
+    QCoro::Task<void> createFamily(QString familyName, QString childName, std::optional<QString> receiveCode,
+                                   LearningSettings learning, RewardRules rules);
+    /// Prepares the "ChildActivity" zone with its copy of the family's ids and makes both
+    /// zones' shares give the child's account (and no one else) its permission; checks before
+    /// each write, so it completes what an earlier call left undone. PairingFailure
+    /// "请先创建家庭。", "两个共享区的家庭信息不一致。", "共享区含有其他参与者，请先核对共享权限。".
+    QCoro::Task<void> inviteMac();
+
+    // --- The older single-child family: accepting the invitations (computer's side) -------
+
+    /// Fetches the invitation's metadata, then accept.
+    QCoro::Task<void> acceptInvitation(QUrl url);
+    /// Accepts (unless already accepted) an invitation to "FamilyControl" (read only) or
+    /// "ChildActivity" (read-write) and remembers its owner under
+    /// "familyPairing.acceptedZones." + this account's record name. Both zones must come from
+    /// one parent. PairingFailure "这份邀请与孩子账户或 Kivora 共享区权限不符。",
+    /// "邀请须来自另一位 iCloud 用户。", "两份邀请必须来自同一位家长。" (nothing accepted) and
+    /// "另一份邀请来自不同的家长。" (accepted, not remembered).
+    QCoro::Task<void> accept(CloudShareMetadata metadata);
+    /// The older family's zones `account` accepted, with their owners: from the remembered
+    /// ones when there are any, else from the shared database's zone list.
+    QCoro::Task<QSet<CloudZoneID>> acceptedZones(QString account);
+    /// The family the computer `installation` is bound to: its household, or the older
+    /// family this account sees with both family records agreeing; none when there is none.
+    QCoro::Task<std::optional<QUuid>> familyID(QUuid installation);
+
+    /// The three ids of a family record (or a request or receipt). PairingFailure
+    /// "家庭记录不完整，请家长检查邀请。" when one is missing, not text or malformed.
+    static FamilyIdentity readFamilyIdentity(const CloudRecord &record);
+    /// readFamilyIdentity, none where it fails.
+    static std::optional<FamilyIdentity> readableFamilyIdentity(const CloudRecord &record);
+    /// How `record` binds the computer `installation`. PairingFailure
+    /// "家庭当前绑定了其他 Mac 或绑定代次无效。" when it names another computer, or this one
+    /// without a positive generation.
+    static FamilyBinding checkBinding(const CloudRecord &record, const QString &installation);
+    /// Binds `record` (in memory) to `installation` under the next generation; false, and
+    /// nothing changed, when it is bound to it already. PairingFailure "此家庭已绑定另一台 Mac。".
+    static bool bindFamilyRecord(CloudRecord &record, const QString &installation, const QString &macName);
+    /// Whether a record made by `creator` comes from the child's account `childAccount`, read
+    /// by the account `account` (which sees its own records under the placeholder).
+    static bool isCreator(const std::optional<QString> &creator, const QString &childAccount, const QString &account);
+    /// Whether `share` gives exactly the child's account the permission of `zone`, and no
+    /// one else any, with no public access.
+    static bool isShareReady(const CloudShare &share, FamilyZone zone, const QString &childAccount);
+
+    // --- The older single-child family: pairing status and confirmation -----------------
+
+    /// The binding of the admin PIN record of `family` bound to `installation` under
+    /// `generation`: the record "pin-<familyID>-<childID>-<installation>-<generation>" in the
+    /// family's activity zone `activity`.
+    static PINBinding legacyPINBinding(const FamilyIdentity &family, const QString &installation, qint64 generation,
+                                       const CloudZoneID &activity);
+
+    /// The parents' status built from the family record alone (no cloud call).
+    static FamilyStatus parentStatus(const CloudRecord &family);
+    /// How far the pairing has come, as the parents see it: invitations, their acceptance,
+    /// the computers waiting for confirmation, the receipt of the bound computer and then
+    /// the admin PIN binding. PairingFailure "两个配对区的家庭信息不一致。" and the binding
+    /// check's sentence; cloud failures pass through.
+    QCoro::Task<FamilyStatus> refreshParentStatus();
+    /// Binds the family to the computer whose request is "request-<installation>", under the
+    /// next generation. Nothing is saved when it is bound to it already. PairingFailure
+    /// "未找到有效的 Mac 请求。", "孩子需要先接受两份有效邀请。", "此家庭已绑定另一台 Mac。".
+    QCoro::Task<void> confirmMacRequest(QString installation);
+    /// How far this computer (`installation`, named `macName`) has come in the pairing: it
+    /// files its request while the family is unbound, and its receipt once the parents bound
+    /// it, which gives the status its admin PIN binding. Stages that wait for a person are
+    /// statuses; everything else is a PairingFailure with a sentence to show, or the cloud
+    /// failure.
+    QCoro::Task<FamilyStatus> refreshChildStatus(QString installation, QString macName);
 
     // --- Subscriptions ------------------------------------------------------------------
 
@@ -275,9 +359,12 @@ public:
     /// computer's take-over or the device-link refresh, on the second parent's device the
     /// acceptance of every device share ("家长的设备访问权限尚未就绪。" when one is not a
     /// private read-write share of the creator); then the admin PIN copies and each placed
-    /// child's assignment pass. One child's failure does not stop the others: the last one is
-    /// thrown after all were visited.
-    QCoro::Task<void> maintainDevices(Household household, std::optional<FamilyStatus> status);
+    /// child's assignment pass. One child that cannot be passed (its record does not decode,
+    /// a step that keeps being refused, its computer's zone gone) does not stop the others:
+    /// it is left as it is and gets a problem line "<name>：<reason>"; the lines are returned
+    /// in list order. Failures of the connection or the account (CloudError 3, 4, 6, 7, 9,
+    /// 23, 25) and of the steps before the children are thrown.
+    QCoro::Task<QStringList> maintainDevices(Household household, std::optional<FamilyStatus> status);
 
     // --- Admin PIN verifiers ------------------------------------------------------------
 
@@ -316,6 +403,8 @@ public:
     QCoro::Task<Household> household(VideoShareDestination destination);
 
 private:
+    /// The remembered owners of the older family's zones `account` accepted.
+    QMap<QString, QString> acceptedZoneOwners(const QString &account) const;
     QCoro::Task<Household> assembleHousehold(CloudZoneID zone, Directory directory, QString account);
     QCoro::Task<Directory> upgradeOlderFamily(FamilyStatus status, CloudZoneID zone);
     ZoneRecordIndex &zoneIndex(const QString &account, const QString &type, const CloudZoneID &zone);

@@ -5,6 +5,9 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/TaskFailure.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Cloud/CloudContainerIdentifier.h"
 
 #include <algorithm>
@@ -46,6 +49,33 @@ bool isParentDeviceShare(const CloudShareMetadata &metadata, const Household &ho
         && metadata.participantPermission == Permission::ReadWrite && metadata.share.publicPermission() == Permission::None;
 }
 
+/// Failures that no child of the pass can get past: the connection, the account, a busy
+/// service, a cancelled pass. Any other failure (a record that does not decode, a refused
+/// step, one computer's missing zone) belongs to the one child.
+bool endsDevicePass(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OperationCancelled &) {
+        return true;
+    } catch (const CloudError &error) {
+        switch (error.code()) {
+        case CloudErrorCode::NetworkUnavailable:
+        case CloudErrorCode::NetworkFailure:
+        case CloudErrorCode::ServiceUnavailable:
+        case CloudErrorCode::RequestRateLimited:
+        case CloudErrorCode::NotAuthenticated:
+        case CloudErrorCode::ZoneBusy:
+        case CloudErrorCode::QuotaExceeded:
+            return true;
+        default:
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 QCoro::Task<void> FamilyPairing::acceptParentDeviceShares(Household household)
@@ -61,7 +91,7 @@ QCoro::Task<void> FamilyPairing::acceptParentDeviceShares(Household household)
     }
 }
 
-QCoro::Task<void> FamilyPairing::maintainDevices(Household household, std::optional<FamilyStatus> status)
+QCoro::Task<QStringList> FamilyPairing::maintainDevices(Household household, std::optional<FamilyStatus> status)
 {
     if (household.owner) {
         QUuid installation;
@@ -73,7 +103,7 @@ QCoro::Task<void> FamilyPairing::maintainDevices(Household household, std::optio
                 co_await editChild(*child, household, assign);
             }
             // Links, PIN copies and assignment records follow on the next pass.
-            co_return;
+            co_return QStringList();
         }
         const QString me = co_await accountRecordName();
         co_await refreshDeviceLinks(household, me, household.secondParent);
@@ -82,18 +112,23 @@ QCoro::Task<void> FamilyPairing::maintainDevices(Household household, std::optio
     }
     co_await syncAdminPINVerifiers(household, status);
 
-    std::exception_ptr lastFailure;
+    QStringList problems;
     for (const HouseholdChild &child : household.children) {
         if (!child.device && !child.previousDevice)
             continue;
+        std::exception_ptr failure;
         try {
             co_await reconcileAssignment(child, child.device, household);
         } catch (...) {
-            lastFailure = std::current_exception();
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (endsDevicePass(failure))
+                std::rethrow_exception(failure);
+            problems.append(problemLine(child.name, failure));
         }
     }
-    if (lastFailure)
-        std::rethrow_exception(lastFailure);
+    co_return problems;
 }
 
 } // namespace kivora

@@ -1,7 +1,7 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/FamilyCloud/ShareInvitation.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/DeviceZones.h"
-#include "KivoraPlatform/Cloud/CloudContainerIdentifier.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
 namespace kivora {
@@ -41,11 +41,7 @@ QList<InvitePermission> acceptedPermissions(const QString &zoneName, bool second
 
 void checkInvitationForm(const CloudShareMetadata &metadata, const QList<InvitePermission> &permissions)
 {
-    if (metadata.containerIdentifier != QLatin1String(cloudContainerIdentifier)
-        || metadata.share.recordID().recordName != QLatin1String(CloudShare::zoneWideShareRecordName)
-        || metadata.share.publicPermission() != InvitePermission::None
-        || metadata.participantRole != CloudShareParticipant::Role::PrivateUser
-        || !permissions.contains(metadata.participantPermission) || metadata.ownerUserRecordName.isEmpty())
+    if (!hasInvitationForm(metadata, permissions) || metadata.ownerUserRecordName.isEmpty())
         throw invitationMismatch();
 }
 

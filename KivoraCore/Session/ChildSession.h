@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/FamilyCloud/FamilyStatus.h"
 #include "KivoraCore/Household/MacAssignment.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <QCoroTask>
@@ -20,6 +22,8 @@
 namespace kivora {
 
 class ChildProfiles;
+class DeviceHealth;
+class FamilyPairing;
 
 /// Who is using this computer: the published child profiles, the signed-in child, the
 /// children whose wallet failed its check in this run, and the last problem text of the
@@ -32,6 +36,7 @@ class ChildSession : public QObject {
     Q_PROPERTY(QUuid loginSession READ loginSession NOTIFY loginSessionChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
     Q_PROPERTY(bool testing READ testing CONSTANT)
+    Q_PROPERTY(QStringList householdProblems READ householdProblems NOTIFY householdProblemsChanged)
 
 public:
     /// The step of the start that failed, which decides what the child home offers.
@@ -61,6 +66,9 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
     const QHash<QUuid, QByteArray> &reported() const { return m_reported; }
+    /// The problem lines of the last household sync, one per child that could not be brought
+    /// in line ("<name>：<reason>"); empty when every child was.
+    const QStringList &householdProblems() const { return m_householdProblems; }
     bool testing() const { return m_testing; }
     StartProblem startProblem() const { return m_startProblem; }
 
@@ -101,6 +109,29 @@ public:
     /// puts its error in `error` and skips the publishing. Never throws.
     /// (ChildSessionGuards.cpp)
     void resetFamilyLinks();
+    /// Brings the local child profiles in line with this computer's household `assignments`
+    /// (as the sync pass read them, in that order) and reports each child's state to the
+    /// parents: profile availability, late wallets of children that left, linking or creating
+    /// each assigned child's profile (or holding it in `pending` for the parent's choice), the
+    /// parents' rules and commands, a clock sample, and the training backup uploaded through
+    /// `service` when its digest differs from the last one in `reported`. `device` is this
+    /// computer's installation id, `status` a copy of the pairing status. The run stops
+    /// quietly when `pairingVersion()` no longer equals `version` (a newer pass or a re-binding
+    /// began); it does nothing without a profile store or in testing mode.
+    ///
+    /// One child that cannot be brought in line (a record that does not decode, a command that
+    /// always fails, a refused restore, a refused upload) does not stop the others: it is
+    /// skipped with a problem line "<name>：<reason>", its data and its `reported` entry stay
+    /// as they were, and the next child follows. The lines are returned and kept in
+    /// `householdProblems`. Throws, ending the run, the profile file's write errors and every
+    /// cloud error (CloudError: the binding, the account or the network, which concern every
+    /// child). (ChildSessionHousehold.cpp)
+    QCoro::Task<QStringList> syncHousehold(QList<MacAssignment> assignments, QUuid device, FamilyStatus status,
+                                           FamilyPairing &service, int version, std::function<int()> pairingVersion);
+    /// The device monitor the household sync takes its status reports from (not owned);
+    /// `DeviceHealth::shared()` unless set.
+    void setDeviceHealth(DeviceHealth *health) { m_deviceHealth = health; }
+
     /// The parent's restore of the local wallet of `profileID` (ChildProfiles::
     /// recoverLocalWallet); on success the child leaves `damagedWallets`. Throws
     /// PairingFailure "无法打开孩子档案。" without a profile store, and the restore's errors.
@@ -138,6 +169,16 @@ signals:
     /// The household link is being reset: every chat session closes and every child's
     /// board-game host stops, before anything else of the reset happens.
     void familyLinksWillReset();
+    /// The household sync read `assignments`: each child's board-game host takes the
+    /// assignment that now matches it, or none.
+    void householdAssignmentsRead(const QList<MacAssignment> &assignments);
+    /// The parents' settings of `assignment` were applied to the wallet of `profileID`: its
+    /// board-game host takes the assignment and the reward player ends or refreshes the
+    /// child's viewing.
+    void householdChildApplied(const QUuid &profileID, const MacAssignment &assignment);
+    /// A parent command reset this computer's parent PIN: the parent-access model reloads it.
+    void parentPINReset();
+    void householdProblemsChanged();
 
 private:
     void start();
@@ -158,6 +199,15 @@ private:
     /// Appends one line for the child; throws what the journal throws.
     void writeChildLine(const ChildProfile &profile, const QString &action, const QString &detail,
                         bool refusal) const;
+    /// The household sync's late wallet of every linked profile whose child left this
+    /// computer; false when the run must stop. (ChildSessionHousehold.cpp)
+    QCoro::Task<bool> reportLateWallets(QList<MacAssignment> assignments, QUuid device, FamilyPairing &service,
+                                        int version, std::function<int()> pairingVersion, QStringList &problems);
+    /// One assignment of the household sync; false when the run must stop.
+    QCoro::Task<bool> syncAssignment(MacAssignment assignment, FamilyStatus status, FamilyPairing &service,
+                                     int version, std::function<int()> pairingVersion);
+    void setHouseholdProblems(const QStringList &problems);
+    DeviceHealth &deviceHealth() const;
 
     std::unique_ptr<ChildProfiles> m_catalog;
     QList<ChildProfile> m_profiles;
@@ -169,6 +219,8 @@ private:
     std::optional<QString> m_error;
     QHash<QUuid, QByteArray> m_reported;
     StartProblem m_startProblem = StartProblem::none;
+    QStringList m_householdProblems;
+    DeviceHealth *m_deviceHealth = nullptr;
     const bool m_testing;
 };
 

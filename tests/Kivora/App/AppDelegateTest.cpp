@@ -390,6 +390,15 @@ private slots:
         QCOMPARE(shell.exits, 0);
     }
 
+    void householdPINResetReloadsTheParentAccess()
+    {
+        Shell shell;
+        QVERIFY(!shell.admin.configured());
+        store(PINRecord::withPIN);
+        emit shell.session.parentPINReset();
+        QVERIFY(shell.admin.configured());
+    }
+
     void pushesGoToTheirOwner_data()
     {
         QTest::addColumn<bool>("maintenance");

@@ -8,11 +8,20 @@
 //   computer <installation> <account>    -> "computer <control url> <activity url>" (parents)
 //   download <archive folder>            -> "downloaded <skipped records>"  (parents)
 //   events <archive folder> <limit>      -> "events <time>:<id>,..." newest first (parents)
+//   create-family <family> <child> [<code>] -> "created": the older family, inviting <code> (parents)
+//   invite                               -> "invited"                    (parents)
+//   parent-status                        -> "status <pairing status>"    (parents)
+//   links                                -> "links <control url> <activity url>" (parents)
+//   confirm <installation>               -> "confirmed"                  (parents)
+//   receive-code                         -> "code <receive code>"        (computer)
+//   join <url>                           -> "joined": accepts an older family's invitation (computer)
+//   child-status <installation> <name>   -> "status <pairing status>"    (computer)
 //   accept <url>                         -> "accepted"                   (computer)
 //   record <count>                       -> "recorded"  sign-in lines in this computer's journal
 //   journal                              -> "journal <time>:<id>,..." the journal's events in order
 //   upload <family> <installation> <owner> -> "started", then "uploaded ok" | "uploaded <problem>"
 //   quit
+// A pairing status is "<message>|<generation>|<request ids, comma-separated>|<PIN scope or ->".
 // Failures answer "error <text>".
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/FamilyActivity/ParentActivityArchive.h"
@@ -102,11 +111,66 @@ QCoro::Task<QString> addComputer(Peer &peer, QUuid device, QString account)
     co_return urls.join(QLatin1Char(' '));
 }
 
+QString peerStatusText(const FamilyStatus &status)
+{
+    QStringList requests;
+    for (const MacRequest &request : status.requests)
+        requests << request.id;
+    return QStringLiteral("status %1|%2|%3|%4")
+        .arg(status.message)
+        .arg(status.generation)
+        .arg(requests.join(QLatin1Char(',')), status.pinBinding ? status.pinBinding->scope : QStringLiteral("-"));
+}
+
+/// The older family's commands; false when `command` is none of them.
+QCoro::Task<bool> runOlderFamily(Peer &peer, QString command, QStringList words)
+{
+    if (command == u"create-family") {
+        const std::optional<QString> code = words.size() > 3 ? std::optional(words.value(3)) : std::nullopt;
+        QCoro::Task<void> creating = peer.pairing.createFamily(words.value(1), words.value(2), code,
+                                                               LearningSettings::make(3, std::nullopt), RewardRules());
+        co_await creating;
+        answerLine(QStringLiteral("created"));
+    } else if (command == u"invite") {
+        QCoro::Task<void> inviting = peer.pairing.inviteMac();
+        co_await inviting;
+        answerLine(QStringLiteral("invited"));
+    } else if (command == u"parent-status" || command == u"links") {
+        QCoro::Task<FamilyStatus> refreshing = peer.pairing.refreshParentStatus();
+        const FamilyStatus status = co_await refreshing;
+        if (command == u"links")
+            answerLine(QStringLiteral("links %1 %2").arg(status.links.value(FamilyZone::control).toString(),
+                                                         status.links.value(FamilyZone::activity).toString()));
+        else
+            answerLine(peerStatusText(status));
+    } else if (command == u"confirm") {
+        QCoro::Task<void> confirming = peer.pairing.confirmMacRequest(words.value(1));
+        co_await confirming;
+        answerLine(QStringLiteral("confirmed"));
+    } else if (command == u"receive-code") {
+        QCoro::Task<QString> reading = peer.pairing.receiveCode();
+        answerLine(QStringLiteral("code ") + co_await reading);
+    } else if (command == u"join") {
+        QCoro::Task<void> joining = peer.pairing.acceptInvitation(QUrl(words.value(1)));
+        co_await joining;
+        answerLine(QStringLiteral("joined"));
+    } else if (command == u"child-status") {
+        QCoro::Task<FamilyStatus> refreshing = peer.pairing.refreshChildStatus(words.value(1), words.value(2));
+        answerLine(peerStatusText(co_await refreshing));
+    } else {
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> run(Peer &peer, QStringList words)
 {
     const QString command = words.value(0);
     try {
-        if (command == u"household") {
+        QCoro::Task<bool> olderFamily = runOlderFamily(peer, command, words);
+        if (co_await olderFamily) {
+            // answered there
+        } else if (command == u"household") {
             QCoro::Task<QString> making = makeHousehold(peer);
             const QString family = co_await making;
             answerLine(QStringLiteral("household ") + family);

@@ -1,6 +1,7 @@
-// The parents and a computer in two processes of their own on one cloud folder: the
-// computer's upload survives a kill -9 in the middle of a batch, and the parents' download
-// reads every journal line back once, in order.
+// The parents and a computer in two processes of their own on one cloud folder: the older
+// family's pairing from creation to the computer's receipt; the computer's upload survives a
+// kill -9 in the middle of a batch, and the parents' download reads every journal line back
+// once, in order.
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/support/AppendOnlyFlags.h"
@@ -34,6 +35,43 @@ class FamilyPeerTest : public QObject {
     }
 
 private slots:
+    void olderFamilyPairsAcrossTwoProcesses()
+    {
+        QTemporaryDir cloud;
+        QTemporaryDir parentHome;
+        QTemporaryDir computerHome;
+        auto parents = startPeer(cloud.path(), newCloudAccount(), parentHome.path());
+        auto computer = startPeer(cloud.path(), newCloudAccount(), computerHome.path());
+        const QString installation = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QString childStatus = "child-status " + installation + " 书房电脑";
+
+        QCOMPARE(parents->ask("parent-status"), QStringLiteral("status 创建家庭后，即可邀请孩子的 Mac。|0||-"));
+        const QString code = computer->ask("receive-code").section(' ', 1);
+        QVERIFY(code.startsWith("KV1._"));
+        QCOMPARE(parents->ask("create-family 王家 小明 " + code), QStringLiteral("created"));
+        const QStringList links = parents->ask("links").split(' ');
+        QCOMPARE(links.size(), 3);
+        QCOMPARE(computer->ask("join " + links.at(1)), QStringLiteral("joined"));
+        QCOMPARE(computer->ask(childStatus), QStringLiteral("status 已接受一份邀请，请接受另一份。|0||-"));
+        QCOMPARE(parents->ask("parent-status"), QStringLiteral("status Mac 已接受 1/2 份邀请，等待两份共享都生效。|0||-"));
+        QCOMPARE(computer->ask("join " + links.at(2)), QStringLiteral("joined"));
+
+        QCOMPARE(computer->ask(childStatus), QStringLiteral("status 已提交请求，等待家长确认|0||-"));
+        QCOMPARE(parents->ask("parent-status"), "status 请核对孩子的 Mac 并确认绑定|0|" + installation + "|-");
+        QCOMPARE(parents->ask("confirm " + installation), QStringLiteral("confirmed"));
+        QCOMPARE(parents->ask("parent-status"), QStringLiteral("status 家长已确认，等待 Mac 回执|1||-"));
+
+        const QString paired = computer->ask(childStatus);
+        QVERIFY2(paired.startsWith("status 配对成功|1||pin-"), qPrintable(paired));
+        QVERIFY(paired.endsWith("-" + installation + "-1"));
+        // Both sides name the same admin PIN record.
+        QCOMPARE(parents->ask("parent-status"), paired);
+        // A second computer of the same account is refused: the family is bound.
+        const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        QCOMPARE(computer->ask("child-status " + other + " 客厅电脑"),
+                 QStringLiteral("error 家庭当前绑定了其他 Mac 或绑定代次无效。"));
+    }
+
     void uploadSurvivesAKillAndTheArchiveReadsEveryLineOnceInOrder()
     {
         QTemporaryDir cloud;

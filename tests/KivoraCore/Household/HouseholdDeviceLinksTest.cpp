@@ -12,6 +12,7 @@
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QJsonObject>
 #include <QTest>
 
 #include <functional>
@@ -579,12 +580,79 @@ private slots:
         const QString untouched = awaitCloud(m_parent.container->privateDatabase().fetchRecord(
                                                  {DeviceZones::idText(m_household.children.at(2).id), m_household.zone}))
                                       .recordChangeTag();
-        QCOMPARE(pairingFailureOf([&] { awaitCloud(m_parent->maintainDevices(m_household, std::nullopt)); }),
-                 QStringLiteral("正在等待换机备份。"));
+        QCOMPARE(awaitCloud(m_parent->maintainDevices(m_household, std::nullopt)),
+                 (QStringList{"A：换机备份尚未就绪。", "B：正在等待换机备份。"}));
         QCOMPARE(awaitCloud(m_parent.container->privateDatabase().fetchRecord(
                                 {DeviceZones::idText(m_household.children.at(2).id), m_household.zone}))
                      .recordChangeTag(),
                  untouched);
+    }
+
+    void eachChildThatCannotBePassedGetsItsProblemLine_data()
+    {
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("none failing") << QStringList{"ok", "ok", "ok"} << QStringList{};
+        QTest::newRow("undecodable child record") << QStringList{"broken", "ok", "ok"} << QStringList{"A"};
+        QTest::newRow("command that can never succeed")
+            << QStringList{"ok", "never", "ok"} << QStringList{"B：正在等待换机备份。"};
+        QTest::newRow("two failing children")
+            << QStringList{"broken", "ok", "never"} << QStringList{"A", "C：正在等待换机备份。"};
+    }
+
+    // "ok": placed on the computer; "broken": its record no longer decodes; "never": a second
+    // generation whose backup the parents never got, so its step is refused on every pass.
+    // A line of only the name stands for that child's decoding error.
+    void eachChildThatCannotBePassedGetsItsProblemLine()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(QStringList, expected);
+        addComputer(m_device, m_mac.account);
+        refresh();
+        const QStringList names{"A", "B", "C"};
+        for (const QString &name : names)
+            addChild(name);
+        CloudDatabase database = m_parent.container->privateDatabase();
+        const auto childRecord = [&](int index) {
+            return awaitCloud(database.fetchRecord({DeviceZones::idText(m_household.children.at(index).id), m_household.zone}));
+        };
+        for (int index = 0; index < names.size(); ++index) {
+            CloudRecord record = childRecord(index);
+            HouseholdChild child = decodeRecordPayload<HouseholdChild>(record);
+            child.device = m_device;
+            child.revision = std::max<qint64>(child.revision, 1);
+            child.generation = faults.at(index) == QLatin1String("never") ? 2 : 1;
+            setRecordPayload(record, child.toJson());
+            awaitCloud(database.saveRecord(record));
+        }
+        reread();
+        QHash<int, QString> tags;
+        for (int index = 0; index < names.size(); ++index) {
+            if (faults.at(index) != QLatin1String("broken"))
+                continue;
+            CloudRecord record = childRecord(index);
+            setRecordPayload(record, QJsonObject{{"id", 5}});
+            tags.insert(index, awaitCloud(database.saveRecord(record)).recordChangeTag());
+        }
+
+        const QStringList problems = awaitCloud(m_parent->maintainDevices(m_household, std::nullopt));
+
+        QCOMPARE(problems.size(), expected.size());
+        for (int line = 0; line < expected.size(); ++line) {
+            if (expected.at(line).contains(QStringLiteral("：")))
+                QCOMPARE(problems.at(line), expected.at(line));
+            else
+                QVERIFY2(problems.at(line).startsWith(expected.at(line) + QStringLiteral("：")) && problems.at(line).size() > 2,
+                         qPrintable(problems.at(line)));
+        }
+        const CloudZoneID control = DeviceZones::control(m_device, linksOwner);
+        for (int index = 0; index < names.size(); ++index) {
+            const QString name = DeviceZones::idText(m_household.children.at(index).id);
+            const bool placed = awaitCloud(m_parent->record(name, control, database)).has_value();
+            QCOMPARE(placed, faults.at(index) == QLatin1String("ok"));
+            if (tags.contains(index))
+                QCOMPARE(childRecord(index).recordChangeTag(), tags.value(index));
+        }
     }
 };
 

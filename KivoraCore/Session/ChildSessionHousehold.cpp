@@ -1,0 +1,222 @@
+// The child session's household sync: the local profiles follow the household's
+// assignments, and each assigned child's state goes back to the parents.
+
+#include "KivoraCore/Session/ChildSession.h"
+
+#include "KivoraCore/Diagnostics/DeviceHealth.h"
+#include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/TaskFailure.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraPlatform/Clock/Clock.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace kivora {
+
+namespace {
+
+/// The digest the parents' copy of a backup is compared by: SHA-256 of the backup's JSON
+/// with sorted keys, followed by the child's revision in decimal.
+QByteArray householdBackupDigest(const ChildBackup &backup, qint64 revision)
+{
+    QByteArray bytes = Json::serialize(backup.toJson(), {.sortedKeys = true});
+    bytes += QByteArray::number(revision);
+    return Crypto::sha256(bytes);
+}
+
+/// The child a backup of an older single-child pairing may be taken over for: its
+/// generation-1 child without a backup to start from, named by the pairing's child id.
+bool isOlderPairingsChild(const MacAssignment &assignment, const FamilyStatus &status)
+{
+    if (assignment.child.generation != 1 || assignment.seed || !status.receipt)
+        return false;
+    const QUuid childID = QUuid::fromString(status.childID);
+    return !childID.isNull() && childID == assignment.child.id;
+}
+
+bool hasResetPINCommand(const HouseholdChild &child)
+{
+    const QList<RewardCommand> commands = child.commands.value_or(QList<RewardCommand>());
+    return std::any_of(commands.cbegin(), commands.cend(), [](const RewardCommand &command) {
+        return command.action == RewardCommand::Action::resetMacPIN;
+    });
+}
+
+/// Failures that concern every child (the cloud binding, the account, the network, a
+/// cancelled run) end the run; any other failure belongs to the one child.
+bool concernsEveryChild(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CloudError &) {
+        return true;
+    } catch (const OperationCancelled &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+DeviceHealth &ChildSession::deviceHealth() const
+{
+    return m_deviceHealth ? *m_deviceHealth : DeviceHealth::shared();
+}
+
+void ChildSession::setHouseholdProblems(const QStringList &problems)
+{
+    if (problems == m_householdProblems)
+        return;
+    m_householdProblems = problems;
+    emit householdProblemsChanged();
+}
+
+QCoro::Task<QStringList> ChildSession::syncHousehold(QList<MacAssignment> assignments, QUuid device,
+                                                     FamilyStatus status, FamilyPairing &service, int version,
+                                                     std::function<int()> pairingVersion)
+{
+    if (!m_catalog || m_testing)
+        co_return QStringList();
+    emit householdAssignmentsRead(assignments);
+    m_catalog->restrict(assignments);
+    reloadProfiles();
+    setPending({});
+
+    QStringList problems;
+    const auto finish = [this, &problems] {
+        setHouseholdProblems(problems);
+        return problems;
+    };
+    if (!co_await reportLateWallets(assignments, device, service, version, pairingVersion, problems))
+        co_return finish();
+
+    for (const MacAssignment &assignment : assignments) {
+        if (pairingVersion() != version)
+            co_return finish();
+        std::exception_ptr failure;
+        try {
+            if (!co_await syncAssignment(assignment, status, service, version, pairingVersion))
+                co_return finish();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (concernsEveryChild(failure)) {
+                setHouseholdProblems(problems);
+                std::rethrow_exception(failure);
+            }
+            problems.append(problemLine(assignment.child.name, failure));
+        }
+    }
+    co_return finish();
+}
+
+QCoro::Task<bool> ChildSession::reportLateWallets(QList<MacAssignment> assignments, QUuid device,
+                                                  FamilyPairing &service, int version,
+                                                  std::function<int()> pairingVersion, QStringList &problems)
+{
+    const QList<ChildProfile> profiles = m_profiles;
+    for (const ChildProfile &profile : profiles) {
+        if (profile.available || !profile.family || !profile.child)
+            continue;
+        const bool stillAssigned = std::any_of(assignments.cbegin(), assignments.cend(),
+                                               [&profile](const MacAssignment &assignment) {
+                                                   return assignment.child.id == *profile.child;
+                                               });
+        if (stillAssigned)
+            continue;
+        std::exception_ptr failure;
+        try {
+            const ChildBackup backup = m_catalog->snapshot(profile);
+            co_await service.lateWallet(backup, *profile.family, *profile.child, device, profile.generation);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (concernsEveryChild(failure)) {
+                setHouseholdProblems(problems);
+                std::rethrow_exception(failure);
+            }
+            problems.append(problemLine(profile.name, failure));
+        }
+        if (pairingVersion() != version)
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyStatus status, FamilyPairing &service,
+                                               int version, std::function<int()> pairingVersion)
+{
+    const HouseholdChild &child = assignment.child;
+    const bool linked = std::any_of(m_profiles.cbegin(), m_profiles.cend(), [&](const ChildProfile &profile) {
+        return profile.family && profile.child && *profile.family == assignment.family && *profile.child == child.id;
+    });
+    std::optional<QUuid> candidate;
+    if (isOlderPairingsChild(assignment, status))
+        candidate = m_catalog->legacyCandidate(status.pinBinding ? std::optional<QString>(status.pinBinding->scope)
+                                                                 : std::nullopt);
+    if (!linked && !candidate && child.generation == 1 && !assignment.seed) {
+        const bool unlinkedProfile = std::any_of(m_profiles.cbegin(), m_profiles.cend(),
+                                                 [](const ChildProfile &profile) { return !profile.family; });
+        if (unlinkedProfile) {
+            // The parent chooses on the profile page whether an existing profile becomes this child.
+            QList<MacAssignment> pending = m_pending;
+            pending.append(assignment);
+            setPending(pending);
+            co_return true;
+        }
+    }
+    const ChildProfile profile = m_catalog->apply(assignment, candidate);
+    reloadProfiles();
+
+    if (child.device && !child.destination) {
+        MacAssignment current = assignment;
+        if (assignment.isSharedZone()) {
+            current = co_await service.macAssignment(*child.device, assignment.family, child.id, assignment.zoneOwner());
+            if (pairingVersion() != version || current.child.revision != child.revision)
+                co_return false;
+        }
+        m_catalog->store(profile.id)
+            ->applyFamilyRules(current.child.rewardRules.value_or(RewardRules()),
+                               current.child.commands.value_or(QList<RewardCommand>()), current.child.generation,
+                               current.child.revision, Date::now());
+        if (hasResetPINCommand(current.child))
+            emit parentPINReset();
+        emit householdChildApplied(profile.id, current);
+    }
+
+    const std::shared_ptr<TrainingStore> store = m_catalog->store(profile.id);
+    store->checkClock(Date::now(), Clock::current().uptime());
+    ChildBackup backup = m_catalog->snapshot(profile);
+    DeviceStatus deviceStatus = deviceHealth().snapshot(m_selected == profile.id);
+    deviceStatus.freeVideoUsage = store->freeVideoUsage(store->appliedRules(), deviceStatus.observedAt);
+    backup.deviceStatus = deviceStatus;
+    const QByteArray digest = householdBackupDigest(backup, child.revision);
+    if (m_reported.value(profile.id) == digest)
+        co_return true;
+
+    const double sentAt = Clock::current().continuousTime();
+    const std::optional<CloudDate> stored = co_await service.saveTrainingBackup(backup, assignment);
+    std::optional<Date> serverTime;
+    if (stored)
+        serverTime = Date::fromUnixSeconds(stored->secondsSinceReferenceDate + CloudDate::referenceDateUnixSeconds);
+    store->checkClock(Date::now(), Clock::current().uptime(), serverTime, Clock::current().continuousTime() - sentAt);
+    if (pairingVersion() != version)
+        co_return false;
+    if (backup.history.rewardReport)
+        m_catalog->store(profile.id)->removeReportedFromOutbox(*backup.history.rewardReport);
+    QHash<QUuid, QByteArray> reported = m_reported;
+    reported.insert(profile.id, digest);
+    setReported(reported);
+    co_return true;
+}
+
+} // namespace kivora

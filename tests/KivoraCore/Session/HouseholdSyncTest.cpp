@@ -1,0 +1,363 @@
+// The child session's household sync on a real profile folder and a real cloud folder: the
+// parents place children on this computer, the sync links, creates or holds their profiles,
+// applies the parents' rules, uploads changed backups, and skips one child that cannot be
+// brought in line with a problem line while the others go on.
+#include "KivoraCore/Diagnostics/DeviceHealth.h"
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraPlatform/Clock/Clock.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+#include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
+#include "tests/KivoraCore/Profiles/ProfileTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::test;
+using kivora::testing::ProfileFolder;
+
+namespace {
+
+const QString placeholder = QString::fromLatin1(CloudZoneID::currentUserDefaultName);
+
+void clearDataRoot()
+{
+    QDir root(AppPaths::dataRoot());
+    root.removeRecursively();
+    QDir().mkpath(root.path());
+}
+
+/// A computer's status report with fixed contents, so that only the minute moves it.
+DeviceHealth::Sources quietComputer()
+{
+    DeviceHealth::Sources sources;
+    sources.administrator = [] { return std::optional<bool>(false); };
+    sources.loginItemEnabled = [] { return true; };
+    sources.operatingSystem = [] { return QStringLiteral("Debian 12"); };
+    sources.playback = [] { return DeviceHealth::Playback{}; };
+    sources.libraryAvailable = [] { return false; };
+    return sources;
+}
+
+} // namespace
+
+class HouseholdSyncTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::shared_ptr<MemoryKeychainBackend> m_keychain;
+    std::unique_ptr<HouseholdCloud> m_cloud;
+    FamilyAccount m_parent;
+    FamilyAccount m_computer;
+    Household m_household;
+    const QUuid m_mac = QUuid::createUuid();
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<ScopedClock> m_clockInForce;
+    std::unique_ptr<DeviceHealth> m_health;
+    int m_version = 1;
+
+    CloudZoneID control() const { return DeviceZones::control(m_mac, placeholder); }
+    CloudZoneID activity() const { return DeviceZones::activity(m_mac, placeholder); }
+
+    std::optional<CloudRecord> fetch(const QString &name, const CloudZoneID &zone) const
+    {
+        return awaitCloud(m_parent->record(name, zone, m_parent->database(zone)));
+    }
+
+    /// The child's receipt record in this computer's activity zone (its uploaded backup).
+    std::optional<CloudRecord> receipt(const HouseholdChild &child) const
+    {
+        return fetch(DeviceZones::idText(child.id), activity());
+    }
+
+    HouseholdChild childOnComputer(const QString &name, qint64 generation = 1)
+    {
+        HouseholdChild child;
+        child.id = QUuid::createUuid();
+        child.name = name;
+        child.device = m_mac;
+        child.generation = generation;
+        child.revision = 1;
+        return child;
+    }
+
+    /// The parents store `child` and write its assigned-child record on the computer.
+    void place(const HouseholdChild &child)
+    {
+        const QString name = DeviceZones::idText(child.id);
+        const std::optional<CloudRecord> existing = fetch(name, m_household.zone);
+        CloudRecord record = existing ? *existing : CloudRecord("KVChild", CloudRecordID(name, m_household.zone));
+        setRecordPayload(record, child.toJson());
+        awaitCloud(m_parent->saveRecord(record));
+        awaitCloud(m_parent->reconcileAssignment(child, child.device, m_household));
+    }
+
+    /// What the sync pass reads: this computer's assignments.
+    QList<MacAssignment> assignments() const
+    {
+        const std::optional<MacActivityBinding> binding = awaitCloud(m_computer->macAssignments(m_mac));
+        return binding ? binding->assignments : QList<MacAssignment>();
+    }
+
+    QStringList sync(ChildSession &session, const QList<MacAssignment> &list, FamilyStatus status = {})
+    {
+        session.setDeviceHealth(m_health.get());
+        const int version = m_version;
+        return awaitCloud(session.syncHousehold(list, m_mac, status, *m_computer.pairing, version,
+                                                [this] { return m_version; }));
+    }
+
+    const ChildProfile *linkedTo(ChildSession &session, const HouseholdChild &child) const
+    {
+        for (const ChildProfile &profile : session.profiles()) {
+            if (profile.child == child.id)
+                return &profile;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase() { AppPaths::configure(true); }
+
+    void init()
+    {
+        m_keychain = std::make_shared<MemoryKeychainBackend>();
+        Keychain::setSharedBackendForTesting(m_keychain);
+        clearDataRoot();
+        m_clock = std::make_unique<ManualClock>(double(QDateTime::currentSecsSinceEpoch() / 60 * 60 + 5));
+        m_clockInForce = std::make_unique<ScopedClock>(*m_clock);
+        m_health = std::make_unique<DeviceHealth>(UserDefaults::standard(), MacActivityLog::shared(),
+                                                  QDir(AppPaths::dataRoot()).filePath("running"), quietComputer());
+        m_cloud = std::make_unique<HouseholdCloud>();
+        m_parent = m_cloud->open();
+        m_computer = m_cloud->open(m_parent.account);
+        m_household = HouseholdCloud::createHousehold(m_parent);
+        HouseholdCloud::makeDeviceZones(m_parent, m_mac, m_household.id);
+        m_version = 1;
+    }
+
+    void cleanup()
+    {
+        m_computer = {};
+        m_parent = {};
+        m_cloud.reset();
+        m_health.reset();
+        m_clockInForce.reset();
+        m_clock.reset();
+        Keychain::setSharedBackendForTesting(nullptr);
+    }
+
+    void familyChildIsAdoptedOrHeldForTheParent_data()
+    {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("no local profile: a new one is linked") << "none" << false;
+        QTest::newRow("an independent profile: the parent chooses first") << "independent" << true;
+        QTest::newRow("only family profiles: a new one is linked") << "family" << false;
+    }
+
+    void familyChildIsAdoptedOrHeldForTheParent()
+    {
+        QFETCH(QString, local);
+        QFETCH(bool, pending);
+        QList<ChildProfile> profiles;
+        if (local == "independent")
+            profiles.append(ChildProfile::make(QUuid::createUuid(), "小红"));
+        if (local == "family") {
+            ChildProfile other = ChildProfile::make(QUuid::createUuid(), "小刚");
+            other.family = QUuid::createUuid();
+            other.child = QUuid::createUuid();
+            other.generation = 1;
+            other.available = false;
+            other.reset = QUuid::createUuid();
+            profiles.append(other);
+        }
+        ProfileFolder::writeProfilesTo(AppPaths::dataRoot(), profiles);
+        const HouseholdChild child = childOnComputer("小明");
+        place(child);
+        ChildSession session(false);
+
+        const QStringList problems = sync(session, assignments());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+
+        QCOMPARE(session.pending().size(), pending ? 1 : 0);
+        const ChildProfile *linked = linkedTo(session, child);
+        QCOMPARE(linked != nullptr, !pending);
+        QCOMPARE(receipt(child).has_value(), !pending);
+        if (pending)
+            return;
+        QCOMPARE(linked->name, "小明");
+        QCOMPARE(linked->family, m_household.id);
+        QVERIFY(linked->available);
+        QCOMPARE(session.reported().value(linked->id).size(), 32);
+        // A linked child never waits for the parent again, even beside an independent profile.
+        session.catalog()->create("小红");
+        sync(session, assignments());
+        QVERIFY(session.pending().isEmpty());
+    }
+
+    void parentsSettingsReachTheWalletAndTheBackupFollowsChanges()
+    {
+        HouseholdChild child = childOnComputer("小明");
+        place(child);
+        ChildSession session(false);
+        sync(session, assignments());
+        const QUuid profile = linkedTo(session, child)->id;
+        const QString firstUpload = receipt(child)->recordChangeTag();
+
+        // Within the same minute and nothing changed: nothing is uploaded.
+        m_clock->advance(20);
+        sync(session, assignments());
+        QCOMPARE(receipt(child)->recordChangeTag(), firstUpload);
+
+        // The parents change the grade and the daily allowance.
+        child.revision = 2;
+        child.learning = LearningSettings{4, std::nullopt, std::nullopt};
+        RewardRules rules;
+        rules.weekdayMinutes = 15;
+        child.rewardRules = rules;
+        place(child);
+        sync(session, assignments());
+        QCOMPARE(session.catalog()->store(profile)->appliedRules().weekdayMinutes, 15);
+        QCOMPARE(linkedTo(session, child)->grade(), 4);
+        QVERIFY(receipt(child)->recordChangeTag() != firstUpload);
+        QCOMPARE(receipt(child)->valueAs<qint64>("policyRevision"), 2);
+
+        // A new minute alone sends the backup again, with its new status time.
+        const QString secondUpload = receipt(child)->recordChangeTag();
+        m_clock->advance(60);
+        sync(session, assignments());
+        QVERIFY(receipt(child)->recordChangeTag() != secondUpload);
+    }
+
+    void childThatCannotBeBroughtInLineDoesNotStopTheOthers_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("rules that never apply")
+            << "rules" << "小明：请检查家庭时区、观看时段、站点、心愿券张数和礼品库存。";
+        QTest::newRow("a local database that does not open") << "database" << "";
+        QTest::newRow("a child on no computer") << "device" << "小明：设备分配已变化。";
+    }
+
+    void childThatCannotBeBroughtInLineDoesNotStopTheOthers()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, line);
+        HouseholdChild first = childOnComputer("小明");
+        const HouseholdChild second = childOnComputer("小红");
+        place(first);
+        place(second);
+        std::optional<ChildSession> session(std::in_place, false);
+        sync(*session, assignments());
+        const QUuid firstProfile = linkedTo(*session, first)->id;
+        const QByteArray firstDigest = session->reported().value(firstProfile);
+        const QString firstUpload = receipt(first)->recordChangeTag();
+        const QString secondUpload = receipt(second)->recordChangeTag();
+
+        QList<MacAssignment> list = assignments();
+        auto broken = std::find_if(list.begin(), list.end(),
+                                   [&](const MacAssignment &assignment) { return assignment.child.id == first.id; });
+        std::iter_swap(broken, list.begin()); // the failing child comes first in the pass
+        if (fault == "rules") {
+            RewardRules rules;
+            rules.zone = QStringLiteral("Nowhere/Atlantis");
+            list[0].child.rewardRules = rules;
+        } else if (fault == "device") {
+            list[0].child.device.reset();
+        } else if (fault == "database") {
+            // The program starts again and finds the child's database overwritten.
+            const QString file = QDir(AppPaths::dataRoot()).filePath(linkedTo(*session, first)->databaseFileName());
+            const QHash<QUuid, QByteArray> reported = session->reported();
+            session.reset();
+            for (const QString &journal : {file + "-wal", file + "-shm"})
+                QFile::remove(journal);
+            QFile damaged(file);
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write(QByteArray(4096, 'x'));
+            damaged.close();
+            session.emplace(false);
+            session->setReported(reported);
+        }
+        ChildSession *running = &*session;
+        m_clock->advance(60);
+
+        QSignalSpy problemsChanged(running, &ChildSession::householdProblemsChanged);
+        const QStringList problems = sync(*running, list);
+
+        QCOMPARE(problems.size(), 1);
+        if (line.isEmpty())
+            QVERIFY2(problems.first().startsWith("小明：") && problems.first().size() > 3, qPrintable(problems.first()));
+        else
+            QCOMPARE(problems.first(), line);
+        QCOMPARE(running->householdProblems(), problems);
+        QCOMPARE(problemsChanged.count(), 1);
+        // The failing child keeps what it had; the other one went on and was uploaded.
+        QCOMPARE(receipt(first)->recordChangeTag(), firstUpload);
+        QCOMPARE(running->reported().value(firstProfile), firstDigest);
+        QVERIFY(linkedTo(*running, first));
+        QVERIFY(receipt(second)->recordChangeTag() != secondUpload);
+
+        // Once every child is in line again, the problem lines go.
+        if (fault != "database") {
+            QCOMPARE(sync(*running, assignments()), QStringList());
+            QVERIFY(running->householdProblems().isEmpty());
+        }
+    }
+
+    void withdrawnChildBecomesUnavailableAndTheRunGoesOn()
+    {
+        const HouseholdChild child = childOnComputer("小明");
+        place(child);
+        ChildSession session(false);
+        sync(session, assignments());
+        QVERIFY(linkedTo(session, child)->available);
+
+        QSignalSpy pendingChanged(&session, &ChildSession::pendingChanged);
+        QCOMPARE(sync(session, {}), QStringList());
+        QVERIFY(!linkedTo(session, child)->available);
+        QCOMPARE(pendingChanged.count(), 1);
+        // Its late wallet has nothing to report before the parents withdrew it: nothing written.
+        QVERIFY(!fetch("late-" + DeviceZones::idText(child.id) + "-1", activity()));
+    }
+
+    void newerPassStopsTheRunQuietly()
+    {
+        const HouseholdChild child = childOnComputer("小明");
+        place(child);
+        ChildSession session(false);
+        const QList<MacAssignment> list = assignments();
+        m_version = 2; // a newer pass began before this one reached the children
+        session.setDeviceHealth(m_health.get());
+        QCOMPARE(awaitCloud(session.syncHousehold(list, m_mac, {}, *m_computer.pairing, 1, [this] { return m_version; })),
+                 QStringList());
+        QVERIFY(!linkedTo(session, child));
+        QVERIFY(!receipt(child));
+    }
+
+    void testingModeDoesNothing()
+    {
+        const HouseholdChild child = childOnComputer("小明");
+        place(child);
+        ChildSession session(true);
+        QSignalSpy pendingChanged(&session, &ChildSession::pendingChanged);
+        QCOMPARE(sync(session, assignments()), QStringList());
+        QCOMPARE(pendingChanged.count(), 0);
+        QVERIFY(!receipt(child));
+    }
+};
+
+KIVORA_REGISTER_TEST(HouseholdSyncTest)
+#include "HouseholdSyncTest.moc"
