@@ -25,6 +25,8 @@ JunqiHost &JunqiHosts::host(const QUuid &profile, const std::shared_ptr<Training
     if (registered)
         registered->deleteLater();
     auto *created = new JunqiHost(store, profile, this);
+    if (m_assignments.contains(profile))
+        created->setAssignment(m_assignments.value(profile));
     m_hosts.insert(profile, created);
     emit hostsChanged();
     return *created;
@@ -32,16 +34,26 @@ JunqiHost &JunqiHosts::host(const QUuid &profile, const std::shared_ptr<Training
 
 void JunqiHosts::apply(const QList<MacAssignment> &assignments)
 {
+    const auto stillAssigned = [&assignments](const std::optional<JunqiBinding> &binding) {
+        return std::any_of(assignments.begin(), assignments.end(), [&binding](const MacAssignment &assignment) {
+            return JunqiBinding::of(assignment.family, assignment.child) == binding;
+        });
+    };
     for (JunqiHost *host : std::as_const(m_hosts)) {
         const std::optional<JunqiBinding> binding = host->familyBinding();
-        if (!binding)
-            continue;
-        const bool stillAssigned = std::any_of(assignments.begin(), assignments.end(), [&](const MacAssignment &a) {
-            return JunqiBinding::of(a.family, a.child) == binding;
-        });
-        if (!stillAssigned)
+        if (binding && !stillAssigned(binding))
             host->setAssignment(std::nullopt);
     }
+    m_assignments.removeIf([&](const QHash<QUuid, MacAssignment>::iterator entry) {
+        return !stillAssigned(JunqiBinding::of(entry.value().family, entry.value().child));
+    });
+}
+
+void JunqiHosts::setAssignment(const QUuid &profile, const MacAssignment &assignment)
+{
+    m_assignments.insert(profile, assignment);
+    if (JunqiHost *host = m_hosts.value(profile))
+        host->setAssignment(assignment);
 }
 
 void JunqiHosts::processFamilyInputs()
@@ -60,6 +72,7 @@ void JunqiHosts::stopAll()
     for (JunqiHost *host : std::as_const(m_hosts))
         host->deleteLater();
     m_hosts.clear();
+    m_assignments.clear();
     emit hostsChanged();
 }
 

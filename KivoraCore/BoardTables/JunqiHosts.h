@@ -28,11 +28,14 @@ public:
     const QHash<QUuid, JunqiHost *> &hosts() const { return m_hosts; }
 
     /// The host of `profile` on `store`: the registered one when it works on that very
-    /// database object, otherwise a new one replacing it.
+    /// database object, otherwise a new one replacing it, which takes the child's assignment.
     JunqiHost &host(const QUuid &profile, const std::shared_ptr<TrainingStore> &store);
     /// Clears the assignment of every host whose family binding none of `assignments`
     /// gives any more (all of them for an empty list). Never sets a new one.
     void apply(const QList<MacAssignment> &assignments);
+    /// The child `profile` is the household's child of `assignment` on this computer: its
+    /// host takes the assignment now, or when it is made.
+    void setAssignment(const QUuid &profile, const MacAssignment &assignment);
 
     /// Starts, per child's host, the processing of moves and invitations from the family;
     /// returns at once.
@@ -49,6 +52,8 @@ signals:
 
 private:
     QHash<QUuid, JunqiHost *> m_hosts;
+    // Each child's assignment as the household sync last gave it.
+    QHash<QUuid, MacAssignment> m_assignments;
 };
 
 } // namespace kivora
