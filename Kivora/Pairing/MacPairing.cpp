@@ -1,6 +1,6 @@
 #include "Kivora/Pairing/MacPairing.h"
 
-#include "Kivora/BoardTables/JunqiHosts.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "Kivora/ParentAccess/MacAdmin.h"
 #include "Kivora/ParentAccess/PINChallengeHost.h"
 #include "KivoraCore/Activity/MacActivityLog.h"

@@ -8,6 +8,7 @@
 #include "KivoraCore/Household/MacActivityBinding.h"
 #include "KivoraCore/Household/MacAssignment.h"
 #include "KivoraCore/Wallet/RewardRules.h"
+#include "KivoraPlatform/Cloud/CloudShareMetadata.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -84,6 +85,7 @@ public:
     /// The pairing status before the first pass, and after an account change.
     static inline const QString checkingText = QStringLiteral("正在检查 iCloud…");
     static inline const QString accountChangedText = QStringLiteral("账户已变化，正在重新检查");
+    static inline const QString invalidInvitationText = QStringLiteral("请输入完整的 iCloud 邀请链接。");
     static inline const QString notPairedText =
         QStringLiteral("请先在家长管理的「连接家人」中将这台电脑与家长 iPhone 配对。");
     /// The computer's name sent with the status when the system gives none.
@@ -232,6 +234,20 @@ public:
 
     /// Accepts the family share that `metadata` describes (handed over by the system).
     QCoro::Task<> acceptShare(QJsonObject metadata);
+
+    // --- Invitations (MacPairingInvitation.cpp) -----------------------------------------------
+
+    /// The pairing page's "接受邀请" with the text as pasted: trimmed, it must be an https
+    /// link with a host, else `error` becomes `invalidInvitationText` and nothing else
+    /// happens. Otherwise `accepting` holds while the share's metadata is read and accepted
+    /// (or, when the metadata cannot be read, `error` takes the failure) and one pass runs.
+    /// Never throws.
+    QCoro::Task<> acceptInvitation(QString text);
+    /// Accepts the share of `metadata`: asks for the family connection to come forward, hands
+    /// a share of the older family's "FamilyControl" or "ChildActivity" zone to the older
+    /// acceptance and every other share to the household's (with this installation when it
+    /// is a UUID), clears `error` or sets it to the failure, then runs one pass. Never throws.
+    QCoro::Task<> accept(CloudShareMetadata metadata);
 
 signals:
     void versionChanged();

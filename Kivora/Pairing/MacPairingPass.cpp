@@ -227,6 +227,8 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
 void MacPairing::unbindHousehold(qint64 token)
 {
     journal().resetCloudBinding();
+    // No family table stays bound to a household this computer no longer belongs to.
+    boardHosts().apply({});
     if (ChildProfiles *catalog = session().catalog()) {
         try {
             catalog->restrict({});

@@ -3,7 +3,7 @@
 // A computer's pairing model on a real cloud folder, with the parents' side of the
 // household as a process of its own (household_peer) on the same folder.
 
-#include "Kivora/BoardTables/JunqiHosts.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "Kivora/ParentAccess/AdminAlerts.h"
 #include "Kivora/ParentAccess/MacAdmin.h"
