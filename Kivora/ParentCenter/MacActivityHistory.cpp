@@ -29,14 +29,14 @@ std::optional<DateInterval> dayAround(const QDateTime &date)
 
 QString titleOf(const ActivityRecord &record)
 {
-    return record.video ? record.video->title : record.action;
+    return record.video() ? record.video()->title : record.action();
 }
 
 QString timeOf(const ActivityRecord &record)
 {
-    if (!record.date)
+    if (!record.date())
         return QStringLiteral("时间未知");
-    return chineseFormatted(*record.date, DateStyle::Abbreviated, TimeStyle::Standard, QTimeZone::systemTimeZone());
+    return chineseFormatted(*record.date(), DateStyle::Abbreviated, TimeStyle::Standard, QTimeZone::systemTimeZone());
 }
 
 QString kindLineOf(const ActivityRecord &record)
@@ -46,8 +46,8 @@ QString kindLineOf(const ActivityRecord &record)
 
 QString actorLineOf(const ActivityRecord &record)
 {
-    const QString second = record.video ? record.video->activityTitle() : record.detail;
-    return second.isEmpty() ? record.actor : record.actor + QStringLiteral(" · ") + second;
+    const QString second = record.video() ? record.video()->activityTitle() : record.detail();
+    return second.isEmpty() ? record.actor() : record.actor() + QStringLiteral(" · ") + second;
 }
 
 } // namespace

@@ -99,9 +99,10 @@ public:
     /// Reads backwards from `before` (a byte offset; absent: the end of the file) and returns
     /// at most `limit` entries, newest first, that `filter`, `subject` and `interval` (start
     /// included, end excluded) admit. With an index that describes the journal, only the
-    /// lines whose module and profile the choices admit are decoded. A line that does not decode is listed as "日志记录不完整"
-    /// when no interval is given, the subject is not one child and the filter admits
-    /// `lifecycle`. Each record's id is its line's offset: passed as `before` it continues
+    /// lines whose module and profile the choices admit are read; without an interval, the
+    /// texts of those the index vouches for are decoded when first asked for (see
+    /// ActivityRecord). A line that does not decode is listed as "日志记录不完整" when no
+    /// interval is given, the subject is not one child and the filter admits `lifecycle`. Each record's id is its line's offset: passed as `before` it continues
     /// with the line before it. Checks `stop` between lines (JournalReadCancelled). Throws
     /// FileError for opening, locking or reading.
     QList<ActivityRecord> readPage(std::optional<qint64> before, const ActivityFilter &filter, qint64 limit,

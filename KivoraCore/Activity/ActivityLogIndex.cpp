@@ -21,9 +21,9 @@ namespace {
 
 // The file: a header, then one record per journal line, in journal order. Numbers are in
 // the machine's byte order: the index never leaves the machine.
-constexpr char indexMagic[8] = {'K', 'I', 'V', 'A', 'I', 'D', 'X', '1'};
+constexpr char indexMagic[8] = {'K', 'I', 'V', 'A', 'I', 'D', 'X', '2'};
 constexpr qint64 indexHeaderSize = 48; // magic, device, inode, size, modified seconds and nanoseconds
-constexpr qint64 indexRecordSize = 32; // start, length, module, flags, 2 spare, profile (16)
+constexpr qint64 indexRecordSize = 40; // start, length, module, flags, 2 spare, profile (16), check
 constexpr quint8 indexUnreadableFlag = 1;
 constexpr quint8 indexProfileFlag = 2;
 
@@ -65,6 +65,14 @@ std::optional<ActivityLogIndex::JournalState> decodedIndexHeader(QByteArrayView 
                                           indexNumberAt<std::int64_t>(header.data() + 40)};
 }
 
+/// One step of the line check: a bijection of `state` for every `word`, so that lines that
+/// differ in one word always get different checks.
+quint64 checkStep(quint64 state, quint64 word)
+{
+    state = (state ^ word) * 0x9E3779B97F4A7C15ULL;
+    return state ^ (state >> 29);
+}
+
 void appendIndexRecord(QByteArray &records, const ActivityLogIndex::Line &line)
 {
     char record[indexRecordSize] = {};
@@ -74,6 +82,7 @@ void appendIndexRecord(QByteArray &records, const ActivityLogIndex::Line &line)
     record[13] = char((line.unreadable ? indexUnreadableFlag : 0) | (line.profile ? indexProfileFlag : 0));
     if (line.profile)
         std::memcpy(record + 16, line.profile->toRfc4122().constData(), 16);
+    putIndexNumber(record + 32, line.check);
     records.append(record, indexRecordSize);
 }
 
@@ -93,6 +102,7 @@ QByteArray indexRecordsOf(QByteArrayView bytes, qint64 base)
                 line.unreadable = true;
             }
         }
+        line.check = line.checkOf(bytes.sliced(start, line.length));
         appendIndexRecord(records, line);
         start = lineFeed + 1;
     }
@@ -198,7 +208,33 @@ std::optional<ActivityLogIndex::Line> ActivityLogIndex::line(qint64 position)
               .unreadable = (flags & indexUnreadableFlag) != 0};
     if (flags & indexProfileFlag)
         line.profile = QUuid::fromRfc4122(QByteArrayView(record + 16, 16));
+    line.check = indexNumberAt<quint64>(record + 32);
     return line;
+}
+
+quint64 ActivityLogIndex::Line::checkOf(QByteArrayView text) const
+{
+    quint64 state = checkStep(0x6A09E667F3BCC909ULL, quint64(text.size()));
+    const char *bytes = text.data();
+    qsizetype left = text.size();
+    for (; left >= 8; bytes += 8, left -= 8)
+        state = checkStep(state, indexNumberAt<quint64>(bytes));
+    if (left > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes, size_t(left));
+        state = checkStep(state, word);
+    }
+    state = checkStep(state, quint64(module.value()) | quint64(unreadable) << 8 | quint64(profile.has_value()) << 9);
+    if (profile) {
+        state = checkStep(state, quint64(profile->data1) << 32 | quint64(profile->data2) << 16 | profile->data3);
+        state = checkStep(state, indexNumberAt<quint64>(reinterpret_cast<const char *>(profile->data4)));
+    }
+    return state;
+}
+
+bool ActivityLogIndex::Line::describes(QByteArrayView text) const
+{
+    return text.size() == length && checkOf(text) == check;
 }
 
 qint64 ActivityLogIndex::linesBefore(qint64 offset)

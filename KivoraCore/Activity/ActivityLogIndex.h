@@ -24,8 +24,9 @@ class JournalReader;
 /// the journal it describes (device, inode, size and modification time); any other change of
 /// the journal (an older program, an editor, a torn write) makes it stale, readers then scan
 /// the journal as if there were none, and the next line written builds it afresh. Readers
-/// decode and filter every line the index offers, so a wrong entry can only hide a line,
-/// never show a wrong one. A cache: it may be deleted at any time.
+/// show a line the index offers without decoding it only when its bytes still match the
+/// entry's check, and decode and filter it otherwise, so a wrong entry can only hide a
+/// line, never show a wrong one. A cache: it may be deleted at any time.
 class ActivityLogIndex {
 public:
     /// One line of the journal as the index describes it.
@@ -36,9 +37,18 @@ public:
         ActivityModule module = ActivityModule::lifecycle;
         /// The line does not decode.
         bool unreadable = false;
-        std::optional<QUuid> profile;
+        std::optional<QUuid> profile = std::nullopt;
+        /// A check of the line's bytes together with what the index says of them.
+        quint64 check = 0;
 
         qint64 end() const { return start + length; }
+        /// Whether `text`, the journal's bytes where this line lies, are the bytes the index
+        /// described: then the line decodes (unless `unreadable`) with this module and
+        /// profile. Catches a journal or index changed by hand or damaged behind the
+        /// writer's back; it proves nothing against someone forging both.
+        bool describes(QByteArrayView text) const;
+        /// The check of `text` with what this line says of it.
+        quint64 checkOf(QByteArrayView text) const;
     };
 
     /// The index's file beside the journal `journalPath`.

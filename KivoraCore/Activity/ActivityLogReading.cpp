@@ -1,9 +1,11 @@
-// The two readers of the activity journal: pages for the parent, batches for the cloud.
+// The two readers of the activity journal: pages for the parent, batches for the cloud; and
+// the records the pages hand out.
 #include "KivoraCore/Activity/ActivityLog.h"
 
 #include "KivoraCore/Activity/ActivityLine.h"
 #include "KivoraCore/Activity/ActivityLineCache.h"
 #include "KivoraCore/Activity/ActivityLogIndex.h"
+#include "KivoraCore/Activity/ActivityRecord.h"
 #include "KivoraCore/Activity/JournalReadCancelled.h"
 #include "KivoraCore/Activity/JournalReader.h"
 #include "KivoraCore/Activity/JournalSnapshot.h"
@@ -12,11 +14,106 @@
 #include "KivoraPlatform/Files/RegularFile.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/file.h>
 
 namespace kivora {
+
+/// The texts of one record, decoded at most once for all its copies.
+struct ActivityRecord::Decoding {
+    std::once_flag decoded;
+    /// The line's bytes until they are decoded: `length` from `offset`.
+    QByteArray bytes;
+    qsizetype offset = 0;
+    qsizetype length = 0;
+    Texts texts;
+
+    void setTexts(const ActivityLine &line)
+    {
+        texts = {.date = line.date,
+                 .actor = line.actor,
+                 .action = line.action,
+                 .detail = line.detail,
+                 .video = line.video,
+                 .videoDestination = line.videoDestination};
+    }
+
+    void setUnreadable()
+    {
+        texts = {.date = std::nullopt,
+                 .actor = QStringLiteral("系统"),
+                 .action = QStringLiteral("日志记录不完整"),
+                 .detail = QStringLiteral("原始记录已保留。"),
+                 .video = std::nullopt,
+                 .videoDestination = std::nullopt};
+    }
+
+    void decode()
+    {
+        if (const std::optional<ActivityLine> line = ActivityLine::decode(QByteArrayView(bytes).sliced(offset, length)))
+            setTexts(*line);
+        else
+            setUnreadable();
+        bytes = QByteArray(); // shared with the other lines read with it
+    }
+};
+
+ActivityRecord::ActivityRecord(qint64 id, ActivityModule module, const std::optional<QUuid> &profile,
+                               std::shared_ptr<Decoding> decoding)
+    : id(id), module(module), profileID(profile), m_decoding(std::move(decoding))
+{
+}
+
+ActivityRecord::ActivityRecord()
+{
+    static const std::shared_ptr<Decoding> empty = [] {
+        auto decoding = std::make_shared<Decoding>();
+        std::call_once(decoding->decoded, [] {});
+        return decoding;
+    }();
+    m_decoding = empty;
+}
+
+ActivityRecord::ActivityRecord(qint64 id, const ActivityLine &line)
+    : ActivityRecord(id, line.module(), line.profileID, std::make_shared<Decoding>())
+{
+    std::call_once(m_decoding->decoded, [&] { m_decoding->setTexts(line); });
+}
+
+ActivityRecord ActivityRecord::unreadable(qint64 id)
+{
+    ActivityRecord record(id, ActivityModule::lifecycle, std::nullopt, std::make_shared<Decoding>());
+    std::call_once(record.m_decoding->decoded, [&] { record.m_decoding->setUnreadable(); });
+    return record;
+}
+
+ActivityRecord::UndecodedLines::UndecodedLines(qsizetype count)
+    : m_decodings(new Decoding[std::size_t(count)]), m_count(count)
+{
+}
+
+ActivityRecord ActivityRecord::UndecodedLines::record(qint64 id, ActivityModule module,
+                                                      const std::optional<QUuid> &profile, const QByteArray &bytes,
+                                                      qsizetype offset, qsizetype length)
+{
+    Q_ASSERT(m_used < m_count);
+    Decoding &decoding = m_decodings[std::size_t(m_used++)];
+    decoding.bytes = bytes;
+    decoding.offset = offset;
+    decoding.length = length;
+    // Shares the ownership of the whole block.
+    return ActivityRecord(id, module, profile, std::shared_ptr<Decoding>(m_decodings, &decoding));
+}
+
+const ActivityRecord::Texts &ActivityRecord::texts() const
+{
+    Decoding &decoding = *m_decoding;
+    std::call_once(decoding.decoded, [&] { decoding.decode(); });
+    return decoding.texts;
+}
+
 
 namespace {
 
@@ -28,34 +125,14 @@ bool showsUnreadableLines(const ActivityFilter &filter, const ActivitySubject &s
     return !interval && subject.kind() != ActivitySubject::Kind::child && filter.admits(ActivityModule::lifecycle);
 }
 
-ActivityRecord unreadableRecord(qint64 offset)
-{
-    return {.id = offset,
-            .date = std::nullopt,
-            .actor = QStringLiteral("系统"),
-            .profileID = std::nullopt,
-            .action = QStringLiteral("日志记录不完整"),
-            .detail = QStringLiteral("原始记录已保留。"),
-            .module = ActivityModule::lifecycle};
-}
-
 std::optional<ActivityRecord> recordOf(const ActivityLine &line, qint64 offset, const ActivityFilter &filter,
                                        const ActivitySubject &subject, const std::optional<DateInterval> &interval)
 {
-    const ActivityModule module = line.module();
-    if (!filter.admits(module) || !subject.admits(line.profileID))
+    if (!filter.admits(line.module()) || !subject.admits(line.profileID))
         return std::nullopt;
     if (interval && (line.date < interval->start || !(line.date < interval->end())))
         return std::nullopt;
-    return ActivityRecord{.id = offset,
-                          .date = line.date,
-                          .actor = line.actor,
-                          .profileID = line.profileID,
-                          .action = line.action,
-                          .detail = line.detail,
-                          .module = module,
-                          .video = line.video,
-                          .videoDestination = line.videoDestination};
+    return ActivityRecord(offset, line);
 }
 
 /// One page of the parent's log, read backwards from the journal.
@@ -78,7 +155,7 @@ struct JournalPageRead {
         const std::optional<ActivityLine> line = decodedLines.decode(text);
         if (!line) {
             if (unreadableShown)
-                records.append(unreadableRecord(start));
+                records.append(ActivityRecord::unreadable(start));
         } else if (std::optional<ActivityRecord> record = recordOf(*line, start, filter, subject, interval)) {
             records.append(std::move(*record));
         }
@@ -110,11 +187,13 @@ struct JournalPageRead {
     {
         QList<ActivityRecord> records;
         qint64 position = index.linesBefore(end) - 1;
+        records.reserve(std::min(limit, position + 1));
         // Lines follow each other without a gap up to the journal's end.
         qint64 nextStart = position + 1 == index.count() ? journal.size() : end;
         while (records.size() < limit && position >= 0) {
             // The newest lines that may show, as many as the page still lacks.
             QList<ActivityLogIndex::Line> wanted;
+            wanted.reserve(std::min(limit - records.size(), position + 1));
             for (; position >= 0 && wanted.size() < limit - records.size(); --position) {
                 const std::optional<ActivityLogIndex::Line> line = index.line(position);
                 if (!line || line->end() + 1 != nextStart)
@@ -138,15 +217,36 @@ struct JournalPageRead {
                 ++last;
             const qint64 runStart = wanted[last].start;
             const QByteArray run = journal.read(runStart, wanted[first].end() + 1);
+            ActivityRecord::UndecodedLines undecoded(std::min<qint64>(last - first + 1, limit - records.size()));
             for (qsizetype i = first; i <= last && records.size() < limit; ++i) {
                 const ActivityLogIndex::Line &line = wanted[i];
                 if (run.at(line.end() - runStart) != '\n')
                     return false;
-                take(records, line.start, QByteArrayView(run).sliced(line.start - runStart, line.length));
+                const QByteArrayView text = QByteArrayView(run).sliced(line.start - runStart, line.length);
+                // A line the index vouches for shows without being decoded here: the choices
+                // need only its module and profile. Dates are in its text.
+                if (!interval && line.describes(text))
+                    takeUndecoded(records, line, undecoded, run, runStart);
+                else
+                    take(records, line.start, text);
             }
             first = last + 1;
         }
         return true;
+    }
+
+    /// Adds the record of `line` (which lies in `run`, read from `runStart`), admitted by
+    /// the index and matching its check.
+    void takeUndecoded(QList<ActivityRecord> &records, const ActivityLogIndex::Line &line,
+                       ActivityRecord::UndecodedLines &undecoded, const QByteArray &run, qint64 runStart) const
+    {
+        if (stop.stop_requested())
+            throw JournalReadCancelled();
+        if (line.unreadable)
+            records.append(ActivityRecord::unreadable(line.start));
+        else
+            records.append(
+                undecoded.record(line.start, line.module, line.profile, run, line.start - runStart, line.length));
     }
 
     bool mayShow(const ActivityLogIndex::Line &line) const

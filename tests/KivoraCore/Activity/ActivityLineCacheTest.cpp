@@ -22,7 +22,7 @@ QStringList detailsRead(const ActivityLog &log)
     QStringList details;
     for (const ActivityRecord &record :
          log.readPage(std::nullopt, ActivityFilter::all(), 100, ActivitySubject::all(), std::nullopt))
-        details.append(record.action + QLatin1Char('/') + record.detail);
+        details.append(record.action() + QLatin1Char('/') + record.detail());
     return details;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace kivora;
 using kivora::test::json;
@@ -54,8 +55,43 @@ QStringList actionsRead(const ActivityLog &log, const ActivityFilter &filter, co
 {
     QStringList actions;
     for (const ActivityRecord &record : log.readPage(std::nullopt, filter, limit, subject, interval))
-        actions.append(record.action);
+        actions.append(record.action());
     return actions;
+}
+
+/// Every field of each record read, one line per record.
+QStringList recordsRead(const ActivityLog &log, const ActivityFilter &filter, const ActivitySubject &subject,
+                        const std::optional<DateInterval> &interval)
+{
+    QStringList records;
+    for (const ActivityRecord &record : log.readPage(std::nullopt, filter, 100, subject, interval)) {
+        records.append(QStringList{QString::number(record.id),
+                                   record.date() ? QString::number(record.date()->unixSeconds()) : "no date",
+                                   record.actor(), record.action(), record.detail(), record.module.rawValue(),
+                                   record.profileID ? record.profileID->toString() : "no profile",
+                                   record.video() ? record.video()->activityTitle() : "no video",
+                                   record.videoDestination() ? "destination" : "no destination"}
+                           .join(u'|'));
+    }
+    return records;
+}
+
+/// Overwrites `from` in the journal at `path` with `to`, of the same length, leaving the
+/// file's size, inode and modification time as they were: a change the index's header
+/// cannot see.
+bool replaceUnseen(const QString &path, const QByteArray &from, const QByteArray &to)
+{
+    struct stat before {};
+    QFile file(path);
+    if (from.size() != to.size() || ::stat(QFile::encodeName(path).constData(), &before) != 0
+        || !file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (!bytes.contains(from) || !file.seek(0) || file.write(bytes.replace(from, to)) != bytes.size())
+        return false;
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 /// The index of the journal at `path` as a reader finds it; null when it does not fit.
@@ -134,9 +170,11 @@ private slots:
         QVERIFY(indexOf(m_journal->path()));
         const QStringList indexed = actionsRead(log, filter, subject, interval);
         const QStringList firstTwo = actionsRead(log, filter, subject, interval, 2);
+        const QStringList records = recordsRead(log, filter, subject, interval);
         QVERIFY(QFile::remove(ActivityLogIndex::pathFor(m_journal->path())));
         QCOMPARE(indexed, actionsRead(log, filter, subject, interval));
         QCOMPARE(firstTwo, actionsRead(log, filter, subject, interval, 2));
+        QCOMPARE(records, recordsRead(log, filter, subject, interval));
     }
 
     void pagesContinueBeforeTheirLastLine()
@@ -149,8 +187,8 @@ private slots:
             log.readPage(first.constFirst().id, usage, 10, ActivitySubject::all(), std::nullopt);
         QStringList actions;
         for (const ActivityRecord &record : rest)
-            actions.append(record.action);
-        QCOMPARE(first.constFirst().action, QStringLiteral("观看视频"));
+            actions.append(record.action());
+        QCOMPARE(first.constFirst().action(), QStringLiteral("观看视频"));
         QCOMPARE(actions, (QStringList{"使用模块", "孩子登录"}));
     }
 
@@ -160,7 +198,7 @@ private slots:
     {
         const std::unique_ptr<ActivityLogIndex> index = indexOf(m_journal->path());
         QVERIFY(index);
-        const qint64 verificationRecord = 48 + 5 * 32;
+        const qint64 verificationRecord = 48 + 5 * 40;
         QCOMPARE(index->line(5)->module, ActivityModule::security);
         QVERIFY(overwrite(ActivityLogIndex::pathFor(m_journal->path()), verificationRecord + 12,
                           QByteArray(1, char(ActivityModule::Value::typing))));
@@ -169,6 +207,47 @@ private slots:
                  QStringList());
         QCOMPARE(actionsRead(log, ActivityFilter::module(ActivityModule::typing), ActivitySubject::all(), {}),
                  (QStringList{"使用模块"}));
+    }
+
+    // Pages show lines without decoding them only while their bytes are those the index
+    // described: a line changed in place, with the journal's size and time kept, shows what
+    // it now holds, and only where the choices admit that.
+    void aLineChangedInPlaceShowsWhatItNowHolds_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<ActivityFilter>("filter");
+        QTest::addColumn<ActivitySubject>("subject");
+        QTest::addColumn<QStringList>("details");
+
+        const ActivitySubject child = ActivitySubject::child(indexedChild);
+        QTest::newRow("a text") << QByteArray("正在练习打字") << QByteArray("正在练习拼音") << ActivityFilter::all()
+                                << child << QStringList{"海底世界", "正在练习拼音", "孩子 PIN"};
+        QTest::newRow("the module") << json("'loggedModule':'typing'") << json("'loggedModule': 'games'")
+                                    << ActivityFilter::module(ActivityModule::typing) << child << QStringList{};
+        QTest::newRow("the child") << json("'11111111-1111-1111-1111-111111111111','action':'使用模块'")
+                                   << json("'22222222-1111-1111-1111-111111111111','action':'使用模块'")
+                                   << ActivityFilter::all() << child << QStringList{"海底世界", "孩子 PIN"};
+        QTest::newRow("a line made unreadable")
+            << json("'loggedModule':'typing'}") << json("'loggedModule':'typing' ") << ActivityFilter::all()
+            << ActivitySubject::all()
+            << QStringList{"海底世界", "", "", "原始记录已保留。", "原始记录已保留。", "孩子 PIN"};
+    }
+
+    void aLineChangedInPlaceShowsWhatItNowHolds()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(ActivityFilter, filter);
+        QFETCH(ActivitySubject, subject);
+        QFETCH(QStringList, details);
+        QVERIFY(replaceUnseen(m_journal->path(), from, to));
+        QVERIFY(indexOf(m_journal->path()));
+        QStringList read;
+        for (const ActivityRecord &record :
+             m_journal->log().readPage(std::nullopt, filter, 100, subject, std::nullopt))
+            read.append(record.detail());
+        QCOMPARE(read, details);
     }
 
     // Lines written behind the writer's back, or an index that does not fit, are never
@@ -198,7 +277,7 @@ private slots:
         } else {
             // The security line's record claims to start one byte later.
             const qint64 shifted = indexOf(m_journal->path())->line(5)->start + 1;
-            QVERIFY(overwrite(indexPath, 48 + 5 * 32, QByteArray(reinterpret_cast<const char *>(&shifted), 8)));
+            QVERIFY(overwrite(indexPath, 48 + 5 * 40, QByteArray(reinterpret_cast<const char *>(&shifted), 8)));
         }
         QVERIFY(change == "gap" || !indexOf(m_journal->path()));
         const ActivityLog log = m_journal->log();

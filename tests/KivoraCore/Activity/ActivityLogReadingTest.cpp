@@ -51,7 +51,7 @@ QStringList actionsOf(const QList<ActivityRecord> &records)
 {
     QStringList actions;
     for (const ActivityRecord &record : records)
-        actions.append(record.action);
+        actions.append(record.action());
     return actions;
 }
 
@@ -59,7 +59,7 @@ QStringList detailsOf(const QList<ActivityRecord> &records)
 {
     QStringList details;
     for (const ActivityRecord &record : records)
-        details.append(record.detail);
+        details.append(record.detail());
     return details;
 }
 
@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.at(0).id, numberedLine(0).size() + 1);
         QCOMPARE(records.at(1).id, 0);
-        QCOMPARE(records.at(0).date, Date::fromUnixSeconds(1710059400 + 60));
+        QCOMPARE(records.at(0).date(), Date::fromUnixSeconds(1710059400 + 60));
     }
 
     void emptyReadsDecodeNothing_data()
@@ -191,10 +191,10 @@ private slots:
         QVERIFY(m_journal->write(mixedJournal()));
         const ActivityLog log = m_journal->log();
         const ActivityRecord torn = log.readPage(std::nullopt, ActivityFilter::all(), 1, std::nullopt).constFirst();
-        QCOMPARE(torn.actor, QStringLiteral("系统"));
-        QCOMPARE(torn.detail, QStringLiteral("原始记录已保留。"));
+        QCOMPARE(torn.actor(), QStringLiteral("系统"));
+        QCOMPARE(torn.detail(), QStringLiteral("原始记录已保留。"));
         QCOMPARE(torn.module, ActivityModule::lifecycle);
-        QCOMPARE(torn.date, std::nullopt);
+        QCOMPARE(torn.date(), std::nullopt);
         QCOMPARE(torn.id, mixedJournal().lastIndexOf('\n') + 1);
     }
 

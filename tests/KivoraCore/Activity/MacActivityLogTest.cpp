@@ -47,8 +47,8 @@ private slots:
         QFuture<QList<ActivityRecord>> read = log.videoRecords(xiaoming.id);
         const QList<ActivityRecord> records = read.result();
         QCOMPARE(records.size(), 2);
-        QCOMPARE(records.at(0).video->title, QStringLiteral("星空"));
-        QCOMPARE(records.at(1).video->title, QStringLiteral("恐龙"));
+        QCOMPARE(records.at(0).video()->title, QStringLiteral("星空"));
+        QCOMPARE(records.at(1).video()->title, QStringLiteral("恐龙"));
         QCOMPARE(records.at(0).profileID, xiaoming.id);
     }
 
