@@ -188,8 +188,9 @@ public:
     const std::optional<PINBinding> &pinBinding() const { return m_state.pinBinding; }
     /// Sets the status's PIN binding alone (tests of the parent-access model).
     void setPINBinding(const std::optional<PINBinding> &binding);
-    /// The store of the family admin PIN (not owned); none until a store is installed.
-    FamilyPINStore *familyPINs() const { return m_familyPINs; }
+    /// The store of the family admin PIN: the family cloud actor, or one a test installed
+    /// (not owned).
+    FamilyPINStore *familyPINs() { return m_familyPINs ? m_familyPINs : &service(); }
     void setFamilyPINs(FamilyPINStore *store) { m_familyPINs = store; }
 
     // --- Passes ---------------------------------------------------------------------------

@@ -135,9 +135,7 @@ QCoro::Task<> MacPairing::applyPINBinding(PINBinding binding, qint64 token)
         record.familyScope = binding.scope;
         record.save();
     }
-    FamilyPINStore *store = m_familyPINs;
-    if (!store)
-        throw PairingFailure(QStringLiteral("家庭 PIN 记录暂时无法读取，请稍后刷新。"));
+    FamilyPINStore *store = familyPINs();
     const std::shared_ptr<const bool> alive = m_alive;
     const FamilyPIN family = co_await store->familyPIN(binding);
     if (!*alive)

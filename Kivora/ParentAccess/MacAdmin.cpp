@@ -249,21 +249,14 @@ QCoro::Task<bool> MacAdmin::askForPhoneApproval(QUuid family)
     auto outcome = std::make_shared<QPromise<bool>>();
     QFuture<bool> approved = outcome->future();
     outcome->start();
-    m_services.challenge->requestPhoneApproval([this, family] { return authorizeByPhone(family); },
+    m_services.challenge->requestPhoneApproval(
+        PINChallenge::PhoneProof([this, family](CancellationToken cancel) { return authorizeByPhone(family, cancel); }),
                                                [outcome](bool success) {
                                                    outcome->addResult(success);
                                                    outcome->finish();
                                                });
     const bool result = co_await approved;
     co_return result;
-}
-
-QCoro::Task<> MacAdmin::authorizeByPhone(QUuid family)
-{
-    Q_UNUSED(family)
-    // Without a family connection this computer has no paired endpoint to ask through.
-    throw AdminError(notPaired);
-    co_return;
 }
 
 QCoro::Task<bool> MacAdmin::askForPIN(QString title, bool allowTouch, QWindow *window, LocalPIN record)
@@ -456,8 +449,6 @@ QCoro::Task<LocalPIN> MacAdmin::changeFamilyPIN(QString current, PINVerifier ver
     MacPairing &pairing = *m_services.pairing;
     const PINBinding binding = *pairing.pinBinding();
     FamilyPINStore *store = pairing.familyPINs();
-    if (!store)
-        throw AdminError(QStringLiteral("请联网并确认家庭配对后修改 PIN。"));
     QCoro::Task<FamilyPIN> reading = store->familyPIN(binding);
     const FamilyPIN family = co_await reading;
     if (pairing.pinEpoch() != epoch)

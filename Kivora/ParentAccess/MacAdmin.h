@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivora/ParentAccess/ParentCenterAccess.h"
+#include "KivoraCore/Foundation/CancellationToken.h"
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraPlatform/SystemInfo/SystemInfo.h"
@@ -63,6 +64,12 @@ public:
     static inline const QString touchRejected = QStringLiteral("指纹未能通过验证。");
     static inline const QString parentCenterTitle = QStringLiteral("进入家长管理中心");
     static inline const QString unreadableEntrySettings = QStringLiteral("无法读取管理中心验证设置");
+    static inline const QString otherFamily = QStringLiteral("请连接启用手机审批时配对的家庭。");
+    static inline const QString phoneExpired = QStringLiteral("本次申请已过期，请重新申请。");
+    static inline const QString phoneRefused = QStringLiteral("家长已拒绝本次申请。");
+    static inline const QString phoneApprovalChanged = QStringLiteral("验证方式或家庭配对已变化，请重新申请。");
+    static inline const QString phoneApprovalDetail = QStringLiteral("进入家长管理中心 · 手机同意");
+    static constexpr double phonePollSeconds = 3;
     static inline const QString notPaired = QStringLiteral("请先在家长管理的「连接家人」中将这台电脑与家长 iPhone 配对。");
 
     /// What the model works with; `standard()` gives the program's shared ones.
@@ -123,10 +130,14 @@ public:
     /// verification was refused or cancelled. Never throws: a problem of the parent PIN record
     /// or an unreadable entry method is shown in an alert and gives nothing.
     QCoro::Task<std::optional<ParentCenterAccess>> unlockParentCenter();
-    /// The parent's approval on the phone for `family`; throws one sentence, shown on the
-    /// phone card, when it is not given. This build has no family connection: the computer
-    /// is never paired, so the approval is never given.
-    QCoro::Task<> authorizeByPhone(QUuid family);
+    /// The parent's approval on the phone for `family`: files a request in the family's
+    /// cloud, asks for the answer every `phonePollSeconds` on the continuous clock until the
+    /// request expires, and returns once a parent approved it while the pairing, the PIN
+    /// epoch and the entry method stayed as they were; the approval is journaled. Throws one
+    /// sentence, shown on the phone card, otherwise, and OperationCancelled once `cancel`
+    /// fired. Whatever the outcome after the request was filed, it is withdrawn in the cloud
+    /// (not awaited), so a later answer counts for nothing.
+    QCoro::Task<> authorizeByPhone(QUuid family, CancellationToken cancel = {});
     /// The desktop's administrator right: true only when granted.
     QCoro::Task<bool> authorizeAdministrator();
     /// Checks the parent's bound fingerprint against `pin` (the record as loaded): refused

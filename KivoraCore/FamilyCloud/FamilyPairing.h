@@ -2,6 +2,8 @@
 
 #include "KivoraCore/Activity/FamilyActivityEvent.h"
 #include "KivoraCore/FamilyActivity/UnreadableActivityEvent.h"
+#include "KivoraCore/FamilyCloud/AdminAccessRequest.h"
+#include "KivoraCore/FamilyCloud/FamilyPINStore.h"
 #include "KivoraCore/FamilyCloud/FamilyStatus.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
 #include "KivoraCore/FamilyCloud/ZoneRecordIndex.h"
@@ -51,7 +53,7 @@ class UserDefaults;
 /// holds nothing across it. Failures meant for a person are thrown as PairingFailure (or
 /// InactiveDeviceBinding where a computer's binding no longer holds); cloud failures pass
 /// through as CloudError unless an operation says otherwise.
-class FamilyPairing : public QObject {
+class FamilyPairing : public QObject, public FamilyPINStore {
     Q_OBJECT
 
 public:
@@ -68,6 +70,10 @@ public:
     static inline const QString containerIdentifier = QStringLiteral("iCloud.com.veltrin.kivora");
     /// The parents' subscription to the computers' published activity events.
     static inline const QString auditEventSubscriptionID = QStringLiteral("kivora-parent-audit-events");
+    /// The parents' subscription to the computers' parent-access requests.
+    static inline const QString adminAccessSubscriptionID = QStringLiteral("kivora-admin-access-requests");
+    static inline const QString adminAccessRequestType = QStringLiteral("KVAdminAccessRequest");
+    static inline const QString adminAccessReplyType = QStringLiteral("KVAdminAccessReply");
 
     /// Which of the two child-record subscriptions to make sure of.
     enum class ChildRecordSubscription {
@@ -217,6 +223,49 @@ public:
     QCoro::Task<QList<UnreadableActivityEvent>> downloadDeviceEvents(HouseholdDevice device, CloudZoneID zone,
                                                                      ParentActivityArchive &archive,
                                                                      CancellationToken cancel = {});
+
+    // --- The family's admin PIN record ---------------------------------------------------
+
+    /// The "KVAdminPIN" record the binding names, read with its change tag; no verifier and
+    /// no tag when there is no record. PairingFailure "家庭 PIN 数据无效，请检查 iCloud。" for a
+    /// record of another type or without a well-formed verifier; cloud errors pass through.
+    QCoro::Task<FamilyPIN> familyPIN(PINBinding binding) override;
+    /// Writes `verifier` into the record `read` came from, changing only its "verifier",
+    /// after checking the binding again: the household's record for a household binding, a
+    /// fresh pairing status (parents' or computer's side, by the zone's owner) for an older
+    /// family's. PairingFailure "家庭绑定已变化，请刷新。" when the status no longer has this
+    /// binding, "家庭 PIN 已更新，请使用最新 PIN 重试。" when the record is not the copy read
+    /// (or the cloud refuses it as changed), "iCloud 尚未确认 PIN 修改，请刷新后重试。" when the
+    /// answer lacks the record; the failures of the checks and of the cloud pass through.
+    QCoro::Task<void> updateFamilyPIN(PINVerifier verifier, FamilyPIN read) override;
+
+    // --- Parent access approved on a parent's phone -----------------------------------------
+
+    /// This computer's side: writes `request` into the record "admin-access-request" of the
+    /// endpoint's activity zone, replacing whatever request it held. OperationCancelled when
+    /// `cancel` fired before the write; PairingFailure "管理申请已失效，请重新申请。" for a request
+    /// of another family or computer, withdrawn or expired.
+    QCoro::Task<void> submitAdminAccessRequest(AdminAccessRequest request, PairedMacEndpoint endpoint,
+                                               CancellationToken cancel = {});
+    /// The valid answer to `request` from the record "admin-access-reply" of the computer's
+    /// control zone; none while there is none. Once an answer is found, InactiveDeviceBinding
+    /// "管理申请或家庭配对已变化，请重新申请。" when the computer's pairing no longer names the
+    /// request's family and zone, or the request record no longer holds this request.
+    QCoro::Task<std::optional<bool>> adminAccessReply(AdminAccessRequest request, PairedMacEndpoint endpoint);
+    /// Marks the stored request withdrawn while it is still `request`; a missing or newer
+    /// request is left alone without failing.
+    QCoro::Task<void> withdrawAdminAccessRequest(AdminAccessRequest request, PairedMacEndpoint endpoint);
+    /// The parents' side: the silent subscription adminAccessSubscriptionID for request
+    /// records, in the shared (`shared`) or private database.
+    QCoro::Task<void> ensureAdminAccessSubscription(bool shared);
+    /// The request of the household's computer `device` that is live and not yet answered.
+    QCoro::Task<std::optional<AdminAccessRequest>> pendingAdminAccessRequest(QUuid device, Household household);
+    /// Writes the parents' answer to exactly `request`. The failure of checkHousehold;
+    /// InactiveDeviceBinding "这台电脑的家庭配对已变化。" when the request is not of this
+    /// household or the computer's control zone names another family; PairingFailure
+    /// "这条管理申请已结束，请查看最新申请。" when the request was replaced, withdrawn, expired
+    /// or answered already.
+    QCoro::Task<void> answerAdminAccessRequest(AdminAccessRequest request, bool approved, Household household);
 
     // --- Zones and device binding -------------------------------------------------------
 

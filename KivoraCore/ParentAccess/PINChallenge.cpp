@@ -67,19 +67,27 @@ void PINChallenge::keypadEntry(const QString &title, std::function<void(QString)
 
 void PINChallenge::requestPhoneApproval(Proof approve, std::function<void(bool)> complete)
 {
+    requestPhoneApproval(PhoneProof([approve = std::move(approve)](CancellationToken) { return approve(); }),
+                         std::move(complete));
+}
+
+void PINChallenge::requestPhoneApproval(PhoneProof approve, std::function<void(bool)> complete)
+{
     present(phoneTitle, phonePrompt, nullptr, Method::phoneWait(), std::move(complete));
     if (!m_request || !m_request->isPhone())
         return;
     m_verificationTask = std::make_shared<bool>(false);
-    waitForPhone(m_request->id, std::move(approve), m_verificationTask);
+    m_phoneCancel = CancellationToken();
+    waitForPhone(m_request->id, std::move(approve), m_verificationTask, *m_phoneCancel);
 }
 
-QCoro::Task<> PINChallenge::waitForPhone(QUuid requestID, Proof approve, std::shared_ptr<bool> cancelled)
+QCoro::Task<> PINChallenge::waitForPhone(QUuid requestID, PhoneProof approve, std::shared_ptr<bool> cancelled,
+                                         CancellationToken cancel)
 {
     QPointer<PINChallenge> self(this);
     std::optional<QString> failure;
     try {
-        co_await approve();
+        co_await approve(cancel);
     } catch (const std::exception &error) {
         failure = refusalText(error);
     }
@@ -173,6 +181,8 @@ void PINChallenge::expire(const QUuid &requestID)
         return;
     if (m_verificationTask)
         *m_verificationTask = true;
+    if (m_phoneCancel)
+        m_phoneCancel->cancel();
     setMessage(expiredMessage);
 }
 
@@ -181,6 +191,9 @@ void PINChallenge::cancelVerificationTask()
     if (m_verificationTask)
         *m_verificationTask = true;
     m_verificationTask.reset();
+    if (m_phoneCancel)
+        m_phoneCancel->cancel();
+    m_phoneCancel.reset();
 }
 
 void PINChallenge::setCheckingTouch(bool checking)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivoraCore/Foundation/CancellationToken.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -31,6 +33,9 @@ public:
     /// Proves the parent another way (the bound fingerprint, the phone); throws one sentence
     /// when it fails.
     using Proof = std::function<QCoro::Task<>()>;
+    /// Proves the parent by the phone: `cancel` fires when the request ends or its card
+    /// expires, and the proof then stops at its next check.
+    using PhoneProof = std::function<QCoro::Task<>(CancellationToken cancel)>;
 
     struct Method {
         enum class Kind { pin, phone };
@@ -101,6 +106,8 @@ public:
     void keypadEntry(const QString &title, std::function<void(QString)> store);
     /// Raises the phone request and waits on `approve`; the outcome counts only while the
     /// card's window still holds the person's attention.
+    void requestPhoneApproval(PhoneProof approve, std::function<void(bool)> complete);
+    /// The same for a proof that does not watch for the end of its request.
     void requestPhoneApproval(Proof approve, std::function<void(bool)> complete);
 
     /// Offers typed digits to the pending PIN request. Anything but 4 to 6 ASCII digits,
@@ -123,7 +130,8 @@ signals:
 private:
     QCoro::Task<> checkPIN(QUuid requestID, Verify verify, QString pin);
     QCoro::Task<> runTouch(QUuid requestID, Proof touch, std::shared_ptr<bool> cancelled);
-    QCoro::Task<> waitForPhone(QUuid requestID, Proof approve, std::shared_ptr<bool> cancelled);
+    QCoro::Task<> waitForPhone(QUuid requestID, PhoneProof approve, std::shared_ptr<bool> cancelled,
+                               CancellationToken cancel);
     bool isPending(const QUuid &requestID) const { return m_request && m_request->id == requestID; }
     /// Marks the running fingerprint or phone task cancelled and forgets it.
     void cancelVerificationTask();
@@ -137,6 +145,8 @@ private:
     bool m_checkingPIN = false;
     /// The cancellation mark of the running fingerprint attempt or phone wait.
     std::shared_ptr<bool> m_verificationTask;
+    /// Fired with m_verificationTask for the running phone wait.
+    std::optional<CancellationToken> m_phoneCancel;
 };
 
 } // namespace kivora

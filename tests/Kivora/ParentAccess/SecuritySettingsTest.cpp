@@ -164,7 +164,7 @@ private slots:
 
     void phoneApprovalIsRefusedOnAComputerThatIsNotPaired()
     {
-        // The program's own pairing: this build has no family connection.
+        // The program's own pairing, on a computer no family has paired.
         MacPairing unpaired;
         MacGeneralState::Services standardPairing = services();
         standardPairing.pairing = &unpaired;

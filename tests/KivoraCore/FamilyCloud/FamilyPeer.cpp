@@ -8,6 +8,11 @@
 //   computer <installation> <account>    -> "computer <control url> <activity url>" (parents)
 //   download <archive folder>            -> "downloaded <skipped records>"  (parents)
 //   events <archive folder> <limit>      -> "events <time>:<id>,..." newest first (parents)
+//   answer <device> approve|refuse|leave -> waits for the computer's live, unanswered
+//                                           parent-access request (woken by the request
+//                                           subscription's pushes), answers it or leaves it
+//                                           unanswered: "answered <request id>" | "seen <request id>"
+//   pending <device>                     -> "pending <request id>" | "pending none" (parents)
 //   create-family <family> <child> [<code>] -> "created": the older family, inviting <code> (parents)
 //   invite                               -> "invited"                    (parents)
 //   parent-status                        -> "status <pairing status>"    (parents)
@@ -111,6 +116,34 @@ QCoro::Task<QString> addComputer(Peer &peer, QUuid device, QString account)
     co_return urls.join(QLatin1Char(' '));
 }
 
+/// The live, unanswered request of `device`, waiting for one through the pushes of the
+/// request subscription. A push that comes while the cloud is read makes it read again.
+QCoro::Task<AdminAccessRequest> awaitRequest(Peer &peer, QUuid device)
+{
+    QCoro::Task<void> subscribing = peer.pairing.ensureAdminAccessSubscription(false);
+    co_await subscribing;
+    auto pushes = std::make_shared<int>(0);
+    const QMetaObject::Connection counting =
+        QObject::connect(&peer.container, &CloudContainer::pushReceived, [pushes](const CloudPush &) { ++*pushes; });
+    const std::shared_ptr<void> disconnect(nullptr, [counting](void *) { QObject::disconnect(counting); });
+    while (true) {
+        const int seen = *pushes;
+        QCoro::Task<std::optional<AdminAccessRequest>> reading = peer.pairing.pendingAdminAccessRequest(device, *peer.household);
+        const std::optional<AdminAccessRequest> request = co_await reading;
+        if (request)
+            co_return *request;
+        if (*pushes == seen) {
+            auto push = qCoro(&peer.container, &CloudContainer::pushReceived);
+            co_await push;
+        }
+    }
+}
+
+QString requestIDText(const AdminAccessRequest &request)
+{
+    return DeviceZones::idText(request.id);
+}
+
 QString peerStatusText(const FamilyStatus &status)
 {
     QStringList requests;
@@ -191,6 +224,22 @@ QCoro::Task<> run(Peer &peer, QStringList words)
             for (const FamilyActivityEvent &event : page.events)
                 ids << peerEventText(event);
             answerLine(QStringLiteral("events ") + ids.join(QLatin1Char(',')));
+        } else if (command == u"answer") {
+            QCoro::Task<AdminAccessRequest> waiting = awaitRequest(peer, QUuid(words.value(1)));
+            const AdminAccessRequest request = co_await waiting;
+            if (words.value(2) == u"leave") {
+                answerLine(QStringLiteral("seen ") + requestIDText(request));
+            } else {
+                QCoro::Task<void> answering =
+                    peer.pairing.answerAdminAccessRequest(request, words.value(2) == u"approve", *peer.household);
+                co_await answering;
+                answerLine(QStringLiteral("answered ") + requestIDText(request));
+            }
+        } else if (command == u"pending") {
+            QCoro::Task<std::optional<AdminAccessRequest>> reading =
+                peer.pairing.pendingAdminAccessRequest(QUuid(words.value(1)), *peer.household);
+            const std::optional<AdminAccessRequest> request = co_await reading;
+            answerLine(QStringLiteral("pending ") + (request ? requestIDText(*request) : QStringLiteral("none")));
         } else if (command == u"accept") {
             QCoro::Task<CloudShareMetadata> lookup = peer.container.fetchShareMetadata(QUrl(words.value(1)));
             const CloudShareMetadata metadata = co_await lookup;
