@@ -122,7 +122,8 @@ public:
     /// One child that cannot be brought in line (a record that does not decode, a command that
     /// always fails, a refused restore, a refused upload) does not stop the others: it is
     /// skipped with a problem line "<name>：<reason>", its data and its `reported` entry stay
-    /// as they were, and the next child follows. The lines are returned and kept in
+    /// as they were, and the next child follows. A refused parent command is skipped alone
+    /// (the rules and the other commands apply, the backup still goes) with its own line. The lines are returned and kept in
     /// `householdProblems`. Throws, ending the run, the profile file's write errors and every
     /// cloud error (CloudError: the binding, the account or the network, which concern every
     /// child). (ChildSessionHousehold.cpp)
@@ -203,9 +204,10 @@ private:
     /// computer; false when the run must stop. (ChildSessionHousehold.cpp)
     QCoro::Task<bool> reportLateWallets(QList<MacAssignment> assignments, QUuid device, FamilyPairing &service,
                                         int version, std::function<int()> pairingVersion, QStringList &problems);
-    /// One assignment of the household sync; false when the run must stop.
+    /// One assignment of the household sync; false when the run must stop. A parent command
+    /// that was refused adds its line to `problems`.
     QCoro::Task<bool> syncAssignment(MacAssignment assignment, FamilyStatus status, FamilyPairing &service,
-                                     int version, std::function<int()> pairingVersion);
+                                     int version, std::function<int()> pairingVersion, QStringList &problems);
     void setHouseholdProblems(const QStringList &problems);
     DeviceHealth &deviceHealth() const;
 

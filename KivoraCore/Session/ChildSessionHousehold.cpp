@@ -48,18 +48,21 @@ bool hasResetPINCommand(const HouseholdChild &child)
     });
 }
 
-/// Failures that concern every child (the cloud binding, the account, the network, a
-/// cancelled run) end the run; any other failure belongs to the one child.
-bool concernsEveryChild(const std::exception_ptr &failure)
+/// Adds the problem line of the child `name` for `failure` (when there is one), unless the
+/// failure concerns every child (the cloud binding, the account, the network, a cancelled
+/// run): that one is thrown on, ending the run.
+void keepChildProblem(const QString &name, const std::exception_ptr &failure, QStringList &problems)
 {
+    if (!failure)
+        return;
     try {
         std::rethrow_exception(failure);
     } catch (const CloudError &) {
-        return true;
+        throw;
     } catch (const OperationCancelled &) {
-        return true;
+        throw;
     } catch (...) {
-        return false;
+        problems.append(problemLine(name, failure));
     }
 }
 
@@ -90,32 +93,30 @@ QCoro::Task<QStringList> ChildSession::syncHousehold(QList<MacAssignment> assign
     setPending({});
 
     QStringList problems;
-    const auto finish = [this, &problems] {
-        setHouseholdProblems(problems);
-        return problems;
-    };
-    if (!co_await reportLateWallets(assignments, device, service, version, pairingVersion, problems))
-        co_return finish();
-
-    for (const MacAssignment &assignment : assignments) {
-        if (pairingVersion() != version)
-            co_return finish();
-        std::exception_ptr failure;
-        try {
-            if (!co_await syncAssignment(assignment, status, service, version, pairingVersion))
-                co_return finish();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            if (concernsEveryChild(failure)) {
-                setHouseholdProblems(problems);
-                std::rethrow_exception(failure);
+    std::exception_ptr runFailure;
+    try {
+        if (co_await reportLateWallets(assignments, device, service, version, pairingVersion, problems)) {
+            for (const MacAssignment &assignment : assignments) {
+                if (pairingVersion() != version)
+                    break;
+                std::exception_ptr failure;
+                try {
+                    if (!co_await syncAssignment(assignment, status, service, version, pairingVersion, problems))
+                        break;
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                keepChildProblem(assignment.child.name, failure, problems);
             }
-            problems.append(problemLine(assignment.child.name, failure));
         }
+    } catch (...) {
+        runFailure = std::current_exception();
     }
-    co_return finish();
+    // The lines of the children passed before a failure that ends the run stay shown.
+    setHouseholdProblems(problems);
+    if (runFailure)
+        std::rethrow_exception(runFailure);
+    co_return problems;
 }
 
 QCoro::Task<bool> ChildSession::reportLateWallets(QList<MacAssignment> assignments, QUuid device,
@@ -139,13 +140,7 @@ QCoro::Task<bool> ChildSession::reportLateWallets(QList<MacAssignment> assignmen
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) {
-            if (concernsEveryChild(failure)) {
-                setHouseholdProblems(problems);
-                std::rethrow_exception(failure);
-            }
-            problems.append(problemLine(profile.name, failure));
-        }
+        keepChildProblem(profile.name, failure, problems);
         if (pairingVersion() != version)
             co_return false;
     }
@@ -153,7 +148,7 @@ QCoro::Task<bool> ChildSession::reportLateWallets(QList<MacAssignment> assignmen
 }
 
 QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyStatus status, FamilyPairing &service,
-                                               int version, std::function<int()> pairingVersion)
+                                               int version, std::function<int()> pairingVersion, QStringList &problems)
 {
     const HouseholdChild &child = assignment.child;
     const bool linked = std::any_of(m_profiles.cbegin(), m_profiles.cend(), [&](const ChildProfile &profile) {
@@ -184,10 +179,11 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
             if (pairingVersion() != version || current.child.revision != child.revision)
                 co_return false;
         }
-        m_catalog->store(profile.id)
-            ->applyFamilyRules(current.child.rewardRules.value_or(RewardRules()),
-                               current.child.commands.value_or(QList<RewardCommand>()), current.child.generation,
-                               current.child.revision, Date::now());
+        const QStringList refused = m_catalog->store(profile.id)->applyFamilyRules(
+            current.child.rewardRules.value_or(RewardRules()), current.child.commands.value_or(QList<RewardCommand>()),
+            current.child.generation, current.child.revision, Date::now());
+        for (const QString &refusal : refused)
+            problems.append(child.name + QStringLiteral("：") + refusal);
         if (hasResetPINCommand(current.child))
             emit parentPINReset();
         emit householdChildApplied(profile.id, current);

@@ -95,12 +95,12 @@ void TrainingStore::setWish(const QUuid &gift)
     m_queue->write([&gift](Database &database) { RewardState::write(gift, RewardState::Key::wish, database); });
 }
 
-void TrainingStore::applyFamilyRules(const RewardRules &rules, const QList<RewardCommand> &commands, qint64 generation,
-                                     qint64 revision, Date appliedAt)
+QStringList TrainingStore::applyFamilyRules(const RewardRules &rules, const QList<RewardCommand> &commands,
+                                            qint64 generation, qint64 revision, Date appliedAt)
 {
     rules.validate();
-    m_queue->write([&](Database &database) {
-        WalletLedger::applyRules(database, generation, revision, rules, appliedAt, commands);
+    return m_queue->write([&](Database &database) {
+        return WalletLedger::applyRules(database, generation, revision, rules, appliedAt, commands);
     });
 }
 

@@ -35,6 +35,7 @@
 #include <QFuture>
 #include <QSet>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QUuid>
 
@@ -97,8 +98,9 @@ public:
     void setWish(const QUuid &gift);
     /// The family's rules with the parents' commands: checks `rules` (PairingFailure with the
     /// rules' validation sentence, before any transaction), then applies both in one write
-    /// transaction at `appliedAt` (see WalletLedger::applyRules); a failure keeps nothing.
-    void applyFamilyRules(const RewardRules &rules, const QList<RewardCommand> &commands, qint64 generation,
+    /// transaction at `appliedAt` (see WalletLedger::applyRules); a failure keeps nothing. A
+    /// refused command is skipped alone: gives the refusals' sentences, in command order.
+    QStringList applyFamilyRules(const RewardRules &rules, const QList<RewardCommand> &commands, qint64 generation,
                           qint64 revision, Date appliedAt);
     /// One read: the whole wallet as one report (see WalletLedger::redemptionState).
     RewardReport rewardReport();

@@ -6,7 +6,7 @@
 
 // The family's rules as they arrive with the household record: stored by generation and
 // revision, reconciled with what was changed on this computer, and followed by the parents'
-// commands, all in the caller's one transaction.
+// commands, all in the caller's one transaction (a refused command alone is rolled back).
 namespace kivora::WalletLedger {
 
 namespace {
@@ -37,8 +37,8 @@ void keepNewerLocalPause(const RewardRules &stored, RewardRules &incoming)
 
 } // namespace
 
-void applyRules(Database &database, qint64 generation, qint64 revision, const RewardRules &rules, Date appliedAt,
-                const QList<RewardCommand> &commands)
+QStringList applyRules(Database &database, qint64 generation, qint64 revision, const RewardRules &rules,
+                       Date appliedAt, const QList<RewardCommand> &commands)
 {
     const AppliedRewards stored =
         RewardState::readAppliedRewards(RewardState::Key::policy, database).value_or(AppliedRewards{});
@@ -54,8 +54,20 @@ void applyRules(Database &database, qint64 generation, qint64 revision, const Re
         RewardState::write(AppliedRewards{inForce, revision, generation, appliedAt}, RewardState::Key::policy,
                            database);
     }
-    for (const RewardCommand &command : commands)
-        executeCommand(command, appliedAt, database);
+    QStringList refusals;
+    for (const RewardCommand &command : commands) {
+        // Each command in a savepoint of its own: a refused one leaves no trace and is tried
+        // again with the next record, while the rules and the other commands stay applied.
+        database.execute(QStringLiteral("SAVEPOINT parent_command"));
+        try {
+            executeCommand(command, appliedAt, database);
+        } catch (const KivoraError &refusal) {
+            database.execute(QStringLiteral("ROLLBACK TO parent_command"));
+            refusals.append(refusal.message());
+        }
+        database.execute(QStringLiteral("RELEASE parent_command"));
+    }
+    return refusals;
 }
 
 } // namespace kivora::WalletLedger

@@ -11,6 +11,7 @@
 #include "KivoraCore/Wallet/WalletEvent.h"
 
 #include <QList>
+#include <QStringList>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -135,10 +136,14 @@ FreeVideoUsage freeVideoUsage(Database &database, const RewardRules &rules, Date
 /// Stores the family's `rules` of `generation` and `revision` unless those are the stored
 /// ones already, reconciling the pending learning edit, the local catalogue (rebased
 /// forgivingly) and a newer local pause of the same generation; then executes `commands`
-/// in order at `appliedAt`. Throws PairingFailure "这条家庭规则已经过期。" for older rules, and
-/// the first refusal of a command; the caller's transaction then keeps nothing.
-void applyRules(Database &database, qint64 generation, qint64 revision, const RewardRules &rules, Date appliedAt,
-                const QList<RewardCommand> &commands);
+/// in order at `appliedAt`. A command that is refused (any KivoraError: its precondition, a
+/// refused append, the PIN record) is rolled back alone and skipped, so that one command
+/// that cannot succeed holds back neither the rules nor the commands after it; it stays
+/// unrecorded and runs again with the next application. Returns the refusals' sentences in
+/// command order. Throws PairingFailure "这条家庭规则已经过期。" for older rules (nothing
+/// written) and database errors, which leave the caller's transaction to be rolled back.
+QStringList applyRules(Database &database, qint64 generation, qint64 revision, const RewardRules &rules,
+                       Date appliedAt, const QList<RewardCommand> &commands);
 /// Executes `command` once, recording it as "parent_cmd:" + its id dated `date`; a command
 /// recorded before changes nothing. Throws PairingFailure when its precondition fails, and
 /// what the ledger append or the parent PIN record throws.

@@ -110,7 +110,7 @@ QString pair(Home &home, const Side &computer, const QString &name)
 {
     const Answer code = home.run(computer, {"device-code"});
     home.run(home.parents, {"add-mac", code.value("code"), name});
-    const Answer links = home.run(home.parents, {"share-device", code.value("installation"), computer.account});
+    const Answer links = home.run(home.parents, {"share-device", code.value("installation")});
     home.run(computer, {"accept", links.value("control")});
     home.run(computer, {"accept", links.value("activity")});
     return code.value("installation");

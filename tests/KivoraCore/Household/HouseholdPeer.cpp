@@ -4,7 +4,7 @@
 //
 //   household_peer <cloud folder> <account> parents create-household
 //   household_peer <cloud folder> <account> parents add-mac <device code> <name>
-//   household_peer <cloud folder> <account> parents share-device <installation> <computer account>
+//   household_peer <cloud folder> <account> parents share-device <installation>
 //   household_peer <cloud folder> <account> parents add-child <name>
 //   household_peer <cloud folder> <account> parents assign <child name> <installation>
 //   household_peer <cloud folder> <account> parents reconcile
@@ -18,9 +18,10 @@
 // Output: "key=value" lines, "problem=<sentence>" for a child or step that failed while the
 // others went on. A failure of the command itself goes to stderr with exit code 2.
 //
-// "sync" is this computer's household pass as the refresh loop will run it: list the
-// assignments, link or restore each child, save its receipt with the full backup, restrict
-// the profiles, and report the late wallet of each child it was withdrawn from. With the
+// "sync" is this computer's household pass as the refresh loop runs it: list the
+// assignments, then the child session's household sync (availability, late wallets of the
+// children it was withdrawn from, linking or restoring each child, its receipt with the full
+// backup). With the
 // environment variable KIVORA_PEER_STOP_AFTER naming one of its steps ("linked",
 // "released"), the process prints "stopped=<step>" after that step and waits to be killed.
 
@@ -32,6 +33,7 @@
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
@@ -147,46 +149,27 @@ void createHousehold(Peer &peer)
     say(QStringLiteral("household"), DeviceZones::idText(peer.household().id));
 }
 
-/// The device zones of a computer, marked with the household and shared with its account:
-/// the control zone read-only, the activity zone read-write.
-void shareDevice(Peer &peer, const QUuid &device, const QString &account)
-{
-    const Household household = peer.household();
-    const QString mine = QString::fromLatin1(CloudZoneID::currentUserDefaultName);
-    const CloudZoneID control = DeviceZones::control(device, mine);
-    const CloudZoneID activity = DeviceZones::activity(device, mine);
-    for (const CloudZoneID &zone : {control, activity}) {
-        awaitCloud(peer.container.privateDatabase().saveZone(zone));
-        const std::optional<CloudRecord> existing =
-            awaitCloud(peer.pairing.record(QStringLiteral("household"), zone, peer.pairing.database(zone)));
-        if (existing)
-            continue;
-        CloudRecord marker(QStringLiteral("KVDeviceFamily"), CloudRecordID(QStringLiteral("household"), zone));
-        marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(household.id));
-        awaitCloud(peer.pairing.saveRecord(marker));
-    }
-    const std::optional<QUrl> controlLink =
-        awaitCloud(peer.pairing.zoneShare(control, {{account, CloudShareParticipant::Permission::ReadOnly}}));
-    const std::optional<QUrl> activityLink =
-        awaitCloud(peer.pairing.zoneShare(activity, {{account, CloudShareParticipant::Permission::ReadWrite}}));
-    say(QStringLiteral("control"), controlLink ? controlLink->toString() : QString());
-    say(QStringLiteral("activity"), activityLink ? activityLink->toString() : QString());
-}
-
-/// The parents' pass over every child; one child's failure is a problem line, not the end.
-void reconcile(Peer &peer)
+/// The parents' device pass (their phone runs it on every refresh): the computers' device
+/// zones, markers and shares, the admin PIN copies and every placed child's assignment. One
+/// child that cannot be passed is a problem line, not the end.
+void devicePass(Peer &peer)
 {
     const Household household = peer.household();
     for (const QString &problem : household.problems)
         say(QStringLiteral("problem"), problem);
-    for (const HouseholdChild &child : household.children) {
-        if (!child.device && !child.previousDevice)
+    for (const QString &problem : awaitCloud(peer.pairing.maintainDevices(household, std::nullopt)))
+        say(QStringLiteral("problem"), problem);
+}
+
+/// The device pass, then the links it gave computer `device` for its account to accept.
+void shareDevice(Peer &peer, const QUuid &device)
+{
+    devicePass(peer);
+    for (const HouseholdDevice &listed : peer.household().devices) {
+        if (listed.id != device)
             continue;
-        try {
-            awaitCloud(peer.pairing.reconcileAssignment(child, child.device, household));
-        } catch (const KivoraError &failure) {
-            say(QStringLiteral("problem"), child.name + QStringLiteral("：") + failure.message());
-        }
+        say(QStringLiteral("control"), listed.links.value(QStringLiteral("control")));
+        say(QStringLiteral("activity"), listed.links.value(QStringLiteral("activity")));
     }
 }
 
@@ -215,7 +198,7 @@ int parents(Peer &peer, const QStringList &arguments)
     } else if (command == QLatin1String("add-mac")) {
         awaitCloud(peer.pairing.addMac(arguments.value(1), arguments.value(2), peer.household()));
     } else if (command == QLatin1String("share-device")) {
-        shareDevice(peer, QUuid::fromString(arguments.value(1)), arguments.value(2));
+        shareDevice(peer, QUuid::fromString(arguments.value(1)));
     } else if (command == QLatin1String("add-child")) {
         awaitCloud(peer.pairing.addChild(arguments.value(1), peer.household()));
         say(QStringLiteral("child"), DeviceZones::idText(peer.childNamed(peer.household(), arguments.value(1)).id));
@@ -224,7 +207,7 @@ int parents(Peer &peer, const QStringList &arguments)
         const HouseholdChild child = peer.childNamed(household, arguments.value(1));
         awaitCloud(peer.pairing.editChild(child, household, ChildEdit::assign(QUuid::fromString(arguments.value(2)))));
     } else if (command == QLatin1String("reconcile")) {
-        reconcile(peer);
+        devicePass(peer);
     } else if (command == QLatin1String("show")) {
         showChild(peer, arguments.value(1));
     } else {
@@ -237,7 +220,7 @@ int parents(Peer &peer, const QStringList &arguments)
 
 ChildProfiles openProfiles()
 {
-    return ChildProfiles(peerFolder() + QStringLiteral("/profiles"), std::nullopt, DeviceSecret::walletKey(), false);
+    return ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false);
 }
 
 const ChildProfile &profileNamed(ChildProfiles &profiles, const QString &name)
@@ -249,11 +232,11 @@ const ChildProfile &profileNamed(ChildProfiles &profiles, const QString &name)
     throw PairingFailure(QStringLiteral("孩子档案不存在。"));
 }
 
-/// This computer's household pass.
+/// This computer's household pass: the assignments read as the sync pass reads them, then
+/// the child session's household sync over this computer's profiles.
 void sync(Peer &peer)
 {
     const QUuid installation = installationID();
-    ChildProfiles profiles = openProfiles();
     const std::optional<MacActivityBinding> binding = awaitCloud(peer.pairing.macAssignments(installation));
     if (!binding) {
         say(QStringLiteral("paired"), QStringLiteral("false"));
@@ -261,39 +244,17 @@ void sync(Peer &peer)
     }
     for (const QString &problem : binding->problems)
         say(QStringLiteral("problem"), problem);
-    QList<MacAssignment> linked;
-    for (const MacAssignment &assignment : binding->assignments) {
-        try {
-            profiles.apply(assignment);
-            linked.append(assignment);
-        } catch (const KivoraError &failure) {
-            say(QStringLiteral("problem"), assignment.child.name + QStringLiteral("：") + failure.message());
-        }
-    }
-    profiles.restrict(binding->assignments);
-    reached(QStringLiteral("linked"));
-    for (const MacAssignment &assignment : linked) {
-        try {
-            const ChildProfile &profile = profileNamed(profiles, assignment.child.name);
-            awaitCloud(peer.pairing.saveTrainingBackup(profiles.snapshot(profile), assignment));
-        } catch (const KivoraError &failure) {
-            say(QStringLiteral("problem"), assignment.child.name + QStringLiteral("：") + failure.message());
-        }
-    }
-    reached(QStringLiteral("released"));
-    QSet<QUuid> assigned;
-    for (const MacAssignment &assignment : binding->assignments)
-        assigned.insert(assignment.child.id);
-    for (const ChildProfile &profile : QList<ChildProfile>(profiles.profiles())) {
-        if (!profile.isLinked() || !profile.child || profile.available || assigned.contains(*profile.child))
-            continue;
-        try {
-            awaitCloud(peer.pairing.lateWallet(profiles.snapshot(profile), *profile.family, *profile.child, installation,
-                                         profile.generation));
-        } catch (const KivoraError &failure) {
-            say(QStringLiteral("problem"), profile.name + QStringLiteral("：") + failure.message());
-        }
-    }
+    ChildSession session(false);
+    if (!session.catalog())
+        throw PairingFailure(session.errorText());
+    // Profiles published after linking (or withdrawing): the backup has not gone yet.
+    QObject::connect(&session, &ChildSession::profilesChanged, [] { reached(QStringLiteral("linked")); });
+    // A backup uploaded and confirmed, the release of a hand-over among them.
+    QObject::connect(&session, &ChildSession::reportedChanged, [] { reached(QStringLiteral("released")); });
+    const QStringList problems = awaitCloud(session.syncHousehold(binding->assignments, installation, FamilyStatus(),
+                                                                  peer.pairing, 1, [] { return 1; }));
+    for (const QString &problem : problems)
+        say(QStringLiteral("problem"), problem);
     say(QStringLiteral("assignments"), QString::number(binding->assignments.size()));
 }
 

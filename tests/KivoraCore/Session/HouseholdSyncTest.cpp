@@ -9,7 +9,10 @@
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Wallet/RewardCommand.h"
 #include "KivoraPlatform/Clock/Clock.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
+#include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
@@ -23,6 +26,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 using namespace kivora;
 using namespace kivora::test;
@@ -208,6 +212,48 @@ private slots:
         QVERIFY(session.pending().isEmpty());
     }
 
+    void olderPairingsProfileIsTakenOverOnlyWhenEverythingNamesIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("adopted");
+        QTest::newRow("receipt, child id and scope match") << "" << true;
+        QTest::newRow("child id is no UUID") << "childID" << false;
+        QTest::newRow("no pairing receipt") << "receipt" << false;
+        QTest::newRow("no PIN binding") << "binding" << false;
+        QTest::newRow("another PIN scope") << "scope" << false;
+    }
+
+    // The older single-child version's profile comes from the pairing of one PIN scope; it
+    // becomes the household child that pairing named. Otherwise the parent chooses.
+    void olderPairingsProfileIsTakenOverOnlyWhenEverythingNamesIt()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, adopted);
+        ChildProfile older = ChildProfile::make(QUuid::createUuid(), ChildProfiles::legacyProfileName);
+        older.legacyStore = true;
+        older.legacyScope = QStringLiteral("family-1");
+        ProfileFolder::writeProfilesTo(AppPaths::dataRoot(), {older});
+        const HouseholdChild child = childOnComputer("小明");
+        place(child);
+        FamilyStatus status;
+        status.receipt = Date::now();
+        status.childID = change == "childID" ? QStringLiteral("child-1") : DeviceZones::idText(child.id);
+        status.pinBinding = PINBinding{change == "scope" ? QStringLiteral("family-2") : QStringLiteral("family-1"),
+                                       DeviceZones::idText(m_mac), CloudZoneID("FamilyControl"), std::nullopt};
+        if (change == "receipt")
+            status.receipt.reset();
+        if (change == "binding")
+            status.pinBinding.reset();
+        ChildSession session(false);
+
+        QCOMPARE(sync(session, assignments(), status), QStringList());
+
+        QCOMPARE(session.pending().size(), adopted ? 0 : 1);
+        const ChildProfile *linked = linkedTo(session, child);
+        QCOMPARE(linked ? linked->id : QUuid(), adopted ? older.id : QUuid());
+        QCOMPARE(session.profiles().size(), 1);
+    }
+
     void parentsSettingsReachTheWalletAndTheBackupFollowsChanges()
     {
         HouseholdChild child = childOnComputer("小明");
@@ -315,6 +361,88 @@ private slots:
             QCOMPARE(sync(*running, assignments()), QStringList());
             QVERIFY(running->householdProblems().isEmpty());
         }
+    }
+
+    void refusedParentCommandIsALineAndTheRestApplies()
+    {
+        HouseholdChild child = childOnComputer("小明");
+        RewardCommand reward;
+        reward.id = QUuid::createUuid();
+        reward.amount = 3;
+        reward.reason = QStringLiteral("奖励");
+        RewardCommand delivery;
+        delivery.id = QUuid::createUuid();
+        delivery.action = RewardCommand::Action::deliver;
+        delivery.orderID = QUuid::createUuid(); // an order this computer never had
+        delivery.reason = QStringLiteral("送到了");
+        child.commands = QList<RewardCommand>{delivery, reward};
+        place(child);
+        ChildSession session(false);
+
+        QCOMPARE(sync(session, assignments()), QStringList{"小明：礼品订单尚未恢复，请先核对备份。"});
+
+        const ChildProfile *profile = linkedTo(session, child);
+        QCOMPARE(session.catalog()->store(profile->id)->rewardReport().events.size(), 1);
+        QVERIFY(receipt(child));
+        QVERIFY(session.reported().contains(profile->id));
+    }
+
+    void lostBindingEndsTheRunForEveryChild()
+    {
+        const HouseholdChild first = childOnComputer("小明");
+        const HouseholdChild second = childOnComputer("小红");
+        place(first);
+        place(second);
+        QList<MacAssignment> list = assignments();
+        ChildSession session(false);
+        // The computer's activity zone is gone: that concerns every child, so the run ends.
+        CloudFaults faults(m_cloud->folder());
+        faults.failZone(m_computer.account, m_parent.account, activity().zoneName, CloudErrorCode::UserDeletedZone);
+        try {
+            sync(session, list);
+            QFAIL("the run went on");
+        } catch (const CloudError &error) {
+            QCOMPARE(error.code(), CloudErrorCode::UserDeletedZone);
+        }
+        QVERIFY(session.householdProblems().isEmpty());
+        QVERIFY(session.reported().isEmpty());
+        faults.clear();
+        QCOMPARE(sync(session, list), QStringList());
+        QCOMPARE(session.reported().size(), 2);
+    }
+
+    void sharedZoneWithANewerRevisionStopsBeforeTheChild()
+    {
+        // A computer on an account of its own, joined to the parents' device zones.
+        FamilyAccount other = m_cloud->open();
+        const QUuid mac = QUuid::createUuid();
+        awaitCloud(m_parent->registerDevice(HouseholdDevice{mac, "客厅", other.account, {}, false}, m_household));
+        m_household = *awaitCloud(m_parent->household());
+        awaitCloud(m_parent->refreshDeviceLinks(m_household, m_parent.account, std::nullopt));
+        m_household = *awaitCloud(m_parent->household());
+        for (const QString &link : m_household.devices.first().links)
+            awaitCloud(other->acceptHouseholdInvitation(QUrl(link), false, mac));
+        HouseholdChild child = childOnComputer("小明");
+        child.device = mac;
+        place(child);
+        const QList<MacAssignment> snapshot = awaitCloud(other->macAssignments(mac))->assignments;
+        QCOMPARE(snapshot.size(), 1);
+        QVERIFY(snapshot.first().isSharedZone());
+        // The parents edit the child after the pass read its assignments.
+        child.revision = 2;
+        place(child);
+
+        ChildSession session(false);
+        session.setDeviceHealth(m_health.get());
+        QCOMPARE(awaitCloud(session.syncHousehold(snapshot, mac, {}, *other.pairing, 1, [] { return 1; })),
+                 QStringList());
+        QVERIFY(linkedTo(session, child));
+        QVERIFY(session.reported().isEmpty());
+        QVERIFY(!fetch(DeviceZones::idText(child.id), DeviceZones::activity(mac, placeholder)));
+        // The next pass reads the new revision and goes through.
+        const QList<MacAssignment> fresh = awaitCloud(other->macAssignments(mac))->assignments;
+        QCOMPARE(awaitCloud(session.syncHousehold(fresh, mac, {}, *other.pairing, 1, [] { return 1; })), QStringList());
+        QCOMPARE(session.reported().size(), 1);
     }
 
     void withdrawnChildBecomesUnavailableAndTheRunGoesOn()

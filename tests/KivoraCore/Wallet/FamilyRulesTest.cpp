@@ -48,10 +48,14 @@ public:
         store().applyFamilyRules(rules, commands, generation, revision, appliedAt);
     }
 
+    /// The sentence of the whole application's failure, else of the first refused command.
     QString refusalOf(const RewardRules &rules, const QList<RewardCommand> &commands, qint64 generation,
                       qint64 revision)
     {
-        return test::pairingFailureOf([&] { apply(rules, commands, generation, revision); });
+        QStringList refused;
+        const QString thrown = test::pairingFailureOf(
+            [&] { refused = store().applyFamilyRules(rules, commands, generation, revision, appliedAt); });
+        return thrown.isEmpty() ? refused.value(0) : thrown;
     }
 
     AppliedRewards policy()
@@ -251,20 +255,25 @@ private slots:
         QCOMPARE(ledger.events().size(), accepted ? 1 : 0);
     }
 
-    void refusedThirdCommandKeepsNothing()
+    void refusedCommandIsSkippedAloneAndRunsOnceLater()
     {
         FamilyLedger ledger;
-        const QList<RewardCommand> commands{command(Action::adjust, 3, "奖励"), command(Action::endViewing),
-                                            settling(Action::deliver, pendingOrder(), "送到了")};
-        QCOMPARE(ledger.refusalOf(shanghaiRules(40), commands, 2, 6), QStringLiteral("礼品订单尚未恢复，请先核对备份。"));
-        QVERIFY(ledger.events().isEmpty());
-        QCOMPARE(ledger.policy().revision, 5);
-        // Once the order is back, the same record runs every command exactly once.
+        const QList<RewardCommand> commands{command(Action::adjust, 3, "奖励"),
+                                            settling(Action::deliver, pendingOrder(), "送到了"),
+                                            command(Action::endViewing)};
+        QCOMPARE(ledger.store().applyFamilyRules(shanghaiRules(40), commands, 2, 6, appliedAt),
+                 QStringList{QStringLiteral("礼品订单尚未恢复，请先核对备份。")});
+        // The rules and the commands before and after the refused one are in force.
+        QCOMPARE(ledger.events().size(), 2);
+        QCOMPARE(ledger.policy().revision, 6);
+        // The same record again: the refused command is tried again and refused again alone.
+        QCOMPARE(ledger.store().applyFamilyRules(shanghaiRules(40), commands, 2, 6, appliedAt).size(), 1);
+        QCOMPARE(ledger.events().size(), 2);
+        // Once the order is back, the same record runs it, and every command stays done once.
         ledger.write([](Database &database) { WalletLedger::saveGiftOrder(pendingOrder(), database); });
-        ledger.apply(shanghaiRules(40), commands, 2, 6);
+        QCOMPARE(ledger.store().applyFamilyRules(shanghaiRules(40), commands, 2, 6, appliedAt), QStringList());
         ledger.apply(shanghaiRules(40), commands, 2, 6);
         QCOMPARE(ledger.events().size(), 3);
-        QCOMPARE(ledger.policy().revision, 6);
     }
 
     void settlingGiftOrders_data()
