@@ -95,6 +95,13 @@ FamilyPairing &MacPairing::service()
     return *m_service;
 }
 
+FamilyPINStore *MacPairing::familyPINs()
+{
+    if (m_familyPINs)
+        return m_familyPINs;
+    return &service();
+}
+
 MacPairing::Hold MacPairing::hold()
 {
     service();

@@ -190,7 +190,7 @@ public:
     void setPINBinding(const std::optional<PINBinding> &binding);
     /// The store of the family admin PIN: the family cloud actor, or one a test installed
     /// (not owned).
-    FamilyPINStore *familyPINs() { return m_familyPINs ? m_familyPINs : &service(); }
+    FamilyPINStore *familyPINs();
     void setFamilyPINs(FamilyPINStore *store) { m_familyPINs = store; }
 
     // --- Passes ---------------------------------------------------------------------------
