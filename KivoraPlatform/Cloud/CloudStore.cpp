@@ -530,23 +530,26 @@ QHash<QString, CloudError> CloudStore::takeRecordFaults(CloudOperation operation
 }
 
 bool CloudStore::attemptModifyItem(const CloudCaller &caller, CloudDatabaseScope scope, ModifyItem &item,
-                                   CloudSavePolicy policy, CloudChangeNotes &notes)
+                                   CloudSavePolicy policy, CloudChangeNotes &notes, bool inSavepoint)
 {
-    // Each item in a savepoint of its own: a refused item leaves nothing half written.
-    m_database.run("SAVEPOINT cloud_item");
+    if (inSavepoint)
+        m_database.run("SAVEPOINT cloud_item");
     try {
         if (item.earlyError)
             throw *item.earlyError;
         item.change = item.record ? std::optional(saveRecord(caller, scope, *item.record, policy, notes))
                                   : deleteRecord(caller, scope, item.id, notes);
-        m_database.run("RELEASE cloud_item");
+        if (inSavepoint)
+            m_database.run("RELEASE cloud_item");
         item.result = {item.id, item.change ? item.change->record : std::nullopt, std::nullopt};
         return true;
     } catch (const CloudError &error) {
         if (!error.isServiceError())
             throw;
-        m_database.run("ROLLBACK TO cloud_item");
-        m_database.run("RELEASE cloud_item");
+        if (inSavepoint) {
+            m_database.run("ROLLBACK TO cloud_item");
+            m_database.run("RELEASE cloud_item");
+        }
         item.change.reset();
         item.result = {item.id, std::nullopt, error};
         return false;
@@ -556,6 +559,12 @@ bool CloudStore::attemptModifyItem(const CloudCaller &caller, CloudDatabaseScope
 void CloudStore::runModifyItems(const CloudCaller &caller, CloudDatabaseScope scope, QList<ModifyItem> &items,
                                 CloudSavePolicy policy, bool atomic, CloudChangeNotes &notes)
 {
+    // The only item needs no savepoint: when it fails, nothing is committed (modifyRecords).
+    if (items.size() == 1) {
+        attemptModifyItem(caller, scope, items.front(), policy, notes, false);
+        return;
+    }
+    // Each item in a savepoint of its own: a refused item leaves nothing half written.
     // Atomic per zone, as the service is: the items of each zone, in the order the zones
     // first appear, stand or fall together.
     QList<CloudZoneID> zones;
@@ -572,7 +581,7 @@ void CloudStore::runModifyItems(const CloudCaller &caller, CloudDatabaseScope sc
             m_database.run("SAVEPOINT cloud_zone");
         bool failed = false;
         for (const qsizetype i : group)
-            failed = !attemptModifyItem(caller, scope, items[i], policy, notes) || failed;
+            failed = !attemptModifyItem(caller, scope, items[i], policy, notes, true) || failed;
         if (!atomic)
             continue;
         if (failed) {
@@ -643,7 +652,10 @@ CloudModifyResult CloudStore::modifyRecords(const CloudCaller &caller, CloudData
         }
         for (const auto &zone : std::as_const(touched))
             notes.recordsChanged(zone.first, zone.second, caller.origin);
-        transaction.commit();
+        // Without a change there is nothing to keep, and a failed only item may have
+        // written part of itself: the transaction then rolls back as it ends.
+        if (!touched.isEmpty())
+            transaction.commit();
 
         CloudModifyResult result;
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -652,7 +664,7 @@ CloudModifyResult CloudStore::modifyRecords(const CloudCaller &caller, CloudData
             (i < saves.size() ? result.saveResults : result.deleteResults).results.append(items[i].result);
         }
         removeCopies([&](qsizetype i) { return items[i].result.error.has_value(); });
-        if (notes.pushesQueued())
+        if (!touched.isEmpty() && notes.pushesQueued())
             touchPushSignal();
         return result;
     } catch (...) {

@@ -163,9 +163,10 @@ private:
     static void checkRequestLimits(const QList<CloudRecord> &saves, const QList<CloudRecordID> &deletions);
     void runModifyItems(const CloudCaller &caller, CloudDatabaseScope scope, QList<ModifyItem> &items,
                         CloudSavePolicy policy, bool atomic, CloudChangeNotes &notes);
-    /// Saves or deletes one item in a savepoint of its own; false when it failed.
+    /// Saves or deletes one item, in a savepoint of its own when `inSavepoint`; false when
+    /// it failed (whatever it wrote is then undone only with the savepoint).
     bool attemptModifyItem(const CloudCaller &caller, CloudDatabaseScope scope, ModifyItem &item,
-                           CloudSavePolicy policy, CloudChangeNotes &notes);
+                           CloudSavePolicy policy, CloudChangeNotes &notes, bool inSavepoint);
     void markShareChanged(const CloudCaller &caller, const CloudZoneRow &zone, CloudChangeNotes &notes);
 
     std::optional<CloudRecord> readRecord(const CloudCaller &caller, const CloudZoneRow &zone, const QString &name,

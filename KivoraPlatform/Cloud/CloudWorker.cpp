@@ -2,10 +2,13 @@
 
 #include "KivoraPlatform/Cloud/CloudFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+
+#include <vector>
 
 
 namespace kivora {
@@ -35,16 +38,76 @@ void remember(const QString &folder, qint64 storeID)
 }
 } // namespace CloudStoreIdentities
 
-CloudWorker::CloudWorker(const QString &folder) : m_folder(folder), m_thread([this] { serve(); }) {}
+/// The workers of the process, stopped together when the application object goes.
+namespace CloudWorkers {
+std::mutex mutex;
+std::vector<CloudWorker *> live;
+bool stopRoutineAdded = false;
+
+void stopAtApplicationEnd()
+{
+    CloudWorker::stopAll();
+}
+
+void add(CloudWorker *worker)
+{
+    std::lock_guard lock(mutex);
+    live.push_back(worker);
+    if (!stopRoutineAdded) {
+        qAddPostRoutine(stopAtApplicationEnd);
+        stopRoutineAdded = true;
+    }
+}
+
+void remove(CloudWorker *worker)
+{
+    std::lock_guard lock(mutex);
+    std::erase(live, worker);
+}
+} // namespace CloudWorkers
+
+CloudWorker::CloudWorker(const QString &folder) : m_folder(folder), m_thread([this] { serve(); })
+{
+    CloudWorkers::add(this);
+}
 
 CloudWorker::~CloudWorker()
 {
+    CloudWorkers::remove(this);
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
     m_wake.notify_one();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CloudWorker::stopAll()
+{
+    // Nothing resumes on this thread from now on, whatever ends while the workers finish.
+    CloudResumeTarget::closeForCurrentThread();
+    std::lock_guard lock(CloudWorkers::mutex);
+    CloudWorkers::stopRoutineAdded = false; // a later application object adds it again
+    for (CloudWorker *worker : CloudWorkers::live)
+        worker->stop();
+}
+
+void CloudWorker::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_stopped = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+CloudError CloudWorker::stoppedError()
+{
+    return CloudError::local(QStringLiteral("The cloud has stopped: the application is ending"));
 }
 
 std::optional<qint64> CloudWorker::storeID() const
@@ -52,12 +115,17 @@ std::optional<qint64> CloudWorker::storeID() const
     return CloudStoreIdentities::known(m_folder);
 }
 
-void CloudWorker::post(std::function<void()> job)
+void CloudWorker::post(Job job)
 {
     bool sleeping = false;
     m_pending.fetch_add(1, std::memory_order_acq_rel);
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        if (m_stopped) {
+            lock.unlock();
+            job(true);
+            return;
+        }
         m_jobs.push_back(std::move(job));
         sleeping = m_sleeping;
     }
@@ -68,7 +136,7 @@ void CloudWorker::post(std::function<void()> job)
 void CloudWorker::serve()
 {
     for (;;) {
-        std::function<void()> job;
+        Job job;
         {
             std::unique_lock lock(m_mutex);
             m_sleeping = true;
@@ -79,7 +147,7 @@ void CloudWorker::serve()
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
-        job();
+        job(false);
     }
     m_store.reset(); // closed on the thread that used it
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Cloud/CloudStore.h"
 #include "KivoraPlatform/Cloud/CloudWorkerCall.h"
 
@@ -28,11 +29,20 @@ namespace kivora {
 /// folder's store again only if it is the same store (the same store id, say after the
 /// folder was restored from a copy); until then every block fails with
 /// CloudError::storeUnavailable.
+///
+/// At the application's end (a post routine of the application object, while its event
+/// dispatcher still stands) every worker of the process stops: the blocks already handed
+/// to it run to their end (each write commits or rolls back whole), then its thread ends
+/// and the store is closed. Their answers are dropped, never delivered to a dispatcher
+/// that is going; the coroutines that await them are not resumed. A block handed to a
+/// stopped worker fails at once with a local CloudError.
 class CloudWorker {
 public:
     explicit CloudWorker(const QString &folder);
     /// Runs the queued blocks, then ends the thread.
     ~CloudWorker();
+    /// Stops every worker of the process as at the application's end (see above).
+    static void stopAll();
     CloudWorker(const CloudWorker &) = delete;
     CloudWorker &operator=(const CloudWorker &) = delete;
 
@@ -52,10 +62,16 @@ public:
     CloudWorkerCall<QString> setAsideDamagedStore();
 
 private:
+    /// A block; called with true when it is refused instead of run.
+    using Job = std::function<void(bool dropped)>;
+
     template <typename Block>
     CloudWorkerCall<std::invoke_result_t<Block &>> runOnThread(Block block);
-    void post(std::function<void()> job);
+    void post(Job job);
     void serve();
+    /// Takes no more blocks, runs the queued ones and ends the thread.
+    void stop();
+    static CloudError stoppedError();
     /// The store; only called on the worker's thread.
     CloudStore &store();
     std::unique_ptr<CloudStore> openStore();
@@ -66,9 +82,11 @@ private:
     std::unique_ptr<CloudStore> m_store;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
+    std::deque<Job> m_jobs;
     bool m_sleeping = false;
     bool m_stopping = false;
+    /// Stopped for good: blocks are no longer taken.
+    bool m_stopped = false;
     /// Blocks posted and not yet ended.
     std::atomic<int> m_pending{0};
     // Started last, once everything it uses exists.
@@ -80,8 +98,10 @@ CloudWorkerCall<std::invoke_result_t<Block &>> CloudWorker::runOnThread(Block bl
 {
     using Result = std::invoke_result_t<Block &>;
     auto answer = std::make_shared<CloudWorkerAnswer<Result>>();
-    post([this, answer, block = std::move(block)]() mutable {
+    post([this, answer, block = std::move(block)](bool dropped) mutable {
         try {
+            if (dropped)
+                throw stoppedError();
             if constexpr (std::is_void_v<Result>) {
                 block();
             } else {

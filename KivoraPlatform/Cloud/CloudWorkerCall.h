@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QAbstractEventDispatcher>
-#include <QMetaObject>
+#include "KivoraPlatform/Cloud/CloudResumeTarget.h"
+
 #include <QThread>
 
 #include <atomic>
@@ -23,21 +23,23 @@ struct CloudWorkerAnswer {
     std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value{};
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
-    QObject *resumer = nullptr;
+    std::shared_ptr<CloudResumeTarget> resumer;
 
-    /// Called once, on the worker's thread, when the block has ended.
+    /// Called once, when the block has ended (on the worker's thread) or was dropped at the
+    /// application's end. A coroutine whose thread's target has closed is not resumed.
     void finish()
     {
         if (phase.exchange(Done, std::memory_order_acq_rel) != Awaited)
             return;
-        QMetaObject::invokeMethod(resumer, [handle = waiter] { handle.resume(); }, Qt::QueuedConnection);
+        resumer->resume(waiter);
     }
 };
 
 /// A block of store work handed to the worker, awaited once with co_await: the awaiting
 /// coroutine resumes on its own thread with the block's result, or its exception. When the
 /// answer is there before the coroutine suspends, it goes on at once; otherwise the answer
-/// resumes it through its thread's event dispatcher (one queued call, no watcher object).
+/// resumes it through its thread's event dispatcher (one queued call, no watcher object),
+/// unless that dispatcher is going or gone (CloudResumeTarget).
 template <typename Result>
 class CloudWorkerCall {
 public:
@@ -51,7 +53,7 @@ public:
     bool await_suspend(std::coroutine_handle<> handle) noexcept
     {
         m_answer->waiter = handle;
-        m_answer->resumer = QAbstractEventDispatcher::instance(QThread::currentThread());
+        m_answer->resumer = CloudResumeTarget::ofCurrentThread();
         if (!m_answer->resumer) {
             // A thread without an event loop cannot be resumed later: it waits here.
             while (m_answer->phase.load(std::memory_order_acquire) != CloudWorkerAnswer<Result>::Done)

@@ -164,10 +164,16 @@ int listen(const QString &folder, const QString &account)
         std::printf("%lld\n", static_cast<long long>(nowMicroseconds()));
         std::fflush(stdout);
     });
-    QObject::connect(&container, &CloudContainer::watchingPushes, [] {
+    const auto sayWatching = [] {
         std::printf("watching\n");
         std::fflush(stdout);
-    });
+    };
+    // The watch may have begun already, inside the container's constructor, when its first
+    // look at the store came back before the constructor's coroutine waited for it.
+    if (container.isWatchingPushes())
+        sayWatching();
+    else
+        QObject::connect(&container, &CloudContainer::watchingPushes, sayWatching);
     return QCoreApplication::exec();
 }
 

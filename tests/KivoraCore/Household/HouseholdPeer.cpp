@@ -52,7 +52,6 @@
 #include <QCoroTask>
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -322,18 +321,6 @@ int computer(Peer &peer, const QStringList &arguments)
     return 0;
 }
 
-/// Ends the process at once with `status`, while the application object still stands. The
-/// cloud stand-in's push watcher may have a check in flight on its worker thread, which
-/// answers through this thread's event dispatcher: after the application object is gone
-/// that answer would land on a destroyed dispatcher. Everything a command writes is
-/// committed before it returns.
-[[noreturn]] void leave(int status)
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
-}
-
 int perform(const QStringList &arguments)
 {
     if (arguments.size() < 4) {
@@ -364,5 +351,5 @@ int perform(const QStringList &arguments)
 int main(int argc, char *argv[])
 {
     const QCoreApplication application(argc, argv);
-    leave(perform(QCoreApplication::arguments().mid(1)));
+    return perform(QCoreApplication::arguments().mid(1));
 }

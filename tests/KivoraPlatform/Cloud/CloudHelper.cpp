@@ -1,13 +1,20 @@
 // Another process on the same cloud folder, under the account given: it plays the other
 // device (a parent's phone, or a second process of the same account) for the cloud tests.
 //
-// Usage: cloud_helper <cloud folder> <account>
+// Usage: cloud_helper <cloud folder> <account> [--linger]
+// With --linger it answers "ending" when the application object begins to go (before the
+// cloud's own clean-up there), "ended" once it is gone, and then waits for one more line on
+// stdin before it ends, as a program with work left after its event loop.
 // Reads one command per line on stdin and answers with one line on stdout:
 //   watch                                   -> "watching" (then "push <scope> <subscription>" per push)
 //   accept <share url>                      -> "accepted" | "error <code>"
 //   zones                                   -> "zones <name>@<owner> ..." (shared database)
 //   save <zone> <owner> <record> <type>     -> "saved <change tag>" | "error <code>"
 //   stream <zone> <prefix>                  -> endless atomic batches, "ack <name> <name> <name>" after each
+//   quit-while save|fetch|check <zone> <record>
+//                                           -> "quitting": the event loop ends with that
+//                                              operation (a save or fetch of the record, or
+//                                              a look for pushes) still under way
 //   quit
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -74,6 +81,20 @@ QCoro::Task<> stream(CloudContainer &container, CloudZoneID zone, QString prefix
     }
 }
 
+// Starts `operation` on `id` and leaves it running: its answer is never awaited.
+void startAndLeave(CloudContainer &container, const QString &operation, const CloudRecordID &id)
+{
+    if (operation == QLatin1String("save")) {
+        CloudRecord record(QStringLiteral("Note"), id);
+        record.setValue(QStringLiteral("text"), QStringLiteral("saved while quitting"));
+        container.privateDatabase().saveRecord(record); // fire and forget
+    } else if (operation == QLatin1String("fetch")) {
+        container.privateDatabase().fetchRecord(id); // fire and forget
+    } else {
+        container.deliverPendingPushes(); // fire and forget
+    }
+}
+
 QCoro::Task<> run(CloudContainer &container, QStringList words)
 {
     const QString command = words.value(0);
@@ -107,6 +128,10 @@ QCoro::Task<> run(CloudContainer &container, QStringList words)
         } else if (command == QLatin1String("stream")) {
             QCoro::Task<> writing = stream(container, CloudZoneID{words.value(1)}, words.value(2));
             co_await writing;
+        } else if (command == QLatin1String("quit-while")) {
+            startAndLeave(container, words.value(1), CloudRecordID{words.value(3), CloudZoneID{words.value(2)}});
+            answer(QString::fromLatin1("quitting"));
+            QCoreApplication::quit();
         } else if (command == QLatin1String("quit")) {
             QCoreApplication::quit();
         } else {
@@ -121,14 +146,28 @@ QCoro::Task<> run(CloudContainer &container, QStringList words)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
-    if (arguments.size() != 3)
+    const bool linger = argc == 4 && std::string(argv[3]) == "--linger";
+    if (argc != 3 && !linger)
         return 64;
-    CloudContainer container(arguments[1], arguments[2]);
-    QObject::connect(&container, &CloudContainer::pushReceived, [](const CloudPush &push) {
-        answer(QStringLiteral("push %1 %2").arg(int(push.databaseScope)).arg(push.subscriptionID));
-    });
-    // fire and forget: each command answers on stdout
-    return kivora::test::serveLineCommands([&container](const QStringList &words) { run(container, words); });
+    int status = 0;
+    {
+        QCoreApplication application(argc, argv);
+        const QStringList arguments = application.arguments();
+        CloudContainer container(arguments[1], arguments[2]);
+        QObject::connect(&container, &CloudContainer::pushReceived, [](const CloudPush &push) {
+            answer(QStringLiteral("push %1 %2").arg(int(push.databaseScope)).arg(push.subscriptionID));
+        });
+        if (linger) {
+            // Added after the container's: runs before the cloud's own clean-up.
+            qAddPostRoutine([] { answer(QString::fromLatin1("ending")); });
+        }
+        // fire and forget: each command answers on stdout
+        status = kivora::test::serveLineCommands([&container](const QStringList &words) { run(container, words); });
+    }
+    if (linger) {
+        answer(QString::fromLatin1("ended"));
+        std::string line;
+        std::getline(std::cin, line);
+    }
+    return status;
 }

@@ -102,6 +102,13 @@ QStringList CloudHelperProcess::lines()
     return m_lines;
 }
 
+bool CloudHelperProcess::waitForCleanExit(int timeoutMilliseconds)
+{
+    const bool ended = m_process.waitForFinished(timeoutMilliseconds);
+    readAvailable();
+    return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
 void CloudHelperProcess::killHard()
 {
     m_process.kill();

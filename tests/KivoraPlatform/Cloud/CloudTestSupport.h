@@ -93,6 +93,8 @@ public:
     bool waitForLine(const QString &line, int timeoutMilliseconds);
     /// Complete lines received so far, in order.
     QStringList lines();
+    /// Waits for the process to end by itself: whether it ended in time, normally, with status 0.
+    bool waitForCleanExit(int timeoutMilliseconds);
     /// Kills the process with SIGKILL and waits for it.
     void killHard();
     qint64 processId() const { return m_process.processId(); }
