@@ -124,6 +124,18 @@ void FamilyDesktopDriver::clickButton(ScreenReader &reader, const QString &name)
     m_input.click(place->center(), 1);
 }
 
+void FamilyDesktopDriver::clickControl(ScreenReader &reader, const QString &role, const QString &name, int limitMs)
+{
+    // A deadline, not QTRY: QTRY counts its polls, and one read of a large tree on a loaded
+    // machine takes seconds, so its limit would stretch to many minutes.
+    std::optional<QRect> place;
+    QDeadlineTimer deadline(limitMs);
+    while (!(place = reader.find(application, role, name)) && !deadline.hasExpired())
+        QTest::qWait(100);
+    QVERIFY2(place, qPrintable(QStringLiteral("no %1 %2").arg(role, name)));
+    m_input.click(place->center(), 1);
+}
+
 void FamilyDesktopDriver::choose(ScreenReader &reader, const QString &list, const QString &entry)
 {
     static const QString comboBox = QStringLiteral("combo box");

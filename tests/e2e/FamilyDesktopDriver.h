@@ -52,6 +52,9 @@ public:
     void typeInto(ScreenReader &reader, const QString &name, const QString &text, int index = 0);
     /// Clicks the middle of the button named `name` once it shows.
     void clickButton(ScreenReader &reader, const QString &name);
+    /// Clicks the middle of the control of `role` named `name` (a list's row, a menu entry)
+    /// once it shows, waiting at most `limitMs` of wall-clock time.
+    void clickControl(ScreenReader &reader, const QString &role, const QString &name, int limitMs = 60000);
     /// Opens the drop-down list named `list` and clicks its entry `entry`.
     void choose(ScreenReader &reader, const QString &list, const QString &entry);
     /// Waits for a control named `name` to show.
