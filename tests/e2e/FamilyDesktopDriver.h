@@ -53,12 +53,15 @@ public:
     /// Clicks the middle of the button named `name` once it shows.
     void clickButton(ScreenReader &reader, const QString &name);
     /// Clicks the middle of the control of `role` named `name` (a list's row, a menu entry)
-    /// once it shows, waiting at most `limitMs` of wall-clock time.
-    void clickControl(ScreenReader &reader, const QString &role, const QString &name, int limitMs = 60000);
+    /// once it shows.
+    void clickControl(ScreenReader &reader, const QString &role, const QString &name);
     /// Opens the drop-down list named `list` and clicks its entry `entry`.
     void choose(ScreenReader &reader, const QString &list, const QString &entry);
     /// Waits for a control named `name` to show.
     void waitFor(ScreenReader &reader, const QString &name);
+    /// How long clickButton, clickControl and waitFor wait for their control, in wall-clock
+    /// time: generous, for a loaded machine.
+    static constexpr int readerLimitMs = 60000;
 
     /// Taps the key of each of `keys` (one character each), a short pause apart.
     void typeKeys(const QStringList &keys);

@@ -28,16 +28,6 @@ const QString phoneChild = QStringLiteral("小禾");
 const QString phoneParentPIN = QStringLiteral("3579");
 const QString approvalDetail = QStringLiteral("进入家长管理中心 · 手机同意");
 
-QProcessEnvironment peerEnvironment(const QString &home)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home);
-    environment.insert("XDG_DATA_HOME", home + "/data");
-    environment.insert("XDG_CONFIG_HOME", home + "/config");
-    environment.insert("XDG_CACHE_HOME", home + "/cache");
-    return environment;
-}
-
 } // namespace
 
 /// Entering the parent centre by a parent's approval on the phone, in the real program on a
@@ -97,14 +87,14 @@ private:
         const QString computerAccount = newCloudAccount();
         m_parents = std::make_unique<CloudHelperProcess>(QStringLiteral(KIVORA_FAMILY_PEER),
                                                          QStringList{m_cloud.path(), parentAccount},
-                                                         peerEnvironment(m_parentHome.path()));
+                                                         homeEnvironment(m_parentHome.path()));
         QVERIFY(m_parents->ask(QStringLiteral("household")).startsWith(QStringLiteral("household ")));
         m_device = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         const QStringList invitation = m_parents->ask("computer " + m_device + " " + computerAccount).split(' ');
         QCOMPARE(invitation.size(), 3);
         {
             CloudHelperProcess computer(QStringLiteral(KIVORA_FAMILY_PEER), QStringList{m_cloud.path(), computerAccount},
-                                        peerEnvironment(m_computerHome.path()));
+                                        homeEnvironment(m_computerHome.path()));
             QCOMPARE(computer.ask("accept " + invitation.at(1)), QStringLiteral("accepted"));
             QCOMPARE(computer.ask("accept " + invitation.at(2)), QStringLiteral("accepted"));
         }

@@ -18,20 +18,10 @@ using namespace kivora::test;
 class FamilyPeerTest : public QObject {
     Q_OBJECT
 
-    static QProcessEnvironment environmentIn(const QString &home)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home);
-        environment.insert("XDG_DATA_HOME", home + "/data");
-        environment.insert("XDG_CONFIG_HOME", home + "/config");
-        environment.insert("XDG_CACHE_HOME", home + "/cache");
-        return environment;
-    }
-
     static std::unique_ptr<CloudHelperProcess> startPeer(const QString &cloud, const QString &account, const QString &home)
     {
         return std::make_unique<CloudHelperProcess>(QStringLiteral(KIVORA_FAMILY_PEER), QStringList{cloud, account},
-                                                    environmentIn(home));
+                                                    homeEnvironment(home));
     }
 
 private slots:
