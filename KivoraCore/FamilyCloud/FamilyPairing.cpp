@@ -58,18 +58,23 @@ void applyPayloadRule(CloudRecord &record, std::unique_ptr<QTemporaryDir> &folde
     record.removeValue(QStringLiteral("payload"));
 }
 
-[[noreturn]] void throwSaveOutcome(const CloudModifyResult &result, const CloudRecordID &id)
+/// The saved record, judged by the first record's own result alone: a conflict of a further
+/// record reaches the first as BatchRequestFailed (22), which passes through unchanged. A
+/// failure of a further record while the first was saved (the service is atomic per zone
+/// only) is thrown as the partial failure: those records were not written.
+CloudRecord saveOutcome(const CloudModifyResult &result, const CloudRecordID &id)
 {
-    for (const CloudRecordResult &item : result.saveResults.results) {
-        if (item.error && item.error->code() == CloudErrorCode::ServerRecordChanged)
-            throw PairingFailure(QStringLiteral("云端记录刚被更新，请核对最新内容后重试。"));
-    }
     const CloudRecordResult *own = result.saveResults.find(id);
     if (!own || (!own->error && !own->record))
         throw PairingFailure(QStringLiteral("iCloud 未确认保存。"));
-    if (own->error)
+    if (own->error) {
+        if (own->error->code() == CloudErrorCode::ServerRecordChanged)
+            throw PairingFailure(QStringLiteral("云端记录刚被更新，请核对最新内容后重试。"));
         throw *own->error;
-    throw *result.partialFailure();
+    }
+    if (const std::optional<CloudError> failure = result.partialFailure())
+        throw *failure;
+    return *own->record;
 }
 
 } // namespace
@@ -107,10 +112,7 @@ QCoro::Task<CloudRecord> FamilyPairing::saveRecord(CloudRecord record, QList<Clo
     saves += others;
     const CloudModifyResult result = co_await database(record.recordID().zoneID)
                                          .modifyRecords(saves, deletions, CloudSavePolicy::IfServerRecordUnchanged, true);
-    const CloudRecordResult *own = result.saveResults.find(record.recordID());
-    if (own && own->record && !result.partialFailure())
-        co_return *own->record;
-    throwSaveOutcome(result, record.recordID());
+    co_return saveOutcome(result, record.recordID());
 }
 
 CloudDatabase FamilyPairing::database(const CloudZoneID &zone) const

@@ -98,8 +98,9 @@ public:
     /// Saves `record` (with `others` and `deletions`) in one atomic modification that only
     /// saves unchanged server records, after moving a "payload" larger than the inline limit
     /// into the asset "largePayload" (a file in a fresh private folder, removed afterwards).
-    /// PairingFailure "云端记录刚被更新，请核对最新内容后重试。" when a server record changed,
-    /// "iCloud 未确认保存。" when the answer lacks the record; other cloud errors pass through.
+    /// The outcome is `record`'s own result: PairingFailure "云端记录刚被更新，请核对最新内容后重试。"
+    /// when its server copy changed, "iCloud 未确认保存。" when the answer lacks it; its other
+    /// errors (BatchRequestFailed when only a further record failed) pass through unchanged.
     QCoro::Task<CloudRecord> saveRecord(CloudRecord record, QList<CloudRecord> others = {},
                                         QList<CloudRecordID> deletions = {});
 

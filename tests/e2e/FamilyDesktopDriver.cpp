@@ -116,11 +116,36 @@ std::optional<QRect> FamilyDesktopDriver::fieldPlace(ScreenReader &reader, const
     return std::nullopt;
 }
 
+namespace {
+
+/// Reads `found` until it gives something or `limitMs` of wall-clock time have passed. Not
+/// QTRY: QTRY counts its reads, and one read of the program's tree through the screen reader
+/// takes seconds on a loaded machine, so its limit would stretch to many minutes.
+template <typename Found>
+auto readUntil(int limitMs, Found found) -> decltype(found())
+{
+    QDeadlineTimer deadline(limitMs);
+    auto result = found();
+    while (!result && !deadline.hasExpired()) {
+        QTest::qWait(100);
+        result = found();
+    }
+    return result;
+}
+
+} // namespace
+
 void FamilyDesktopDriver::clickButton(ScreenReader &reader, const QString &name)
 {
-    std::optional<QRect> place;
-    QTRY_VERIFY2_WITH_TIMEOUT((place = reader.findButton(application, name)).has_value(),
-                              qPrintable(QStringLiteral("no button %1").arg(name)), 30000);
+    const std::optional<QRect> place = readUntil(readerLimitMs, [&] { return reader.findButton(application, name); });
+    QVERIFY2(place, qPrintable(QStringLiteral("no button %1").arg(name)));
+    m_input.click(place->center(), 1);
+}
+
+void FamilyDesktopDriver::clickControl(ScreenReader &reader, const QString &role, const QString &name)
+{
+    const std::optional<QRect> place = readUntil(readerLimitMs, [&] { return reader.find(application, role, name); });
+    QVERIFY2(place, qPrintable(QStringLiteral("no %1 %2").arg(role, name)));
     m_input.click(place->center(), 1);
 }
 
@@ -145,7 +170,7 @@ void FamilyDesktopDriver::choose(ScreenReader &reader, const QString &list, cons
 
 void FamilyDesktopDriver::waitFor(ScreenReader &reader, const QString &name)
 {
-    QTRY_VERIFY2_WITH_TIMEOUT(shows(reader.controls(application), name), qPrintable(name), 30000);
+    QVERIFY2(readUntil(readerLimitMs, [&] { return shows(reader.controls(application), name); }), qPrintable(name));
 }
 
 void FamilyDesktopDriver::typeKeys(const QStringList &keys)

@@ -52,10 +52,16 @@ public:
     void typeInto(ScreenReader &reader, const QString &name, const QString &text, int index = 0);
     /// Clicks the middle of the button named `name` once it shows.
     void clickButton(ScreenReader &reader, const QString &name);
+    /// Clicks the middle of the control of `role` named `name` (a list's row, a menu entry)
+    /// once it shows.
+    void clickControl(ScreenReader &reader, const QString &role, const QString &name);
     /// Opens the drop-down list named `list` and clicks its entry `entry`.
     void choose(ScreenReader &reader, const QString &list, const QString &entry);
     /// Waits for a control named `name` to show.
     void waitFor(ScreenReader &reader, const QString &name);
+    /// How long clickButton, clickControl and waitFor wait for their control, in wall-clock
+    /// time: generous, for a loaded machine.
+    static constexpr int readerLimitMs = 60000;
 
     /// Taps the key of each of `keys` (one character each), a short pause apart.
     void typeKeys(const QStringList &keys);
