@@ -19,6 +19,6 @@ int main(int argc, char *argv[])
 {
     return runKeyToFrameBench(argc, argv, [](QQmlEngine &engine, test::XKeyInjector &keyboard, const QString &folder) {
         return measureMinimalWindow(engine, keyboard, false) && measureMinimalWindow(engine, keyboard, true)
-            && measurePracticeRound(engine, keyboard, folder);
+            && measurePracticeRound(engine, keyboard, folder) && measurePracticeRound(engine, keyboard, folder, false);
     });
 }
