@@ -1,5 +1,6 @@
 #include "Kivora/App/KivoraMacApp.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
+#include "Kivora/Learning/FamilyPanelState.h"
 #include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/LogicGames/LogicGamePageModel.h"
 #include "Kivora/MiniGames/FamilySyncWatch.h"
@@ -108,6 +109,8 @@ int main(int argc, char *argv[])
     kivora::FamilySyncWatch::setPairing(&kivora::MacPairing::shared());
     // The logic puzzle pages read their prize offer again after each family sync pass.
     kivora::LogicGamePageModel::setFamilyPairing(&kivora::MacPairing::shared());
+    // The family page's "请家长连接 iPhone" asks the child home for the pairing sheet.
+    kivora::FamilyPanelState::setFamilyPairing(&kivora::MacPairing::shared());
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     kivora::KivoraMacApp application(engine);

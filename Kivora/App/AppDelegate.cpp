@@ -4,7 +4,7 @@
 #include "Kivora/App/SessionGuards.h"
 #include "Kivora/App/StatusItem.h"
 #include "Kivora/AppShell/AppUpdates.h"
-#include "Kivora/BoardTables/JunqiHosts.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "Kivora/Chat/MacChat.h"
 #include "Kivora/Migration/MacMigration.h"
 #include "Kivora/Pairing/MacPairing.h"
@@ -64,6 +64,10 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
             &RewardPlayer::closeLibraryTabs);
     // A new household link starts without any child's board-game host.
     connect(m_services.session, &ChildSession::familyLinksWillReset, m_services.junqi, &JunqiHosts::stopAll);
+    // The household sync tells the board-game hosts which assignments hold now and which
+    // child each one belongs to: the family tables are bound to them.
+    connect(m_services.session, &ChildSession::householdAssignmentsRead, m_services.junqi, &JunqiHosts::apply);
+    connect(m_services.session, &ChildSession::householdChildApplied, m_services.junqi, &JunqiHosts::setAssignment);
     // A parent command of the household reset this computer's parent PIN.
     connect(m_services.session, &ChildSession::parentPINReset, m_services.admin, &MacAdmin::refresh);
 }

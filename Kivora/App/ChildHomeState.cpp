@@ -37,6 +37,7 @@ ChildHomeState::ChildHomeState(ChildSession &session, MacAdmin &admin, PINChalle
     , m_challenge(challenge)
     , m_journal(journal)
     , m_welcome(new WelcomeNavigator(this))
+    , m_pairing(pairing)
 {
     connect(&session, &ChildSession::profilesChanged, this, &ChildHomeState::refreshReady);
     connect(&admin, &MacAdmin::configuredChanged, this, &ChildHomeState::refreshReady);
@@ -47,6 +48,9 @@ ChildHomeState::ChildHomeState(ChildSession &session, MacAdmin &admin, PINChalle
             if (!pairing->refreshing())
                 refreshReady();
         });
+        connect(pairing, &MacPairing::showingChanged, this, &ChildHomeState::handlePairingRequest);
+        // A request made before the window was there is handled once it is.
+        QMetaObject::invokeMethod(this, &ChildHomeState::handlePairingRequest, Qt::QueuedConnection);
     }
     for (auto change : {&ChildSession::selectedChanged, &ChildSession::loginSessionChanged, &ChildSession::errorChanged})
         connect(&session, change, this, &ChildHomeState::publish);
@@ -237,10 +241,38 @@ QCoro::Task<> ChildHomeState::openParentCenterTask()
 
 void ChildHomeState::leaveParentCenter()
 {
-    if (m_parentSetup == ParentCenterAccess::Closed)
+    if (m_parentSetup == ParentCenterAccess::Closed && !m_showPairing)
         return;
+    m_showPairing = false;
     m_parentSetup = ParentCenterAccess::Closed;
     publish();
+}
+
+void ChildHomeState::setShowPairing(bool shown)
+{
+    if (m_showPairing == shown)
+        return;
+    m_showPairing = shown;
+    emit homeChanged();
+}
+
+void ChildHomeState::handlePairingRequest()
+{
+    if (!m_pairing || !m_pairing->showing())
+        return;
+    m_pairing->setShowing(false);
+    if (m_pairing->accepting() || m_showPairing)
+        return;
+    QCoro::Task<> opening = openPairingAfterVerification();
+    Q_UNUSED(opening)
+}
+
+QCoro::Task<> ChildHomeState::openPairingAfterVerification()
+{
+    QCoro::Task<std::optional<kivora::ParentCenterAccess>> unlocking = m_admin.unlockParentCenter();
+    // Only the sheet opens; the parent centre stays as it is.
+    if (co_await unlocking)
+        setShowPairing(true);
 }
 
 void ChildHomeState::publish()

@@ -43,6 +43,7 @@ class ChildHomeState : public QObject {
     Q_PROPERTY(bool practicing READ practicing WRITE setPracticing NOTIFY homeChanged)
     Q_PROPERTY(kivora::WelcomeNavigator *welcome READ welcome CONSTANT)
     Q_PROPERTY(QString error READ error NOTIFY homeChanged)
+    Q_PROPERTY(bool showPairing READ showPairing WRITE setShowPairing NOTIFY homeChanged)
 
 public:
     enum class Screen { ParentCenter, Learning, Chooser, Warmup };
@@ -95,7 +96,18 @@ public:
     /// Verifies the parent (no check while no parent PIN is set up) and opens the centre.
     Q_INVOKABLE void openParentCenter();
     QCoro::Task<> openParentCenterTask();
+    /// Closes the pairing sheet and the parent centre.
     Q_INVOKABLE void leaveParentCenter();
+    /// The family pairing sheet is shown over the window (with the parent verification
+    /// able to appear over it).
+    bool showPairing() const { return m_showPairing; }
+    /// The parent centre's "打开家庭配对" (the parent is verified already) and the sheet's "完成".
+    void setShowPairing(bool shown);
+    /// A request to bring the family pairing forward (the pairing model's `showing`): taken
+    /// back at once; unless an invitation is being accepted or the sheet is open, the sheet
+    /// opens after the parent verified.
+    void handlePairingRequest();
+    QCoro::Task<> openPairingAfterVerification();
     /// Finds the ready profiles again, then runs the automatic sign-in step.
     void refreshReady();
 
@@ -119,6 +131,8 @@ private:
     QHash<QUuid, qint64> m_readyGenerations;
     ParentCenterAccess m_parentSetup = ParentCenterAccess::Closed;
     bool m_mayAutoEnter = true;
+    bool m_showPairing = false;
+    MacPairing *m_pairing = nullptr;
     QString m_learningKey;
 };
 

@@ -1,11 +1,61 @@
 #include "Kivora/Pairing/MacPairing.h"
 
+#include "KivoraCore/BoardTables/JunqiHosts.h"
+#include "Kivora/ParentAccess/MacAdmin.h"
+#include "Kivora/ParentAccess/PINChallengeHost.h"
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Household/InactiveDeviceBinding.h"
+#include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "KivoraCore/Session/ChildSession.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSysInfo>
+
 namespace kivora {
+
+Q_LOGGING_CATEGORY(lcMacPairing, "com.veltrin.kivora.MacPairing")
+
+namespace {
+
+/// The stored installation identifier, or a new one when none is stored or the stored text
+/// is no UUID.
+QString pairingInstallation(UserDefaults &defaults)
+{
+    const std::optional<QString> stored = defaults.optionalString(MacPairing::installationKey);
+    if (stored && !QUuid::fromString(*stored).isNull())
+        return *stored;
+    if (stored)
+        qCWarning(lcMacPairing) << "Stored installation identifier is no UUID; a new one replaces it";
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+/// The pretty host name of /etc/machine-info, else the host name.
+QString systemMacName()
+{
+    QFile info(QStringLiteral("/etc/machine-info"));
+    if (info.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!info.atEnd()) {
+            const QString line = QString::fromUtf8(info.readLine()).trimmed();
+            if (!line.startsWith(QStringLiteral("PRETTY_HOSTNAME=")))
+                continue;
+            QString name = line.mid(16);
+            if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+                name = name.mid(1, name.size() - 2);
+            if (!name.trimmed().isEmpty())
+                return name.trimmed();
+        }
+    }
+    return QSysInfo::machineHostName();
+}
+
+} // namespace
 
 MacPairing &MacPairing::shared()
 {
@@ -14,10 +64,11 @@ MacPairing &MacPairing::shared()
 }
 
 MacPairing::MacPairing(Services services, QObject *parent)
-    : QObject(parent), m_services(services)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_state(FamilyStatus::withMessage(checkingText))
 {
-    const std::optional<QString> stored = defaults().optionalString(installationKey);
-    m_installation = stored.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    m_installation = pairingInstallation(defaults());
     defaults().set(installationKey, m_installation);
 }
 
@@ -26,11 +77,9 @@ MacPairing::MacPairing(QObject *parent)
 {
 }
 
-MacPairing::~MacPairing() = default;
-
-UserDefaults &MacPairing::defaults() const
+MacPairing::~MacPairing()
 {
-    return m_services.defaults ? *m_services.defaults : UserDefaults::standard();
+    *m_alive = false;
 }
 
 FamilyPairing &MacPairing::service()
@@ -41,34 +90,183 @@ FamilyPairing &MacPairing::service()
             m_ownContainer = CloudContainer::fromSettings(defaults());
             container = m_ownContainer.get();
         }
-        m_service = std::make_unique<FamilyPairing>(*container, defaults());
+        m_service = std::make_shared<FamilyPairing>(*container, defaults());
     }
     return *m_service;
 }
 
-void MacPairing::setChangingPIN(bool changing)
+FamilyPINStore *MacPairing::familyPINs()
 {
-    if (changing == m_changingPIN)
+    if (m_familyPINs)
+        return m_familyPINs;
+    return &service();
+}
+
+MacPairing::Hold MacPairing::hold()
+{
+    service();
+    return {m_alive, m_ownContainer, m_service};
+}
+
+// MARK: Services
+
+UserDefaults &MacPairing::defaults() const
+{
+    return m_services.defaults ? *m_services.defaults : UserDefaults::standard();
+}
+
+ChildSession &MacPairing::session() const
+{
+    return m_services.session ? *m_services.session : ChildSession::shared();
+}
+
+MacActivityLog &MacPairing::journal() const
+{
+    return m_services.journal ? *m_services.journal : MacActivityLog::shared();
+}
+
+DeviceHealth &MacPairing::health() const
+{
+    return m_services.health ? *m_services.health : DeviceHealth::shared();
+}
+
+JunqiHosts &MacPairing::boardHosts() const
+{
+    return m_services.boardHosts ? *m_services.boardHosts : JunqiHosts::shared();
+}
+
+MacAdmin &MacPairing::admin() const
+{
+    return m_services.admin ? *m_services.admin : MacAdmin::shared();
+}
+
+QString MacPairing::currentMacName() const
+{
+    const QString name = (m_services.macName ? m_services.macName() : systemMacName()).trimmed();
+    return name.isEmpty() ? defaultMacName : name;
+}
+
+// MARK: Observable state
+
+void MacPairing::setVersion(qint64 version)
+{
+    m_version = version;
+    emit versionChanged();
+}
+
+void MacPairing::setDeviceCode(const QString &code)
+{
+    if (code == m_deviceCode)
         return;
-    m_changingPIN = changing;
-    emit changingPINChanged();
+    m_deviceCode = code;
+    emit deviceCodeChanged();
 }
 
-int MacPairing::advancePINEpoch()
+void MacPairing::setAssignmentMessage(const std::optional<QString> &message)
 {
-    return ++m_pinEpoch;
+    if (message == m_assignmentMessage)
+        return;
+    m_assignmentMessage = message;
+    emit assignmentMessageChanged();
 }
 
-QCoro::Task<PairedMacEndpoint> MacPairing::pairedEndpoint()
+void MacPairing::setShowing(bool showing)
 {
-    const QUuid installation = QUuid::fromString(m_installation);
-    if (installation.isNull())
-        throw PairingFailure(notPairedText);
-    QCoro::Task<std::optional<PairedMacEndpoint>> reading = service().pairedEndpoint(installation);
-    const std::optional<PairedMacEndpoint> endpoint = co_await reading;
-    if (!endpoint)
-        throw PairingFailure(notPairedText);
-    co_return *endpoint;
+    if (showing == m_showing)
+        return;
+    m_showing = showing;
+    emit showingChanged();
+}
+
+void MacPairing::setState(const FamilyStatus &state)
+{
+    m_state = state;
+    emit stateChanged();
+}
+
+void MacPairing::setPINBinding(const std::optional<PINBinding> &binding)
+{
+    FamilyStatus state = m_state;
+    state.pinBinding = binding;
+    setState(state);
+}
+
+QDateTime MacPairing::receiptTime() const
+{
+    return m_state.receipt ? m_state.receipt->toDateTime() : QDateTime();
+}
+
+void MacPairing::setRefreshing(bool refreshing)
+{
+    if (refreshing == m_refreshing)
+        return;
+    m_refreshing = refreshing;
+    emit refreshingChanged();
+}
+
+void MacPairing::setRefreshAfterCurrent(bool again)
+{
+    if (again == m_refreshAfterCurrent)
+        return;
+    m_refreshAfterCurrent = again;
+    emit refreshAfterCurrentChanged();
+}
+
+void MacPairing::setOffline(bool offline)
+{
+    if (offline == m_offline)
+        return;
+    m_offline = offline;
+    emit offlineChanged();
+}
+
+void MacPairing::setLastSync(const std::optional<Date> &date)
+{
+    if (date == m_lastSync)
+        return;
+    m_lastSync = date;
+    emit lastSyncChanged();
+}
+
+QDateTime MacPairing::lastSyncTime() const
+{
+    return m_lastSync ? m_lastSync->toDateTime() : QDateTime();
+}
+
+void MacPairing::setError(const std::optional<QString> &error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    emit errorChanged();
+}
+
+void MacPairing::setAccepting(bool accepting)
+{
+    if (accepting == m_accepting)
+        return;
+    m_accepting = accepting;
+    emit acceptingChanged();
+}
+
+void MacPairing::setSubscribed(bool subscribed)
+{
+    if (subscribed == m_subscribed)
+        return;
+    m_subscribed = subscribed;
+    emit subscribedChanged();
+}
+
+void MacPairing::noteRetry(const std::exception_ptr &failure)
+{
+    m_retryWindow.note(failure);
+    emit retryWindowChanged();
+}
+
+void MacPairing::resetRetryWindow()
+{
+    m_retryWindow = CloudRetryWindow();
+    emit retryWindowChanged();
 }
 
 void MacPairing::setPINProblem(const std::optional<QString> &problem)
@@ -79,31 +277,112 @@ void MacPairing::setPINProblem(const std::optional<QString> &problem)
     emit pinProblemChanged();
 }
 
-QCoro::Task<> MacPairing::refresh()
+void MacPairing::setPINEpoch(qint64 epoch)
 {
-    setRefreshing(true);
-    // Without a family connection there is no household to read.
+    m_pinEpoch = epoch;
+    emit pinEpochChanged();
+}
+
+qint64 MacPairing::advancePINEpoch()
+{
+    setPINEpoch(m_pinEpoch + 1);
+    return m_pinEpoch;
+}
+
+void MacPairing::setChangingPIN(bool changing)
+{
+    if (changing == m_changingPIN)
+        return;
+    m_changingPIN = changing;
+    emit changingPINChanged();
+}
+
+// MARK: Pass requests
+
+void MacPairing::startPass()
+{
+    // Fire and forget: the pass reports into the model and ends through finishRefresh.
+    [[maybe_unused]] QCoro::Task<> pass = refresh();
+}
+
+void MacPairing::requestRefresh()
+{
+    if (m_refreshing) {
+        setRefreshAfterCurrent(true);
+        return;
+    }
+    startPass();
+}
+
+void MacPairing::refreshNow()
+{
+    startPass();
+}
+
+void MacPairing::finishRefresh(qint64 token)
+{
+    if (token != m_version)
+        return;
     setRefreshing(false);
-    co_return;
+    if (!m_refreshAfterCurrent)
+        return;
+    setRefreshAfterCurrent(false);
+    startPass();
 }
 
 void MacPairing::rebindProfiles()
 {
-    // No profile is bound to a cloud account in this build.
+    // Study files and family video sharing have no service on this computer yet: nothing of
+    // theirs is bound to the household.
+    PINChallenge &challenge = m_services.challenge ? *m_services.challenge : PINChallengeHost::shared().challenge();
+    if (challenge.request() && challenge.request()->isPhone())
+        challenge.finish(false);
+    setRefreshAfterCurrent(false);
+    journal().resetCloudBinding();
+    setSubscribed(false);
+    resetRetryWindow();
+    setVersion(m_version + 1);
+    setPINEpoch(m_pinEpoch + 1);
+    setPINProblem(std::nullopt);
+    session().resetFamilyLinks();
+    setDeviceCode(QString());
+    setAssignmentMessage(std::nullopt);
+    setState(FamilyStatus::withMessage(accountChangedText));
+    setLastSync(std::nullopt);
+    setError(std::nullopt);
+}
+
+QCoro::Task<PairedMacEndpoint> MacPairing::pairedEndpoint()
+{
+    const QUuid installation = QUuid::fromString(m_installation);
+    if (installation.isNull())
+        throw PairingFailure(notPairedText);
+    const Hold held = hold();
+    const std::optional<PairedMacEndpoint> endpoint = co_await held.service->pairedEndpoint(installation);
+    if (!endpoint)
+        throw PairingFailure(notPairedText);
+    co_return *endpoint;
+}
+
+bool MacPairing::isBindingLost(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const InactiveDeviceBinding &) {
+        return true;
+    } catch (const CloudError &error) {
+        const CloudErrorCode code = error.code();
+        return code == CloudErrorCode::NotAuthenticated || code == CloudErrorCode::PermissionFailure
+            || code == CloudErrorCode::UserDeletedZone;
+    } catch (...) {
+        return false;
+    }
 }
 
 QCoro::Task<> MacPairing::acceptShare(QJsonObject)
 {
-    // No family cloud to join in this build.
+    // Accepting a share handed over by the system is built with the invitation page.
     co_return;
-}
-
-void MacPairing::setRefreshing(bool refreshing)
-{
-    if (refreshing == m_refreshing)
-        return;
-    m_refreshing = refreshing;
-    emit refreshingChanged();
 }
 
 } // namespace kivora

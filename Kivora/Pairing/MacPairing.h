@@ -1,112 +1,337 @@
 #pragma once
 
+#include "KivoraCore/FamilyCloud/CloudRetryWindow.h"
+#include "KivoraCore/FamilyCloud/FamilyStatus.h"
 #include "KivoraCore/FamilyCloud/PINBinding.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
+#include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Household/MacActivityBinding.h"
+#include "KivoraCore/Household/MacAssignment.h"
+#include "KivoraCore/Wallet/RewardRules.h"
+#include "KivoraPlatform/Cloud/CloudShareMetadata.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QJsonObject>
-#include <QString>
 #include <QObject>
+#include <QUuid>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace kivora {
 
+class ChildSession;
 class CloudContainer;
+class DeviceHealth;
 class FamilyPINStore;
 class FamilyPairing;
+class JunqiHosts;
+class MacActivityLog;
+class MacAdmin;
+class PINChallenge;
+struct PINVerifier;
+class TrainingStore;
 class UserDefaults;
 
-/// The computer's side of the family connection: the periodic sync pass with the
-/// household, re-binding the local profiles after an account change, and accepting a
-/// family share. Each operation keeps its own errors. The sync pass does not read the
-/// household yet; the pairing's endpoint is read from the cloud. GUI thread.
+/// This computer's link with the parents' household: the pairing status the pages show, the
+/// device code, the outcome line of the last child-assignment step, and the sync pass that
+/// makes the computer follow the household (every 15 s from the application's refresh loop,
+/// and on request). Owns the FamilyPairing through which every cloud call of the pairing
+/// goes.
+///
+/// Two epochs guard work that waits on the cloud: `version` moves at the start of every pass
+/// and at a re-binding, `pinEpoch` at a re-binding and when a parent PIN change begins. Work
+/// that finds either moved after an await drops its results; nothing is cancelled. Property
+/// writes notify only real changes, except `state` and the epochs, which always notify.
+///
+/// GUI thread. One shared instance (`shared()`); tests make their own with their services.
 class MacPairing : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString installation READ installation CONSTANT)
+    Q_PROPERTY(qint64 version READ version NOTIFY versionChanged)
+    Q_PROPERTY(QString deviceCode READ deviceCode NOTIFY deviceCodeChanged)
+    Q_PROPERTY(QString assignmentMessage READ assignmentMessageText NOTIFY assignmentMessageChanged)
+    Q_PROPERTY(bool hasAssignmentMessage READ hasAssignmentMessage NOTIFY assignmentMessageChanged)
+    Q_PROPERTY(bool showing READ showing WRITE setShowing NOTIFY showingChanged)
+    // The pairing status (`state`), field by field for the pages.
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY stateChanged)
+    Q_PROPERTY(QString accountCode READ accountCode NOTIFY stateChanged)
+    Q_PROPERTY(QString familyName READ familyName NOTIFY stateChanged)
+    Q_PROPERTY(QString childName READ childName NOTIFY stateChanged)
+    Q_PROPERTY(QString macName READ macName NOTIFY stateChanged)
+    Q_PROPERTY(bool hasFamily READ hasFamily NOTIFY stateChanged)
+    Q_PROPERTY(bool sameAccount READ sameAccount NOTIFY stateChanged)
+    Q_PROPERTY(bool hasPINBinding READ hasPINBinding NOTIFY stateChanged)
+    Q_PROPERTY(QDateTime receipt READ receiptTime NOTIFY stateChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
-    Q_PROPERTY(bool changingPIN READ changingPIN NOTIFY changingPINChanged)
+    Q_PROPERTY(bool refreshAfterCurrent READ refreshAfterCurrent NOTIFY refreshAfterCurrentChanged)
+    Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
+    Q_PROPERTY(QDateTime lastSync READ lastSyncTime NOTIFY lastSyncChanged)
+    Q_PROPERTY(bool hasLastSync READ hasLastSync NOTIFY lastSyncChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(bool accepting READ accepting WRITE setAccepting NOTIFY acceptingChanged)
+    Q_PROPERTY(bool subscribed READ subscribed NOTIFY subscribedChanged)
+    Q_PROPERTY(bool retryWaiting READ retryWaiting NOTIFY retryWindowChanged)
     Q_PROPERTY(QString pinProblem READ pinProblemText NOTIFY pinProblemChanged)
+    Q_PROPERTY(qint64 pinEpoch READ pinEpoch NOTIFY pinEpochChanged)
+    Q_PROPERTY(bool changingPIN READ changingPIN NOTIFY changingPINChanged)
 
 public:
-    static MacPairing &shared();
-
-    static inline const QString notPairedText =
-        QStringLiteral("请先在家长管理的「连接家人」中将这台电脑与家长 iPhone 配对。");
-
     /// The user-defaults key of the installation identifier.
     static inline const QString installationKey = QStringLiteral("familyPairingInstallation");
+    /// The pairing status before the first pass, and after an account change.
+    static inline const QString checkingText = QStringLiteral("正在检查 iCloud…");
+    static inline const QString accountChangedText = QStringLiteral("账户已变化，正在重新检查");
+    static inline const QString invalidInvitationText = QStringLiteral("请输入完整的 iCloud 邀请链接。");
+    static inline const QString notPairedText =
+        QStringLiteral("请先在家长管理的「连接家人」中将这台电脑与家长 iPhone 配对。");
+    /// The computer's name sent with the status when the system gives none.
+    static inline const QString defaultMacName = QStringLiteral("孩子的电脑");
 
-    /// What the model works with. Null members mean the program's shared ones.
+    /// What the model works with. Null members mean the program's shared instance, looked up
+    /// when first needed (several of them use the pairing themselves).
     struct Services {
         UserDefaults *defaults = nullptr;
         /// The cloud container of the family side; made from the settings when none.
         CloudContainer *container = nullptr;
+        ChildSession *session = nullptr;
+        MacActivityLog *journal = nullptr;
+        DeviceHealth *health = nullptr;
+        JunqiHosts *boardHosts = nullptr;
+        MacAdmin *admin = nullptr;
+        PINChallenge *challenge = nullptr;
+        /// The computer's user-visible name; the system's pretty host name when unset.
+        std::function<QString()> macName;
+        /// The child session's reconciliation of the local profiles with the household
+        /// (assignments, installation, status, pass token): the problem line of each child it
+        /// skipped. ChildSession::syncHousehold when unset.
+        std::function<QCoro::Task<QStringList>(QList<MacAssignment>, QUuid, FamilyStatus, qint64)> syncHousehold;
     };
 
-    /// Reads (or makes) the installation identifier and stores it again.
+    /// What `assignment(for:)` finds in force for a child.
+    struct Assignment {
+        RewardRules rules;
+        qint64 generation = 0;
+        qint64 revision = 0;
+        bool family = false;
+    };
+
+    static MacPairing &shared();
+
+    /// Reads (or makes) the installation identifier and stores it again. A stored value
+    /// that is no UUID is replaced by a new one: no household can hold it, so nothing of a
+    /// pairing is lost, and every pass would otherwise end without a word.
     explicit MacPairing(Services services, QObject *parent = nullptr);
-    /// The program's shared services.
+    /// The program's services.
     explicit MacPairing(QObject *parent = nullptr);
     ~MacPairing() override;
 
     /// The FamilyPairing of every cloud call of the pairing, made on first use.
     FamilyPairing &service();
+
     const QString &installation() const { return m_installation; }
+    qint64 version() const { return m_version; }
+    const QString &deviceCode() const { return m_deviceCode; }
+    const std::optional<QString> &assignmentMessage() const { return m_assignmentMessage; }
+    QString assignmentMessageText() const { return m_assignmentMessage.value_or(QString()); }
+    bool hasAssignmentMessage() const { return m_assignmentMessage.has_value(); }
+    bool showing() const { return m_showing; }
+    void setShowing(bool showing);
 
-    /// True while a sync pass runs.
+    const FamilyStatus &state() const { return m_state; }
+    /// Replaces the status as a whole; always notifies.
+    void setState(const FamilyStatus &state);
+    QString statusMessage() const { return m_state.message; }
+    QString accountCode() const { return m_state.accountCode; }
+    QString familyName() const { return m_state.family; }
+    QString childName() const { return m_state.child; }
+    QString macName() const { return m_state.mac; }
+    bool hasFamily() const { return m_state.hasFamily; }
+    bool sameAccount() const { return m_state.sameAccount; }
+    bool hasPINBinding() const { return m_state.pinBinding.has_value(); }
+    QDateTime receiptTime() const;
+
     bool refreshing() const { return m_refreshing; }
+    bool refreshAfterCurrent() const { return m_refreshAfterCurrent; }
+    bool offline() const { return m_offline; }
+    const std::optional<Date> &lastSync() const { return m_lastSync; }
+    QDateTime lastSyncTime() const;
+    bool hasLastSync() const { return m_lastSync.has_value(); }
+    const std::optional<QString> &error() const { return m_error; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    void setError(const std::optional<QString> &error);
+    /// The pairing page clears the last error before a pass it starts.
+    Q_INVOKABLE void clearError() { setError(std::nullopt); }
+    bool accepting() const { return m_accepting; }
+    void setAccepting(bool accepting);
+    bool subscribed() const { return m_subscribed; }
+    const CloudRetryWindow &retryWindow() const { return m_retryWindow; }
+    bool retryWaiting() const { return m_retryWindow.isWaiting(); }
+    /// Notes a failure's retry-after delay in the window; always notifies.
+    void noteRetry(const std::exception_ptr &failure);
 
-    /// One sync pass with the household.
-    QCoro::Task<> refresh();
-    /// Re-binds the local profiles after the cloud account changed.
-    void rebindProfiles();
-    /// Accepts the family share that `metadata` describes.
-    QCoro::Task<> acceptShare(QJsonObject metadata);
-
-    /// A parent PIN change is running: the sync pass leaves the parent PIN record alone.
+    /// Why the family's PIN could not be applied in the last pass; none once it applied.
+    const std::optional<QString> &pinProblem() const { return m_pinProblem; }
+    QString pinProblemText() const { return m_pinProblem.value_or(QString()); }
+    void setPINProblem(const std::optional<QString> &problem);
+    qint64 pinEpoch() const { return m_pinEpoch; }
+    /// Raises `pinEpoch` (a parent PIN change begins) and returns the new value.
+    qint64 advancePINEpoch();
+    /// A parent PIN change is running: the pass leaves the parent PIN record alone.
     bool changingPIN() const { return m_changingPIN; }
     void setChangingPIN(bool changing);
-    /// Counts changes that make a parent PIN write begun earlier stale: a starting PIN
-    /// change, a change of the cloud account. Never decreases.
-    int pinEpoch() const { return m_pinEpoch; }
-    int advancePINEpoch();
 
+    /// The family admin PIN record that applies: the status's PIN binding.
+    const std::optional<PINBinding> &pinBinding() const { return m_state.pinBinding; }
+    /// Sets the status's PIN binding alone (tests of the parent-access model).
+    void setPINBinding(const std::optional<PINBinding> &binding);
+    /// The store of the family admin PIN: the family cloud actor, or one a test installed
+    /// (not owned).
+    FamilyPINStore *familyPINs();
+    void setFamilyPINs(FamilyPINStore *store) { m_familyPINs = store; }
+
+    // --- Passes ---------------------------------------------------------------------------
+
+    /// One sync pass with the household. Never throws: every failure goes into the model.
+    QCoro::Task<> refresh();
+    /// Asks for one pass: at once when none runs, else exactly one more after the running
+    /// one however often it is asked. Returns at once.
+    Q_INVOKABLE void requestRefresh();
+    /// Starts one pass at once without waiting for it (the pairing page's "刷新").
+    Q_INVOKABLE void refreshNow();
+    /// The end of the pass holding `token`: clears `refreshing` and runs the requested
+    /// follow-up pass, unless a newer pass or a re-binding moved `version` since.
+    void finishRefresh(qint64 token);
+    /// After the cloud account changed: drops everything that belonged to the old binding
+    /// and raises both epochs. The caller runs a pass next.
+    void rebindProfiles();
     /// This computer's endpoint in the household. PairingFailure `notPairedText` when the
     /// computer is not paired; transport errors pass through.
     virtual QCoro::Task<PairedMacEndpoint> pairedEndpoint();
 
-    /// Why the family's PIN could not be applied in the last sync pass; absent once it
-    /// applied again.
-    const std::optional<QString> &pinProblem() const { return m_pinProblem; }
-    QString pinProblemText() const { return m_pinProblem.value_or(QString()); }
-    void setPINProblem(const std::optional<QString> &problem);
+    /// Whether `failure` means the computer's access to the family's zones is gone: an
+    /// InactiveDeviceBinding, or a cloud error 9, 10 or 28.
+    static bool isBindingLost(const std::exception_ptr &failure);
 
-    /// The family admin PIN record that applies, while the pairing knows it.
-    const std::optional<PINBinding> &pinBinding() const { return m_pinBinding; }
-    void setPINBinding(const std::optional<PINBinding> &binding) { m_pinBinding = binding; }
-    /// The store of the family admin PIN (not owned); none without a family connection.
-    FamilyPINStore *familyPINs() const { return m_familyPINs; }
-    void setFamilyPINs(FamilyPINStore *store) { m_familyPINs = store; }
+    // --- Child assignment and PIN checks ----------------------------------------------------
+
+    /// The rules in force for the signed-in child `profileID` before wallet or game work: a
+    /// local child's from its store; a family child's after the household's rules and
+    /// commands were read again and applied to `store`. PairingFailure "请重新选择孩子档案。",
+    /// "档案绑定已变化。", "请使用已配对的家庭孩子档案。", "等待家长设置或设备绑定更新。"; a
+    /// rate-limit cloud error (7) inside the retry window; store and transport errors.
+    QCoro::Task<Assignment> assignment(QUuid profileID, TrainingStore &store);
+    /// Links the household child of the pending `assignment` to the local profile
+    /// `profileID` (none: a profile of the child's own) after reading the computer's binding
+    /// again; the child leaves `pending`. "家庭分配已变化，请刷新后重新选择。" when the
+    /// assignment moved meanwhile; the profile store's errors pass through.
+    QCoro::Task<> linkAssignment(MacAssignment assignment, std::optional<QUuid> profileID);
+    /// Reconciles the local parent PIN with the family's record of `binding`: the family's
+    /// wins when it exists, else the local one of the same scope is uploaded.
+    QCoro::Task<> applyPINBinding(PINBinding binding, qint64 token);
+
+    /// Accepts the family share that `metadata` describes (handed over by the system).
+    QCoro::Task<> acceptShare(QJsonObject metadata);
+
+    // --- Invitations (MacPairingInvitation.cpp) -----------------------------------------------
+
+    /// The pairing page's "接受邀请" with the text as pasted: trimmed, it must be an https
+    /// link with a host, else `error` becomes `invalidInvitationText` and nothing else
+    /// happens. Otherwise `accepting` holds while the share's metadata is read and accepted
+    /// (or, when the metadata cannot be read, `error` takes the failure) and one pass runs.
+    /// Never throws.
+    QCoro::Task<> acceptInvitation(QString text);
+    /// Accepts the share of `metadata`: asks for the family connection to come forward, hands
+    /// a share of the older family's "FamilyControl" or "ChildActivity" zone to the older
+    /// acceptance and every other share to the household's (with this installation when it
+    /// is a UUID), clears `error` or sets it to the failure, then runs one pass. Never throws.
+    QCoro::Task<> accept(CloudShareMetadata metadata);
 
 signals:
+    void versionChanged();
+    void deviceCodeChanged();
+    void assignmentMessageChanged();
+    void showingChanged();
+    void stateChanged();
     void refreshingChanged();
-    void changingPINChanged();
+    void refreshAfterCurrentChanged();
+    void offlineChanged();
+    void lastSyncChanged();
+    void errorChanged();
+    void acceptingChanged();
+    void subscribedChanged();
+    void retryWindowChanged();
     void pinProblemChanged();
+    void pinEpochChanged();
+    void changingPINChanged();
 
 private:
-    void setRefreshing(bool refreshing);
+    ChildSession &session() const;
+    MacActivityLog &journal() const;
+    DeviceHealth &health() const;
+    JunqiHosts &boardHosts() const;
+    MacAdmin &admin() const;
     UserDefaults &defaults() const;
+    QString currentMacName() const;
+
+    QCoro::Task<> runPass(qint64 token);
+    QCoro::Task<> bindHousehold(qint64 token, QUuid installation, std::optional<MacActivityBinding> binding);
+    void unbindHousehold(qint64 token);
+    QCoro::Task<QStringList> syncHousehold(QList<MacAssignment> assignments, QUuid installation,
+                                           FamilyStatus status, qint64 token);
+    QCoro::Task<> ensurePolicySubscription(MacActivityBinding binding);
+    void statusFailed(const std::exception_ptr &failure, const QString &receiveCode);
+    void childProfilesFailed(qint64 token, const std::exception_ptr &failure);
+    void adoptDeviceAdminPIN(const QUuid &household, const PINVerifier &verifier);
+    bool stale(qint64 token) const { return token != m_version; }
+    void startPass();
+
+    void setVersion(qint64 version);
+    void setDeviceCode(const QString &code);
+    void setAssignmentMessage(const std::optional<QString> &message);
+    void setRefreshing(bool refreshing);
+    void setRefreshAfterCurrent(bool again);
+    void setOffline(bool offline);
+    void setLastSync(const std::optional<Date> &date);
+    void setSubscribed(bool subscribed);
+    void resetRetryWindow();
+    void setPINEpoch(qint64 epoch);
+
+    /// What a running coroutine of the model keeps: whether the model still exists, and the
+    /// cloud objects its pending call resumes in (a test's model may go away mid-pass).
+    struct Hold {
+        std::shared_ptr<const bool> alive;
+        std::shared_ptr<CloudContainer> container;
+        std::shared_ptr<FamilyPairing> service;
+
+        bool gone() const { return !*alive; }
+    };
+    Hold hold();
 
     Services m_services;
-    std::unique_ptr<CloudContainer> m_ownContainer;
-    std::unique_ptr<FamilyPairing> m_service;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<CloudContainer> m_ownContainer;
+    std::shared_ptr<FamilyPairing> m_service;
     QString m_installation;
+    qint64 m_version = 0;
+    QString m_deviceCode;
+    std::optional<QString> m_assignmentMessage;
+    bool m_showing = false;
+    FamilyStatus m_state;
     bool m_refreshing = false;
-    bool m_changingPIN = false;
-    int m_pinEpoch = 0;
-    std::optional<PINBinding> m_pinBinding;
+    bool m_refreshAfterCurrent = false;
+    bool m_offline = false;
+    std::optional<Date> m_lastSync;
+    std::optional<QString> m_error;
+    bool m_accepting = false;
+    bool m_subscribed = false;
+    CloudRetryWindow m_retryWindow;
     std::optional<QString> m_pinProblem;
+    qint64 m_pinEpoch = 0;
+    bool m_changingPIN = false;
     FamilyPINStore *m_familyPINs = nullptr;
 };
 

@@ -392,7 +392,7 @@ QCoro::Task<> MacAdmin::changePIN(QString current, PINVerifier verifier, bool by
     if (pairing.changingPIN())
         throw AdminError(QStringLiteral("另一项 PIN 修改正在进行。"));
     pairing.setChangingPIN(true);
-    const int epoch = pairing.advancePINEpoch();
+    const qint64 epoch = pairing.advancePINEpoch();
     std::exception_ptr failure;
     try {
         QCoro::Task<> changing = changeHeldPIN(current, verifier, epoch);
@@ -419,7 +419,7 @@ QCoro::Task<> MacAdmin::resetByAdministrator(PINVerifier verifier)
     refresh();
 }
 
-QCoro::Task<> MacAdmin::changeHeldPIN(QString current, PINVerifier verifier, int epoch)
+QCoro::Task<> MacAdmin::changeHeldPIN(QString current, PINVerifier verifier, qint64 epoch)
 {
     LocalPIN record = LocalPIN::load();
     const bool hadPIN = record.verifier.has_value();
@@ -444,13 +444,11 @@ QCoro::Task<> MacAdmin::changeHeldPIN(QString current, PINVerifier verifier, int
         registerLoginItem();
 }
 
-QCoro::Task<LocalPIN> MacAdmin::changeFamilyPIN(QString current, PINVerifier verifier, int epoch, LocalPIN record)
+QCoro::Task<LocalPIN> MacAdmin::changeFamilyPIN(QString current, PINVerifier verifier, qint64 epoch, LocalPIN record)
 {
     MacPairing &pairing = *m_services.pairing;
     const PINBinding binding = *pairing.pinBinding();
     FamilyPINStore *store = pairing.familyPINs();
-    if (!store)
-        throw AdminError(QStringLiteral("请联网并确认家庭配对后修改 PIN。"));
     QCoro::Task<FamilyPIN> reading = store->familyPIN(binding);
     const FamilyPIN family = co_await reading;
     if (pairing.pinEpoch() != epoch)

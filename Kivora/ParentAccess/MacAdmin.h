@@ -185,8 +185,8 @@ private:
     QCoro::Task<> verifyPIN(QString title, QString pin, std::shared_ptr<const bool> ended);
     QCoro::Task<> authorizeTouch(std::shared_ptr<TouchAttempt> attempt, QString title, LocalPIN record);
     QCoro::Task<> resetByAdministrator(PINVerifier verifier);
-    QCoro::Task<> changeHeldPIN(QString current, PINVerifier verifier, int epoch);
-    QCoro::Task<LocalPIN> changeFamilyPIN(QString current, PINVerifier verifier, int epoch, LocalPIN record);
+    QCoro::Task<> changeHeldPIN(QString current, PINVerifier verifier, qint64 epoch);
+    QCoro::Task<LocalPIN> changeFamilyPIN(QString current, PINVerifier verifier, qint64 epoch, LocalPIN record);
     QCoro::Task<> bindTouch();
     QCoro::Task<> changePINForForm(QString current, QString newPIN, bool byAdministrator);
     QCoro::Task<> resetLocalPINForForm(QString answer, QString newPIN);

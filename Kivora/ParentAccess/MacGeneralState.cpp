@@ -290,7 +290,7 @@ QCoro::Task<> MacGeneralState::changeEntryMethod(bool phone, std::shared_ptr<boo
         if (phone) {
             // A PIN change or a re-binding that starts during the check advances the epoch:
             // the method must not bind to a pairing that may no longer hold.
-            const int epoch = pairing.pinEpoch();
+            const qint64 epoch = pairing.pinEpoch();
             QCoro::Task<PairedMacEndpoint> checking = pairing.pairedEndpoint();
             const PairedMacEndpoint endpoint = co_await checking;
             if (pairing.pinEpoch() != epoch)

@@ -1,29 +1,23 @@
 #include "Kivora/ParentCenter/HouseholdAssignments.h"
 
 #include "Kivora/Pairing/MacPairing.h"
-#include "KivoraCore/Foundation/KivoraError.h"
 
 namespace kivora {
 
 HouseholdAssignments &HouseholdAssignments::shared()
 {
-    static UnpairedHouseholdAssignments assignments;
+    static PairingHouseholdAssignments assignments(MacPairing::shared());
     return assignments;
 }
 
-QCoro::Task<> UnpairedHouseholdAssignments::acceptAssignment(MacAssignment assignment,
-                                                             std::optional<QUuid> localProfile)
+QCoro::Task<> PairingHouseholdAssignments::acceptAssignment(MacAssignment assignment, std::optional<QUuid> localProfile)
 {
-    Q_UNUSED(assignment)
-    Q_UNUSED(localProfile)
-    // Without a family cloud the computer holds no current assignment to match.
-    throw PairingFailure(assignmentChanged);
-    co_return;
+    co_await m_pairing.linkAssignment(std::move(assignment), localProfile);
 }
 
-QCoro::Task<> UnpairedHouseholdAssignments::refresh()
+QCoro::Task<> PairingHouseholdAssignments::refresh()
 {
-    co_await MacPairing::shared().refresh();
+    co_await m_pairing.refresh();
 }
 
 } // namespace kivora

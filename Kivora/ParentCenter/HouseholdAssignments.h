@@ -10,6 +10,8 @@
 
 namespace kivora {
 
+class MacPairing;
+
 /// The household's side of the parent's profile page: settling a household child the
 /// family assigned to this computer, and the sync pass that follows. GUI thread.
 class HouseholdAssignments {
@@ -31,12 +33,17 @@ public:
     virtual QCoro::Task<> refresh() = 0;
 };
 
-/// The connection of a computer that reads no assignments from a family cloud: nothing is
-/// ever pending, so nothing can be settled; the sync pass is the pairing's own.
-class UnpairedHouseholdAssignments : public HouseholdAssignments {
+/// The household as the computer's pairing knows it: settling reads the computer's binding
+/// again and links the child only while its assignment is unchanged.
+class PairingHouseholdAssignments : public HouseholdAssignments {
 public:
+    explicit PairingHouseholdAssignments(MacPairing &pairing) : m_pairing(pairing) {}
+
     QCoro::Task<> acceptAssignment(MacAssignment assignment, std::optional<QUuid> localProfile) override;
     QCoro::Task<> refresh() override;
+
+private:
+    MacPairing &m_pairing;
 };
 
 } // namespace kivora

@@ -38,6 +38,7 @@ const QList<ParentManagementSection> &ParentManagementCenter::shownSections()
 {
     static const QList<ParentManagementSection> sections{ParentManagementSection::Profiles,
                                                          ParentManagementSection::Brief,
+                                                         ParentManagementSection::Pairing,
                                                          ParentManagementSection::Rewards,
                                                          ParentManagementSection::Ledger,
                                                          ParentManagementSection::Emergency,

@@ -1,7 +1,7 @@
 #include "KivoraCore/Training/LegacyJunqiRoom.h"
 
+#include "KivoraCore/BoardTables/JunqiRoom.h"
 #include "KivoraCore/Database/Database.h"
-#include "KivoraCore/Foundation/JsonEnumCase.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
@@ -21,41 +21,10 @@ struct StoredBoardTable {
     bool closed = false;
 };
 
-QString chessVariant(const Json::ObjectReader &payload)
-{
-    const Json::ObjectReader game(payload.object().value(QStringLiteral("_0")), payload.path().key("_0"));
-    const QString variant = game.required<QString>("variant");
-    if (variant != QLatin1String("xiangqi") && variant != QLatin1String("chess"))
-        throw DecodingError(game.path().key("variant"), "Unknown raw value \"" + variant + "\".");
-    return variant;
-}
-
-/// The game kind named by "rules" (one case per rules engine; the chess engine plays both
-/// xiangqi and chess), or junqi for the older layout that keeps its Junqi game under "table".
-QString gameKind(const Json::ObjectReader &json)
-{
-    if (!json.contains("rules")) {
-        if (!json.contains("table"))
-            throw DecodingError(json.path(), QStringLiteral("No value associated with key \"rules\"."));
-        return QStringLiteral("junqi");
-    }
-    const auto kindOnly = [](const char *kind) {
-        return [kind](const Json::ObjectReader &) { return QString::fromLatin1(kind); };
-    };
-    return Json::decodeCase<QString>(json.object().value(QStringLiteral("rules")),
-                                     {{"junqi", kindOnly("junqi")},
-                                      {"gomoku", kindOnly("gomoku")},
-                                      {"reversi", kindOnly("reversi")},
-                                      {"jungle", kindOnly("jungle")},
-                                      {"chess", chessVariant},
-                                      {"go", kindOnly("go")}},
-                                     json.path().key("rules"));
-}
-
 StoredBoardTable decodeBoardTable(const QByteArray &data)
 {
     const Json::ObjectReader json(Json::parse(data));
-    return {json.required<QUuid>("id"), gameKind(json), json.required<bool>("closed")};
+    return {json.required<QUuid>("id"), JunqiRoom::kindOf(json.object()).rawValue(), json.required<bool>("closed")};
 }
 
 } // namespace

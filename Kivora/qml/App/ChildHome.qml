@@ -27,7 +27,7 @@ Item {
     // An open parent centre closes after two idle minutes or when the program is left.
     ParentAutoLock {
         window: root.Window.window
-        enabled: homeState.parentReady && homeState.parentCenterOpen
+        enabled: homeState.parentReady && (homeState.parentCenterOpen || homeState.showPairing)
         onLock: homeState.leaveParentCenter()
     }
 
@@ -107,7 +107,14 @@ Item {
             access: homeState.parentCenterAccess === ChildHomeState.Authorized
                     ? ParentCenterEntry.Authorized : ParentCenterEntry.Setup
             onLeaveRequested: homeState.leaveParentCenter()
+            onOpenPairingRequested: homeState.showPairing = true
         }
+    }
+
+    // The family pairing, over whichever screen shows.
+    PairingSheet {
+        shown: homeState.showPairing
+        onCloseRequested: homeState.showPairing = false
     }
 
     StartProblemPage {

@@ -14,6 +14,8 @@ Item {
 
     readonly property LockedParentSettingsState settings: lockState
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
+    // The family pairing sheet over the unlocked centre; locking closes it.
+    property bool showPairing: false
 
     objectName: "lockedParentSettings"
 
@@ -47,7 +49,21 @@ Item {
             returnTitle: "锁定家长设置"
             access: lockState.access
             onLeaveRequested: lockState.lock()
+            onOpenPairingRequested: root.showPairing = true
         }
+    }
+
+    Connections {
+        target: lockState
+        function onStateChanged() {
+            if (!lockState.unlocked)
+                root.showPairing = false
+        }
+    }
+
+    PairingSheet {
+        shown: root.showPairing && lockState.unlocked
+        onCloseRequested: root.showPairing = false
     }
 
     Item {

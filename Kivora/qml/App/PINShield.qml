@@ -25,6 +25,8 @@ Item {
 
         objectName: "parentPINCover"
         parent: Overlay.overlay
+        // Over the window's sheets (the family pairing sheet asks for verification too).
+        z: 1
         x: 0
         y: 0
         width: parent ? parent.width : 0

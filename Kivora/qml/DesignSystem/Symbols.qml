@@ -44,6 +44,7 @@ QtObject {
         "gamecontroller.fill": "sports_esports",
         "folder.fill": "folder",
         "person.2.fill": "people",
+        "bubble.left.and.bubble.right.fill": "forum",
         "info.circle.fill": "info",
         "play.rectangle.fill": "smart_display",
         "heart": "favorite_border",

@@ -42,6 +42,11 @@ ScrollView {
         id: recovery
         viewState: root.viewState
     }
+    // Lives as long as the window: the chosen game and board size stay when the page is left.
+    FamilyPanelState {
+        id: familyPanel
+        viewState: root.viewState
+    }
 
     Item {
         width: root.availableWidth
@@ -92,6 +97,9 @@ ScrollView {
                         return root.model.hasStore ? vocabularyPage : null
                     case LearningStates.Dictionary:
                         return dictionaryPage
+                    case LearningStates.ConnectFamily:
+                    case LearningStates.Messages:
+                        return familyPage
                     }
                     return moduleNotice
                 }
@@ -216,6 +224,12 @@ ScrollView {
                         root.model.refreshRewards()
                 })
             }
+        }
+    }
+    Component {
+        id: familyPage
+        FamilyPanel {
+            panel: familyPanel
         }
     }
     Component {

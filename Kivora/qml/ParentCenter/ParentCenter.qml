@@ -28,6 +28,8 @@ Item {
     readonly property ParentManagementCenter centre: centreState
 
     signal leaveRequested()
+    // "打开家庭配对": the host shows the family pairing sheet.
+    signal openPairingRequested()
 
     ParentManagementCenter {
         id: centreState
@@ -59,6 +61,7 @@ Item {
             active: root.showsSetup
             sourceComponent: MacGeneral {
                 setup: true
+                openPairing: () => root.openPairingRequested()
                 // The first PIN set here lets the sections follow without verifying again.
                 Component.onCompleted: centreState.followSetupPage(general)
             }
@@ -105,6 +108,7 @@ Item {
                     switch (centreState.currentSection) {
                     case ParentManagementSection.Profiles: return profilesPage
                     case ParentManagementSection.Brief: return briefPage
+                    case ParentManagementSection.Pairing: return pairingPage
                     case ParentManagementSection.Rewards: return giftsPage
                     case ParentManagementSection.Ledger: return ledgerPage
                     case ParentManagementSection.Emergency: return emergencyPage
@@ -132,6 +136,13 @@ Item {
             pageComponent: StudyBriefPage {
                 centre: centreState
             }
+        }
+    }
+
+    Component {
+        id: pairingPage
+        ParentPairingPanel {
+            onOpenPairing: root.openPairingRequested()
         }
     }
 

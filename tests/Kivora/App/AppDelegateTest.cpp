@@ -1,5 +1,5 @@
 #include "Kivora/App/AppDelegate.h"
-#include "Kivora/BoardTables/JunqiHosts.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "Kivora/Chat/MacChat.h"
 #include "Kivora/Migration/MacMigration.h"
 #include "Kivora/Pairing/MacPairing.h"

@@ -366,6 +366,45 @@ private slots:
         QCOMPARE(fixture.home.screen(), asked ? Screen::Chooser : Screen::Warmup);
         QCOMPARE(fixture.signedIn(), QString());
     }
+    // The family page's request for the pairing: taken back at once, then the sheet alone
+    // opens once the parent verified; not while an invitation is being accepted, and not a
+    // second time over an open sheet. Leaving (or the auto-lock) closes it.
+    void pairingRequestOpensTheSheetAfterVerification()
+    {
+        storeParentRecord(ParentRecord::withPIN);
+        makeHomeProfiles({QStringLiteral("小青"), QStringLiteral("小蓝")});
+        HomeFixture fixture;
+        MacPairing &pairing = fixture.access.pairing;
+        ChildHomeState home{fixture.session, fixture.admin, fixture.host, MacActivityLog::shared(), &pairing};
+
+        pairing.setAccepting(true);
+        pairing.setShowing(true);
+        QVERIFY(!pairing.showing());
+        QVERIFY(!fixture.host.pending());
+        pairing.setAccepting(false);
+
+        // A refused verification leaves everything closed.
+        pairing.setShowing(true);
+        QVERIFY(!pairing.showing());
+        QVERIFY(fixture.host.pending());
+        fixture.host.cancel();
+        QTest::qWait(20);
+        QVERIFY(!home.showPairing());
+
+        pairing.setShowing(true);
+        QVERIFY(fixture.host.pending());
+        fixture.host.submit(homeParentPIN);
+        QTRY_VERIFY(home.showPairing());
+        QVERIFY(!home.parentCenterOpen());
+        QCOMPARE(home.screen(), Screen::Chooser);
+
+        pairing.setShowing(true);
+        QVERIFY(!pairing.showing());
+        QVERIFY(!fixture.host.pending());
+
+        home.leaveParentCenter();
+        QVERIFY(!home.showPairing());
+    }
 };
 
 KIVORA_REGISTER_TEST(ChildHomeStateTest)

@@ -1,6 +1,10 @@
 #include "tests/Kivora/Learning/LearningQuickSupport.h"
 
 #include "tests/Kivora/Learning/RewardWindowFixture.h"
+#include "Kivora/Learning/FamilyPanelState.h"
+#include "KivoraCore/BoardTables/JunqiHost.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
+#include "KivoraCore/Training/BoardRoomStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +12,12 @@
 
 namespace kivora::test {
 
-LearningQuickSupport::LearningQuickSupport() = default;
+LearningQuickSupport::LearningQuickSupport()
+    : m_pairing(std::make_unique<QObject>())
+{
+    m_pairing->setProperty("showing", false);
+    FamilyPanelState::setFamilyPairing(m_pairing.get());
+}
 LearningQuickSupport::~LearningQuickSupport() = default;
 
 QObject *LearningQuickSupport::newWindow(const QString &name)
@@ -104,6 +113,35 @@ QStringList LearningQuickSupport::giftOrders(QObject *window) const
     for (const GiftOrder &order : fixtureOf(window).store().rewardReport().orders)
         orders.append(order.id.toString(QUuid::WithoutBraces).toUpper());
     return orders;
+}
+
+void LearningQuickSupport::linkToFamily(QObject *window)
+{
+    RewardWindowFixture &fixture = fixtureOf(window);
+    MacAssignment assignment;
+    assignment.family = QUuid::createUuid();
+    assignment.child.id = QUuid::createUuid();
+    assignment.child.name = fixture.state.childName();
+    assignment.child.device = QUuid::createUuid();
+    assignment.child.generation = 1;
+    fixture.session().catalog()->apply(assignment, fixture.child());
+    fixture.session().reloadProfiles();
+    m_assignments.insert(fixture.child(), assignment);
+}
+
+void LearningQuickSupport::assignBoardTables(QObject *viewState)
+{
+    auto *state = qobject_cast<TrainingViewState *>(viewState);
+    const QUuid child(state->profileIDText());
+    JunqiHosts::shared().host(child, state->model()->store()).setAssignment(m_assignments.value(child));
+}
+
+QStringList LearningQuickSupport::boardRoomKinds(QObject *window) const
+{
+    QStringList kinds;
+    for (const JunqiRoom &room : BoardRoomStore::boardRooms(fixtureOf(window).store()))
+        kinds.append(room.kind.rawValue());
+    return kinds;
 }
 
 } // namespace kivora::test

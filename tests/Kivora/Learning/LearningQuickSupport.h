@@ -1,5 +1,8 @@
 #pragma once
 
+#include "KivoraCore/Household/MacAssignment.h"
+
+#include <QHash>
 #include <QObject>
 #include <QVariantList>
 
@@ -42,11 +45,24 @@ public:
     Q_INVOKABLE QVariantList signedLedger(QObject *window) const;
     /// The ids of the child's gift orders, as upper-case text.
     Q_INVOKABLE QStringList giftOrders(QObject *window) const;
+    /// Links the window's child to a household child assigned to this computer (generation 1).
+    Q_INVOKABLE void linkToFamily(QObject *window);
+    /// The board tables of the child of `viewState` (a learning view made by the test, on
+    /// its own training database) learn of the child's assignment made by linkToFamily.
+    Q_INVOKABLE void assignBoardTables(QObject *viewState);
+    /// The game kinds ("go", ...) of the child's stored board tables.
+    Q_INVOKABLE QStringList boardRoomKinds(QObject *window) const;
+    /// Whether a learning window asked for the family pairing (the stand-in pairing's
+    /// "showing" property) since the last `resetPairingRequest`.
+    Q_INVOKABLE bool pairingRequested() const { return m_pairing->property("showing").toBool(); }
+    Q_INVOKABLE void resetPairingRequest() { m_pairing->setProperty("showing", false); }
 
 private:
     RewardWindowFixture &fixtureOf(QObject *window) const;
 
     std::vector<std::unique_ptr<RewardWindowFixture>> m_windows;
+    std::unique_ptr<QObject> m_pairing;
+    QHash<QUuid, MacAssignment> m_assignments;
 };
 
 } // namespace kivora::test

@@ -294,14 +294,6 @@ private slots:
         QCOMPARE(page.pending().size(), 1);
     }
 
-    void withoutAHouseholdNothingCanBeSettled()
-    {
-        UnpairedHouseholdAssignments unpaired;
-        const QString failure = QCoro::waitFor(
-            testing::failureTextOf(unpaired.acceptAssignment(assignmentOf(1, QStringLiteral("朵朵")), std::nullopt)));
-        QCOMPARE(failure, HouseholdAssignments::assignmentChanged);
-    }
-
     // The learning settings.
 
     void localProfileRenameTrimsAndJournalsTheTypedText()

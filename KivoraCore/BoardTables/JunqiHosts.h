@@ -1,0 +1,59 @@
+#pragma once
+
+#include "KivoraCore/Household/MacAssignment.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QUuid>
+
+#include <memory>
+
+namespace kivora {
+
+class JunqiHost;
+class TrainingStore;
+
+/// The owner of every child's board-table host, by profile id. The tables are played with
+/// nobody on the network or through the family cloud in this build: processing family
+/// inputs and stopping a child's network tables find nothing to do. GUI thread.
+class JunqiHosts : public QObject {
+    Q_OBJECT
+
+public:
+    static JunqiHosts &shared();
+
+    explicit JunqiHosts(QObject *parent = nullptr);
+
+    const QHash<QUuid, JunqiHost *> &hosts() const { return m_hosts; }
+
+    /// The host of `profile` on `store`: the registered one when it works on that very
+    /// database object, otherwise a new one replacing it, which takes the child's assignment.
+    JunqiHost &host(const QUuid &profile, const std::shared_ptr<TrainingStore> &store);
+    /// Clears the assignment of every host whose family binding none of `assignments`
+    /// gives any more (all of them for an empty list). Never sets a new one.
+    void apply(const QList<MacAssignment> &assignments);
+    /// The child `profile` is the household's child of `assignment` on this computer: its
+    /// host takes the assignment now, or when it is made.
+    void setAssignment(const QUuid &profile, const MacAssignment &assignment);
+
+    /// Starts, per child's host, the processing of moves and invitations from the family;
+    /// returns at once.
+    void processFamilyInputs();
+    /// Stops the network hosting of one child's tables (its selection moved away); the host
+    /// and its rooms stay.
+    void stop(const QUuid &profileID);
+    /// Forgets every host; the stored rooms stay for the next host of each child.
+    void stopAll();
+
+signals:
+    /// A host was registered or replaced, or all were forgotten.
+    void hostsChanged();
+
+private:
+    QHash<QUuid, JunqiHost *> m_hosts;
+    // Each child's assignment as the household sync last gave it.
+    QHash<QUuid, MacAssignment> m_assignments;
+};
+
+} // namespace kivora

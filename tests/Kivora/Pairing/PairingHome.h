@@ -1,0 +1,143 @@
+#pragma once
+
+// A computer's pairing model on a real cloud folder, with the parents' side of the
+// household as a process of its own (household_peer) on the same folder.
+
+#include "KivoraCore/BoardTables/JunqiHosts.h"
+#include "Kivora/Pairing/MacPairing.h"
+#include "Kivora/ParentAccess/AdminAlerts.h"
+#include "Kivora/ParentAccess/MacAdmin.h"
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Diagnostics/DeviceHealth.h"
+#include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "KivoraCore/Session/ChildSession.h"
+#include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Cloud/CloudFaults.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "tests/Kivora/ParentAccess/ParentAccessFakes.h"
+#include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
+
+#include <QMultiMap>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kivora::test {
+
+using PeerAnswer = QMultiMap<QString, QString>;
+
+/// Runs `pass` to its end on the event loop.
+inline void awaitPass(QCoro::Task<> &&pass)
+{
+    awaitCloud(std::move(pass));
+}
+
+class PairingHome {
+    // First: every folder of the home lies inside it.
+    QTemporaryDir m_root;
+
+public:
+    const QString cloud = m_root.filePath(QStringLiteral("cloud"));
+    const QString parentsAccount = newCloudAccount();
+    const QString computerAccount = newCloudAccount();
+    UserDefaults defaults{m_root.filePath(QStringLiteral("defaults.json"))};
+    CloudContainer container{cloud, computerAccount};
+    CloudFaults faults{cloud};
+    ChildSession session{true};
+    MacActivityLog journal{defaults};
+    DeviceHealth health{defaults, journal, m_root.filePath(QStringLiteral("running")), quietComputer()};
+    JunqiHosts boardHosts;
+    PINChallenge challenge;
+    FakeBiometrics biometrics;
+    FakeAdministratorRight administrator;
+    AdminAlerts alerts;
+    /// The household sync of the pass; the session's own when unset.
+    std::function<QCoro::Task<QStringList>(QList<MacAssignment>, QUuid, FamilyStatus, qint64)> syncHousehold;
+    MacPairing pairing{services()};
+    MacAdmin admin{{&challenge, &journal, &biometrics, &administrator, &pairing, &alerts}};
+
+    MacPairing::Services services()
+    {
+        MacPairing::Services made;
+        made.defaults = &defaults;
+        made.container = &container;
+        made.session = &session;
+        made.journal = &journal;
+        made.health = &health;
+        made.boardHosts = &boardHosts;
+        made.admin = &admin;
+        made.challenge = &challenge;
+        made.macName = [] { return QStringLiteral("书房电脑"); };
+        made.syncHousehold = [this](QList<MacAssignment> assignments, QUuid installation, FamilyStatus status,
+                                    qint64 token) -> QCoro::Task<QStringList> {
+            if (syncHousehold)
+                co_return co_await syncHousehold(std::move(assignments), installation, std::move(status), token);
+            co_return QStringList();
+        };
+        return made;
+    }
+
+    static DeviceHealth::Sources quietComputer()
+    {
+        DeviceHealth::Sources sources;
+        sources.administrator = [] { return std::optional<bool>(false); };
+        sources.loginItemEnabled = [] { return true; };
+        sources.operatingSystem = [] { return QStringLiteral("Debian 12"); };
+        sources.playback = [] { return DeviceHealth::Playback(); };
+        sources.libraryAvailable = [] { return false; };
+        return sources;
+    }
+
+    /// One command of the parents' side, run to its end in a process of its own.
+    PeerAnswer parents(const QStringList &command)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString home = m_root.filePath(QStringLiteral("parents"));
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KIVORA_HOUSEHOLD_PEER),
+                      QStringList{cloud, parentsAccount, QStringLiteral("parents")} + command);
+        const bool finished = process.waitForFinished(120000);
+        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            qFatal("parents %s failed: %s", qPrintable(command.join(u' ')), process.readAllStandardError().constData());
+        PeerAnswer answer;
+        for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+            const qsizetype equals = line.indexOf(u'=');
+            if (equals > 0)
+                answer.insert(line.left(equals), line.mid(equals + 1));
+        }
+        return answer;
+    }
+
+    /// The parents make a household, add this computer by its device code and invite it;
+    /// the computer accepts both invitations.
+    void joinHousehold()
+    {
+        parents({QStringLiteral("create-household")});
+        awaitPass(pairing.refresh());
+        QVERIFY2(!pairing.deviceCode().isEmpty(), qPrintable(pairing.assignmentMessageText()));
+        parents({QStringLiteral("add-mac"), pairing.deviceCode(), QStringLiteral("书房电脑")});
+        const PeerAnswer links =
+            parents({QStringLiteral("share-device"), pairing.installation(), computerAccount});
+        const QUuid installation = QUuid::fromString(pairing.installation());
+        for (const QString &key : {QStringLiteral("control"), QStringLiteral("activity")})
+            awaitCloud(pairing.service().acceptHouseholdInvitation(QUrl(links.value(key)), false, installation));
+    }
+
+    /// The parents add `name` and place it on this computer.
+    void assignChild(const QString &name)
+    {
+        parents({QStringLiteral("add-child"), name});
+        parents({QStringLiteral("assign"), name, pairing.installation()});
+        parents({QStringLiteral("reconcile")});
+    }
+};
+
+} // namespace kivora::test
