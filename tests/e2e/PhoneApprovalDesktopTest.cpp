@@ -1,22 +1,16 @@
-#include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/e2e/FamilyDesktopDriver.h"
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/PairedFamily.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
 #include "tests/support/TestRegistry.h"
 
-#include "KivoraPlatform/Cloud/CloudContainer.h"
-#include "KivoraPlatform/Defaults/UserDefaults.h"
-
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 
 #include <functional>
-#include <memory>
 
 using namespace kivora;
 using namespace kivora::test;
@@ -49,7 +43,7 @@ private slots:
         DesktopSession desktop;
         QVERIFY(Driver::enter(desktop));
         Driver::setUpComputer(phoneParentPIN, phoneChild, std::nullopt);
-        pairWithTheFamily(desktop);
+        m_family.pair(desktop);
         if (QTest::currentTestFailed())
             return;
 
@@ -78,33 +72,6 @@ private slots:
     }
 
 private:
-    /// The parents make their household and enter this computer, whose account accepts
-    /// the two zone invitations; the program's settings name the cloud, its account and the
-    /// computer's installation.
-    void pairWithTheFamily(const DesktopSession &desktop)
-    {
-        const QString parentAccount = newCloudAccount();
-        const QString computerAccount = newCloudAccount();
-        m_parents = std::make_unique<CloudHelperProcess>(QStringLiteral(KIVORA_FAMILY_PEER),
-                                                         QStringList{m_cloud.path(), parentAccount},
-                                                         homeEnvironment(m_parentHome.path()));
-        QVERIFY(m_parents->ask(QStringLiteral("household")).startsWith(QStringLiteral("household ")));
-        m_device = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        const QStringList invitation = m_parents->ask("computer " + m_device + " " + computerAccount).split(' ');
-        QCOMPARE(invitation.size(), 3);
-        {
-            CloudHelperProcess computer(QStringLiteral(KIVORA_FAMILY_PEER), QStringList{m_cloud.path(), computerAccount},
-                                        homeEnvironment(m_computerHome.path()));
-            QCOMPARE(computer.ask("accept " + invitation.at(1)), QStringLiteral("accepted"));
-            QCOMPARE(computer.ask("accept " + invitation.at(2)), QStringLiteral("accepted"));
-        }
-        UserDefaults settings(desktop.variables().value(QStringLiteral("XDG_CONFIG_HOME"))
-                              + QStringLiteral("/Kivora/preferences.json"));
-        settings.set(QString::fromLatin1(CloudContainer::folderSettingKey), m_cloud.path());
-        settings.set(QString::fromLatin1(CloudContainer::accountSettingKey), computerAccount);
-        settings.set(QStringLiteral("familyPairingInstallation"), m_device);
-    }
-
     /// The parent PIN opens the centre; the security page switches the entry to phone
     /// approval, which checks the pairing first.
     void choosePhoneApproval(ScreenReader &reader)
@@ -154,7 +121,7 @@ private:
         askThePhone(reader);
         if (QTest::currentTestFailed())
             return;
-        const QString answered = m_parents->ask("answer " + m_device + " approve", 60000);
+        const QString answered = m_family.parents().ask("answer " + m_family.device() + " approve", 60000);
         QVERIFY2(answered.startsWith(QStringLiteral("answered ")), qPrintable(answered));
         QElapsedTimer sinceApproval;
         sinceApproval.start();
@@ -177,7 +144,7 @@ private:
         askThePhone(reader);
         if (QTest::currentTestFailed())
             return;
-        const QString answered = m_parents->ask("answer " + m_device + " refuse", 60000);
+        const QString answered = m_family.parents().ask("answer " + m_family.device() + " refuse", 60000);
         QVERIFY2(answered.startsWith(QStringLiteral("answered ")), qPrintable(answered));
         moveTheClock(3);
         m_driver.waitFor(reader, QStringLiteral("家长已拒绝本次申请。"));
@@ -190,7 +157,7 @@ private:
         askThePhone(reader);
         if (QTest::currentTestFailed())
             return;
-        const QString seen = m_parents->ask("answer " + m_device + " leave", 60000);
+        const QString seen = m_family.parents().ask("answer " + m_family.device() + " leave", 60000);
         QVERIFY2(seen.startsWith(QStringLiteral("seen ")), qPrintable(seen));
         moveTheClock(121);
         m_driver.waitFor(reader, QStringLiteral("本次申请已过期，请重新申请。"));
@@ -198,17 +165,13 @@ private:
             return;
         // Withdrawn in the cloud (its expiry date has not come on the wall clock): nothing
         // is left for a parent to answer.
-        QTRY_COMPARE_WITH_TIMEOUT(m_parents->ask("pending " + m_device), QStringLiteral("pending none"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_family.parents().ask("pending " + m_family.device()), QStringLiteral("pending none"), 15000);
         m_driver.clickButton(reader, QStringLiteral("关闭"));
         m_driver.waitFor(reader, QStringLiteral("键盘指法"));
     }
 
     FamilyDesktopDriver m_driver;
-    QTemporaryDir m_cloud;
-    QTemporaryDir m_parentHome;
-    QTemporaryDir m_computerHome;
-    std::unique_ptr<CloudHelperProcess> m_parents;
-    QString m_device;
+    PairedFamily m_family;
     QString m_clockOffset;
     int m_offset = 0;
 };

@@ -10,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-
 using namespace kivora;
 using namespace kivora::test;
 
@@ -118,14 +116,7 @@ private slots:
 
         QTemporaryDir archive;
         QCOMPARE(parents->ask("download " + archive.path()), QStringLiteral("downloaded 0"));
-        // The archive's order: newest first, equal times by event id.
-        QStringList expected = journal;
-        std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
-            const double timeA = a.section(':', 0, 0).toDouble();
-            const double timeB = b.section(':', 0, 0).toDouble();
-            return timeA != timeB ? timeA > timeB : a.section(':', 1) < b.section(':', 1);
-        });
-        QCOMPARE(parents->ask("events " + archive.path() + " 1000").section(' ', 1).split(','), expected);
+        QCOMPARE(parents->ask("events " + archive.path() + " 1000").section(' ', 1).split(','), inArchiveOrder(journal));
         // Downloading again adds nothing.
         QCOMPARE(parents->ask("download " + archive.path()), QStringLiteral("downloaded 0"));
         QCOMPARE(parents->ask("events " + archive.path() + " 1000").section(' ', 1).split(',').size(), 150);

@@ -21,6 +21,10 @@ namespace kivora::test {
 /// A fresh account name of the form the settings make.
 QString newCloudAccount();
 
+/// Journal events as the family peer writes them ("<seconds since 1970>:<id>"), in the order
+/// of the parents' archive: newest first, equal times by event id.
+QStringList inArchiveOrder(QStringList events);
+
 /// A fresh cloud folder and a container of a fresh account on it, with one zone made.
 struct CloudFixture {
     std::unique_ptr<QTemporaryDir> folder;
