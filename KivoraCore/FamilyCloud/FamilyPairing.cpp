@@ -1,5 +1,6 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
+#include "KivoraCore/FamilyCloud/PrivateFiles.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -18,26 +19,6 @@ namespace {
 bool meansAbsent(const CloudError &error)
 {
     return error.code() == CloudErrorCode::UnknownItem || error.code() == CloudErrorCode::ZoneNotFound;
-}
-
-/// A fresh folder only this user can enter, removed with the returned object.
-std::unique_ptr<QTemporaryDir> newPrivateFolder()
-{
-    auto folder = std::make_unique<QTemporaryDir>(QDir(AppPaths::privateTempDir()).filePath(QStringLiteral("payload-XXXXXX")));
-    if (!folder->isValid())
-        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
-    return folder;
-}
-
-/// Writes `bytes` to a new file only this user can read in `folder`; its path.
-QString writePrivateFile(const QTemporaryDir &folder, const QByteArray &bytes)
-{
-    const QString path = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.flush())
-        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
-    return path;
 }
 
 /// Moves an oversized "payload" into the asset "largePayload"; the file lives in `folder`.

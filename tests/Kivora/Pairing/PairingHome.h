@@ -16,6 +16,7 @@
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "tests/Kivora/ParentAccess/ParentAccessFakes.h"
+#include "tests/Kivora/Pairing/VideoFakes.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 
 #include <QMultiMap>
@@ -53,6 +54,10 @@ public:
     FakeBiometrics biometrics;
     FakeAdministratorRight administrator;
     AdminAlerts alerts;
+    /// An open video library without videos or cache, and a player with nothing open: the
+    /// family video steps run as on a computer with an empty library.
+    FakeVideoLibrary videos;
+    FakeRewardPlayer player;
     /// The household sync of the pass; the session's own when unset.
     std::function<QCoro::Task<QStringList>(QList<MacAssignment>, QUuid, FamilyStatus, qint64)> syncHousehold;
     MacPairing pairing{services()};
@@ -69,6 +74,8 @@ public:
         made.boardHosts = &boardHosts;
         made.admin = &admin;
         made.challenge = &challenge;
+        made.videoLibrary = &videos;
+        made.rewardPlayer = &player;
         made.macName = [] { return QStringLiteral("书房电脑"); };
         made.syncHousehold = [this](QList<MacAssignment> assignments, QUuid installation, FamilyStatus status,
                                     qint64 token) -> QCoro::Task<QStringList> {

@@ -9,6 +9,11 @@
 //   household_peer <cloud folder> <account> parents assign <child name> <installation>
 //   household_peer <cloud folder> <account> parents reconcile
 //   household_peer <cloud folder> <account> parents show <child name>
+//   household_peer <cloud folder> <account> parents publish-videos <installation> <family> <revision> [<video id>...]
+//   household_peer <cloud folder> <account> parents request-videos <installation> <family> <device> <key, Base64 or ->
+//                                                                  [<video id>=<action>/<request id>[/<version>]...]
+//   household_peer <cloud folder> <account> parents video-report <installation>
+//   household_peer <cloud folder> <account> parents video-preview <installation> <version>
 //   household_peer <cloud folder> <account> computer device-code
 //   household_peer <cloud folder> <account> computer accept <invitation url>
 //   household_peer <cloud folder> <account> computer sync
@@ -25,6 +30,7 @@
 // environment variable KIVORA_PEER_STOP_AFTER naming one of its steps ("linked",
 // "released"), the process prints "stopped=<step>" after that step and waits to be killed.
 
+#include "KivoraCore/FamilyCloud/DeviceCacheRequests.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonError.h"
@@ -44,7 +50,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTextStream>
 #include <QThread>
@@ -189,6 +198,90 @@ void showChild(Peer &peer, const QString &name)
     say(QStringLiteral("archived"), QString::number(child.archived ? child.archived->size() : 0));
 }
 
+// --- The family's videos, as the parents' phone writes and reads them ------------------
+
+/// Writes `value` as the payload of the record `name` of the parents' zone `zone`.
+void writeParentsRecord(Peer &peer, const QString &type, const QString &name, const CloudZoneID &zone,
+                        const QJsonValue &value)
+{
+    std::optional<CloudRecord> stored = awaitCloud(peer.pairing.record(name, zone, QStringList()));
+    CloudRecord record = stored.value_or(CloudRecord(type, CloudRecordID(name, zone)));
+    setRecordPayload(record, value);
+    awaitCloud(peer.pairing.saveRecord(record));
+}
+
+CloudZoneID deviceZone(Peer &peer, const QString &installation, bool control)
+{
+    const QUuid device = QUuid::fromString(installation);
+    const QString owner = peer.household().zone.ownerName;
+    return control ? DeviceZones::control(device, owner) : DeviceZones::activity(device, owner);
+}
+
+/// The household's catalogue record for the computer, naming `family` (which a test may
+/// make another household's), with one video per id.
+void publishVideos(Peer &peer, const QStringList &arguments)
+{
+    FamilyVideoCatalog catalog{QUuid::fromString(arguments.value(1)), arguments.value(2).toLongLong(), {}};
+    for (const QString &id : arguments.mid(3))
+        catalog.videos.append(SharedVideo{QUuid::fromString(id), QStringLiteral("家庭视频"),
+                                          QUrl(QStringLiteral("https://video.example/") + id), {}});
+    writeParentsRecord(peer, QStringLiteral("KVVideoCatalog"),
+                       QStringLiteral("videos-") + DeviceZones::idText(peer.household().id),
+                       deviceZone(peer, arguments.value(0), true), catalog.toJson());
+}
+
+void requestVideos(Peer &peer, const QStringList &arguments)
+{
+    DeviceCacheRequests requests{QUuid::fromString(arguments.value(1)), QUuid::fromString(arguments.value(2)), {}, {}, {}};
+    if (arguments.value(3) != QLatin1String("-"))
+        requests.playbackKey = QByteArray::fromBase64(arguments.value(3).toLatin1());
+    for (const QString &entry : arguments.mid(4)) {
+        const QStringList parts = entry.split(u'=');
+        const QStringList request = parts.value(1).split(u'/');
+        QJsonObject json{{QStringLiteral("id"), request.value(1)}, {QStringLiteral("action"), request.value(0)}};
+        if (request.size() > 2)
+            json.insert(QStringLiteral("version"), request.value(2));
+        requests.requests.insert(QUuid::fromString(parts.value(0)), SharedCacheRequest::fromJson(json));
+    }
+    writeParentsRecord(peer, QStringLiteral("KVVideoCacheRequests"),
+                       QStringLiteral("video-cache-requests-") + DeviceZones::idText(peer.household().id),
+                       deviceZone(peer, arguments.value(0), true), requests.toJson());
+}
+
+/// The computer's report as "report=<JSON>" (or "none"), then "thumbnail=<video>:<cover>:<bytes>"
+/// for each video the report gives a cover version.
+void showVideoReport(Peer &peer, const QString &installation)
+{
+    const CloudZoneID zone = deviceZone(peer, installation, false);
+    const std::optional<CloudRecord> record = awaitCloud(peer.pairing.record(
+        QStringLiteral("video-library-") + DeviceZones::idText(QUuid::fromString(installation)), zone, QStringList()));
+    if (!record) {
+        say(QStringLiteral("report"), QStringLiteral("none"));
+        return;
+    }
+    const FamilyVideoDeviceReport report = decodeRecordPayload<FamilyVideoDeviceReport>(*record);
+    say(QStringLiteral("report"),
+        QString::fromUtf8(QJsonDocument(report.toJson().toObject()).toJson(QJsonDocument::Compact)));
+    for (const auto &[video, cover] : report.thumbnailVersions.value_or(QMap<QUuid, QUuid>()).asKeyValueRange()) {
+        const std::optional<CloudRecord> thumbnail = awaitCloud(peer.pairing.record(
+            QStringLiteral("thumbnail-") + DeviceZones::idText(video), zone, peer.pairing.database(zone)));
+        const auto image = thumbnail ? thumbnail->valueAs<CloudAsset>(QStringLiteral("image")) : std::nullopt;
+        say(QStringLiteral("thumbnail"), DeviceZones::idText(video) + u':'
+                                             + thumbnail->valueAs<QString>(QStringLiteral("coverID")).value_or(QString())
+                                             + u':' + QString::number(image ? QFileInfo(image->filePath).size() : -1));
+    }
+}
+
+/// The review preview of `version`: "preview=<bytes>" of its file, or "preview=none".
+void showVideoPreview(Peer &peer, const QString &installation, const QString &version)
+{
+    const CloudZoneID zone = deviceZone(peer, installation, false);
+    const std::optional<CloudRecord> record = awaitCloud(peer.pairing.record(
+        QStringLiteral("video-review-") + DeviceZones::idText(QUuid::fromString(version)), zone, peer.pairing.database(zone)));
+    const auto file = record ? record->valueAs<CloudAsset>(QStringLiteral("file")) : std::nullopt;
+    say(QStringLiteral("preview"), file ? QString::number(QFileInfo(file->filePath).size()) : QStringLiteral("none"));
+}
+
 int parents(Peer &peer, const QStringList &arguments)
 {
     const QString command = arguments.value(0);
@@ -209,6 +302,14 @@ int parents(Peer &peer, const QStringList &arguments)
         devicePass(peer);
     } else if (command == QLatin1String("show")) {
         showChild(peer, arguments.value(1));
+    } else if (command == QLatin1String("publish-videos")) {
+        publishVideos(peer, arguments.mid(1));
+    } else if (command == QLatin1String("request-videos")) {
+        requestVideos(peer, arguments.mid(1));
+    } else if (command == QLatin1String("video-report")) {
+        showVideoReport(peer, arguments.value(1));
+    } else if (command == QLatin1String("video-preview")) {
+        showVideoPreview(peer, arguments.value(1), arguments.value(2));
     } else {
         return 64;
     }
