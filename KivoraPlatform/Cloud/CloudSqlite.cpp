@@ -2,9 +2,16 @@
 
 #include "KivoraPlatform/Cloud/CloudError.h"
 
+#include <QDeadlineTimer>
+
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
+#include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,15 +116,7 @@ QByteArray CloudSqliteStatement::blob(int column) const
 CloudSqlite::CloudSqlite(const QString &path, Opening opening) : m_path(path), m_encodedPath(path.toLocal8Bit())
 {
     const QByteArray &encoded = m_encodedPath;
-    if (opening == Opening::CreateWhenMissing) {
-        // SQLite would make the file 0644; made here first, it is the user's alone, and
-        // SQLite gives its WAL and shared-memory files the same mode.
-        const int descriptor = ::open(encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (descriptor < 0)
-            throw CloudError::local(QStringLiteral("Cannot create %1").arg(path));
-        ::close(descriptor);
-    }
-    const std::optional<FileIdentity> identity = identityOf(encoded);
+    const std::optional<FileIdentity> identity = openedIdentity(encoded, opening);
     if (!identity)
         throw CloudError::storeUnavailable(path);
     m_identity = *identity;
@@ -130,14 +129,14 @@ CloudSqlite::CloudSqlite(const QString &path, Opening opening) : m_path(path), m
         throw error;
     }
     // Other processes hold the write lock for one short transaction at a time.
-    sqlite3_busy_timeout(m_database, 15000);
+    sqlite3_busy_timeout(m_database, busyTimeoutMilliseconds);
     try {
         // NORMAL keeps every committed transaction through a crash of any process (the WAL
         // is in the file system); only a power loss may lose the last commits.
         if (opening == Opening::ReadOnly)
             execute("PRAGMA foreign_keys = ON;"); // the file is in WAL mode already: its writer made it so
         else
-            execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+            executeWaitingForLocks("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
     } catch (...) {
         sqlite3_close(m_database);
         m_database = nullptr;
@@ -157,6 +156,27 @@ CloudSqlite::~CloudSqlite()
         sqlite3_file_control(m_database, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     }
     sqlite3_close(m_database);
+}
+
+std::optional<CloudSqlite::FileIdentity> CloudSqlite::openedIdentity(const QByteArray &path, Opening opening)
+{
+    // Closing any descriptor of a file drops every POSIX lock this process holds on it, and
+    // SQLite's connections hold theirs for as long as they are open: another process would
+    // then take the file for its own and delete the WAL under them. So the file is made only
+    // when missing (its descriptor closed before any connection of ours can have it open),
+    // and no connection opens while another thread makes it.
+    static std::mutex making;
+    std::lock_guard lock(making);
+    if (opening == Opening::CreateWhenMissing) {
+        // SQLite would make the file 0644; made here first, it is the user's alone, and
+        // SQLite gives its WAL and shared-memory files the same mode.
+        const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor >= 0)
+            ::close(descriptor);
+        else if (errno != EEXIST)
+            throw CloudError::local(QStringLiteral("Cannot create %1").arg(QString::fromLocal8Bit(path)));
+    }
+    return identityOf(path);
 }
 
 std::optional<CloudSqlite::FileIdentity> CloudSqlite::identityOf(const QByteArray &path)
@@ -179,6 +199,22 @@ void CloudSqlite::execute(const char *sql)
 {
     if (sqlite3_exec(m_database, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw CloudSqliteErrors::fromDatabase(m_database, QStringLiteral("Cloud store"));
+}
+
+void CloudSqlite::executeWaitingForLocks(const char *sql)
+{
+    // Switching a new file to WAL upgrades the connection's read of the header to a write,
+    // which SQLite does not retry when another connection (of this or another process) is
+    // doing the same at that moment.
+    QDeadlineTimer deadline(busyTimeoutMilliseconds);
+    for (;;) {
+        const int result = sqlite3_exec(m_database, sql, nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK)
+            return;
+        if ((result & 0xff) != SQLITE_BUSY || deadline.hasExpired())
+            throw CloudSqliteErrors::fromDatabase(m_database, QStringLiteral("Cloud store"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 CloudSqliteStatement CloudSqlite::prepare(const char *sql)

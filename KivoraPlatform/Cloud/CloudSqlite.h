@@ -126,11 +126,19 @@ public:
     };
 
 private:
+    /// How long a connection waits for another connection's transaction.
+    static constexpr int busyTimeoutMilliseconds = 15000;
+
+    /// As execute, retrying while another connection holds a lock that SQLite does not wait for.
+    void executeWaitingForLocks(const char *sql);
+
     struct FileIdentity {
         quint64 device = 0;
         quint64 inode = 0;
         bool operator==(const FileIdentity &) const = default;
     };
+    /// The file's identity, the file made first where `opening` asks for it.
+    static std::optional<FileIdentity> openedIdentity(const QByteArray &path, Opening opening);
     static std::optional<FileIdentity> identityOf(const QByteArray &path);
     /// Throws CloudError::storeUnavailable when the path no longer names the opened file.
     void requireInPlace();

@@ -46,6 +46,34 @@ private slots:
             QCOMPARE(fileModeOf(QDir(folder).filePath(name)), 0600u);
     }
 
+    void anotherProcessClosingLastLeavesOpenStoresWhole()
+    {
+        // A second store opened in this process on the same file must keep the first one's file
+        // locks: without them, a process that closes the file after this one took it for its own
+        // and deleted the WAL that this process's connections still write into.
+        QTemporaryDir folder;
+        const QString account = newCloudAccount();
+        CloudContainer container(folder.path(), account);
+        awaitCloud(container.privateDatabase().saveZone(m_zone));
+        awaitCloud(container.privateDatabase().saveRecord(note(QStringLiteral("before"))));
+        CloudFaults faults(folder.path());
+        {
+            CloudHelperProcess other(folder.path(), account);
+            QVERIFY(other.ask(QStringLiteral("save FamilyControl __defaultOwner__ other KVNote")).startsWith(QLatin1String("saved ")));
+            other.send(QStringLiteral("quit"));
+            QVERIFY(other.waitForCleanExit(15000));
+        }
+        QVERIFY(QFile::exists(databaseIn(folder.path()) + QStringLiteral("-wal")));
+        awaitCloud(container.privateDatabase().saveRecord(note(QStringLiteral("after"))));
+        const CloudRecordResults found = awaitCloud(container.privateDatabase().fetchRecords(
+            {{QStringLiteral("before"), m_zone}, {QStringLiteral("other"), m_zone}, {QStringLiteral("after"), m_zone}}));
+        for (const CloudRecordResult &result : found.results)
+            QVERIFY2(result.record, qPrintable(result.recordID.recordName));
+        // A new process sees what this one wrote after the other one left.
+        CloudHelperProcess later(folder.path(), account);
+        QVERIFY(later.ask(QStringLiteral("save FamilyControl __defaultOwner__ later KVNote")).startsWith(QLatin1String("saved ")));
+    }
+
     void chosenFolderKeepsItsModeAndOneWritableByAllIsRefused_data()
     {
         QTest::addColumn<unsigned>("mode");
