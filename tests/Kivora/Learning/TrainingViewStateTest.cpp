@@ -2,9 +2,9 @@
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/Foundation/Date.h"
-#include "KivoraCore/Household/MacAssignment.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "tests/Kivora/Learning/FamilyAssignment.h"
 #include "tests/Kivora/Learning/LearningTestMetatypes.h"
 #include "tests/support/TestPINChallengeWindows.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
@@ -218,13 +218,7 @@ private slots:
     // that went through, then a pass that could not reach the family.
     void familySyncLineFollowsThePairing()
     {
-        MacAssignment assignment;
-        assignment.family = QUuid::createUuid();
-        assignment.child.id = QUuid::createUuid();
-        assignment.child.name = QStringLiteral("小明");
-        assignment.child.device = QUuid::createUuid();
-        assignment.child.generation = 1;
-        m_session->catalog()->apply(assignment, *m_session->selected());
+        m_session->catalog()->apply(test::firstFamilyAssignment(QStringLiteral("小明")), *m_session->selected());
         m_session->reloadProfiles();
         SyncingPairing pairing;
         TrainingViewState::setFamilyPairing(&pairing);
