@@ -6,6 +6,10 @@
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraCore/Trainer/Trainer.h"
+#include "KivoraCore/Typing/Lesson.h"
+#include "KivoraCore/Typing/PracticeRound.h"
+#include "KivoraCore/Typing/TypingKeys.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
@@ -142,11 +146,19 @@ void FamilyDesktopDriver::clickButton(ScreenReader &reader, const QString &name)
     m_input.click(place->center(), 1);
 }
 
-void FamilyDesktopDriver::clickControl(ScreenReader &reader, const QString &role, const QString &name)
+void FamilyDesktopDriver::clickNamed(ScreenReader &reader, const QString &name, const QString &role)
 {
-    const std::optional<QRect> place = readUntil(readerLimitMs, [&] { return reader.find(application, role, name); });
-    QVERIFY2(place, qPrintable(QStringLiteral("no %1 %2").arg(role, name)));
+    const auto locate = [&]() -> std::optional<QRect> {
+        for (const ScreenReader::Control &control : reader.controls(application)) {
+            if (control.name == name && (role.isEmpty() || control.role == role))
+                return control.place;
+        }
+        return std::nullopt;
+    };
+    const std::optional<QRect> place = readUntil(readerLimitMs, locate);
+    QVERIFY2(place, qPrintable(QStringLiteral("no control %1 %2").arg(role, name)));
     m_input.click(place->center(), 1);
+    QTest::qWait(300);
 }
 
 void FamilyDesktopDriver::choose(ScreenReader &reader, const QString &list, const QString &entry)
@@ -171,6 +183,49 @@ void FamilyDesktopDriver::choose(ScreenReader &reader, const QString &list, cons
 void FamilyDesktopDriver::waitFor(ScreenReader &reader, const QString &name)
 {
     QVERIFY2(readUntil(readerLimitMs, [&] { return shows(reader.controls(application), name); }), qPrintable(name));
+}
+
+void FamilyDesktopDriver::typeTheFirstRound(ScreenReader &reader, const QString &clockOffsetFile)
+{
+    clickButton(reader, QStringLiteral("键盘指法"));
+    clickButton(reader, QStringLiteral("开始练打字"));
+    waitFor(reader, QStringLiteral("让手指就位"));
+    typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction));
+    // Only a window that took every key of the tutorial and the warm-up gets here.
+    clickButton(reader, QStringLiteral("开始 3 分钟练习"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // 80 correct keys are 27 a minute over the round, above the first lesson's 20.
+    constexpr int keysAtTheChildsPace = 80;
+    constexpr int clockStep = 20;
+    const auto finished = [](const QList<ScreenReader::Control> &controls) {
+        return shows(controls, QStringLiteral("这一轮达标了！")) || shows(controls, QStringLiteral("练习完成"));
+    };
+    int typed = 0;
+    int clockOffset = 0;
+    QDeadlineTimer deadline(int(PracticeRound::roundSeconds * 1000));
+    QList<ScreenReader::Control> controls = reader.controls(application);
+    while (!finished(controls) && !deadline.hasExpired()) {
+        const QString before = upcomingKeys(controls);
+        if (typed >= keysAtTheChildsPace) {
+            QFile file(clockOffsetFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray::number(clockOffset += clockStep));
+        }
+        // X takes a release and press at the same instant for a held key's repeat.
+        QTest::qWait(60);
+        if (!before.isEmpty()) {
+            m_input.tap(XKeyInjector::keycodeOf(before.at(0)).value());
+            ++typed;
+        }
+        QDeadlineTimer moved(10000);
+        do {
+            QTest::qWait(50);
+            controls = reader.controls(application);
+        } while (upcomingKeys(controls) == before && !finished(controls) && !moved.hasExpired());
+    }
+    QVERIFY2(shows(controls, QStringLiteral("这一轮达标了！")), "the round did not end with a passed result");
 }
 
 void FamilyDesktopDriver::typeKeys(const QStringList &keys)

@@ -84,7 +84,7 @@ private:
                      m_driver.input().tap(XKeyInjector::Return);
                  },
                  // The centre's sections are the rows of its menu.
-                 [&] { m_driver.clickControl(reader, QStringLiteral("list item"), QStringLiteral("安全与系统")); },
+                 [&] { m_driver.clickNamed(reader, QStringLiteral("安全与系统"), QStringLiteral("list item")); },
                  [&] { m_driver.clickButton(reader, QStringLiteral("家长手机同意")); },
                  [&] {
                      QTRY_COMPARE_WITH_TIMEOUT(Driver::journalCount(Driver::journal(), QStringLiteral("修改管理中心验证方式"),
