@@ -98,7 +98,8 @@ signals:
     void pushReceived(const kivora::CloudPush &push);
     /// The account changed, or its status did.
     void accountChanged();
-    /// The push watch has begun.
+    /// The push watch has begun. Emitted from the event loop, never inside the constructor,
+    /// so a slot connected right after construction always gets it.
     void watchingPushes();
 
 private:
