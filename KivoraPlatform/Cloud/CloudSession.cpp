@@ -24,10 +24,10 @@ void CloudSession::setAccount(const QString &account)
 std::unique_ptr<CloudStore> CloudSession::takeReader()
 {
     {
-        std::lock_guard lock(m_readersMutex);
-        if (!m_idleReaders.empty()) {
-            std::unique_ptr<CloudStore> reader = std::move(m_idleReaders.back());
-            m_idleReaders.pop_back();
+        std::lock_guard lock(m_connections->mutex);
+        if (!m_connections->readers.empty()) {
+            std::unique_ptr<CloudStore> reader = std::move(m_connections->readers.back());
+            m_connections->readers.pop_back();
             return reader;
         }
     }
@@ -47,8 +47,51 @@ std::unique_ptr<CloudStore> CloudSession::takeReader()
 
 void CloudSession::returnReader(std::unique_ptr<CloudStore> reader)
 {
-    std::lock_guard lock(m_readersMutex);
-    m_idleReaders.push_back(std::move(reader));
+    std::lock_guard lock(m_connections->mutex);
+    m_connections->readers.push_back(std::move(reader));
+}
+
+std::unique_ptr<CloudStore> CloudSession::takeWriter()
+{
+    {
+        std::lock_guard lock(m_connections->mutex);
+        if (!m_connections->writers.empty()) {
+            std::unique_ptr<CloudStore> writer = std::move(m_connections->writers.back());
+            m_connections->writers.pop_back();
+            return writer;
+        }
+        if (m_connections->openingWriter)
+            return nullptr;
+        m_connections->openingWriter = true;
+    }
+    // Opening makes sure of the tables, a write that may wait: the worker opens it.
+    auto open = [connections = m_connections, worker = &m_worker] {
+        std::unique_ptr<CloudStore> writer;
+        // Only the store this process opened through the worker, never one put in its place.
+        if (const std::optional<qint64> known = worker->storeID()) {
+            try {
+                writer = std::make_unique<CloudStore>(worker->folder(), CloudSqlite::Opening::ExistingOnly);
+                if (writer->storeID() == *known)
+                    writer->neverWait();
+                else
+                    writer.reset();
+            } catch (const CloudError &) {
+                writer.reset(); // the worker finds out what is wrong and says so
+            }
+        }
+        std::lock_guard lock(connections->mutex);
+        connections->openingWriter = false;
+        if (writer)
+            connections->writers.push_back(std::move(writer));
+    };
+    m_worker.runAside(std::move(open)); // the next modification finds it
+    return nullptr;
+}
+
+void CloudSession::returnWriter(std::unique_ptr<CloudStore> writer)
+{
+    std::lock_guard lock(m_connections->mutex);
+    m_connections->writers.push_back(std::move(writer));
 }
 
 void CloudSession::raise(const std::optional<CloudFault> &fault)

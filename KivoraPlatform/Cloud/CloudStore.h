@@ -68,6 +68,14 @@ public:
     bool hasMoved() const { return m_database.hasMoved(); }
     /// Whether SQLite finds the database whole (its quick check).
     bool passesQuickCheck();
+    /// Makes this store one whose operations never wait: see CloudSqlite::neverWait().
+    void neverWait() { m_database.neverWait(); }
+    /// Whether the write-ahead log has grown enough for a checkpoint (after a commit of a
+    /// store that never waits).
+    bool needsCheckpoint() const;
+    void checkpoint() { m_database.checkpoint(); }
+    /// Write transactions committed; see CloudSqlite::commitCount().
+    quint64 commitCount() const { return m_database.commitCount(); }
 
     // Accounts. Every account is made on first use, available and without e-mail address.
     CloudAccountStatus accountStatus(const QString &account);
@@ -137,6 +145,13 @@ public:
     /// write).
     template <typename Work>
     bool readWithoutFaults(const QString &account, Work work);
+    /// Runs `work`, which calls modifyRecords once, with the check for planted faults and
+    /// the account's status made inside the modification's own write transaction (and
+    /// answered from the cache while the file is unchanged): a modification then costs one
+    /// transaction. Gives false, having changed nothing, when faults are planted or the
+    /// account is new to the store: the caller then takes its fault and runs it the usual way.
+    template <typename Work>
+    bool modifyWithoutFaults(const QString &account, Work work);
     void clearFaults();
     void expireChangeTokens();
 
@@ -144,6 +159,9 @@ private:
     struct SavedRecord;
     struct ModifyItem;
     class WriteTransaction;
+    /// Thrown inside modifyRecords, before it changed anything, when modifyWithoutFaults
+    /// finds faults planted.
+    struct FaultsPlanted {};
 
     void ensureAccount(const QString &account);
     /// Reads the account's status and whether faults are planted (see takeFault).
@@ -195,6 +213,8 @@ private:
     /// The status takeFault read, for the operation's first status check only.
     std::optional<CloudAccountStatus> m_operationStatus;
     QString m_operationAccount;
+    /// The next modifyRecords checks status and faults inside its transaction.
+    bool m_checkInsideModify = false;
     CloudReadCache m_readCache;
 };
 
@@ -208,6 +228,26 @@ bool CloudStore::readWithoutFaults(const QString &account, Work work)
     if (m_faultsPlanted || !m_accountFound)
         return false;
     work();
+    return true;
+}
+
+template <typename Work>
+bool CloudStore::modifyWithoutFaults(const QString &account, Work work)
+{
+    ensureAccount(account);
+    // Record faults are looked for only once faults are known to be planted: never here.
+    m_faultsPlanted = false;
+    m_checkInsideModify = true;
+    try {
+        work();
+    } catch (const FaultsPlanted &) {
+        m_checkInsideModify = false;
+        return false;
+    } catch (...) {
+        m_checkInsideModify = false;
+        throw;
+    }
+    m_checkInsideModify = false;
     return true;
 }
 

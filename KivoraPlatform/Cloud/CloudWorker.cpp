@@ -100,6 +100,7 @@ void CloudWorker::stop()
         m_stopping = true;
         m_stopped = true;
     }
+    m_stoppedForGood.store(true, std::memory_order_release);
     m_wake.notify_one();
     if (m_thread.joinable())
         m_thread.join();

@@ -52,9 +52,18 @@ public:
     std::optional<qint64> storeID() const;
     /// Whether no block is queued or running.
     bool isIdle() const { return m_pending.load(std::memory_order_acquire) == 0; }
+    /// Whether the worker stopped at the application's end.
+    bool isStopped() const { return m_stoppedForGood.load(std::memory_order_acquire); }
 
     template <typename Block>
     CloudWorkerCall<std::invoke_result_t<Block &, CloudStore &>> run(Block block);
+    /// Runs `block()`, which needs no store, on the worker's thread; nobody waits for it.
+    /// Not run at all once the worker has stopped.
+    template <typename Block>
+    void runAside(Block block)
+    {
+        runOnThread(std::move(block));
+    }
 
     /// Moves a damaged database aside (CloudFolder::setAsideDatabase) and makes a new, empty
     /// store in the folder; gives the path the damaged file now has. Fails with a local
@@ -89,6 +98,7 @@ private:
     bool m_stopped = false;
     /// Blocks posted and not yet ended.
     std::atomic<int> m_pending{0};
+    std::atomic<bool> m_stoppedForGood{false};
     // Started last, once everything it uses exists.
     std::thread m_thread;
 };

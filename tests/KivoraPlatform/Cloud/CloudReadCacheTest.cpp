@@ -1,12 +1,13 @@
-// A fetch that follows another one answers from what the first read (account status,
-// planted faults, zone) only while no one changed the store: changes made through another
-// connection to the same folder are seen by the very next fetch. A fetch never overtakes a
-// save of its container that was started before it.
+// A fetch or save that follows another one answers from what the first looked up (account
+// status, planted faults, zone, the change counter) only while no one else changed the
+// store: changes made through another connection to the same folder are seen by the very
+// next operation. A fetch never overtakes a save of its container that was started before it.
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kivora;
@@ -80,6 +81,96 @@ private slots:
         // Made again under the same name, it is another zone, without the note.
         awaitCloud(other.privateDatabase().saveZone(m_zone));
         QCOMPARE(cloudFailure(database().fetchRecord(m_note))->code(), CloudErrorCode::UnknownItem);
+    }
+
+    // Saves keep what they looked up (status, faults, zone, the change counter) across
+    // their own commits: whatever another connection changed in between must still count.
+    void aChangeMadeElsewhereIsSeenByTheNextSave_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expectedCode"); // 0: saved
+        QTest::newRow("account switched off") << "status" << int(CloudErrorCode::NotAuthenticated);
+        QTest::newRow("zone lost for the account") << "zone fault" << int(CloudErrorCode::UserDeletedZone);
+        QTest::newRow("next save refused") << "operation fault" << int(CloudErrorCode::RequestRateLimited);
+        QTest::newRow("zone deleted") << "zone deleted" << int(CloudErrorCode::ZoneNotFound);
+        QTest::newRow("zone deleted and made again") << "zone made again" << int(CloudErrorCode::UnknownItem);
+        QTest::newRow("record saved") << "record saved" << 0;
+    }
+
+    void aChangeMadeElsewhereIsSeenByTheNextSave()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, expectedCode);
+        const auto note = [this](const QString &name) {
+            CloudRecord record(QStringLiteral("KVNote"), {name, m_zone});
+            record.setValue(QStringLiteral("text"), name);
+            return record;
+        };
+        // The first save opens the connection later saves use; they answer from what the
+        // save before them looked up.
+        awaitCloud(database().saveRecord(note(QStringLiteral("first"))));
+        awaitCloud(database().saveRecord(note(QStringLiteral("before"))));
+        const CloudRecord second = awaitCloud(database().saveRecord(note(QStringLiteral("second"))));
+
+        CloudFaults faults(m_cloud.path());
+        CloudContainer other(m_cloud.path(), m_cloud.account);
+        if (change == QLatin1String("status")) {
+            faults.setAccountStatus(m_cloud.account, CloudAccountStatus::TemporarilyUnavailable);
+        } else if (change == QLatin1String("zone fault")) {
+            faults.failZone(m_cloud.account, m_cloud.account, m_zone.zoneName, CloudErrorCode::UserDeletedZone);
+        } else if (change == QLatin1String("operation fault")) {
+            faults.failNext(CloudOperation::ModifyRecords, CloudErrorCode::RequestRateLimited);
+        } else if (change == QLatin1String("zone deleted")) {
+            awaitCloud(other.privateDatabase().deleteZone(m_zone));
+        } else if (change == QLatin1String("zone made again")) {
+            awaitCloud(other.privateDatabase().deleteZone(m_zone));
+            awaitCloud(other.privateDatabase().saveZone(m_zone));
+        } else {
+            awaitCloud(other.privateDatabase().saveRecord(note(QStringLiteral("elsewhere"))));
+        }
+
+        if (change == QLatin1String("zone made again")) {
+            // The record fetched before belongs to the old zone: updating it finds nothing.
+            CloudRecord update = second;
+            update.setValue(QStringLiteral("text"), QStringLiteral("changed"));
+            QCOMPARE(int(cloudFailure(database().saveRecord(update))->code()), expectedCode);
+            return;
+        }
+        const std::optional<CloudError> failure = cloudFailure(database().saveRecord(note(QStringLiteral("third"))));
+        if (expectedCode != 0) {
+            QVERIFY(failure);
+            QCOMPARE(int(failure->code()), expectedCode);
+            return;
+        }
+        QVERIFY(!failure);
+        // Each save took a change number of its own: paged one by one, the zone's changes
+        // give every record once, in the order they were saved.
+        QStringList names;
+        QByteArray token;
+        for (bool more = true; more;) {
+            const CloudZoneChanges page = awaitCloud(database().fetchZoneChanges(m_zone, token, std::nullopt, 1));
+            for (const CloudRecordResult &result : page.modifications.results)
+                names.append(result.recordID.recordName);
+            token = page.changeToken;
+            more = page.moreComing;
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("first"), QStringLiteral("before"), QStringLiteral("second"),
+                                     QStringLiteral("elsewhere"), QStringLiteral("third")}));
+    }
+
+    void aSubscriptionMadeElsewhereGetsTheNextSavesPush()
+    {
+        const auto note = [this](const QString &name) { return CloudRecord(QStringLiteral("KVNote"), {name, m_zone}); };
+        // No one subscribed: these queue no push, and the later ones answer from the earlier.
+        for (const QString &name : {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")})
+            awaitCloud(database().saveRecord(note(name)));
+        CloudContainer other(m_cloud.path(), m_cloud.account);
+        awaitCloud(other.privateDatabase().saveSubscription({QStringLiteral("notes"), QStringLiteral("KVNote")}));
+        awaitCloud(other.deliverPendingPushes());
+        QSignalSpy pushes(&other, &CloudContainer::pushReceived);
+        awaitCloud(database().saveRecord(note(QStringLiteral("fourth"))));
+        awaitCloud(other.deliverPendingPushes());
+        QCOMPARE(pushes.size(), 1);
     }
 
     void aZoneDeletedHereIsGoneAtOnce()
