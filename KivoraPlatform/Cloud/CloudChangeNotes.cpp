@@ -94,9 +94,15 @@ void CloudChangeNotes::noteZone(const QString &account, CloudDatabaseScope scope
                                 bool deleted)
 {
     const qint64 sequence = m_sequence.next();
+    // Nearly always the zone is noted already: an update by key, and an insert only when not.
     m_database
-        .prepare("INSERT INTO database_changes(account, scope, owner, zone, seq, deleted) VALUES (?, ?, ?, ?, ?, ?) "
-                 "ON CONFLICT(account, scope, owner, zone) DO UPDATE SET seq = excluded.seq, deleted = excluded.deleted")
+        .prepare("UPDATE database_changes SET seq = ?, deleted = ? WHERE account = ? AND scope = ? AND owner = ? AND zone = ?")
+        .bind(sequence, deleted ? 1 : 0, account, int(scope), zone.owner, zone.name)
+        .run();
+    if (m_database.changes() > 0)
+        return;
+    m_database
+        .prepare("INSERT INTO database_changes(account, scope, owner, zone, seq, deleted) VALUES (?, ?, ?, ?, ?, ?)")
         .bind(account, int(scope), zone.owner, zone.name, sequence, deleted ? 1 : 0)
         .run();
 }

@@ -4,6 +4,18 @@
 
 namespace kivora {
 
+namespace {
+/// The connection put back last, if any; under the connections' mutex.
+std::unique_ptr<CloudStore> takeIdle(std::vector<std::unique_ptr<CloudStore>> &idle)
+{
+    if (idle.empty())
+        return nullptr;
+    std::unique_ptr<CloudStore> store = std::move(idle.back());
+    idle.pop_back();
+    return store;
+}
+} // namespace
+
 CloudSession::CloudSession(const QString &folder, const QString &account)
     : m_worker(folder), m_origin(QUuid::createUuid().toString(QUuid::Id128)), m_account(account)
 {
@@ -24,12 +36,13 @@ void CloudSession::setAccount(const QString &account)
 std::unique_ptr<CloudStore> CloudSession::takeReader()
 {
     {
+        // The connection that wrote last holds the pages it wrote: reading through it, when
+        // it is idle, reads them from memory.
         std::lock_guard lock(m_connections->mutex);
-        if (!m_connections->readers.empty()) {
-            std::unique_ptr<CloudStore> reader = std::move(m_connections->readers.back());
-            m_connections->readers.pop_back();
+        if (std::unique_ptr<CloudStore> writer = takeIdle(m_connections->writers))
+            return writer;
+        if (std::unique_ptr<CloudStore> reader = takeIdle(m_connections->readers))
             return reader;
-        }
     }
     // Only the store this process opened through a worker, never one put in its place.
     const std::optional<qint64> known = m_worker.storeID();
@@ -48,18 +61,15 @@ std::unique_ptr<CloudStore> CloudSession::takeReader()
 void CloudSession::returnReader(std::unique_ptr<CloudStore> reader)
 {
     std::lock_guard lock(m_connections->mutex);
-    m_connections->readers.push_back(std::move(reader));
+    (reader->isReadOnly() ? m_connections->readers : m_connections->writers).push_back(std::move(reader));
 }
 
 std::unique_ptr<CloudStore> CloudSession::takeWriter()
 {
     {
         std::lock_guard lock(m_connections->mutex);
-        if (!m_connections->writers.empty()) {
-            std::unique_ptr<CloudStore> writer = std::move(m_connections->writers.back());
-            m_connections->writers.pop_back();
+        if (std::unique_ptr<CloudStore> writer = takeIdle(m_connections->writers))
             return writer;
-        }
         if (m_connections->openingWriter)
             return nullptr;
         m_connections->openingWriter = true;

@@ -61,7 +61,8 @@ private:
     /// make it. Service errors are thrown here, as the worker's run would have thrown them.
     template <typename Result, typename Work>
     std::optional<Result> modifyHere(const CloudCaller &caller, const Work &work);
-    /// A read-only store of the session's for this thread's use alone, or none.
+    /// A store of the session's for this thread's reads alone (an idle one that never waits,
+    /// else a read-only one), or none.
     std::unique_ptr<CloudStore> takeReader();
     void returnReader(std::unique_ptr<CloudStore> reader);
     /// A store of the session's that never waits, for this thread's use alone, or none (the
@@ -125,27 +126,32 @@ std::optional<Result> CloudSession::modifyHere(const CloudCaller &caller, const 
     std::unique_ptr<CloudStore> writer = takeWriter();
     if (!writer)
         return std::nullopt;
-    const quint64 commits = writer->commitCount();
+    // Counted once the account is known to the store: making it is a commit of its own.
+    std::optional<quint64> commits;
     std::optional<Result> result;
     try {
-        const bool served = writer->modifyWithoutFaults(caller.account, [&] { result = work(*writer, caller); });
+        const bool served = writer->modifyWithoutFaults(caller.account, [&] {
+            commits = writer->commitCount();
+            result = work(*writer, caller);
+        });
         writer->endOperation();
-        const bool checkpoint = writer->needsCheckpoint();
+        const bool checkpoint = writer->takeCheckpointTurn();
         returnWriter(std::move(writer));
-        if (checkpoint) {
-            auto copy = [](CloudStore &store) { store.checkpoint(); };
-            m_worker.run(std::move(copy)); // fire and forget: nobody waits for it
-        }
+        if (checkpoint)
+            m_worker.checkpointAside();
         return served ? std::move(result) : std::nullopt;
     } catch (const CloudError &error) {
-        // Committed, then found the file gone: that is the answer, never a second write.
-        if (error.isServiceError() || writer->commitCount() != commits) {
-            writer->endOperation();
-            if (!writer->hasMoved())
-                returnWriter(std::move(writer));
+        writer->endOperation();
+        const bool committed = commits && writer->commitCount() != *commits;
+        if (!writer->hasMoved())
+            returnWriter(std::move(writer));
+        // A service error is the answer, and so is a failure after the commit (the file
+        // found gone meanwhile): never a second write.
+        if (error.isServiceError() || committed)
             throw;
-        }
-        return std::nullopt; // nothing kept; the connection goes, the worker meets the trouble
+        // Nothing kept: the worker runs it, and meets the trouble if there is more to it
+        // than another connection's lock.
+        return std::nullopt;
     }
 }
 

@@ -130,14 +130,24 @@ CloudSqlite::CloudSqlite(const QString &path, Opening opening) : m_path(path), m
         throw error;
     }
     // Other processes hold the write lock for one short transaction at a time.
-    sqlite3_busy_timeout(m_database, 15000);
+    constexpr int busyTimeoutMilliseconds = 15000;
+    sqlite3_busy_timeout(m_database, busyTimeoutMilliseconds);
     try {
         // NORMAL keeps every committed transaction through a crash of any process (the WAL
         // is in the file system); only a power loss may lose the last commits.
-        if (opening == Opening::ReadOnly)
-            execute("PRAGMA foreign_keys = ON;"); // the file is in WAL mode already: its writer made it so
-        else
-            execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+        const char *setUp = opening == Opening::ReadOnly
+            ? "PRAGMA foreign_keys = ON;" // the file is in WAL mode already: its writer made it so
+            : "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;";
+        // Setting the journal mode may meet another connection opening or closing the file
+        // and fail at once, without the busy handler: it waits here as the handler would.
+        for (int waited = 0;; waited += 10) {
+            const int result = sqlite3_exec(m_database, setUp, nullptr, nullptr, nullptr);
+            if (result == SQLITE_OK)
+                break;
+            if ((result & 0xff) != SQLITE_BUSY || waited >= busyTimeoutMilliseconds)
+                throw CloudSqliteErrors::fromDatabase(m_database, QStringLiteral("Cloud store"));
+            sqlite3_sleep(10);
+        }
     } catch (...) {
         sqlite3_close(m_database);
         m_database = nullptr;

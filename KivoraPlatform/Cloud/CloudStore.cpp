@@ -105,11 +105,17 @@ bool CloudStore::passesQuickCheck()
     return check.next() && check.text(0) == QLatin1String("ok");
 }
 
-bool CloudStore::needsCheckpoint() const
+bool CloudStore::takeCheckpointTurn()
 {
     // SQLite's own threshold for its automatic checkpoints.
     constexpr int walPagesForCheckpoint = 1000;
-    return m_database.walPagesAfterCommit() >= walPagesForCheckpoint;
+    const int pages = m_database.walPagesAfterCommit();
+    if (pages < m_walPagesAtCheckpoint)
+        m_walPagesAtCheckpoint = 0; // the log started again from its beginning
+    if (pages < m_walPagesAtCheckpoint + walPagesForCheckpoint)
+        return false;
+    m_walPagesAtCheckpoint = pages;
+    return true;
 }
 
 QString CloudStore::pushSignalFilePath() const

@@ -35,7 +35,8 @@ class CloudChangeNotes;
 /// the cloud folder, shared by every process of the machine that opens the same folder.
 ///
 /// Every operation is one transaction and is synchronous: callers run it on a worker thread
-/// (CloudWorker), never on the GUI thread. One store object serves one thread at a time.
+/// (CloudWorker), or on their own thread only through a store that only reads or never
+/// waits (CloudSession). One store object serves one thread at a time.
 /// Operations throw CloudError: service errors with the service's codes, local errors when
 /// the folder cannot be used. Names of records, zones and fields are bound as values only.
 ///
@@ -61,6 +62,8 @@ public:
     CloudStore(const QString &folder, CloudSqlite::Opening opening);
 
     const QString &folder() const { return m_folder; }
+    /// Opened with CloudSqlite::Opening::ReadOnly.
+    bool isReadOnly() const { return m_readOnly; }
     QString pushSignalFilePath() const;
     /// A random number that tells this store from another one put in its folder.
     qint64 storeID();
@@ -70,9 +73,10 @@ public:
     bool passesQuickCheck();
     /// Makes this store one whose operations never wait: see CloudSqlite::neverWait().
     void neverWait() { m_database.neverWait(); }
-    /// Whether the write-ahead log has grown enough for a checkpoint (after a commit of a
-    /// store that never waits).
-    bool needsCheckpoint() const;
+    /// Whether the write-ahead log has grown enough since the last checkpoint this gave the
+    /// turn to (after a commit of a store that never waits): once per SQLite's own
+    /// automatic threshold of new pages, as its automatic checkpoints would run.
+    bool takeCheckpointTurn();
     void checkpoint() { m_database.checkpoint(); }
     /// Write transactions committed; see CloudSqlite::commitCount().
     quint64 commitCount() const { return m_database.commitCount(); }
@@ -206,6 +210,8 @@ private:
     CloudZoneAccess m_access;
     CloudSequence m_sequence;
     QSet<QString> m_knownAccounts;
+    /// The pages of the write-ahead log when takeCheckpointTurn() last said yes.
+    int m_walPagesAtCheckpoint = 0;
     /// Some test fault is planted (set by takeFault at the start of each operation).
     bool m_faultsPlanted = false;
     /// The operation's account has a row in the store (set with m_faultsPlanted).

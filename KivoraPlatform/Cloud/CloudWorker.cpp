@@ -116,10 +116,11 @@ std::optional<qint64> CloudWorker::storeID() const
     return CloudStoreIdentities::known(m_folder);
 }
 
-void CloudWorker::post(Job job)
+void CloudWorker::post(Job job, bool counted)
 {
     bool sleeping = false;
-    m_pending.fetch_add(1, std::memory_order_acq_rel);
+    if (counted)
+        m_pending.fetch_add(1, std::memory_order_acq_rel);
     {
         std::unique_lock lock(m_mutex);
         if (m_stopped) {
@@ -200,6 +201,11 @@ QString CloudWorker::setAsideOnThread()
     CloudStoreIdentities::remember(m_folder, made->storeID());
     m_store = std::move(made);
     return aside;
+}
+
+void CloudWorker::checkpointAside()
+{
+    runAside([this] { store().checkpoint(); });
 }
 
 CloudWorkerCall<QString> CloudWorker::setAsideDamagedStore()

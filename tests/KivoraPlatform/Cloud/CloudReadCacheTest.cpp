@@ -4,11 +4,17 @@
 // next operation. A fetch never overtakes a save of its container that was started before it.
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
+#include "KivoraPlatform/Cloud/CloudSqlite.h"
+#include "KivoraPlatform/Cloud/CloudStore.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using namespace kivora;
 using namespace kivora::test;
@@ -171,6 +177,54 @@ private slots:
         awaitCloud(database().saveRecord(note(QStringLiteral("fourth"))));
         awaitCloud(other.deliverPendingPushes());
         QCOMPARE(pushes.size(), 1);
+    }
+
+    // A save on the caller's thread never waits for another connection's write lock, nor
+    // reports it: the worker makes the save once the lock is gone. Rows: the lock meets the
+    // first save through the caller's connection (which makes the account known to it, a
+    // commit of its own) and a later one.
+    void aSaveMeetingAnotherWritersLockIsMadeOnceTheLockGoes_data()
+    {
+        QTest::addColumn<int>("savesBefore");
+        QTest::newRow("first save through the connection") << 1;
+        QTest::newRow("a later save") << 3;
+    }
+
+    void aSaveMeetingAnotherWritersLockIsMadeOnceTheLockGoes()
+    {
+        QFETCH(int, savesBefore);
+        const auto note = [this](const QString &name) { return CloudRecord(QStringLiteral("KVNote"), {name, m_zone}); };
+        CloudContainer container(m_cloud.path(), m_cloud.account);
+        // The first save runs on the worker, which opens the caller's connection before it.
+        for (int i = 0; i < savesBefore; ++i)
+            awaitCloud(container.privateDatabase().saveRecord(note(QStringLiteral("before-%1").arg(i))));
+
+        auto other = std::make_unique<CloudSqlite>(QDir(m_cloud.path()).filePath(QString::fromLatin1(CloudStore::databaseFileName)),
+                                                   CloudSqlite::Opening::ExistingOnly);
+        auto writing = std::make_unique<CloudSqlite::Transaction>(*other, CloudSqlite::Transaction::Kind::Write);
+        QCoro::Task<CloudRecord> saving = container.privateDatabase().saveRecord(note(QStringLiteral("after")));
+        QVERIFY(!saving.isReady()); // waiting on the worker, not failed
+        writing.reset();
+        other.reset();
+        QCOMPARE(awaitCloud(std::move(saving)).recordID().recordName, QStringLiteral("after"));
+    }
+
+    // The caller's connection leaves checkpoints to the worker: they must still happen, or
+    // the write-ahead log would grow for ever and the database file never take the saves.
+    void savesOnTheCallersThreadAreCheckpointed()
+    {
+        const QString databasePath = QDir(m_cloud.path()).filePath(QString::fromLatin1(CloudStore::databaseFileName));
+        const qint64 sizeBefore = QFileInfo(databasePath).size();
+        CloudRecord note(QStringLiteral("KVNote"), {QStringLiteral("note"), m_zone});
+        for (int i = 0; i < 400; ++i) {
+            note = CloudRecord(QStringLiteral("KVNote"), {QStringLiteral("note-%1").arg(i), m_zone});
+            note.setValue(QStringLiteral("text"), QString(500, QLatin1Char('x')));
+            awaitCloud(database().saveRecord(note));
+        }
+        awaitCloud(m_cloud.container->deliverPendingPushes()); // a block on the worker after its checkpoints
+        // 400 records of 500 characters and their index entries: well over 50 pages in the file.
+        QVERIFY2(QFileInfo(databasePath).size() > sizeBefore + 50 * 4096,
+                 qPrintable(QStringLiteral("%1 -> %2 bytes").arg(sizeBefore).arg(QFileInfo(databasePath).size())));
     }
 
     void aZoneDeletedHereIsGoneAtOnce()
