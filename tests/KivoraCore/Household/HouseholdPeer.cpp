@@ -299,6 +299,8 @@ void showVideoPreview(Peer &peer, const QString &installation, const QString &ve
         QStringLiteral("video-review-") + DeviceZones::idText(QUuid::fromString(version)), zone, peer.pairing.database(zone)));
     const auto file = record ? record->valueAs<CloudAsset>(QStringLiteral("file")) : std::nullopt;
     say(QStringLiteral("preview"), file ? QString::number(QFileInfo(file->filePath).size()) : QStringLiteral("none"));
+}
+
 /// One parent edit of the child `name`, on the record as the household lists it now.
 void editChild(Peer &peer, const QString &name, const std::function<ChildEdit(const HouseholdChild &)> &edit)
 {
