@@ -451,10 +451,9 @@ int TrainingViewState::speedTickets() const
 FamilySyncStatus TrainingViewState::familySync() const
 {
     const std::optional<ChildProfile> profile = profileOf(m_profileID);
-    // The pairing keeps no time of a finished pass yet, so a linked child reads as offline
-    // between passes.
-    const bool refreshing = familyPairingObject() && familyPairingObject()->property("refreshing").toBool();
-    return FamilySyncStatus::of(profile && profile->family, refreshing, false, false);
+    const QObject *pairing = familyPairingObject();
+    const auto flag = [pairing](const char *name) { return pairing && pairing->property(name).toBool(); };
+    return FamilySyncStatus::of(profile && profile->family, flag("refreshing"), flag("offline"), flag("hasLastSync"));
 }
 
 QPointer<QObject> &TrainingViewState::familyPairingObject()
@@ -474,10 +473,12 @@ void TrainingViewState::followFamilyPairing()
     if (!pairing)
         return;
     const QMetaObject *type = pairing->metaObject();
-    const QMetaProperty refreshing = type->property(type->indexOfProperty("refreshing"));
     const QMetaMethod changed = metaObject()->method(metaObject()->indexOfSignal("familySyncChanged()"));
-    if (refreshing.hasNotifySignal())
-        connect(pairing, refreshing.notifySignal(), this, changed);
+    for (const char *name : {"refreshing", "offline", "hasLastSync"}) {
+        const QMetaProperty property = type->property(type->indexOfProperty(name));
+        if (property.hasNotifySignal())
+            connect(pairing, property.notifySignal(), this, changed);
+    }
 }
 
 void TrainingViewState::openStoreIfMissing()

@@ -129,8 +129,9 @@ public:
     int ticketsPerRound() const;
     int speedTickets() const;
     FamilySyncStatus familySync() const;
-    /// The program's family pairing, whose `refreshing` property the sync line follows in
-    /// windows made afterwards; installed once at start (the learning window sits below it).
+    /// The program's family pairing, whose `refreshing`, `offline` and `hasLastSync`
+    /// properties the sync line follows in windows made afterwards; installed once at start
+    /// (the learning window sits below it).
     static void setFamilyPairing(QObject *pairing);
     QString familySyncText() const { return familySync().text; }
     bool familySynced() const { return familySync().synced; }

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "Kivora/ParentAccess/MacAdmin.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "Kivora/ParentAccess/PINChallengeHost.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
@@ -10,6 +11,7 @@
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
@@ -140,6 +142,16 @@ MacAdmin &MacPairing::admin() const
     return m_services.admin ? *m_services.admin : MacAdmin::shared();
 }
 
+MacVideoLibrary &MacPairing::videoLibrary() const
+{
+    return m_services.videoLibrary ? *m_services.videoLibrary : MacVideoLibrary::shared();
+}
+
+RewardPlayer &MacPairing::rewardPlayer() const
+{
+    return m_services.rewardPlayer ? *m_services.rewardPlayer : RewardPlayer::shared();
+}
+
 QString MacPairing::currentMacName() const
 {
     const QString name = (m_services.macName ? m_services.macName() : systemMacName()).trimmed();
@@ -257,6 +269,14 @@ void MacPairing::setSubscribed(bool subscribed)
     emit subscribedChanged();
 }
 
+void MacPairing::setLastVideoReport(const std::optional<FamilyVideoDeviceReport> &report)
+{
+    if (report == m_lastVideoReport)
+        return;
+    m_lastVideoReport = report;
+    emit lastVideoReportChanged();
+}
+
 void MacPairing::noteRetry(const std::exception_ptr &failure)
 {
     m_retryWindow.note(failure);
@@ -332,12 +352,14 @@ void MacPairing::finishRefresh(qint64 token)
 
 void MacPairing::rebindProfiles()
 {
-    // Study files and family video sharing have no service on this computer yet: nothing of
-    // theirs is bound to the household.
+    // Study files have no service on this computer yet: nothing of theirs is bound to the
+    // household.
     PINChallenge &challenge = m_services.challenge ? *m_services.challenge : PINChallengeHost::shared().challenge();
     if (challenge.request() && challenge.request()->isPhone())
         challenge.finish(false);
     setRefreshAfterCurrent(false);
+    setLastVideoReport(std::nullopt);
+    videoLibrary().clearFamilySharing();
     journal().resetCloudBinding();
     setSubscribed(false);
     resetRetryWindow();

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/FamilyCloud/CloudRetryWindow.h"
 #include "KivoraCore/FamilyCloud/FamilyStatus.h"
+#include "KivoraCore/FamilyCloud/FamilyVideoDeviceReport.h"
 #include "KivoraCore/FamilyCloud/PINBinding.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
 #include "KivoraCore/Foundation/Date.h"
@@ -31,7 +32,9 @@ class FamilyPairing;
 class JunqiHosts;
 class MacActivityLog;
 class MacAdmin;
+class MacVideoLibrary;
 class PINChallenge;
+class RewardPlayer;
 struct PINVerifier;
 class TrainingStore;
 class UserDefaults;
@@ -103,6 +106,8 @@ public:
         JunqiHosts *boardHosts = nullptr;
         MacAdmin *admin = nullptr;
         PINChallenge *challenge = nullptr;
+        MacVideoLibrary *videoLibrary = nullptr;
+        RewardPlayer *rewardPlayer = nullptr;
         /// The computer's user-visible name; the system's pretty host name when unset.
         std::function<QString()> macName;
         /// The child session's reconciliation of the local profiles with the household
@@ -168,6 +173,8 @@ public:
     bool accepting() const { return m_accepting; }
     void setAccepting(bool accepting);
     bool subscribed() const { return m_subscribed; }
+    /// The video library report last published to the parents; none after a re-binding.
+    const std::optional<FamilyVideoDeviceReport> &lastVideoReport() const { return m_lastVideoReport; }
     const CloudRetryWindow &retryWindow() const { return m_retryWindow; }
     bool retryWaiting() const { return m_retryWindow.isWaiting(); }
     /// Notes a failure's retry-after delay in the window; always notifies.
@@ -211,6 +218,17 @@ public:
     /// This computer's endpoint in the household. PairingFailure `notPairedText` when the
     /// computer is not paired; transport errors pass through.
     virtual QCoro::Task<PairedMacEndpoint> pairedEndpoint();
+
+    /// Answers the parents' requests about single videos of the family's shared library that
+    /// were not applied before (each remembered under "video-cache-receipts.<family>.<device>"
+    /// once it succeeded), then publishes the library report when it changed or 90 s after the
+    /// last one. Ends quietly without an open library, for a library of another family, or
+    /// when `version` moved while the requests were read. Throws the failure of reading the
+    /// requests, configuring the playback service or publishing the report; a request that
+    /// fails is reported to the parents instead.
+    QCoro::Task<> syncVideoRequests(MacActivityBinding binding, qint64 version);
+    /// The user-defaults key of the applied requests of `family` on the computer `device`.
+    static QString videoReceiptsKey(const QUuid &family, const QUuid &device);
 
     /// Whether `failure` means the computer's access to the family's zones is gone: an
     /// InactiveDeviceBinding, or a cloud error 9, 10 or 28.
@@ -263,6 +281,7 @@ signals:
     void errorChanged();
     void acceptingChanged();
     void subscribedChanged();
+    void lastVideoReportChanged();
     void retryWindowChanged();
     void pinProblemChanged();
     void pinEpochChanged();
@@ -275,6 +294,8 @@ private:
     JunqiHosts &boardHosts() const;
     MacAdmin &admin() const;
     UserDefaults &defaults() const;
+    MacVideoLibrary &videoLibrary() const;
+    RewardPlayer &rewardPlayer() const;
     QString currentMacName() const;
 
     QCoro::Task<> runPass(qint64 token);
@@ -282,11 +303,17 @@ private:
     void unbindHousehold(qint64 token);
     QCoro::Task<QStringList> syncHousehold(QList<MacAssignment> assignments, QUuid installation,
                                            FamilyStatus status, qint64 token);
+    QCoro::Task<> syncFamilyVideos(qint64 token, MacActivityBinding binding);
+    bool freeVideoFailed(qint64 token, const std::exception_ptr &failure);
+    struct VideoRun;
+    QCoro::Task<> publishVideoReport(VideoRun run);
     QCoro::Task<> ensurePolicySubscription(MacActivityBinding binding);
     void statusFailed(const std::exception_ptr &failure, const QString &receiveCode);
     void childProfilesFailed(qint64 token, const std::exception_ptr &failure);
     void adoptDeviceAdminPIN(const QUuid &household, const PINVerifier &verifier);
     bool stale(qint64 token) const { return token != m_version; }
+    /// The failure's sentence, unchanged.
+    static QString failureText(const std::exception_ptr &failure);
     void startPass();
 
     void setVersion(qint64 version);
@@ -297,6 +324,7 @@ private:
     void setOffline(bool offline);
     void setLastSync(const std::optional<Date> &date);
     void setSubscribed(bool subscribed);
+    void setLastVideoReport(const std::optional<FamilyVideoDeviceReport> &report);
     void resetRetryWindow();
     void setPINEpoch(qint64 epoch);
 
@@ -328,6 +356,7 @@ private:
     std::optional<QString> m_error;
     bool m_accepting = false;
     bool m_subscribed = false;
+    std::optional<FamilyVideoDeviceReport> m_lastVideoReport;
     CloudRetryWindow m_retryWindow;
     std::optional<QString> m_pinProblem;
     qint64 m_pinEpoch = 0;

@@ -22,15 +22,6 @@ std::optional<QUrl> invitationLink(const QString &text)
     return url;
 }
 
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-}
-
 } // namespace
 
 QCoro::Task<> MacPairing::acceptInvitation(QString text)

@@ -9,6 +9,7 @@
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 
 #include <algorithm>
@@ -21,18 +22,6 @@ const QString cloudRejectedText =
     QStringLiteral("iCloud 拒绝了共享区查询（CloudKit 15）。可粘贴家长的两份邀请直接接受，或稍后刷新。");
 const QString signatureFailureMark = QStringLiteral("签名校验失败");
 const QString signatureFailureEvent = QStringLiteral("账本签名校验失败，请检查已确认的云端记录");
-
-/// The failure's sentence, unchanged.
-QString passFailureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("未知错误。");
-    }
-}
 
 bool isCloudCode(const std::exception_ptr &failure, CloudErrorCode code)
 {
@@ -47,9 +36,20 @@ bool isCloudCode(const std::exception_ptr &failure, CloudErrorCode code)
 
 } // namespace
 
+QString MacPairing::failureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("未知错误。");
+    }
+}
+
 QCoro::Task<> MacPairing::refresh()
 {
-    // The video library's reload belongs here too; this computer has no video library yet.
+    videoLibrary().reload();
     if (m_retryWindow.isWaiting())
         co_return;
     setVersion(m_version + 1);
@@ -100,7 +100,7 @@ QCoro::Task<> MacPairing::runPass(qint64 token)
             if (held.gone())
                 co_return;
             if (!stale(token))
-                setPINProblem(pinFailure ? std::optional<QString>(passFailureText(pinFailure)) : std::nullopt);
+                setPINProblem(pinFailure ? std::optional<QString>(failureText(pinFailure)) : std::nullopt);
         }
     }
 
@@ -133,11 +133,12 @@ QCoro::Task<> MacPairing::runPass(qint64 token)
 void MacPairing::statusFailed(const std::exception_ptr &failure, const QString &receiveCode)
 {
     setOffline(true);
-    // A lost binding also stops family video sharing, which this computer does not run yet.
     noteRetry(failure);
+    if (isBindingLost(failure))
+        videoLibrary().clearFamilySharing();
     FamilyStatus status = FamilyStatus::withMessage(isCloudCode(failure, CloudErrorCode::ServerRejectedRequest)
                                                         ? cloudRejectedText
-                                                        : QStringLiteral("无法验证配对：") + passFailureText(failure));
+                                                        : QStringLiteral("无法验证配对：") + failureText(failure));
     status.accountCode = receiveCode;
     setState(status);
 }
@@ -148,10 +149,10 @@ void MacPairing::childProfilesFailed(qint64 token, const std::exception_ptr &fai
         return;
     setOffline(true);
     noteRetry(failure);
-    const QString text = passFailureText(failure);
+    const QString text = failureText(failure);
     if (isBindingLost(failure)) {
-        // Study files and family video sharing keep nothing of the household on this
-        // computer yet; the activity upload and the family links do.
+        // Study files keep nothing of the household on this computer yet.
+        videoLibrary().clearFamilySharing();
         journal().resetCloudBinding();
         session().resetFamilyLinks();
     }
@@ -183,6 +184,9 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
     if (stale(token))
         co_return;
 
+    MacVideoLibrary &videos = videoLibrary();
+    if (videos.sharedFamily() != (binding ? std::optional<QUuid>(binding->family) : std::nullopt))
+        videos.clearFamilySharing();
     if (!binding) {
         unbindHousehold(token);
         co_return;
@@ -221,7 +225,7 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
                              ? QStringLiteral("本机已加入家庭，已分配 %1 个孩子档案。").arg(binding->assignments.size())
                              : QStringLiteral("孩子档案同步：") + problems.join(QStringLiteral("；")));
     setLastSync(Date::now());
-    co_await ensurePolicySubscription(*binding);
+    co_await syncFamilyVideos(token, std::move(*binding));
 }
 
 void MacPairing::unbindHousehold(qint64 token)
@@ -271,8 +275,6 @@ QCoro::Task<QStringList> MacPairing::syncHousehold(QList<MacAssignment> assignme
 
 QCoro::Task<> MacPairing::ensurePolicySubscription(MacActivityBinding binding)
 {
-    // The family's free-video catalogue and video requests come with the video library,
-    // which this computer does not have yet; the subscription does not depend on them.
     if (m_subscribed)
         co_return;
     const bool shared = std::any_of(binding.assignments.cbegin(), binding.assignments.cend(),
@@ -289,7 +291,7 @@ QCoro::Task<> MacPairing::ensurePolicySubscription(MacActivityBinding binding)
     if (held.gone())
         co_return;
     if (failure)
-        setAssignmentMessage(QStringLiteral("设备已连接，推送待重试：") + passFailureText(failure));
+        setAssignmentMessage(QStringLiteral("设备已连接，推送待重试：") + failureText(failure));
     else
         setSubscribed(true);
 }

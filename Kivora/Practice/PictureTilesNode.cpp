@@ -4,9 +4,25 @@
 #include <QSGImageNode>
 #include <QSGTexture>
 
+#include <algorithm>
 #include <memory>
 
 namespace kivora {
+
+namespace {
+
+// Premultiplied: a clear pixel is all zero.
+bool isClear(const QImage &pixels)
+{
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        if (!std::all_of(line, line + pixels.width(), [](QRgb pixel) { return pixel == 0; }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void PictureTilesNode::show(QQuickWindow &window, const QImage &picture, const QRect &changed)
 {
@@ -19,7 +35,7 @@ void PictureTilesNode::show(QQuickWindow &window, const QImage &picture, const Q
         return;
     for (int row = touched.top() / tileSize; row <= touched.bottom() / tileSize; ++row) {
         for (int column = touched.left() / tileSize; column <= touched.right() / tileSize; ++column)
-            replaceTile(window, picture, row * m_columns + column);
+            updateTile(window, picture, std::size_t(row * m_columns + column));
     }
 }
 
@@ -32,28 +48,49 @@ void PictureTilesNode::rebuild(QQuickWindow &window, const QImage &picture)
     m_pictureSize = picture.size();
     m_columns = (m_pictureSize.width() + tileSize - 1) / tileSize;
     m_rows = (m_pictureSize.height() + tileSize - 1) / tileSize;
-    for (int index = 0; index < m_columns * m_rows; ++index) {
-        QSGImageNode *tile = window.createImageNode();
-        tile->setFiltering(QSGTexture::Linear);
-        appendChildNode(tile);
-        replaceTile(window, picture, index);
-    }
+    m_tiles.assign(std::size_t(m_columns * m_rows), Tile());
+    for (std::size_t index = 0; index < m_tiles.size(); ++index)
+        updateTile(window, picture, index);
 }
 
-void PictureTilesNode::replaceTile(QQuickWindow &window, const QImage &picture, int index)
+void PictureTilesNode::updateTile(QQuickWindow &window, const QImage &picture, std::size_t index)
 {
-    auto *tile = static_cast<QSGImageNode *>(childAtIndex(index));
+    Tile &tile = m_tiles[index];
+    const int at = int(index);
     const QRect pixels =
-        QRect(index % m_columns * tileSize, index / m_columns * tileSize, tileSize, tileSize).intersected(picture.rect());
+        QRect(at % m_columns * tileSize, at / m_columns * tileSize, tileSize, tileSize).intersected(picture.rect());
     QImage part = picture.copy(pixels);
     const qreal ratio = picture.devicePixelRatio();
     part.setDevicePixelRatio(ratio);
+    // A new tile starts with no pixels, so it is always shown.
+    if (part == tile.pixels)
+        return;
+    tile.pixels = part;
+    if (isClear(part)) {
+        if (tile.node) {
+            removeChildNode(tile.node);
+            delete tile.node;
+            tile.node = nullptr;
+        }
+        return;
+    }
+    QSGTexture *texture = window.createTextureFromImage(part);
+    const QRectF rect(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);
+    if (!tile.node) {
+        // The renderer takes a node in only with its texture.
+        tile.node = window.createImageNode();
+        tile.node->setFiltering(QSGTexture::Linear);
+        tile.node->setTexture(texture);
+        tile.node->setOwnsTexture(true);
+        tile.node->setRect(rect);
+        appendChildNode(tile.node);
+        return;
+    }
     // The node deletes its texture when it goes; the one it replaces goes here.
-    std::unique_ptr<QSGTexture> replaced(tile->texture());
-    tile->setOwnsTexture(false);
-    tile->setTexture(window.createTextureFromImage(part));
-    tile->setOwnsTexture(true);
-    tile->setRect(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio));
+    std::unique_ptr<QSGTexture> replaced(tile.node->texture());
+    tile.node->setOwnsTexture(false);
+    tile.node->setTexture(texture);
+    tile.node->setOwnsTexture(true);
 }
 
 } // namespace kivora

@@ -4,30 +4,43 @@
 #include <QRect>
 #include <QSGNode>
 
+#include <vector>
+
 class QQuickWindow;
+class QSGImageNode;
 
 namespace kivora {
 
 /// A picture shown as a grid of textured tiles. A change to part of the picture replaces
-/// only the tiles it touches, so the renderer draws again only where the picture changed
-/// (a single texture would make it draw the whole picture's area on every change).
+/// only the tiles whose pixels it changed, so the renderer draws again only where the
+/// picture changed (a single texture would make it draw the whole picture's area on every
+/// change). A tile with nothing but clear pixels has no node: the renderer, which visits
+/// every node on every frame, has fewer to visit.
 class PictureTilesNode : public QSGNode {
 public:
     /// Edge of a tile in pixels.
     static constexpr int tileSize = 32;
 
     /// Shows `picture` (its pixels, at its device pixel ratio) from the item's origin and
-    /// replaces the tiles that meet `changed` (pixels); every tile when the picture's size
-    /// differs from the last one shown.
+    /// replaces the tiles that meet `changed` (pixels) and differ from what they show;
+    /// every tile when the picture's size differs from the last one shown.
     void show(QQuickWindow &window, const QImage &picture, const QRect &changed);
 
 private:
+    struct Tile {
+        /// The part of the picture the tile shows.
+        QImage pixels;
+        /// Nothing while those pixels are all clear.
+        QSGImageNode *node = nullptr;
+    };
+
     void rebuild(QQuickWindow &window, const QImage &picture);
-    void replaceTile(QQuickWindow &window, const QImage &picture, int index);
+    void updateTile(QQuickWindow &window, const QImage &picture, std::size_t index);
 
     QSize m_pictureSize;
     int m_columns = 0;
     int m_rows = 0;
+    std::vector<Tile> m_tiles;
 };
 
 } // namespace kivora

@@ -13,6 +13,11 @@ RewardPlayer::RewardPlayer(QObject *parent)
 {
 }
 
+void RewardPlayer::stopWithMessage(const QString &, bool)
+{
+    // No selection is ever open here.
+}
+
 void RewardPlayer::closeLibraryTabs()
 {
     if (!m_resting) {

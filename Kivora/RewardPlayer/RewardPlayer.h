@@ -1,8 +1,12 @@
 #pragma once
 
+#include "KivoraCore/Video/LibraryVideo.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
+
+#include <optional>
 
 namespace kivora {
 
@@ -30,6 +34,13 @@ public:
 
     /// Stops viewing, closes the player of every library tab and empties the tab list.
     void closeLibraryTabs();
+
+    /// The library video being watched, when the selection is one; never in this build.
+    virtual std::optional<LibraryVideo> selectedLibraryVideo() const { return std::nullopt; }
+    /// Closes an open selection showing `message`; with `settle`, the free-video clock is
+    /// settled first (its failure's sentence then replaces `message`). Does nothing without a
+    /// selection, which this build never opens.
+    virtual void stopWithMessage(const QString &message, bool settle);
 
     /// While the learning lock holds the window, library tabs keep videos out of full
     /// screen (a tab opened meanwhile starts that way too).

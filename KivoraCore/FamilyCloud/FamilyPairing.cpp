@@ -1,5 +1,6 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
+#include "KivoraCore/FamilyCloud/PrivateFiles.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -20,26 +21,6 @@ bool meansAbsent(const CloudError &error)
     return error.code() == CloudErrorCode::UnknownItem || error.code() == CloudErrorCode::ZoneNotFound;
 }
 
-/// A fresh folder only this user can enter, removed with the returned object.
-std::unique_ptr<QTemporaryDir> newPrivateFolder()
-{
-    auto folder = std::make_unique<QTemporaryDir>(QDir(AppPaths::privateTempDir()).filePath(QStringLiteral("payload-XXXXXX")));
-    if (!folder->isValid())
-        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
-    return folder;
-}
-
-/// Writes `bytes` to a new file only this user can read in `folder`; its path.
-QString writePrivateFile(const QTemporaryDir &folder, const QByteArray &bytes)
-{
-    const QString path = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.flush())
-        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
-    return path;
-}
-
 /// Moves an oversized "payload" into the asset "largePayload"; the file lives in `folder`.
 /// A record whose payload is not being written keeps its "largePayload": dropping it would
 /// lose the only copy of the value.
@@ -58,18 +39,23 @@ void applyPayloadRule(CloudRecord &record, std::unique_ptr<QTemporaryDir> &folde
     record.removeValue(QStringLiteral("payload"));
 }
 
-[[noreturn]] void throwSaveOutcome(const CloudModifyResult &result, const CloudRecordID &id)
+/// The saved record, judged by the first record's own result alone: a conflict of a further
+/// record reaches the first as BatchRequestFailed (22), which passes through unchanged. A
+/// failure of a further record while the first was saved (the service is atomic per zone
+/// only) is thrown as the partial failure: those records were not written.
+CloudRecord saveOutcome(const CloudModifyResult &result, const CloudRecordID &id)
 {
-    for (const CloudRecordResult &item : result.saveResults.results) {
-        if (item.error && item.error->code() == CloudErrorCode::ServerRecordChanged)
-            throw PairingFailure(QStringLiteral("云端记录刚被更新，请核对最新内容后重试。"));
-    }
     const CloudRecordResult *own = result.saveResults.find(id);
     if (!own || (!own->error && !own->record))
         throw PairingFailure(QStringLiteral("iCloud 未确认保存。"));
-    if (own->error)
+    if (own->error) {
+        if (own->error->code() == CloudErrorCode::ServerRecordChanged)
+            throw PairingFailure(QStringLiteral("云端记录刚被更新，请核对最新内容后重试。"));
         throw *own->error;
-    throw *result.partialFailure();
+    }
+    if (const std::optional<CloudError> failure = result.partialFailure())
+        throw *failure;
+    return *own->record;
 }
 
 } // namespace
@@ -107,10 +93,7 @@ QCoro::Task<CloudRecord> FamilyPairing::saveRecord(CloudRecord record, QList<Clo
     saves += others;
     const CloudModifyResult result = co_await database(record.recordID().zoneID)
                                          .modifyRecords(saves, deletions, CloudSavePolicy::IfServerRecordUnchanged, true);
-    const CloudRecordResult *own = result.saveResults.find(record.recordID());
-    if (own && own->record && !result.partialFailure())
-        co_return *own->record;
-    throwSaveOutcome(result, record.recordID());
+    co_return saveOutcome(result, record.recordID());
 }
 
 CloudDatabase FamilyPairing::database(const CloudZoneID &zone) const

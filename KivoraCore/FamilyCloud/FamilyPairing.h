@@ -3,6 +3,9 @@
 #include "KivoraCore/Activity/FamilyActivityEvent.h"
 #include "KivoraCore/FamilyActivity/UnreadableActivityEvent.h"
 #include "KivoraCore/FamilyCloud/AdminAccessRequest.h"
+#include "KivoraCore/FamilyCloud/FamilyVideoCatalog.h"
+#include "KivoraCore/FamilyCloud/FamilyVideoDeviceReport.h"
+#include "KivoraCore/FamilyCloud/SharedCacheRequest.h"
 #include "KivoraCore/FamilyCloud/FamilyPINStore.h"
 #include "KivoraCore/FamilyCloud/FamilyStatus.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
@@ -37,6 +40,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -98,8 +102,9 @@ public:
     /// Saves `record` (with `others` and `deletions`) in one atomic modification that only
     /// saves unchanged server records, after moving a "payload" larger than the inline limit
     /// into the asset "largePayload" (a file in a fresh private folder, removed afterwards).
-    /// PairingFailure "云端记录刚被更新，请核对最新内容后重试。" when a server record changed,
-    /// "iCloud 未确认保存。" when the answer lacks the record; other cloud errors pass through.
+    /// The outcome is `record`'s own result: PairingFailure "云端记录刚被更新，请核对最新内容后重试。"
+    /// when its server copy changed, "iCloud 未确认保存。" when the answer lacks it; its other
+    /// errors (BatchRequestFailed when only a further record failed) pass through unchanged.
     QCoro::Task<CloudRecord> saveRecord(CloudRecord record, QList<CloudRecord> others = {},
                                         QList<CloudRecordID> deletions = {});
 
@@ -450,6 +455,39 @@ public:
     /// (before any fetch), "当前账户已无法访问这个家庭。" when its household record cannot be
     /// found, "家庭已更改，请在 Kivora 中确认。" when the zone holds another household.
     QCoro::Task<Household> household(VideoShareDestination destination);
+
+    // --- Family videos (this computer's side) ----------------------------------------------
+
+    /// The parents' requests for this computer's family videos, and the family's playback key.
+    struct VideoRequests {
+        /// Video id → request.
+        QMap<QUuid, SharedCacheRequest> requests;
+        std::optional<QByteArray> playbackKey;
+    };
+    /// Reads the cover image of a cover id; may throw.
+    using CoverLoader = std::function<QByteArray(QUuid)>;
+
+    /// The family's free-video catalogue for the computer of `binding`: the record
+    /// "videos-<family>" of its control zone; an empty catalogue of the binding's family when
+    /// there is none. PairingFailure "视频库与当前家庭不匹配。" for a catalogue of another
+    /// family; cloud failures pass through.
+    QCoro::Task<FamilyVideoCatalog> familyVideoCatalog(MacActivityBinding binding);
+    /// The requests record "video-cache-requests-<family>" of the computer's control zone;
+    /// no requests and no key when there is none. PairingFailure "视频缓存请求与设备不匹配。"
+    /// for a record of another family or computer.
+    QCoro::Task<VideoRequests> deviceCacheRequests(MacActivityBinding binding);
+    /// Writes `report` into "video-library-<installation>" of the binding's activity zone,
+    /// after the thumbnail records "thumbnail-<video>" whose cover changed (their images read
+    /// through `covers`, whose failures pass through). PairingFailure
+    /// "视频上报的设备绑定已变化。" when the report is not of the binding's family and computer,
+    /// or the zone's "household" record names another family.
+    QCoro::Task<void> publishVideoReport(FamilyVideoDeviceReport report, MacActivityBinding binding,
+                                         CoverLoader covers);
+    /// Uploads `file` as the preview of the review `version` ("video-review-<version>" in the
+    /// binding's activity zone). PairingFailure "家庭绑定已变化。" when the zone's household is
+    /// not the binding's, "审核文件为空。" for a missing or empty file, "审核文件版本不符。" and
+    /// "审核文件长度已变化。" when the stored record does not hold this version and length.
+    QCoro::Task<void> uploadReviewPreview(QString file, QUuid version, MacActivityBinding binding);
 
 private:
     /// The remembered owners of the older family's zones `account` accepted.

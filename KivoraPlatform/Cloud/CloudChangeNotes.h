@@ -8,6 +8,7 @@
 
 namespace kivora {
 
+class CloudReadCache;
 class CloudSequence;
 class CloudSqlite;
 
@@ -22,6 +23,11 @@ public:
     {
     }
 
+    /// From now on, who shares a zone and whether anyone subscribed to its changes are
+    /// looked up in `cache` (by the data version the transaction began with). Only for a
+    /// transaction that changed neither shares nor subscriptions.
+    void useCache(CloudReadCache &cache) { m_cache = &cache; }
+
     /// Records of `recordTypes` changed in `zone` by the container `origin`.
     void recordsChanged(const CloudZoneRow &zone, const QSet<QString> &recordTypes, const QString &origin);
     /// `zone` appeared (or changed) in `account`'s database `scope`.
@@ -34,10 +40,15 @@ public:
 
 private:
     void noteZone(const QString &account, CloudDatabaseScope scope, const CloudZoneRow &zone, bool deleted);
+    QStringList acceptedParticipants(const CloudZoneRow &zone);
+    /// Whether pushes may be queued for such a change: false when the cache knows none are.
+    bool mayQueuePushes(const CloudZoneRow &zone, CloudDatabaseScope scope, const QString &recordType) const;
+    void pushesLookedFor(const CloudZoneRow &zone, CloudDatabaseScope scope, const QString &recordType);
 
     CloudSqlite &m_database;
     CloudZoneAccess &m_access;
     CloudSequence &m_sequence;
+    CloudReadCache *m_cache = nullptr;
     bool m_pushesQueued = false;
 };
 

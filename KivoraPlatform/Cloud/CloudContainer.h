@@ -29,8 +29,9 @@ class UserDefaults;
 ///
 /// Every process on the same cloud folder sees the same cloud; several containers (of
 /// several accounts) may share a folder in one process. Operations are coroutines that
-/// never block the calling thread (the store works on the container's worker thread) and
-/// resume on it; failures are thrown as CloudError. The container lives on the thread that
+/// never make the calling thread wait for another process (reads and modifications of
+/// records may run at once on it, everything that may wait runs on the container's worker
+/// thread; see CloudSession) and resume on it; failures are thrown as CloudError. The container lives on the thread that
 /// made it, where its signals are emitted. How to await the operations: see CloudDatabase.
 ///
 /// Accounts: the stand-in knows an account once a container of it has made its first call,
@@ -98,7 +99,8 @@ signals:
     void pushReceived(const kivora::CloudPush &push);
     /// The account changed, or its status did.
     void accountChanged();
-    /// The push watch has begun.
+    /// The push watch has begun. Emitted from the event loop, never inside the constructor,
+    /// so a slot connected right after construction always gets it.
     void watchingPushes();
 
 private:

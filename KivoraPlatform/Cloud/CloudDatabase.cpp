@@ -2,6 +2,8 @@
 
 #include "KivoraPlatform/Cloud/CloudSession.h"
 
+#include <algorithm>
+
 namespace kivora {
 
 // The operations that need no work after the store's hand the store's task back directly.
@@ -41,11 +43,18 @@ QCoro::Task<CloudRecordResults> CloudDatabase::fetchRecords(QList<CloudRecordID>
 QCoro::Task<CloudModifyResult> CloudDatabase::modifyRecords(QList<CloudRecord> saves, QList<CloudRecordID> deletions,
                                                             CloudSavePolicy policy, bool atomic)
 {
+    // Asset files are copied on the worker, never on the caller's thread.
+    const bool withAssets = std::any_of(saves.cbegin(), saves.cend(), [](const CloudRecord &record) {
+        const QMap<QString, CloudValue> &values = record.values();
+        return std::any_of(values.cbegin(), values.cend(),
+                           [](const CloudValue &value) { return std::holds_alternative<CloudAsset>(value); });
+    });
     return CloudSession::perform<CloudModifyResult>(
         m_session, CloudOperation::ModifyRecords,
         [scope = m_scope, saves, deletions, policy, atomic](CloudStore &store, const CloudCaller &caller) {
             return store.modifyRecords(caller, scope, saves, deletions, policy, atomic);
-        });
+        },
+        !withAssets);
 }
 
 QCoro::Task<CloudRecord> CloudDatabase::saveRecord(CloudRecord record)

@@ -24,8 +24,10 @@ class CloudSession;
 /// One database of the container's account: its private database (its own zones) or its
 /// shared database (zones of other owners it accepted).
 ///
-/// Every operation is a coroutine: the store's work runs on the container's worker thread
-/// and the caller resumes on its own thread. Failures are thrown as CloudError; failures of
+/// Every operation is a coroutine that never makes the caller's thread wait for another
+/// process: the store's work runs at once on that thread where it can (reads, modifications
+/// of records without asset files), otherwise on the container's worker thread, and the
+/// caller resumes on its own thread. Failures are thrown as CloudError; failures of
 /// single records come back as values inside the results. A handle is cheap to copy and
 /// keeps what it needs alive while an operation runs.
 ///

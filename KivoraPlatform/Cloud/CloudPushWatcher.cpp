@@ -16,7 +16,9 @@ CloudPushWatcher::CloudPushWatcher(std::shared_ptr<CloudSession> session, const 
     connect(&m_fileWatcher, &QFileSystemWatcher::fileChanged, this, &CloudPushWatcher::onSignalFileChanged);
     connect(&m_poll, &QTimer::timeout, this, [this] { check(); }); // fire and forget: check() reports itself
     m_poll.start(pollInterval);
-    check(); // fire and forget: sets the starting position, then emits watching()
+    // The first look starts from the event loop, never in here: its answer may be there
+    // before it is awaited, and watching() emitted inside the constructor would reach no one.
+    QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection); // fire and forget
 }
 
 void CloudPushWatcher::restart()

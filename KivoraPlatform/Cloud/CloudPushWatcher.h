@@ -32,7 +32,9 @@ public:
 
     CloudPushWatcher(std::shared_ptr<CloudSession> session, const QString &signalFilePath, QObject *parent = nullptr);
 
-    /// Whether the watch has begun (pushes from now on will arrive).
+    /// Whether the watch has begun (pushes from now on will arrive). Never right after the
+    /// constructor: the watch begins once the thread's event loop runs, and says so with
+    /// watching(), which a slot connected after construction therefore never misses.
     bool isWatching() const { return m_cursor >= 0; }
     /// Forgets the account's status and position, for a change of account.
     void restart();

@@ -4,6 +4,18 @@
 
 namespace kivora {
 
+namespace {
+/// The connection put back last, if any; under the connections' mutex.
+std::unique_ptr<CloudStore> takeIdle(std::vector<std::unique_ptr<CloudStore>> &idle)
+{
+    if (idle.empty())
+        return nullptr;
+    std::unique_ptr<CloudStore> store = std::move(idle.back());
+    idle.pop_back();
+    return store;
+}
+} // namespace
+
 CloudSession::CloudSession(const QString &folder, const QString &account)
     : m_worker(folder), m_origin(QUuid::createUuid().toString(QUuid::Id128)), m_account(account)
 {
@@ -24,12 +36,13 @@ void CloudSession::setAccount(const QString &account)
 std::unique_ptr<CloudStore> CloudSession::takeReader()
 {
     {
-        std::lock_guard lock(m_readersMutex);
-        if (!m_idleReaders.empty()) {
-            std::unique_ptr<CloudStore> reader = std::move(m_idleReaders.back());
-            m_idleReaders.pop_back();
+        // The connection that wrote last holds the pages it wrote: reading through it, when
+        // it is idle, reads them from memory.
+        std::lock_guard lock(m_connections->mutex);
+        if (std::unique_ptr<CloudStore> writer = takeIdle(m_connections->writers))
+            return writer;
+        if (std::unique_ptr<CloudStore> reader = takeIdle(m_connections->readers))
             return reader;
-        }
     }
     // Only the store this process opened through a worker, never one put in its place.
     const std::optional<qint64> known = m_worker.storeID();
@@ -47,8 +60,48 @@ std::unique_ptr<CloudStore> CloudSession::takeReader()
 
 void CloudSession::returnReader(std::unique_ptr<CloudStore> reader)
 {
-    std::lock_guard lock(m_readersMutex);
-    m_idleReaders.push_back(std::move(reader));
+    std::lock_guard lock(m_connections->mutex);
+    (reader->isReadOnly() ? m_connections->readers : m_connections->writers).push_back(std::move(reader));
+}
+
+std::unique_ptr<CloudStore> CloudSession::takeWriter()
+{
+    {
+        std::lock_guard lock(m_connections->mutex);
+        if (std::unique_ptr<CloudStore> writer = takeIdle(m_connections->writers))
+            return writer;
+        if (m_connections->openingWriter)
+            return nullptr;
+        m_connections->openingWriter = true;
+    }
+    // Opening makes sure of the tables, a write that may wait: the worker opens it.
+    auto open = [connections = m_connections, worker = &m_worker] {
+        std::unique_ptr<CloudStore> writer;
+        // Only the store this process opened through the worker, never one put in its place.
+        if (const std::optional<qint64> known = worker->storeID()) {
+            try {
+                writer = std::make_unique<CloudStore>(worker->folder(), CloudSqlite::Opening::ExistingOnly);
+                if (writer->storeID() == *known)
+                    writer->neverWait();
+                else
+                    writer.reset();
+            } catch (const CloudError &) {
+                writer.reset(); // the worker finds out what is wrong and says so
+            }
+        }
+        std::lock_guard lock(connections->mutex);
+        connections->openingWriter = false;
+        if (writer)
+            connections->writers.push_back(std::move(writer));
+    };
+    m_worker.runAside(std::move(open)); // the next modification finds it
+    return nullptr;
+}
+
+void CloudSession::returnWriter(std::unique_ptr<CloudStore> writer)
+{
+    std::lock_guard lock(m_connections->mutex);
+    m_connections->writers.push_back(std::move(writer));
 }
 
 void CloudSession::raise(const std::optional<CloudFault> &fault)

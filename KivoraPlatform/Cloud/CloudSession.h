@@ -23,13 +23,19 @@ namespace kivora {
 /// pushes reach every other container of the account, in this process or another, never
 /// this one). Operations keep it alive while they run.
 ///
-/// Writes run on the worker. A read runs at once on the calling thread, through a read-only
-/// connection of the session's that no other thread uses meanwhile (the store is in WAL
-/// mode: readers and the writer do not wait for each other), unless the worker has to run
-/// it: while blocks of this session are queued there (a read never overtakes the
-/// container's own writes), when a test planted faults, for an account the store does not
-/// have yet, and whenever the read-only connection meets trouble (store moved, damaged,
-/// not opened by this process yet): the worker then answers as it always did.
+/// A read runs at once on the calling thread, through a read-only connection of the
+/// session's that no other thread uses meanwhile (the store is in WAL mode: readers and the
+/// writer do not wait for each other), unless the worker has to run it: while blocks of this
+/// session are queued there (a read never overtakes the container's own writes), when a
+/// test planted faults, for an account the store does not have yet, and whenever the
+/// read-only connection meets trouble (store moved, damaged, not opened by this process
+/// yet): the worker then answers as it always did.
+///
+/// A modification of records without asset files runs on the calling thread in the same
+/// way, through a connection of the session's that never waits: when another connection
+/// holds the write lock, or in any of the cases above, nothing is written there and the
+/// worker runs it (and waits its turn). Asset files are copied, other writes run, and
+/// checkpoints (which sync the files) are made on the worker.
 class CloudSession {
 public:
     CloudSession(const QString &folder, const QString &account);
@@ -38,21 +44,31 @@ public:
     CloudCaller caller() const;
     void setAccount(const QString &account);
 
-    /// Runs `work(store, caller)` on the worker as one operation of kind `operation`:
-    /// a planted fault first delays it (the caller's thread waiting on a timer), fails it
-    /// with its error, drops some of its per-record results or the server's records of its
-    /// conflicts.
+    /// Runs `work(store, caller)` as one operation of kind `operation`, on this thread or on
+    /// the worker (see above; a modification only when `modifiesHere`): a planted fault
+    /// first delays it (the caller's thread waiting on a timer), fails it with its error,
+    /// drops some of its per-record results or the server's records of its conflicts.
     template <typename Result, typename Work>
-    static QCoro::Task<Result> perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work);
+    static QCoro::Task<Result> perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work,
+                                       bool modifiesHere = false);
 
 private:
     /// The read's answer when it could be served here; nothing when the worker must run it.
     /// Service errors are thrown here, as the worker's run would have thrown them.
     template <typename Result, typename Work>
     std::optional<Result> readHere(const CloudCaller &caller, const Work &work);
-    /// A read-only store of the session's for this thread's use alone, or none.
+    /// The modification's answer when it could be made here; nothing when the worker must
+    /// make it. Service errors are thrown here, as the worker's run would have thrown them.
+    template <typename Result, typename Work>
+    std::optional<Result> modifyHere(const CloudCaller &caller, const Work &work);
+    /// A store of the session's for this thread's reads alone (an idle one that never waits,
+    /// else a read-only one), or none.
     std::unique_ptr<CloudStore> takeReader();
     void returnReader(std::unique_ptr<CloudStore> reader);
+    /// A store of the session's that never waits, for this thread's use alone, or none (the
+    /// worker is then asked to open one, as that may wait).
+    std::unique_ptr<CloudStore> takeWriter();
+    void returnWriter(std::unique_ptr<CloudStore> writer);
 
     static void raise(const std::optional<CloudFault> &fault);
     static void applyAnswerFaults(const CloudFault &fault, CloudModifyResult &result);
@@ -62,13 +78,21 @@ private:
     static void applyAnswerFaults(const CloudFault &, Other &) {}
     static void dropResults(CloudRecordResults &results);
 
+    /// The session's idle connections for the callers' threads; shared with the worker's
+    /// block that opens a writer, which may outlive the session.
+    struct Connections {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<CloudStore>> readers;
+        std::vector<std::unique_ptr<CloudStore>> writers;
+        bool openingWriter = false;
+    };
+
     CloudWorker m_worker;
     const QString m_origin;
     mutable std::mutex m_mutex;
     QString m_account;
     // Closed before the worker's own connection.
-    std::mutex m_readersMutex;
-    std::vector<std::unique_ptr<CloudStore>> m_idleReaders;
+    std::shared_ptr<Connections> m_connections = std::make_shared<Connections>();
 };
 
 template <typename Result, typename Work>
@@ -95,7 +119,45 @@ std::optional<Result> CloudSession::readHere(const CloudCaller &caller, const Wo
 }
 
 template <typename Result, typename Work>
-QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work)
+std::optional<Result> CloudSession::modifyHere(const CloudCaller &caller, const Work &work)
+{
+    if (!m_worker.isIdle() || m_worker.isStopped())
+        return std::nullopt;
+    std::unique_ptr<CloudStore> writer = takeWriter();
+    if (!writer)
+        return std::nullopt;
+    // Counted once the account is known to the store: making it is a commit of its own.
+    std::optional<quint64> commits;
+    std::optional<Result> result;
+    try {
+        const bool served = writer->modifyWithoutFaults(caller.account, [&] {
+            commits = writer->commitCount();
+            result = work(*writer, caller);
+        });
+        writer->endOperation();
+        const bool checkpoint = writer->takeCheckpointTurn();
+        returnWriter(std::move(writer));
+        if (checkpoint)
+            m_worker.checkpointAside();
+        return served ? std::move(result) : std::nullopt;
+    } catch (const CloudError &error) {
+        writer->endOperation();
+        const bool committed = commits && writer->commitCount() != *commits;
+        if (!writer->hasMoved())
+            returnWriter(std::move(writer));
+        // A service error is the answer, and so is a failure after the commit (the file
+        // found gone meanwhile): never a second write.
+        if (error.isServiceError() || committed)
+            throw;
+        // Nothing kept: the worker runs it, and meets the trouble if there is more to it
+        // than another connection's lock.
+        return std::nullopt;
+    }
+}
+
+template <typename Result, typename Work>
+QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work,
+                                          bool modifiesHere)
 {
     // The blocks are lambdas: each in a named variable, never inside a co_await expression
     // (g++ 12 destroys such a lambda twice).
@@ -108,6 +170,10 @@ QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session,
         std::optional<Result> here = session->template readHere<Result>(caller, work);
         if (here)
             co_return std::move(*here);
+    } else if (modifiesHere) {
+        std::optional<Result> here = session->template modifyHere<Result>(caller, work);
+        if (here)
+            co_return std::move(*here);
     }
     auto firstBlock = [caller, operation, work](CloudStore &store) {
         Outcome first;
@@ -116,6 +182,9 @@ QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session,
         });
         if (cloudOperationOnlyReads(operation)
             && store.readWithoutFaults(caller.account, [&] { first.result = work(store, caller); }))
+            return first;
+        if (operation == CloudOperation::ModifyRecords
+            && store.modifyWithoutFaults(caller.account, [&] { first.result = work(store, caller); }))
             return first;
         first.fault = store.takeFault(operation, caller.account);
         if (first.fault && first.fault->delayMilliseconds > 0)

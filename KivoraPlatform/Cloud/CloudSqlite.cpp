@@ -247,19 +247,49 @@ void CloudSqlite::runQuietly(const char *sql) noexcept
     }
 }
 
+namespace CloudSqliteVersion {
+/// The pager's data version: brought up to date when a transaction takes its snapshot, and
+/// moved on by every commit of this connection (not by its rollbacks).
+unsigned of(sqlite3 *database)
+{
+    unsigned version = 0;
+    if (sqlite3_file_control(database, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+        throw CloudError::local(QStringLiteral("Cloud store: cannot read the data version"));
+    return version;
+}
+} // namespace CloudSqliteVersion
+
 std::optional<unsigned> CloudSqlite::readSnapshotVersion()
 {
-    if (m_openTransaction != Transaction::Kind::Read)
+    if (!m_openTransaction)
         return std::nullopt;
     if (!m_snapshotVersion) {
         // A deferred transaction takes its snapshot at its first read: this one reads nothing.
-        run("SELECT 1 FROM counters LIMIT 0");
-        unsigned version = 0;
-        if (sqlite3_file_control(m_database, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
-            throw CloudError::local(QStringLiteral("Cloud store: cannot read the data version"));
-        m_snapshotVersion = version;
+        // (An immediate one took it as it began; its own changes count only once committed.)
+        if (*m_openTransaction == Transaction::Kind::Read)
+            run("SELECT 1 FROM counters LIMIT 0");
+        m_snapshotVersion = CloudSqliteVersion::of(m_database);
     }
     return m_snapshotVersion;
+}
+
+void CloudSqlite::neverWait()
+{
+    sqlite3_busy_timeout(m_database, 0);
+    // In place of SQLite's own hook, which checkpoints in the committing connection.
+    sqlite3_wal_hook(
+        m_database,
+        [](void *connection, sqlite3 *, const char *, int pages) {
+            static_cast<CloudSqlite *>(connection)->m_walPages = pages;
+            return SQLITE_OK;
+        },
+        this);
+}
+
+void CloudSqlite::checkpoint()
+{
+    // Busy or not, what could be copied was: the next checkpoint copies the rest.
+    sqlite3_wal_checkpoint_v2(m_database, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 CloudSqlite::Transaction::Transaction(CloudSqlite &connection, Kind kind) : m_connection(connection)
@@ -292,7 +322,12 @@ void CloudSqlite::Transaction::commit()
     }
     m_connection.run("COMMIT"); // when it fails, the transaction is still open: rolled back
     m_open = false;
+    const bool wrote = *m_connection.m_openTransaction == Kind::Write;
     m_connection.m_openTransaction.reset();
+    if (wrote) {
+        ++m_connection.m_commits;
+        m_connection.m_versionAfterCommit = CloudSqliteVersion::of(m_connection.m_database);
+    }
     // A commit into a file that was removed meanwhile is not reported as done.
     m_connection.requireInPlace();
 }

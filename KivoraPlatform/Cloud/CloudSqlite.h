@@ -101,10 +101,26 @@ public:
 
     /// Whether a transaction found the path naming another file than the one opened.
     bool hasMoved() const { return m_moved; }
-    /// Inside a read transaction, the data version of the file as this transaction sees
-    /// it: it changes whenever the file changed, through this connection or another one.
-    /// Nothing outside a read transaction. Throws CloudError (local).
+    /// Inside a transaction, the data version of the file as this transaction found it: it
+    /// changes whenever the file changed, through this connection or another one. Nothing
+    /// outside a transaction. Throws CloudError (local).
     std::optional<unsigned> readSnapshotVersion();
+    /// The data version right after this connection's last write commit: the next
+    /// transaction finds it unchanged unless another connection committed meanwhile.
+    std::optional<unsigned> versionAfterLastCommit() const { return m_versionAfterCommit; }
+    /// For a connection whose commits must not wait: a transaction that would have to wait
+    /// for another connection's lock fails at once (CloudError, local) instead of waiting up
+    /// to the busy timeout, and commits leave checkpoints (which sync the files) to another
+    /// connection: see walPagesAfterCommit().
+    void neverWait();
+    /// The pages in the write-ahead log after this connection's last commit.
+    int walPagesAfterCommit() const { return m_walPages; }
+    /// Copies the write-ahead log into the database as far as no reader needs it, without
+    /// waiting for anyone.
+    void checkpoint();
+    /// How many write transactions this connection committed, for telling whether a
+    /// failure came before or after a commit.
+    quint64 commitCount() const { return m_commits; }
 
     /// One transaction: immediate (write lock taken at once) or deferred; rolled back when
     /// it goes out of scope uncommitted. A transaction begun while one is open is part of
@@ -150,8 +166,11 @@ private:
     QHash<const char *, sqlite3_stmt *> m_statements;
     /// Kind of the outermost open transaction, if any.
     std::optional<Transaction::Kind> m_openTransaction;
-    /// The open read transaction's data version, once asked for.
+    /// The open transaction's data version, once asked for.
     std::optional<unsigned> m_snapshotVersion;
+    std::optional<unsigned> m_versionAfterCommit;
+    quint64 m_commits = 0;
+    int m_walPages = 0;
     FileIdentity m_identity;
     bool m_moved = false;
 };

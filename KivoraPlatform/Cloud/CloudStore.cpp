@@ -47,7 +47,8 @@ struct CloudStore::ModifyItem {
 class CloudStore::WriteTransaction {
 public:
     explicit WriteTransaction(CloudStore &store)
-        : m_sequence(store.m_sequence), m_transaction(store.m_database, CloudTransaction::Kind::Write)
+        : m_database(store.m_database), m_sequence(store.m_sequence),
+          m_transaction(store.m_database, CloudTransaction::Kind::Write)
     {
     }
     ~WriteTransaction() { m_sequence.forget(); }
@@ -57,10 +58,14 @@ public:
     void commit()
     {
         m_sequence.store();
+        const quint64 commits = m_database.commitCount();
         m_transaction.commit();
+        if (m_database.commitCount() != commits)
+            m_sequence.committed();
     }
 
 private:
+    CloudSqlite &m_database;
     CloudSequence &m_sequence;
     CloudTransaction m_transaction;
 };
@@ -98,6 +103,19 @@ bool CloudStore::passesQuickCheck()
 {
     auto check = m_database.prepare("PRAGMA quick_check");
     return check.next() && check.text(0) == QLatin1String("ok");
+}
+
+bool CloudStore::takeCheckpointTurn()
+{
+    // SQLite's own threshold for its automatic checkpoints.
+    constexpr int walPagesForCheckpoint = 1000;
+    const int pages = m_database.walPagesAfterCommit();
+    if (pages < m_walPagesAtCheckpoint)
+        m_walPagesAtCheckpoint = 0; // the log started again from its beginning
+    if (pages < m_walPagesAtCheckpoint + walPagesForCheckpoint)
+        return false;
+    m_walPagesAtCheckpoint = pages;
+    return true;
 }
 
 QString CloudStore::pushSignalFilePath() const
@@ -459,7 +477,9 @@ CloudStore::SavedRecord CloudStore::saveRecord(const CloudCaller &caller, CloudD
         .bind(zone.id, id.recordName, record.recordType(), storedFields, changeTag, now, now, caller.account,
               caller.account, sequence)
         .run();
-    m_database.prepare("DELETE FROM tombstones WHERE zone = ? AND name = ?").bind(zone.id, id.recordName).run();
+    // A live record has no tombstone: only a record that was not there may have one.
+    if (!existingFields)
+        m_database.prepare("DELETE FROM tombstones WHERE zone = ? AND name = ?").bind(zone.id, id.recordName).run();
     if (share)
         CloudShareBook(m_database, m_access, notes).applySave(caller, zone, *share);
 
@@ -602,8 +622,11 @@ CloudModifyResult CloudStore::modifyRecords(const CloudCaller &caller, CloudData
                                             QList<CloudRecord> saves, const QList<CloudRecordID> &deletions,
                                             CloudSavePolicy policy, bool atomic)
 {
-    requireAvailable(caller.account);
-    checkRequestLimits(saves, deletions);
+    const bool checkInside = std::exchange(m_checkInsideModify, false);
+    if (!checkInside) {
+        requireAvailable(caller.account);
+        checkRequestLimits(saves, deletions);
+    }
     QList<ModifyItem> items(saves.size() + deletions.size());
     for (qsizetype i = 0; i < saves.size(); ++i)
         items[i].id = saves[i].recordID();
@@ -640,22 +663,40 @@ CloudModifyResult CloudStore::modifyRecords(const CloudCaller &caller, CloudData
         }
 
         WriteTransaction transaction(*this);
+        if (checkInside) {
+            readStatusAndFaults(caller.account);
+            if (m_faultsPlanted || !m_accountFound)
+                throw FaultsPlanted{};
+            requireAvailable(caller.account);
+            checkRequestLimits(saves, deletions);
+        }
         CloudChangeNotes notes(m_database, m_access, m_sequence);
         runModifyItems(caller, scope, items, policy, atomic, notes);
 
         QHash<qint64, QPair<CloudZoneRow, QSet<QString>>> touched;
+        bool sharesTouched = false;
         for (const ModifyItem &item : std::as_const(items)) {
             if (!item.change)
                 continue;
             touched[item.change->zone.id].first = item.change->zone;
             touched[item.change->zone.id].second.insert(item.change->recordType);
+            sharesTouched = sharesTouched || item.change->recordType == QLatin1String(CloudShare::recordType);
         }
+        if (!sharesTouched)
+            notes.useCache(m_readCache);
         for (const auto &zone : std::as_const(touched))
             notes.recordsChanged(zone.first, zone.second, caller.origin);
         // Without a change there is nothing to keep, and a failed only item may have
         // written part of itself: the transaction then rolls back as it ends.
-        if (!touched.isEmpty())
+        if (!touched.isEmpty()) {
+            const std::optional<unsigned> begunAt = m_database.readSnapshotVersion();
             transaction.commit();
+            // Records changed, not accounts, zones or who shares them: what the cache
+            // knows still holds.
+            const std::optional<unsigned> now = m_database.versionAfterLastCommit();
+            if (!sharesTouched && begunAt && now)
+                m_readCache.carryOver(*begunAt, *now);
+        }
 
         CloudModifyResult result;
         for (qsizetype i = 0; i < items.size(); ++i) {

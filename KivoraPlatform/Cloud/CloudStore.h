@@ -35,7 +35,8 @@ class CloudChangeNotes;
 /// the cloud folder, shared by every process of the machine that opens the same folder.
 ///
 /// Every operation is one transaction and is synchronous: callers run it on a worker thread
-/// (CloudWorker), never on the GUI thread. One store object serves one thread at a time.
+/// (CloudWorker), or on their own thread only through a store that only reads or never
+/// waits (CloudSession). One store object serves one thread at a time.
 /// Operations throw CloudError: service errors with the service's codes, local errors when
 /// the folder cannot be used. Names of records, zones and fields are bound as values only.
 ///
@@ -61,6 +62,8 @@ public:
     CloudStore(const QString &folder, CloudSqlite::Opening opening);
 
     const QString &folder() const { return m_folder; }
+    /// Opened with CloudSqlite::Opening::ReadOnly.
+    bool isReadOnly() const { return m_readOnly; }
     QString pushSignalFilePath() const;
     /// A random number that tells this store from another one put in its folder.
     qint64 storeID();
@@ -68,6 +71,15 @@ public:
     bool hasMoved() const { return m_database.hasMoved(); }
     /// Whether SQLite finds the database whole (its quick check).
     bool passesQuickCheck();
+    /// Makes this store one whose operations never wait: see CloudSqlite::neverWait().
+    void neverWait() { m_database.neverWait(); }
+    /// Whether the write-ahead log has grown enough since the last checkpoint this gave the
+    /// turn to (after a commit of a store that never waits): once per SQLite's own
+    /// automatic threshold of new pages, as its automatic checkpoints would run.
+    bool takeCheckpointTurn();
+    void checkpoint() { m_database.checkpoint(); }
+    /// Write transactions committed; see CloudSqlite::commitCount().
+    quint64 commitCount() const { return m_database.commitCount(); }
 
     // Accounts. Every account is made on first use, available and without e-mail address.
     CloudAccountStatus accountStatus(const QString &account);
@@ -137,6 +149,13 @@ public:
     /// write).
     template <typename Work>
     bool readWithoutFaults(const QString &account, Work work);
+    /// Runs `work`, which calls modifyRecords once, with the check for planted faults and
+    /// the account's status made inside the modification's own write transaction (and
+    /// answered from the cache while the file is unchanged): a modification then costs one
+    /// transaction. Gives false, having changed nothing, when faults are planted or the
+    /// account is new to the store: the caller then takes its fault and runs it the usual way.
+    template <typename Work>
+    bool modifyWithoutFaults(const QString &account, Work work);
     void clearFaults();
     void expireChangeTokens();
 
@@ -144,6 +163,9 @@ private:
     struct SavedRecord;
     struct ModifyItem;
     class WriteTransaction;
+    /// Thrown inside modifyRecords, before it changed anything, when modifyWithoutFaults
+    /// finds faults planted.
+    struct FaultsPlanted {};
 
     void ensureAccount(const QString &account);
     /// Reads the account's status and whether faults are planted (see takeFault).
@@ -188,6 +210,8 @@ private:
     CloudZoneAccess m_access;
     CloudSequence m_sequence;
     QSet<QString> m_knownAccounts;
+    /// The pages of the write-ahead log when takeCheckpointTurn() last said yes.
+    int m_walPagesAtCheckpoint = 0;
     /// Some test fault is planted (set by takeFault at the start of each operation).
     bool m_faultsPlanted = false;
     /// The operation's account has a row in the store (set with m_faultsPlanted).
@@ -195,6 +219,8 @@ private:
     /// The status takeFault read, for the operation's first status check only.
     std::optional<CloudAccountStatus> m_operationStatus;
     QString m_operationAccount;
+    /// The next modifyRecords checks status and faults inside its transaction.
+    bool m_checkInsideModify = false;
     CloudReadCache m_readCache;
 };
 
@@ -208,6 +234,26 @@ bool CloudStore::readWithoutFaults(const QString &account, Work work)
     if (m_faultsPlanted || !m_accountFound)
         return false;
     work();
+    return true;
+}
+
+template <typename Work>
+bool CloudStore::modifyWithoutFaults(const QString &account, Work work)
+{
+    ensureAccount(account);
+    // Record faults are looked for only once faults are known to be planted: never here.
+    m_faultsPlanted = false;
+    m_checkInsideModify = true;
+    try {
+        work();
+    } catch (const FaultsPlanted &) {
+        m_checkInsideModify = false;
+        return false;
+    } catch (...) {
+        m_checkInsideModify = false;
+        throw;
+    }
+    m_checkInsideModify = false;
     return true;
 }
 

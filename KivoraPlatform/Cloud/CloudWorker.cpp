@@ -100,6 +100,7 @@ void CloudWorker::stop()
         m_stopping = true;
         m_stopped = true;
     }
+    m_stoppedForGood.store(true, std::memory_order_release);
     m_wake.notify_one();
     if (m_thread.joinable())
         m_thread.join();
@@ -115,10 +116,11 @@ std::optional<qint64> CloudWorker::storeID() const
     return CloudStoreIdentities::known(m_folder);
 }
 
-void CloudWorker::post(Job job)
+void CloudWorker::post(Job job, bool counted)
 {
     bool sleeping = false;
-    m_pending.fetch_add(1, std::memory_order_acq_rel);
+    if (counted)
+        m_pending.fetch_add(1, std::memory_order_acq_rel);
     {
         std::unique_lock lock(m_mutex);
         if (m_stopped) {
@@ -199,6 +201,11 @@ QString CloudWorker::setAsideOnThread()
     CloudStoreIdentities::remember(m_folder, made->storeID());
     m_store = std::move(made);
     return aside;
+}
+
+void CloudWorker::checkpointAside()
+{
+    runAside([this] { store().checkpoint(); });
 }
 
 CloudWorkerCall<QString> CloudWorker::setAsideDamagedStore()

@@ -50,11 +50,33 @@ public:
     /// The id of the store this process uses in the worker's folder (see above); nothing
     /// until a worker of the process opened it.
     std::optional<qint64> storeID() const;
-    /// Whether no block is queued or running.
+    /// Whether no block is queued or running (work aside does not count).
     bool isIdle() const { return m_pending.load(std::memory_order_acquire) == 0; }
+    /// Whether the worker stopped at the application's end.
+    bool isStopped() const { return m_stoppedForGood.load(std::memory_order_acquire); }
 
     template <typename Block>
     CloudWorkerCall<std::invoke_result_t<Block &, CloudStore &>> run(Block block);
+    /// Runs `block()`, which needs no store, on the worker's thread; nobody waits for it,
+    /// and it leaves the worker idle for isIdle() (it is no operation of anyone's). Its
+    /// failures are dropped. Not run at all once the worker has stopped.
+    template <typename Block>
+    void runAside(Block block)
+    {
+        post(
+            [block = std::move(block)](bool dropped) mutable {
+                if (dropped)
+                    return;
+                try {
+                    block();
+                } catch (...) {
+                    // Nobody waits for it: what it could not do is done another time.
+                }
+            },
+            false);
+    }
+    /// Copies the store's write-ahead log into the database aside (CloudStore::checkpoint).
+    void checkpointAside();
 
     /// Moves a damaged database aside (CloudFolder::setAsideDatabase) and makes a new, empty
     /// store in the folder; gives the path the damaged file now has. Fails with a local
@@ -67,7 +89,8 @@ private:
 
     template <typename Block>
     CloudWorkerCall<std::invoke_result_t<Block &>> runOnThread(Block block);
-    void post(Job job);
+    /// `counted`: an operation's block, which keeps the worker from being idle.
+    void post(Job job, bool counted = true);
     void serve();
     /// Takes no more blocks, runs the queued ones and ends the thread.
     void stop();
@@ -89,6 +112,7 @@ private:
     bool m_stopped = false;
     /// Blocks posted and not yet ended.
     std::atomic<int> m_pending{0};
+    std::atomic<bool> m_stoppedForGood{false};
     // Started last, once everything it uses exists.
     std::thread m_thread;
 };

@@ -5,6 +5,10 @@
 //
 // bench_cloud                      runs the benchmark
 // bench_cloud listen <folder> <account>   (internal) the other process: prints the receipt time of each push
+//
+// Under callgrind (valgrind --tool=callgrind bench_cloud) each timed round is dumped as a part
+// of its own ("inserts", "selects", "saves", "fetches"), all threads together: a part's total
+// divided by the operations gives instructions per operation, the same way for both sides.
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 
@@ -24,11 +28,21 @@
 #include <cstdio>
 #include <optional>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define KIVORA_BENCH_PART_BEGINS() CALLGRIND_ZERO_STATS
+#define KIVORA_BENCH_PART_ENDS(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define KIVORA_BENCH_PART_BEGINS()
+#define KIVORA_BENCH_PART_ENDS(name)
+#endif
+
 using namespace kivora;
 
 namespace {
 
 constexpr int operations = 500;
+constexpr int rounds = 5;
 constexpr int pushes = 20;
 
 template <typename T>
@@ -53,51 +67,75 @@ qint64 nowMicroseconds()
     return QDateTime::currentMSecsSinceEpoch() * 1000; // wall clock: shared by both processes
 }
 
-double perSecond(int count, qint64 nanoseconds)
+double perSecond(qint64 nanoseconds)
 {
-    return count * 1e9 / double(nanoseconds);
+    return operations * 1e9 / double(nanoseconds);
 }
 
-void plainSqlite(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE t(name TEXT PRIMARY KEY, body BLOB)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?)", -1, &insert, nullptr);
-    const QByteArray body(200, 'x');
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < operations; ++i) {
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        const QByteArray name = "r" + QByteArray::number(i);
-        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(insert, 2, body.constData(), int(body.size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+/// The plain SQLite anchor: the same durability (WAL, synchronous NORMAL, one transaction
+/// per insert), a row of the same size.
+class PlainSqlite {
+public:
+    explicit PlainSqlite(const QString &path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE t(name TEXT PRIMARY KEY, body BLOB)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(m_db, "INSERT INTO t VALUES (?, ?)", -1, &m_insert, nullptr);
+        sqlite3_prepare_v2(m_db, "SELECT body FROM t WHERE name = ?", -1, &m_select, nullptr);
     }
-    const qint64 insertNs = timer.nsecsElapsed();
-    sqlite3_stmt *select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT body FROM t WHERE name = ?", -1, &select, nullptr);
-    qint64 bodyBytes = 0; // the row is read, as a fetch reads it
-    timer.restart();
-    for (int i = 0; i < operations; ++i) {
-        const QByteArray name = "r" + QByteArray::number(i);
-        sqlite3_bind_text(select, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(select) == SQLITE_ROW)
-            bodyBytes += sqlite3_column_bytes(select, 0);
-        sqlite3_reset(select);
+    ~PlainSqlite()
+    {
+        sqlite3_finalize(m_insert);
+        sqlite3_finalize(m_select);
+        sqlite3_close(m_db);
     }
-    const qint64 selectNs = timer.nsecsElapsed();
-    sqlite3_finalize(insert);
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    std::printf("anchor: plain SQLite inserts (one transaction each): %.0f/s\n", perSecond(operations, insertNs));
-    std::printf("anchor: plain SQLite selects by key:                 %.0f/s (%lld bytes read)\n",
-                perSecond(operations, selectNs), static_cast<long long>(bodyBytes));
-}
+
+    qint64 inserts(int round)
+    {
+        const QByteArray body(200, 'x');
+        QElapsedTimer timer;
+        KIVORA_BENCH_PART_BEGINS();
+        timer.start();
+        for (int i = 0; i < operations; ++i) {
+            sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            const QByteArray name = "r" + QByteArray::number(round * operations + i);
+            sqlite3_bind_text(m_insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(m_insert, 2, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+            sqlite3_step(m_insert);
+            sqlite3_reset(m_insert);
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        const qint64 elapsed = timer.nsecsElapsed();
+        KIVORA_BENCH_PART_ENDS("inserts");
+        return elapsed;
+    }
+
+    qint64 selects(int round)
+    {
+        qint64 bodyBytes = 0; // the row is read, as a fetch reads it
+        QElapsedTimer timer;
+        KIVORA_BENCH_PART_BEGINS();
+        timer.start();
+        for (int i = 0; i < operations; ++i) {
+            const QByteArray name = "r" + QByteArray::number(round * operations + i);
+            sqlite3_bind_text(m_select, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(m_select) == SQLITE_ROW)
+                bodyBytes += sqlite3_column_bytes(m_select, 0);
+            sqlite3_reset(m_select);
+        }
+        const qint64 elapsed = timer.nsecsElapsed();
+        KIVORA_BENCH_PART_ENDS("selects");
+        if (bodyBytes != qint64(operations) * 200)
+            std::printf("anchor: a select missed its row\n");
+        return elapsed;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_insert = nullptr;
+    sqlite3_stmt *m_select = nullptr;
+};
 
 CloudRecord noteRecord(const CloudZoneID &zone, int index)
 {
@@ -107,30 +145,69 @@ CloudRecord noteRecord(const CloudZoneID &zone, int index)
 }
 
 // One coroutine awaits the operations one after another, as a caller does.
-QCoro::Task<qint64> timedSaves(CloudDatabase database, CloudZoneID zone)
+QCoro::Task<qint64> timedSaves(CloudDatabase database, CloudZoneID zone, int round)
 {
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < operations; ++i)
-        co_await database.saveRecord(noteRecord(zone, i));
+        co_await database.saveRecord(noteRecord(zone, round * operations + i));
     co_return timer.nsecsElapsed();
 }
 
-QCoro::Task<qint64> timedFetches(CloudDatabase database, CloudZoneID zone)
+QCoro::Task<qint64> timedFetches(CloudDatabase database, CloudZoneID zone, int round)
 {
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < operations; ++i)
-        co_await database.fetchRecord({QStringLiteral("note-%1").arg(i), zone});
+        co_await database.fetchRecord({QStringLiteral("note-%1").arg(round * operations + i), zone});
     co_return timer.nsecsElapsed();
 }
 
-void savesAndFetches(CloudContainer &container, const CloudZoneID &zone)
+/// Elapsed times of the rounds of one kind of operation.
+struct Times {
+    QList<qint64> rounds;
+
+    qint64 best() const { return *std::min_element(rounds.cbegin(), rounds.cend()); }
+    qint64 median() const
+    {
+        QList<qint64> sorted = rounds;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+};
+
+void printRates(const char *what, const Times &times)
 {
-    const qint64 saveNs = finish(timedSaves(container.privateDatabase(), zone));
-    const qint64 fetchNs = finish(timedFetches(container.privateDatabase(), zone));
-    std::printf("cloud saves (one record each, awaited):     %.0f/s\n", perSecond(operations, saveNs));
-    std::printf("cloud fetches (one record each, awaited):   %.0f/s\n", perSecond(operations, fetchNs));
+    std::printf("%-48s best %7.0f/s, median %7.0f/s\n", what, perSecond(times.best()), perSecond(times.median()));
+}
+
+void printRatio(const char *what, const Times &cloud, const Times &anchor)
+{
+    std::printf("%-48s best %5.2fx, median %5.2fx (goal: at most 3x)\n", what,
+                double(cloud.best()) / double(anchor.best()), double(cloud.median()) / double(anchor.median()));
+}
+
+// The rounds take turns (inserts, selects, saves, fetches), so that a busy moment of the
+// machine falls on both sides alike; the best and the median round of each are printed.
+void savesAndFetches(PlainSqlite &plain, CloudContainer &container, const CloudZoneID &zone)
+{
+    Times inserts, selects, saves, fetches;
+    for (int round = 0; round < rounds; ++round) {
+        inserts.rounds.append(plain.inserts(round));
+        selects.rounds.append(plain.selects(round));
+        KIVORA_BENCH_PART_BEGINS();
+        saves.rounds.append(finish(timedSaves(container.privateDatabase(), zone, round)));
+        KIVORA_BENCH_PART_ENDS("saves");
+        KIVORA_BENCH_PART_BEGINS();
+        fetches.rounds.append(finish(timedFetches(container.privateDatabase(), zone, round)));
+        KIVORA_BENCH_PART_ENDS("fetches");
+    }
+    printRates("anchor: plain SQLite inserts (one transaction each):", inserts);
+    printRates("anchor: plain SQLite selects by key:", selects);
+    printRates("cloud saves (one record each, awaited):", saves);
+    printRates("cloud fetches (one record each, awaited):", fetches);
+    printRatio("save time / plain insert time:", saves, inserts);
+    printRatio("fetch time / plain select time:", fetches, selects);
 }
 
 void pushDelay(CloudContainer &container, const CloudZoneID &zone, const QString &folder, const QString &account)
@@ -145,7 +222,7 @@ void pushDelay(CloudContainer &container, const CloudZoneID &zone, const QString
     QList<qint64> delays;
     for (int i = 0; i < pushes; ++i) {
         const qint64 sent = nowMicroseconds();
-        finish(container.privateDatabase().saveRecord(noteRecord(zone, operations + i)));
+        finish(container.privateDatabase().saveRecord(noteRecord(zone, rounds * operations + i)));
         while (!listener.canReadLine())
             listener.waitForReadyRead(10000);
         delays.append(listener.readLine().trimmed().toLongLong() - sent);
@@ -164,16 +241,10 @@ int listen(const QString &folder, const QString &account)
         std::printf("%lld\n", static_cast<long long>(nowMicroseconds()));
         std::fflush(stdout);
     });
-    const auto sayWatching = [] {
+    QObject::connect(&container, &CloudContainer::watchingPushes, [] {
         std::printf("watching\n");
         std::fflush(stdout);
-    };
-    // The watch may have begun already, inside the container's constructor, when its first
-    // look at the store came back before the constructor's coroutine waited for it.
-    if (container.isWatchingPushes())
-        sayWatching();
-    else
-        QObject::connect(&container, &CloudContainer::watchingPushes, sayWatching);
+    });
     return QCoreApplication::exec();
 }
 
@@ -187,13 +258,13 @@ int main(int argc, char *argv[])
         return listen(arguments.value(2), arguments.value(3));
 
     QTemporaryDir folder;
-    plainSqlite(folder.filePath(QStringLiteral("anchor.sqlite")));
+    PlainSqlite plain(folder.filePath(QStringLiteral("anchor.sqlite")));
     const QString cloudFolder = folder.filePath(QStringLiteral("cloud"));
     const QString account = QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128);
     CloudContainer container(cloudFolder, account);
     const CloudZoneID zone{QStringLiteral("Bench")};
     finish(container.privateDatabase().saveZone(zone));
-    savesAndFetches(container, zone);
+    savesAndFetches(plain, container, zone);
     pushDelay(container, zone, cloudFolder, account);
     return 0;
 }

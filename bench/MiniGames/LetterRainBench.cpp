@@ -10,12 +10,11 @@
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "bench/Practice/CpuTimes.h"
+#include "bench/Practice/SceneWindow.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QSGRendererInterface>
@@ -23,9 +22,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -48,15 +45,6 @@ struct FrameFigures {
     CpuTimes cpu;
 };
 
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto rank = std::size_t(std::ceil(fraction * double(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
-
 double nowMilliseconds()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -66,18 +54,9 @@ double nowMilliseconds()
 std::unique_ptr<QQuickWindow> showScene(QQmlEngine &engine, const QString &file, const QVariantMap &properties,
                                         QObject *&root)
 {
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/bench/") + file));
-    root = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
-    auto *item = qobject_cast<QQuickItem *>(root);
-    if (!item) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(component.errorString()));
+    auto window = sceneWindow(engine, file, properties, windowSize, root);
+    if (!window)
         return nullptr;
-    }
-    auto window = std::make_unique<QQuickWindow>();
-    window->resize(windowSize);
-    item->setParent(window.get());
-    item->setParentItem(window->contentItem());
-    item->setSize(windowSize);
     window->show();
     QDeadlineTimer settle(1500);
     while (!settle.hasExpired())
@@ -181,8 +160,7 @@ bool measureLetterRain(QQmlEngine &engine, const QString &folder)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, home.path().toLocal8Bit() + '/' + variable);
+    keepRunDataIn(home);
 
     QGuiApplication app(argc, argv);
     SceneGraphBackend::apply();

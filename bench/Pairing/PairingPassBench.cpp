@@ -7,7 +7,7 @@
 // The parents' side runs in this process under an account of its own, on the same cloud
 // folder (the stand-in allows several accounts per process). The measured computer has a
 // real profile store in a private data folder.
-#include "Kivora/BoardTables/JunqiHosts.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"

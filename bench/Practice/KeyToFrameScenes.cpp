@@ -3,6 +3,8 @@
 
 #include "bench/Practice/KeyToFrameScenes.h"
 
+#include "bench/Practice/SceneWindow.h"
+
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -12,15 +14,12 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QSGRendererInterface>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace kivora::bench {
@@ -28,13 +27,6 @@ namespace kivora::bench {
 namespace {
 
 const QSize windowSize(1120, 780);
-
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const auto rank = std::size_t(std::ceil(fraction * double(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
 
 } // namespace
 
@@ -66,19 +58,10 @@ void printKeyToFrameRow(const char *name, const KeyToFrameFigures &figures)
 std::unique_ptr<QQuickWindow> showKeyScene(QQmlEngine &engine, const QString &file, const QVariantMap &properties,
                                         test::XKeyInjector &keyboard, QObject *&root)
 {
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/bench/") + file));
-    root = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
-    auto *item = qobject_cast<QQuickItem *>(root);
-    if (!item) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(component.errorString()));
+    auto window = sceneWindow(engine, file, properties, windowSize, root);
+    if (!window)
         return nullptr;
-    }
-    auto window = std::make_unique<QQuickWindow>();
-    window->resize(windowSize);
-    item->setParent(window.get());
-    item->setParentItem(window->contentItem());
-    item->setSize(windowSize);
-    item->forceActiveFocus();
+    qobject_cast<QQuickItem *>(root)->forceActiveFocus();
     window->show();
     keyboard.focus(uint32_t(window->winId()));
     const QDeadlineTimer deadline(5000);
@@ -110,10 +93,13 @@ bool measureKeyToFrame(const char *name, std::unique_ptr<QQuickWindow> window, Q
     return true;
 }
 
-bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, const QString &folder)
+bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, const QString &folder, bool guideMotion)
 {
-    std::shared_ptr<TrainingStore> store = std::make_shared<TrainingStore>(
-        folder + QStringLiteral("/practice-training.sqlite"), benchLedgerKey(), false, std::nullopt);
+    // Each round has a database of its own, so both start from the same first lesson.
+    const QString database = guideMotion ? QStringLiteral("/practice-training.sqlite")
+                                         : QStringLiteral("/practice-training-still.sqlite");
+    std::shared_ptr<TrainingStore> store =
+        std::make_shared<TrainingStore>(folder + database, benchLedgerKey(), false, std::nullopt);
     Trainer trainer([store] { return store; }, [] { return true; });
     trainer.openCourse(false);
     trainer.startRound();
@@ -123,13 +109,20 @@ bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, cons
                                   {{QStringLiteral("trainer"), QVariant::fromValue<QObject *>(&trainer)}}, keyboard, root);
     if (!window)
         return false;
-    if (auto *guide = root->findChild<QObject *>(QStringLiteral("keyboardGuide")))
-        std::printf("(keyboard guide: reduce motion %s)\n", guide->property("reduceMotion").toBool() ? "on" : "off");
+    auto *guide = root->findChild<QObject *>(QStringLiteral("keyboardGuide"));
+    if (!guide) {
+        std::fprintf(stderr, "practice round: no keyboard guide\n");
+        return false;
+    }
+    // Without its motion, a key costs what the rest of the page does for it.
+    if (!guideMotion)
+        guide->setProperty("reduceMotion", true);
+    std::printf("(keyboard guide: reduce motion %s)\n", guide->property("reduceMotion").toBool() ? "on" : "off");
     // The figures depend on the scene graph's backend (chosen as the program does;
     // KIVORA_SCENE_GRAPH=software or gpu forces one).
     const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     std::printf("(scene graph: %s)\n", software ? "software, repaints what changed" : "graphics API, redraws the whole window");
-    return measureKeyToFrame("practice round", std::move(window), trainer, "strokeNumber", keyboard,
+    return measureKeyToFrame(guideMotion ? "practice round" : "practice, guide still", std::move(window), trainer, "strokeNumber", keyboard,
                    [&trainer] { return trainer.expectedKey(); });
 }
 
@@ -149,8 +142,7 @@ int runKeyToFrameBench(int argc, char *argv[], const KeyToFrameScenes &scenes)
 {
     // Nothing of the run may reach the user's own data.
     QTemporaryDir home;
-    for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, home.path().toLocal8Bit() + '/' + variable);
+    keepRunDataIn(home);
 
     QGuiApplication app(argc, argv);
     // As the program chooses: software when OpenGL is a software rasteriser (Xvfb);

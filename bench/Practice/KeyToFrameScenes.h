@@ -41,8 +41,10 @@ bool measureKeyToFrame(const char *name, std::unique_ptr<QQuickWindow> window, Q
 /// The anchors: a window that only shows the key, or also plays a 0.83 s motion per key.
 bool measureMinimalWindow(QQmlEngine &engine, test::XKeyInjector &keyboard, bool motion);
 /// A practice round of the typing course (the practice page with its keyboard guide over a
-/// real model and training database in `folder`).
-bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, const QString &folder);
+/// real model and training database in `folder`); without `guideMotion`, the guide shows
+/// each key at once, as under reduce motion, whatever the desktop's setting.
+bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, const QString &folder,
+                          bool guideMotion = true);
 
 /// A random key for a new training database's wallet.
 QByteArray benchLedgerKey();

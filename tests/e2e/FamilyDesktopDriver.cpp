@@ -6,6 +6,10 @@
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraCore/Trainer/Trainer.h"
+#include "KivoraCore/Typing/Lesson.h"
+#include "KivoraCore/Typing/PracticeRound.h"
+#include "KivoraCore/Typing/TypingKeys.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
@@ -116,12 +120,45 @@ std::optional<QRect> FamilyDesktopDriver::fieldPlace(ScreenReader &reader, const
     return std::nullopt;
 }
 
+namespace {
+
+/// Reads `found` until it gives something or `limitMs` of wall-clock time have passed. Not
+/// QTRY: QTRY counts its reads, and one read of the program's tree through the screen reader
+/// takes seconds on a loaded machine, so its limit would stretch to many minutes.
+template <typename Found>
+auto readUntil(int limitMs, Found found) -> decltype(found())
+{
+    QDeadlineTimer deadline(limitMs);
+    auto result = found();
+    while (!result && !deadline.hasExpired()) {
+        QTest::qWait(100);
+        result = found();
+    }
+    return result;
+}
+
+} // namespace
+
 void FamilyDesktopDriver::clickButton(ScreenReader &reader, const QString &name)
 {
-    std::optional<QRect> place;
-    QTRY_VERIFY2_WITH_TIMEOUT((place = reader.findButton(application, name)).has_value(),
-                              qPrintable(QStringLiteral("no button %1").arg(name)), 30000);
+    const std::optional<QRect> place = readUntil(readerLimitMs, [&] { return reader.findButton(application, name); });
+    QVERIFY2(place, qPrintable(QStringLiteral("no button %1").arg(name)));
     m_input.click(place->center(), 1);
+}
+
+void FamilyDesktopDriver::clickNamed(ScreenReader &reader, const QString &name, const QString &role)
+{
+    const auto locate = [&]() -> std::optional<QRect> {
+        for (const ScreenReader::Control &control : reader.controls(application)) {
+            if (control.name == name && (role.isEmpty() || control.role == role))
+                return control.place;
+        }
+        return std::nullopt;
+    };
+    const std::optional<QRect> place = readUntil(readerLimitMs, locate);
+    QVERIFY2(place, qPrintable(QStringLiteral("no control %1 %2").arg(role, name)));
+    m_input.click(place->center(), 1);
+    QTest::qWait(300);
 }
 
 void FamilyDesktopDriver::choose(ScreenReader &reader, const QString &list, const QString &entry)
@@ -145,7 +182,50 @@ void FamilyDesktopDriver::choose(ScreenReader &reader, const QString &list, cons
 
 void FamilyDesktopDriver::waitFor(ScreenReader &reader, const QString &name)
 {
-    QTRY_VERIFY2_WITH_TIMEOUT(shows(reader.controls(application), name), qPrintable(name), 30000);
+    QVERIFY2(readUntil(readerLimitMs, [&] { return shows(reader.controls(application), name); }), qPrintable(name));
+}
+
+void FamilyDesktopDriver::typeTheFirstRound(ScreenReader &reader, const QString &clockOffsetFile)
+{
+    clickButton(reader, QStringLiteral("键盘指法"));
+    clickButton(reader, QStringLiteral("开始练打字"));
+    waitFor(reader, QStringLiteral("让手指就位"));
+    typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction));
+    // Only a window that took every key of the tutorial and the warm-up gets here.
+    clickButton(reader, QStringLiteral("开始 3 分钟练习"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // 80 correct keys are 27 a minute over the round, above the first lesson's 20.
+    constexpr int keysAtTheChildsPace = 80;
+    constexpr int clockStep = 20;
+    const auto finished = [](const QList<ScreenReader::Control> &controls) {
+        return shows(controls, QStringLiteral("这一轮达标了！")) || shows(controls, QStringLiteral("练习完成"));
+    };
+    int typed = 0;
+    int clockOffset = 0;
+    QDeadlineTimer deadline(int(PracticeRound::roundSeconds * 1000));
+    QList<ScreenReader::Control> controls = reader.controls(application);
+    while (!finished(controls) && !deadline.hasExpired()) {
+        const QString before = upcomingKeys(controls);
+        if (typed >= keysAtTheChildsPace) {
+            QFile file(clockOffsetFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray::number(clockOffset += clockStep));
+        }
+        // X takes a release and press at the same instant for a held key's repeat.
+        QTest::qWait(60);
+        if (!before.isEmpty()) {
+            m_input.tap(XKeyInjector::keycodeOf(before.at(0)).value());
+            ++typed;
+        }
+        QDeadlineTimer moved(10000);
+        do {
+            QTest::qWait(50);
+            controls = reader.controls(application);
+        } while (upcomingKeys(controls) == before && !finished(controls) && !moved.hasExpired());
+    }
+    QVERIFY2(shows(controls, QStringLiteral("这一轮达标了！")), "the round did not end with a passed result");
 }
 
 void FamilyDesktopDriver::typeKeys(const QStringList &keys)

@@ -52,10 +52,23 @@ public:
     void typeInto(ScreenReader &reader, const QString &name, const QString &text, int index = 0);
     /// Clicks the middle of the button named `name` once it shows.
     void clickButton(ScreenReader &reader, const QString &name);
+    /// Clicks the middle of the first control named `name` (of the role `role`, when one is
+    /// given) once it shows, then lets the program take the click.
+    void clickNamed(ScreenReader &reader, const QString &name, const QString &role = QString());
     /// Opens the drop-down list named `list` and clicks its entry `entry`.
     void choose(ScreenReader &reader, const QString &list, const QString &entry);
     /// Waits for a control named `name` to show.
     void waitFor(ScreenReader &reader, const QString &name);
+    /// How long clickButton, clickNamed and waitFor wait for their control, in wall-clock
+    /// time: generous, for a loaded machine.
+    static constexpr int readerLimitMs = 60000;
+
+    /// From the learning hall of a signed-in child: the first typing lesson's tutorial and
+    /// warm-up, then a whole timed round typed key by key until the page shows the passed
+    /// result. The round's 180 s pass on the program's awake clock: after the first keys at
+    /// the child's pace, each key comes after the clock (the file `clockOffsetFile` that
+    /// KIVORA_TEST_CLOCK_OFFSET_FILE names) was moved on by less than the 30 s pause limit.
+    void typeTheFirstRound(ScreenReader &reader, const QString &clockOffsetFile);
 
     /// Taps the key of each of `keys` (one character each), a short pause apart.
     void typeKeys(const QStringList &keys);

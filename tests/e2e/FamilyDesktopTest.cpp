@@ -10,15 +10,10 @@
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
-#include "KivoraCore/Trainer/Trainer.h"
-#include "KivoraCore/Typing/Lesson.h"
-#include "KivoraCore/Typing/PracticeRound.h"
-#include "KivoraCore/Typing/TypingKeys.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QCoroTask>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 
@@ -61,7 +56,7 @@ private slots:
         // The accessibility bus is up before the program looks for it.
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         KivoraProcess kivora(QStringList{});
-        // The round's clock is moved on while the child types (see typeTheRound).
+        // The round's clock is moved on while the child types (see typeTheFirstRound).
         const QString clockOffset = kivora.temporaryFolder() + QStringLiteral("/clock-offset");
         kivora.setEnvironment(QStringLiteral("KIVORA_TEST_CLOCK_OFFSET_FILE"), clockOffset);
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
@@ -90,13 +85,7 @@ private slots:
                  [&] { m_driver.waitFor(reader, QStringLiteral("今天谁来学习？")); },
                  [&] { m_driver.clickButton(reader, childName); },
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(Driver::journal().contains("点选免 PIN 档案"), 15000); },
-                 [&] { m_driver.clickButton(reader, QStringLiteral("键盘指法")); },
-                 [&] { m_driver.clickButton(reader, QStringLiteral("开始练打字")); },
-                 [&] { m_driver.waitFor(reader, QStringLiteral("让手指就位")); },
-                 [&] { typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction)); },
-                 // Only a window that took every key of the tutorial and the warm-up gets here.
-                 [&] { m_driver.clickButton(reader, QStringLiteral("开始 3 分钟练习")); },
-                 [&] { typeTheRound(reader, clockOffset); },
+                 [&] { m_driver.typeTheFirstRound(reader, clockOffset); },
                  [&] { readTheSideColumn(reader); },
                  [&] { m_driver.quitWithParentPIN(kivora, *window, parentPIN); },
              }) {
@@ -169,42 +158,6 @@ private:
 
     void typeKeys(const QStringList &keys) { m_driver.typeKeys(keys); }
 
-    /// Types the key the page asks for, each once the page has moved on from the one before,
-    /// until the result shows: a whole 180 s round on the program's clock, at a pace that
-    /// counts. The first keys come at the child's pace; then each key comes after the
-    /// program's awake clock (`clockOffsetFile`) was moved on by less than the 30 s pause
-    /// limit, so the round's remaining time passes without waiting for it.
-    void typeTheRound(ScreenReader &reader, const QString &clockOffsetFile)
-    {
-        // 80 correct keys are 27 a minute over the round, above the first lesson's 20.
-        constexpr int keysAtTheChildsPace = 80;
-        constexpr int clockStep = 20;
-        const auto finished = [](const QList<ScreenReader::Control> &controls) {
-            return Driver::shows(controls, QStringLiteral("这一轮达标了！")) || Driver::shows(controls, QStringLiteral("练习完成"));
-        };
-        int typed = 0;
-        int clockOffset = 0;
-        QDeadlineTimer deadline(int(PracticeRound::roundSeconds * 1000));
-        QList<ScreenReader::Control> controls = reader.controls(Driver::application);
-        while (!finished(controls) && !deadline.hasExpired()) {
-            const QString before = Driver::upcomingKeys(controls);
-            if (typed >= keysAtTheChildsPace)
-                writeClockOffset(clockOffsetFile, clockOffset += clockStep);
-            // X takes a release and press at the same instant for a held key's repeat.
-            QTest::qWait(60);
-            if (!before.isEmpty()) {
-                m_driver.input().tap(XKeyInjector::keycodeOf(before.at(0)).value());
-                ++typed;
-            }
-            QDeadlineTimer moved(10000);
-            do {
-                QTest::qWait(50);
-                controls = reader.controls(Driver::application);
-            } while (Driver::upcomingKeys(controls) == before && !finished(controls) && !moved.hasExpired());
-        }
-        QVERIFY2(Driver::shows(controls, QStringLiteral("这一轮达标了！")), "the round did not end with a passed result");
-    }
-
     /// On the result page: the header shows the profile's grade, and the "我的奖励" row's
     /// badge (kept in `m_rewardsBadge`) the balance with the round's tickets.
     void readTheSideColumn(ScreenReader &reader)
@@ -216,13 +169,6 @@ private:
                                   .value_or(QString()))
                 != QStringLiteral("0 张"),
             10000);
-    }
-
-    static void writeClockOffset(const QString &path, int seconds)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray::number(seconds));
     }
 
     Driver m_driver;

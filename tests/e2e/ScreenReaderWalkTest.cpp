@@ -197,8 +197,8 @@ private:
 
     void settingsAndCentre(ScreenReader &reader)
     {
-        clickNamed(reader, QStringLiteral("Kivora"), QStringLiteral("menu bar"));
-        clickNamed(reader, QStringLiteral("设置…"), QString());
+        m_driver.clickNamed(reader, QStringLiteral("Kivora"), QStringLiteral("menu bar"));
+        m_driver.clickNamed(reader, QStringLiteral("设置…"), QString());
         m_driver.waitFor(reader, lockedSettings);
         judge(reader, QStringLiteral("设置：已锁定"));
         m_driver.clickButton(reader, QStringLiteral("解锁家长设置"));
@@ -214,7 +214,7 @@ private:
         const QStringList shown = sections(reader);
         QVERIFY2(shown.size() >= 3, qPrintable(shown.join(u' ')));
         for (const QString &section : shown) {
-            clickNamed(reader, section, QString());
+            m_driver.clickNamed(reader, section, QString());
             QTest::qWait(1500);
             judge(reader, QStringLiteral("家长中心：") + section);
             if (section == emergencySection)
@@ -239,7 +239,7 @@ private:
         m_driver.input().click(child->center(), 1);
         m_driver.waitFor(reader, QStringLiteral("记入账本"));
         judge(reader, QStringLiteral("家长中心：应急面板（") + walkChild + u'）');
-        clickNamed(reader, QStringLiteral("查看心愿券流水"), QString());
+        m_driver.clickNamed(reader, QStringLiteral("查看心愿券流水"), QString());
         QTest::qWait(1500);
         judge(reader, QStringLiteral("家长中心：") + walkChild + QStringLiteral("的心愿券流水"));
     }
@@ -292,23 +292,6 @@ private:
     {
         QTRY_VERIFY2_WITH_TIMEOUT(reader.find(Driver::application, ScreenReader::button, name).has_value(),
                                   qPrintable(name), 30000);
-    }
-
-    void clickNamed(ScreenReader &reader, const QString &name, const QString &role)
-    {
-        std::optional<QRect> place;
-        const auto locate = [&] {
-            for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
-                if (control.name == name && (role.isEmpty() || control.role == role)) {
-                    place = control.place;
-                    return true;
-                }
-            }
-            return false;
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT(locate(), qPrintable(name), 20000);
-        m_driver.input().click(place->center(), 1);
-        QTest::qWait(300);
     }
 
     /// Moves the program's awake clock `seconds` further ahead.

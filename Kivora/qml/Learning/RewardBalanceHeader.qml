@@ -107,6 +107,8 @@ Item {
             objectName: "ruleText"
             Layout.fillWidth: true
             text: root.dashboard.ruleText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: root.palette.inkSecondary
             font.pixelSize: StorybookStyle.bodySize
             lineHeight: 1.2

@@ -6,6 +6,7 @@
 #include "KivoraCore/Navigation/AppRoute.h"
 #include "KivoraCore/Puzzles/MiniGameKind.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
+#include "tests/Kivora/Learning/FamilyAssignment.h"
 #include "tests/Kivora/Learning/RewardWindowFixture.h"
 #include "tests/support/TestRegistry.h"
 
@@ -16,18 +17,6 @@ using namespace kivora;
 using namespace kivora::test;
 
 namespace {
-
-/// The household child 小明 assigned to this computer in its first generation.
-MacAssignment firstAssignment()
-{
-    MacAssignment assignment;
-    assignment.family = QUuid::createUuid();
-    assignment.child.id = QUuid::createUuid();
-    assignment.child.name = QStringLiteral("小明");
-    assignment.child.device = QUuid::createUuid();
-    assignment.child.generation = 1;
-    return assignment;
-}
 
 /// The window's child linked to the household child of `assignment`.
 void linkChild(RewardWindowFixture &window, const MacAssignment &assignment)
@@ -65,7 +54,7 @@ private slots:
         JunqiHosts hosts;
         FamilyPanelState panel(window.session(), hosts, nullptr);
         panel.setViewState(&window.state);
-        const MacAssignment assignment = firstAssignment();
+        const MacAssignment assignment = firstFamilyAssignment(QStringLiteral("小明"));
         linkChild(window, assignment);
 
         QVERIFY(panel.linked());
@@ -117,7 +106,7 @@ private slots:
         JunqiHosts hosts;
         FamilyPanelState panel(window.session(), hosts, nullptr);
         panel.setViewState(&window.state);
-        MacAssignment assignment = firstAssignment();
+        MacAssignment assignment = firstFamilyAssignment(QStringLiteral("小明"));
         linkChild(window, assignment);
         JunqiHost &host = hosts.host(window.child(), window.model().store());
         host.setAssignment(assignment);

@@ -1,5 +1,6 @@
 #include "tests/Kivora/Learning/LearningQuickSupport.h"
 
+#include "tests/Kivora/Learning/FamilyAssignment.h"
 #include "tests/Kivora/Learning/RewardWindowFixture.h"
 #include "Kivora/Learning/FamilyPanelState.h"
 #include "KivoraCore/BoardTables/JunqiHost.h"
@@ -118,12 +119,7 @@ QStringList LearningQuickSupport::giftOrders(QObject *window) const
 void LearningQuickSupport::linkToFamily(QObject *window)
 {
     RewardWindowFixture &fixture = fixtureOf(window);
-    MacAssignment assignment;
-    assignment.family = QUuid::createUuid();
-    assignment.child.id = QUuid::createUuid();
-    assignment.child.name = fixture.state.childName();
-    assignment.child.device = QUuid::createUuid();
-    assignment.child.generation = 1;
+    const MacAssignment assignment = firstFamilyAssignment(fixture.state.childName());
     fixture.session().catalog()->apply(assignment, fixture.child());
     fixture.session().reloadProfiles();
     m_assignments.insert(fixture.child(), assignment);

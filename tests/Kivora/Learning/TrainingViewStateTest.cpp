@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
+#include "tests/Kivora/Learning/FamilyAssignment.h"
 #include "tests/Kivora/Learning/LearningTestMetatypes.h"
 #include "tests/support/TestPINChallengeWindows.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,24 @@ QString routeKind(TrainingViewState &state)
 {
     return state.navigator()->current().kindName();
 }
+
+/// The pairing's state as the side column's sync line reads it.
+class SyncingPairing : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool refreshing MEMBER refreshing NOTIFY refreshingChanged)
+    Q_PROPERTY(bool offline MEMBER offline NOTIFY offlineChanged)
+    Q_PROPERTY(bool hasLastSync MEMBER hasLastSync NOTIFY lastSyncChanged)
+
+public:
+    bool refreshing = false;
+    bool offline = false;
+    bool hasLastSync = false;
+
+signals:
+    void refreshingChanged();
+    void offlineChanged();
+    void lastSyncChanged();
+};
 
 } // namespace
 
@@ -192,6 +212,37 @@ private slots:
         window.setProfileID(m_session->selected()->toString());
         QVERIFY(!announced.isEmpty());
         QCOMPARE(window.grade(), 3);
+    }
+
+    // A family child's sync line follows the pairing: never synced, a pass running, a pass
+    // that went through, then a pass that could not reach the family.
+    void familySyncLineFollowsThePairing()
+    {
+        m_session->catalog()->apply(test::firstFamilyAssignment(QStringLiteral("小明")), *m_session->selected());
+        m_session->reloadProfiles();
+        SyncingPairing pairing;
+        TrainingViewState::setFamilyPairing(&pairing);
+        const auto uninstall = qScopeGuard([] { TrainingViewState::setFamilyPairing(nullptr); });
+        showWindow();
+        QCOMPARE(m_state->familySyncText(), QStringLiteral("离线学习中"));
+
+        QSignalSpy changed(m_state.get(), &TrainingViewState::familySyncChanged);
+        const auto set = [&](bool refreshing, bool offline, bool hasLastSync) {
+            pairing.refreshing = refreshing;
+            emit pairing.refreshingChanged();
+            pairing.offline = offline;
+            emit pairing.offlineChanged();
+            pairing.hasLastSync = hasLastSync;
+            emit pairing.lastSyncChanged();
+        };
+        set(true, false, false);
+        QCOMPARE(m_state->familySyncText(), QStringLiteral("正在同步…"));
+        set(false, false, true);
+        QCOMPARE(m_state->familySyncText(), QStringLiteral("家庭已同步"));
+        QVERIFY(m_state->familySynced());
+        set(false, true, true);
+        QCOMPARE(m_state->familySyncText(), QStringLiteral("离线学习中"));
+        QCOMPARE(changed.count(), 9);
     }
 
     void dismissingTheAlertClearsTheError()

@@ -4,6 +4,7 @@
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XWindowProbe.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRect>
 #include <QRasterWindow>
@@ -12,8 +13,10 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 // The learning lock under a real window manager (openbox), against another program that
 // unmaps the locked window or covers it with a window of its own.
@@ -204,11 +207,27 @@ private slots:
         QTRY_VERIFY(other.isOnTop(id));
 
         other.coverScreen();
-        QTRY_VERIFY_WITH_TIMEOUT(!other.isOnTop(id), backWithinMilliseconds);
+        // Without this process's events the lock cannot answer yet: the cover must get above it
+        // first, or the window manager itself keeps the lock on top and nothing is proved.
+        QVERIFY(untilWithoutEvents([&] { return !other.isOnTop(id); }, 15000));
         QTRY_VERIFY_WITH_TIMEOUT(other.isOnTop(id), backWithinMilliseconds);
     }
 
 private:
+    /// Polls `condition` without turning this thread's event loop; whether it held in time.
+    template <typename Condition>
+    static bool untilWithoutEvents(Condition condition, int milliseconds)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!condition()) {
+            if (elapsed.hasExpired(milliseconds))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
     std::unique_ptr<LearningLock> makeLock()
     {
         LearningLock::ParentCheck check{[] { return true; }, answerAsWindowManagerTestParent};

@@ -16,17 +16,17 @@
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "tests/Kivora/ParentAccess/ParentAccessFakes.h"
+#include "tests/Kivora/Pairing/VideoFakes.h"
+#include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 
-#include <QMultiMap>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace kivora::test {
 
-using PeerAnswer = QMultiMap<QString, QString>;
+using PeerAnswer = HouseholdPeerProcess::Answer;
 
 /// Runs `pass` to its end on the event loop.
 inline void awaitPass(QCoro::Task<> &&pass)
@@ -53,6 +53,10 @@ public:
     FakeBiometrics biometrics;
     FakeAdministratorRight administrator;
     AdminAlerts alerts;
+    /// An open video library without videos or cache, and a player with nothing open: the
+    /// family video steps run as on a computer with an empty library.
+    FakeVideoLibrary videos;
+    FakeRewardPlayer player;
     /// The household sync of the pass; the session's own when unset.
     std::function<QCoro::Task<QStringList>(QList<MacAssignment>, QUuid, FamilyStatus, qint64)> syncHousehold;
     MacPairing pairing{services()};
@@ -69,6 +73,8 @@ public:
         made.boardHosts = &boardHosts;
         made.admin = &admin;
         made.challenge = &challenge;
+        made.videoLibrary = &videos;
+        made.rewardPlayer = &player;
         made.macName = [] { return QStringLiteral("书房电脑"); };
         made.syncHousehold = [this](QList<MacAssignment> assignments, QUuid installation, FamilyStatus status,
                                     qint64 token) -> QCoro::Task<QStringList> {
@@ -93,27 +99,8 @@ public:
     /// One command of the parents' side, run to its end in a process of its own.
     PeerAnswer parents(const QStringList &command)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString home = m_root.filePath(QStringLiteral("parents"));
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(KIVORA_HOUSEHOLD_PEER),
-                      QStringList{cloud, parentsAccount, QStringLiteral("parents")} + command);
-        const bool finished = process.waitForFinished(120000);
-        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            qFatal("parents %s failed: %s", qPrintable(command.join(u' ')), process.readAllStandardError().constData());
-        PeerAnswer answer;
-        for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-            const qsizetype equals = line.indexOf(u'=');
-            if (equals > 0)
-                answer.insert(line.left(equals), line.mid(equals + 1));
-        }
-        return answer;
+        return HouseholdPeerProcess(cloud, parentsAccount, QStringLiteral("parents"), m_root.filePath(QStringLiteral("parents")))
+            .require(command);
     }
 
     /// The parents make a household, add this computer by its device code and invite it;

@@ -133,6 +133,48 @@ private slots:
         QVERIFY(cursor()->offset > afterFirstBatch);
     }
 
+    void theNextPassWaitsForTheServicesDelay_data()
+    {
+        QTest::addColumn<bool>("wholeRequest"); // else one record of the batch is refused
+        QTest::addColumn<int>("codeValue");
+        QTest::addColumn<double>("retryAfter"); // negative: none
+        QTest::addColumn<double>("waitsFor");   // 0: the next pass may start at once
+        QTest::newRow("rate limited for 30 s") << true << int(CloudErrorCode::RequestRateLimited) << 30.0 << 30.0;
+        QTest::newRow("service unavailable, no delay") << true << int(CloudErrorCode::ServiceUnavailable) << -1.0 << 0.0;
+        QTest::newRow("a zero delay") << true << int(CloudErrorCode::RequestRateLimited) << 0.0 << 0.0;
+        QTest::newRow("one record in a busy zone for 45 s") << false << int(CloudErrorCode::ZoneBusy) << 45.0 << 45.0;
+        QTest::newRow("one record over quota, no delay") << false << int(CloudErrorCode::QuotaExceeded) << -1.0 << 0.0;
+    }
+
+    void theNextPassWaitsForTheServicesDelay()
+    {
+        QFETCH(bool, wholeRequest);
+        QFETCH(int, codeValue);
+        const auto code = CloudErrorCode(codeValue);
+        QFETCH(double, retryAfter);
+        QFETCH(double, waitsFor);
+        writeSignIns(5);
+        const std::optional<double> delay = retryAfter < 0 ? std::nullopt : std::optional(retryAfter);
+        CloudFaults faults(m_cloud->folder());
+        if (wholeRequest)
+            faults.failNext(CloudOperation::ModifyRecords, code, 1, delay);
+        else
+            faults.failRecord(CloudOperation::ModifyRecords, "device-audit-" + journalIDs().at(3), code, delay);
+        runPass();
+        QVERIFY(m_log->syncProblem() && m_log->syncProblem()->startsWith(QStringLiteral("操作日志等待同步：")));
+        QCOMPARE(m_log->retryWindow().isWaiting(), waitsFor > 0);
+        if (waitsFor > 0) {
+            m_clock.advance(waitsFor - 0.5);
+            m_log->startCloudSync(m_mac->binding, *m_mac->side);
+            QVERIFY(!m_log->syncing());
+            m_clock.advance(0.5);
+        }
+        runPass();
+        QCOMPARE(m_log->syncProblem(), std::nullopt);
+        QCOMPARE(m_family->publishedIDs(*m_mac).size(), 5);
+        QCOMPARE(cursor()->offset, QFileInfo(AppPaths::dataRoot() + "/activity.jsonl").size());
+    }
+
     void aResetPassNeitherSavesNorReports()
     {
         writeSignIns(5);

@@ -3,6 +3,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
+#include "KivoraPlatform/Cloud/CloudShare.h"
 #include "tests/KivoraCore/FamilyCloud/FamilyActivitySamples.h"
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
@@ -201,6 +202,79 @@ private slots:
         QCOMPARE(pairingFailureOf([&] { upload(batch); }), QStringLiteral("iCloud 尚未确认这批日志。"));
         upload(batch);
         QCOMPARE(published().size(), 4);
+    }
+
+    void aRefusedRecordFailsTheBatchAndTheOthersStaySaved_data()
+    {
+        QTest::addColumn<int>("refused"); // index in the batch
+        QTest::addColumn<int>("codeValue");
+        QTest::addColumn<double>("retryAfter"); // negative: none
+        QTest::newRow("the third over quota") << 2 << int(CloudErrorCode::QuotaExceeded) << -1.0;
+        QTest::newRow("the first in a busy zone, with a delay") << 0 << int(CloudErrorCode::ZoneBusy) << 20.0;
+        QTest::newRow("the last without permission") << 3 << int(CloudErrorCode::PermissionFailure) << -1.0;
+        QTest::newRow("the second with a server fault") << 1 << int(CloudErrorCode::InternalError) << -1.0;
+    }
+
+    void aRefusedRecordFailsTheBatchAndTheOthersStaySaved()
+    {
+        QFETCH(int, refused);
+        QFETCH(int, codeValue);
+        const auto code = CloudErrorCode(codeValue);
+        QFETCH(double, retryAfter);
+        QList<FamilyActivityEvent> batch;
+        QStringList others;
+        for (int i = 0; i < 4; ++i) {
+            batch << ActivityFamily::event(*m_mac, QStringLiteral("R%1").arg(i));
+            if (i != refused)
+                others << QStringLiteral("device-audit-R%1").arg(i);
+        }
+        const std::optional<double> delay = retryAfter < 0 ? std::nullopt : std::optional(retryAfter);
+        CloudFaults(m_cloud->folder())
+            .failRecord(CloudOperation::ModifyRecords, QStringLiteral("device-audit-R%1").arg(refused), code, delay);
+        const std::optional<CloudError> failure = cloudFailure(m_mac->side->uploadActivityEvents(batch, m_mac->binding));
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), code);
+        QCOMPARE(failure->retryAfterSeconds(), delay);
+        QCOMPARE(published(), others);
+        // The same batch sent again: the saved ones count as delivered, the refused one is saved.
+        upload(batch);
+        QCOMPARE(published().size(), 4);
+    }
+
+    void aLostShareWritesNothing_data()
+    {
+        QTest::addColumn<QString>("loss");
+        QTest::addColumn<int>("codeValue"); // the zone failure planted; none for "deleted"
+        QTest::addColumn<bool>("bindingChanged"); // else the cloud's error passes through
+        QTest::newRow("the parents deleted the share") << "deleted" << int(CloudErrorCode::InternalError) << true;
+        QTest::newRow("the zone is reported missing") << "zone" << int(CloudErrorCode::ZoneNotFound) << true;
+        QTest::newRow("the owner deleted the zone") << "zone" << int(CloudErrorCode::UserDeletedZone) << false;
+        QTest::newRow("the permission was taken away") << "zone" << int(CloudErrorCode::PermissionFailure) << false;
+        QTest::newRow("the account lost its sign-in") << "zone" << int(CloudErrorCode::NotAuthenticated) << false;
+    }
+
+    void aLostShareWritesNothing()
+    {
+        QFETCH(QString, loss);
+        QFETCH(int, codeValue);
+        const auto code = CloudErrorCode(codeValue);
+        QFETCH(bool, bindingChanged);
+        const QList<FamilyActivityEvent> batch{ActivityFamily::event(*m_mac, "L1"), ActivityFamily::event(*m_mac, "L2")};
+        const CloudZoneID ownZone = DeviceZones::activity(m_mac->device, QString::fromLatin1(CloudZoneID::currentUserDefaultName));
+        if (loss == "deleted") {
+            awaitCloud(m_family->parent().container->privateDatabase().modifyRecords({}, {CloudShare::recordIDFor(ownZone)}));
+        } else {
+            CloudFaults(m_cloud->folder())
+                .failZone(m_mac->side.account, m_family->parent().account, m_mac->binding.zone.zoneName, code);
+        }
+        std::optional<CloudError> failure;
+        const QString sentence = inactiveBindingOf([&] { failure = cloudFailure(m_mac->side->uploadActivityEvents(batch, m_mac->binding)); });
+        QCOMPARE(sentence, bindingChanged ? QStringLiteral("日志的设备或家庭绑定已变化。") : QString());
+        QCOMPARE(failure.has_value(), !bindingChanged);
+        if (failure)
+            QCOMPARE(failure->code(), code);
+        CloudFaults(m_cloud->folder()).clear();
+        QCOMPARE(published(), QStringList{});
     }
 
     void aWholeRequestFailurePassesThrough()

@@ -23,7 +23,9 @@
 //   child-status <installation> <name>   -> "status <pairing status>"    (computer)
 //   accept <url>                         -> "accepted"                   (computer)
 //   record <count>                       -> "recorded"  sign-in lines in this computer's journal
-//   journal                              -> "journal <time>:<id>,..." the journal's events in order
+//   journal [<family>]                   -> "journal <time>:<id>,..." the journal's events the parents'
+//                                           archive keeps (device audit events), in order: those of
+//                                           no family, or those bound for <family> (first)
 //   upload <family> <installation> <owner> -> "started", then "uploaded ok" | "uploaded <problem>"
 //   quit
 // A pairing status is "<message>|<generation>|<request ids, comma-separated>|<PIN scope or ->".
@@ -253,10 +255,11 @@ QCoro::Task<> run(Peer &peer, QStringList words)
             answerLine(QStringLiteral("recorded"));
         } else if (command == u"journal") {
             QStringList ids;
-            const QUuid anyFamily = QUuid::createUuid();
-            const auto batch = peer.log.openLog().eventsAfter(std::nullopt, anyFamily, QUuid(), anyFamily, {}, 1000000);
+            const QUuid family = words.size() > 1 ? QUuid(words.value(1)) : QUuid::createUuid();
+            const auto batch = peer.log.openLog().eventsAfter(std::nullopt, family, QUuid(), family, {}, 1000000);
             for (const FamilyActivityEvent &event : batch ? batch->events : QList<FamilyActivityEvent>())
-                ids << peerEventText(event);
+                if (event.isDeviceAuditEvent())
+                    ids << peerEventText(event);
             answerLine(QStringLiteral("journal ") + ids.join(QLatin1Char(',')));
         } else if (command == u"upload") {
             const QUuid device(words.value(2));

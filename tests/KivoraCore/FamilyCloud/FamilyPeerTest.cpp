@@ -1,7 +1,7 @@
 // The parents and a computer in two processes of their own on one cloud folder: the older
 // family's pairing from creation to the computer's receipt; the computer's upload survives a
-// kill -9 in the middle of a batch, and the parents' download reads every journal line back
-// once, in order.
+// kill -9 before or after the cloud took a batch, and the parents' download reads every
+// journal line back once, in order.
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/support/AppendOnlyFlags.h"
@@ -10,28 +10,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-
 using namespace kivora;
 using namespace kivora::test;
 
 class FamilyPeerTest : public QObject {
     Q_OBJECT
 
-    static QProcessEnvironment environmentIn(const QString &home)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home);
-        environment.insert("XDG_DATA_HOME", home + "/data");
-        environment.insert("XDG_CONFIG_HOME", home + "/config");
-        environment.insert("XDG_CACHE_HOME", home + "/cache");
-        return environment;
-    }
-
     static std::unique_ptr<CloudHelperProcess> startPeer(const QString &cloud, const QString &account, const QString &home)
     {
         return std::make_unique<CloudHelperProcess>(QStringLiteral(KIVORA_FAMILY_PEER), QStringList{cloud, account},
-                                                    environmentIn(home));
+                                                    homeEnvironment(home));
     }
 
 private slots:
@@ -72,8 +60,19 @@ private slots:
                  QStringLiteral("error 家庭当前绑定了其他 Mac 或绑定代次无效。"));
     }
 
+    void uploadSurvivesAKillAndTheArchiveReadsEveryLineOnceInOrder_data()
+    {
+        QTest::addColumn<bool>("cloudTookTheBatch");
+        // Killed while its first save waits in the cloud: nothing of it was written.
+        QTest::newRow("killed before the cloud took the batch") << false;
+        // The cloud wrote the first batch but its answer lost the results: the computer keeps
+        // its cursor, as one killed between the cloud's answer and the cursor's write would.
+        QTest::newRow("killed after the cloud took the batch") << true;
+    }
+
     void uploadSurvivesAKillAndTheArchiveReadsEveryLineOnceInOrder()
     {
+        QFETCH(bool, cloudTookTheBatch);
         QTemporaryDir cloud;
         QTemporaryDir parentHome;
         QTemporaryDir computerHome;
@@ -96,10 +95,18 @@ private slots:
         const QStringList journal = computer->ask("journal").section(' ', 1).split(',');
         QCOMPARE(journal.size(), 150);
 
-        // The first batch's save waits in the computer's process; it is killed meanwhile.
-        CloudFaults(cloud.path()).delayNext(CloudOperation::ModifyRecords, 3000, 1, computerAccount);
         const QString upload = "upload " + family + " " + device + " " + parentAccount;
-        QCOMPARE(computer->ask(upload), QStringLiteral("started"));
+        if (cloudTookTheBatch) {
+            CloudFaults(cloud.path()).dropResults(CloudOperation::ModifyRecords, 1, computerAccount);
+            QCOMPARE(computer->ask(upload), QStringLiteral("started"));
+            QVERIFY(computer->waitForLine(QStringLiteral("uploaded 操作日志等待同步：iCloud 尚未确认这批日志。"), 30000));
+            QTemporaryDir before;
+            QCOMPARE(parents->ask("download " + before.path()), QStringLiteral("downloaded 0"));
+            QCOMPARE(parents->ask("events " + before.path() + " 1000").section(' ', 1).split(',').size(), 100);
+        } else {
+            CloudFaults(cloud.path()).delayNext(CloudOperation::ModifyRecords, 3000, 1, computerAccount);
+            QCOMPARE(computer->ask(upload), QStringLiteral("started"));
+        }
         computer->killHard();
         CloudFaults(cloud.path()).clear();
 
@@ -109,14 +116,7 @@ private slots:
 
         QTemporaryDir archive;
         QCOMPARE(parents->ask("download " + archive.path()), QStringLiteral("downloaded 0"));
-        // The archive's order: newest first, equal times by event id.
-        QStringList expected = journal;
-        std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
-            const double timeA = a.section(':', 0, 0).toDouble();
-            const double timeB = b.section(':', 0, 0).toDouble();
-            return timeA != timeB ? timeA > timeB : a.section(':', 1) < b.section(':', 1);
-        });
-        QCOMPARE(parents->ask("events " + archive.path() + " 1000").section(' ', 1).split(','), expected);
+        QCOMPARE(parents->ask("events " + archive.path() + " 1000").section(' ', 1).split(','), inArchiveOrder(journal));
         // Downloading again adds nothing.
         QCOMPARE(parents->ask("download " + archive.path()), QStringLiteral("downloaded 0"));
         QCOMPARE(parents->ask("events " + archive.path() + " 1000").section(' ', 1).split(',').size(), 150);

@@ -1,13 +1,16 @@
 // The transport's own values and services: the retry window on the program's clock, the
-// zones of the older family, the receive code and the subscriptions on a real cloud folder.
+// zones of the older family, the receive code, the outcome of an atomic save and the
+// subscriptions on a real cloud folder.
 #include "KivoraCore/FamilyCloud/CloudRetryWindow.h"
 #include "KivoraCore/FamilyCloud/FamilyZone.h"
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QJsonObject>
 #include <QTest>
 
 #include <cmath>
@@ -33,7 +36,21 @@ CloudError refusal(std::optional<double> delay, std::vector<std::optional<double
     return error;
 }
 
+/// What goes wrong in an atomic save of "first" with "further" and the deletion of "gone".
+enum class SaveFault {
+    None,
+    FirstStale,         ///< "first" changed on the server since it was read
+    FurtherStale,       ///< "further" changed on the server since it was read
+    FirstQuota,         ///< the service refuses "first" for quota
+    FurtherQuota,
+    DeletionRefused,    ///< the service refuses to delete "gone"
+    FirstResultLost,    ///< the answer lacks the result of "first"
+    OtherZoneQuota,     ///< "further", in a zone of its own, is refused while "first" is saved
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(SaveFault)
 
 class FamilyTransportTest : public QObject {
     Q_OBJECT
@@ -114,6 +131,85 @@ private slots:
         CloudFaults(cloud.folder()).setAccountStatus(side.account, CloudAccountStatus::TemporarilyUnavailable);
         QCOMPARE(pairingFailureOf([&] { awaitCloud(side->receiveCode()); }),
                  QStringLiteral("此设备的 iCloud 账户暂不可用。请检查 iCloud 登录和网络后刷新。"));
+    }
+
+    void anAtomicSaveIsJudgedByTheFirstRecordsOwnResult_data()
+    {
+        QTest::addColumn<SaveFault>("fault");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<int>("code"); // 0: none
+        QTest::addColumn<bool>("firstWritten");
+        const QString conflict = QStringLiteral("云端记录刚被更新，请核对最新内容后重试。");
+        const int batch = int(CloudErrorCode::BatchRequestFailed);
+        QTest::newRow("all saved") << SaveFault::None << QString() << 0 << true;
+        QTest::newRow("the first record is stale") << SaveFault::FirstStale << conflict << 0 << false;
+        QTest::newRow("a further record is stale") << SaveFault::FurtherStale << QString() << batch << false;
+        QTest::newRow("the first record over quota") << SaveFault::FirstQuota << QString() << int(CloudErrorCode::QuotaExceeded) << false;
+        QTest::newRow("a further record over quota") << SaveFault::FurtherQuota << QString() << batch << false;
+        QTest::newRow("a deletion refused") << SaveFault::DeletionRefused << QString() << batch << false;
+        QTest::newRow("the first result lost") << SaveFault::FirstResultLost << QStringLiteral("iCloud 未确认保存。") << 0 << true;
+        QTest::newRow("a further record of another zone refused")
+            << SaveFault::OtherZoneQuota << QString() << int(CloudErrorCode::PartialFailure) << true;
+    }
+
+    void anAtomicSaveIsJudgedByTheFirstRecordsOwnResult()
+    {
+        QFETCH(SaveFault, fault);
+        QFETCH(QString, sentence);
+        QFETCH(int, code);
+        QFETCH(bool, firstWritten);
+        HouseholdCloud cloud;
+        FamilyAccount side = cloud.open();
+        CloudDatabase database = side.container->privateDatabase();
+        const CloudZoneID zone(QStringLiteral("KivoraParents"));
+        const CloudZoneID otherZone(QStringLiteral("KivoraOther"));
+        awaitCloud(database.saveZone(zone));
+        awaitCloud(database.saveZone(otherZone));
+        const auto stored = [&](const QString &name, const CloudZoneID &in) {
+            CloudRecord record(QStringLiteral("KVChild"), CloudRecordID(name, in));
+            setRecordPayload(record, QJsonObject{{"v", "old"}});
+            return awaitCloud(database.saveRecord(record));
+        };
+        const auto payloadOf = [&](const CloudRecordID &id) { return recordPayloadJson(awaitCloud(database.fetchRecord(id))); };
+        CloudRecord first = stored(QStringLiteral("first"), zone);
+        CloudRecord further = stored(QStringLiteral("further"), fault == SaveFault::OtherZoneQuota ? otherZone : zone);
+        const CloudRecordID gone = stored(QStringLiteral("gone"), zone).recordID();
+        // A stale copy: the server's copy was saved again after it was read.
+        if (fault == SaveFault::FirstStale || fault == SaveFault::FurtherStale)
+            awaitCloud(database.saveRecord(fault == SaveFault::FirstStale ? first : further));
+
+        CloudFaults faults(cloud.folder());
+        if (fault == SaveFault::FirstQuota)
+            faults.failRecord(CloudOperation::ModifyRecords, "first", CloudErrorCode::QuotaExceeded);
+        if (fault == SaveFault::FurtherQuota || fault == SaveFault::OtherZoneQuota)
+            faults.failRecord(CloudOperation::ModifyRecords, "further", CloudErrorCode::QuotaExceeded);
+        if (fault == SaveFault::DeletionRefused)
+            faults.failRecord(CloudOperation::ModifyRecords, "gone", CloudErrorCode::PermissionFailure);
+        if (fault == SaveFault::FirstResultLost)
+            faults.dropResults(CloudOperation::ModifyRecords);
+
+        setRecordPayload(first, QJsonObject{{"v", "new"}});
+        setRecordPayload(further, QJsonObject{{"v", "new"}});
+        std::optional<CloudRecord> saved;
+        QString thrownSentence;
+        int thrownCode = 0;
+        try {
+            saved = awaitCloud(side->saveRecord(first, {further}, {gone}));
+        } catch (const PairingFailure &failure) {
+            thrownSentence = failure.message();
+        } catch (const CloudError &error) {
+            thrownCode = error.codeValue();
+        }
+        QCOMPARE(thrownSentence, sentence);
+        QCOMPARE(thrownCode, code);
+        QCOMPARE(saved.has_value(), sentence.isEmpty() && code == 0);
+        if (saved)
+            QCOMPARE(recordPayloadJson(*saved), QJsonValue(QJsonObject{{"v", "new"}}));
+        QCOMPARE(payloadOf(first.recordID()) == QJsonValue(QJsonObject{{"v", "new"}}), firstWritten);
+        // The zone of "first" stands or falls as one.
+        QCOMPARE(cloudFailure(database.fetchRecord(gone)).has_value(), firstWritten);
+        if (fault == SaveFault::OtherZoneQuota)
+            QCOMPARE(payloadOf(further.recordID()), QJsonValue(QJsonObject{{"v", "old"}}));
     }
 
     void subscriptionsAreMadeOnceAndNeverReplaced()

@@ -2,12 +2,11 @@
 // own data folder and keyring, the parents' side a third, all on one cloud folder: the
 // child's history and wallet arrive whole on the new computer, also when a computer is
 // killed in the middle of the hand-over.
+#include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
-#include <QMultiMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,7 +15,7 @@ using namespace kivora::test;
 
 namespace {
 
-using Answer = QMultiMap<QString, QString>;
+using Answer = HouseholdPeerProcess::Answer;
 
 /// One side of the household: an account on the shared cloud folder and a home of its own.
 struct Side {
@@ -43,65 +42,18 @@ public:
     Side b;
 
     /// Runs one command of `side` to its end; the answer's lines by key.
-    Answer run(const Side &side, const QStringList &command)
-    {
-        QProcess process;
-        start(process, side, command, {});
-        const bool finished = process.waitForFinished(120000);
-        const QString errors = QString::fromUtf8(process.readAllStandardError());
-        const Answer answer = parse(QString::fromUtf8(process.readAllStandardOutput()));
-        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            qFatal("%s %s failed (%s, exit %d): %s", qPrintable(side.name), qPrintable(command.join(u' ')),
-                   process.exitStatus() == QProcess::CrashExit ? "crashed" : "exited", process.exitCode(),
-                   qPrintable(errors));
-        return answer;
-    }
+    Answer run(const Side &side, const QStringList &command) { return peer(side).require(command); }
 
     /// Runs one command of `side` until it reports `step`, then kills it (SIGKILL).
     void killAfter(const Side &side, const QStringList &command, const QString &step)
     {
-        QProcess process;
-        start(process, side, command, step);
-        QByteArray seen;
-        while (!seen.contains("stopped=" + step.toUtf8())) {
-            if (!process.waitForReadyRead(120000))
-                qFatal("%s never reached %s: %s", qPrintable(side.name), qPrintable(step),
-                       process.readAllStandardError().constData());
-            seen += process.readAllStandardOutput();
-        }
-        process.kill();
-        process.waitForFinished(30000);
+        peer(side).killAfter(command, step);
     }
 
 private:
-    void start(QProcess &process, const Side &side, const QStringList &command, const QString &stopAfter)
+    HouseholdPeerProcess peer(const Side &side) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", side.home);
-        environment.insert("XDG_DATA_HOME", side.home + "/data");
-        environment.insert("XDG_CONFIG_HOME", side.home + "/config");
-        environment.insert("XDG_CACHE_HOME", side.home + "/cache");
-        // No session bus: each side keeps its keys in its own file keychain.
-        environment.remove("DBUS_SESSION_BUS_ADDRESS");
-        environment.remove("KIVORA_PEER_STOP_AFTER");
-        if (!stopAfter.isEmpty())
-            environment.insert("KIVORA_PEER_STOP_AFTER", stopAfter);
-        process.setProcessEnvironment(environment);
-        const QString role = side.name == "parents" ? "parents" : "computer";
-        process.start(KIVORA_HOUSEHOLD_PEER, QStringList{m_cloud, side.account, role} + command);
-        if (!process.waitForStarted())
-            qFatal("household_peer did not start");
-    }
-
-    static Answer parse(const QString &text)
-    {
-        Answer answer;
-        for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
-            const qsizetype equals = line.indexOf(u'=');
-            if (equals > 0)
-                answer.insert(line.left(equals), line.mid(equals + 1));
-        }
-        return answer;
+        return HouseholdPeerProcess(m_cloud, side.account, side.name == "parents" ? "parents" : "computer", side.home);
     }
 };
 

@@ -9,6 +9,16 @@
 //   household_peer <cloud folder> <account> parents assign <child name> <installation>
 //   household_peer <cloud folder> <account> parents reconcile
 //   household_peer <cloud folder> <account> parents show <child name>
+//   household_peer <cloud folder> <account> parents publish-videos <installation> <family> <revision> [<video id>...]
+//   household_peer <cloud folder> <account> parents request-videos <installation> <family> <device> <key, Base64 or ->
+//                                                                  [<video id>=<action>/<request id>[/<version>]...]
+//   household_peer <cloud folder> <account> parents video-report <installation>
+//   household_peer <cloud folder> <account> parents video-preview <installation> <version>
+//   household_peer <cloud folder> <account> parents grade <child name> <grade>
+//   household_peer <cloud folder> <account> parents viewing-cap <child name> <weekday minutes> <weekend minutes>
+//   household_peer <cloud folder> <account> parents pause-viewing <child name> on|off
+//   household_peer <cloud folder> <account> parents report <child name>
+//   household_peer <cloud folder> <account> parents activity <child name>
 //   household_peer <cloud folder> <account> computer device-code
 //   household_peer <cloud folder> <account> computer accept <invitation url>
 //   household_peer <cloud folder> <account> computer sync
@@ -18,6 +28,10 @@
 // Output: "key=value" lines, "problem=<sentence>" for a child or step that failed while the
 // others went on. A failure of the command itself goes to stderr with exit code 2.
 //
+// "report" reads the backup the child's computer last reported ("rounds", "balance",
+// "eventIDs"); "activity" downloads the computers' activity events into the parents' archive
+// and lists the child's, oldest first, one "event=<action>|<detail>" line each.
+//
 // "sync" is this computer's household pass as the refresh loop runs it: list the
 // assignments, then the child session's household sync (availability, late wallets of the
 // children it was withdrawn from, linking or restoring each child, its receipt with the full
@@ -25,10 +39,14 @@
 // environment variable KIVORA_PEER_STOP_AFTER naming one of its steps ("linked",
 // "released"), the process prints "stopped=<step>" after that step and waits to be killed.
 
+#include "KivoraCore/FamilyCloud/DeviceCacheRequests.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/FamilyActivity/ParentActivityArchive.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Household/BackupAsset.h"
+#include "KivoraCore/Household/ChildEdit.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
@@ -44,7 +62,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTextStream>
 #include <QThread>
@@ -172,13 +193,20 @@ void shareDevice(Peer &peer, const QUuid &device)
     }
 }
 
+/// The whole record of the child `name` (the household lists children in summary form).
+HouseholdChild childRecord(Peer &peer, const Household &household, const QString &name)
+{
+    const HouseholdChild summary = peer.childNamed(household, name);
+    const std::optional<CloudRecord> record =
+        awaitCloud(peer.pairing.record(DeviceZones::idText(summary.id), household.zone, QStringList()));
+    if (!record)
+        throw PairingFailure(QStringLiteral("找不到这个孩子。"));
+    return decodeRecordPayload<HouseholdChild>(*record);
+}
+
 void showChild(Peer &peer, const QString &name)
 {
-    const Household household = peer.household();
-    const HouseholdChild summary = peer.childNamed(household, name);
-    const std::optional<CloudRecord> record = awaitCloud(peer.pairing.record(DeviceZones::idText(summary.id), household.zone,
-                                                                       QStringList()));
-    const HouseholdChild child = decodeRecordPayload<HouseholdChild>(*record);
+    const HouseholdChild child = childRecord(peer, peer.household(), name);
     const auto text = [](const std::optional<QUuid> &id) { return id ? DeviceZones::idText(*id) : QString(); };
     say(QStringLiteral("child"), DeviceZones::idText(child.id));
     say(QStringLiteral("device"), text(child.device));
@@ -187,6 +215,142 @@ void showChild(Peer &peer, const QString &name)
     say(QStringLiteral("generation"), QString::number(child.generation));
     say(QStringLiteral("revision"), QString::number(child.revision));
     say(QStringLiteral("archived"), QString::number(child.archived ? child.archived->size() : 0));
+}
+
+// --- The family's videos, as the parents' phone writes and reads them ------------------
+
+/// Writes `value` as the payload of the record `name` of the parents' zone `zone`.
+void writeParentsRecord(Peer &peer, const QString &type, const QString &name, const CloudZoneID &zone,
+                        const QJsonValue &value)
+{
+    std::optional<CloudRecord> stored = awaitCloud(peer.pairing.record(name, zone, QStringList()));
+    CloudRecord record = stored.value_or(CloudRecord(type, CloudRecordID(name, zone)));
+    setRecordPayload(record, value);
+    awaitCloud(peer.pairing.saveRecord(record));
+}
+
+CloudZoneID deviceZone(Peer &peer, const QString &installation, bool control)
+{
+    const QUuid device = QUuid::fromString(installation);
+    const QString owner = peer.household().zone.ownerName;
+    return control ? DeviceZones::control(device, owner) : DeviceZones::activity(device, owner);
+}
+
+/// The household's catalogue record for the computer, naming `family` (which a test may
+/// make another household's), with one video per id.
+void publishVideos(Peer &peer, const QStringList &arguments)
+{
+    FamilyVideoCatalog catalog{QUuid::fromString(arguments.value(1)), arguments.value(2).toLongLong(), {}};
+    for (const QString &id : arguments.mid(3))
+        catalog.videos.append(SharedVideo{QUuid::fromString(id), QStringLiteral("家庭视频"),
+                                          QUrl(QStringLiteral("https://video.example/") + id), {}});
+    writeParentsRecord(peer, QStringLiteral("KVVideoCatalog"),
+                       QStringLiteral("videos-") + DeviceZones::idText(peer.household().id),
+                       deviceZone(peer, arguments.value(0), true), catalog.toJson());
+}
+
+void requestVideos(Peer &peer, const QStringList &arguments)
+{
+    DeviceCacheRequests requests{QUuid::fromString(arguments.value(1)), QUuid::fromString(arguments.value(2)), {}, {}, {}};
+    if (arguments.value(3) != QLatin1String("-"))
+        requests.playbackKey = QByteArray::fromBase64(arguments.value(3).toLatin1());
+    for (const QString &entry : arguments.mid(4)) {
+        const QStringList parts = entry.split(u'=');
+        const QStringList request = parts.value(1).split(u'/');
+        QJsonObject json{{QStringLiteral("id"), request.value(1)}, {QStringLiteral("action"), request.value(0)}};
+        if (request.size() > 2)
+            json.insert(QStringLiteral("version"), request.value(2));
+        requests.requests.insert(QUuid::fromString(parts.value(0)), SharedCacheRequest::fromJson(json));
+    }
+    writeParentsRecord(peer, QStringLiteral("KVVideoCacheRequests"),
+                       QStringLiteral("video-cache-requests-") + DeviceZones::idText(peer.household().id),
+                       deviceZone(peer, arguments.value(0), true), requests.toJson());
+}
+
+/// The computer's report as "report=<JSON>" (or "none"), then "thumbnail=<video>:<cover>:<bytes>"
+/// for each video the report gives a cover version.
+void showVideoReport(Peer &peer, const QString &installation)
+{
+    const CloudZoneID zone = deviceZone(peer, installation, false);
+    const std::optional<CloudRecord> record = awaitCloud(peer.pairing.record(
+        QStringLiteral("video-library-") + DeviceZones::idText(QUuid::fromString(installation)), zone, QStringList()));
+    if (!record) {
+        say(QStringLiteral("report"), QStringLiteral("none"));
+        return;
+    }
+    const FamilyVideoDeviceReport report = decodeRecordPayload<FamilyVideoDeviceReport>(*record);
+    say(QStringLiteral("report"),
+        QString::fromUtf8(QJsonDocument(report.toJson().toObject()).toJson(QJsonDocument::Compact)));
+    for (const auto &[video, cover] : report.thumbnailVersions.value_or(QMap<QUuid, QUuid>()).asKeyValueRange()) {
+        const std::optional<CloudRecord> thumbnail = awaitCloud(peer.pairing.record(
+            QStringLiteral("thumbnail-") + DeviceZones::idText(video), zone, peer.pairing.database(zone)));
+        const auto image = thumbnail ? thumbnail->valueAs<CloudAsset>(QStringLiteral("image")) : std::nullopt;
+        say(QStringLiteral("thumbnail"), DeviceZones::idText(video) + u':'
+                                             + thumbnail->valueAs<QString>(QStringLiteral("coverID")).value_or(QString())
+                                             + u':' + QString::number(image ? QFileInfo(image->filePath).size() : -1));
+    }
+}
+
+/// The review preview of `version`: "preview=<bytes>" of its file, or "preview=none".
+void showVideoPreview(Peer &peer, const QString &installation, const QString &version)
+{
+    const CloudZoneID zone = deviceZone(peer, installation, false);
+    const std::optional<CloudRecord> record = awaitCloud(peer.pairing.record(
+        QStringLiteral("video-review-") + DeviceZones::idText(QUuid::fromString(version)), zone, peer.pairing.database(zone)));
+    const auto file = record ? record->valueAs<CloudAsset>(QStringLiteral("file")) : std::nullopt;
+    say(QStringLiteral("preview"), file ? QString::number(QFileInfo(file->filePath).size()) : QStringLiteral("none"));
+}
+
+/// One parent edit of the child `name`, on the record as the household lists it now.
+void editChild(Peer &peer, const QString &name, const std::function<ChildEdit(const HouseholdChild &)> &edit)
+{
+    const Household household = peer.household();
+    const HouseholdChild child = childRecord(peer, household, name);
+    awaitCloud(peer.pairing.editChild(child, household, edit(child)));
+}
+
+/// The child's receipt in the activity zone of its computer, as the parents read it.
+CloudRecord receiptOf(Peer &peer, const QString &name)
+{
+    const Household household = peer.household();
+    const HouseholdChild child = peer.childNamed(household, name);
+    if (!child.device)
+        throw PairingFailure(QStringLiteral("设备分配已变化。"));
+    const CloudZoneID zone = DeviceZones::activity(*child.device, household.zone.ownerName);
+    const std::optional<CloudRecord> receipt =
+        awaitCloud(peer.pairing.record(DeviceZones::idText(child.id), zone, peer.pairing.database(zone)));
+    if (!receipt)
+        throw PairingFailure(QStringLiteral("训练备份尚未下载。"));
+    return *receipt;
+}
+
+void showReport(Peer &peer, const QString &name)
+{
+    const std::optional<ChildBackup> backup = BackupAsset::read(receiptOf(peer, name));
+    if (!backup || !backup->history.rewardReport)
+        throw PairingFailure(QStringLiteral("训练备份尚未下载。"));
+    qint64 balance = 0;
+    QStringList ids;
+    for (const WalletEvent &event : backup->history.rewardReport->events) {
+        balance += event.stars;
+        ids.append(event.id);
+    }
+    say(QStringLiteral("rounds"), QString::number(backup->history.rounds.size()));
+    say(QStringLiteral("balance"), QString::number(balance));
+    say(QStringLiteral("eventIDs"), ids.join(u','));
+}
+
+void showActivity(Peer &peer, const QString &name)
+{
+    const Household household = peer.household();
+    const HouseholdChild child = peer.childNamed(household, name);
+    ParentActivityArchive archive(household.id, peerFolder() + QStringLiteral("/activity"));
+    for (const UnreadableActivityEvent &skipped : awaitCloud(peer.pairing.downloadActivityEvents(household, archive)))
+        say(QStringLiteral("problem"), skipped.reason);
+    const ParentActivityArchive::Events page =
+        archive.events(ParentActivityArchive::Subject::child(child.id), ActivityFilter::all(), std::nullopt, 1000);
+    for (auto event = page.events.crbegin(); event != page.events.crend(); ++event)
+        say(QStringLiteral("event"), event->action + u'|' + event->detail);
 }
 
 int parents(Peer &peer, const QStringList &arguments)
@@ -209,6 +373,35 @@ int parents(Peer &peer, const QStringList &arguments)
         devicePass(peer);
     } else if (command == QLatin1String("show")) {
         showChild(peer, arguments.value(1));
+    } else if (command == QLatin1String("publish-videos")) {
+        publishVideos(peer, arguments.mid(1));
+    } else if (command == QLatin1String("request-videos")) {
+        requestVideos(peer, arguments.mid(1));
+    } else if (command == QLatin1String("video-report")) {
+        showVideoReport(peer, arguments.value(1));
+    } else if (command == QLatin1String("video-preview")) {
+        showVideoPreview(peer, arguments.value(1), arguments.value(2));
+    } else if (command == QLatin1String("grade")) {
+        editChild(peer, arguments.value(1), [&](const HouseholdChild &child) {
+            LearningSettings settings = child.learning.value_or(LearningSettings());
+            settings.grade = arguments.value(2).toLongLong();
+            return ChildEdit::learning(settings);
+        });
+    } else if (command == QLatin1String("viewing-cap")) {
+        editChild(peer, arguments.value(1), [&](const HouseholdChild &child) {
+            RewardRules rules = child.effectiveRules();
+            rules.weekdayMinutes = arguments.value(2).toLongLong();
+            rules.weekendMinutes = arguments.value(3).toLongLong();
+            return ChildEdit::rewards(rules);
+        });
+    } else if (command == QLatin1String("pause-viewing")) {
+        editChild(peer, arguments.value(1), [&](const HouseholdChild &) {
+            return ChildEdit::viewingPaused(arguments.value(2) == QLatin1String("on"));
+        });
+    } else if (command == QLatin1String("report")) {
+        showReport(peer, arguments.value(1));
+    } else if (command == QLatin1String("activity")) {
+        showActivity(peer, arguments.value(1));
     } else {
         return 64;
     }

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <thread>
+
 using namespace kivora;
 using namespace kivora::test;
 
@@ -58,6 +60,49 @@ private slots:
         QCOMPARE(writerPushes.size(), 1);
         QCOMPARE(secondPushes.size(), 1);
         QCOMPARE(thirdPushes.size(), 2);
+    }
+
+    void theWatchBeginsFromTheEventLoop_data()
+    {
+        QTest::addColumn<bool>("ownThread");
+        QTest::newRow("this thread") << false;
+        // No event loop has run on a new thread yet: the container's first look at the store
+        // is answered before it could be awaited, still inside the constructor.
+        QTest::newRow("a thread without an event loop yet") << true;
+    }
+
+    // A slot connected right after the constructor must not miss watchingPushes (a listener
+    // that did waited for ever).
+    void theWatchBeginsFromTheEventLoop()
+    {
+        QFETCH(bool, ownThread);
+        struct Seen {
+            bool watchingAtOnce = true;
+            bool started = false;
+            qsizetype signalsSeen = -1;
+        };
+        const QString folder = m_cloud.path();
+        const QString account = m_cloud.account;
+        const auto watch = [folder, account] {
+            Seen seen;
+            CloudContainer container(folder, account);
+            seen.watchingAtOnce = container.isWatchingPushes();
+            QSignalSpy started(&container, &CloudContainer::watchingPushes);
+            seen.started = started.wait(10000);
+            awaitCloud(container.deliverPendingPushes()); // one more look: the watch begins once
+            seen.signalsSeen = started.size();
+            return seen;
+        };
+        Seen seen;
+        if (ownThread) {
+            std::thread other([&] { seen = watch(); });
+            other.join();
+        } else {
+            seen = watch();
+        }
+        QVERIFY(!seen.watchingAtOnce);
+        QVERIFY(seen.started);
+        QCOMPARE(seen.signalsSeen, 1);
     }
 
     void phoneAndComputerInOneProcessPushEachOther()

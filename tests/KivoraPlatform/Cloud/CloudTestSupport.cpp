@@ -4,7 +4,29 @@
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace kivora::test {
+
+QProcessEnvironment homeEnvironment(const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    return environment;
+}
+
+QStringList inArchiveOrder(QStringList events)
+{
+    std::sort(events.begin(), events.end(), [](const QString &a, const QString &b) {
+        const double timeA = a.section(':', 0, 0).toDouble();
+        const double timeB = b.section(':', 0, 0).toDouble();
+        return timeA != timeB ? timeA > timeB : a.section(':', 1) < b.section(':', 1);
+    });
+    return events;
+}
 
 QString newCloudAccount()
 {

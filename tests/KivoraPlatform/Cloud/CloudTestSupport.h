@@ -21,6 +21,10 @@ namespace kivora::test {
 /// A fresh account name of the form the settings make.
 QString newCloudAccount();
 
+/// Journal events as the family peer writes them ("<seconds since 1970>:<id>"), in the order
+/// of the parents' archive: newest first, equal times by event id.
+QStringList inArchiveOrder(QStringList events);
+
 /// A fresh cloud folder and a container of a fresh account on it, with one zone made.
 struct CloudFixture {
     std::unique_ptr<QTemporaryDir> folder;
@@ -76,12 +80,16 @@ std::optional<CloudError> cloudFailure(QCoro::Task<T> &&task)
     return std::nullopt;
 }
 
+/// This process's environment with HOME and the XDG data, settings and cache folders under
+/// `home`: a helper process of its own, whose settings and data no other side shares.
+QProcessEnvironment homeEnvironment(const QString &home);
+
 /// The helper program (another process on the same cloud folder) driven line by line.
 class CloudHelperProcess {
 public:
     CloudHelperProcess(const QString &folder, const QString &account);
     /// Another helper `program` of the same line protocol, started with `arguments` in
-    /// `environment`.
+    /// `environment` (homeEnvironment: its own settings and data).
     CloudHelperProcess(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment);
     ~CloudHelperProcess();
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "KivoraCore/FamilyCloud/ChildVideoProgress.h"
+#include "KivoraCore/FamilyCloud/ReportedVideo.h"
+#include "KivoraCore/Foundation/Date.h"
+
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QUuid>
+
+#include <optional>
+
+namespace kivora {
+
+/// What this computer's video library holds and how each video stands, for the parents:
+/// the payload of the record "video-library-<installation>" ("KVVideoLibraryReport") in
+/// the computer's activity zone.
+struct FamilyVideoDeviceReport {
+    QUuid family;
+    QUuid device;
+    Date observedAt;
+    QList<ReportedVideo> videos;
+    /// Household child id → the child's progress on this computer.
+    QMap<QUuid, ChildVideoProgress> children;
+    /// Video id → the cover id that versions its thumbnail.
+    std::optional<QMap<QUuid, QUuid>> thumbnailVersions;
+
+    /// Whether `newer` says nothing this report does not: same family, device, videos,
+    /// children, and thumbnail versions (which this report must have). `observedAt` is
+    /// left out.
+    bool holdsSameAs(const FamilyVideoDeviceReport &newer) const;
+
+    bool operator==(const FamilyVideoDeviceReport &) const = default;
+
+    static FamilyVideoDeviceReport fromJson(const QJsonValue &value);
+    QJsonValue toJson() const;
+};
+
+} // namespace kivora

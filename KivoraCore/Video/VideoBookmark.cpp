@@ -1,0 +1,19 @@
+#include "KivoraCore/Video/VideoBookmark.h"
+
+#include "KivoraCore/Foundation/JsonObjectReader.h"
+#include "KivoraCore/Foundation/JsonObjectWriter.h"
+
+namespace kivora {
+
+VideoBookmark VideoBookmark::fromJson(const QJsonValue &value)
+{
+    const Json::ObjectReader json(value);
+    return {json.required<double>("seconds"), json.value<bool>("finished", false), json.optional<Date>("updatedAt")};
+}
+
+QJsonValue VideoBookmark::toJson() const
+{
+    return Json::ObjectWriter().set("seconds", seconds).set("finished", finished).setOptional("updatedAt", updatedAt).object();
+}
+
+} // namespace kivora

@@ -1,0 +1,158 @@
+#pragma once
+
+// A small video library, video cache and reward player for the family video steps of the
+// sync pass: each records what the pass asked of it and answers as the test sets it up.
+
+#include "Kivora/RewardPlayer/RewardPlayer.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Video/MacVideoLibrary.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace kivora::test {
+
+class FakeLibrary : public VideoLibrary {
+public:
+    QList<LibraryVideo> list;
+    QHash<QUuid, QMap<QUuid, VideoBookmark>> marks;
+    QHash<QUuid, QByteArray> covers;
+    /// How often each cover was read.
+    mutable QHash<QUuid, int> coverReads;
+
+    QList<LibraryVideo> videos() const override { return list; }
+    QMap<QUuid, VideoBookmark> bookmarks(const QUuid &profile) const override { return marks.value(profile); }
+    QStringList tagNames(const LibraryVideo &video) const override { return {QStringLiteral("标签-") + video.name}; }
+    QByteArray cover(const QUuid &coverID) const override
+    {
+        ++coverReads[coverID];
+        if (!covers.contains(coverID))
+            throw KivoraError(QStringLiteral("封面无法打开。"));
+        return covers.value(coverID);
+    }
+};
+
+class FakeVideoCache : public VideoCache {
+public:
+    /// Each call as "<action> <video name>", in order.
+    QStringList calls;
+    /// Video name → the sentence its next action fails with.
+    QHash<QString, QString> failures;
+    QHash<QUuid, VideoReview> reviews;
+    QHash<QUuid, ReportedVideoCache> phases;
+    QSet<QUuid> blocked;
+    QHash<QUuid, VaultInput> playable;
+    /// What a prepared review file holds; a prepare failure when set.
+    QByteArray previewBytes = QByteArray(4096, 'v');
+    std::optional<QString> prepareFailure;
+    QStringList preparedFiles;
+
+    bool allowsPlayback(const LibraryVideo &video) const override { return !blocked.contains(video.id); }
+    void applyReviewRequest(const SharedCacheRequest &request, const LibraryVideo &video) override
+    {
+        act(JsonCoding<SharedCacheAction>::encode(request.action).toString(), video);
+    }
+    void performSharedCacheAction(SharedCacheAction action, const LibraryVideo &video) override
+    {
+        act(JsonCoding<SharedCacheAction>::encode(action).toString(), video);
+    }
+    std::optional<CachedPlayback> playbackInput(const LibraryVideo &video) override
+    {
+        if (!playable.contains(video.id))
+            return std::nullopt;
+        return CachedPlayback{QUuid::createUuid(), playable.value(video.id), video.duration};
+    }
+    QCoro::Task<void> prepareReviewFile(QUuid version, QString file) override
+    {
+        calls.append(QStringLiteral("prepare ") + version.toString(QUuid::WithoutBraces));
+        preparedFiles.append(file);
+        if (prepareFailure)
+            throw PairingFailure(*prepareFailure);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(previewBytes) != previewBytes.size())
+            throw PairingFailure(QStringLiteral("审核文件无法写入。"));
+        co_return;
+    }
+    ReportedVideoCache reportedCache(const LibraryVideo &video) const override
+    {
+        return phases.value(video.id, ReportedVideoCache{ReportedCachePhase::missing, 0, 0, std::nullopt});
+    }
+    std::optional<VideoReview> reviewForVideo(const LibraryVideo &video) const override
+    {
+        if (!reviews.contains(video.id))
+            return std::nullopt;
+        return reviews.value(video.id);
+    }
+
+private:
+    void act(const QString &action, const LibraryVideo &video)
+    {
+        calls.append(action + u' ' + video.name);
+        if (failures.contains(video.name))
+            throw PairingFailure(failures.value(video.name));
+    }
+};
+
+class FakeVideoLibrary : public MacVideoLibrary {
+public:
+    std::shared_ptr<FakeLibrary> content = std::make_shared<FakeLibrary>();
+    bool open = true;
+    std::optional<QString> problem;
+    FakeVideoCache videoCache;
+    bool cacheOpen = false;
+    std::optional<QString> cacheTrouble;
+    std::optional<QUuid> family;
+    std::optional<FamilyVideoCatalog> applied;
+    int reloads = 0;
+    int clears = 0;
+    /// The playback key of each configuration, in order.
+    QList<std::optional<QByteArray>> playbackKeys;
+    std::optional<QString> playbackFailure;
+
+    std::shared_ptr<VideoLibrary> library() override { return open ? content : nullptr; }
+    VideoCache *cache() override { return cacheOpen ? &videoCache : nullptr; }
+    std::optional<QString> cacheProblem() const override { return cacheTrouble; }
+    std::optional<QUuid> sharedFamily() const override { return family; }
+    void reload() override { ++reloads; }
+    bool reloadForSharedFamily(const FamilyVideoCatalog &catalog) override
+    {
+        if (!open)
+            throw PairingFailure(problem.value_or(QStringLiteral("无法打开视频库")));
+        const bool changed = applied != catalog;
+        applied = catalog;
+        family = catalog.family;
+        return changed;
+    }
+    void clearFamilySharing() override
+    {
+        ++clears;
+        family.reset();
+    }
+    void configurePlaybackService(const MacActivityBinding &, const std::optional<QByteArray> &key) override
+    {
+        playbackKeys.append(key);
+        if (playbackFailure)
+            throw PairingFailure(*playbackFailure);
+    }
+};
+
+class FakeRewardPlayer : public RewardPlayer {
+public:
+    std::optional<LibraryVideo> selected;
+    /// Each stop as "<message>|<settle>".
+    QStringList stops;
+
+    std::optional<LibraryVideo> selectedLibraryVideo() const override { return selected; }
+    void stopWithMessage(const QString &message, bool settle) override
+    {
+        stops.append(message + (settle ? QStringLiteral("|settle") : QStringLiteral("|keep")));
+    }
+};
+
+} // namespace kivora::test

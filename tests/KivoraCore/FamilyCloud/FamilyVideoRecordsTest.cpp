@@ -1,0 +1,286 @@
+// The family video records on a real cloud folder: the catalogue and the requests a computer
+// reads from its control zone, the library report with its thumbnails and the review previews
+// it writes into its activity zone, and each refusal with nothing written.
+#include "KivoraCore/FamilyCloud/DeviceCacheRequests.h"
+#include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Video/EmptyVideoLibrary.h"
+#include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+/// The sentence `call` throws as a KivoraError; empty when it throws nothing.
+template <class Call>
+QString sentenceOf(Call &&call)
+{
+    try {
+        call();
+    } catch (const KivoraError &failure) {
+        return failure.message();
+    }
+    return {};
+}
+
+/// A computer on the parents' own account, with its two device zones marked for `family`.
+struct VideoZones {
+    HouseholdCloud cloud;
+    FamilyAccount parents = cloud.open();
+    FamilyAccount computer = cloud.open(parents.account);
+    QUuid family = QUuid::createUuid();
+    QUuid device = QUuid::createUuid();
+    QString owner = QString::fromLatin1(CloudZoneID::currentUserDefaultName);
+    CloudZoneID control = DeviceZones::control(device, owner);
+    CloudZoneID activity = DeviceZones::activity(device, owner);
+
+    VideoZones() { HouseholdCloud::makeDeviceZones(parents, device, family); }
+
+    MacActivityBinding binding() const { return {family, device, activity, {}, {}}; }
+
+    std::optional<CloudRecord> stored(const QString &name, const CloudZoneID &zone)
+    {
+        return awaitCloud(parents->record(name, zone, parents->database(zone)));
+    }
+
+    FamilyVideoDeviceReport report(int videos = 2) const
+    {
+        FamilyVideoDeviceReport made{family, device, Date::now(), {}, {}, QMap<QUuid, QUuid>()};
+        for (int index = 0; index < videos; ++index) {
+            ReportedVideo video;
+            video.id = QUuid::createUuid();
+            video.name = QStringLiteral("视频 %1").arg(index);
+            video.cache = {ReportedCachePhase::cached, 100, 100, std::nullopt};
+            made.videos.append(video);
+        }
+        made.children.insert(QUuid::createUuid(), ChildVideoProgress{2, {{made.videos.value(0).id, VideoBookmark{12.5, false, Date::now()}}}});
+        return made;
+    }
+};
+
+} // namespace
+
+class FamilyVideoRecordsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void catalogueRead()
+    {
+        VideoZones zones;
+        const QString name = QStringLiteral("videos-") + DeviceZones::idText(zones.family);
+        QCOMPARE(awaitCloud(zones.computer->familyVideoCatalog(zones.binding())), FamilyVideoCatalog::empty(zones.family));
+
+        const FamilyVideoCatalog published{zones.family, 4,
+                                           {SharedVideo{QUuid::createUuid(), QStringLiteral("恐龙"),
+                                                        QUrl(QStringLiteral("https://video.example/a?x=1")),
+                                                        {QStringLiteral("科学")}}}};
+        HouseholdCloud::saveRecord(zones.parents, QStringLiteral("KVVideoCatalog"), name, zones.control, published.toJson());
+        QCOMPARE(awaitCloud(zones.computer->familyVideoCatalog(zones.binding())), published);
+
+        const CloudRecord stored = *zones.stored(name, zones.control);
+        CloudRecord other = stored;
+        setRecordPayload(other, FamilyVideoCatalog{QUuid::createUuid(), 5, {}}.toJson());
+        awaitCloud(zones.parents->saveRecord(other));
+        QCOMPARE(sentenceOf([&] { awaitCloud(zones.computer->familyVideoCatalog(zones.binding())); }),
+                 QStringLiteral("视频库与当前家庭不匹配。"));
+    }
+
+    void requestsRead_data()
+    {
+        QTest::addColumn<bool>("otherFamily");
+        QTest::addColumn<bool>("otherDevice");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("this computer") << false << false << QString();
+        QTest::newRow("another family") << true << false << QStringLiteral("视频缓存请求与设备不匹配。");
+        QTest::newRow("another computer") << false << true << QStringLiteral("视频缓存请求与设备不匹配。");
+    }
+
+    void requestsRead()
+    {
+        QFETCH(bool, otherFamily);
+        QFETCH(bool, otherDevice);
+        QFETCH(QString, failure);
+        VideoZones zones;
+        const FamilyPairing::VideoRequests none = awaitCloud(zones.computer->deviceCacheRequests(zones.binding()));
+        QVERIFY(none.requests.isEmpty() && !none.playbackKey);
+
+        const QUuid video = QUuid::createUuid();
+        const SharedCacheRequest request{QUuid::createUuid(), SharedCacheAction::rescan, QUuid::createUuid()};
+        const DeviceCacheRequests sent{otherFamily ? QUuid::createUuid() : zones.family,
+                                       otherDevice ? QUuid::createUuid() : zones.device,
+                                       {{video, request}},
+                                       QByteArray(32, 'k'),
+                                       QStringList{QStringLiteral("_parent")}};
+        HouseholdCloud::saveRecord(zones.parents, QStringLiteral("KVVideoCacheRequests"),
+                                   QStringLiteral("video-cache-requests-") + DeviceZones::idText(zones.family),
+                                   zones.control, sent.toJson());
+        FamilyPairing::VideoRequests read;
+        QCOMPARE(sentenceOf([&] { read = awaitCloud(zones.computer->deviceCacheRequests(zones.binding())); }), failure);
+        if (failure.isEmpty()) {
+            QCOMPARE(read.requests, (QMap<QUuid, SharedCacheRequest>{{video, request}}));
+            QCOMPARE(read.playbackKey, std::optional<QByteArray>(QByteArray(32, 'k')));
+        }
+    }
+
+    void reportIsWrittenWithChangedThumbnails()
+    {
+        VideoZones zones;
+        FamilyVideoDeviceReport report = zones.report();
+        const QUuid first = report.videos[0].id;
+        const QUuid second = report.videos[1].id;
+        report.thumbnailVersions = QMap<QUuid, QUuid>{{first, QUuid::createUuid()}, {second, QUuid::createUuid()}};
+        QList<QUuid> loaded;
+        QHash<QUuid, int> sizes;
+        const auto covers = [&loaded, &sizes](QUuid cover) {
+            loaded.append(cover);
+            sizes.insert(cover, 64 + int(loaded.size()));
+            return QByteArray(sizes.value(cover), 'c');
+        };
+        awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), covers));
+        const QString name = QStringLiteral("video-library-") + DeviceZones::idText(zones.device);
+        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), report);
+        QCOMPARE(loaded.size(), 2);
+        const std::optional<CloudRecord> thumbnail = zones.stored(QStringLiteral("thumbnail-") + DeviceZones::idText(first), zones.activity);
+        QCOMPARE(thumbnail->recordType(), QStringLiteral("KVVideoThumbnail"));
+        QCOMPARE(thumbnail->valueAs<QString>(QStringLiteral("coverID")), DeviceZones::idText(report.thumbnailVersions->value(first)));
+        QCOMPARE(QFileInfo(thumbnail->valueAs<CloudAsset>(QStringLiteral("image"))->filePath).size(),
+                 sizes.value(report.thumbnailVersions->value(first)));
+
+        // Again with one cover changed: only that image is read and written; the report
+        // record is replaced.
+        loaded.clear();
+        report.thumbnailVersions->insert(second, QUuid::createUuid());
+        report.observedAt = report.observedAt.addingSeconds(120);
+        awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), covers));
+        QCOMPARE(loaded, QList<QUuid>{report.thumbnailVersions->value(second)});
+        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), report);
+    }
+
+    void aLargeReportTravelsAsAnAsset()
+    {
+        VideoZones zones;
+        FamilyVideoDeviceReport report = zones.report(3000);
+        awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), [](QUuid) { return QByteArray(); }));
+        const CloudRecord stored =
+            *zones.stored(QStringLiteral("video-library-") + DeviceZones::idText(zones.device), zones.activity);
+        QVERIFY(stored.hasValue(QStringLiteral("largePayload")));
+        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(stored), report);
+    }
+
+    void refusedReportsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("failure");
+        const QString changed = QStringLiteral("视频上报的设备绑定已变化。");
+        QTest::newRow("report of another family") << QStringLiteral("family") << changed;
+        QTest::newRow("report of another computer") << QStringLiteral("device") << changed;
+        QTest::newRow("zone of another household") << QStringLiteral("marker") << changed;
+        QTest::newRow("cover cannot be read") << QStringLiteral("cover") << QStringLiteral("封面无法打开。");
+    }
+
+    void refusedReportsWriteNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, failure);
+        VideoZones zones;
+        FamilyVideoDeviceReport report = zones.report();
+        report.thumbnailVersions = QMap<QUuid, QUuid>{{report.videos[0].id, QUuid::createUuid()}};
+        MacActivityBinding binding = zones.binding();
+        if (fault == QLatin1String("family"))
+            report.family = QUuid::createUuid();
+        if (fault == QLatin1String("device"))
+            report.device = QUuid::createUuid();
+        if (fault == QLatin1String("marker")) {
+            CloudRecord marker = *zones.stored(QStringLiteral("household"), zones.activity);
+            marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(QUuid::createUuid()));
+            awaitCloud(zones.parents->database(zones.activity).saveRecord(marker));
+        }
+        const auto covers = [&fault](QUuid) -> QByteArray {
+            if (fault == QLatin1String("cover"))
+                throw KivoraError(QStringLiteral("封面无法打开。"));
+            return QByteArray(10, 'c');
+        };
+        QCOMPARE(sentenceOf([&] { awaitCloud(zones.computer->publishVideoReport(report, binding, covers)); }), failure);
+        QVERIFY(!zones.stored(QStringLiteral("video-library-") + DeviceZones::idText(zones.device), zones.activity));
+    }
+
+    void theEmptyLibraryFollowsTheCatalogue()
+    {
+        EmptyVideoLibrary library;
+        QVERIFY(library.library() && library.library()->videos().isEmpty());
+        QVERIFY(!library.cache() && !library.cacheProblem() && !library.sharedFamily());
+        const QUuid family = QUuid::createUuid();
+        QVERIFY(library.reloadForSharedFamily(FamilyVideoCatalog::empty(family)));
+        QCOMPARE(library.sharedFamily(), std::optional<QUuid>(family));
+        QVERIFY(!library.reloadForSharedFamily(FamilyVideoCatalog::empty(family)));
+        const SharedVideo video{QUuid::createUuid(), QStringLiteral("恐龙"), QUrl(QStringLiteral("https://video.example/a")), {}};
+        QVERIFY(library.reloadForSharedFamily(FamilyVideoCatalog{family, 2, {video}}));
+        QCOMPARE(sentenceOf([&] { library.reloadForSharedFamily(FamilyVideoCatalog{family, 3, {video, video}}); }),
+                 QStringLiteral("家庭视频目录中存在重复项目。"));
+        QCOMPARE(library.sharedFamily(), std::optional<QUuid>(family));
+
+        // The playback device holds only for the shown family and a 32-byte key.
+        const MacActivityBinding binding{family, QUuid::createUuid(), CloudZoneID(QStringLiteral("KVActivity")), {}, {}};
+        library.configurePlaybackService(binding, QByteArray(32, 'k'));
+        QCOMPARE(library.playbackDevice(), std::optional<QUuid>(binding.installation));
+        library.configurePlaybackService(binding, QByteArray(16, 'k'));
+        QVERIFY(!library.playbackDevice());
+        library.configurePlaybackService(binding, QByteArray(32, 'k'));
+        library.clearFamilySharing();
+        QVERIFY(!library.sharedFamily() && !library.playbackDevice());
+        // Applying the same catalogue after the sharing was cleared counts as a change again.
+        QVERIFY(library.reloadForSharedFamily(FamilyVideoCatalog{family, 2, {video}}));
+    }
+
+    void reviewPreviews_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("otherFamily");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("uploaded") << 5000 << false << QString();
+        QTest::newRow("empty file") << 0 << false << QStringLiteral("审核文件为空。");
+        QTest::newRow("no file") << -1 << false << QStringLiteral("审核文件为空。");
+        QTest::newRow("zone of another household") << 5000 << true << QStringLiteral("家庭绑定已变化。");
+    }
+
+    void reviewPreviews()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, otherFamily);
+        QFETCH(QString, failure);
+        VideoZones zones;
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("preview.mp4"));
+        if (bytes >= 0) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(bytes, 'p'));
+        }
+        MacActivityBinding binding = zones.binding();
+        if (otherFamily)
+            binding.family = QUuid::createUuid();
+        const QUuid version = QUuid::createUuid();
+        QCOMPARE(sentenceOf([&] { awaitCloud(zones.computer->uploadReviewPreview(file, version, binding)); }), failure);
+        const std::optional<CloudRecord> stored =
+            zones.stored(QStringLiteral("video-review-") + DeviceZones::idText(version), zones.activity);
+        QCOMPARE(stored.has_value(), failure.isEmpty());
+        if (stored) {
+            QCOMPARE(stored->recordType(), QStringLiteral("KVVideoReviewAsset"));
+            QCOMPARE(stored->valueAs<qint64>(QStringLiteral("size")), std::optional<qint64>(bytes));
+            QCOMPARE(QFileInfo(stored->valueAs<CloudAsset>(QStringLiteral("file"))->filePath).size(), bytes);
+            // The same version uploaded again replaces the copy.
+            awaitCloud(zones.computer->uploadReviewPreview(file, version, binding));
+        }
+    }
+};
+
+KIVORA_REGISTER_TEST(FamilyVideoRecordsTest)
+#include "FamilyVideoRecordsTest.moc"
