@@ -338,6 +338,8 @@ private:
         bool gone() const { return !*alive; }
     };
     Hold hold();
+    /// Whether a pass stops after a step: the model is gone, or the step failed (reported).
+    bool passStopped(const Hold &held, qint64 token, const std::exception_ptr &failure);
 
     Services m_services;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -121,12 +121,8 @@ QCoro::Task<> MacPairing::runPass(qint64 token)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (held.gone())
+    if (passStopped(held, token, failure))
         co_return;
-    if (failure) {
-        childProfilesFailed(token, failure);
-        co_return;
-    }
     co_await bindHousehold(token, installation, std::move(binding));
 }
 
@@ -161,6 +157,15 @@ void MacPairing::childProfilesFailed(qint64 token, const std::exception_ptr &fai
     setAssignmentMessage(QStringLiteral("孩子档案同步：") + text);
 }
 
+bool MacPairing::passStopped(const Hold &held, qint64 token, const std::exception_ptr &failure)
+{
+    if (held.gone())
+        return true;
+    if (failure)
+        childProfilesFailed(token, failure);
+    return bool(failure);
+}
+
 // MARK: The household binding
 
 QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::optional<MacActivityBinding> binding)
@@ -174,12 +179,8 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
         } catch (...) {
             failure = std::current_exception();
         }
-        if (held.gone())
+        if (passStopped(held, token, failure))
             co_return;
-        if (failure) {
-            childProfilesFailed(token, failure);
-            co_return;
-        }
     }
     if (stale(token))
         co_return;
@@ -211,12 +212,8 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
     } catch (...) {
         failure = std::current_exception();
     }
-    if (held.gone())
+    if (passStopped(held, token, failure))
         co_return;
-    if (failure) {
-        childProfilesFailed(token, failure);
-        co_return;
-    }
     if (stale(token))
         co_return;
     // A child that could not be brought in line is skipped with its own line; the others and
