@@ -16,7 +16,7 @@ namespace {
 
 using Permission = CloudShareParticipant::Permission;
 
-const QString householdRecordName = QStringLiteral("household");
+const QString householdMarkerRecordName = QStringLiteral("household");
 const QString controlKey = QStringLiteral("control");
 const QString activityKey = QStringLiteral("activity");
 
@@ -67,10 +67,10 @@ QCoro::Task<QMap<QString, QString>> FamilyPairing::refreshZoneLinks(Household ho
     static constexpr bool zoneKinds[] = {true, false}; // control, then activity
     for (const bool control : zoneKinds) {
         const CloudZoneID zone = control ? DeviceZones::control(device.id, mine) : DeviceZones::activity(device.id, mine);
-        const std::optional<CloudRecord> marker = co_await record(householdRecordName, zone, database(zone));
+        const std::optional<CloudRecord> marker = co_await record(householdMarkerRecordName, zone, database(zone));
         if (!marker) {
             co_await m_container.privateDatabase().saveZone(zone);
-            CloudRecord made(QStringLiteral("KVDeviceFamily"), CloudRecordID(householdRecordName, zone));
+            CloudRecord made(QStringLiteral("KVDeviceFamily"), CloudRecordID(householdMarkerRecordName, zone));
             made.setValue(QStringLiteral("familyID"), DeviceZones::idText(household.id));
             co_await saveRecord(made);
         }

@@ -4,6 +4,14 @@
 #include <QSet>
 #include <QStringDecoder>
 
+// The dictionary's resource is an object of its own in the KivoraCore library (rcc's big
+// resources): naming its registration here links it into every program that reads it.
+// Q_INIT_RESOURCE declares the registration function, so it stays outside any namespace.
+static void registerBilingualDictionaryResource()
+{
+    Q_INIT_RESOURCE(bilingual_dictionary);
+}
+
 namespace kivora::BilingualDictionary {
 
 namespace {
@@ -63,6 +71,8 @@ void indexLine(QStringView line, Index &index)
 
 QString resourcePath()
 {
+    static const bool registered = (registerBilingualDictionaryResource(), true);
+    Q_UNUSED(registered);
     return QStringLiteral(":/kivora/Dictionary/cedict.txt");
 }
 
