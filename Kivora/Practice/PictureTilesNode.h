@@ -2,7 +2,7 @@
 
 #include <QImage>
 #include <QRect>
-#include <QSGNode>
+#include <QSGTransformNode>
 
 #include <vector>
 
@@ -16,7 +16,12 @@ namespace kivora {
 /// picture changed (a single texture would make it draw the whole picture's area on every
 /// change). A tile with nothing but clear pixels has no node: the renderer, which visits
 /// every node on every frame, has fewer to visit.
-class PictureTilesNode : public QSGNode {
+///
+/// A transform node that moves nothing: Qt's software renderer places a node that joins
+/// the tree later from the state of the nearest transform node above it; under a plain
+/// node, a tile added after the first picture was drawn at the window's origin instead
+/// of the item's.
+class PictureTilesNode : public QSGTransformNode {
 public:
     /// Edge of a tile in pixels.
     static constexpr int tileSize = 32;

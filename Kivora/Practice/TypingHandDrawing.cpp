@@ -3,6 +3,7 @@
 #include "Kivora/Practice/PictureTilesNode.h"
 #include "Kivora/Practice/PoolThreadPainting.h"
 
+#include <QBrush>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace kivora {
@@ -24,6 +26,17 @@ QColor withAlpha(QColor colour, qreal opacity)
 {
     colour.setAlphaF(float(colour.alphaF() * opacity));
     return colour;
+}
+
+// The skin's colours across the hand, in the hand's frame.
+QLinearGradient skinGradient()
+{
+    QLinearGradient skin(-63, 160, 63, 195);
+    skin.setColorAt(0, QColor(201, 135, 107));
+    skin.setColorAt(1.0 / 3, QColor(242, 186, 150));
+    skin.setColorAt(2.0 / 3, QColor(255, 219, 184));
+    skin.setColorAt(1, QColor(242, 186, 150));
+    return skin;
 }
 
 QPen handPen(const QColor &colour, qreal width)
@@ -57,6 +70,84 @@ FingerSides fingerSidesOf(QPointF base, QPointF tip, qreal half)
     return {std::atan2(-normal.y(), -normal.x()), base - normal * half, tip - normal * half, base + normal * half};
 }
 
+// Where the joint lines cross a finger, as parts of its length from the tip.
+constexpr std::array<qreal, 2> jointsAlong{0.41, 0.68};
+
+// Finger-frame painting (see TypingHandDrawing::paintFinger): the tip at the origin, y down
+// the finger to its base, `width` the finger's width.
+void paintGlow(QPainter &painter, qreal width, qreal length, const QColor &accent)
+{
+    QLinearGradient glow(0, -4, 0, length);
+    glow.setColorAt(0, withAlpha(accent, 0.38));
+    glow.setColorAt(0.5, withAlpha(accent, 0.05));
+    glow.setColorAt(1, QColor(0, 0, 0, 0));
+    painter.fillRect(QRectF(-width, -4, 2 * width, length + 4), glow);
+}
+
+// The pad, in the accent on the glowing finger (`accent` set).
+void paintPad(QPainter &painter, qreal width, const std::optional<QColor> &accent)
+{
+    QPainterPath pad;
+    pad.addRoundedRect(QRectF(-0.63 * width, -3, 1.26 * width, 1.34 * width), 0.48 * width, 0.48 * width);
+    painter.fillPath(pad, accent ? *accent : QColor(255, 212, 199));
+    painter.strokePath(pad, accent ? handPen(Qt::white, 1.6) : handPen(withAlpha(handSkinOutline, 0.58), 0.75));
+}
+
+// Where the pad's outline ends, down the finger.
+qreal padEnd(qreal width)
+{
+    return -3 + 1.34 * width + 0.8;
+}
+
+void paintJoint(QPainter &painter, qreal width, qreal y)
+{
+    QPainterPath line(QPointF(-0.5 * width, y));
+    line.quadTo(QPointF(0, y + 1.6), QPointF(0.5 * width, y));
+    painter.strokePath(line, handPen(withAlpha(handSkinOutline, 0.48), 0.8));
+}
+
+// The hand's outline for a painter whose transform is `transform`. At most a pixel and a
+// half wide, it is drawn as a one-pixel line, which the raster engine draws far faster
+// than the outline of a wider line.
+QPen outlinePen(const QTransform &transform)
+{
+    QPen pen = handPen(handSkinOutline, 1);
+    if (transform.map(QLineF(0, 0, 0, 1)).length() <= 1.5)
+        pen.setCosmetic(true);
+    return pen;
+}
+
+// The frame of a finger from `base` to `tip` in the hand's frame (see paintFinger).
+QTransform fingerFrame(QPointF base, QPointF tip)
+{
+    const qreal length = std::max<qreal>(0.001, std::hypot(base.x() - tip.x(), base.y() - tip.y()));
+    QTransform frame;
+    frame.translate(tip.x(), tip.y());
+    frame.rotate(qRadiansToDegrees(std::atan2(-(base.x() - tip.x()) / length, (base.y() - tip.y()) / length)));
+    return frame;
+}
+
+// What each piece of a moving finger `width` wide covers in its picture, in the finger's
+// frame; each is sized to whole pixels at `pixelsPerUnit`. The root is centred on the
+// base; the shaft runs from under the pad for `shaftLength`.
+std::array<QRectF, MovingFinger::PieceCount> movingFingerAreas(qreal width, qreal halfWidth, qreal shaftLength,
+                                                                   qreal pixelsPerUnit)
+{
+    const auto whole = [pixelsPerUnit](const QRectF &area) {
+        return QRectF(area.topLeft(), QSizeF(std::ceil(area.width() * pixelsPerUnit) / pixelsPerUnit,
+                                             std::ceil(area.height() * pixelsPerUnit) / pixelsPerUnit));
+    };
+    const qreal side = halfWidth + 1;
+    // The shaft starts a unit under the top of the pad's end, so the tip covers its edge.
+    const qreal shaftTop = padEnd(width) - 1;
+    const qreal root = halfWidth + 0.8;
+    std::array<QRectF, MovingFinger::PieceCount> areas;
+    areas[MovingFinger::Root] = whole(QRectF(-root, -root, 2 * root, 2 * root));
+    areas[MovingFinger::Shaft] = whole(QRectF(-side, shaftTop, 2 * side, shaftLength));
+    areas[MovingFinger::Tip] = whole(QRectF(-side, -side, 2 * side, padEnd(width) + side));
+    return areas;
+}
+
 } // namespace
 
 template <typename Value>
@@ -65,13 +156,16 @@ bool TypingHandDrawing::replaceHandValue(Value &member, const Value &value)
     if (member == value)
         return false;
     member = value;
+    m_movingFingerStale = true;
     repaintAll();
+    showMovingFinger();
     return true;
 }
 
-TypingHandDrawing::TypingHandDrawing(QQuickItem *parent) : QQuickItem(parent)
+TypingHandDrawing::TypingHandDrawing(QQuickItem *parent) : QQuickItem(parent), m_finger(new MovingFinger(this))
 {
     setFlag(ItemHasContents);
+    m_finger->setVisible(false);
 }
 
 void TypingHandDrawing::repaint(const QRectF &area)
@@ -88,15 +182,21 @@ void TypingHandDrawing::repaintAll()
 void TypingHandDrawing::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_movingFingerStale = true;
         repaintAll();
+        showMovingFinger();
+    }
 }
 
 void TypingHandDrawing::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) {
+        m_movingFingerStale = true;
         repaintAll();
+        showMovingFinger();
+    }
 }
 
 QSGNode *TypingHandDrawing::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
@@ -126,6 +226,24 @@ QSGNode *TypingHandDrawing::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
     node->show(*window(), m_picture, stale);
     emit painted();
     return node;
+}
+
+void TypingHandDrawing::showMovingFinger()
+{
+    if (movingSlot() < 0) {
+        if (m_finger->isVisible()) {
+            m_finger->setVisible(false);
+            emit painted();
+        }
+        return;
+    }
+    if (m_movingFingerStale) {
+        m_finger->setPictures(movingFingerPictures(window() ? window()->effectiveDevicePixelRatio() : 1));
+        m_movingFingerStale = false;
+    }
+    placeMovingFinger();
+    m_finger->setVisible(true);
+    emit painted();
 }
 
 void TypingHandDrawing::setRightHand(bool right)
@@ -173,8 +291,10 @@ void TypingHandDrawing::setShape(const QVariantMap &shape)
     parsed.palmOuterControl = handPoint(shape.value(QStringLiteral("palmOuterControl")));
     parsed.wristInnerControl = handPoint(shape.value(QStringLiteral("wristInnerControl")));
     m_shape = parsed;
+    m_movingFingerStale = true;
     emit shapeChanged();
     repaintAll();
+    showMovingFinger();
 }
 
 void TypingHandDrawing::setTips(const QVariantList &tips)
@@ -187,6 +307,7 @@ void TypingHandDrawing::setTips(const QVariantList &tips)
         return;
     const QRect area = changedArea(m_tips, points);
     m_tips = points;
+    showMovingFinger();
     emit tipsChanged();
     // Only the moving fingers' part of the picture changes.
     repaint(area);
@@ -259,7 +380,41 @@ void TypingHandDrawing::setActiveSlot(int slot)
         return;
     repaint(activeSlotChangedArea(m_activeSlot, slot));
     m_activeSlot = slot;
+    m_movingFingerStale = true;
+    showMovingFinger();
     emit activeSlotChanged();
+}
+
+int TypingHandDrawing::movingSlot() const
+{
+    return m_moving && m_activeSlot >= 0 && m_activeSlot < 5 ? m_activeSlot : -1;
+}
+
+void TypingHandDrawing::setMoving(bool moving)
+{
+    if (moving == m_moving)
+        return;
+    const int before = movingSlot();
+    m_moving = moving;
+    const int slot = std::max(before, movingSlot());
+    // The picture gains or loses the finger; the pieces, once shown again, show its pose anew.
+    if (slot >= 0) {
+        m_movingFingerStale = true;
+        repaint(itemPixels(fingerArea(slot, m_tips[std::size_t(slot)])));
+    }
+    showMovingFinger();
+    emit movingChanged();
+}
+
+void TypingHandDrawing::setMovingTip(QPointF tip)
+{
+    if (tip == m_movingTip)
+        return;
+    m_movingTip = tip;
+    emit movingTipChanged();
+    // Only the pieces move; the picture stays.
+    if (movingSlot() >= 0)
+        showMovingFinger();
 }
 
 void TypingHandDrawing::setAccent(const QColor &accent)
@@ -287,10 +442,15 @@ QPainterPath TypingHandDrawing::silhouette() const
                               std::max(previous->y(), side.baseOuter.y()) + m_shape.fingerGapDrop);
             path.quadTo(dip, side.baseOuter);
         }
-        path.lineTo(side.tipOuter);
-        // Half a turn clockwise on screen round the tip, from its outer side.
-        path.arcTo(QRectF(tip.x() - half, tip.y() - half, 2 * half, 2 * half), -qRadiansToDegrees(side.angle), -180);
-        path.lineTo(side.baseInner);
+        if (int(slot) == movingSlot()) {
+            // The moving finger is drawn apart: the palm's edge runs straight across its base.
+            path.lineTo(side.baseInner);
+        } else {
+            path.lineTo(side.tipOuter);
+            // Half a turn clockwise on screen round the tip, from its outer side.
+            path.arcTo(QRectF(tip.x() - half, tip.y() - half, 2 * half, 2 * half), -qRadiansToDegrees(side.angle), -180);
+            path.lineTo(side.baseInner);
+        }
         previous = side.baseInner;
     }
     path.quadTo(m_shape.wristInnerControl, QPointF(m_shape.wristInnerX, m_shape.bottom));
@@ -311,24 +471,11 @@ void TypingHandDrawing::paintFinger(QPainter &painter, int slot) const
     painter.save();
     painter.translate(tip);
     painter.rotate(qRadiansToDegrees(std::atan2(-(base.x() - tip.x()) / length, (base.y() - tip.y()) / length)));
-    if (active) {
-        QLinearGradient glow(0, -4, 0, length);
-        glow.setColorAt(0, withAlpha(m_accent, 0.38));
-        glow.setColorAt(0.5, withAlpha(m_accent, 0.05));
-        glow.setColorAt(1, QColor(0, 0, 0, 0));
-        painter.fillRect(QRectF(-width, -4, 2 * width, length + 4), glow);
-    }
-    QPainterPath pad;
-    pad.addRoundedRect(QRectF(-0.63 * width, -3, 1.26 * width, 1.34 * width), 0.48 * width, 0.48 * width);
-    painter.fillPath(pad, active ? m_accent : QColor(255, 212, 199));
-    painter.strokePath(pad, active ? handPen(Qt::white, 1.6) : handPen(withAlpha(handSkinOutline, 0.58), 0.75));
-    const QPen joint = handPen(withAlpha(handSkinOutline, 0.48), 0.8);
-    for (const qreal along : {0.41, 0.68}) {
-        const qreal y = along * length;
-        QPainterPath line(QPointF(-0.5 * width, y));
-        line.quadTo(QPointF(0, y + 1.6), QPointF(0.5 * width, y));
-        painter.strokePath(line, joint);
-    }
+    if (active)
+        paintGlow(painter, width, length, m_accent);
+    paintPad(painter, width, active ? std::optional<QColor>(m_accent) : std::nullopt);
+    for (const qreal along : jointsAlong)
+        paintJoint(painter, width, along * length);
     painter.restore();
 }
 
@@ -364,12 +511,7 @@ void TypingHandDrawing::paint(QPainter *painter) const
         painter->scale(-1, 1);
 
     const QPainterPath outline = silhouette();
-    QLinearGradient skin(-63, 160, 63, 195);
-    skin.setColorAt(0, QColor(201, 135, 107));
-    skin.setColorAt(1.0 / 3, QColor(242, 186, 150));
-    skin.setColorAt(2.0 / 3, QColor(255, 219, 184));
-    skin.setColorAt(1, QColor(242, 186, 150));
-    painter->fillPath(outline, skin);
+    painter->fillPath(outline, skinGradient());
 
     // The pads, glow and creases land only on the hand: drawn over its fill alone, on a
     // picture that is clear elsewhere (cheaper than clipping to the outline).
@@ -379,21 +521,111 @@ void TypingHandDrawing::paint(QPainter *painter) const
     painter->setCompositionMode(QPainter::CompositionMode_SourceAtop);
     for (int slot = 0; slot < 5; ++slot) {
         const QPointF base = m_shape.bases[std::size_t(slot)];
-        if (fingerArea(slot, m_tips[std::size_t(slot)]).intersects(visible))
+        if (slot != movingSlot() && fingerArea(slot, m_tips[std::size_t(slot)]).intersects(visible))
             paintFinger(*painter, slot);
         if (slot < 4 && creaseArea(base).intersects(visible))
             paintCrease(*painter, base);
     }
     painter->restore();
 
-    // At most a pixel and a half wide, the outline is drawn as a one-pixel line, which
-    // the raster engine draws far faster than the outline of a wider line.
-    QPen outlinePen = handPen(handSkinOutline, 1);
-    if (painter->transform().map(QLineF(0, 0, 0, 1)).length() <= 1.5) {
-        outlinePen.setWidthF(1);
-        outlinePen.setCosmetic(true);
-    }
-    painter->strokePath(outline, outlinePen);
+    painter->strokePath(outline, outlinePen(painter->transform()));
+}
+
+std::array<QImage, MovingFinger::PieceCount> TypingHandDrawing::movingFingerPictures(qreal ratio) const
+{
+    const auto at = std::size_t(movingSlot());
+    const qreal width = m_shape.fingerWidths[at];
+    const qreal half = m_shape.fingerHalfWidth * width;
+    const QPointF base = m_shape.bases[at];
+    const qreal length = std::max<qreal>(1, std::hypot(base.x() - m_movingTip.x(), base.y() - m_movingTip.y()));
+    const qreal pixelsPerUnit = m_drawingScale * ratio;
+    // Painted for the finger's length now; the shaft stretches to the length of each frame.
+    const qreal shaftLength = std::max<qreal>(8, length - padEnd(width) + 1);
+    const auto areas = movingFingerAreas(width, half, shaftLength, pixelsPerUnit);
+    // The skin takes its colours from where the finger is now.
+    QBrush skin(skinGradient());
+    skin.setTransform(fingerFrame(base, m_movingTip).inverted());
+    const auto picture = [pixelsPerUnit](const QRectF &area, const std::function<void(QPainter &)> &paintIn) {
+        QImage image(qRound(area.width() * pixelsPerUnit), qRound(area.height() * pixelsPerUnit),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(pixelsPerUnit, pixelsPerUnit);
+        painter.translate(-area.topLeft());
+        paintIn(painter);
+        return image;
+    };
+    // Skin, glow and sides (and pad) of the finger as painted whole, over `bodyLength`.
+    const qreal bodyLength = areas[MovingFinger::Shaft].bottom();
+    // The joints stretch with the shaft, so they stay at their parts of the finger's length.
+    const auto paintBody = [&](QPainter &painter, bool withPad) {
+        QPainterPath sides(QPointF(-half, bodyLength));
+        sides.lineTo(-half, 0);
+        sides.arcTo(QRectF(-half, -half, 2 * half, 2 * half), 180, -180);
+        sides.lineTo(half, bodyLength);
+        QPainterPath body = sides;
+        body.closeSubpath();
+        painter.fillPath(body, skin);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        paintGlow(painter, width, bodyLength, m_accent);
+        if (withPad)
+            paintPad(painter, width, m_accent);
+        else
+            for (const qreal along : jointsAlong)
+                paintJoint(painter, width, along * bodyLength);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.strokePath(sides, outlinePen(painter.transform()));
+    };
+    std::array<QImage, MovingFinger::PieceCount> pictures;
+    pictures[MovingFinger::Root] =
+        picture(areas[MovingFinger::Root].translated(0, length), [&](QPainter &painter) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(skin);
+            const qreal root = areas[MovingFinger::Root].width() / 2;
+            painter.drawEllipse(QPointF(0, length), root, root);
+        });
+    pictures[MovingFinger::Shaft] =
+        picture(areas[MovingFinger::Shaft], [&](QPainter &painter) { paintBody(painter, false); });
+    pictures[MovingFinger::Tip] =
+        picture(areas[MovingFinger::Tip], [&](QPainter &painter) { paintBody(painter, true); });
+    return pictures;
+}
+
+void TypingHandDrawing::placeMovingFinger()
+{
+    const auto at = std::size_t(movingSlot());
+    const qreal width = m_shape.fingerWidths[at];
+    const qreal half = m_shape.fingerHalfWidth * width;
+    const QPointF base = m_shape.bases[at];
+    const QPointF tip = m_movingTip;
+    const qreal length = std::max<qreal>(1, std::hypot(base.x() - tip.x(), base.y() - tip.y()));
+    // The shaft's own length does not matter here: it is stretched to the finger's.
+    const auto areas = movingFingerAreas(width, half, 1, m_drawingScale * (window() ? window()->effectiveDevicePixelRatio() : 1));
+
+    QTransform handToItem;
+    handToItem.scale(m_drawingScale, m_drawingScale);
+    handToItem.translate(-m_reach.x(), -m_reach.y());
+    handToItem.translate(m_handOrigin, 0);
+    if (m_rightHand)
+        handToItem.scale(-1, 1);
+
+    // The palm's edge runs straight across the base, square to the finger at rest; the
+    // root covers the part of that edge the finger, turned away from rest, leaves bare.
+    const QPointF rest = m_tips[at] - base;
+    const QPointF now = tip - base;
+    const qreal restLength = std::max<qreal>(0.001, std::hypot(rest.x(), rest.y()));
+    const qreal turned = std::abs(rest.x() * now.y() - rest.y() * now.x()) / (restLength * length);
+    const QRectF root = areas[MovingFinger::Root];
+    const qreal rootDepth = std::min(root.height() / 2, half * turned + 1.5);
+
+    std::array<QRectF, MovingFinger::PieceCount> rects;
+    rects[MovingFinger::Root] = QRectF(root.left(), length - rootDepth, root.width(), 2 * rootDepth);
+    const QRectF shaft = areas[MovingFinger::Shaft];
+    if (length > shaft.top())
+        rects[MovingFinger::Shaft] = QRectF(shaft.left(), shaft.top(), shaft.width(), length - shaft.top());
+    rects[MovingFinger::Tip] = areas[MovingFinger::Tip];
+    m_finger->place(fingerFrame(base, tip) * handToItem, rects);
 }
 
 } // namespace kivora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivora/Practice/MovingFinger.h"
+
 #include <QColor>
 #include <QRect>
 #include <QPointF>
@@ -29,6 +31,12 @@ namespace kivora {
 /// that frame (keys "baseX", "baseY", "fingerWidth": five numbers, little to thumb;
 /// "fingerHalfWidth", "fingerGapDrop", "wristOuterX", "wristInnerX", "bottom": numbers;
 /// "palmOuterControl", "wristInnerControl": {x, y}), and `tips` the five fingertips in it.
+///
+/// While `moving` is set, the glowing finger follows `movingTip` (hand's frame) instead of
+/// its point in `tips`: the picture then shows the palm without that finger, and the
+/// finger itself is a few pictures the scene graph turns and stretches from frame to
+/// frame, so a frame of the motion paints nothing. Those frames are close to, not exactly,
+/// the hand painted in that pose; once `moving` is cleared the picture is exact again.
 /// GUI thread.
 class TypingHandDrawing : public QQuickItem {
     Q_OBJECT
@@ -41,6 +49,8 @@ class TypingHandDrawing : public QQuickItem {
     Q_PROPERTY(QVariantList tips READ tips WRITE setTips NOTIFY tipsChanged)
     Q_PROPERTY(int activeSlot READ activeSlot WRITE setActiveSlot NOTIFY activeSlotChanged)
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY accentChanged)
+    Q_PROPERTY(bool moving READ moving WRITE setMoving NOTIFY movingChanged)
+    Q_PROPERTY(QPointF movingTip READ movingTip WRITE setMovingTip NOTIFY movingTipChanged)
 
 public:
     /// Fingertips in the hand's frame, little finger to thumb.
@@ -66,6 +76,10 @@ public:
     void setActiveSlot(int slot);
     QColor accent() const { return m_accent; }
     void setAccent(const QColor &accent);
+    bool moving() const { return m_moving; }
+    void setMoving(bool moving);
+    QPointF movingTip() const { return m_movingTip; }
+    void setMovingTip(QPointF tip);
 
     /// The part of the item (whole pixels, inside it) whose pixels can differ between the
     /// hand drawn with fingertips `from` and with `to`; empty when they are the same.
@@ -85,7 +99,9 @@ signals:
     void tipsChanged();
     void activeSlotChanged();
     void accentChanged();
-    /// After every repaint of the picture on screen; each is one new picture of the hand.
+    void movingChanged();
+    void movingTipChanged();
+    /// After every new picture of the hand (a repaint, or the moving finger moved or hidden).
     void painted();
 
 protected:
@@ -120,6 +136,14 @@ private:
     /// The whole pixels of the item that a rectangle of the hand's frame touches.
     QRect itemPixels(const QRectF &handArea) const;
     void paintFinger(QPainter &painter, int slot) const;
+    /// The slot of the finger drawn apart from the picture while it moves; -1 for none.
+    int movingSlot() const;
+    /// The moving finger's pieces, painted for its current pose (see MovingFinger).
+    std::array<QImage, MovingFinger::PieceCount> movingFingerPictures(qreal ratio) const;
+    /// Puts the moving finger's pieces where its tip is now.
+    void placeMovingFinger();
+    /// Shows the moving finger where its tip is now, or hides it when nothing moves.
+    void showMovingFinger();
     void paintCrease(QPainter &painter, QPointF base) const;
     /// What the crease under a finger's base covers, in the hand's frame.
     static QRectF creaseArea(QPointF base);
@@ -134,6 +158,11 @@ private:
     Tips m_tips{};
     int m_activeSlot = -1;
     QColor m_accent = Qt::blue;
+    bool m_moving = false;
+    QPointF m_movingTip;
+    /// The moving finger's pieces are to be painted again (it changed, or its look did).
+    bool m_movingFingerStale = true;
+    MovingFinger *m_finger = nullptr;
     /// The picture as last shown, in device pixels.
     QImage m_picture;
     /// What of the picture to paint again, in item coordinates.

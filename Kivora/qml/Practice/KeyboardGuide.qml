@@ -11,9 +11,10 @@ import "PracticeTexts.js" as Texts
 // skips the motion). Keeps the 620 : 288 proportions inside the space it is given, centred.
 //
 // The keyboard is made of items (under a graphics API kept as one texture that is drawn again
-// only when the shown cap, the palette or the size changes); each frame of a stroke's motion
-// repaints only the part of the hand round the finger that moves (each hand is a small
-// painted item of its own, without text).
+// only when the shown cap, the palette or the size changes); during a stroke the finger that
+// moves is a few pictures the scene graph moves frame by frame, and its hand's picture is
+// painted again only when the stroke starts, turns to the next finger and ends (each hand
+// is a small painted item of its own, without text).
 Item {
     id: root
 
@@ -27,6 +28,8 @@ Item {
     // The stroke's animated value: -1 to 0 takes the typing finger home, 0 to 1 lets the
     // next finger reach out. It rests at 1: the finger is already on the target.
     property real motion: 1
+    // While a stroke plays, the moving finger is drawn apart from its hand's picture.
+    readonly property bool moving: stroke.running
 
     readonly property bool returning: motion < 0 && lastKey !== "" && !reduceMotion
     readonly property string shownKey: returning ? lastKey : target
@@ -153,10 +156,18 @@ Item {
         })
         activeSlot: fingers.indexOf(guide.activeFinger)
         accent: guide.kivoraPalette.brandPrimary
-        // Only the active finger's tip moves from frame to frame.
+        // Only the active finger's tip moves from frame to frame: during a stroke as
+        // movingTip alone, at rest in its place among the tips.
+        moving: guide.moving
+        movingTip: {
+            if (!moving || activeSlot < 0)
+                return Qt.point(0, 0)
+            const tip = guide.tipInHand(activeSlot, rightHand)
+            return Qt.point(tip.x, tip.y)
+        }
         tips: {
             const rest = guide.restTips[rightHand ? 1 : 0]
-            if (activeSlot < 0)
+            if (activeSlot < 0 || moving)
                 return rest
             const points = rest.slice()
             points[activeSlot] = guide.tipInHand(activeSlot, rightHand)

@@ -4,7 +4,11 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
+
+#include <memory>
 
 using namespace kivora;
 
@@ -79,12 +83,55 @@ int largestDifference(const QImage &a, const QImage &b)
     return largest;
 }
 
+// How many pixels of two same-sized pictures differ by more than `levels` in some channel.
+int pixelsDiffering(const QImage &a, const QImage &b, int levels)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::max({qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))}) > levels)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// A hand set up as setUpHand does, alone in a window of the software renderer.
+class HandWindow {
+public:
+    explicit HandWindow(bool right)
+    {
+        m_window.setColor(Qt::white);
+        m_window.resize(320, 360);
+        // Not at the window's corner, as the guide's hands are not.
+        auto *frame = new QQuickItem(m_window.contentItem());
+        frame->setPosition(QPointF(12, 8));
+        hand = new TypingHandDrawing(frame);
+        hand->setPosition(QPointF(6, 4));
+        setUpHand(*hand, right);
+        m_window.show();
+    }
+
+    bool exposed() { return QTest::qWaitForWindowExposed(&m_window); }
+    /// What the window shows now (grabbing renders it).
+    QImage shown() { return m_window.grabWindow().convertToFormat(QImage::Format_RGB32); }
+
+    TypingHandDrawing *hand = nullptr;
+
+private:
+    QQuickWindow m_window;
+};
+
 } // namespace
 
 class TypingHandDrawingTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
     // A moving finger repaints only part of the hand: what lies outside that part must be
     // what a whole new picture shows there.
     void repaintingTheChangedAreaGivesTheWholeNewPicture_data()
@@ -187,6 +234,63 @@ private slots:
         QCOMPARE(image.pixelColor(padAt(1)), QColor(255, 212, 199));
         // Outside the hand the picture stays clear.
         QCOMPARE(qAlpha(image.pixel(2, 2)), 0);
+    }
+
+    // While it moves, the glowing finger is drawn from pictures the scene graph moves,
+    // stretches and turns: it must look like the finger painted in that pose (the pad at
+    // the tip, nothing left where it rested; a finger placed wrongly by as little as its
+    // item's offset in the window differs in thousands of pixels), and once the motion
+    // ends the window must show exactly the painted hand.
+    void aMovingFingerLooksLikeTheFingerPaintedThere_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QPointF>("tip");
+        QTest::newRow("left index up and out") << false << 3 << QPointF(83, 63);
+        QTest::newRow("left index far down and out") << false << 3 << QPointF(100, 133);
+        QTest::newRow("left little finger to the top row") << false << 0 << QPointF(-77, 63);
+        QTest::newRow("left middle finger to the digits") << false << 2 << QPointF(30, 28);
+        QTest::newRow("left thumb") << false << 4 << QPointF(110, 175);
+        QTest::newRow("right index across") << true << 3 << QPointF(-20, 63);
+        QTest::newRow("right ring finger at rest") << true << 1 << restingTips[1];
+    }
+
+    void aMovingFingerLooksLikeTheFingerPaintedThere()
+    {
+        QFETCH(bool, right);
+        QFETCH(int, slot);
+        QFETCH(QPointF, tip);
+        TypingHandDrawing::Tips posed = restingTips;
+        posed[std::size_t(slot)] = tip;
+
+        HandWindow painted(right);
+        painted.hand->setActiveSlot(slot);
+        painted.hand->setTips(tipList(posed));
+        QVERIFY(painted.exposed());
+        const QImage expected = painted.shown();
+
+        HandWindow moving(right);
+        moving.hand->setActiveSlot(slot);
+        moving.hand->setTips(tipList(restingTips));
+        moving.hand->setMoving(true);
+        moving.hand->setMovingTip(restingTips[std::size_t(slot)]);
+        QVERIFY(moving.exposed());
+        moving.shown();
+        moving.hand->setMovingTip(tip);
+        const QImage frame = moving.shown();
+
+        // Mostly the same pixels; the few that differ lie where the finger meets the palm
+        // and along its edges.
+        const int differing = pixelsDiffering(frame, expected, 48);
+        QVERIFY2(differing < 400, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+        const qreal x = right ? 400 - tip.x() : 220 + tip.x();
+        const QPoint pad(18 + qRound((x - (right ? 300 : 100)) * 1.25), 12 + qRound((tip.y() + 3 - 20) * 1.25));
+        QCOMPARE(frame.pixelColor(pad), QColor(40, 110, 220));
+
+        // Once the motion ends the window shows exactly the painted hand.
+        moving.hand->setTips(tipList(posed));
+        moving.hand->setMoving(false);
+        QCOMPARE(pixelsDiffering(moving.shown(), expected, 1), 0);
     }
 };
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Kivora.DesignSystem
 import Kivora.Practice
+import KivoraTest
 import "../DesignSystem/ColorCheck.js" as Check
 
 Item {
@@ -274,6 +275,8 @@ Item {
             stroked.target = "f"
             stroked.strokeNumber = 1
             tryCompare(stroked, "motion", 1, 1500)
+            // The stroke ends once its animation stops, which can be a frame after its last value.
+            tryCompare(stroked, "moving", false, 500)
             waitForRendering(stroked)
             const afterStroke = grabImage(stroked)
             stroked.visible = false
@@ -287,6 +290,33 @@ Item {
                 }
             }
             compare(differing, 0, "pixels that differ from a guide drawn afresh")
+        }
+
+        // Half way through a reach, in every theme: the moving finger's pad lies under its
+        // tip, and nothing of the finger stays on its home key. Saved as
+        // keyboard-guide-stroke-<theme>.png for a person to look at.
+        function test_aReachingFingerIsDrawnWhereItsTipIs_data() {
+            return [{ tag: "warmLight" }, { tag: "cozyNight" }, { tag: "eyeCareGreen" }]
+        }
+
+        function test_aReachingFingerIsDrawnWhereItsTipIs(data) {
+            const palette = EnvironmentValues.paletteFor(data.tag)
+            const guide = makeGuide({ target: "f", kivoraPalette: palette })
+            const home = guide.fingertip(3)
+            guide.target = "b"
+            guide.strokeNumber = 1
+            tryVerify(() => guide.motion > 0, 1500)
+            // Held half way for the grab, which renders at once.
+            guide.motion = 0.6
+            const tip = guide.fingertip(3)
+            const image = grabImage(guide)
+            image.save(TestSupport.outputPath("keyboard-guide-stroke-" + data.tag + ".png"))
+            verify(guide.moving)
+            // Measured in the finger's frame at the grab; the pad starts 3 points past the tip.
+            const pad = image.pixel(Math.round(tip.x), Math.round(tip.y + 3 * guide.drawingScale))
+            verify(Check.near(pad, palette.brandPrimary, 3), "fingertip pad: " + Check.describe(pad))
+            const left = image.pixel(Math.round(home.x), Math.round(home.y + 3 * guide.drawingScale))
+            verify(!Check.near(left, palette.brandPrimary, 40), "the home key still shows a pad: " + Check.describe(left))
         }
 
         function test_anotherPaletteRecoloursKeysAndHands() {

@@ -1,0 +1,99 @@
+#include "Kivora/Practice/MovingFinger.h"
+
+#include <QMatrix4x4>
+#include <QQuickWindow>
+#include <QSGImageNode>
+
+#include <memory>
+
+namespace kivora {
+
+/// The finger's frame in its parent item.
+class MovingFinger::Frame : public QQuickTransform {
+public:
+    using QQuickTransform::QQuickTransform;
+
+    void set(const QTransform &transform)
+    {
+        if (transform == m_transform)
+            return;
+        m_transform = transform;
+        update();
+    }
+
+    void applyTo(QMatrix4x4 *matrix) const override { *matrix *= QMatrix4x4(m_transform); }
+
+private:
+    QTransform m_transform;
+};
+
+/// One picture, stretched over the item.
+class MovingFinger::Picture : public QQuickItem {
+public:
+    explicit Picture(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+    void setPicture(const QImage &picture)
+    {
+        m_picture = picture;
+        m_pictureChanged = true;
+        update();
+    }
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override
+    {
+        if (m_picture.isNull()) {
+            delete oldNode;
+            return nullptr;
+        }
+        auto *node = static_cast<QSGImageNode *>(oldNode);
+        if (!node || m_pictureChanged) {
+            QSGTexture *texture = window()->createTextureFromImage(m_picture);
+            if (!node) {
+                // The renderer takes a node in only with its texture.
+                node = window()->createImageNode();
+                node->setFiltering(QSGTexture::Linear);
+                node->setTexture(texture);
+                node->setOwnsTexture(true);
+            } else {
+                // The node deletes its texture when it goes; the one it replaces goes here.
+                std::unique_ptr<QSGTexture> replaced(node->texture());
+                node->setOwnsTexture(false);
+                node->setTexture(texture);
+                node->setOwnsTexture(true);
+            }
+            m_pictureChanged = false;
+        }
+        node->setRect(boundingRect());
+        return node;
+    }
+
+private:
+    QImage m_picture;
+    bool m_pictureChanged = false;
+};
+
+MovingFinger::MovingFinger(QQuickItem *parent) : QQuickItem(parent), m_frame(new Frame(this))
+{
+    m_frame->appendToItem(this);
+    for (Picture *&piece : m_pieces)
+        piece = new Picture(this);
+}
+
+void MovingFinger::setPictures(const std::array<QImage, PieceCount> &pictures)
+{
+    for (std::size_t piece = 0; piece < PieceCount; ++piece)
+        m_pieces[piece]->setPicture(pictures[piece]);
+}
+
+void MovingFinger::place(const QTransform &fingerToParent, const std::array<QRectF, PieceCount> &rects)
+{
+    m_frame->set(fingerToParent);
+    for (std::size_t piece = 0; piece < PieceCount; ++piece) {
+        m_pieces[piece]->setPosition(rects[piece].topLeft());
+        m_pieces[piece]->setSize(rects[piece].size());
+        m_pieces[piece]->setVisible(!rects[piece].isEmpty());
+    }
+}
+
+} // namespace kivora
