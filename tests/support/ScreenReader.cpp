@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QThread>
@@ -16,9 +17,17 @@ namespace kivora::test {
 namespace {
 
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString componentInterface = QStringLiteral("org.a11y.atspi.Component");
+const QString registryService = QStringLiteral("org.a11y.atspi.Registry");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString getChildren = QStringLiteral("GetChildren");
 /// A tree deeper than this is taken for a cycle.
 constexpr int deepestLevel = 64;
+
+bool isField(const QString &role)
+{
+    return role == QStringLiteral("text") || role == QStringLiteral("password text");
+}
 
 QString launcherAddress(QDBusConnection &session)
 {
@@ -74,10 +83,24 @@ ScreenReader::~ScreenReader()
 
 QList<ScreenReader::Control> ScreenReader::controls(const QString &application)
 {
+    const QList<Node> programs = children(ask({registryService, rootPath}, accessibleInterface, getChildren));
+    QList<QDBusPendingCall> names;
+    for (const Node &program : programs)
+        names.append(askProperty(program, QStringLiteral("Name")));
     QList<Control> controls;
-    for (const Node &program : children({QStringLiteral("org.a11y.atspi.Registry"), rootPath})) {
-        if (property(program, QStringLiteral("Name")).compare(application, Qt::CaseInsensitive) == 0)
-            collect(program, controls, 0, -1);
+    for (qsizetype index = 0; index < programs.size(); ++index) {
+        if (string(names.at(index)).compare(application, Qt::CaseInsensitive) != 0)
+            continue;
+        // The program itself is no control, and what it holds is read whatever its state.
+        std::vector<Visit> visits(1);
+        visits.front().node = programs.at(index);
+        visits.front().visible = true;
+        QList<int> level = adopt(visits, 0, children(ask(programs.at(index), accessibleInterface, getChildren)));
+        // A tree deeper than this is taken for a cycle.
+        for (int depth = 1; depth <= deepestLevel && !level.isEmpty(); ++depth)
+            level = readLevel(visits, level);
+        readFieldTexts(visits);
+        collect(visits, 0, controls, -1);
     }
     return controls;
 }
@@ -115,31 +138,98 @@ std::optional<QRect> ScreenReader::findButton(const QString &application, const 
     return std::nullopt;
 }
 
-void ScreenReader::collect(const Node &node, QList<Control> &controls, int depth, int container)
+QList<int> ScreenReader::readLevel(std::vector<Visit> &visits, const QList<int> &level)
 {
-    // A hidden control hides what it holds; a tree deeper than this is taken for a cycle.
-    if (depth > deepestLevel)
-        return;
-    const quint64 state = depth > 0 ? states(node) : 0;
-    if (depth > 0 && !(state >> Visible & 1u))
-        return;
-    const QRect place = depth > 0 ? extents(node) : QRect();
-    if (!place.isEmpty()) {
-        const QString role = roleName(node);
-        const bool field = role == QStringLiteral("text") || role == QStringLiteral("password text");
-        controls.append({role, property(node, QStringLiteral("Name")), place,
-                         property(node, QStringLiteral("Description")), state, field ? text(node) : QString(),
-                         container});
-        container = int(controls.size()) - 1;
+    struct Questions {
+        QDBusPendingCall states;
+        QDBusPendingCall extents;
+        QDBusPendingCall role;
+        QDBusPendingCall name;
+        QDBusPendingCall description;
+        QDBusPendingCall children;
+    };
+    std::vector<Questions> asked;
+    asked.reserve(size_t(level.size()));
+    for (const int index : level) {
+        const Node &node = visits[size_t(index)].node;
+        asked.push_back({ask(node, accessibleInterface, QStringLiteral("GetState")),
+                         ask(node, componentInterface, QStringLiteral("GetExtents"), {uint(0)}), // screen coordinates
+                         ask(node, accessibleInterface, QStringLiteral("GetRoleName")),
+                         askProperty(node, QStringLiteral("Name")), askProperty(node, QStringLiteral("Description")),
+                         ask(node, accessibleInterface, getChildren)});
     }
-    for (const Node &child : children(node))
-        collect(child, controls, depth + 1, container);
+    QList<int> next;
+    for (size_t at = 0; at < asked.size(); ++at) {
+        const Questions &answers = asked[at];
+        Visit &visit = visits[size_t(level.at(qsizetype(at)))];
+        visit.states = states(answers.states);
+        // A hidden control hides what it holds.
+        visit.visible = visit.states >> Visible & 1u;
+        if (!visit.visible)
+            continue;
+        visit.place = extents(answers.extents);
+        visit.role = string(answers.role);
+        visit.name = string(answers.name);
+        visit.description = string(answers.description);
+        next.append(adopt(visits, level.at(qsizetype(at)), children(answers.children)));
+    }
+    return next;
 }
 
-QList<ScreenReader::Node> ScreenReader::children(const Node &node)
+QList<int> ScreenReader::adopt(std::vector<Visit> &visits, int parent, const QList<Node> &children)
 {
-    const QDBusMessage reply = m_bus.call(
-        QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, QStringLiteral("GetChildren")));
+    QList<int> indexes;
+    for (const Node &child : children) {
+        indexes.append(int(visits.size()));
+        visits.emplace_back().node = child;
+    }
+    visits[size_t(parent)].children = indexes;
+    return indexes;
+}
+
+void ScreenReader::readFieldTexts(std::vector<Visit> &visits)
+{
+    QList<QPair<size_t, QDBusPendingCall>> asked;
+    for (size_t index = 0; index < visits.size(); ++index) {
+        const Visit &visit = visits[index];
+        if (visit.visible && !visit.place.isEmpty() && isField(visit.role)) {
+            // From the first character on.
+            asked.append({index, ask(visit.node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, 4096})});
+        }
+    }
+    for (const auto &[index, text] : std::as_const(asked))
+        visits[index].text = string(text);
+}
+
+void ScreenReader::collect(const std::vector<Visit> &visits, int index, QList<Control> &controls, int container)
+{
+    const Visit &visit = visits[size_t(index)];
+    if (!visit.visible)
+        return;
+    if (!visit.place.isEmpty()) {
+        controls.append({visit.role, visit.name, visit.place, visit.description, visit.states, visit.text, container});
+        container = int(controls.size()) - 1;
+    }
+    for (const int child : visit.children)
+        collect(visits, child, controls, container);
+}
+
+QDBusPendingCall ScreenReader::ask(const Node &node, const QString &interface, const QString &method,
+                                   const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+    message.setArguments(arguments);
+    return m_bus.asyncCall(message);
+}
+
+QDBusPendingCall ScreenReader::askProperty(const Node &node, const QString &name)
+{
+    return ask(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {accessibleInterface, name});
+}
+
+QList<ScreenReader::Node> ScreenReader::children(const QDBusPendingCall &call)
+{
+    const QDBusMessage reply = answer(call);
     QList<Node> nodes;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return nodes;
@@ -159,26 +249,20 @@ QList<ScreenReader::Node> ScreenReader::children(const Node &node)
     return nodes;
 }
 
-QString ScreenReader::property(const Node &node, const QString &name)
+QString ScreenReader::string(const QDBusPendingCall &call)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << accessibleInterface << name;
-    const QDBusReply<QDBusVariant> reply = m_bus.call(get);
-    return reply.isValid() ? reply.value().variant().toString() : QString();
+    const QDBusMessage reply = answer(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    // A property comes as a variant.
+    const QVariant value = reply.arguments().constFirst();
+    return value.userType() == qMetaTypeId<QDBusVariant>() ? value.value<QDBusVariant>().variant().toString()
+        : value.toString();
 }
 
-QString ScreenReader::roleName(const Node &node)
+quint64 ScreenReader::states(const QDBusPendingCall &call)
 {
-    const QDBusReply<QString> reply = m_bus.call(
-        QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, QStringLiteral("GetRoleName")));
-    return reply.isValid() ? reply.value() : QString();
-}
-
-quint64 ScreenReader::states(const Node &node)
-{
-    const QDBusMessage reply = m_bus.call(
-        QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, QStringLiteral("GetState")));
+    const QDBusMessage reply = answer(call);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return 0;
     // au: the state set as two 32-bit words, the low one first.
@@ -187,21 +271,9 @@ quint64 ScreenReader::states(const Node &node)
     return words.size() == 2 ? quint64(words.at(1)) << 32 | words.at(0) : 0;
 }
 
-QString ScreenReader::text(const Node &node)
+QRect ScreenReader::extents(const QDBusPendingCall &call)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Text"),
-                                                      QStringLiteral("GetText"));
-    get << 0 << 4096; // from the first character on
-    const QDBusReply<QString> reply = m_bus.call(get);
-    return reply.isValid() ? reply.value() : QString();
-}
-
-QRect ScreenReader::extents(const Node &node)
-{
-    QDBusMessage get = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Component"),
-                                                      QStringLiteral("GetExtents"));
-    get << uint(0); // screen coordinates
-    const QDBusMessage reply = m_bus.call(get);
+    const QDBusMessage reply = answer(call);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     int x = 0, y = 0, width = 0, height = 0;
@@ -210,6 +282,12 @@ QRect ScreenReader::extents(const Node &node)
     box >> x >> y >> width >> height;
     box.endStructure();
     return {x, y, width, height};
+}
+
+QDBusMessage ScreenReader::answer(QDBusPendingCall call)
+{
+    call.waitForFinished();
+    return call.reply();
 }
 
 } // namespace kivora::test

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QRect>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace kivora::test {
 
@@ -75,13 +77,39 @@ private:
         QString service;
         QString path;
     };
-    void collect(const Node &node, QList<Control> &controls, int depth, int container);
-    QList<Node> children(const Node &node);
-    QString property(const Node &node, const QString &name);
-    QString roleName(const Node &node);
-    QString text(const Node &node);
-    quint64 states(const Node &node);
-    QRect extents(const Node &node);
+    /// One node of the tree as a read found it: its answers and its place in the tree.
+    struct Visit {
+        Node node;
+        bool visible = false;
+        QRect place;
+        quint64 states = 0;
+        QString role;
+        QString name;
+        QString description;
+        QString text;
+        /// Indexes of its children among the read's visits, in the tree's order.
+        QList<int> children;
+    };
+    /// Asks every node of one level of the tree what a reader wants of it, all before the
+    /// first answer is awaited: one round trip per level instead of several per node, which
+    /// made one read of a large window take seconds on a loaded machine. Returns the level
+    /// below (the visible nodes' children).
+    QList<int> readLevel(std::vector<Visit> &visits, const QList<int> &level);
+    /// Adds `children` as visits held by the visit at `parent`; their indexes.
+    static QList<int> adopt(std::vector<Visit> &visits, int parent, const QList<Node> &children);
+    /// What the listed fields hold.
+    void readFieldTexts(std::vector<Visit> &visits);
+    /// The listed controls of the visit at `index` and what it holds, in the tree's order.
+    static void collect(const std::vector<Visit> &visits, int index, QList<Control> &controls, int container);
+    QDBusPendingCall ask(const Node &node, const QString &interface, const QString &method,
+                         const QVariantList &arguments = {});
+    QDBusPendingCall askProperty(const Node &node, const QString &name);
+    static QDBusMessage answer(QDBusPendingCall call);
+    static QList<Node> children(const QDBusPendingCall &call);
+    /// A string answer, or a property's string value.
+    static QString string(const QDBusPendingCall &call);
+    static quint64 states(const QDBusPendingCall &call);
+    static QRect extents(const QDBusPendingCall &call);
 
     QString m_connectionName;
     QDBusConnection m_bus;
