@@ -121,13 +121,38 @@ void LearningDesktop::photographInEachTheme(const QString &name)
     QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
     for (const QString &theme : themes) {
         clickButton(theme);
-        // The theme's colours fade in.
-        QTest::qWait(800);
-        const QImage picture = m_display.grab(m_window);
+        // Its button reads as checked once the window took the theme.
+        QVERIFY2(waitUntil([&] { return isChecked(theme); }, 10000), qPrintable(theme + QStringLiteral(" not chosen")));
+        const QImage picture = settledPicture();
         QVERIFY(!picture.isNull());
         QVERIFY(picture.save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/%1-%2.png").arg(name, theme)));
     }
     clickButton(themes.constFirst());
+}
+
+bool LearningDesktop::isChecked(const QString &name)
+{
+    const QList<ScreenReader::Control> controls = m_reader.controls(application);
+    return std::any_of(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
+        return control.name == name && control.has(ScreenReader::Checked);
+    });
+}
+
+QImage LearningDesktop::settledPicture()
+{
+    // The window's colour animations last well under a pause; the wait never exceeds the
+    // four pauses that cover every one of them, whether the window stood still or not.
+    constexpr int pauseMs = 200;
+    QImage picture = m_display.grab(m_window);
+    for (int pause = 0; pause < 4; ++pause) {
+        QTest::qWait(pauseMs);
+        QImage next = m_display.grab(m_window);
+        const bool settled = next == picture;
+        picture = std::move(next);
+        if (settled)
+            break;
+    }
+    return picture;
 }
 
 void LearningDesktop::quitWithPIN(KivoraProcess &kivora, const QString &parentPIN)

@@ -4,6 +4,7 @@
 #include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -61,6 +62,11 @@ public:
 private:
     /// Three notches of the mouse wheel over the page.
     void turnPageDown();
+    /// Whether a visible control called `name` reads as checked.
+    bool isChecked(const QString &name);
+    /// A picture of the window once two taken a pause apart agree (its animations ended),
+    /// or the last of a few when it keeps moving.
+    QImage settledPicture();
 
     ScreenReader &m_reader;
     XKeyInjector &m_input;
