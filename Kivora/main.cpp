@@ -56,6 +56,17 @@ void installTestClock()
     kivora::Clock::setCurrent(clock.get());
 }
 
+/// Test builds only: the refresh loop pauses the milliseconds KIVORA_TEST_REFRESH_PERIOD_MS
+/// gives between its passes, so end-to-end tests of the family's sync wait seconds, not
+/// the quarter minutes of a real run, for each change of the parents to arrive.
+void installTestRefreshPeriod(kivora::AppDelegate &delegate)
+{
+    bool valid = false;
+    const int period = qEnvironmentVariableIntValue("KIVORA_TEST_REFRESH_PERIOD_MS", &valid);
+    if (valid && period > 0)
+        delegate.setRefreshPeriod(std::chrono::milliseconds(period));
+}
+
 /// Test builds only: the map page shows the local site KIVORA_TEST_MAP_ADDRESS names.
 void installTestMapSite()
 {
@@ -116,6 +127,9 @@ int main(int argc, char *argv[])
     kivora::KivoraMacApp application(engine);
     QObject::connect(&instance, &kivora::SingleInstance::activationRequested, &application,
                      [&application] { application.delegate().showTrainingWindow(); });
+#ifdef KIVORA_TEST_HOOKS
+    installTestRefreshPeriod(application.delegate());
+#endif
     if (!application.loadScenes())
         return 1;
     application.delegate().applicationDidFinishLaunching();

@@ -37,10 +37,13 @@ const QString computerName = QStringLiteral("书房电脑");
 const QString linkField = QStringLiteral("粘贴家长发来的 iCloud 邀请链接");
 const QString acceptButton = QStringLiteral("接受邀请");
 const QString joinedLine = QStringLiteral("本机已加入家庭，已分配 0 个孩子档案。");
-/// How long the parents' changes may take to show on the computer.
-constexpr qint64 followWithin = 20000;
-/// One sync pass: the refresh loop's 15 s, and the pass itself on a loaded machine.
-constexpr qint64 onePass = 25000;
+/// The program's pause between two refresh passes, set short for the test (a real run
+/// pauses 15 s): each change of the parents waits for the next pass.
+constexpr qint64 refreshPeriod = 3000;
+/// How long the parents' changes may take to show on the computer: the pause, and 5 s.
+constexpr qint64 followWithin = refreshPeriod + 5000;
+/// One sync pass: the pause, and the pass itself on a loaded machine.
+constexpr qint64 onePass = refreshPeriod + 10000;
 
 /// The wallet's exchange line for the day caps `weekday` and `weekend` (one ticket a minute).
 QString capLine(int weekday, int weekend)
@@ -77,7 +80,7 @@ public:
 /// links of its zones, which are pasted into the page and join the household. The parents
 /// add 小明 and place it on this computer: within one sync pass the chooser shows 小明's
 /// family profile, and the child picks it. The parents' new grade and viewing caps reach the
-/// side column and the wallet within 20 s, and so does their pause of viewing. The child
+/// side column and the wallet within one pass and 5 s, and so does their pause of viewing. The child
 /// types a round, which reaches the parents in the computer's report, and the sign-in in
 /// their activity archive.
 class PairingDesktopTest : public QObject {
@@ -104,6 +107,7 @@ private slots:
         // The round's clock is moved on while the child types.
         const QString clockOffset = kivora.temporaryFolder() + QStringLiteral("/clock-offset");
         kivora.setEnvironment(QStringLiteral("KIVORA_TEST_CLOCK_OFFSET_FILE"), clockOffset);
+        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_REFRESH_PERIOD_MS"), QString::number(refreshPeriod));
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
 
@@ -283,7 +287,7 @@ private:
         m_changed.start();
     }
 
-    /// Waits for every one of `names` to show, at most 20 s after the parents' change.
+    /// Waits for every one of `names` to show, at most `followWithin` after the parents' change.
     void waitToFollow(ScreenReader &reader, const QStringList &names)
     {
         const auto showsAll = [&] {
