@@ -16,9 +16,9 @@ using namespace kivora::test;
 
 namespace {
 
-const QString childName = QStringLiteral("小明");
-const QString parentPIN = QStringLiteral("2468");
-const QString childPIN = QStringLiteral("1357");
+const QString protectedChildName = QStringLiteral("小明");
+const QString setUpParentPIN = QStringLiteral("2468");
+const QString newChildPIN = QStringLiteral("1357");
 
 } // namespace
 
@@ -35,7 +35,7 @@ private slots:
     {
         DesktopSession desktop;
         QVERIFY(FamilyDesktopDriver::enter(desktop));
-        FamilyDesktopDriver::setUpComputer(parentPIN, childName, std::nullopt);
+        FamilyDesktopDriver::setUpComputer(setUpParentPIN, protectedChildName, std::nullopt);
         // The accessibility bus is up before the program looks for it.
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
 
@@ -43,7 +43,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(FamilyDesktopDriver::journalCount(FamilyDesktopDriver::journal(), QStringLiteral("保存孩子 PIN"),
-                                                   childName),
+                                                   protectedChildName),
                  1);
         ChildProfiles stored(AppPaths::dataRoot(), std::nullopt, std::nullopt, false);
         QVERIFY(stored.profiles().constFirst().isProtected());
@@ -64,19 +64,19 @@ private:
                  [&] { m_driver.clickButton(reader, QStringLiteral("家长管理")); },
                  [&] { m_driver.waitFor(reader, QStringLiteral("请输入管理员 PIN")); },
                  [&] {
-                     m_driver.input().typeDigits(parentPIN);
+                     m_driver.input().typeDigits(setUpParentPIN);
                      m_driver.input().tap(XKeyInjector::Return);
                  },
                  // The centre opens on the profile page of the signed-in child.
                  [&] { m_driver.clickButton(reader, QStringLiteral("设置孩子 PIN")); },
-                 [&] { typeBeside(reader, QStringLiteral("新 PIN（4–6 位数字）数字键盘"), childPIN); },
-                 [&] { typeBeside(reader, QStringLiteral("再次输入新 PIN数字键盘"), childPIN); },
+                 [&] { typeBeside(reader, QStringLiteral("新 PIN（4–6 位数字）数字键盘"), newChildPIN); },
+                 [&] { typeBeside(reader, QStringLiteral("再次输入新 PIN数字键盘"), newChildPIN); },
                  [&] { m_driver.clickButton(reader, QStringLiteral("保存 PIN")); },
                  [&] {
                      QTRY_VERIFY_WITH_TIMEOUT(FamilyDesktopDriver::journal().contains("保存孩子 PIN"), 15000);
                  },
                  [&] { m_driver.waitFor(reader, QStringLiteral("管理孩子 PIN")); },
-                 [&] { m_driver.quitWithParentPIN(kivora, *window, parentPIN); },
+                 [&] { m_driver.quitWithParentPIN(kivora, *window, setUpParentPIN); },
              }) {
             step();
             if (QTest::currentTestFailed())
@@ -91,11 +91,11 @@ private:
         KivoraProcess kivora(QStringList{});
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
-        m_driver.lockOutChildPIN(reader, childName, childPIN);
+        m_driver.lockOutChildPIN(reader, protectedChildName, newChildPIN);
         if (QTest::currentTestFailed())
             return;
         m_driver.clickButton(reader, QStringLiteral("取消"));
-        m_driver.quitWithParentPIN(kivora, *window, parentPIN);
+        m_driver.quitWithParentPIN(kivora, *window, setUpParentPIN);
     }
 
     /// Clicks the masked PIN field beside the pad button named `padButton` and types `digits`:

@@ -31,8 +31,8 @@ using Driver = FamilyDesktopDriver;
 
 namespace {
 
-const QString childName = QStringLiteral("小明");
-const QString parentPIN = QStringLiteral("3579");
+const QString pairedChildName = QStringLiteral("小明");
+const QString pairedParentPIN = QStringLiteral("3579");
 const QString computerName = QStringLiteral("书房电脑");
 const QString linkField = QStringLiteral("粘贴家长发来的 iCloud 邀请链接");
 const QString acceptButton = QStringLiteral("接受邀请");
@@ -116,8 +116,8 @@ private slots:
         for (const auto &step : std::initializer_list<std::function<void()>>{
                  // The first start: the parent goes to the parent settings and sets the PIN.
                  clickButton(QStringLiteral("前往家长设置")),
-                 [&] { m_driver.typeInto(reader, QStringLiteral("新 PIN（4–6 位数字）"), parentPIN); },
-                 [&] { m_driver.typeInto(reader, QStringLiteral("再次输入新 PIN"), parentPIN); },
+                 [&] { m_driver.typeInto(reader, QStringLiteral("新 PIN（4–6 位数字）"), pairedParentPIN); },
+                 [&] { m_driver.typeInto(reader, QStringLiteral("再次输入新 PIN"), pairedParentPIN); },
                  clickButton(QStringLiteral("设置 PIN")),
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(Driver::journal().contains("设置家长 PIN"), 15000); },
                  // The centre's "连接家人" section opens the family pairing page.
@@ -139,7 +139,7 @@ private slots:
                  waitFor(QStringLiteral("第一次练打字")),
                  [&] { parentsPlaceTheChild(); },
                  [&] { childArrivesInTheChooser(reader); },
-                 clickButton(childName),
+                 clickButton(pairedChildName),
                  [&] { QTRY_COMPARE_WITH_TIMEOUT(Driver::journalCount(Driver::journal(), QStringLiteral("孩子登录"),
                                                                       QStringLiteral("点选免 PIN 档案")), 1, 15000); },
                  waitFor(QStringLiteral("学习大厅")),
@@ -148,17 +148,17 @@ private slots:
                  // On the wallet page the parents change the grade and the viewing caps, then pause viewing.
                  clickButton(QStringLiteral("我的奖励")),
                  waitFor(capLine(30, 60)),
-                 [&] { parentsEdit({{QStringLiteral("grade"), childName, QStringLiteral("5")},
-                                    {QStringLiteral("viewing-cap"), childName, QStringLiteral("25"), QStringLiteral("50")}}); },
+                 [&] { parentsEdit({{QStringLiteral("grade"), pairedChildName, QStringLiteral("5")},
+                                    {QStringLiteral("viewing-cap"), pairedChildName, QStringLiteral("25"), QStringLiteral("50")}}); },
                  [&] { waitToFollow(reader, {QStringLiteral("5 年级"), capLine(25, 50)}); },
                  [&] { QVERIFY(!Driver::shows(reader.controls(Driver::application), QStringLiteral("家长暂停了观看"))); },
-                 [&] { parentsEdit({{QStringLiteral("pause-viewing"), childName, QStringLiteral("on")}}); },
+                 [&] { parentsEdit({{QStringLiteral("pause-viewing"), pairedChildName, QStringLiteral("on")}}); },
                  [&] { waitToFollow(reader, {QStringLiteral("家长暂停了观看")}); },
                  // The child types a round; it reaches the parents.
                  clickButton(QStringLiteral("学习大厅")),
                  [&] { m_driver.typeTheFirstRound(reader, clockOffset); },
                  [&] { roundReachesTheParents(); },
-                 [&] { m_driver.quitWithParentPIN(kivora, *window, parentPIN); },
+                 [&] { m_driver.quitWithParentPIN(kivora, *window, pairedParentPIN); },
              }) {
             step();
             if (QTest::currentTestFailed()) {
@@ -171,7 +171,7 @@ private slots:
             }
         }
         const ChildProfile profile = storedProfile();
-        QCOMPARE(profile.name, childName);
+        QCOMPARE(profile.name, pairedChildName);
         QVERIFY(profile.family.has_value());
         QCOMPARE(profile.grade(), 5);
     }
@@ -261,14 +261,14 @@ private:
     /// The parents add 小明 and place it on the computer.
     void parentsPlaceTheChild()
     {
-        parentsEdit({{QStringLiteral("add-child"), childName}, {QStringLiteral("assign"), childName, m_installation}});
+        parentsEdit({{QStringLiteral("add-child"), pairedChildName}, {QStringLiteral("assign"), pairedChildName, m_installation}});
     }
 
     /// Within one sync pass of the parents' change the chooser shows 小明's family profile.
     void childArrivesInTheChooser(ScreenReader &reader)
     {
         QTRY_VERIFY_WITH_TIMEOUT(Driver::shows(reader.controls(Driver::application), QStringLiteral("今天谁来学习？"))
-                                     && reader.findButton(Driver::application, childName).has_value(),
+                                     && reader.findButton(Driver::application, pairedChildName).has_value(),
                                  2 * onePass);
         QVERIFY2(m_changed.elapsed() <= onePass, qPrintable(QStringLiteral("%1 ms").arg(m_changed.elapsed())));
         QVERIFY(Driver::shows(reader.controls(Driver::application), QStringLiteral("家庭档案")));
@@ -304,7 +304,7 @@ private:
     void roundReachesTheParents()
     {
         HouseholdPeerProcess::Answer report;
-        QTRY_VERIFY_WITH_TIMEOUT((report = m_parents->run({QStringLiteral("report"), childName}).answer)
+        QTRY_VERIFY_WITH_TIMEOUT((report = m_parents->run({QStringLiteral("report"), pairedChildName}).answer)
                                          .value(QStringLiteral("rounds")) == QStringLiteral("1"),
                                  2 * onePass);
         QVERIFY2(report.value(QStringLiteral("eventIDs")).contains(QStringLiteral("typing_round:")),
@@ -314,7 +314,7 @@ private:
         const QString signIn = QStringLiteral("孩子登录|点选免 PIN 档案");
         QStringList events;
         QTRY_VERIFY2_WITH_TIMEOUT(
-            (events = m_parents->run({QStringLiteral("activity"), childName}).answer.values(QStringLiteral("event")))
+            (events = m_parents->run({QStringLiteral("activity"), pairedChildName}).answer.values(QStringLiteral("event")))
                 .contains(signIn),
             qPrintable(events.join(u' ')), 2 * onePass);
     }

@@ -39,7 +39,7 @@ namespace {
 
 enum class PINRecord { none, withPIN, unreadable };
 using Reply = AppDelegate::TerminateReply;
-using Route = AppDelegate::PushRoute;
+using PushRoute = AppDelegate::PushRoute;
 
 const QString rightPIN = QStringLiteral("2468");
 
@@ -403,23 +403,23 @@ private slots:
     {
         QTest::addColumn<bool>("maintenance");
         QTest::addColumn<std::optional<QString>>("subscription");
-        QTest::addColumn<Route>("route");
+        QTest::addColumn<PushRoute>("route");
 
-        QTest::newRow("chat") << false << std::optional<QString>(AppDelegate::chatSubscriptionID) << Route::chat;
+        QTest::newRow("chat") << false << std::optional<QString>(AppDelegate::chatSubscriptionID) << PushRoute::chat;
         QTest::newRow("board inputs") << false << std::optional<QString>(AppDelegate::boardInputsSubscriptionID)
-                                      << Route::boardInputs;
+                                      << PushRoute::boardInputs;
         QTest::newRow("other id") << false << std::optional<QString>(QStringLiteral("kivora-household"))
-                                  << Route::pairing;
-        QTest::newRow("no id") << false << std::optional<QString>() << Route::pairing;
+                                  << PushRoute::pairing;
+        QTest::newRow("no id") << false << std::optional<QString>() << PushRoute::pairing;
         QTest::newRow("maintenance") << true << std::optional<QString>(AppDelegate::chatSubscriptionID)
-                                     << Route::ignored;
+                                     << PushRoute::ignored;
     }
 
     void pushesGoToTheirOwner()
     {
         QFETCH(bool, maintenance);
         QFETCH(std::optional<QString>, subscription);
-        QFETCH(Route, route);
+        QFETCH(PushRoute, route);
 
         Shell shell(maintenance);
         QCOMPARE(shell.delegate.routePush(subscription), route);

@@ -25,7 +25,7 @@ using namespace kivora;
 
 namespace {
 
-using Screen = ChildHomeState::Screen;
+using HomeScreen = ChildHomeState::Screen;
 using Access = ChildHomeState::ParentCenterAccess;
 
 const QString homeParentPIN = QStringLiteral("2468");
@@ -122,24 +122,24 @@ private slots:
         QTest::addColumn<ParentRecord>("record");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("protectedNames");
-        QTest::addColumn<Screen>("screen");
+        QTest::addColumn<HomeScreen>("screen");
         QTest::addColumn<QString>("signedIn");
         QTest::addColumn<bool>("mayAutoEnter");
 
         const QStringList one{QStringLiteral("小明")};
         const QStringList two{QStringLiteral("小明"), QStringLiteral("小红")};
-        QTest::newRow("no parent PIN") << ParentRecord::none << one << QStringList() << Screen::Warmup << QString()
+        QTest::newRow("no parent PIN") << ParentRecord::none << one << QStringList() << HomeScreen::Warmup << QString()
                                        << true;
         QTest::newRow("unreadable parent record")
-            << ParentRecord::unreadable << one << QStringList() << Screen::Warmup << QString() << true;
-        QTest::newRow("no profile yet") << ParentRecord::withPIN << QStringList() << QStringList() << Screen::Warmup
+            << ParentRecord::unreadable << one << QStringList() << HomeScreen::Warmup << QString() << true;
+        QTest::newRow("no profile yet") << ParentRecord::withPIN << QStringList() << QStringList() << HomeScreen::Warmup
                                         << QString() << true;
         QTest::newRow("single child without PIN signs in")
-            << ParentRecord::withPIN << one << QStringList() << Screen::Learning << QStringLiteral("小明") << false;
+            << ParentRecord::withPIN << one << QStringList() << HomeScreen::Learning << QStringLiteral("小明") << false;
         QTest::newRow("single child with PIN waits in the chooser")
-            << ParentRecord::withPIN << one << one << Screen::Chooser << QString() << false;
+            << ParentRecord::withPIN << one << one << HomeScreen::Chooser << QString() << false;
         QTest::newRow("two children choose")
-            << ParentRecord::withPIN << two << QStringList() << Screen::Chooser << QString() << false;
+            << ParentRecord::withPIN << two << QStringList() << HomeScreen::Chooser << QString() << false;
     }
 
     void screenFollowsParentAccessAndReadyProfiles()
@@ -147,7 +147,7 @@ private slots:
         QFETCH(ParentRecord, record);
         QFETCH(QStringList, names);
         QFETCH(QStringList, protectedNames);
-        QFETCH(Screen, screen);
+        QFETCH(HomeScreen, screen);
         QFETCH(QString, signedIn);
         QFETCH(bool, mayAutoEnter);
 
@@ -164,19 +164,19 @@ private slots:
         // No request is raised by itself, not even for a protected single child.
         QVERIFY(!fixture.host.pending());
         QCOMPARE(homeJournalCount({QStringLiteral("单档案自动登录")}) > 0, !signedIn.isEmpty());
-        QCOMPARE(fixture.home.learnerID().isEmpty(), screen != Screen::Learning);
+        QCOMPARE(fixture.home.learnerID().isEmpty(), screen != HomeScreen::Learning);
     }
 
     void automaticSignInWaitsForTheFirstReadyProfileAndHappensOnce()
     {
         makeHomeProfiles({QStringLiteral("小刚")});
         HomeFixture fixture;
-        QCOMPARE(fixture.home.screen(), Screen::Warmup);
+        QCOMPARE(fixture.home.screen(), HomeScreen::Warmup);
         QVERIFY(fixture.home.mayAutoEnter());
 
         storeParentRecord(ParentRecord::withPIN);
         fixture.admin.refresh();
-        QTRY_COMPARE(fixture.home.screen(), Screen::Learning);
+        QTRY_COMPARE(fixture.home.screen(), HomeScreen::Learning);
         QCOMPARE(fixture.signedIn(), QStringLiteral("小刚"));
         const QString firstKey = fixture.home.learningKey();
         QVERIFY(!firstKey.isEmpty());
@@ -186,7 +186,7 @@ private slots:
         fixture.session.reloadProfiles();
         QVERIFY(fixture.home.canSwitchChild());
         fixture.home.switchChild();
-        QCOMPARE(fixture.home.screen(), Screen::Chooser);
+        QCOMPARE(fixture.home.screen(), HomeScreen::Chooser);
         QVERIFY(fixture.home.learningKey().isEmpty());
         QCOMPARE(homeJournalCount({QStringLiteral("孩子退出"), QStringLiteral("切换孩子"), QStringLiteral("小刚")}), 1);
         fixture.session.reloadProfiles();
@@ -195,7 +195,7 @@ private slots:
 
         // Picking the same child again is a new sign-in: a new learning window.
         fixture.home.pick(fixture.idOf(QStringLiteral("小刚")));
-        QTRY_COMPARE(fixture.home.screen(), Screen::Learning);
+        QTRY_COMPARE(fixture.home.screen(), HomeScreen::Learning);
         QVERIFY(fixture.home.learningKey() != firstKey);
         QCOMPARE(homeJournalCount({QStringLiteral("点选免 PIN 档案"), QStringLiteral("小刚")}), 1);
     }
@@ -212,13 +212,13 @@ private slots:
         fixture.session.catalog()->create(QStringLiteral("小军"));
         fixture.session.reloadProfiles();
         QTest::qWait(50);
-        QCOMPARE(fixture.home.screen(), Screen::Warmup);
+        QCOMPARE(fixture.home.screen(), HomeScreen::Warmup);
         QCOMPARE(fixture.signedIn(), QString());
         QVERIFY(!fixture.home.mayAutoEnter());
 
         // "开始正式练习" leaves the trial; the chooser follows.
         fixture.home.setPracticing(false);
-        QCOMPARE(fixture.home.screen(), Screen::Chooser);
+        QCOMPARE(fixture.home.screen(), HomeScreen::Chooser);
         // The trial is never kept for "forward".
         QVERIFY(!fixture.home.welcome()->canGoForward());
     }
@@ -228,7 +228,7 @@ private slots:
         storeParentRecord(ParentRecord::withPIN);
         makeHomeProfiles({QStringLiteral("小华"), QStringLiteral("小兰")}, {QStringLiteral("小华")});
         HomeFixture fixture;
-        QCOMPARE(fixture.home.screen(), Screen::Chooser);
+        QCOMPARE(fixture.home.screen(), HomeScreen::Chooser);
 
         fixture.home.pick(fixture.idOf(QStringLiteral("小华")));
         QVERIFY(fixture.host.pending());
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(fixture.host.prompt(), QStringLiteral("请输入孩子 PIN"));
         fixture.host.cancel();
         QCOMPARE(homeJournalCount({QStringLiteral("孩子登录取消"), QStringLiteral("小华")}), 1);
-        QCOMPARE(fixture.home.screen(), Screen::Chooser);
+        QCOMPARE(fixture.home.screen(), HomeScreen::Chooser);
 
         // A wrong PIN keeps the request open; the right one signs in without a cancel line.
         fixture.home.pick(fixture.idOf(QStringLiteral("小华")));
@@ -244,7 +244,7 @@ private slots:
         QTRY_COMPARE(fixture.host.messageText(), QStringLiteral("孩子 PIN 不正确。"));
         QVERIFY(fixture.host.pending());
         fixture.host.submit(homeChildPIN);
-        QTRY_COMPARE(fixture.home.screen(), Screen::Learning);
+        QTRY_COMPARE(fixture.home.screen(), HomeScreen::Learning);
         QVERIFY(!fixture.host.pending());
         QCOMPARE(fixture.signedIn(), QStringLiteral("小华"));
         QCOMPARE(homeJournalCount({QStringLiteral("孩子登录取消"), QStringLiteral("小华")}), 1);
@@ -272,7 +272,7 @@ private slots:
         fixture.challenge.finish(false);
         QTRY_VERIFY(!fixture.challenge.checkingPIN());
         QCOMPARE(fixture.signedIn(), QString());
-        QCOMPARE(fixture.home.screen(), Screen::Chooser);
+        QCOMPARE(fixture.home.screen(), HomeScreen::Chooser);
         QCOMPARE(homeJournalCount({QStringLiteral("孩子登录\""), QStringLiteral("小西")}), 0);
         QCOMPARE(homeJournalCount({QStringLiteral("孩子登录失败"), QStringLiteral("小西")}), 0);
         QCOMPARE(homeJournalCount({QStringLiteral("孩子登录取消"), QStringLiteral("小西")}), 1);
@@ -353,7 +353,7 @@ private slots:
         if (asked)
             fixture.host.submit(homeParentPIN);
         QTRY_VERIFY(fixture.home.parentCenterOpen());
-        QCOMPARE(fixture.home.screen(), Screen::ParentCenter);
+        QCOMPARE(fixture.home.screen(), HomeScreen::ParentCenter);
         QCOMPARE(fixture.home.parentCenterAccess(), access);
         QCOMPARE(fixture.home.returnTitle(), returnTitle);
         QVERIFY(!fixture.home.mayAutoEnter());
@@ -363,7 +363,7 @@ private slots:
 
         fixture.home.leaveParentCenter();
         QVERIFY(!fixture.home.parentCenterOpen());
-        QCOMPARE(fixture.home.screen(), asked ? Screen::Chooser : Screen::Warmup);
+        QCOMPARE(fixture.home.screen(), asked ? HomeScreen::Chooser : HomeScreen::Warmup);
         QCOMPARE(fixture.signedIn(), QString());
     }
     // The family page's request for the pairing: taken back at once, then the sheet alone
@@ -396,7 +396,7 @@ private slots:
         fixture.host.submit(homeParentPIN);
         QTRY_VERIFY(home.showPairing());
         QVERIFY(!home.parentCenterOpen());
-        QCOMPARE(home.screen(), Screen::Chooser);
+        QCOMPARE(home.screen(), HomeScreen::Chooser);
 
         pairing.setShowing(true);
         QVERIFY(!pairing.showing());

@@ -76,7 +76,7 @@ QString textOf(const QUuid &id)
 }
 
 /// The journal's last line.
-QJsonObject lastJournalLine()
+QJsonObject lastCentreJournalLine()
 {
     const QList<QJsonObject> lines = centreJournal();
     return lines.isEmpty() ? QJsonObject() : lines.constLast();
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(profilesFile().contains("小刚"));
         QVERIFY(!created.family);
 
-        const QJsonObject line = lastJournalLine();
+        const QJsonObject line = lastCentreJournalLine();
         QCOMPARE(line.value("actor").toString(), QStringLiteral("家长"));
         QCOMPARE(line.value("action").toString(), QStringLiteral("创建孩子档案"));
         QCOMPARE(line.value("detail").toString(), QStringLiteral("小刚"));
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(storedProfile(session, xiaoming).name, QStringLiteral("明明"));
         QCOMPARE(settings.name(), QStringLiteral("明明"));
         QCOMPARE(settings.error(), QString());
-        const QJsonObject line = lastJournalLine();
+        const QJsonObject line = lastCentreJournalLine();
         QCOMPARE(line.value("action").toString(), QStringLiteral("修改孩子昵称"));
         QCOMPARE(line.value("detail").toString(), QStringLiteral("小明 →   明明 "));
         QCOMPARE(line.value("loggedModule").toString(), QStringLiteral("management"));
@@ -397,7 +397,7 @@ private slots:
             settings.changeReadingUnlock(value == 1);
         QCOMPARE(settings.error(), QString());
         QCOMPARE(profilesFile() != before, fileChanges);
-        const QJsonObject line = lastJournalLine();
+        const QJsonObject line = lastCentreJournalLine();
         QCOMPARE(line.value("action").toString(), action);
         QCOMPARE(line.value("detail").toString(), detail);
         QCOMPARE(line.value("loggedModule").toString(), QStringLiteral("management"));
@@ -556,7 +556,7 @@ private slots:
             QCOMPARE(dismissed.count(), 1);
             QVERIFY(storedProfile(session, xiaoming).isProtected());
             QVERIFY(session.profiles().constFirst().isProtected());
-            const QJsonObject line = lastJournalLine();
+            const QJsonObject line = lastCentreJournalLine();
             QCOMPARE(line.value("action").toString(), QStringLiteral("保存孩子 PIN"));
             QCOMPARE(line.value("detail").toString(), QStringLiteral("小明"));
             QCOMPARE(line.value("loggedModule").toString(), QStringLiteral("security"));
@@ -568,8 +568,8 @@ private slots:
             if (error == ChildPINEditor::entriesDiffer) {
                 QCOMPARE(centreJournal().size(), 0);
             } else {
-                QCOMPARE(lastJournalLine().value("action").toString(), QStringLiteral("修改孩子 PIN 失败"));
-                QCOMPARE(lastJournalLine().value("detail").toString(), QStringLiteral("小明 · ") + error);
+                QCOMPARE(lastCentreJournalLine().value("action").toString(), QStringLiteral("修改孩子 PIN 失败"));
+                QCOMPARE(lastCentreJournalLine().value("detail").toString(), QStringLiteral("小明 · ") + error);
             }
         }
         QVERIFY(scene.asked.isEmpty());
@@ -592,7 +592,7 @@ private slots:
         QSignalSpy dismissed(&editor, &ChildPINEditor::dismissed);
         editor.save();
         QTRY_COMPARE(dismissed.count(), 1);
-        QCOMPARE(lastJournalLine().value("action").toString(), QStringLiteral("保存孩子 PIN"));
+        QCOMPARE(lastCentreJournalLine().value("action").toString(), QStringLiteral("保存孩子 PIN"));
         QCOMPARE(QCoro::waitFor(testing::failureTextOf(session.catalog()->login(xiaoming, QStringLiteral("97531")))),
                  QString());
 
@@ -605,8 +605,8 @@ private slots:
         QTRY_COMPARE(closed.count(), 1);
         QVERIFY(!storedProfile(session, xiaoming).isProtected());
         QVERIFY(!closing.hasPIN());
-        QCOMPARE(lastJournalLine().value("action").toString(), QStringLiteral("关闭孩子 PIN"));
-        QCOMPARE(lastJournalLine().value("detail").toString(), QStringLiteral("小明"));
+        QCOMPARE(lastCentreJournalLine().value("action").toString(), QStringLiteral("关闭孩子 PIN"));
+        QCOMPARE(lastCentreJournalLine().value("detail").toString(), QStringLiteral("小明"));
         QVERIFY(asked.isEmpty() && scene.asked.isEmpty());
     }
 
@@ -620,7 +620,7 @@ private slots:
             QCoro::waitFor(editor.savePIN(std::nullopt));
             QCOMPARE(editor.error(), QStringLiteral("孩子 PIN 不正确。"));
             QCOMPARE(storedProfile(session, xiaoming).attempts.failures, qint64(attempt));
-            QCOMPARE(lastJournalLine().value("detail").toString(), QStringLiteral("小明 · 孩子 PIN 不正确。"));
+            QCOMPARE(lastCentreJournalLine().value("detail").toString(), QStringLiteral("小明 · 孩子 PIN 不正确。"));
         }
         QVERIFY(storedProfile(session, xiaoming).isProtected());
         const Date until = storedProfile(session, xiaoming).attempts.until;
@@ -679,9 +679,9 @@ private slots:
         QSignalSpy dismissed(&editor, &ChildPINEditor::dismissed);
         editor.save();
         QTRY_COMPARE(dismissed.count(), 1);
-        QCOMPARE(lastJournalLine().value("action").toString(), QStringLiteral("家长重置孩子 PIN"));
-        QCOMPARE(lastJournalLine().value("detail").toString(), QString());
-        QCOMPARE(lastJournalLine().value("loggedModule").toString(), QStringLiteral("security"));
+        QCOMPARE(lastCentreJournalLine().value("action").toString(), QStringLiteral("家长重置孩子 PIN"));
+        QCOMPARE(lastCentreJournalLine().value("detail").toString(), QString());
+        QCOMPARE(lastCentreJournalLine().value("loggedModule").toString(), QStringLiteral("security"));
         QCOMPARE(QCoro::waitFor(testing::failureTextOf(session.catalog()->login(xiaoming, QStringLiteral("1357")))),
                  QString());
     }

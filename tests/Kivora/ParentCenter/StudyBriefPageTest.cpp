@@ -11,7 +11,7 @@ using namespace kivora::test;
 
 namespace {
 
-QString idText(const QUuid &id)
+QString uppercaseIDText(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
@@ -50,7 +50,7 @@ private slots:
         ChildSession session(false);
         const ReadingWork work = finishReading(*session.catalog()->store(xiaoming));
         ParentStudyBrief brief(session);
-        brief.setProfileIDText(idText(xiaoming));
+        brief.setProfileIDText(uppercaseIDText(xiaoming));
         QCOMPARE(brief.title(), QStringLiteral("小明的一周学习简报"));
         QTRY_VERIFY(brief.loaded());
         QCOMPARE(brief.error(), QString());
@@ -76,7 +76,7 @@ private slots:
     {
         ChildSession session(false);
         ParentStudyBrief brief(session);
-        brief.setProfileIDText(idText(QUuid::createUuid()));
+        brief.setProfileIDText(uppercaseIDText(QUuid::createUuid()));
         QVERIFY(!brief.error().isEmpty());
         QVERIFY(!brief.loaded());
     }
@@ -85,7 +85,7 @@ private slots:
     {
         ChildSession session(false);
         ParentStudyBrief brief(session);
-        brief.setProfileIDText(idText(xiaohong));
+        brief.setProfileIDText(uppercaseIDText(xiaohong));
         QTRY_VERIFY(brief.loaded());
         QVERIFY(brief.works().isEmpty());
         QVERIFY(brief.trendDays().isEmpty());

@@ -11,24 +11,24 @@ using namespace kivora;
 
 namespace {
 
-const QRect area(10, 20, 30, 15);
+const QRect paintedArea(10, 20, 30, 15);
 
 // A picture filled with red, whose `area` is painted again half-transparent blue.
 QImage repaintedPicture()
 {
     QImage picture(80, 60, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::red);
-    paintOnPoolThread(picture, area, [](QPainter &painter) { painter.fillRect(0, 0, 80, 60, QColor(0, 0, 255, 128)); });
+    paintOnPoolThread(picture, paintedArea, [](QPainter &painter) { painter.fillRect(0, 0, 80, 60, QColor(0, 0, 255, 128)); });
     return picture;
 }
 
 void verifyRepainted(const QImage &picture)
 {
-    QCOMPARE(picture.pixelColor(area.topLeft()), QColor(0, 0, 255, 128));
-    QCOMPARE(picture.pixelColor(area.bottomRight()), QColor(0, 0, 255, 128));
+    QCOMPARE(picture.pixelColor(paintedArea.topLeft()), QColor(0, 0, 255, 128));
+    QCOMPARE(picture.pixelColor(paintedArea.bottomRight()), QColor(0, 0, 255, 128));
     // Outside the area the picture is as it was.
-    QCOMPARE(picture.pixelColor(area.topLeft() - QPoint(1, 1)), QColor(Qt::red));
-    QCOMPARE(picture.pixelColor(area.bottomRight() + QPoint(1, 1)), QColor(Qt::red));
+    QCOMPARE(picture.pixelColor(paintedArea.topLeft() - QPoint(1, 1)), QColor(Qt::red));
+    QCOMPARE(picture.pixelColor(paintedArea.bottomRight() + QPoint(1, 1)), QColor(Qt::red));
 }
 
 } // namespace

@@ -13,8 +13,6 @@ using namespace kivora;
 
 namespace {
 
-using M = ActivityModule;
-
 QStringList rawValuesOf(const std::vector<ActivityModule> &modules)
 {
     QStringList names;
@@ -168,7 +166,7 @@ private slots:
         QTest::newRow("all") << ActivityFilter::all() << usageModules + applicationModules;
         QTest::newRow("usage") << ActivityFilter::category(ActivityCategory::usage) << usageModules;
         QTest::newRow("application") << ActivityFilter::category(ActivityCategory::application) << applicationModules;
-        QTest::newRow("one module") << ActivityFilter::module(M::games) << QStringList{"games"};
+        QTest::newRow("one module") << ActivityFilter::module(ActivityModule::games) << QStringList{"games"};
     }
 
     void filtersAdmitTheirModules()
@@ -181,16 +179,16 @@ private slots:
     void filtersAreEqualByCaseAndValue()
     {
         QCOMPARE(ActivityFilter(), ActivityFilter::all());
-        QCOMPARE(ActivityFilter::module(M::map), ActivityFilter::module(M::map));
-        QVERIFY(ActivityFilter::module(M::map) != ActivityFilter::module(M::games));
+        QCOMPARE(ActivityFilter::module(ActivityModule::map), ActivityFilter::module(ActivityModule::map));
+        QVERIFY(ActivityFilter::module(ActivityModule::map) != ActivityFilter::module(ActivityModule::games));
         QVERIFY(ActivityFilter::category(ActivityCategory::usage) != ActivityFilter::category(ActivityCategory::application));
         // The case counts, not only the number behind it: usage and videoWatching are both 0.
-        QVERIFY(ActivityFilter::category(ActivityCategory::usage) != ActivityFilter::module(M::videoWatching));
-        QVERIFY(ActivityFilter::all() != ActivityFilter::module(M::videoWatching));
+        QVERIFY(ActivityFilter::category(ActivityCategory::usage) != ActivityFilter::module(ActivityModule::videoWatching));
+        QVERIFY(ActivityFilter::all() != ActivityFilter::module(ActivityModule::videoWatching));
 
         const QSet<ActivityFilter> filters{ActivityFilter::all(), ActivityFilter::category(ActivityCategory::usage),
-                                           ActivityFilter::module(M::videoWatching), ActivityFilter::module(M::map),
-                                           ActivityFilter::module(M::map)};
+                                           ActivityFilter::module(ActivityModule::videoWatching), ActivityFilter::module(ActivityModule::map),
+                                           ActivityFilter::module(ActivityModule::map)};
         QCOMPARE(filters.size(), 4);
     }
 };

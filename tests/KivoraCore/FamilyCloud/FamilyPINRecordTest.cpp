@@ -17,7 +17,7 @@ using namespace kivora::test;
 
 namespace {
 
-const QString invalid = QStringLiteral("家庭 PIN 数据无效，请检查 iCloud。");
+const QString invalidRecordMessage = QStringLiteral("家庭 PIN 数据无效，请检查 iCloud。");
 const QString moved = QStringLiteral("家庭 PIN 已更新，请使用最新 PIN 重试。");
 
 /// Two verifiers, each derived once (a derivation takes a quarter second).
@@ -122,7 +122,7 @@ private slots:
         else if (verifier.isValid())
             fields.insert("verifier", verifier.toString());
         store(type, fields);
-        QCOMPARE(pairingFailureOf([&] { read(); }), invalid);
+        QCOMPARE(pairingFailureOf([&] { read(); }), invalidRecordMessage);
     }
 
     void aRecordDeletedSinceItWasReadIsNotMadeAgain()

@@ -15,9 +15,9 @@ using namespace kivora::testing;
 
 namespace {
 
-const QUuid macA = uuid("A1A1A1A1-0000-4000-8000-000000000001");
-const QUuid macB = uuid("B2B2B2B2-0000-4000-8000-000000000002");
-const QSet<QUuid> household{macA, macB};
+const QUuid computerA = uuid("A1A1A1A1-0000-4000-8000-000000000001");
+const QUuid computerB = uuid("B2B2B2B2-0000-4000-8000-000000000002");
+const QSet<QUuid> householdComputers{computerA, computerB};
 
 /// A child on computer A whose receipt has been applied; default rules, nothing waiting.
 HouseholdChild childOnA()
@@ -25,7 +25,7 @@ HouseholdChild childOnA()
     HouseholdChild child;
     child.id = uuid("6F9619FF-8B86-4011-B42D-00C04FC964FF");
     child.name = QStringLiteral("小明");
-    child.device = macA;
+    child.device = computerA;
     child.generation = 2;
     child.revision = 5;
     child.lastReport = QStringLiteral("tag-1");
@@ -33,7 +33,7 @@ HouseholdChild childOnA()
     return child;
 }
 
-RewardCommand command(RewardCommand::Action action)
+RewardCommand rewardCommand(RewardCommand::Action action)
 {
     RewardCommand made;
     made.id = QUuid::createUuid();
@@ -60,24 +60,24 @@ std::pair<HouseholdChild, ChildEdit> refusedCase(const QString &name)
     if (name == "assign outside the household")
         return {child, ChildEdit::assign(elsewhere)};
     if (name == "assign during a hand-over") {
-        child.destination = macB;
-        return {child, ChildEdit::assign(macB)};
+        child.destination = computerB;
+        return {child, ChildEdit::assign(computerB)};
     }
     if (name == "assign just after a move") {
-        child.previousDevice = macB;
-        return {child, ChildEdit::assign(macB)};
+        child.previousDevice = computerB;
+        return {child, ChildEdit::assign(computerB)};
     }
     if (name == "recover to the same computer")
-        return {child, ChildEdit::recoverLost(macA)};
+        return {child, ChildEdit::recoverLost(computerA)};
     if (name == "recover without a report") {
         child.lastReport.reset();
-        return {child, ChildEdit::recoverLost(macB)};
+        return {child, ChildEdit::recoverLost(computerB)};
     }
     if (name == "recover outside the household")
         return {child, ChildEdit::recoverLost(elsewhere)};
     if (name == "recover an unassigned child") {
         child.device.reset();
-        return {child, ChildEdit::recoverLost(macB)};
+        return {child, ChildEdit::recoverLost(computerB)};
     }
     if (name == "blank name")
         return {child, ChildEdit::rename(QStringLiteral(" \u3000\n"))};
@@ -92,21 +92,21 @@ std::pair<HouseholdChild, ChildEdit> refusedCase(const QString &name)
     }
     if (name == "command while unassigned") {
         child.device.reset();
-        return {child, ChildEdit::command(command(A::adjust))};
+        return {child, ChildEdit::command(rewardCommand(A::adjust))};
     }
     if (name == "command during a hand-over") {
-        child.destination = macB;
-        return {child, ChildEdit::command(command(A::adjust))};
+        child.destination = computerB;
+        return {child, ChildEdit::command(rewardCommand(A::adjust))};
     }
     if (name == "command already waiting") {
-        const RewardCommand waiting = command(A::endViewing);
+        const RewardCommand waiting = rewardCommand(A::endViewing);
         child.commands = QList<RewardCommand>{waiting};
         return {child, ChildEdit::command(waiting)};
     }
     if (name == "catalogue edit missing")
-        return {child, ChildEdit::command(command(A::editCatalog))};
+        return {child, ChildEdit::command(rewardCommand(A::editCatalog))};
     if (name == "catalogue edit in conflict") {
-        RewardCommand edit = command(A::editCatalog);
+        RewardCommand edit = rewardCommand(A::editCatalog);
         RewardCatalog before = RewardRules().catalog();
         before.starPrice = 7;
         RewardCatalog after = before;
@@ -114,12 +114,12 @@ std::pair<HouseholdChild, ChildEdit> refusedCase(const QString &name)
         edit.catalogEdit = RewardCatalogEdit{before, after};
         return {child, ChildEdit::command(edit)};
     }
-    RewardCommand deliver = command(A::deliver);
+    RewardCommand deliver = rewardCommand(A::deliver);
     deliver.orderID = sampleOrder().id;
     if (name == "deliver without an overview")
         return {child, ChildEdit::command(deliver)};
     if (name == "deliver without an order id")
-        return {withPendingOrder(child), ChildEdit::command(command(A::deliver))};
+        return {withPendingOrder(child), ChildEdit::command(rewardCommand(A::deliver))};
     if (name == "deliver an order that is done") {
         child.rewardOverview = sampleOverview();
         return {child, ChildEdit::command(deliver)};
@@ -127,11 +127,11 @@ std::pair<HouseholdChild, ChildEdit> refusedCase(const QString &name)
     if (name == "refund an order another command delivers") {
         child = withPendingOrder(child);
         child.commands = QList<RewardCommand>{deliver};
-        RewardCommand refund = command(A::refund);
+        RewardCommand refund = rewardCommand(A::refund);
         refund.orderID = deliver.orderID;
         return {child, ChildEdit::command(refund)};
     }
-    RewardCommand adjust = command(A::adjust);
+    RewardCommand adjust = rewardCommand(A::adjust);
     if (name == "adjust without a reason") {
         adjust.reason = QStringLiteral("  ");
         return {child, ChildEdit::command(adjust)};
@@ -143,14 +143,14 @@ std::pair<HouseholdChild, ChildEdit> refusedCase(const QString &name)
         }
     }
     if (name == "PIN reset without a whole verifier") {
-        RewardCommand reset = command(A::resetMacPIN);
+        RewardCommand reset = rewardCommand(A::resetMacPIN);
         reset.newPIN = PINVerifier{QByteArray(16, 's'), QByteArray(31, 'd')};
         return {child, ChildEdit::command(reset)};
     }
     if (name == "unpair without a report")
         child.lastReport.reset();
     if (name == "unpair just after a move")
-        child.previousDevice = macB;
+        child.previousDevice = computerB;
     if (name == "unpair an unassigned child")
         child.device.reset();
     return {child, ChildEdit::unpair()};
@@ -173,7 +173,7 @@ private slots:
     void staleRevisionIsRefusedEvenForANoOp()
     {
         HouseholdChild child = childOnA();
-        QCOMPARE(pairingFailureOf([&] { child.apply(ChildEdit::cancelTransfer(), 4, household); }),
+        QCOMPARE(pairingFailureOf([&] { child.apply(ChildEdit::cancelTransfer(), 4, householdComputers); }),
                  QStringLiteral("另一位家长已更新设置，请刷新后重新确认。"));
         QCOMPARE(child.revision, 5);
     }
@@ -216,7 +216,7 @@ private slots:
         auto [child, edit] = refusedCase(setup);
         const QJsonValue before = child.toJson();
         try {
-            child.apply(edit, child.revision, household);
+            child.apply(edit, child.revision, householdComputers);
             QFAIL("the edit was taken");
         } catch (const KivoraError &failure) {
             QCOMPARE(failure.message(), message);
@@ -227,20 +227,20 @@ private slots:
     void viewingPause()
     {
         HouseholdChild child = childOnA();
-        child.apply(ChildEdit::viewingPaused(true), 5, household);
+        child.apply(ChildEdit::viewingPaused(true), 5, householdComputers);
         QVERIFY(child.rewardRules->paused);
         QCOMPARE(child.rewardRules->pauseRevision, 1);
         QCOMPARE(child.revision, 6);
         QVERIFY(!child.viewingPaused);
         // Already paused: nothing changes, not even the revision.
-        child.apply(ChildEdit::viewingPaused(true), 6, household);
+        child.apply(ChildEdit::viewingPaused(true), 6, householdComputers);
         QCOMPARE(child.revision, 6);
     }
 
     void renameKeepsTheTrimmedName()
     {
         HouseholdChild child = childOnA();
-        child.apply(ChildEdit::rename(QStringLiteral("  小红\n")), 5, household);
+        child.apply(ChildEdit::rename(QStringLiteral("  小红\n")), 5, householdComputers);
         QCOMPARE(child.name, QStringLiteral("小红"));
         QCOMPARE(child.revision, 6);
     }
@@ -248,12 +248,12 @@ private slots:
     void learningCountsGradeAndChoiceChanges()
     {
         HouseholdChild child = childOnA();
-        child.apply(ChildEdit::learning({1, std::nullopt, std::nullopt}), 5, household);
+        child.apply(ChildEdit::learning({1, std::nullopt, std::nullopt}), 5, householdComputers);
         QVERIFY(!child.gradeRevision);
         QVERIFY(!child.accessEdit);
-        child.apply(ChildEdit::learning({3, std::nullopt, std::nullopt}), 6, household);
+        child.apply(ChildEdit::learning({3, std::nullopt, std::nullopt}), 6, householdComputers);
         QCOMPARE(child.gradeRevision, 1);
-        child.apply(ChildEdit::learning({3, std::nullopt, false}), 7, household);
+        child.apply(ChildEdit::learning({3, std::nullopt, false}), 7, householdComputers);
         QCOMPARE(child.gradeRevision, 1);
         QCOMPARE(child.accessEdit, (LearningAccessEdit{std::nullopt, LearningAccessEdit::Choice{false, 1}}));
         QCOMPARE(child.learning, (LearningSettings{3, std::nullopt, false}));
@@ -268,29 +268,29 @@ private slots:
         RewardRules edited;
         edited.weekdayMinutes = 45;
         edited.pauseRevision = 40;
-        child.apply(ChildEdit::rewards(edited), 5, household);
+        child.apply(ChildEdit::rewards(edited), 5, householdComputers);
         QCOMPARE(child.rewardRules->weekdayMinutes, 45);
         QCOMPARE(child.rewardRules->pauseRevision, 4);
         edited.paused = true;
-        child.apply(ChildEdit::rewards(edited), 6, household);
+        child.apply(ChildEdit::rewards(edited), 6, householdComputers);
         QCOMPARE(child.rewardRules->pauseRevision, 5);
     }
 
     void commandsAtTheLimitsAreQueued()
     {
         HouseholdChild child = withPendingOrder(childOnA());
-        RewardCommand up = command(RewardCommand::Action::adjust);
+        RewardCommand up = rewardCommand(RewardCommand::Action::adjust);
         up.amount = 10000;
-        RewardCommand down = command(RewardCommand::Action::adjust);
+        RewardCommand down = rewardCommand(RewardCommand::Action::adjust);
         down.amount = -10000;
-        RewardCommand deliver = command(RewardCommand::Action::deliver);
+        RewardCommand deliver = rewardCommand(RewardCommand::Action::deliver);
         deliver.orderID = sampleOrder().id;
-        RewardCommand edit = command(RewardCommand::Action::editCatalog);
+        RewardCommand edit = rewardCommand(RewardCommand::Action::editCatalog);
         RewardCatalog after = sampleCatalog();
         after.starPrice = 5;
         edit.catalogEdit = RewardCatalogEdit{sampleCatalog(), after};
         for (const RewardCommand &queued : {up, down, deliver, edit})
-            child.apply(ChildEdit::command(queued), child.revision, household);
+            child.apply(ChildEdit::command(queued), child.revision, householdComputers);
         QCOMPARE(*child.commands, (QList<RewardCommand>{up, down, deliver, edit}));
         QCOMPARE(child.revision, 9);
     }
@@ -299,36 +299,36 @@ private slots:
     {
         HouseholdChild child = childOnA();
         child.device.reset();
-        child.apply(ChildEdit::assign(macA), 5, household);
-        QCOMPARE(child.device, macA);
-        child.apply(ChildEdit::assign(macA), 6, household);
+        child.apply(ChildEdit::assign(computerA), 5, householdComputers);
+        QCOMPARE(child.device, computerA);
+        child.apply(ChildEdit::assign(computerA), 6, householdComputers);
         QVERIFY(!child.destination);
         QCOMPARE(child.revision, 7);
-        child.apply(ChildEdit::assign(macB), 7, household);
-        QCOMPARE(child.device, macA);
-        QCOMPARE(child.destination, macB);
-        child.apply(ChildEdit::cancelTransfer(), 8, household);
+        child.apply(ChildEdit::assign(computerB), 7, householdComputers);
+        QCOMPARE(child.device, computerA);
+        QCOMPARE(child.destination, computerB);
+        child.apply(ChildEdit::cancelTransfer(), 8, householdComputers);
         QVERIFY(!child.destination);
-        child.apply(ChildEdit::cancelTransfer(), 9, household);
+        child.apply(ChildEdit::cancelTransfer(), 9, householdComputers);
         QCOMPARE(child.revision, 10);
     }
 
     void recoverLostMovesTheChild()
     {
         HouseholdChild child = childOnA();
-        RewardCommand reset = command(RewardCommand::Action::resetMacPIN);
-        RewardCommand end = command(RewardCommand::Action::endViewing);
+        RewardCommand reset = rewardCommand(RewardCommand::Action::resetMacPIN);
+        RewardCommand end = rewardCommand(RewardCommand::Action::endViewing);
         child.commands = QList<RewardCommand>{reset, end};
         child.rewardOverview = sampleOverview();
         child.deviceStatus = sampleStatus();
         const Date before = Date::now();
-        child.apply(ChildEdit::recoverLost(macB), 5, household);
-        QCOMPARE(child.device, macB);
-        QCOMPARE(child.previousDevice, macA);
+        child.apply(ChildEdit::recoverLost(computerB), 5, householdComputers);
+        QCOMPARE(child.device, computerB);
+        QCOMPARE(child.previousDevice, computerA);
         QCOMPARE(child.generation, 3);
         QCOMPARE(child.revision, 6);
         QCOMPARE(child.archived->size(), 1);
-        QCOMPARE(child.archived->first().device, macA);
+        QCOMPARE(child.archived->first().device, computerA);
         QCOMPARE(child.archived->first().generation, 2);
         QVERIFY(child.archived->first().cutover >= before);
         QCOMPARE(*child.commands, QList<RewardCommand>{end});
@@ -340,12 +340,12 @@ private slots:
         HouseholdChild child = childOnA();
         const QUuid token = child.reset;
         child.hasPIN = true;
-        child.apply(ChildEdit::resetPIN(), 5, household);
+        child.apply(ChildEdit::resetPIN(), 5, householdComputers);
         QVERIFY(child.reset != token);
         QVERIFY(!child.hasPIN);
-        child.apply(ChildEdit::unpair(), 6, household);
+        child.apply(ChildEdit::unpair(), 6, householdComputers);
         QVERIFY(!child.device);
-        QCOMPARE(child.previousDevice, macA);
+        QCOMPARE(child.previousDevice, computerA);
         QCOMPARE(child.generation, 3);
     }
 
@@ -359,7 +359,7 @@ private slots:
         QVERIFY(!child.apply(receiptFor(child), 2, std::nullopt, "tag-1"));
         child.device.reset();
         QVERIFY(!child.apply(receiptFor(child), 2, std::nullopt, "tag-2"));
-        child.device = macA;
+        child.device = computerA;
         QCOMPARE(child.toJson(), before);
         QVERIFY(child.apply(receiptFor(child), 2, std::nullopt, "tag-2"));
         QCOMPARE(child.lastReport, QStringLiteral("tag-2"));
@@ -369,8 +369,8 @@ private slots:
     void receiptReplacesTheReportedState()
     {
         HouseholdChild child = childOnA();
-        RewardCommand done = command(RewardCommand::Action::adjust);
-        RewardCommand waiting = command(RewardCommand::Action::endViewing);
+        RewardCommand done = rewardCommand(RewardCommand::Action::adjust);
+        RewardCommand waiting = rewardCommand(RewardCommand::Action::endViewing);
         child.commands = QList<RewardCommand>{done, waiting};
         child.brief = sampleBrief();
         child.completed = 3;
@@ -460,12 +460,12 @@ private slots:
         QFETCH(bool, pauseTaken);
         QFETCH(bool, completes);
         HouseholdChild child = childOnA();
-        child.destination = macB;
+        child.destination = computerB;
         DeviceReceipt receipt = receiptFor(child);
         if (pauseTaken)
             receipt.viewingPause = ViewingPauseEdit{true, 1};
         QVERIFY(child.apply(receipt, 2, released, "tag-2"));
-        QCOMPARE(child.device, completes ? macB : macA);
+        QCOMPARE(child.device, completes ? computerB : computerA);
         QCOMPARE(child.generation, completes ? 3 : 2);
         QCOMPARE(bool(child.destination), !completes);
         QCOMPARE(child.lastReport.has_value(), !completes);

@@ -69,21 +69,21 @@ QString pair(Home &home, const Side &computer, const QString &name)
 }
 
 /// The figures of the child's profile on `computer` that must survive a hand-over.
-struct Wallet {
+struct WalletSnapshot {
     QString rounds;
     QString balance;
     QString eventIDs;
 
-    bool operator==(const Wallet &) const = default;
+    bool operator==(const WalletSnapshot &) const = default;
 };
 
-Wallet walletOf(Home &home, const Side &computer)
+WalletSnapshot walletOf(Home &home, const Side &computer)
 {
     const Answer shown = home.run(computer, {"show", "小明"});
     return {shown.value("rounds"), shown.value("balance"), shown.value("eventIDs")};
 }
 
-char *toString(const Wallet &wallet)
+char *toString(const WalletSnapshot &wallet)
 {
     return QTest::toString(QString("rounds %1, balance %2, events %3").arg(wallet.rounds, wallet.balance, wallet.eventIDs));
 }
@@ -123,7 +123,7 @@ private slots:
         home.run(home.a, {"earn", "小明"});
         home.run(home.a, {"sync"});
         home.run(home.parents, {"reconcile"});
-        const Wallet earned = walletOf(home, home.a);
+        const WalletSnapshot earned = walletOf(home, home.a);
         QCOMPARE(earned.rounds, "2");
         QVERIFY2(earned.balance.toLongLong() > 10, qPrintable(earned.balance));
 

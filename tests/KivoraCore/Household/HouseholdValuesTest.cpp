@@ -18,7 +18,7 @@ using namespace kivora::testing;
 
 namespace {
 
-QJsonObject json(const char *text)
+QJsonObject jsonObject(const char *text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -42,12 +42,12 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("json");
         QTest::addColumn<qint64>("grade");
-        QTest::newRow("grade 8 reads as 6") << json(R"({"grade":8})") << qint64(6);
-        QTest::newRow("grade 7 reads as 6") << json(R"({"grade":7})") << qint64(6);
-        QTest::newRow("grade 9 reads as 6") << json(R"({"grade":9})") << qint64(6);
-        QTest::newRow("grade 10 stays") << json(R"({"grade":10})") << qint64(10);
-        QTest::newRow("grade 0 stays") << json(R"({"grade":0})") << qint64(0);
-        QTest::newRow("grade 6") << json(R"({"grade":6})") << qint64(6);
+        QTest::newRow("grade 8 reads as 6") << jsonObject(R"({"grade":8})") << qint64(6);
+        QTest::newRow("grade 7 reads as 6") << jsonObject(R"({"grade":7})") << qint64(6);
+        QTest::newRow("grade 9 reads as 6") << jsonObject(R"({"grade":9})") << qint64(6);
+        QTest::newRow("grade 10 stays") << jsonObject(R"({"grade":10})") << qint64(10);
+        QTest::newRow("grade 0 stays") << jsonObject(R"({"grade":0})") << qint64(0);
+        QTest::newRow("grade 6") << jsonObject(R"({"grade":6})") << qint64(6);
     }
 
     void learningSettingsDecoding()
@@ -60,13 +60,13 @@ private slots:
 
     void learningSettingsEncoding()
     {
-        QCOMPARE(LearningSettings::make(6, std::nullopt).toJson().toObject(), json(R"({"grade":6})"));
+        QCOMPARE(LearningSettings::make(6, std::nullopt).toJson().toObject(), jsonObject(R"({"grade":6})"));
         const LearningSettings both{3, false, true};
-        QCOMPARE(both.toJson().toObject(), json(R"({"grade":3,"readingUnlocked":false,"inputMethod":true})"));
+        QCOMPARE(both.toJson().toObject(), jsonObject(R"({"grade":3,"readingUnlocked":false,"inputMethod":true})"));
         QCOMPARE(LearningSettings::fromJson(both.toJson()), both);
-        QVERIFY_THROWS_EXCEPTION(DecodingError, LearningSettings::fromJson(json(R"({"inputMethod":true})")));
-        QVERIFY_THROWS_EXCEPTION(DecodingError, LearningSettings::fromJson(json(R"({"grade":"3"})")));
-        QVERIFY_THROWS_EXCEPTION(DecodingError, LearningSettings::fromJson(json(R"({"grade":3,"readingUnlocked":1})")));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, LearningSettings::fromJson(jsonObject(R"({"inputMethod":true})")));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, LearningSettings::fromJson(jsonObject(R"({"grade":"3"})")));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, LearningSettings::fromJson(jsonObject(R"({"grade":3,"readingUnlocked":1})")));
     }
 
     void inputMethodEnabled_data()
@@ -116,18 +116,18 @@ private slots:
     void accessEditJson()
     {
         const LearningAccessEdit edit{LearningAccessEdit::Choice{std::nullopt, 2}, LearningAccessEdit::Choice{false, 5}};
-        QCOMPARE(edit.toJson().toObject(), json(R"({"reading":{"revision":2},"inputMethod":{"value":false,"revision":5}})"));
+        QCOMPARE(edit.toJson().toObject(), jsonObject(R"({"reading":{"revision":2},"inputMethod":{"value":false,"revision":5}})"));
         QCOMPARE(LearningAccessEdit::fromJson(edit.toJson()), edit);
-        QCOMPARE(LearningAccessEdit::fromJson(json("{}")), LearningAccessEdit());
-        QVERIFY_THROWS_EXCEPTION(DecodingError, LearningAccessEdit::fromJson(json(R"({"reading":{"value":true}})")));
+        QCOMPARE(LearningAccessEdit::fromJson(jsonObject("{}")), LearningAccessEdit());
+        QVERIFY_THROWS_EXCEPTION(DecodingError, LearningAccessEdit::fromJson(jsonObject(R"({"reading":{"value":true}})")));
     }
 
     void gradeEditJson()
     {
-        QCOMPARE(GradeEdit::fromJson(json(R"({"grade":4,"revision":3})")), (GradeEdit{4, 3}));
-        QCOMPARE((GradeEdit{4, 3}).toJson().toObject(), json(R"({"grade":4,"revision":3})"));
-        QVERIFY_THROWS_EXCEPTION(DecodingError, GradeEdit::fromJson(json(R"({"grade":4})")));
-        QVERIFY_THROWS_EXCEPTION(DecodingError, GradeEdit::fromJson(json(R"({"revision":3})")));
+        QCOMPARE(GradeEdit::fromJson(jsonObject(R"({"grade":4,"revision":3})")), (GradeEdit{4, 3}));
+        QCOMPARE((GradeEdit{4, 3}).toJson().toObject(), jsonObject(R"({"grade":4,"revision":3})"));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, GradeEdit::fromJson(jsonObject(R"({"grade":4})")));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, GradeEdit::fromJson(jsonObject(R"({"revision":3})")));
     }
 
     void householdDeviceJson()
@@ -170,11 +170,11 @@ private slots:
     void archivedMacJson()
     {
         const ArchivedMac minimal = ArchivedMac::fromJson(
-            json(R"({"device":"c0ffee00-1234-4abc-8def-001122334455","generation":3,"cutover":731500000.75})"));
+            jsonObject(R"({"device":"c0ffee00-1234-4abc-8def-001122334455","generation":3,"cutover":731500000.75})"));
         QVERIFY(!minimal.lateBalance && !minimal.recentLateEvents && !minimal.lateEvents && !minimal.checkedAt);
         QCOMPARE(minimal.id(), QString("C0FFEE00-1234-4ABC-8DEF-001122334455-3"));
         QCOMPARE(minimal.toJson().toObject(),
-                 json(R"({"device":"C0FFEE00-1234-4ABC-8DEF-001122334455","generation":3,"cutover":731500000.75})"));
+                 jsonObject(R"({"device":"C0FFEE00-1234-4ABC-8DEF-001122334455","generation":3,"cutover":731500000.75})"));
 
         const QJsonObject full = sampleArchivedMac().toJson().toObject();
         QCOMPARE(keysOf(full), (QStringList{"checkedAt", "cutover", "device", "generation", "lateBalance", "lateEvents",
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(decoded.toJson().toObject(), encoded);
 
         const QJsonObject minimal =
-            json(R"({"reset":"9A8B7C6D-5E4F-4321-8765-0FEDCBA98765","hasPIN":false,"completedCommands":[]})");
+            jsonObject(R"({"reset":"9A8B7C6D-5E4F-4321-8765-0FEDCBA98765","hasPIN":false,"completedCommands":[]})");
         QCOMPARE(DeviceReceipt::fromJson(minimal).toJson().toObject(), minimal);
         for (const char *key : {"reset", "hasPIN", "completedCommands"})
             QVERIFY_THROWS_EXCEPTION(DecodingError, DeviceReceipt::fromJson(without(minimal, key)));

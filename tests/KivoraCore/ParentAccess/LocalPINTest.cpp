@@ -5,6 +5,7 @@
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
 #include "tests/KivoraCore/ParentAccess/AwaitFuture.h"
+#include "tests/KivoraCore/Wallet/WalletSamples.h"
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
@@ -18,6 +19,7 @@ using namespace kivora;
 using kivora::test::Awaited;
 using kivora::test::awaitFuture;
 using kivora::test::pairingFailureOf;
+using kivora::testing::uuid;
 using Operation = MemoryKeychainBackend::Operation;
 
 namespace {
@@ -30,11 +32,6 @@ constexpr int keychainLocked = KeychainStatus::interactionNotAllowed;
 QString accessFailure(int status)
 {
     return "无法访问管理员 PIN 钥匙串（" + QString::number(status) + "），请解锁设备后重试。";
-}
-
-QUuid uuid(const char *text)
-{
-    return QUuid::fromString(QLatin1String(text));
 }
 
 // A fixed verifier for records that are never checked (no derivation needed).

@@ -18,7 +18,7 @@ using Preset = ChildAvatar::Preset;
 
 namespace {
 
-QJsonValue json(const char *text)
+QJsonValue jsonValue(const char *text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -43,9 +43,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("photo"); // empty: the fox preset
         QTest::addColumn<QJsonValue>("expected");
-        QTest::newRow("preset") << QByteArray() << json(R"({"preset":{"_0":2}})");
+        QTest::newRow("preset") << QByteArray() << jsonValue(R"({"preset":{"_0":2}})");
         QTest::newRow("photo") << QByteArray("\xff\xd8\xff\xe0jpeg", 8)
-                               << json(R"({"photo":{"_0":"/9j/4GpwZWc="}})");
+                               << jsonValue(R"({"photo":{"_0":"/9j/4GpwZWc="}})");
     }
 
     void jsonRoundTrip()
@@ -59,7 +59,7 @@ private slots:
 
     void unknownKeysAreIgnored()
     {
-        QCOMPARE(ChildAvatar::fromJson(json(R"({"preset":{"_0":1,"x":0},"mood":"happy"})")),
+        QCOMPARE(ChildAvatar::fromJson(jsonValue(R"({"preset":{"_0":1,"x":0},"mood":"happy"})")),
                  ChildAvatar::preset(Preset::bear));
     }
 
@@ -68,14 +68,14 @@ private slots:
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<QString>("description");
         const QString keyCount = "Invalid number of keys found, expected one.";
-        QTest::newRow("preset 4") << json(R"({"preset":{"_0":4}})") << "Unknown raw value 4.";
-        QTest::newRow("preset -1") << json(R"({"preset":{"_0":-1}})") << "Unknown raw value -1.";
-        QTest::newRow("empty object") << json("{}") << keyCount;
-        QTest::newRow("both keys") << json(R"({"preset":{"_0":0},"photo":{"_0":""}})") << keyCount;
-        QTest::newRow("preset as text") << json(R"({"preset":{"_0":"fox"}})")
+        QTest::newRow("preset 4") << jsonValue(R"({"preset":{"_0":4}})") << "Unknown raw value 4.";
+        QTest::newRow("preset -1") << jsonValue(R"({"preset":{"_0":-1}})") << "Unknown raw value -1.";
+        QTest::newRow("empty object") << jsonValue("{}") << keyCount;
+        QTest::newRow("both keys") << jsonValue(R"({"preset":{"_0":0},"photo":{"_0":""}})") << keyCount;
+        QTest::newRow("preset as text") << jsonValue(R"({"preset":{"_0":"fox"}})")
                                         << "Expected an integer but found a string instead.";
-        QTest::newRow("photo not Base64") << json(R"({"photo":{"_0":"***"}})") << "Encountered Data is not valid Base64.";
-        QTest::newRow("no payload") << json(R"({"preset":{}})") << "No value associated with key \"_0\".";
+        QTest::newRow("photo not Base64") << jsonValue(R"({"photo":{"_0":"***"}})") << "Encountered Data is not valid Base64.";
+        QTest::newRow("no payload") << jsonValue(R"({"preset":{}})") << "No value associated with key \"_0\".";
         QTest::newRow("not an object") << QJsonValue(2) << "Expected an object but found a number instead.";
     }
 

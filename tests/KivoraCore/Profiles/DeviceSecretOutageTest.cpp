@@ -15,8 +15,8 @@ using namespace kivora::test;
 
 namespace {
 
-const QString service = QString::fromLatin1(DeviceSecret::service);
-const QString walletAccount = QString::fromLatin1(DeviceSecret::Account::walletKey);
+const QString keychainService = QString::fromLatin1(DeviceSecret::service);
+const QString walletKeyAccount = QString::fromLatin1(DeviceSecret::Account::walletKey);
 
 // The wallet key as a new start of the program reads it.
 QByteArray walletKeyAtStart()
@@ -40,7 +40,7 @@ private slots:
         AppPaths::configure(false);
     }
 
-    void init() { SecretServiceKeychainBackend().remove(service, walletAccount); }
+    void init() { SecretServiceKeychainBackend().remove(keychainService, walletKeyAccount); }
 
     void cleanup() { Keychain::setSharedBackendForTesting(nullptr); }
 
@@ -62,17 +62,17 @@ private slots:
                 const KeyringOut out(outage);
                 QCOMPARE(pairingFailureOf([] { walletKeyAtStart(); }), QStringLiteral("无法读取设备钥匙串（-25291）。"));
             }
-            QCOMPARE(fileStore.load(service, walletAccount).status, KeychainStatus::itemNotFound);
+            QCOMPARE(fileStore.load(keychainService, walletKeyAccount).status, KeychainStatus::itemNotFound);
         } else {
             {
                 const KeyringOut out(outage);
                 key = walletKeyAtStart();
             }
-            QCOMPARE(fileStore.load(service, walletAccount).data, key);
+            QCOMPARE(fileStore.load(keychainService, walletKeyAccount).data, key);
         }
         QCOMPARE(key.size(), DeviceSecret::keyLength);
         QCOMPARE(walletKeyAtStart(), key);
-        const KeychainItemResult inKeyring = SecretServiceKeychainBackend().load(service, walletAccount);
+        const KeychainItemResult inKeyring = SecretServiceKeychainBackend().load(keychainService, walletKeyAccount);
         QCOMPARE(inKeyring.status, keyringFirst ? KeychainStatus::success : KeychainStatus::itemNotFound);
     }
 };

@@ -2,14 +2,14 @@
 #include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
 
-#include <functional>
-
 using namespace kivora;
 using Operation = MemoryKeychainBackend::Operation;
+using kivora::test::pairingFailureOf;
 
 namespace {
 
@@ -19,17 +19,6 @@ const QString videoAccount = QStringLiteral("video-library-v1");
 const QString chatAccount = QStringLiteral("family-chat-phone");
 const QString someUuid = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 constexpr int locked = KeychainStatus::interactionNotAllowed;
-
-// The sentence a call throws as a PairingFailure; empty when it throws nothing.
-QString failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const PairingFailure &failure) {
-        return failure.message();
-    }
-    return {};
-}
 
 } // namespace
 
@@ -77,7 +66,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, expected);
         m_keychain->failNext(Operation(operation), status);
-        const QString failure = failureOf([&] {
+        const QString failure = pairingFailureOf([&] {
             if (Operation(operation) == Operation::load)
                 DeviceSecret::load("some-account");
             else if (Operation(operation) == Operation::remove)
@@ -119,7 +108,7 @@ private slots:
         QFETCH(QString, expected);
         const QByteArray damaged(length, 'k');
         QCOMPARE(m_keychain->add(service, account, damaged), 0);
-        const QString failure = failureOf([&] {
+        const QString failure = pairingFailureOf([&] {
             account == walletAccount ? DeviceSecret::walletKey() : DeviceSecret::videoLibraryKey();
         });
         QCOMPARE(failure, expected);
@@ -150,7 +139,7 @@ private slots:
         if (!personAllows)
             m_keychain->failNext(Operation::makeReady, status);
         QByteArray key;
-        const QString failure = failureOf([&] {
+        const QString failure = pairingFailureOf([&] {
             key = account == walletAccount ? DeviceSecret::walletKey() : DeviceSecret::videoLibraryKey();
         });
         QCOMPARE(m_keychain->makeReadyCalls(), 1);
@@ -166,7 +155,7 @@ private slots:
     void otherReadFailuresStopKeyCreationWithoutAsking()
     {
         m_keychain->failNext(Operation::load, KeychainStatus::notAvailable);
-        QCOMPARE(failureOf([] { DeviceSecret::walletKey(); }), QString("无法读取设备钥匙串（-25291）。"));
+        QCOMPARE(pairingFailureOf([] { DeviceSecret::walletKey(); }), QString("无法读取设备钥匙串（-25291）。"));
         QCOMPARE(m_keychain->makeReadyCalls(), 0);
         QVERIFY(m_keychain->accounts(service).accounts.isEmpty());
     }
@@ -174,7 +163,7 @@ private slots:
     void walletKeyStoreFailureReturnsNoKey()
     {
         m_keychain->failNext(Operation::add, locked);
-        QCOMPARE(failureOf([] { DeviceSecret::walletKey(); }), QString("无法保存到设备钥匙串（-25308）。"));
+        QCOMPARE(pairingFailureOf([] { DeviceSecret::walletKey(); }), QString("无法保存到设备钥匙串（-25308）。"));
         QVERIFY(m_keychain->accounts(service).accounts.isEmpty());
     }
 
@@ -224,7 +213,7 @@ private slots:
             m_keychain->failNext(Operation::add, addStatus);
         if (secondLoadStatus != 0)
             m_keychain->failNext(Operation::load, secondLoadStatus);
-        QCOMPARE(failureOf([] { DeviceSecret::videoLibraryKey(); }), expected);
+        QCOMPARE(pairingFailureOf([] { DeviceSecret::videoLibraryKey(); }), expected);
         QCOMPARE(m_keychain->load(service, videoAccount).data, stored);
     }
 
@@ -245,7 +234,7 @@ private slots:
     void migrationAccountsReportAnUnreadableKeychain()
     {
         m_keychain->failNext(Operation::list, KeychainStatus::notAvailable);
-        QCOMPARE(failureOf([] { DeviceSecret::migrationAccounts(); }), QString("无法读取 Kivora 钥匙串项目（-25291）。"));
+        QCOMPARE(pairingFailureOf([] { DeviceSecret::migrationAccounts(); }), QString("无法读取 Kivora 钥匙串项目（-25291）。"));
     }
 
     void isMigrationAccount_data()
@@ -303,16 +292,16 @@ private slots:
     {
         QFETCH(QByteArray, stored);
         QCOMPARE(m_keychain->add(service, chatAccount, stored), 0);
-        QCOMPARE(failureOf([] { DeviceSecret::chatPhoneID(); }), QString("本机消息身份无法读取。"));
+        QCOMPARE(pairingFailureOf([] { DeviceSecret::chatPhoneID(); }), QString("本机消息身份无法读取。"));
         QCOMPARE(m_keychain->load(service, chatAccount).data, stored);
     }
 
     void chatPhoneIDPassesKeychainFailuresOn()
     {
         m_keychain->failNext(Operation::load, locked);
-        QCOMPARE(failureOf([] { DeviceSecret::chatPhoneID(); }), QString("无法读取设备钥匙串（-25308）。"));
+        QCOMPARE(pairingFailureOf([] { DeviceSecret::chatPhoneID(); }), QString("无法读取设备钥匙串（-25308）。"));
         m_keychain->failNext(Operation::add, locked);
-        QCOMPARE(failureOf([] { DeviceSecret::chatPhoneID(); }), QString("无法保存到设备钥匙串（-25308）。"));
+        QCOMPARE(pairingFailureOf([] { DeviceSecret::chatPhoneID(); }), QString("无法保存到设备钥匙串（-25308）。"));
         QVERIFY(m_keychain->accounts(service).accounts.isEmpty());
     }
 

@@ -13,13 +13,13 @@ using kivora::test::pairingFailureOf;
 
 namespace {
 
-const QUuid household = profileID(900);
+const QUuid householdID = profileID(900);
 
 /// An assignment of the household's child `number` at `generation`, on this account's zone.
 MacAssignment assignmentOf(int number, qint64 generation)
 {
     MacAssignment assignment;
-    assignment.family = household;
+    assignment.family = householdID;
     assignment.child.id = profileID(100 + number);
     assignment.child.name = QStringLiteral("小明");
     assignment.child.generation = generation;
@@ -61,7 +61,7 @@ private slots:
         MacAssignment assignment = assignmentOf(1, 1);
         assignment.child.learning = LearningSettings{3, true, std::nullopt};
         const ChildProfile linked = profiles->apply(assignment);
-        QCOMPARE(linked.family, household);
+        QCOMPARE(linked.family, householdID);
         QCOMPARE(linked.child, assignment.child.id);
         QCOMPARE(linked.name, QStringLiteral("小明"));
         QCOMPARE(linked.generation, 1);

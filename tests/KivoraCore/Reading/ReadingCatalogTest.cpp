@@ -90,7 +90,7 @@ const QList<CatalogCase> &catalogCases()
     return cases;
 }
 
-QString failureOf(const std::function<void()> &action)
+QString validationFailureOf(const std::function<void()> &action)
 {
     try {
         action();
@@ -119,7 +119,7 @@ private slots:
         const CatalogCase &check = catalogCases().at(index);
         QList<ReadingWork> works = soundCatalogue();
         check.change(works);
-        QCOMPARE(failureOf([&works] { ReadingCatalog::validate(works); }), check.failure);
+        QCOMPARE(validationFailureOf([&works] { ReadingCatalog::validate(works); }), check.failure);
     }
 
     void validationKeepsOnlyReviewedWorks()
@@ -165,13 +165,13 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(file);
         out.close();
-        QCOMPARE(failureOf([&path] { ReadingCatalog::load(path); }), failure);
+        QCOMPARE(validationFailureOf([&path] { ReadingCatalog::load(path); }), failure);
     }
 
     void loadWithoutFileFails()
     {
         QTemporaryDir folder;
-        QCOMPARE(failureOf([&folder] { ReadingCatalog::load(folder.filePath(QStringLiteral("works.json"))); }),
+        QCOMPARE(validationFailureOf([&folder] { ReadingCatalog::load(folder.filePath(QStringLiteral("works.json"))); }),
                  QStringLiteral("找不到已审核阅读内容包。"));
     }
 

@@ -9,7 +9,7 @@ using namespace kivora::testing;
 
 namespace {
 
-const QTimeZone utc = QTimeZone::utc();
+const QTimeZone utcZone = QTimeZone::utc();
 
 /// Noon UTC of the day whose Julian day number is `julianDay`.
 Date noonOfJulianDay(qint64 julianDay)
@@ -46,7 +46,7 @@ class ReadingDailyWorkTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void noCandidatesNoWork() { QCOMPARE(ReadingCatalog::dailyWork({}, {}, noonOfJulianDay(10), utc), std::nullopt); }
+    void noCandidatesNoWork() { QCOMPARE(ReadingCatalog::dailyWork({}, {}, noonOfJulianDay(10), utcZone), std::nullopt); }
 
     void rotationThroughKindsAndWorks()
     {
@@ -54,8 +54,8 @@ private slots:
         const QList<ReadingWork> candidates = {
             ofKind("g", ReadingKind::grammar), ofKind("p0", ReadingKind::proverb), ofKind("p1", ReadingKind::proverb),
             ofKind("p2", ReadingKind::proverb), ofKind("p3", ReadingKind::proverb), ofKind("i", ReadingKind::idiom)};
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {}, noonOfJulianDay(10), utc)), QStringLiteral("p3"));
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {}, noonOfJulianDay(11), utc)), QStringLiteral("i"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {}, noonOfJulianDay(10), utcZone)), QStringLiteral("p3"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {}, noonOfJulianDay(11), utcZone)), QStringLiteral("i"));
     }
 
     void startedFableComesFirst()
@@ -66,7 +66,7 @@ private slots:
         const QList<ReadingSession> sessions = {sessionOf(candidates[1], today.addingSeconds(-86400)),
                                                 sessionOf(candidates[2], today.addingSeconds(-60)),
                                                 sessionOf(candidates[3], today)};
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, sessions, today, utc)), QStringLiteral("f2"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, sessions, today, utcZone)), QStringLiteral("f2"));
     }
 
     void fableThatNoLongerFitsIsIgnored()
@@ -76,20 +76,20 @@ private slots:
         session.segmentIndex = 5;
         const QList<ReadingWork> candidates = {ofKind("g", ReadingKind::grammar), started};
         // Julian day 2 with two kinds: kind 0 (grammar).
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {session}, noonOfJulianDay(2), utc)), QStringLiteral("g"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {session}, noonOfJulianDay(2), utcZone)), QStringLiteral("g"));
     }
 
     void worksFinishedBeforeTodayAreSkipped()
     {
         const QList<ReadingWork> candidates = {ofKind("g0", ReadingKind::grammar), ofKind("g1", ReadingKind::grammar)};
         const Date now = noonOfJulianDay(2); // one kind; work (2 div 1) mod 2 = 0
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {}, now, utc)), QStringLiteral("g0"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {}, now, utcZone)), QStringLiteral("g0"));
         const ReadingSession yesterday = sessionOf(candidates[0], now, now.addingSeconds(-86400));
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {yesterday}, now, utc)), QStringLiteral("g1"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {yesterday}, now, utcZone)), QStringLiteral("g1"));
         const ReadingSession thisMorning = sessionOf(candidates[0], now, now.addingSeconds(-3600));
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {thisMorning}, now, utc)), QStringLiteral("g0"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {thisMorning}, now, utcZone)), QStringLiteral("g0"));
         const ReadingSession both = sessionOf(candidates[1], now, now.addingSeconds(-86400));
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {yesterday, both}, now, utc)), QStringLiteral("g0"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {yesterday, both}, now, utcZone)), QStringLiteral("g0"));
     }
 
     void finishedKindDropsOutOfTheRotation()
@@ -98,12 +98,12 @@ private slots:
                                                ofKind("i", ReadingKind::idiom)};
         const Date now = noonOfJulianDay(4); // 4 mod 3 = 1: proverb; without grammar 4 mod 2 = 0: proverb too
         const Date day5 = noonOfJulianDay(5);
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {}, day5, utc)), QStringLiteral("i"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {}, day5, utcZone)), QStringLiteral("i"));
         const ReadingSession grammarDone = sessionOf(candidates[0], now, now.addingSeconds(-86400));
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {grammarDone}, day5, utc)), QStringLiteral("i"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {grammarDone}, day5, utcZone)), QStringLiteral("i"));
         const Date day6 = noonOfJulianDay(6);
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {}, day6, utc)), QStringLiteral("g"));
-        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {grammarDone}, day6, utc)), QStringLiteral("p"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {}, day6, utcZone)), QStringLiteral("g"));
+        QCOMPARE(pickedID(ReadingCatalog::dailyWork(candidates, {grammarDone}, day6, utcZone)), QStringLiteral("p"));
     }
 };
 

@@ -34,9 +34,9 @@ using kivora::testing::ProfileFolder;
 
 namespace {
 
-const QString placeholder = QString::fromLatin1(CloudZoneID::currentUserDefaultName);
+const QString defaultZoneName = QString::fromLatin1(CloudZoneID::currentUserDefaultName);
 
-void clearDataRoot()
+void emptyDataRoot()
 {
     QDir root(AppPaths::dataRoot());
     root.removeRecursively();
@@ -72,8 +72,8 @@ private:
     std::unique_ptr<DeviceHealth> m_health;
     int m_version = 1;
 
-    CloudZoneID control() const { return DeviceZones::control(m_mac, placeholder); }
-    CloudZoneID activity() const { return DeviceZones::activity(m_mac, placeholder); }
+    CloudZoneID control() const { return DeviceZones::control(m_mac, defaultZoneName); }
+    CloudZoneID activity() const { return DeviceZones::activity(m_mac, defaultZoneName); }
 
     std::optional<CloudRecord> fetch(const QString &name, const CloudZoneID &zone) const
     {
@@ -139,7 +139,7 @@ private slots:
     {
         m_keychain = std::make_shared<MemoryKeychainBackend>();
         Keychain::setSharedBackendForTesting(m_keychain);
-        clearDataRoot();
+        emptyDataRoot();
         m_clock = std::make_unique<ManualClock>(double(QDateTime::currentSecsSinceEpoch() / 60 * 60 + 5));
         m_clockInForce = std::make_unique<ScopedClock>(*m_clock);
         m_health = std::make_unique<DeviceHealth>(UserDefaults::standard(), MacActivityLog::shared(),
@@ -438,7 +438,7 @@ private slots:
                  QStringList());
         QVERIFY(linkedTo(session, child));
         QVERIFY(session.reported().isEmpty());
-        QVERIFY(!fetch(DeviceZones::idText(child.id), DeviceZones::activity(mac, placeholder)));
+        QVERIFY(!fetch(DeviceZones::idText(child.id), DeviceZones::activity(mac, defaultZoneName)));
         // The next pass reads the new revision and goes through.
         const QList<MacAssignment> fresh = awaitCloud(other->macAssignments(mac))->assignments;
         QCOMPARE(awaitCloud(session.syncHousehold(fresh, mac, {}, *other.pairing, 1, [] { return 1; })), QStringList());

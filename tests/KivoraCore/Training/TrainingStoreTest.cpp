@@ -12,11 +12,11 @@ using namespace kivora::testing;
 
 namespace {
 
-const QString day10 = QStringLiteral("2024-03-10");
+const QString march10 = QStringLiteral("2024-03-10");
 
 WalletEvent award(const QString &id, qint64 stars = 3)
 {
-    return ledgerEvent(id, WalletEvent::Kind::typing, stars, noonOfMarch(10), day10);
+    return ledgerEvent(id, WalletEvent::Kind::typing, stars, noonOfMarch(10), march10);
 }
 
 void appendTo(TrainingStore &store, const WalletEvent &event)

@@ -10,7 +10,7 @@ using namespace kivora;
 
 namespace {
 
-using Kind = VocabularyQuestion::Kind;
+using QuestionKind = VocabularyQuestion::Kind;
 
 VocabularyWord wordOf(const QString &spelling, const QString &meaning, int grade)
 {
@@ -25,10 +25,10 @@ QHash<QString, VocabularyWord> wordMap(const QList<VocabularyWord> &words)
     return map;
 }
 
-QSet<Kind> drawnKinds(int grade)
+QSet<QuestionKind> drawnKinds(int grade)
 {
     const VocabularyWord word = wordOf(QStringLiteral("kitten"), QStringLiteral("小猫"), grade);
-    QSet<Kind> kinds;
+    QSet<QuestionKind> kinds;
     for (int i = 0; i < 300; ++i)
         kinds.insert(VocabularyQuestion::make(word, std::nullopt, {}).kind);
     return kinds;
@@ -43,19 +43,19 @@ private slots:
     void kindsFollowTheGrade_data()
     {
         QTest::addColumn<int>("grade");
-        QTest::addColumn<QList<Kind>>("kinds");
-        QTest::newRow("grade 1") << 1 << QList<Kind>{Kind::listen, Kind::meaning};
-        QTest::newRow("grade 2") << 2 << QList<Kind>{Kind::listen, Kind::meaning};
-        QTest::newRow("grade 4") << 4 << QList<Kind>{Kind::listen, Kind::meaning, Kind::letters, Kind::spelling};
-        QTest::newRow("grade 8") << 8 << QList<Kind>{Kind::meaning, Kind::spelling, Kind::context};
+        QTest::addColumn<QList<QuestionKind>>("kinds");
+        QTest::newRow("grade 1") << 1 << QList<QuestionKind>{QuestionKind::listen, QuestionKind::meaning};
+        QTest::newRow("grade 2") << 2 << QList<QuestionKind>{QuestionKind::listen, QuestionKind::meaning};
+        QTest::newRow("grade 4") << 4 << QList<QuestionKind>{QuestionKind::listen, QuestionKind::meaning, QuestionKind::letters, QuestionKind::spelling};
+        QTest::newRow("grade 8") << 8 << QList<QuestionKind>{QuestionKind::meaning, QuestionKind::spelling, QuestionKind::context};
     }
 
     // Over many draws a grade gets exactly the kinds of its pool.
     void kindsFollowTheGrade()
     {
         QFETCH(int, grade);
-        QFETCH(QList<Kind>, kinds);
-        QCOMPARE(drawnKinds(grade), QSet<Kind>(kinds.begin(), kinds.end()));
+        QFETCH(QList<QuestionKind>, kinds);
+        QCOMPARE(drawnKinds(grade), QSet<QuestionKind>(kinds.begin(), kinds.end()));
     }
 
     // The missing letter is never the first one and never a space or hyphen, so every
@@ -65,20 +65,20 @@ private slots:
         const VocabularyWord cat = wordOf(QStringLiteral("cat"), QStringLiteral("猫"), 3);
         QSet<qint64> gaps;
         for (int i = 0; i < 100; ++i) {
-            const VocabularyQuestion question = VocabularyQuestion::make(cat, Kind::letters, {});
+            const VocabularyQuestion question = VocabularyQuestion::make(cat, QuestionKind::letters, {});
             QVERIFY(question.choices.isEmpty());
             gaps.insert(*question.gap);
         }
         QCOMPARE(gaps, (QSet<qint64>{1, 2}));
 
-        const VocabularyQuestion question{QStringLiteral("cat"), Kind::letters, {}, 2};
+        const VocabularyQuestion question{QStringLiteral("cat"), QuestionKind::letters, {}, 2};
         QCOMPARE(question.prompt(cat), QStringLiteral("ca＿"));
         QCOMPARE(question.answer(cat), QStringLiteral("t"));
         QVERIFY(VocabularyQuestion::matches(QStringLiteral("T"), question.answer(cat)));
 
         const VocabularyWord iceCream = wordOf(QStringLiteral("ice cream"), QStringLiteral("冰淇淋"), 4);
         for (int i = 0; i < 100; ++i) {
-            const VocabularyQuestion gapped = VocabularyQuestion::make(iceCream, Kind::letters, {});
+            const VocabularyQuestion gapped = VocabularyQuestion::make(iceCream, QuestionKind::letters, {});
             QVERIFY(iceCream.spelling[*gapped.gap].isLetter());
         }
     }
@@ -86,8 +86,8 @@ private slots:
     void oneLetterWordIsAskedForItsMeaning()
     {
         const VocabularyWord i = wordOf(QStringLiteral("I"), QStringLiteral("我"), 3);
-        const VocabularyQuestion question = VocabularyQuestion::make(i, Kind::letters, wordMap({i}));
-        QCOMPARE(question.kind, Kind::meaning);
+        const VocabularyQuestion question = VocabularyQuestion::make(i, QuestionKind::letters, wordMap({i}));
+        QCOMPARE(question.kind, QuestionKind::meaning);
         QCOMPARE(question.gap, std::nullopt);
         QCOMPARE(question.choices, QStringList{QStringLiteral("我")});
     }
@@ -107,13 +107,13 @@ private slots:
         };
         const QHash<QString, VocabularyWord> map = wordMap(words);
         for (int i = 0; i < 50; ++i) {
-            const VocabularyQuestion question = VocabularyQuestion::make(words[0], Kind::listen, map);
+            const VocabularyQuestion question = VocabularyQuestion::make(words[0], QuestionKind::listen, map);
             QCOMPARE(question.choices.size(), 4);
             QCOMPARE(QSet<QString>(question.choices.begin(), question.choices.end()),
                      (QSet<QString>{QStringLiteral("猫"), QStringLiteral("狗"), QStringLiteral("鸟"), QStringLiteral("鸭")}));
         }
         const VocabularyWord lonely = wordOf(QStringLiteral("zyx"), QStringLiteral("无"), 9);
-        QCOMPARE(VocabularyQuestion::make(lonely, Kind::meaning, map).choices, QStringList{QStringLiteral("无")});
+        QCOMPARE(VocabularyQuestion::make(lonely, QuestionKind::meaning, map).choices, QStringList{QStringLiteral("无")});
     }
 
     // Real words get full choices from their group and grade fillers.
@@ -121,7 +121,7 @@ private slots:
     {
         const VocabularyCatalog &catalog = VocabularyCatalog::shared();
         for (const QString &id : {QStringLiteral("apple"), QStringLiteral("tiger"), QStringLiteral("warehouse")}) {
-            const VocabularyQuestion question = VocabularyQuestion::make(catalog.words[id], Kind::meaning, catalog.words);
+            const VocabularyQuestion question = VocabularyQuestion::make(catalog.words[id], QuestionKind::meaning, catalog.words);
             QCOMPARE(question.choices.size(), 4);
             QVERIFY(question.choices.contains(catalog.words[id].meaning));
         }
@@ -129,18 +129,18 @@ private slots:
 
     void promptsAndAnswers_data()
     {
-        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QuestionKind>("kind");
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("listen") << Kind::listen << "听发音，选词义" << "跑";
-        QTest::newRow("meaning") << Kind::meaning << "run" << "跑";
-        QTest::newRow("spelling") << Kind::spelling << "跑" << "run";
-        QTest::newRow("context") << Kind::context << "____, ____, as fast as you can!" << "run";
+        QTest::newRow("listen") << QuestionKind::listen << "听发音，选词义" << "跑";
+        QTest::newRow("meaning") << QuestionKind::meaning << "run" << "跑";
+        QTest::newRow("spelling") << QuestionKind::spelling << "跑" << "run";
+        QTest::newRow("context") << QuestionKind::context << "____, ____, as fast as you can!" << "run";
     }
 
     void promptsAndAnswers()
     {
-        QFETCH(Kind, kind);
+        QFETCH(QuestionKind, kind);
         QFETCH(QString, prompt);
         QFETCH(QString, answer);
         const VocabularyWord run{QStringLiteral("run"), QStringLiteral("跑"), QStringLiteral("Run, run, as fast as you can!"),
@@ -173,8 +173,8 @@ private slots:
 
     void jsonRoundTripAndUnknownKind()
     {
-        const VocabularyQuestion letters{QStringLiteral("cat"), Kind::letters, {}, 2};
-        const VocabularyQuestion meaning{QStringLiteral("cat"), Kind::meaning, {QStringLiteral("猫"), QStringLiteral("狗")},
+        const VocabularyQuestion letters{QStringLiteral("cat"), QuestionKind::letters, {}, 2};
+        const VocabularyQuestion meaning{QStringLiteral("cat"), QuestionKind::meaning, {QStringLiteral("猫"), QStringLiteral("狗")},
                                          std::nullopt};
         QCOMPARE(VocabularyQuestion::fromJson(letters.toJson()), letters);
         QCOMPARE(VocabularyQuestion::fromJson(meaning.toJson()), meaning);
