@@ -21,6 +21,7 @@
 #include "KivoraPlatform/SystemInfo/SystemInfo.h"
 #include "tests/Kivora/ParentAccess/ParentAccessFakes.h"
 #include "tests/support/AppendOnlyFlags.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 #include "Kivora/Map/MapAddress.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTemporaryDir>

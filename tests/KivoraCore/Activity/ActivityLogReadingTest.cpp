@@ -3,6 +3,7 @@
 #include "KivoraCore/Activity/JournalReadCancelled.h"
 #include "KivoraPlatform/Files/FileError.h"
 #include "tests/KivoraCore/Activity/ActivityTestSupport.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>

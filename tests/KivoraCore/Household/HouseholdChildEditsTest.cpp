@@ -5,6 +5,7 @@
 #include "KivoraCore/Household/HouseholdChild.h"
 #include "tests/KivoraCore/Household/HouseholdSamples.h"
 #include "tests/support/FailureMessage.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>

@@ -3,6 +3,7 @@
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "tests/KivoraCore/Profiles/ProfileTestSupport.h"
 #include "tests/support/FailureMessage.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>

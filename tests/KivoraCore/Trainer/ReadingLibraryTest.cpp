@@ -5,6 +5,7 @@
 #include "KivoraPlatform/Clock/Clock.h"
 #include "tests/KivoraCore/Reading/ReadingTestSupport.h"
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>

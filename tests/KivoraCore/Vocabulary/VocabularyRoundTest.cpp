@@ -1,4 +1,5 @@
 #include "tests/KivoraCore/Vocabulary/VocabularyTestSupport.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>

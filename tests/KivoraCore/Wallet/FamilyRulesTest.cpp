@@ -6,6 +6,7 @@
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
 #include "tests/KivoraCore/Wallet/WalletSamples.h"
 #include "tests/support/FailureMessage.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 using namespace kivora;

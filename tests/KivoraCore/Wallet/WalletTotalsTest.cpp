@@ -2,6 +2,7 @@
 #include "KivoraCore/Wallet/WalletTotals.h"
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
 #include "tests/KivoraCore/Wallet/WalletSamples.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 using namespace kivora;
