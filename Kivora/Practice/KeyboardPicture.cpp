@@ -1,8 +1,13 @@
 #include "Kivora/Practice/KeyboardPicture.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <cmath>
 
 namespace kivora {
 
@@ -11,13 +16,34 @@ namespace {
 constexpr qreal capCornerRadius = 7;
 constexpr qreal bodyCornerRadius = 14;
 
-// A rounded rectangle outlined by a line of `lineWidth` centred on its edge.
+// A rounded rectangle outlined by a line of `lineWidth` centred on its edge. Its outer edge
+// is put on whole pixels, as the scene graph puts its rectangles: a thin outline stays crisp.
 void paintOutlined(QPainter &painter, const QRectF &shape, qreal cornerRadius, qreal lineWidth, const QColor &fill,
                    const QColor &line)
 {
-    painter.setPen(QPen(line, lineWidth));
+    const QTransform transform = painter.transform();
+    const qreal scale = transform.m11();
+    const QRectF outer = transform.mapRect(shape.adjusted(-lineWidth / 2, -lineWidth / 2, lineWidth / 2, lineWidth / 2));
+    const QRectF aligned(std::round(outer.x()), std::round(outer.y()), std::round(outer.width()), std::round(outer.height()));
+    const qreal width = lineWidth * scale;
+    painter.save();
+    painter.resetTransform();
+    painter.setPen(QPen(line, width));
     painter.setBrush(fill);
-    painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
+    painter.drawRoundedRect(aligned.adjusted(width / 2, width / 2, -width / 2, -width / 2), cornerRadius * scale,
+                            cornerRadius * scale);
+    painter.restore();
+}
+
+// Draws `text` centred in `area` as a text item of its own size would lie there: its width
+// and height rounded up to whole points.
+void drawCentredText(QPainter &painter, const QRectF &area, const QString &text)
+{
+    const QFontMetricsF metrics(painter.font());
+    const qreal width = std::ceil(metrics.horizontalAdvance(text));
+    const qreal height = std::ceil(metrics.height());
+    const QPointF topLeft(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+    painter.drawText(topLeft + QPointF(0, metrics.ascent()), text);
 }
 
 bool hasBump(const QString &title)
@@ -58,6 +84,12 @@ void KeyboardPicture::setShownKey(const QString &key)
 
 void KeyboardPicture::repaintCapsTitled(const QString &title)
 {
+    // Under a graphics API, Qt's painted items lost the rest of the picture on a repaint of
+    // a part: there the whole picture is painted again.
+    if (!window() || window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software) {
+        update();
+        return;
+    }
     for (const Cap &cap : m_caps) {
         if (cap.title != title)
             continue;
@@ -129,9 +161,14 @@ void KeyboardPicture::paint(QPainter *painter)
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->scale(m_drawingScale, m_drawingScale);
-    paintOutlined(*painter, m_body, bodyCornerRadius, 1, m_bodyColour, m_lineColour);
-    // A repaint of a few caps skips the others.
+    // A repaint of a few caps skips the others, and fills the body plainly when it stays
+    // clear of the body's rounded outline.
     const QRectF visible = painter->hasClipping() ? painter->clipBoundingRect() : QRectF(QPointF(), size() / m_drawingScale);
+    const qreal clearOfOutline = bodyCornerRadius + 1;
+    if (m_body.adjusted(clearOfOutline, clearOfOutline, -clearOfOutline, -clearOfOutline).contains(visible))
+        painter->fillRect(visible, m_bodyColour);
+    else
+        paintOutlined(*painter, m_body, bodyCornerRadius, 1, m_bodyColour, m_lineColour);
     for (const Cap &cap : m_caps) {
         if (cap.shape.adjusted(-1, -1, 1, 1).intersects(visible))
             paintCap(*painter, cap);
@@ -149,7 +186,7 @@ void KeyboardPicture::paintCap(QPainter &painter, const Cap &cap) const
     painter.setFont(font);
     painter.setPen(shown ? QColor(Qt::white) : m_labelColour);
     const qreal line = shown ? 2 : 1;
-    painter.drawText(cap.shape.adjusted(-line / 2, -line / 2, line / 2, line / 2), Qt::AlignCenter, cap.label);
+    drawCentredText(painter, cap.shape.adjusted(-line / 2, -line / 2, line / 2, line / 2), cap.label);
     if (hasBump(cap.title)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(shown ? QColor(Qt::white) : m_bumpColour);

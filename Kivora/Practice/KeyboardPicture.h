@@ -15,7 +15,7 @@ namespace kivora {
 /// the body, every cap with its label, the bumps of the home keys, and the cap titled
 /// `shownKey` in `accent` with a white label. One picture instead of a few items per cap:
 /// the software renderer walks every item's nodes on every frame of the guide's motion.
-/// A new `shownKey` paints again only the caps that change.
+/// A new `shownKey` paints again only the caps that change (under the software renderer).
 ///
 /// Coordinates: the guide's drawing space scaled by `drawingScale`. `caps` lists the caps
 /// in it, each {title, label, labelSize (points), x, y, width, height}. GUI thread.
