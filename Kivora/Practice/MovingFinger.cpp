@@ -27,14 +27,16 @@ private:
     QTransform m_transform;
 };
 
-/// One picture, stretched over the item.
+/// One piece's picture, stretched over the item.
 class MovingFinger::Picture : public QQuickItem {
 public:
-    explicit Picture(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
-
-    void setPicture(const QImage &picture)
+    Picture(MovingFinger *finger, Piece piece) : QQuickItem(finger), m_finger(finger), m_piece(piece)
     {
-        m_picture = picture;
+        setFlag(ItemHasContents);
+    }
+
+    void pictureChanged()
+    {
         m_pictureChanged = true;
         update();
     }
@@ -42,8 +44,11 @@ public:
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override
     {
+        if (m_pictureChanged)
+            m_picture = m_finger->picture(m_piece);
         if (m_picture.isNull()) {
             delete oldNode;
+            m_pictureChanged = false;
             return nullptr;
         }
         auto *node = static_cast<QSGImageNode *>(oldNode);
@@ -69,6 +74,8 @@ protected:
     }
 
 private:
+    MovingFinger *m_finger;
+    Piece m_piece;
     QImage m_picture;
     bool m_pictureChanged = false;
 };
@@ -76,14 +83,24 @@ private:
 MovingFinger::MovingFinger(QQuickItem *parent) : QQuickItem(parent), m_frame(new Frame(this))
 {
     m_frame->appendToItem(this);
-    for (Picture *&piece : m_pieces)
-        piece = new Picture(this);
+    for (std::size_t piece = 0; piece < PieceCount; ++piece)
+        m_pieces[piece] = new Picture(this, Piece(piece));
 }
 
-void MovingFinger::setPictures(const std::array<QImage, PieceCount> &pictures)
+void MovingFinger::setPictures(Painting paint)
 {
-    for (std::size_t piece = 0; piece < PieceCount; ++piece)
-        m_pieces[piece]->setPicture(pictures[piece]);
+    m_paint = std::move(paint);
+    for (Picture *piece : m_pieces)
+        piece->pictureChanged();
+}
+
+QImage MovingFinger::picture(Piece piece)
+{
+    if (m_paint) {
+        m_pictures = m_paint();
+        m_paint = nullptr;
+    }
+    return m_pictures[std::size_t(piece)];
 }
 
 void MovingFinger::place(const QTransform &fingerToParent, const std::array<QRectF, PieceCount> &rects)

@@ -6,6 +6,7 @@
 #include <QTransform>
 
 #include <array>
+#include <functional>
 
 namespace kivora {
 
@@ -21,11 +22,15 @@ class MovingFinger : public QQuickItem {
 
 public:
     enum Piece { Root, Shaft, Tip, PieceCount };
+    /// Paints the pieces' pictures; a null picture shows nothing.
+    using Painting = std::function<std::array<QImage, PieceCount>()>;
 
     explicit MovingFinger(QQuickItem *parent);
 
-    /// Gives each piece its picture.
-    void setPictures(const std::array<QImage, PieceCount> &pictures);
+    /// Gives the pieces new pictures, painted by `paint` when the scene graph next takes
+    /// them (on its thread, while the GUI thread waits): the pictures of several changes
+    /// before a frame are painted once.
+    void setPictures(Painting paint);
     /// Places the finger: `fingerToParent` maps the finger's coordinates to the parent
     /// item's, `rects` are where each piece is drawn in the finger's coordinates.
     void place(const QTransform &fingerToParent, const std::array<QRectF, PieceCount> &rects);
@@ -34,6 +39,11 @@ private:
     class Frame;
     class Picture;
 
+    /// A piece's latest picture, painted now if it is still to be painted.
+    QImage picture(Piece piece);
+
+    Painting m_paint;
+    std::array<QImage, PieceCount> m_pictures;
     Frame *m_frame = nullptr;
     std::array<Picture *, PieceCount> m_pieces{};
 };

@@ -238,7 +238,12 @@ void TypingHandDrawing::showMovingFinger()
         return;
     }
     if (m_movingFingerStale) {
-        m_finger->setPictures(movingFingerPictures(window() ? window()->effectiveDevicePixelRatio() : 1));
+        m_finger->setPictures([this] {
+            // Painted for the pose when the frame is drawn; nothing when the finger rests again.
+            if (movingSlot() < 0)
+                return std::array<QImage, MovingFinger::PieceCount>{};
+            return movingFingerPictures(window() ? window()->effectiveDevicePixelRatio() : 1);
+        });
         m_movingFingerStale = false;
     }
     placeMovingFinger();

@@ -10,8 +10,8 @@ import "PracticeTexts.js" as Texts
 // `lastKey` going back to its home key, then the next finger reaching out (reduce-motion
 // skips the motion). Keeps the 620 : 288 proportions inside the space it is given, centred.
 //
-// The keyboard is made of items (under a graphics API kept as one texture that is drawn again
-// only when the shown cap, the palette or the size changes); during a stroke the finger that
+// The keyboard is one painted picture, painted again only round the caps whose highlight
+// changes (whole for a new palette or size); during a stroke the finger that
 // moves is a few pictures the scene graph moves frame by frame, and its hand's picture is
 // painted again only when the stroke starts, turns to the next finger and ends (each hand
 // is a small painted item of its own, without text).
@@ -58,6 +58,12 @@ Item {
         const aim = { x: centre.x, y: centre.y + Layout.reachDrop }
         return [Layout.toHand(aim, false), Layout.toHand(aim, true)]
     }
+    // The keyboard's caps with the labels printed on them; words in a smaller size.
+    readonly property var capPictures: Layout.caps.map(cap => {
+        const label = Texts.keyLabel(cap.title)
+        return { title: cap.title, label: label, labelSize: label.length >= 3 ? 9 : 14,
+                 x: cap.x, y: cap.y, width: cap.width, height: cap.height }
+    })
     // Where the drawing lies inside the item.
     readonly property alias drawing: drawing
 
@@ -118,20 +124,6 @@ Item {
         NumberAnimation { target: root; property: "motion"; to: 1; duration: 380; easing.type: Easing.InOutCubic }
     }
 
-    // A rounded rectangle of the drawing space outlined by a line centred on its edge.
-    component OutlinedShape: Rectangle {
-        required property rect shape
-        property real cornerRadius: 0
-        property real lineWidth: 1
-
-        x: shape.x - lineWidth / 2
-        y: shape.y - lineWidth / 2
-        width: shape.width + lineWidth
-        height: shape.height + lineWidth
-        radius: cornerRadius + lineWidth / 2
-        border.width: lineWidth
-    }
-
     // One hand of `guide`, drawn over the part of the drawing space it can ever cover. Only
     // the hand holding the active finger follows the motion; its fingertips are the only
     // thing that changes from one frame to the next.
@@ -189,67 +181,21 @@ Item {
         height: Layout.drawingHeight * root.drawingScale
         anchors.centerIn: parent
 
-        // The keyboard, kept as one texture of its size on screen: drawn again only when a
-        // cap's highlight, the palette or the size changes, not on every frame of a motion.
-        // The software renderer keeps what did not change on screen by itself and repaints
-        // only the caps that change, so there it stays plain items.
-        Item {
+        // The keyboard, one picture painted again only where a cap's highlight changes,
+        // or whole for a new palette or size: not on the frames of a motion.
+        KeyboardPicture {
             objectName: "keyboard"
             anchors.fill: parent
-            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-
-            // The drawing space scaled to fit.
-            Item {
-                width: Layout.drawingWidth
-                height: Layout.drawingHeight
-                scale: root.drawingScale
-                transformOrigin: Item.TopLeft
-
-                OutlinedShape {
-                    shape: Qt.rect(2, 1, 616, 186)
-                    cornerRadius: 14
-                    color: root.kivoraPalette.cardSubtle
-                    border.color: root.kivoraPalette.cardBorder
-                }
-
-                Repeater {
-                    objectName: "caps"
-                    model: Layout.caps
-
-                    OutlinedShape {
-                        id: cap
-                        required property var modelData
-                        readonly property string title: modelData.title
-                        readonly property bool highlighted: title === root.shownKey
-
-                        shape: Qt.rect(modelData.x, modelData.y, modelData.width, modelData.height)
-                        cornerRadius: 7
-                        lineWidth: highlighted ? 2 : 1
-                        color: highlighted ? root.kivoraPalette.brandPrimary : root.kivoraPalette.card
-                        border.color: highlighted ? root.kivoraPalette.brandPrimary : root.kivoraPalette.cardBorder
-
-                        Label {
-                            objectName: "capLabel"
-                            anchors.centerIn: parent
-                            text: Texts.keyLabel(cap.title)
-                            font.pixelSize: text.length >= 3 ? 9 : 14
-                            color: cap.highlighted ? "white" : root.kivoraPalette.inkPrimary
-                        }
-
-                        // The bump of the home keys.
-                        Rectangle {
-                            objectName: "homeBump"
-                            visible: cap.title === "f" || cap.title === "j"
-                            x: cap.lineWidth / 2 + cap.shape.width / 2 - 4
-                            y: cap.lineWidth / 2 + cap.shape.height - 5
-                            width: 8
-                            height: 2
-                            radius: 1
-                            color: cap.highlighted ? "white" : root.kivoraPalette.inkSecondary
-                        }
-                    }
-                }
-            }
+            drawingScale: root.drawingScale
+            caps: root.capPictures
+            shownKey: root.shownKey
+            body: Qt.rect(2, 1, 616, 186)
+            bodyColour: root.kivoraPalette.cardSubtle
+            capColour: root.kivoraPalette.card
+            lineColour: root.kivoraPalette.cardBorder
+            labelColour: root.kivoraPalette.inkPrimary
+            bumpColour: root.kivoraPalette.inkSecondary
+            accent: root.kivoraPalette.brandPrimary
         }
 
         HandPicture {

@@ -177,12 +177,22 @@ Item {
         }
 
         function capTitled(guide, title) {
-            const caps = findChild(guide, "caps")
-            for (let i = 0; i < caps.count; ++i) {
-                if (caps.itemAt(i).title === title)
-                    return caps.itemAt(i)
+            return guide.capPictures.find(cap => cap.title === title) ?? null
+        }
+
+        // Whether some pixel inside a cap (its shape inset by two points, clear of the
+        // outline) is within `tolerance` of `colour`.
+        function capShows(guide, cap, colour, tolerance) {
+            const image = grabImage(guide)
+            const from = guide.pointInItem(cap.x + 2, cap.y + 2)
+            const to = guide.pointInItem(cap.x + cap.width - 2, cap.y + cap.height - 2)
+            for (let y = Math.ceil(from.y); y < to.y; ++y) {
+                for (let x = Math.ceil(from.x); x < to.x; ++x) {
+                    if (Check.near(image.pixel(x, y), colour, tolerance))
+                        return true
+                }
             }
-            return null
+            return false
         }
 
         function test_capLabels_data() {
@@ -209,25 +219,39 @@ Item {
 
         function test_capLabels(data) {
             const guide = makeGuide({ target: "f" })
-            const label = findChild(capTitled(guide, data.title), "capLabel")
-            compare(label.text, data.label)
-            compare(label.font.pixelSize, data.size)
-            compare(label.color, guide.kivoraPalette.inkPrimary)
+            const p = guide.kivoraPalette
+            const cap = capTitled(guide, data.title)
+            compare(cap.label, data.label)
+            compare(cap.labelSize, data.size)
+            // The label's ink: the text colour on a plain cap, white on the shown one.
+            verify(capShows(guide, cap, p.inkPrimary, 80), "no label ink on the plain cap")
             guide.target = data.title
-            compare(label.color, Qt.color("white"))
+            waitForRendering(guide)
+            verify(capShows(guide, cap, Qt.color("white"), 80), "no white label on the shown cap")
+        }
+
+        // Where a bump would lie on a cap: centred, 4.5 points above the cap's bottom.
+        function bumpPoint(cap) {
+            return [cap.x + cap.width / 2, cap.y + cap.height - 4.5]
         }
 
         function test_homeKeyBumps() {
             // Each bump is 8 × 2 points, centred on its cap, its top 5 points above the cap's
             // bottom; the index finger rests on it, so it shows while the finger reaches away.
             const guide = makeGuide({ target: "r" })
-            expectColour(guide, 218.5, 105.5, guide.kivoraPalette.inkSecondary, "bump on F")
-            const bump = findChild(capTitled(guide, "j"), "homeBump")
-            compare(bump.visible, true)
-            compare(bump.color, guide.kivoraPalette.inkSecondary)
+            const p = guide.kivoraPalette
+            expectColour(guide, 218.5, 105.5, p.inkSecondary, "bump on F")
+            // The others lie under the hands, which are left out to see them.
+            findChild(guide, "leftHand").visible = false
+            findChild(guide, "rightHand").visible = false
+            const j = bumpPoint(capTitled(guide, "j"))
+            const g = bumpPoint(capTitled(guide, "g"))
+            expectColour(guide, j[0], j[1], p.inkSecondary, "bump on J")
+            expectColour(guide, g[0], g[1], p.card, "no bump on G")
+            // On the shown cap the bump is white.
             guide.target = "j"
-            compare(bump.color, Qt.color("white"))
-            compare(findChild(capTitled(guide, "g"), "homeBump").visible, false)
+            waitForRendering(guide)
+            expectColour(guide, j[0], j[1], Qt.color("white"), "bump on the shown J")
         }
 
         function test_eachMotionFrameRepaintsOnlyTheMovingHand() {
@@ -250,10 +274,9 @@ Item {
 
         function test_everyReachStaysInsideItsHand() {
             const guide = makeGuide({ target: "f" })
-            const caps = findChild(guide, "caps")
             const margin = 8.1 * guide.drawingScale
-            for (let i = 0; i < caps.count; ++i) {
-                const title = caps.itemAt(i).title
+            for (const cap of guide.capPictures) {
+                const title = cap.title
                 const finger = TypingFingers.fingerOf(title)
                 if (finger < 0)
                     continue

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QRectF>
+#include <QString>
+#include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <vector>
+
+namespace kivora {
+
+/// The keyboard of the keyboard guide (QML type `KeyboardPicture`) as one painted picture:
+/// the body, every cap with its label, the bumps of the home keys, and the cap titled
+/// `shownKey` in `accent` with a white label. One picture instead of a few items per cap:
+/// the software renderer walks every item's nodes on every frame of the guide's motion.
+/// A new `shownKey` paints again only the caps that change (under the software renderer).
+///
+/// Coordinates: the guide's drawing space scaled by `drawingScale`. `caps` lists the caps
+/// in it, each {title, label, labelSize (points), x, y, width, height}. GUI thread.
+class KeyboardPicture : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantList caps READ caps WRITE setCaps NOTIFY capsChanged)
+    Q_PROPERTY(QString shownKey READ shownKey WRITE setShownKey NOTIFY shownKeyChanged)
+    Q_PROPERTY(qreal drawingScale READ drawingScale WRITE setDrawingScale NOTIFY drawingScaleChanged)
+    Q_PROPERTY(QRectF body READ body WRITE setBody NOTIFY bodyChanged)
+    Q_PROPERTY(QColor bodyColour READ bodyColour WRITE setBodyColour NOTIFY coloursChanged)
+    Q_PROPERTY(QColor capColour READ capColour WRITE setCapColour NOTIFY coloursChanged)
+    Q_PROPERTY(QColor lineColour READ lineColour WRITE setLineColour NOTIFY coloursChanged)
+    Q_PROPERTY(QColor labelColour READ labelColour WRITE setLabelColour NOTIFY coloursChanged)
+    Q_PROPERTY(QColor bumpColour READ bumpColour WRITE setBumpColour NOTIFY coloursChanged)
+    Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY coloursChanged)
+
+public:
+    explicit KeyboardPicture(QQuickItem *parent = nullptr);
+
+    QVariantList caps() const { return m_capsValue; }
+    void setCaps(const QVariantList &caps);
+    QString shownKey() const { return m_shownKey; }
+    void setShownKey(const QString &key);
+    qreal drawingScale() const { return m_drawingScale; }
+    void setDrawingScale(qreal scale);
+    /// The keyboard's body, in the drawing space.
+    QRectF body() const { return m_body; }
+    void setBody(const QRectF &body);
+    QColor bodyColour() const { return m_bodyColour; }
+    void setBodyColour(const QColor &colour);
+    QColor capColour() const { return m_capColour; }
+    void setCapColour(const QColor &colour);
+    /// The outline of the body and of the caps not shown.
+    QColor lineColour() const { return m_lineColour; }
+    void setLineColour(const QColor &colour);
+    QColor labelColour() const { return m_labelColour; }
+    void setLabelColour(const QColor &colour);
+    QColor bumpColour() const { return m_bumpColour; }
+    void setBumpColour(const QColor &colour);
+    QColor accent() const { return m_accent; }
+    void setAccent(const QColor &colour);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void capsChanged();
+    void shownKeyChanged();
+    void drawingScaleChanged();
+    void bodyChanged();
+    void coloursChanged();
+
+private:
+    struct Cap {
+        QString title;
+        QString label;
+        qreal labelSize = 14;
+        QRectF shape;
+    };
+
+    void setColour(QColor &member, const QColor &colour);
+    /// Paints again the part of the item each cap titled `title` covers.
+    void repaintCapsTitled(const QString &title);
+    void paintCap(QPainter &painter, const Cap &cap) const;
+
+    QVariantList m_capsValue;
+    std::vector<Cap> m_caps;
+    QString m_shownKey;
+    qreal m_drawingScale = 1;
+    QRectF m_body;
+    QColor m_bodyColour;
+    QColor m_capColour;
+    QColor m_lineColour;
+    QColor m_labelColour;
+    QColor m_bumpColour;
+    QColor m_accent;
+};
+
+} // namespace kivora
