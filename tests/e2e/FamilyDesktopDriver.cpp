@@ -141,7 +141,15 @@ auto readUntil(int limitMs, Found found) -> decltype(found())
 
 void FamilyDesktopDriver::clickButton(ScreenReader &reader, const QString &name)
 {
-    const std::optional<QRect> place = readUntil(readerLimitMs, [&] { return reader.findButton(application, name); });
+    // The same place on two reads in a row: a page still being laid out moves its buttons.
+    std::optional<QRect> last;
+    const auto settled = [&]() -> std::optional<QRect> {
+        const std::optional<QRect> place = reader.findButton(application, name);
+        const bool still = place && place == last;
+        last = place;
+        return still ? place : std::nullopt;
+    };
+    const std::optional<QRect> place = readUntil(readerLimitMs, settled);
     QVERIFY2(place, qPrintable(QStringLiteral("no button %1").arg(name)));
     m_input.click(place->center(), 1);
 }
@@ -185,11 +193,19 @@ void FamilyDesktopDriver::waitFor(ScreenReader &reader, const QString &name)
     QVERIFY2(readUntil(readerLimitMs, [&] { return shows(reader.controls(application), name); }), qPrintable(name));
 }
 
-void FamilyDesktopDriver::typeTheFirstRound(ScreenReader &reader, const QString &clockOffsetFile)
+void FamilyDesktopDriver::startTypingCourse(ScreenReader &reader)
 {
     clickButton(reader, QStringLiteral("键盘指法"));
+    waitFor(reader, QStringLiteral("课程阶梯"));
     clickButton(reader, QStringLiteral("开始练打字"));
     waitFor(reader, QStringLiteral("让手指就位"));
+}
+
+void FamilyDesktopDriver::typeTheFirstRound(ScreenReader &reader, const QString &clockOffsetFile)
+{
+    startTypingCourse(reader);
+    if (QTest::currentTestFailed())
+        return;
     typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction));
     // Only a window that took every key of the tutorial and the warm-up gets here.
     clickButton(reader, QStringLiteral("开始 3 分钟练习"));

@@ -50,7 +50,7 @@ public:
 
     /// Clicks the `index`th text field named `name` and types `text` into it.
     void typeInto(ScreenReader &reader, const QString &name, const QString &text, int index = 0);
-    /// Clicks the middle of the button named `name` once it shows.
+    /// Clicks the middle of the button named `name` once it shows in one place.
     void clickButton(ScreenReader &reader, const QString &name);
     /// Clicks the middle of the first control named `name` (of the role `role`, when one is
     /// given) once it shows, then lets the program take the click.
@@ -62,6 +62,12 @@ public:
     /// How long clickButton, clickNamed and waitFor wait for their control, in wall-clock
     /// time: generous, for a loaded machine.
     static constexpr int readerLimitMs = 60000;
+
+    /// From the learning hall: opens the typing course and starts its lesson, up to the
+    /// tutorial. The hall's typing card has a start button of the same name as the course's,
+    /// so the course's own is pressed only once its overview shows: a click read off the
+    /// hall would land on the course page the first click opened.
+    void startTypingCourse(ScreenReader &reader);
 
     /// From the learning hall of a signed-in child: the first typing lesson's tutorial and
     /// warm-up, then a whole timed round typed key by key until the page shows the passed

@@ -153,9 +153,7 @@ private:
     /// moves ahead on the program's clock, to its result.
     void practiceRound(ScreenReader &reader)
     {
-        m_driver.clickButton(reader, QStringLiteral("键盘指法"));
-        m_driver.clickButton(reader, QStringLiteral("开始练打字"));
-        m_driver.waitFor(reader, QStringLiteral("让手指就位"));
+        m_driver.startTypingCourse(reader);
         judge(reader, QStringLiteral("练习：摆手教学"));
         m_driver.typeKeys(Trainer::tutorialKeys() + TypingKeys::split(Lesson::all().constFirst().introduction));
         waitForButton(reader, QStringLiteral("开始 3 分钟练习"));
