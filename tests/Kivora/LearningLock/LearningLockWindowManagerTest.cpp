@@ -145,8 +145,9 @@ private:
     xcb_screen_t *m_screen = nullptr;
 };
 
-// Another program gets this long to have the locked window back on top.
-constexpr int backWithinMilliseconds = 1000;
+// The lock answers the window manager's events at once; this bound only has to outlast a
+// loaded machine (a busy test run once took over a second).
+constexpr int backWithinMilliseconds = 5000;
 
 } // namespace
 
