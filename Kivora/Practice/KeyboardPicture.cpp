@@ -1,11 +1,14 @@
 #include "Kivora/Practice/KeyboardPicture.h"
 
+#include "Kivora/Practice/ImageNodes.h"
+
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
+#include <QSGImageNode>
 
 #include <cmath>
 
@@ -53,7 +56,10 @@ bool hasBump(const QString &title)
 
 } // namespace
 
-KeyboardPicture::KeyboardPicture(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+KeyboardPicture::KeyboardPicture(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
 
 void KeyboardPicture::setCaps(const QVariantList &caps)
 {
@@ -69,34 +75,31 @@ void KeyboardPicture::setCaps(const QVariantList &caps)
                                  cap.value(QStringLiteral("width")).toReal(), cap.value(QStringLiteral("height")).toReal())});
     }
     emit capsChanged();
-    update();
+    repaintAll();
 }
 
 void KeyboardPicture::setShownKey(const QString &key)
 {
     if (key == m_shownKey)
         return;
-    repaintCapsTitled(m_shownKey);
     m_shownKey = key;
-    repaintCapsTitled(m_shownKey);
+    m_shownCapsStale = true;
+    update();
     emit shownKeyChanged();
 }
 
-void KeyboardPicture::repaintCapsTitled(const QString &title)
+void KeyboardPicture::repaintAll()
 {
-    // Under a graphics API, Qt's painted items lost the rest of the picture on a repaint of
-    // a part: there the whole picture is painted again.
-    if (!window() || window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software) {
-        update();
-        return;
-    }
-    for (const Cap &cap : m_caps) {
-        if (cap.title != title)
-            continue;
-        // The outline of a shown cap reaches a point past its shape.
-        const QRectF area(cap.shape.topLeft() * m_drawingScale, cap.shape.size() * m_drawingScale);
-        update(area.adjusted(-m_drawingScale - 1, -m_drawingScale - 1, m_drawingScale + 1, m_drawingScale + 1).toAlignedRect());
-    }
+    m_keyboardStale = true;
+    m_shownCapsStale = true;
+    update();
+}
+
+void KeyboardPicture::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        repaintAll();
 }
 
 void KeyboardPicture::setDrawingScale(qreal scale)
@@ -105,7 +108,7 @@ void KeyboardPicture::setDrawingScale(qreal scale)
         return;
     m_drawingScale = scale;
     emit drawingScaleChanged();
-    update();
+    repaintAll();
 }
 
 void KeyboardPicture::setBody(const QRectF &body)
@@ -114,7 +117,7 @@ void KeyboardPicture::setBody(const QRectF &body)
         return;
     m_body = body;
     emit bodyChanged();
-    update();
+    repaintAll();
 }
 
 void KeyboardPicture::setColour(QColor &member, const QColor &colour)
@@ -123,7 +126,7 @@ void KeyboardPicture::setColour(QColor &member, const QColor &colour)
         return;
     member = colour;
     emit coloursChanged();
-    update();
+    repaintAll();
 }
 
 void KeyboardPicture::setBodyColour(const QColor &colour)
@@ -156,28 +159,94 @@ void KeyboardPicture::setAccent(const QColor &colour)
     setColour(m_accent, colour);
 }
 
-void KeyboardPicture::paint(QPainter *painter)
+QSGNode *KeyboardPicture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::TextAntialiasing);
-    painter->scale(m_drawingScale, m_drawingScale);
-    // A repaint of a few caps skips the others, and fills the body plainly when it stays
-    // clear of the body's rounded outline.
-    const QRectF visible = painter->hasClipping() ? painter->clipBoundingRect() : QRectF(QPointF(), size() / m_drawingScale);
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QRect whole = QRectF(QPointF(), size() * ratio).toAlignedRect();
+    if (whole.isEmpty()) {
+        delete oldNode;
+        repaintAll();
+        return nullptr;
+    }
+    QSGNode *root = oldNode ? oldNode : new QSGNode;
+    // The keyboard's node comes first; the shown caps' follow it, drawn over it.
+    auto *keyboard = static_cast<QSGImageNode *>(root->firstChild());
+    if (m_keyboardStale || !keyboard) {
+        QSGImageNode *node = showImage(*window(), keyboard, picture(whole, ratio, QString()));
+        node->setRect(QRectF(QPointF(), QSizeF(whole.size()) / ratio));
+        if (!keyboard)
+            root->appendChildNode(node);
+        keyboard = node;
+        m_keyboardStale = false;
+    }
+    if (m_shownCapsStale) {
+        auto *cap = static_cast<QSGImageNode *>(keyboard->nextSibling());
+        for (const QRect &area : shownCapAreas(ratio)) {
+            QSGImageNode *node = showImage(*window(), cap, picture(area, ratio, m_shownKey));
+            node->setRect(QRectF(QPointF(area.topLeft()) / ratio, QSizeF(area.size()) / ratio));
+            if (!cap)
+                root->appendChildNode(node);
+            cap = static_cast<QSGImageNode *>(node->nextSibling());
+        }
+        while (cap) {
+            auto *next = static_cast<QSGImageNode *>(cap->nextSibling());
+            root->removeChildNode(cap);
+            delete cap;
+            cap = next;
+        }
+        m_shownCapsStale = false;
+    }
+    return root;
+}
+
+std::vector<QRect> KeyboardPicture::shownCapAreas(qreal pixelRatio) const
+{
+    std::vector<QRect> areas;
+    if (m_shownKey.isEmpty())
+        return areas;
+    const qreal pixels = m_drawingScale * pixelRatio;
+    const QRect whole = QRectF(QPointF(), size() * pixelRatio).toAlignedRect();
+    for (const Cap &cap : m_caps) {
+        if (cap.title != m_shownKey)
+            continue;
+        const QRectF shape(cap.shape.topLeft() * pixels, cap.shape.size() * pixels);
+        const QRect area = shape.adjusted(-pixels - 1, -pixels - 1, pixels + 1, pixels + 1).toAlignedRect() & whole;
+        if (!area.isEmpty())
+            areas.push_back(area);
+    }
+    return areas;
+}
+
+QImage KeyboardPicture::picture(const QRect &area, qreal pixelRatio, const QString &shownKey) const
+{
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(-area.topLeft());
+    const qreal pixels = m_drawingScale * pixelRatio;
+    painter.scale(pixels, pixels);
+    paintPart(painter, QRectF(QPointF(area.topLeft()) / pixels, QSizeF(area.size()) / pixels), shownKey);
+    return image;
+}
+
+void KeyboardPicture::paintPart(QPainter &painter, const QRectF &visible, const QString &shownKey) const
+{
+    // A part clear of the body's rounded outline has the body filled plainly.
     const qreal clearOfOutline = bodyCornerRadius + 1;
     if (m_body.adjusted(clearOfOutline, clearOfOutline, -clearOfOutline, -clearOfOutline).contains(visible))
-        painter->fillRect(visible, m_bodyColour);
+        painter.fillRect(visible, m_bodyColour);
     else
-        paintOutlined(*painter, m_body, bodyCornerRadius, 1, m_bodyColour, m_lineColour);
+        paintOutlined(painter, m_body, bodyCornerRadius, 1, m_bodyColour, m_lineColour);
     for (const Cap &cap : m_caps) {
         if (cap.shape.adjusted(-1, -1, 1, 1).intersects(visible))
-            paintCap(*painter, cap);
+            paintCap(painter, cap, !shownKey.isEmpty() && cap.title == shownKey);
     }
 }
 
-void KeyboardPicture::paintCap(QPainter &painter, const Cap &cap) const
+void KeyboardPicture::paintCap(QPainter &painter, const Cap &cap, bool shown) const
 {
-    const bool shown = cap.title == m_shownKey;
     paintOutlined(painter, cap.shape, capCornerRadius, shown ? 2 : 1, shown ? m_accent : m_capColour,
                   shown ? m_accent : m_lineColour);
     QFont font(QStringLiteral("sans-serif"));

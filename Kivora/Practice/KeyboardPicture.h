@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QRectF>
 #include <QString>
 #include <QVariantList>
@@ -15,11 +15,12 @@ namespace kivora {
 /// the body, every cap with its label, the bumps of the home keys, and the cap titled
 /// `shownKey` in `accent` with a white label. One picture instead of a few items per cap:
 /// the software renderer walks every item's nodes on every frame of the guide's motion.
-/// A new `shownKey` paints again only the caps that change (under the software renderer).
+/// The shown cap is a small picture of its own over the keyboard's: a new `shownKey`
+/// paints only that cap, and the screen changes only where it was and where it is.
 ///
 /// Coordinates: the guide's drawing space scaled by `drawingScale`. `caps` lists the caps
 /// in it, each {title, label, labelSize (points), x, y, width, height}. GUI thread.
-class KeyboardPicture : public QQuickPaintedItem {
+class KeyboardPicture : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList caps READ caps WRITE setCaps NOTIFY capsChanged)
@@ -59,14 +60,16 @@ public:
     QColor accent() const { return m_accent; }
     void setAccent(const QColor &colour);
 
-    void paint(QPainter *painter) override;
-
 signals:
     void capsChanged();
     void shownKeyChanged();
     void drawingScaleChanged();
     void bodyChanged();
     void coloursChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     struct Cap {
@@ -77,9 +80,16 @@ private:
     };
 
     void setColour(QColor &member, const QColor &colour);
-    /// Paints again the part of the item each cap titled `title` covers.
-    void repaintCapsTitled(const QString &title);
-    void paintCap(QPainter &painter, const Cap &cap) const;
+    /// The whole keyboard is to be painted again, and the shown caps over it.
+    void repaintAll();
+    /// The image of the part `area` (device pixels) of the keyboard with `shownKey` shown.
+    QImage picture(const QRect &area, qreal pixelRatio, const QString &shownKey) const;
+    /// Paints what of the keyboard lies in `visible` (drawing space).
+    void paintPart(QPainter &painter, const QRectF &visible, const QString &shownKey) const;
+    void paintCap(QPainter &painter, const Cap &cap, bool shown) const;
+    /// Where the caps titled `shownKey` lie, in device pixels: their repaint reaches a
+    /// point past the shape for the shown cap's thicker outline.
+    std::vector<QRect> shownCapAreas(qreal pixelRatio) const;
 
     QVariantList m_capsValue;
     std::vector<Cap> m_caps;
@@ -92,6 +102,8 @@ private:
     QColor m_labelColour;
     QColor m_bumpColour;
     QColor m_accent;
+    bool m_keyboardStale = true;
+    bool m_shownCapsStale = true;
 };
 
 } // namespace kivora

@@ -1,10 +1,10 @@
 #include "Kivora/Practice/MovingFinger.h"
 
+#include "Kivora/Practice/ImageNodes.h"
+
 #include <QMatrix4x4>
 #include <QQuickWindow>
 #include <QSGImageNode>
-
-#include <memory>
 
 namespace kivora {
 
@@ -53,20 +53,7 @@ protected:
         }
         auto *node = static_cast<QSGImageNode *>(oldNode);
         if (!node || m_pictureChanged) {
-            QSGTexture *texture = window()->createTextureFromImage(m_picture);
-            if (!node) {
-                // The renderer takes a node in only with its texture.
-                node = window()->createImageNode();
-                node->setFiltering(QSGTexture::Linear);
-                node->setTexture(texture);
-                node->setOwnsTexture(true);
-            } else {
-                // The node deletes its texture when it goes; the one it replaces goes here.
-                std::unique_ptr<QSGTexture> replaced(node->texture());
-                node->setOwnsTexture(false);
-                node->setTexture(texture);
-                node->setOwnsTexture(true);
-            }
+            node = showImage(*window(), node, m_picture);
             m_pictureChanged = false;
         }
         node->setRect(boundingRect());
