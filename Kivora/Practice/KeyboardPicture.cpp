@@ -1,6 +1,7 @@
 #include "Kivora/Practice/KeyboardPicture.h"
 
 #include "Kivora/Practice/ImageNodes.h"
+#include "Kivora/Practice/PoolThreadPainting.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -9,6 +10,7 @@
 #include <QPen>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGTransformNode>
 
 #include <cmath>
 
@@ -17,6 +19,10 @@ namespace kivora {
 namespace {
 
 constexpr qreal capCornerRadius = 7;
+// The keyboard is shown in strips of at most this many lines: Qt's raster engine draws
+// a picture of a hundred lines or more as parts on its thread pool, waking it for every
+// frame of the finger's motion that redraws the keyboard under the finger.
+constexpr int stripRows = 64;
 constexpr qreal bodyCornerRadius = 14;
 
 // A rounded rectangle outlined by a line of `lineWidth` centred on its edge. Its outer edge
@@ -168,35 +174,63 @@ QSGNode *KeyboardPicture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
         repaintAll();
         return nullptr;
     }
-    QSGNode *root = oldNode ? oldNode : new QSGNode;
-    // The keyboard's node comes first; the shown caps' follow it, drawn over it.
-    auto *keyboard = static_cast<QSGImageNode *>(root->firstChild());
-    if (m_keyboardStale || !keyboard) {
-        QSGImageNode *node = showImage(*window(), keyboard, picture(whole, ratio, QString()));
-        node->setRect(QRectF(QPointF(), QSizeF(whole.size()) / ratio));
-        if (!keyboard)
-            root->appendChildNode(node);
-        keyboard = node;
-        m_keyboardStale = false;
-    }
-    if (m_shownCapsStale) {
-        auto *cap = static_cast<QSGImageNode *>(keyboard->nextSibling());
-        for (const QRect &area : shownCapAreas(ratio)) {
-            QSGImageNode *node = showImage(*window(), cap, picture(area, ratio, m_shownKey));
-            node->setRect(QRectF(QPointF(area.topLeft()) / ratio, QSizeF(area.size()) / ratio));
-            if (!cap)
-                root->appendChildNode(node);
-            cap = static_cast<QSGImageNode *>(node->nextSibling());
-        }
-        while (cap) {
-            auto *next = static_cast<QSGImageNode *>(cap->nextSibling());
-            root->removeChildNode(cap);
-            delete cap;
-            cap = next;
-        }
-        m_shownCapsStale = false;
-    }
+    // A transform node that moves nothing: Qt's software renderer places nodes that join
+    // the tree later (a new palette's strips, a second shown cap) from the nearest
+    // transform node above them; under a plain node they were drawn at the window's origin.
+    QSGNode *root = oldNode ? oldNode : new QSGTransformNode;
+    if (m_keyboardStale || !root->firstChild())
+        showKeyboard(*root, whole, ratio);
+    if (m_shownCapsStale)
+        showShownCaps(*root, ratio);
     return root;
+}
+
+void KeyboardPicture::showKeyboard(QSGNode &root, const QRect &whole, qreal ratio)
+{
+    while (QSGNode *child = root.firstChild()) {
+        root.removeChildNode(child);
+        delete child;
+    }
+    QImage keyboard;
+    runOnPoolThread([&] { keyboard = picture(whole, ratio, QString()); });
+    // The first strip's node owns the picture the others show parts of.
+    QSGTexture *texture = window()->createTextureFromImage(keyboard);
+    m_stripCount = 0;
+    for (int top = 0; top < whole.height(); top += stripRows) {
+        const QRect strip(0, top, whole.width(), std::min(stripRows, whole.height() - top));
+        QSGImageNode *node = window()->createImageNode();
+        node->setTexture(texture);
+        node->setOwnsTexture(top == 0);
+        node->setSourceRect(strip);
+        node->setRect(QRectF(QPointF(strip.topLeft()) / ratio, QSizeF(strip.size()) / ratio));
+        root.appendChildNode(node);
+        ++m_stripCount;
+    }
+    m_keyboardStale = false;
+    m_shownCapsStale = true;
+}
+
+void KeyboardPicture::showShownCaps(QSGNode &root, qreal ratio)
+{
+    // The shown caps' nodes follow the keyboard's strips, drawn over them.
+    QSGNode *after = root.firstChild();
+    for (int strip = 1; strip < m_stripCount; ++strip)
+        after = after->nextSibling();
+    auto *cap = static_cast<QSGImageNode *>(after->nextSibling());
+    for (const QRect &area : shownCapAreas(ratio)) {
+        QSGImageNode *node = showImage(*window(), cap, picture(area, ratio, m_shownKey));
+        node->setRect(QRectF(QPointF(area.topLeft()) / ratio, QSizeF(area.size()) / ratio));
+        if (!cap)
+            root.appendChildNode(node);
+        cap = static_cast<QSGImageNode *>(node->nextSibling());
+    }
+    while (cap) {
+        auto *next = static_cast<QSGImageNode *>(cap->nextSibling());
+        root.removeChildNode(cap);
+        delete cap;
+        cap = next;
+    }
+    m_shownCapsStale = false;
 }
 
 std::vector<QRect> KeyboardPicture::shownCapAreas(qreal pixelRatio) const

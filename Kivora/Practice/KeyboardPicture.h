@@ -82,6 +82,10 @@ private:
     void setColour(QColor &member, const QColor &colour);
     /// The whole keyboard is to be painted again, and the shown caps over it.
     void repaintAll();
+    /// Gives `root` the keyboard's nodes: the keyboard in strips, then the shown caps.
+    void showKeyboard(QSGNode &root, const QRect &whole, qreal ratio);
+    /// Paints the shown caps again into the nodes after the keyboard's strips.
+    void showShownCaps(QSGNode &root, qreal ratio);
     /// The image of the part `area` (device pixels) of the keyboard with `shownKey` shown.
     QImage picture(const QRect &area, qreal pixelRatio, const QString &shownKey) const;
     /// Paints what of the keyboard lies in `visible` (drawing space).
@@ -103,6 +107,8 @@ private:
     QColor m_bumpColour;
     QColor m_accent;
     bool m_keyboardStale = true;
+    /// How many of the root node's first children show the keyboard (scene graph thread).
+    int m_stripCount = 0;
     bool m_shownCapsStale = true;
 };
 

@@ -1,6 +1,7 @@
 #include "Kivora/Practice/MovingFinger.h"
 
 #include "Kivora/Practice/ImageNodes.h"
+#include "Kivora/Practice/PoolThreadPainting.h"
 
 #include <QMatrix4x4>
 #include <QQuickWindow>
@@ -84,7 +85,8 @@ void MovingFinger::setPictures(Painting paint)
 QImage MovingFinger::picture(Piece piece)
 {
     if (m_paint) {
-        m_pictures = m_paint();
+        // On a pool thread, where the raster engine keeps its fills on the painting thread.
+        runOnPoolThread([this] { m_pictures = m_paint(); });
         m_paint = nullptr;
     }
     return m_pictures[std::size_t(piece)];

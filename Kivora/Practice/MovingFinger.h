@@ -28,8 +28,8 @@ public:
     explicit MovingFinger(QQuickItem *parent);
 
     /// Gives the pieces new pictures, painted by `paint` when the scene graph next takes
-    /// them (on its thread, while the GUI thread waits): the pictures of several changes
-    /// before a frame are painted once.
+    /// them (on a pool thread, runOnPoolThread, while the scene graph's and the GUI thread
+    /// wait): the pictures of several changes before a frame are painted once.
     void setPictures(Painting paint);
     /// Places the finger: `fingerToParent` maps the finger's coordinates to the parent
     /// item's, `rects` are where each piece is drawn in the finger's coordinates.

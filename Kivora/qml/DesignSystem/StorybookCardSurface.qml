@@ -53,6 +53,17 @@ Item {
         color: root.kivoraPalette.card
     }
 
+    // The inside of an opaque card as a plain rectangle of the same colour: the software
+    // renderer skips what lies under an opaque plain rectangle (a rounded one is never
+    // opaque to it), so a motion inside the card does not draw the shadow again under it.
+    Rectangle {
+        objectName: "cardInside"
+        anchors.fill: parent
+        anchors.margins: root.cornerRadius
+        visible: color.a >= 1
+        color: root.kivoraPalette.card
+    }
+
     Rectangle {
         objectName: "cardOutline"
         anchors.fill: parent
