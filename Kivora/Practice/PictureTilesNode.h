@@ -23,8 +23,10 @@ namespace kivora {
 /// of the item's.
 class PictureTilesNode : public QSGTransformNode {
 public:
-    /// Edge of a tile in pixels.
-    static constexpr int tileSize = 32;
+    /// Edge of a tile in pixels. Under a hundred: Qt's raster engine draws a picture of a
+    /// hundred lines or more as parts on its thread pool, waking it for each. Not much
+    /// smaller: the software renderer walks every tile's node on every frame.
+    static constexpr int tileSize = 64;
 
     /// Shows `picture` (its pixels, at its device pixel ratio) from the item's origin and
     /// replaces the tiles that meet `changed` (pixels) and differ from what they show;

@@ -312,6 +312,7 @@ void TypingHandDrawing::setTips(const QVariantList &tips)
         return;
     const QRect area = changedArea(m_tips, points);
     m_tips = points;
+    updateMovingTip();
     showMovingFinger();
     emit tipsChanged();
     // Only the moving fingers' part of the picture changes.
@@ -386,6 +387,7 @@ void TypingHandDrawing::setActiveSlot(int slot)
     repaint(activeSlotChangedArea(m_activeSlot, slot));
     m_activeSlot = slot;
     m_movingFingerStale = true;
+    updateMovingTip();
     showMovingFinger();
     emit activeSlotChanged();
 }
@@ -411,8 +413,32 @@ void TypingHandDrawing::setMoving(bool moving)
     emit movingChanged();
 }
 
-void TypingHandDrawing::setMovingTip(QPointF tip)
+void TypingHandDrawing::setAim(const QVariant &aim)
 {
+    if (aim == m_aimValue)
+        return;
+    m_aimValue = aim;
+    m_aim = aim.isNull() || !aim.isValid() ? std::nullopt : std::optional<QPointF>(handPoint(aim));
+    emit aimChanged();
+    updateMovingTip();
+}
+
+void TypingHandDrawing::setReachFactor(qreal factor)
+{
+    if (factor == m_reachFactor)
+        return;
+    m_reachFactor = factor;
+    emit reachFactorChanged();
+    updateMovingTip();
+}
+
+void TypingHandDrawing::updateMovingTip()
+{
+    QPointF tip;
+    if (m_activeSlot >= 0 && m_activeSlot < 5) {
+        const QPointF rest = m_tips[std::size_t(m_activeSlot)];
+        tip = m_aim ? rest + (*m_aim - rest) * m_reachFactor : rest;
+    }
     if (tip == m_movingTip)
         return;
     m_movingTip = tip;

@@ -8,11 +8,13 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QRectF>
+#include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <array>
+#include <optional>
 
 class QPainterPath;
 
@@ -33,7 +35,9 @@ namespace kivora {
 /// "palmOuterControl", "wristInnerControl": {x, y}), and `tips` the five fingertips in it.
 ///
 /// While `moving` is set, the glowing finger follows `movingTip` (hand's frame) instead of
-/// its point in `tips`: the picture then shows the palm without that finger, and the
+/// its point in `tips`: `reachFactor` of the way from its point in `tips` to `aim` (a point
+/// of the hand's frame, or undefined: no aim, the finger stays in its place). A frame of
+/// the motion only sets `reachFactor`. The picture then shows the palm without that finger, and the
 /// finger itself is a few pictures the scene graph turns and stretches from frame to
 /// frame, so a frame of the motion paints nothing. Those frames are close to, not exactly,
 /// the hand painted in that pose; once `moving` is cleared the picture is exact again.
@@ -50,7 +54,9 @@ class TypingHandDrawing : public QQuickItem {
     Q_PROPERTY(int activeSlot READ activeSlot WRITE setActiveSlot NOTIFY activeSlotChanged)
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY accentChanged)
     Q_PROPERTY(bool moving READ moving WRITE setMoving NOTIFY movingChanged)
-    Q_PROPERTY(QPointF movingTip READ movingTip WRITE setMovingTip NOTIFY movingTipChanged)
+    Q_PROPERTY(QVariant aim READ aim WRITE setAim NOTIFY aimChanged)
+    Q_PROPERTY(qreal reachFactor READ reachFactor WRITE setReachFactor NOTIFY reachFactorChanged)
+    Q_PROPERTY(QPointF movingTip READ movingTip NOTIFY movingTipChanged)
 
 public:
     /// Fingertips in the hand's frame, little finger to thumb.
@@ -78,8 +84,11 @@ public:
     void setAccent(const QColor &accent);
     bool moving() const { return m_moving; }
     void setMoving(bool moving);
+    QVariant aim() const { return m_aimValue; }
+    void setAim(const QVariant &aim);
+    qreal reachFactor() const { return m_reachFactor; }
+    void setReachFactor(qreal factor);
     QPointF movingTip() const { return m_movingTip; }
-    void setMovingTip(QPointF tip);
 
     /// The part of the item (whole pixels, inside it) whose pixels can differ between the
     /// hand drawn with fingertips `from` and with `to`; empty when they are the same.
@@ -100,6 +109,8 @@ signals:
     void activeSlotChanged();
     void accentChanged();
     void movingChanged();
+    void aimChanged();
+    void reachFactorChanged();
     void movingTipChanged();
     /// After every new picture of the hand (a repaint, or the moving finger moved or hidden).
     void painted();
@@ -140,6 +151,8 @@ private:
     int movingSlot() const;
     /// The moving finger's pieces, painted for its current pose (see MovingFinger).
     std::array<QImage, MovingFinger::PieceCount> movingFingerPictures(qreal ratio) const;
+    /// Works out `movingTip` again, and moves the finger there when it moves.
+    void updateMovingTip();
     /// Puts the moving finger's pieces where its tip is now.
     void placeMovingFinger();
     /// Shows the moving finger where its tip is now, or hides it when nothing moves.
@@ -159,6 +172,9 @@ private:
     int m_activeSlot = -1;
     QColor m_accent = Qt::blue;
     bool m_moving = false;
+    QVariant m_aimValue;
+    std::optional<QPointF> m_aim;
+    qreal m_reachFactor = 1;
     QPointF m_movingTip;
     /// The moving finger's pieces are to be painted again (it changed, or its look did).
     bool m_movingFingerStale = true;

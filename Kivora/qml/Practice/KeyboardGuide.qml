@@ -148,15 +148,18 @@ Item {
         })
         activeSlot: fingers.indexOf(guide.activeFinger)
         accent: guide.kivoraPalette.brandPrimary
-        // Only the active finger's tip moves from frame to frame: during a stroke as
-        // movingTip alone, at rest in its place among the tips.
+        // Only the active finger's tip moves from frame to frame: during a stroke from its
+        // place in the tips towards the aim, by the stroke's factor; at rest in its place
+        // among the tips.
         moving: guide.moving
-        movingTip: {
-            if (!moving || activeSlot < 0)
-                return Qt.point(0, 0)
-            const tip = guide.tipInHand(activeSlot, rightHand)
-            return Qt.point(tip.x, tip.y)
+        aim: {
+            const aims = guide.shownAims
+            if (!aims)
+                return null
+            const aim = aims[rightHand ? 1 : 0]
+            return Qt.point(aim.x, aim.y)
         }
+        reachFactor: guide.motionFactor
         tips: {
             const rest = guide.restTips[rightHand ? 1 : 0]
             if (activeSlot < 0 || moving)

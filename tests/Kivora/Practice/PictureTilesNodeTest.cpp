@@ -56,45 +56,47 @@ private slots:
 
     void cleanupTestCase() { m_window.reset(); }
 
-    // Tiles of 32 pixels over a 100 × 70 picture: 4 columns (the last 4 pixels wide) and
-    // 3 rows (the last 6 high). A clear tile has no node; a change replaces the texture of
-    // only the tiles whose pixels it changed, however large the area it names.
+    // Tiles of t pixels over a (3t + 4) × (2t + 6) picture: 4 columns (the last 4 pixels
+    // wide) and 3 rows (the last 6 high). A clear tile has no node; a change replaces the
+    // texture of only the tiles whose pixels it changed, however large the area it names.
     void onlyTilesWhosePixelsChangedAreReplaced()
     {
-        QImage picture(100, 70, QImage::Format_ARGB32_Premultiplied);
+        constexpr int t = PictureTilesNode::tileSize;
+        QImage picture(3 * t + 4, 2 * t + 6, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
-        paint(picture, QRect(10, 10, 40, 30), Qt::red);
+        // Across the corner where the first four tiles meet.
+        paint(picture, QRect(t / 2, t / 2, t, t), Qt::red);
         PictureTilesNode node;
         node.show(*m_window, picture, picture.rect());
         const TileTextures first = tilesOf(node);
         QCOMPARE(first.size(), std::size_t(4));
-        for (const auto &corner : {std::pair(0, 0), std::pair(32, 0), std::pair(0, 32), std::pair(32, 32)})
+        for (const auto &corner : {std::pair(0, 0), std::pair(t, 0), std::pair(0, t), std::pair(t, t)})
             QVERIFY(first.count(corner));
 
-        // One pixel changes, in the tile from (32, 32); the change names the whole picture.
-        paint(picture, QRect(40, 36, 1, 1), Qt::blue);
+        // One pixel changes, in the tile from (t, t); the change names the whole picture.
+        paint(picture, QRect(t + 8, t + 4, 1, 1), Qt::blue);
         node.show(*m_window, picture, picture.rect());
         TileTextures second = tilesOf(node);
         QCOMPARE(second.size(), std::size_t(4));
-        QVERIFY(second.at({32, 32}) != first.at({32, 32}));
-        second.erase({32, 32});
+        QVERIFY(second.at({t, t}) != first.at({t, t}));
+        second.erase({t, t});
         for (const auto &[corner, texture] : second)
             QCOMPARE(texture, first.at(corner));
 
         // The corner tile, 4 × 6 pixels, gets a node once it shows something.
-        paint(picture, QRect(98, 68, 1, 1), Qt::green);
-        node.show(*m_window, picture, QRect(90, 60, 10, 10));
+        paint(picture, QRect(3 * t + 2, 2 * t + 4, 1, 1), Qt::green);
+        node.show(*m_window, picture, QRect(3 * t - 6, 2 * t - 4, 10, 10));
         QCOMPARE(tilesOf(node).size(), std::size_t(5));
-        QVERIFY(tilesOf(node).count({96, 64}));
+        QVERIFY(tilesOf(node).count({3 * t, 2 * t}));
         auto *corner = static_cast<QSGImageNode *>(node.lastChild());
-        QCOMPARE(corner->rect(), QRectF(96, 64, 4, 6));
+        QCOMPARE(corner->rect(), QRectF(3 * t, 2 * t, 4, 6));
         QCOMPARE(corner->texture()->textureSize(), QSize(4, 6));
 
         // Tiles cleared again lose their nodes; a tile outside the named area keeps its own.
         picture.fill(Qt::transparent);
-        node.show(*m_window, picture, QRect(0, 0, 64, 64));
+        node.show(*m_window, picture, QRect(0, 0, 2 * t, 2 * t));
         QCOMPARE(tilesOf(node).size(), std::size_t(1));
-        QVERIFY(tilesOf(node).count({96, 64}));
+        QVERIFY(tilesOf(node).count({3 * t, 2 * t}));
     }
 
 private:

@@ -273,10 +273,16 @@ private slots:
         moving.hand->setActiveSlot(slot);
         moving.hand->setTips(tipList(restingTips));
         moving.hand->setMoving(true);
-        moving.hand->setMovingTip(restingTips[std::size_t(slot)]);
+        moving.hand->setAim(tip);
+        moving.hand->setReachFactor(0);
+        QCOMPARE(moving.hand->movingTip(), restingTips[std::size_t(slot)]);
         QVERIFY(moving.exposed());
         moving.shown();
-        moving.hand->setMovingTip(tip);
+        // A frame of the motion sets only how far the finger has come.
+        moving.hand->setReachFactor(0.5);
+        QCOMPARE(moving.hand->movingTip(), (restingTips[std::size_t(slot)] + tip) / 2);
+        moving.hand->setReachFactor(1);
+        QCOMPARE(moving.hand->movingTip(), tip);
         const QImage frame = moving.shown();
 
         // Mostly the same pixels; the few that differ lie where the finger meets the palm
