@@ -214,6 +214,10 @@ private slots:
     {
         const PhoneOutcome outcome = start();
         const AdminAccessRequest request = awaitPending();
+        // The computer looks for the answer once right after filing, without waiting on the
+        // clock; an answer that look found would be journaled before the limit below. The
+        // look is a read of a local folder: a second is ample even on a loaded machine.
+        QTest::qWait(1000);
         answer(request, true);
         {
             // The disk takes no more bytes: the approval line cannot be written.
