@@ -92,10 +92,10 @@ private slots:
         QCOMPARE(activity.at(0).at(0).toBool(), false);
         QCOMPARE(activity.at(1).at(0).toBool(), false);
 
+        // Held until the X server repeats it: after its delay, later on a loaded server.
         m_keys.press(XKeyInjector::A);
-        QTest::qWait(1200);
+        QTRY_VERIFY_WITH_TIMEOUT(activity.count() >= 4 && activity.last().at(0).toBool(), 15000);
         m_keys.release(XKeyInjector::A);
-        QTRY_VERIFY(activity.count() >= 4);
         QCOMPARE(activity.at(2).at(0).toBool(), false);
         QCOMPARE(activity.last().at(0).toBool(), true);
     }
