@@ -19,11 +19,11 @@ namespace kivora {
 namespace {
 
 constexpr qreal capCornerRadius = 7;
+constexpr qreal bodyCornerRadius = 14;
 // The keyboard is shown in strips of at most this many lines: Qt's raster engine draws
 // a picture of a hundred lines or more as parts on its thread pool, waking it for every
 // frame of the finger's motion that redraws the keyboard under the finger.
 constexpr int stripRows = 64;
-constexpr qreal bodyCornerRadius = 14;
 
 // A rounded rectangle outlined by a line of `lineWidth` centred on its edge. Its outer edge
 // is put on whole pixels, as the scene graph puts its rectangles: a thin outline stays crisp.
@@ -171,7 +171,9 @@ QSGNode *KeyboardPicture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
     const QRect whole = QRectF(QPointF(), size() * ratio).toAlignedRect();
     if (whole.isEmpty()) {
         delete oldNode;
-        repaintAll();
+        // Painted afresh once the item has a size again (geometryChange asks for it).
+        m_keyboardStale = true;
+        m_shownCapsStale = true;
         return nullptr;
     }
     // A transform node that moves nothing: Qt's software renderer places nodes that join

@@ -1,11 +1,12 @@
 #include "Kivora/Practice/PictureTilesNode.h"
 
+#include "Kivora/Practice/ImageNodes.h"
+
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
 
 #include <algorithm>
-#include <memory>
 
 namespace kivora {
 
@@ -74,23 +75,12 @@ void PictureTilesNode::updateTile(QQuickWindow &window, const QImage &picture, s
         }
         return;
     }
-    QSGTexture *texture = window.createTextureFromImage(part);
-    const QRectF rect(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);
-    if (!tile.node) {
-        // The renderer takes a node in only with its texture.
-        tile.node = window.createImageNode();
-        tile.node->setFiltering(QSGTexture::Linear);
-        tile.node->setTexture(texture);
-        tile.node->setOwnsTexture(true);
-        tile.node->setRect(rect);
+    const bool added = !tile.node;
+    tile.node = showImage(window, tile.node, part);
+    if (added) {
+        tile.node->setRect(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio));
         appendChildNode(tile.node);
-        return;
     }
-    // The node deletes its texture when it goes; the one it replaces goes here.
-    std::unique_ptr<QSGTexture> replaced(tile.node->texture());
-    tile.node->setOwnsTexture(false);
-    tile.node->setTexture(texture);
-    tile.node->setOwnsTexture(true);
 }
 
 } // namespace kivora

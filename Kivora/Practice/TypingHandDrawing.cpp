@@ -420,7 +420,8 @@ void TypingHandDrawing::setAim(const QVariant &aim)
     m_aimValue = aim;
     m_aim = aim.isNull() || !aim.isValid() ? std::nullopt : std::optional<QPointF>(handPoint(aim));
     emit aimChanged();
-    updateMovingTip();
+    if (updateMovingTip() && movingSlot() >= 0)
+        showMovingFinger();
 }
 
 void TypingHandDrawing::setReachFactor(qreal factor)
@@ -429,10 +430,12 @@ void TypingHandDrawing::setReachFactor(qreal factor)
         return;
     m_reachFactor = factor;
     emit reachFactorChanged();
-    updateMovingTip();
+    // Only the pieces move; the picture stays.
+    if (updateMovingTip() && movingSlot() >= 0)
+        showMovingFinger();
 }
 
-void TypingHandDrawing::updateMovingTip()
+bool TypingHandDrawing::updateMovingTip()
 {
     QPointF tip;
     if (m_activeSlot >= 0 && m_activeSlot < 5) {
@@ -440,12 +443,10 @@ void TypingHandDrawing::updateMovingTip()
         tip = m_aim ? rest + (*m_aim - rest) * m_reachFactor : rest;
     }
     if (tip == m_movingTip)
-        return;
+        return false;
     m_movingTip = tip;
     emit movingTipChanged();
-    // Only the pieces move; the picture stays.
-    if (movingSlot() >= 0)
-        showMovingFinger();
+    return true;
 }
 
 void TypingHandDrawing::setAccent(const QColor &accent)

@@ -151,8 +151,8 @@ private:
     int movingSlot() const;
     /// The moving finger's pieces, painted for its current pose (see MovingFinger).
     std::array<QImage, MovingFinger::PieceCount> movingFingerPictures(qreal ratio) const;
-    /// Works out `movingTip` again, and moves the finger there when it moves.
-    void updateMovingTip();
+    /// Works out `movingTip` again; whether it changed. The caller shows the finger there.
+    bool updateMovingTip();
     /// Puts the moving finger's pieces where its tip is now.
     void placeMovingFinger();
     /// Shows the moving finger where its tip is now, or hides it when nothing moves.
