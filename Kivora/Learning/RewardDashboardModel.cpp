@@ -5,6 +5,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Trainer/Trainer.h"
+#include "KivoraCore/Wallet/GiftOrder.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 
@@ -40,6 +41,7 @@ RewardDashboardModel::RewardDashboardModel(ChildSession &session, RewardRulesAss
                  [this] { emit walletChanged(); })
 {
     connect(this, &RewardDashboardModel::walletChanged, this, &RewardDashboardModel::purchaseChanged);
+    connect(this, &RewardDashboardModel::walletChanged, this, &RewardDashboardModel::dropSettledOrderMessage);
 }
 
 void RewardDashboardModel::setViewState(TrainingViewState *viewState)
@@ -254,6 +256,7 @@ void RewardDashboardModel::exchange(const Purchase &purchase, const RewardRulesA
         if (assignment.confirmed && m_requestFamilySync)
             m_requestFamilySync();
         setMessage(QStringLiteral("已兑换") + purchase.gift->name + QStringLiteral("，等待家长交付。"));
+        m_awaitedOrder = purchase.requestID;
         return;
     }
     store.redeemMinutes(purchase.minutes, purchase.requestID, assignment.generation, assignment.revision,
@@ -281,8 +284,19 @@ void RewardDashboardModel::chooseWish(const QString &giftID)
     }
 }
 
+void RewardDashboardModel::dropSettledOrderMessage()
+{
+    if (!m_awaitedOrder || !model() || !model()->rewardReport())
+        return;
+    for (const GiftOrder &order : model()->rewardReport()->orders) {
+        if (order.id == *m_awaitedOrder && order.status != GiftOrder::Status::pending)
+            setMessage(QString());
+    }
+}
+
 void RewardDashboardModel::setMessage(const QString &message)
 {
+    m_awaitedOrder.reset();
     if (message == m_message)
         return;
     m_message = message;

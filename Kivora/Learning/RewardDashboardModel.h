@@ -125,6 +125,8 @@ private:
     void exchange(const Purchase &purchase, const RewardRulesAssignment &assignment);
     void finishPurchase();
     void setMessage(const QString &message);
+    /// Clears "…等待家长交付。" once the parent has delivered or refunded that order.
+    void dropSettledOrderMessage();
     void setBusy(bool busy);
     void setPurchase(const std::optional<Purchase> &purchase);
 
@@ -133,6 +135,8 @@ private:
     std::function<void()> m_requestFamilySync;
     LearningWindowFollower m_follower;
     QString m_message;
+    /// The order the message line says is waiting for delivery.
+    std::optional<QUuid> m_awaitedOrder;
     bool m_busy = false;
     std::optional<Purchase> m_purchase;
 };

@@ -293,7 +293,9 @@ QString LogicGamePageModel::ticketText() const
     if (m_round->prize)
         return GameRewards::resultText(m_round->prize->amount, m_round->prize->reason);
     const FruitCode *code = std::get_if<FruitCode>(&m_round->state.puzzle);
-    if (!m_quote || (code && code->isLost()))
+    // A level that pays nothing for no stated reason shows no prize line.
+    const bool paysNothingSilently = m_quote && m_quote->amount <= 0 && m_quote->reason.isEmpty();
+    if (!m_quote || paysNothingSilently || (code && code->isLost()))
         return {};
     const QString accomplishment = code ? QStringLiteral("解出") : QStringLiteral("首次通关");
     return GameRewards::offerText(accomplishment, m_quote->amount, m_quote->reason);

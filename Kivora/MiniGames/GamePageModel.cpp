@@ -41,6 +41,11 @@ void GamePageModel::setActive(bool active)
     }
 }
 
+bool GamePageModel::hasQuote() const
+{
+    return m_quote && isWorthOffering(*m_quote);
+}
+
 QVariantMap GamePageModel::quoteValue() const
 {
     return m_quote ? prizeMap(*m_quote) : QVariantMap();

@@ -49,7 +49,8 @@ public:
     const std::optional<QString> &problem() const { return m_problem; }
     QString problemText() const { return m_problem.value_or(QString()); }
     const std::optional<GameRewardResult> &quote() const { return m_quote; }
-    bool hasQuote() const { return m_quote.has_value(); }
+    /// An offer is read and worth a line (see isWorthOffering).
+    bool hasQuote() const;
     QVariantMap quoteValue() const;
 
     /// The text a failed store call shows: the sentence of a Kivora error, the description

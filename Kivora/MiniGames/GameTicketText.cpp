@@ -27,6 +27,11 @@ QVariantMap GameTicketText::labelParts(const QVariantMap &prize, bool settled, c
     return parts(value, settled, accomplishment);
 }
 
+bool isWorthOffering(const GameRewardResult &offer)
+{
+    return offer.amount > 0 || !offer.reason.isEmpty();
+}
+
 QVariantMap prizeMap(const GameRewardResult &prize)
 {
     return {{"amount", prize.amount}, {"reason", prize.reason}};

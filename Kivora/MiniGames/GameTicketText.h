@@ -29,6 +29,11 @@ public:
     Q_INVOKABLE QVariantMap labelParts(const QVariantMap &prize, bool settled, const QString &accomplishment) const;
 };
 
+/// Whether an offer is worth a prize line: tickets, or a reason why there are none. A level
+/// that pays nothing for no stated reason shows no line ("可得 0 张心愿券" alone reads as a
+/// promise of nothing).
+bool isWorthOffering(const GameRewardResult &offer);
+
 /// A prize as the pages hand it to QML: "amount" and "reason".
 QVariantMap prizeMap(const GameRewardResult &prize);
 

@@ -75,6 +75,11 @@ void SudokuPageModel::setDifficultyValue(int value)
         setDifficulty(ComputerDifficulty(value));
 }
 
+bool SudokuPageModel::hasNextQuote() const
+{
+    return m_nextQuote && isWorthOffering(*m_nextQuote);
+}
+
 QVariantMap SudokuPageModel::nextQuoteValue() const
 {
     return m_nextQuote ? prizeMap(*m_nextQuote) : QVariantMap();

@@ -57,7 +57,7 @@ public:
     int difficultyValue() const { return int(m_difficulty); }
     void setDifficultyValue(int value);
     const std::optional<GameRewardResult> &nextQuote() const { return m_nextQuote; }
-    bool hasNextQuote() const { return m_nextQuote.has_value(); }
+    bool hasNextQuote() const;
     QVariantMap nextQuoteValue() const;
     bool choosing() const { return m_choosing; }
     void setChoosing(bool choosing);

@@ -1,5 +1,7 @@
 #include "Kivora/ParentCenter/LearningRewardEditor.h"
 
+#include "Kivora/ParentCenter/FamilyTimeZoneChoices.h"
+
 #include <algorithm>
 
 namespace kivora {
@@ -11,6 +13,7 @@ LearningRewardEditor::LearningRewardEditor(const QString &childName, const Learn
     , m_baseline(settings)
     , m_draft(settings)
     , m_save(std::move(save))
+    , m_zoneChoices(FamilyTimeZoneChoices::rows(settings.zone))
 {
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
@@ -22,6 +23,9 @@ class LearningRewardEditor : public QObject {
     /// "<name>的学习奖励规则".
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString zone READ zone WRITE setZone NOTIFY draftChanged)
+    /// The time zones to choose from, each with "id" and a readable "title"; the zone the
+    /// sheet opened with is among them.
+    Q_PROPERTY(QVariantList zoneChoices READ zoneChoices CONSTANT)
     Q_PROPERTY(int learningCap READ learningCap WRITE setLearningCap NOTIFY draftChanged)
     Q_PROPERTY(int typingCap READ typingCap WRITE setTypingCap NOTIFY draftChanged)
     Q_PROPERTY(int vocabularyCap READ vocabularyCap WRITE setVocabularyCap NOTIFY draftChanged)
@@ -70,6 +74,7 @@ public:
     int vocabularyBatch() const { return int(m_draft.awards.effectiveVocabularyBatch()); }
     void setVocabularyBatch(int tickets);
     QString error() const { return m_error; }
+    QVariantList zoneChoices() const { return m_zoneChoices; }
 
     /// "保存": hands the host the draft and the settings as opened, also when nothing changed.
     /// Emits `saved` when the host stored them; a refusal sets `error` and keeps the draft.
@@ -91,6 +96,7 @@ private:
     LearningRewardSettings m_draft;
     const Save m_save;
     QString m_error;
+    QVariantList m_zoneChoices;
 };
 
 } // namespace kivora

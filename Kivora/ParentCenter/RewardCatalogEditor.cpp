@@ -459,7 +459,9 @@ void RewardCatalogEditor::submit()
 
 QString RewardCatalogEditor::durationText(qint64 seconds)
 {
-    return DurationText::wide(seconds);
+    // A blank between each number and its unit, as the page's other figures ("60 分钟") have.
+    static const QRegularExpression unitEdge(QStringLiteral("(?<=\\d)(?=\\D)|(?<=\\D)(?=\\d)"));
+    return DurationText::wide(seconds).replace(unitEdge, QStringLiteral(" "));
 }
 
 void RewardCatalogEditor::setProblem(const QString &problem)

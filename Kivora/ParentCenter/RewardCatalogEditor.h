@@ -171,7 +171,8 @@ public:
     /// refusal `problem` holds the sentence and the working copy stays.
     Q_INVOKABLE void submit();
 
-    /// A whole number of seconds spelt out in Chinese hours, minutes and seconds.
+    /// A whole number of seconds spelt out in Chinese hours, minutes and seconds, a blank
+    /// either side of each unit: "1 分钟 30 秒", "0 秒".
     static QString durationText(qint64 seconds);
 
 signals:

@@ -95,6 +95,7 @@ private slots:
         QVERIFY(reader.isConnected());
         LearningDesktop window(reader, m_input, m_display);
         m_reader = &reader;
+        m_window = &window;
         KivoraProcess kivora(QStringList{});
         kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
         QVERIFY(kivora.startOnDesktop(desktop));
@@ -128,10 +129,15 @@ private slots:
         window.clickButton(QStringLiteral("确认兑换"));
         QVERIFY2(LearningDesktop::waitUntil([&] { return !window.shows(QStringLiteral("确认兑换")); }, 15000),
                  "the confirmation sheet stayed open");
+        const QString waiting = QStringLiteral("已兑换") + rewardsGift + QStringLiteral("，等待家长交付。");
+        window.waitFor(waiting);
 
         handOverInTheGiftsSection();
         if (QTest::currentTestFailed())
             return;
+        // Handed over, the order no longer waits: the child's page stops saying it does.
+        QVERIFY2(LearningDesktop::waitUntil([&] { return !window.shows(waiting); }, 20000),
+                 "the child's page still says the gift waits for delivery");
         window.quitWithPIN(kivora, rewardsParentPIN);
         if (QTest::currentTestFailed())
             return;
@@ -177,6 +183,7 @@ private:
         m_input.focus(*m_settingsWindow);
         QVERIFY(m_input.typeText(rewardsGift));
         waitFor(rewardsGift);
+        photographParentInEachTheme(QStringLiteral("gift-sheet"));
         clickNamed(QStringLiteral("选择礼品图片…"), QString(), true);
         // The desktop's file dialog opens in the pictures folder, with the one photo there.
         clickNamed(QStringLiteral("puzzle.jpg"));
@@ -196,6 +203,7 @@ private:
         for (int step = 0; step < 5; ++step)
             clickNamed(QStringLiteral("打字和阅读 增加"));
         waitFor(QStringLiteral("打字和阅读  30"));
+        photographParentInEachTheme(QStringLiteral("learning-sheet"));
         clickNamed(QStringLiteral("保存"), ScreenReader::button);
         QVERIFY2(LearningDesktop::waitUntil([&] { return !shows(rewardsChild + QStringLiteral("的学习奖励规则")); },
                                             20000),
@@ -214,6 +222,7 @@ private:
         clickNamed(QStringLiteral("已交付"), ScreenReader::button);
         QVERIFY2(LearningDesktop::waitUntil([&] { return shows(QStringLiteral("已当面交付")); }, 20000),
                  "the order was not handed over");
+        photographParentInEachTheme(QStringLiteral("gifts-section"));
     }
 
     void checkWhatWasStored(const QUuid &child)
@@ -321,6 +330,18 @@ private:
         return QRect(960, sheetTop + 60, 940, 610 - 60 - 18);
     }
 
+    /// The parent's window photographed in each theme, chosen in the child's window.
+    void photographParentInEachTheme(const QString &name)
+    {
+        for (const QString &theme : LearningDesktop::themes) {
+            m_window->clickButton(theme);
+            QTest::qWait(1500);
+            photographParentWindow(name + u'-' + theme);
+        }
+        m_window->clickButton(LearningDesktop::themes.constFirst());
+        QTest::qWait(500);
+    }
+
     /// Three wheel notches down in the middle of the parent's window.
     void turnSheetDown()
     {
@@ -335,6 +356,7 @@ private:
     XWindowProbe m_display;
     XKeyInjector m_input;
     ScreenReader *m_reader = nullptr;
+    LearningDesktop *m_window = nullptr;
     std::optional<uint32_t> m_settingsWindow;
 };
 

@@ -7,9 +7,20 @@
 #include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
 
+#include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Household/LearningSettings.h"
+#include "KivoraCore/Profiles/ChildProfile.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraCore/Puzzles/MiniGameKind.h"
 #include "KivoraCore/Trainer/Trainer.h"
+#include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Typing/Lesson.h"
 #include "KivoraCore/Typing/TypingKeys.h"
+#include "KivoraCore/Wallet/GiftItem.h"
+#include "KivoraCore/Wallet/RewardCatalogEdit.h"
+#include "KivoraCore/Wallet/RewardRules.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -32,15 +43,36 @@ const QString lockedSettings = QStringLiteral("家长管理设置（已锁定）
 const QString centreMenu = QStringLiteral("家长管理菜单");
 const QString lockedRow = QStringLiteral("未解锁");
 const QString emergencySection = QStringLiteral("应急控制");
+const QString walkGift = QStringLiteral("恐龙拼图");
+const QString walkReward = QStringLiteral("周末整理了书桌");
+/// The single-player games a child opens side by side on the second day, in tabs.
+const QStringList walkGames{QStringLiteral("sokoban"), QStringLiteral("sudoku"),  QStringLiteral("huarong"),
+                            QStringLiteral("letterRain"), QStringLiteral("seating"), QStringLiteral("mirrors"),
+                            QStringLiteral("codeBreaker"), QStringLiteral("nonogram")};
+
+QString walkGameTitle(const QString &id)
+{
+    for (const MiniGameKind &kind : MiniGameKind::allCases()) {
+        if (kind.id() == id)
+            return kind.title();
+    }
+    return id;
+}
 
 } // namespace
 
-/// A screen reader's walk over every screen a family reaches on its first day, on the real
-/// program with a real session bus and keyring: the warm-up, the parents' set-up, the
-/// chooser, every open page of the learning window and a practice round to its result, the
-/// PIN pad, the settings window and every section of the parent centre. Each screen's
-/// accessibility tree is judged by `AccessibilityAudit`; the figures per screen go to the
-/// log, and any control a blind parent or child could not use fails the test.
+/// A screen reader's walk over every screen a family reaches on its first two days, on the
+/// real program with a real session bus and keyring. The first day: the warm-up, the
+/// parents' set-up, the chooser, every open page of the learning window and a practice round
+/// to its result, the PIN pad, the settings window and every section of the parent centre.
+/// The second day, on the next start (the parents opened reading early, rewarded the child
+/// and put a gift in the shop): reading up to the input method's field, the vocabulary round
+/// from its cards to its summary, the dictionary with a word it does not know, eight games
+/// open side by side in tabs with a guess in the fruit code, and the wish shop with an order.
+/// Each screen's accessibility tree is judged by `AccessibilityAudit`, and lines the child
+/// must hear (an answer, a summary, a failed look-up, a gift, a guess's result) must be
+/// read; the figures per screen go to the log, and any control a blind parent or child
+/// could not use, or a line not read, fails the test.
 class ScreenReaderWalkTest : public QObject {
     Q_OBJECT
 
@@ -61,12 +93,7 @@ private slots:
         // The accessibility bus is up before the program looks for it.
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         KivoraProcess kivora(QStringList{});
-        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_CLOCK_OFFSET_FILE"), m_clockOffset);
-        // The map page's web engine, under Xvfb and as root in CI.
-        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-        if (::geteuid() == 0)
-            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        prepare(kivora);
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
         m_window = *window;
@@ -78,16 +105,318 @@ private slots:
             if (QTest::currentTestFailed())
                 break;
         }
-        const QStringList faults = m_audit.faults() + m_revealed;
+        if (!QTest::currentTestFailed())
+            m_driver.quitWithParentPIN(kivora, m_window, walkParentPIN);
+        if (!QTest::currentTestFailed())
+            secondDay(desktop, reader);
+        const QStringList faults = m_audit.faults() + m_revealed + m_unread;
         for (const QString &line : m_audit.table() + faults)
             qInfo().noquote() << line;
         if (QTest::currentTestFailed())
             return;
-        m_driver.quitWithParentPIN(kivora, m_window, walkParentPIN);
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n") + faults.join(u'\n')));
     }
 
 private:
+    void prepare(KivoraProcess &kivora)
+    {
+        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_CLOCK_OFFSET_FILE"), m_clockOffset);
+        // The map page's web engine, under Xvfb and as root in CI.
+        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        if (::geteuid() == 0)
+            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    }
+
+    /// The next start, after the parents opened reading early, rewarded the child and put
+    /// a gift in the shop; ends with the parent PIN.
+    void secondDay(DesktopSession &desktop, ScreenReader &reader)
+    {
+        parentsPrepareTheSecondDay();
+        if (QTest::currentTestFailed())
+            return;
+        KivoraProcess kivora(QStringList{});
+        prepare(kivora);
+        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
+        QVERIFY(window);
+        m_window = *window;
+        m_probe.resize(m_window, QSize(1180, 860));
+        QTRY_COMPARE_WITH_TIMEOUT(m_probe.size(m_window), QSize(1180, 860), 5000);
+        // One child without PIN: signed in by itself, or picked in the chooser.
+        QVERIFY2(readUntil([&] {
+                     const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+                     return Driver::shows(controls, QStringLiteral("学习大厅"))
+                         || Driver::shows(controls, QStringLiteral("今天谁来学习？"));
+                 }),
+                 "neither the chooser nor the learning hall showed");
+        if (!Driver::shows(reader.controls(Driver::application), QStringLiteral("学习大厅")))
+            m_driver.clickButton(reader, walkChild);
+        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
+        for (const auto &walk : {&ScreenReaderWalkTest::reading, &ScreenReaderWalkTest::vocabularyRound,
+                                 &ScreenReaderWalkTest::dictionary, &ScreenReaderWalkTest::gamesInTabs,
+                                 &ScreenReaderWalkTest::wishShop}) {
+            if (QTest::currentTestFailed())
+                return;
+            (this->*walk)(reader);
+        }
+        if (!QTest::currentTestFailed())
+            m_driver.quitWithParentPIN(kivora, m_window, walkParentPIN);
+    }
+
+    void parentsPrepareTheSecondDay()
+    {
+        ChildProfiles profiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false);
+        const auto child = std::find_if(profiles.profiles().cbegin(), profiles.profiles().cend(),
+                                        [](const ChildProfile &profile) { return profile.nickname == walkChild; });
+        QVERIFY(child != profiles.profiles().cend());
+        const QUuid id = child->id;
+        LearningSettings learning = child->learning.value_or(LearningSettings::make(3, std::nullopt));
+        learning.readingUnlocked = true;
+        profiles.setLearning(learning, id);
+        const std::shared_ptr<TrainingStore> store = profiles.store(id);
+        const RewardCatalog before = store->appliedRules().catalog();
+        RewardCatalog catalog = before;
+        catalog.gifts.append(GiftItem::make(walkGift, 20, 1));
+        store->saveCatalogEdit(RewardCatalogEdit::between(before, catalog));
+        store->localAdjustment(40, walkReward, QUuid::createUuid(), Date::now());
+    }
+
+    /// The Chinese passages typed through the desktop's input method: the catalogue, the
+    /// day's work and its field for what the input method puts on screen.
+    void reading(ScreenReader &reader)
+    {
+        m_driver.clickButton(reader, QStringLiteral("打字练习"));
+        m_driver.waitFor(reader, QStringLiteral("练习语言"));
+        m_driver.clickButton(reader, QStringLiteral("打中文"));
+        m_driver.waitFor(reader, QStringLiteral("中文练习方式"));
+        m_driver.clickNamed(reader, QStringLiteral("系统中文输入法跟打"));
+        QTest::qWait(800);
+        judge(reader, QStringLiteral("阅读：目录"));
+        std::optional<QString> work;
+        QVERIFY2(readUntil([&] {
+                     return (work = Driver::nameStartingWith(reader.controls(Driver::application),
+                                                             QStringLiteral("为你推荐 ")))
+                         .has_value();
+                 }),
+                 "no work recommended");
+        m_driver.clickButton(reader, *work);
+        m_driver.waitFor(reader, QStringLiteral("开始打字"));
+        judge(reader, QStringLiteral("阅读：本段介绍"));
+        m_driver.clickButton(reader, QStringLiteral("开始打字"));
+        m_driver.waitFor(reader, QStringLiteral("提交上屏文字"));
+        QTest::qWait(500);
+        judge(reader, QStringLiteral("阅读：输入法跟打"));
+        expectRead(reader, QStringLiteral("阅读：输入法跟打"), QStringLiteral("上屏文字"));
+    }
+
+    /// The day's round: every card, each question answered (typed ones wrongly, so that the
+    /// answer given is read back), the feedback and the summary.
+    void vocabularyRound(ScreenReader &reader)
+    {
+        m_driver.clickButton(reader, QStringLiteral("背单词"));
+        m_driver.waitFor(reader, QStringLiteral("开始今日练习"));
+        judge(reader, QStringLiteral("背单词：首页"));
+        m_driver.clickButton(reader, QStringLiteral("开始今日练习"));
+        m_driver.waitFor(reader, QStringLiteral("下一张词卡"));
+        judge(reader, QStringLiteral("背单词：词卡"));
+        for (int card = 0; card < 30 && !QTest::currentTestFailed(); ++card) {
+            const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+            if (Driver::shows(controls, QStringLiteral("开始检测"))) {
+                m_driver.clickButton(reader, QStringLiteral("开始检测"));
+                break;
+            }
+            m_driver.clickButton(reader, QStringLiteral("下一张词卡"));
+            QTest::qWait(400);
+        }
+        m_driver.waitFor(reader, QStringLiteral("看提示（本词本次不计奖）"));
+        bool judged = false;
+        for (int question = 0; question < 30 && !QTest::currentTestFailed(); ++question) {
+            QTest::qWait(500);
+            QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+            if (Driver::shows(controls, QStringLiteral("本轮完成")))
+                break;
+            if (!judged) {
+                judge(reader, QStringLiteral("背单词：检测"));
+                judged = true;
+            }
+            answerQuestion(reader, controls);
+            QVERIFY2(readUntil([&] {
+                         controls = reader.controls(Driver::application);
+                         return Driver::shows(controls, QStringLiteral("下一题"))
+                             || Driver::shows(controls, QStringLiteral("查看本轮成绩"));
+                     }),
+                     "no feedback after an answer");
+            if (question == 0)
+                judge(reader, QStringLiteral("背单词：反馈"));
+            m_driver.clickButton(reader, Driver::shows(controls, QStringLiteral("下一题")) ? QStringLiteral("下一题")
+                                                                                         : QStringLiteral("查看本轮成绩"));
+        }
+        m_driver.waitFor(reader, QStringLiteral("本轮完成"));
+        QTest::qWait(500);
+        judge(reader, QStringLiteral("背单词：本轮完成"));
+        expectStartingWith(reader, QStringLiteral("背单词：本轮完成"), QStringLiteral("本轮"), 2);
+        m_driver.clickButton(reader, QStringLiteral("完成"));
+    }
+
+    /// A meaning picked (the first choice) or a word typed ("zzq", read back as the answer
+    /// given); either way the question's word or prompt was read.
+    void answerQuestion(ScreenReader &reader, const QList<ScreenReader::Control> &controls)
+    {
+        for (const QString &field : {QStringLiteral("填写字母"), QStringLiteral("填写单词")}) {
+            if (!Driver::shows(controls, field))
+                continue;
+            m_driver.typeInto(reader, field, QStringLiteral("zzq"));
+            m_driver.input().tap(XKeyInjector::Return);
+            m_driver.waitFor(reader, QStringLiteral("你的答案 · zzq"));
+            return;
+        }
+        const std::optional<QRect> choice = firstChoice(controls);
+        QVERIFY2(choice, "no choice on the question card");
+        m_driver.input().click(choice->center(), 1);
+    }
+
+    /// The first button below the question's badge and right of its left edge (the side
+    /// column lies left of it) that is neither the hint nor a read-aloud button.
+    static std::optional<QRect> firstChoice(const QList<ScreenReader::Control> &controls)
+    {
+        const std::optional<QString> badge = Driver::nameStartingWith(controls, QStringLiteral("词汇检测 · "));
+        if (!badge)
+            return std::nullopt;
+        const auto badgeLine = std::find_if(controls.cbegin(), controls.cend(),
+                                            [&](const ScreenReader::Control &line) { return line.name == *badge; });
+        for (const ScreenReader::Control &control : controls) {
+            const bool aside = control.name == QStringLiteral("看提示（本词本次不计奖）")
+                || control.name.startsWith(QStringLiteral("听发音")) || control.name.startsWith(QStringLiteral("朗读"));
+            if (ScreenReader::isButton(control.role) && !aside && control.place.top() > badgeLine->place.bottom()
+                && control.place.left() >= badgeLine->place.left() - 4)
+                return control.place;
+        }
+        return std::nullopt;
+    }
+
+    /// A word the dictionary does not hold.
+    void dictionary(ScreenReader &reader)
+    {
+        m_driver.clickButton(reader, QStringLiteral("字典"));
+        m_driver.waitFor(reader, QStringLiteral("输入中文或英文词语"));
+        judge(reader, QStringLiteral("字典：查询"));
+        m_driver.typeInto(reader, QStringLiteral("输入中文或英文词语"), QStringLiteral("qzxv"));
+        m_driver.input().tap(XKeyInjector::Return);
+        expectRead(reader, QStringLiteral("字典：没有查到"), QStringLiteral("没有查到这个词。请检查输入，或换一个词查询。"));
+        judge(reader, QStringLiteral("字典：没有查到"));
+    }
+
+    /// Eight games opened from the shelf, each page judged; the last opened tab and its
+    /// close control stay in the strip; a guess in the fruit code is read with its result.
+    void gamesInTabs(ScreenReader &reader)
+    {
+        m_driver.clickButton(reader, QStringLiteral("小游戏"));
+        m_driver.waitFor(reader, QStringLiteral("纸上军棋"));
+        judge(reader, QStringLiteral("小游戏：书架"));
+        for (const QString &game : walkGames) {
+            const QString title = walkGameTitle(game);
+            m_driver.clickNamed(reader, QStringLiteral("小游戏"), QStringLiteral("page tab"));
+            m_driver.clickButton(reader, title);
+            m_driver.waitFor(reader, QStringLiteral("关闭") + title);
+            QTest::qWait(1000);
+            judge(reader, QStringLiteral("小游戏：") + title);
+            if (game == QStringLiteral("codeBreaker"))
+                guessTheFruitCode(reader);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const QString last = walkGameTitle(walkGames.constLast());
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        std::optional<QRect> strip;
+        std::optional<QRect> close;
+        for (const ScreenReader::Control &control : controls) {
+            if (control.role == QStringLiteral("page tab list") && !strip && control.place.width() > 0)
+                strip = control.place;
+            if (control.name == QStringLiteral("关闭") + last)
+                close = control.place;
+        }
+        QVERIFY2(strip && close, "no tab strip or no close control of the selected tab");
+        QVERIFY2(strip->contains(*close), qPrintable(QStringLiteral("the close control of %1 lies outside the tabs").arg(last)));
+        m_driver.input().click(close->center(), 1);
+        QVERIFY2(readUntil([&] { return !Driver::shows(reader.controls(Driver::application), QStringLiteral("关闭") + last); }),
+                 "the selected tab did not close");
+    }
+
+    /// Fills the code with different fruits and tries it; the try's line is read.
+    void guessTheFruitCode(ScreenReader &reader)
+    {
+        static const QStringList fruits{QStringLiteral("苹果"), QStringLiteral("梨"), QStringLiteral("葡萄"),
+                                        QStringLiteral("樱桃"), QStringLiteral("柠檬"), QStringLiteral("桃子")};
+        for (const QString &fruit : fruits) {
+            if (!Driver::nameStartingWith(reader.controls(Driver::application), QStringLiteral("密码第")).has_value()
+                || !hasEmptySlot(reader))
+                break;
+            m_driver.clickNamed(reader, fruit, ScreenReader::button);
+        }
+        m_driver.clickButton(reader, QStringLiteral("试密码"));
+        std::optional<QString> result;
+        QVERIFY2(readUntil([&] {
+                     return (result = Driver::nameStartingWith(reader.controls(Driver::application),
+                                                               QStringLiteral("位置对 ")))
+                         .has_value();
+                 }),
+                 "the result of the try is not read");
+        judge(reader, QStringLiteral("小游戏：水果密码（试过一次）"));
+    }
+
+    bool hasEmptySlot(ScreenReader &reader)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        return std::any_of(controls.cbegin(), controls.cend(), [](const ScreenReader::Control &control) {
+            return control.name.startsWith(QStringLiteral("密码第")) && control.name.endsWith(QStringLiteral("待填"));
+        });
+    }
+
+    /// The wish shop with the parents' gift and the reward, then the gift ordered.
+    void wishShop(ScreenReader &reader)
+    {
+        m_driver.clickButton(reader, QStringLiteral("我的奖励"));
+        m_driver.waitFor(reader, QStringLiteral("心愿小铺"));
+        expectRead(reader, QStringLiteral("我的奖励"), walkGift);
+        judge(reader, QStringLiteral("我的奖励"));
+        m_driver.clickButton(reader, QStringLiteral("兑换"));
+        m_driver.waitFor(reader, QStringLiteral("确认兑换"));
+        judge(reader, QStringLiteral("我的奖励：确认兑换"));
+        m_driver.clickButton(reader, QStringLiteral("确认兑换"));
+        expectRead(reader, QStringLiteral("我的奖励：已兑换"), QStringLiteral("已兑换") + walkGift + QStringLiteral("，等待家长交付。"));
+        judge(reader, QStringLiteral("我的奖励：已兑换"));
+    }
+
+    /// A line the screen reader must read on `screen`.
+    void expectRead(ScreenReader &reader, const QString &screen, const QString &line)
+    {
+        if (!readUntil([&] { return Driver::shows(reader.controls(Driver::application), line); }))
+            m_unread.append(screen + QStringLiteral(": '") + line + QStringLiteral("' is not read"));
+    }
+
+    /// At least `count` lines starting with `start` the screen reader must read on `screen`.
+    void expectStartingWith(ScreenReader &reader, const QString &screen, const QString &start, int count)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        const auto lines = std::count_if(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
+            return control.name.startsWith(start);
+        });
+        if (lines < count)
+            m_unread.append(screen + QStringLiteral(": %1 lines starting '%2' read, %3 expected").arg(lines).arg(start).arg(count));
+    }
+
+    /// Asks `condition` until it holds or the reader's limit passed, on the wall clock.
+    static bool readUntil(const std::function<bool()> &condition)
+    {
+        QDeadlineTimer deadline(Driver::readerLimitMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(300);
+        }
+        return true;
+    }
+
     void warmUp(ScreenReader &reader)
     {
         m_driver.waitFor(reader, QStringLiteral("第一次练打字"));
@@ -302,7 +631,11 @@ private:
     }
 
     Driver m_driver;
+    XWindowProbe m_probe;
     AccessibilityAudit m_audit;
+    /// Lines the child must hear that the reader does not read.
+    QStringList m_unread;
+
     /// Fields that give the reader what was typed into a PIN field.
     QStringList m_revealed;
     uint32_t m_window = 0;

@@ -16,6 +16,7 @@ Popup {
     anchors.centerIn: parent
     width: 380
     modal: true
+    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     closePolicy: Popup.NoAutoClose
     padding: 24
 

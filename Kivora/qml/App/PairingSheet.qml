@@ -18,6 +18,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     focus: true
     closePolicy: Popup.NoAutoClose
     padding: 20

@@ -16,6 +16,7 @@ Popup {
 
     objectName: "childAvatarPicker"
     modal: true
+    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     closePolicy: Popup.CloseOnEscape
     anchors.centerIn: Overlay.overlay
     padding: 24

@@ -16,6 +16,7 @@ Dialog {
 
     padding: 22
     topPadding: 8
+    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
 
     background: Rectangle {
         objectName: "dialogBackground"

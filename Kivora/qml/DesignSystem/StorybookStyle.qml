@@ -10,6 +10,14 @@ QtObject {
     readonly property int largeTitleSize: 26
     readonly property int titleSize: 22
     readonly property int title3Size: 15
+    // What lies under a sheet or dialog: dimmed, so the page behind reads as out of reach.
+    readonly property color sheetDimming: Qt.rgba(0, 0, 0, 0.38)
+
+    // `text` kept on one line when a wrapped text breaks: blanks become no-break spaces and
+    // word joiners sit between the characters (Chinese text may otherwise break anywhere).
+    function unbroken(text) {
+        return Array.from(text.replace(/ /g, "\u00a0")).join("\u2060")
+    }
 
     // `colour` with its opacity multiplied by `opacity`.
     function withOpacity(colour, opacity) {

@@ -4,20 +4,34 @@ import Kivora.DesignSystem
 
 // An on/off switch in the storybook style: a capsule track (brandPrimary when on,
 // cardBorder when off) with a round knob that slides, without animation under reduce-motion.
+// A `text` shows beside the track and is what a screen reader hears.
 T.Switch {
     id: control
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
     property bool reduceMotion: EnvironmentValues.reduceMotion
 
-    implicitWidth: 40
-    implicitHeight: 24
+    implicitWidth: text === "" ? 40 : 40 + spacing + implicitContentWidth
+    implicitHeight: Math.max(24, implicitContentHeight)
+    spacing: 8
     opacity: enabled ? 1.0 : 0.5
+    Accessible.name: text
+
+    contentItem: StorybookText {
+        visible: control.text !== ""
+        leftPadding: 40 + control.spacing
+        text: control.text
+        color: control.kivoraPalette.inkPrimary
+        font.pixelSize: StorybookStyle.bodySize
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.Wrap
+    }
 
     indicator: Rectangle {
         objectName: "switchTrack"
-        width: control.width
-        height: control.height
+        y: (control.height - height) / 2
+        width: 40
+        height: 24
         radius: height / 2
         color: control.checked ? control.kivoraPalette.brandPrimary : control.kivoraPalette.cardBorder
 

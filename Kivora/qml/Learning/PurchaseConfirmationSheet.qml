@@ -16,6 +16,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     closePolicy: dashboard.busy ? Popup.NoAutoClose : Popup.CloseOnEscape
     padding: 24
     // Closed by Escape: the pick is dropped, as with "取消".

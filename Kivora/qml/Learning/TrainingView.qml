@@ -92,6 +92,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(root.width - 80, 440)
         modal: true
+        Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
         visible: state.leaveGuard !== null && state.leaveGuard.pending
         closePolicy: Popup.CloseOnEscape
         onClosed: if (state.leaveGuard.pending) state.leaveGuard.dismiss()
@@ -117,6 +118,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(root.width - 80, 440)
         modal: true
+        Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
         visible: root.model !== null && root.model.error !== ""
         closePolicy: Popup.CloseOnEscape
         onClosed: state.dismissFailure()

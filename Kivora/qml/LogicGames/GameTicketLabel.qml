@@ -23,7 +23,8 @@ Row {
     StorybookText {
         anchors.verticalCenter: parent.verticalCenter
         width: Math.max(0, (root.parent ? root.parent.width : implicitWidth) - 24)
-        text: root.text
+        // The amount and " 张心愿券" stay on one line.
+        text: root.text.replace(/\d+ 张心愿券/, amount => StorybookStyle.unbroken(amount))
         wrapMode: Text.Wrap
         font.pixelSize: StorybookStyle.calloutSize
         font.bold: root.settled

@@ -19,6 +19,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 16

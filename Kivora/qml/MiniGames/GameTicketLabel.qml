@@ -5,7 +5,8 @@ import Kivora.MiniGames
 
 // The wish tickets of a game: the offer before a win (`settled` false, with what the
 // child has to achieve) or the tickets paid after it. Muted at 0 tickets, mint once
-// settled, gold while offered; the amount with " 张心愿券" stands out in primary ink.
+// settled, gold while offered; the amount with " 张心愿券" stands out in primary ink and
+// is never split over two lines.
 Item {
     id: root
 
@@ -69,7 +70,7 @@ Item {
                   + (root.parts.emphasis === "" ? ""
                      : "<font color=\"" + root.kivoraPalette.inkPrimary + "\"><b><span style=\"font-size:"
                        + (root.settled ? StorybookStyle.title3Size : StorybookStyle.headlineSize) + "px\">"
-                       + root.escaped(root.parts.emphasis) + "</span></b></font>")
+                       + root.escaped(StorybookStyle.unbroken(root.parts.emphasis)) + "</span></b></font>")
                   + root.escaped(root.parts.after)
             Accessible.ignored: true
         }

@@ -42,7 +42,7 @@ RowLayout {
             color: root.kivoraPalette.inkSecondary
             font.pixelSize: StorybookStyle.bodySize
         }
-        ComboBox {
+        MenuPicker {
             objectName: "levelPicker"
             model: root.levels
             textRole: "title"

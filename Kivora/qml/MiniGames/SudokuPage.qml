@@ -148,6 +148,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
         closePolicy: Popup.CloseOnEscape
         padding: 24
         width: 360

@@ -4,7 +4,9 @@ import Kivora.DesignSystem
 
 // A strip of workspace tabs: the catalog tab first, then one tab per item with its title,
 // symbol and a close control. `items` are maps with `id`, `title` and `icon`; the tab whose
-// id equals `selected` is marked (an empty `selected` marks the catalog tab).
+// id equals `selected` is marked (an empty `selected` marks the catalog tab). When the tabs
+// do not fit, the titles of the others shrink (elided) before the selected one's, and the
+// strip scrolls so that the selected tab and its close control stay in view.
 Rectangle {
     id: root
 
@@ -19,6 +21,31 @@ Rectangle {
     signal open(string id)
     signal close(string id)
 
+    // What a tab needs besides its title: padding, symbol, gaps and the close control.
+    readonly property int tabChrome: 20 + 16 + 6 + 6 + 18
+    readonly property int shortestTitle: 30
+    // The widest title each unselected tab may show so that all tabs fit.
+    readonly property real titleBudget: {
+        const count = items.length + 1
+        const room = strip.width - (count - 1) * tabs.spacing - count * tabChrome
+        return Math.max(shortestTitle, room / count)
+    }
+
+    function revealSelected() {
+        const tab = tabs.selectedTab()
+        if (!tab)
+            return
+        if (tab.x < strip.contentX)
+            strip.contentX = tab.x
+        else if (tab.x + tab.width > strip.contentX + strip.width)
+            strip.contentX = tab.x + tab.width - strip.width
+        strip.returnToBounds()
+    }
+
+    onSelectedChanged: Qt.callLater(revealSelected)
+    onItemsChanged: Qt.callLater(revealSelected)
+    onWidthChanged: Qt.callLater(revealSelected)
+
     implicitHeight: 40
     color: root.kivoraPalette.cardSubtle
     Accessible.role: Accessible.PageTabList
@@ -32,6 +59,8 @@ Rectangle {
     }
 
     Flickable {
+        id: strip
+        objectName: "tabStrip"
         anchors.fill: parent
         anchors.leftMargin: 8
         anchors.rightMargin: 8
@@ -44,6 +73,15 @@ Rectangle {
             id: tabs
             height: parent.height
             spacing: 4
+
+            function selectedTab() {
+                for (let index = 0; index < children.length; ++index) {
+                    if (children[index].isSelected)
+                        return children[index]
+                }
+                return null
+            }
+            onImplicitWidthChanged: Qt.callLater(root.revealSelected)
 
             WorkspaceTab {
                 objectName: root.catalogIdentifier
@@ -115,8 +153,12 @@ Rectangle {
                 color: tab.isSelected ? root.kivoraPalette.brandMint : root.kivoraPalette.inkSecondary
             }
             StorybookText {
-            Accessible.ignored: true
+                Accessible.ignored: true
                 anchors.verticalCenter: parent.verticalCenter
+                // The selected tab keeps its whole title while it fits the strip.
+                width: Math.min(implicitWidth, tab.isSelected ? Math.max(root.titleBudget, strip.width - root.tabChrome)
+                                                              : root.titleBudget)
+                elide: Text.ElideRight
                 text: tab.title
                 color: tab.isSelected ? root.kivoraPalette.inkPrimary : root.kivoraPalette.inkSecondary
                 font.pixelSize: StorybookStyle.subheadlineSize + 1
@@ -136,7 +178,7 @@ Rectangle {
                     color: closeHover.hovered ? root.kivoraPalette.cardBorder : "transparent"
                 }
                 StorybookText {
-                Accessible.ignored: true
+                    Accessible.ignored: true
                     anchors.centerIn: parent
                     text: "×"
                     color: root.kivoraPalette.inkSecondary

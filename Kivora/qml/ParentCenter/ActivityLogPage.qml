@@ -44,7 +44,7 @@ Item {
                 currentIndex: historyModel.subjectIndex
                 onActivated: index => historyModel.subjectIndex = index
             }
-            Switch {
+            StorybookSwitch {
                 objectName: "allDatesSwitch"
                 text: "所有日期"
                 checked: historyModel.allDates
@@ -136,7 +136,7 @@ Item {
                 Item { Layout.preferredHeight: 3 }
             }
 
-            footer: Button {
+            footer: StorybookSecondaryButton {
                 objectName: "olderButton"
                 visible: historyModel.more
                 height: visible ? implicitHeight : 0
@@ -160,7 +160,7 @@ Item {
             }
         }
 
-        Button {
+        StorybookSecondaryButton {
             objectName: "refreshButton"
             text: "刷新日志"
             onClicked: historyModel.reload()

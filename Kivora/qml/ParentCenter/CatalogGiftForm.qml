@@ -35,11 +35,10 @@ ColumnLayout {
         onAccepted: root.editor.importGiftPicture(root.modelData, selectedFile)
     }
 
-    Button {
+    StorybookCompactButton {
         Layout.fillWidth: true
         text: (root.expanded ? "▾ " : "▸ ") + root.gift.title
         Accessible.name: root.gift.title
-        flat: true
         onClicked: root.expanded = !root.expanded
     }
 
@@ -49,7 +48,7 @@ ColumnLayout {
         Layout.leftMargin: 16
         spacing: 6
 
-        TextField {
+        StorybookTextField {
             objectName: "giftNameField"
             Layout.fillWidth: true
             placeholderText: "礼品名称"
@@ -57,7 +56,7 @@ ColumnLayout {
             text: root.gift.name
             onTextChanged: root.editor.setGiftName(root.modelData, text)
         }
-        TextArea {
+        StorybookTextArea {
             objectName: "giftDescriptionEditor"
             Layout.fillWidth: true
             Layout.minimumHeight: 2 * font.pixelSize * 1.6
@@ -93,12 +92,12 @@ ColumnLayout {
             source: root.gift.picture
             Accessible.ignored: true
         }
-        Button {
+        StorybookSecondaryButton {
             visible: root.gift.picture !== ""
             text: "移除图片"
             onClicked: root.editor.removeGiftPicture(root.modelData)
         }
-        Button {
+        StorybookSecondaryButton {
             text: "选择礼品图片…"
             onClicked: pictureDialog.open()
         }
@@ -111,7 +110,7 @@ ColumnLayout {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        Button {
+        StorybookSecondaryButton {
             text: "下架礼品"
             onClicked: root.editor.removeGift(root.modelData)
         }

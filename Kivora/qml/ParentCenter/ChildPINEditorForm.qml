@@ -69,27 +69,27 @@ ColumnLayout {
 
     RowLayout {
         spacing: 8
-        Button {
+        StorybookSecondaryButton {
             objectName: "savePINButton"
             text: "保存 PIN"
             enabled: !editorModel.working
             onClicked: editorModel.save()
         }
-        Button {
+        StorybookSecondaryButton {
             objectName: "forgetPINButton"
             visible: editorModel.changingExisting
             enabled: !editorModel.working
             text: "忘记孩子 PIN"
             onClicked: editorModel.forgetPIN()
         }
-        Button {
+        StorybookSecondaryButton {
             objectName: "turnOffPINButton"
             visible: editorModel.changingExisting
             enabled: !editorModel.working
             text: "关闭孩子 PIN"
             onClicked: editorModel.turnOff()
         }
-        Button {
+        StorybookSecondaryButton {
             objectName: "cancelPINButton"
             text: "取消"
             onClicked: editorModel.cancel()

@@ -97,7 +97,7 @@ ScrollView {
                     onDismissed: pageModel.closePINEditor()
                 }
             }
-            Button {
+            StorybookSecondaryButton {
                 objectName: "pinButton"
                 visible: !pageModel.editorOpen
                 text: pageModel.pinButtonTitle
@@ -116,7 +116,7 @@ ScrollView {
                 font.bold: true
                 color: root.kivoraPalette.inkPrimary
             }
-            TextField {
+            StorybookTextField {
                 objectName: "newNameField"
                 Layout.fillWidth: true
                 placeholderText: "孩子昵称"
@@ -124,7 +124,7 @@ ScrollView {
                 text: pageModel.newName
                 onTextEdited: pageModel.newName = text
             }
-            Button {
+            StorybookSecondaryButton {
                 objectName: "createButton"
                 text: "创建本机档案"
                 enabled: pageModel.canCreate
@@ -150,13 +150,13 @@ ScrollView {
                 }
                 Repeater {
                     model: pendingSection.modelData.links
-                    delegate: Button {
+                    delegate: StorybookSecondaryButton {
                         required property var modelData
                         text: modelData.title
                         onClicked: pageModel.accept(pendingSection.index, modelData.profileID)
                     }
                 }
-                Button {
+                StorybookSecondaryButton {
                     text: "使用独立档案"
                     onClicked: pageModel.accept(pendingSection.index, "")
                 }

@@ -30,7 +30,7 @@ RowLayout {
         text: root.label
         color: root.kivoraPalette.inkPrimary
     }
-    ToolButton {
+    StorybookCompactButton {
         objectName: "previousDay"
         text: "‹"
         Accessible.name: "前一天"
@@ -41,7 +41,7 @@ RowLayout {
         text: root.dayText(root.date)
         color: root.kivoraPalette.inkPrimary
     }
-    ToolButton {
+    StorybookCompactButton {
         objectName: "nextDay"
         text: "›"
         Accessible.name: "后一天"

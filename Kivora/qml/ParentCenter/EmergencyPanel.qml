@@ -68,7 +68,7 @@ ScrollView {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                SpinBox {
+                StorybookSpinBox {
                     objectName: "amountStepper"
                     Accessible.name: "奖惩心愿券张数"
                     from: -100
@@ -77,7 +77,7 @@ ScrollView {
                     onValueModified: panelModel.amount = value
                 }
             }
-            TextField {
+            StorybookTextField {
                 objectName: "reasonField"
                 Accessible.name: "奖惩原因"
                 Layout.fillWidth: true
@@ -85,32 +85,32 @@ ScrollView {
                 text: panelModel.reason
                 onTextEdited: panelModel.reason = text
             }
-            Button {
+            StorybookSecondaryButton {
                 objectName: "bookButton"
                 text: "记入账本"
                 enabled: panelModel.canBook
                 onClicked: panelModel.book()
             }
-            Switch {
+            StorybookSwitch {
                 objectName: "continuousPause"
                 text: "持续暂停观看，直到家长恢复"
                 checked: panelModel.paused
                 onToggled: panelModel.setContinuousPause(checked)
             }
-            Button {
+            StorybookSecondaryButton {
                 objectName: "todayPauseButton"
                 visible: !panelModel.paused
                 text: panelModel.pausedToday ? "恢复今天的观看" : "今天暂停观看"
                 onClicked: panelModel.toggleTodayPause()
             }
-            Button {
+            StorybookSecondaryButton {
                 objectName: "endViewingButton"
                 text: "立即结束观看"
                 onClicked: panelModel.endViewing()
             }
             Repeater {
                 model: panelModel.waitingOrders
-                delegate: Button {
+                delegate: StorybookSecondaryButton {
                     required property var modelData
                     text: modelData.label
                     onClicked: panelModel.handOver(modelData.orderID)

@@ -53,11 +53,11 @@ ColumnLayout {
     RowLayout {
         visible: root.modelData.pending
         spacing: 8
-        Button {
+        StorybookSecondaryButton {
             text: "已交付"
             onClicked: root.panel.handOver(root.modelData.orderID)
         }
-        Button {
+        StorybookSecondaryButton {
             text: "退回全部心愿券"
             enabled: root.panel.canRefund
             onClicked: root.panel.refund(root.modelData.orderID)

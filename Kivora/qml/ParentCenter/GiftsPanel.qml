@@ -54,15 +54,15 @@ ScrollView {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            Button {
+            StorybookSecondaryButton {
                 text: "学习奖励规则"
                 onClicked: panelModel.openLearningEditor()
             }
-            Button {
+            StorybookSecondaryButton {
                 text: "管理礼品与观看设置"
                 onClicked: panelModel.openCatalogEditor(RewardCatalogEditor.Gifts)
             }
-            Button {
+            StorybookSecondaryButton {
                 text: "小游戏奖励"
                 onClicked: panelModel.openCatalogEditor(RewardCatalogEditor.Games)
             }
@@ -89,7 +89,7 @@ ScrollView {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            TextField {
+            StorybookTextField {
                 objectName: "refundReasonField"
                 Accessible.name: "退券原因"
                 Layout.fillWidth: true

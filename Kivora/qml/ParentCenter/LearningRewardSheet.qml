@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.ParentCenter
 
-// The learning reward sheet: the family time zone, the three daily caps and the six ticket
-// values of one child, edited on a copy. "保存" (also the Return key) hands both to the
+// The learning reward sheet: the family time zone (chosen from the zones by readable
+// names), the three daily caps and the six ticket values of one child, edited on a copy. "保存" (also the Return key) hands both to the
 // panel; a refusal shows its sentence in red and keeps the sheet open. "取消" drops the copy.
 Popup {
     id: root
@@ -19,6 +19,7 @@ Popup {
     width: 470
     height: 550
     modal: true
+    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 18
@@ -55,21 +56,30 @@ Popup {
                 spacing: 6
 
                 StorybookText {
+                    text: "家庭时区"
+                    font.bold: true
+                    color: root.kivoraPalette.inkSecondary
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                MenuPicker {
+                    objectName: "zonePicker"
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 8
+                    Accessible.name: "家庭时区"
+                    model: root.editor ? root.editor.zoneChoices : []
+                    textRole: "title"
+                    valueRole: "id"
+                    currentIndex: root.editor ? root.editor.zoneChoices.findIndex(row => row.id === root.editor.zone) : -1
+                    onActivated: root.editor.zone = currentValue
+                }
+
+                StorybookText {
                     text: "每日上限（张）"
                     font.bold: true
                     color: root.kivoraPalette.inkSecondary
-                }
-                RowLayout {
-                    StorybookText {
-                        text: "家庭时区"
-                        color: root.kivoraPalette.inkPrimary
-                    }
-                    TextField {
-                        Layout.fillWidth: true
-                        Accessible.name: "家庭时区"
-                        text: root.editor ? root.editor.zone : ""
-                        onTextChanged: if (root.editor) root.editor.zone = text
-                    }
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 Repeater {
                     model: [
@@ -113,13 +123,12 @@ Popup {
 
         RowLayout {
             Item { Layout.fillWidth: true }
-            Button {
+            StorybookSecondaryButton {
                 text: "取消"
                 onClicked: root.close()
             }
-            Button {
+            StorybookPrimaryButton {
                 text: "保存"
-                highlighted: true
                 onClicked: root.editor.save()
             }
         }

@@ -38,7 +38,7 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
-            Switch {
+            StorybookSwitch {
                 objectName: "allLedgerDatesSwitch"
                 text: "所有日期"
                 checked: root.centre.allLedgerDates
@@ -53,7 +53,7 @@ Item {
                 onPicked: day => root.centre.ledgerDate = day
             }
             Item { Layout.fillWidth: true }
-            Button {
+            StorybookSecondaryButton {
                 objectName: "ledgerRefresh"
                 text: "刷新"
                 onClicked: historyModel.refresh()
@@ -66,7 +66,7 @@ Item {
             text: "这份本机账本未通过校验，需要家长恢复。"
             color: root.kivoraPalette.inkPrimary
         }
-        Button {
+        StorybookSecondaryButton {
             objectName: "restoreButton"
             visible: historyModel.offersRestore
             text: "恢复本机账本…"
@@ -170,6 +170,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(root.width - 80, 440)
         modal: true
+        Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
         title: historyModel.confirmationTitle
         message: "从通过签名校验的本机记录恢复。无法核实的流水会保留原件并按零计入，余额和观看时长可能变化。"
 

@@ -134,7 +134,7 @@ ScrollView {
                     text: pageState.entryProblem
                     color: root.problemRed
                 }
-                Switch {
+                StorybookSwitch {
                     id: touchSwitch
                     objectName: "touchSwitch"
                     text: "允许使用家长指纹验证退出等其他操作"
@@ -187,13 +187,13 @@ ScrollView {
                         color: root.kivoraPalette.inkSecondary
                     }
                 }
-                Button {
+                StorybookSecondaryButton {
                     objectName: "approveLoginItemButton"
                     visible: pageState.loginAction === MacGeneralState.Approve
                     text: "打开桌面的自动启动设置"
                     onClicked: pageState.startApproveLoginItem()
                 }
-                Button {
+                StorybookSecondaryButton {
                     objectName: "registerLoginItemButton"
                     visible: pageState.loginAction === MacGeneralState.Register
                     text: "重新添加自动启动项"
@@ -218,7 +218,7 @@ ScrollView {
                     icon: "lock.fill"
                     color: root.kivoraPalette.brandCoral
                 }
-                Switch {
+                StorybookSwitch {
                     objectName: "learningLockSwitch"
                     text: "打开 Kivora 时锁定学习窗口"
                     enabled: pageState.learningLockSwitchable
@@ -236,7 +236,7 @@ ScrollView {
                     text: "锁定时学习窗口占满屏幕，盖住面板和任务栏，其他屏幕变黑；Alt+Tab、Super 等切换窗口的快捷键不起作用（Wayland 桌面上仍可用）。点主窗口底部的「家长解锁」可临时返回桌面。"
                     color: root.kivoraPalette.inkSecondary
                 }
-                Button {
+                StorybookSecondaryButton {
                     objectName: "restoreLockButton"
                     visible: pageState.offersLockRestore
                     text: "立即恢复学习锁定"
@@ -261,7 +261,7 @@ ScrollView {
                     icon: "key.fill"
                     color: root.kivoraPalette.brandGold
                 }
-                TextField {
+                StorybookTextField {
                     objectName: "questionField"
                     Layout.fillWidth: true
                     placeholderText: "家长自定义的问题"
@@ -269,7 +269,7 @@ ScrollView {
                     text: pageState.question
                     onTextEdited: pageState.question = text
                 }
-                TextField {
+                StorybookTextField {
                     objectName: "answerField"
                     Layout.fillWidth: true
                     placeholderText: "答案"
@@ -278,7 +278,7 @@ ScrollView {
                     text: pageState.answer
                     onTextEdited: pageState.answer = text
                 }
-                Button {
+                StorybookSecondaryButton {
                     objectName: "saveRecoveryButton"
                     text: "保存安全问题"
                     enabled: pageState.canSaveRecovery
@@ -322,7 +322,7 @@ ScrollView {
                 Accessible.name: text
                 color: root.kivoraPalette.inkPrimary
             }
-            Button {
+            StorybookSecondaryButton {
                 objectName: "rereadKeychainButton"
                 text: "重新读取钥匙串"
                 onClicked: MacAdmin.refresh()
@@ -343,13 +343,13 @@ ScrollView {
         RowLayout {
             visible: root.setup
             spacing: 12
-            Button {
+            StorybookSecondaryButton {
                 objectName: "connectFamilyButton"
                 visible: root.openPairing !== null
                 text: "连接家人"
                 onClicked: root.openPairing()
             }
-            Button {
+            StorybookSecondaryButton {
                 objectName: "quitButton"
                 text: "退出 Kivora"
                 onClicked: KivoraMacApp.quit()

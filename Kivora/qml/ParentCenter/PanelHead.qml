@@ -43,7 +43,7 @@ ColumnLayout {
         }
     }
 
-    Button {
+    StorybookSecondaryButton {
         objectName: "openLedgerButton"
         visible: root.panel.hasProfile
         text: "查看心愿券流水"

@@ -37,7 +37,7 @@ RowLayout {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    Button {
+    StorybookSecondaryButton {
         text: "−"
         enabled: root.enabled && root.value > root.from
         Accessible.name: root.name + " 减少"
@@ -45,7 +45,7 @@ RowLayout {
         Keys.onUpPressed: root.step(1)
         Keys.onDownPressed: root.step(-1)
     }
-    Button {
+    StorybookSecondaryButton {
         text: "+"
         enabled: root.enabled && root.value < root.to
         Accessible.name: root.name + " 增加"

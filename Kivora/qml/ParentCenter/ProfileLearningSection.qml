@@ -45,7 +45,7 @@ ColumnLayout {
     RowLayout {
         visible: settingsModel.nameEditable
         spacing: 10
-        TextField {
+        StorybookTextField {
             objectName: "nicknameField"
             Layout.fillWidth: true
             placeholderText: "档案昵称"
@@ -53,7 +53,7 @@ ColumnLayout {
             text: settingsModel.name
             onTextEdited: settingsModel.name = text
         }
-        Button {
+        StorybookSecondaryButton {
             objectName: "saveNameButton"
             text: "保存昵称"
             enabled: settingsModel.canSaveName
@@ -93,7 +93,7 @@ ColumnLayout {
         }
     }
 
-    Switch {
+    StorybookSwitch {
         objectName: "readingSwitch"
         visible: settingsModel.hasProgress && !settingsModel.readingPassed
         text: "提前解锁阅读打字"

@@ -20,6 +20,7 @@ Popup {
     width: Math.min(570, parent ? parent.width - 40 : 570)
     height: Math.min(610, parent ? parent.height - 40 : 610)
     modal: true
+    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     focus: true
     // While a save runs the sheet cannot be dismissed.
     closePolicy: editor && editor.saving ? Popup.NoAutoClose : Popup.CloseOnEscape
@@ -36,7 +37,7 @@ Popup {
         spacing: 10
 
         RowLayout {
-            Button {
+            StorybookSecondaryButton {
                 text: "取消"
                 enabled: root.editor !== null && !root.editor.saving
                 onClicked: root.close()
@@ -51,9 +52,8 @@ Popup {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Button {
+            StorybookPrimaryButton {
                 text: root.editor && root.editor.saving ? "正在保存…" : "保存"
-                highlighted: true
                 enabled: root.editor !== null && root.editor.canSave
                 onClicked: root.editor.submit()
             }
@@ -107,9 +107,8 @@ Popup {
                     editor: root.editor
                 }
             }
-            Button {
+            StorybookSecondaryButton {
                 text: "添加礼品"
-                icon.name: "list-add"
                 onClicked: root.editor.addGift()
             }
         }
@@ -141,7 +140,7 @@ Popup {
                     Layout.fillWidth: true
                     spacing: 4
                     CatalogSectionTitle { text: game.modelData.title }
-                    Switch {
+                    StorybookSwitch {
                         text: "允许奖励心愿券"
                         Accessible.name: game.modelData.title + " 允许奖励心愿券"
                         checked: game.modelData.enabled

@@ -160,21 +160,21 @@ ColumnLayout {
                     color: root.kivoraPalette.inkSecondary
                 }
             }
-            Button {
+            StorybookSecondaryButton {
                 text: "移除"
                 Accessible.name: "移除 " + site.modelData.name
                 onClicked: root.editor.removeSite(site.modelData.id)
             }
         }
     }
-    TextField {
+    StorybookTextField {
         Layout.fillWidth: true
         placeholderText: "网站名称"
         Accessible.name: "网站名称"
         text: root.editor.siteName
         onTextChanged: root.editor.siteName = text
     }
-    TextField {
+    StorybookTextField {
         Layout.fillWidth: true
         placeholderText: "HTTPS 网址"
         Accessible.name: "HTTPS 网址"
@@ -182,13 +182,12 @@ ColumnLayout {
         text: root.editor.address
         onTextChanged: root.editor.address = text
     }
-    Button {
+    StorybookCompactButton {
         id: moreToggle
         text: "限定路径或添加站内域名"
         checkable: true
-        flat: true
     }
-    TextField {
+    StorybookTextField {
         visible: moreToggle.checked
         Layout.fillWidth: true
         placeholderText: "允许的路径前缀（可选）"
@@ -196,7 +195,7 @@ ColumnLayout {
         text: root.editor.pathPrefix
         onTextChanged: root.editor.pathPrefix = text
     }
-    TextField {
+    StorybookTextField {
         visible: moreToggle.checked
         Layout.fillWidth: true
         placeholderText: "额外允许的域名，用逗号分隔"
@@ -204,7 +203,7 @@ ColumnLayout {
         text: root.editor.extraHosts
         onTextChanged: root.editor.extraHosts = text
     }
-    Button {
+    StorybookSecondaryButton {
         text: "加入网站"
         enabled: root.editor.canAddSite
         onClicked: root.editor.addSite()

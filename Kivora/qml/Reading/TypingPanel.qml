@@ -130,9 +130,8 @@ ColumnLayout {
                     Accessible.name: root.typing.windowText ?? ""
                 }
             }
-            Button {
+            StorybookCompactButton {
                 id: disclosure
-                flat: true
                 text: (root.page.translation ? "▾ " : "▸ ") + "中文译文"
                 Accessible.name: "中文译文"
                 onClicked: root.page.translation = !root.page.translation
@@ -176,6 +175,7 @@ ColumnLayout {
                 sourceComponent: Item {
                     CommittedTextEditor {
                         objectName: "readingEditor"
+                        name: "上屏文字"
                         anchors.fill: parent
                         clip: true
                         text: root.page.committed

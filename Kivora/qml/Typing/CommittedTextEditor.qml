@@ -7,13 +7,14 @@ import Kivora.Typing
 // new identity to reset it) and afterwards receives only committed text, cut to `limit`
 // characters; `composing` is true while uncommitted input-method text shows. Pasting and
 // dropping are refused: a paste attempt calls `paste` instead. Every key press calls
-// `activity` with its auto-repeat flag.
+// `activity` with its auto-repeat flag. A screen reader calls the box `name`.
 ScrollView {
     id: root
 
     property string text
     property bool composing: false
     property int limit: 0
+    property string name
 
     signal activity(bool isRepeat)
     signal paste()
@@ -35,6 +36,7 @@ ScrollView {
         selectByMouse: true
         persistentSelection: true
         font.pixelSize: 22
+        Accessible.name: root.name
         Component.onCompleted: {
             text = root.text
             cursorPosition = length

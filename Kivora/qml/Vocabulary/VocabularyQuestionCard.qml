@@ -41,7 +41,9 @@ StorybookCard {
         StorybookText {
             objectName: "questionPrompt"
             Layout.fillWidth: true
-            text: root.question.prompt || ""
+            // The missing letter's "＿" is as wide as two Latin letters: one letter's blank
+            // on screen, so that "Saturda＿" does not read as two missing letters.
+            text: (root.question.prompt || "").replace(/＿/g, "_")
             color: root.kivoraPalette.inkPrimary
             font.pixelSize: StorybookStyle.titleSize
             font.weight: Font.Bold

@@ -6,7 +6,7 @@ import KivoraTest
 import "ColorCheck.js" as Check
 
 // The design system's dialog takes the theme's card, inks and buttons, in every theme,
-// instead of the standard grey look. The screens are saved as storybook-dialog-<theme>.png.
+// instead of the standard grey look, over the dimmed window. The screens are saved as storybook-dialog-<theme>.png.
 Item {
     id: root
     width: 100
@@ -73,6 +73,10 @@ Item {
             // Inside the card, beside the title: the card's colour on screen.
             const corner = window.dialog.background.mapToItem(window.contentItem.parent, 8, 30)
             expect(screen.pixel(corner.x, corner.y), p.card, "card on screen")
+            // Beside the dialog the window lies dimmed: out of reach while the dialog asks.
+            const dimmed = Qt.tint(p.canvas, StorybookStyle.sheetDimming)
+            verify(Check.near(screen.pixel(6, 6), dimmed, 3),
+                   "dimmed window beside the dialog: " + Check.describe(screen.pixel(6, 6)))
             screen.save(TestSupport.outputPath("storybook-dialog-" + data.tag + ".png"))
             KivoraThemeStore.kind = "warmLight"
         }

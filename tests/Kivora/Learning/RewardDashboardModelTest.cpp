@@ -183,6 +183,43 @@ private slots:
                  QStringLiteral("已兑换 · 待交付"));
     }
 
+    // Once the parent settles the order, the top line no longer says it waits for delivery;
+    // another order still waiting keeps its own line.
+    void settledOrderLeavesTheMessageLine_data()
+    {
+        // Empty: delivered.
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("delivered") << QString();
+        QTest::newRow("refunded") << QStringLiteral("缺货");
+    }
+
+    void settledOrderLeavesTheMessageLine()
+    {
+        QFETCH(QString, reason);
+        const std::optional<QString> refundReason = reason.isEmpty() ? std::nullopt : std::optional(reason);
+        const GiftItem puzzle = m_window->addGift(QStringLiteral("恐龙拼图"), 10, 1);
+        const GiftItem ball = m_window->addGift(QStringLiteral("皮球"), 10, 1);
+        m_window->adjust(30, QStringLiteral("期末考试"));
+        m_dashboard->pickGift(puzzle.id.toString(QUuid::WithoutBraces).toUpper());
+        const QUuid first = m_dashboard->purchase()->requestID;
+        m_dashboard->confirm();
+        QTRY_VERIFY(!m_dashboard->busy());
+        m_dashboard->pickGift(ball.id.toString(QUuid::WithoutBraces).toUpper());
+        m_dashboard->confirm();
+        QTRY_VERIFY(!m_dashboard->busy());
+        QCOMPARE(m_dashboard->message(), QStringLiteral("已兑换皮球，等待家长交付。"));
+
+        // The earlier order is not the one the line speaks of.
+        m_window->store().settleGiftOrder(first, refundReason, Date::now());
+        m_window->model().refreshRewards();
+        QCOMPARE(m_dashboard->message(), QStringLiteral("已兑换皮球，等待家长交付。"));
+
+        m_window->store().settleGiftOrder(m_window->store().rewardReport().orders.constLast().id, refundReason,
+                                          Date::now());
+        m_window->model().refreshRewards();
+        QTRY_COMPARE(m_dashboard->message(), QString());
+    }
+
     void cancellingBuysNothing()
     {
         m_window->adjust(12, QStringLiteral("认真练字"));

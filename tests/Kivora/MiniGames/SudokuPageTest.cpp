@@ -1,5 +1,9 @@
 #include "Kivora/MiniGames/SudokuPageModel.h"
+#include "KivoraCore/Puzzles/MiniGameKind.h"
 #include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Wallet/GameRewards.h"
+#include "KivoraCore/Wallet/RewardCatalogEdit.h"
+#include "KivoraCore/Wallet/RewardRules.h"
 #include "tests/Kivora/MiniGames/PuzzleSolutions.h"
 #include "tests/KivoraCore/Puzzles/PuzzleTestSupport.h"
 #include "tests/support/TestRegistry.h"
@@ -53,6 +57,42 @@ private slots:
         QCOMPARE(fixture.page.selected(), int(fixture.page.game()->cells.indexOf(0)));
         QCOMPARE(focus.count(), 1);
         QVERIFY(fixture.page.hasQuote());
+    }
+
+    // A difficulty that pays nothing shows the reason why, or no prize line at all when the
+    // parents set its prize to 0: never a bare "可得 0 张心愿券".
+    void offerLineOnlyWhenItSaysSomething_data()
+    {
+        QTest::addColumn<int>("difficulty");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("low: practice") << int(ComputerDifficulty::low) << true << qint64(0) << "低难度练习";
+        QTest::newRow("medium set to 0") << int(ComputerDifficulty::medium) << false << qint64(0) << "";
+        QTest::newRow("high pays") << int(ComputerDifficulty::high) << true << qint64(3) << "";
+    }
+
+    void offerLineOnlyWhenItSaysSomething()
+    {
+        QFETCH(int, difficulty);
+        QFETCH(bool, shown);
+        QFETCH(qint64, amount);
+        QFETCH(QString, reason);
+        SudokuPageFixture fixture;
+        const RewardCatalog before = fixture.database.store().appliedRules().catalog();
+        RewardCatalog after = before;
+        GameRewards rewards;
+        rewards.dailyLimit = 5;
+        rewards.setPrize(MiniGameKind::sudoku(), GamePrize{true, 0, 3});
+        after.gameRewards = rewards;
+        fixture.database.store().saveCatalogEdit(RewardCatalogEdit::between(before, after));
+
+        fixture.page.setDifficulty(ComputerDifficulty(difficulty));
+        QCOMPARE(fixture.page.hasNextQuote(), shown);
+        QCOMPARE(fixture.page.nextQuoteValue().value("amount").toLongLong(), amount);
+        QCOMPARE(fixture.page.nextQuoteValue().value("reason").toString(), reason);
+        fixture.startPuzzle(ComputerDifficulty(difficulty));
+        QCOMPARE(fixture.page.hasQuote(), shown);
     }
 
     void keysMoveTheSelectionAndEnterDigits_data()

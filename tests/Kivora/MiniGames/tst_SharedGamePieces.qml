@@ -106,5 +106,31 @@ Item {
             verify(shelf.visible)
             verify(!findChild(area, "gameTabBar").visible)
         }
+        // Eight games on a narrow strip: whichever tab is chosen lies in view with its close
+        // control, and closing it through that control works.
+        function test_selectedTabStaysInViewWhenCrowded_data() {
+            return [ { tag: "last opened", pick: 7 }, { tag: "first opened", pick: 0 }, { tag: "middle", pick: 4 } ]
+        }
+
+        function test_selectedTabStaysInViewWhenCrowded(data) {
+            const tabs = createTemporaryObject(tabsComponent, root)
+            const area = createTemporaryObject(areaComponent, root, { tabs: tabs, width: 520, height: 400 })
+            const kinds = MiniGameCatalog.kinds.slice(0, 8).map(kind => kind.id || kind)
+            for (const kind of kinds)
+                tabs.open(kind)
+            tabs.open(kinds[data.pick])
+            const bar = findChild(area, "gameTabBar")
+            const strip = findChild(bar, "tabStrip")
+            const tab = findChild(bar, "gameTab_" + kinds[data.pick])
+            tryVerify(() => {
+                const place = tab.mapToItem(strip, 0, 0)
+                return place.x >= 0 && place.x + tab.width <= strip.width + 0.5
+            })
+            const close = findChild(tab, "closeTab")
+            const closePlace = close.mapToItem(strip, 0, 0)
+            verify(closePlace.x >= 0 && closePlace.x + close.width <= strip.width + 0.5)
+            mouseClick(close)
+            verify(tabs.opened.indexOf(kinds[data.pick]) < 0)
+        }
     }
 }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTest>
 
 using namespace kivora;
@@ -169,6 +170,46 @@ private slots:
                                     [](const LearningRewardSettings &, const LearningRewardSettings &) {});
         QVERIFY(editor.setProperty(field.toLatin1(), written));
         QCOMPARE(editor.property(field.toLatin1()).toInt(), kept);
+    }
+
+    // The chooser offers the database's zones by readable names, ordered by their offset,
+    // and keeps a zone it does not know so that nothing changes by opening it.
+    void timeZoneChoicesAreReadable_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("expectedTitle");
+        QTest::newRow("a known zone") << "Asia/Shanghai" << "UTC+08:00 · 中国标准时间 · Asia/Shanghai";
+        QTest::newRow("UTC") << "UTC" << "UTC";
+        QTest::newRow("an unknown zone") << "Mars/Olympus" << "Mars/Olympus";
+    }
+
+    void timeZoneChoicesAreReadable()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, expectedTitle);
+        LearningRewardSettings settings = RewardRules().learningSettings();
+        settings.zone = opened;
+        LearningRewardEditor editor(QStringLiteral("小明"), settings,
+                                    [](const LearningRewardSettings &, const LearningRewardSettings &) {});
+        const QVariantList rows = editor.zoneChoices();
+        QVERIFY(rows.size() > 100);
+        QString openedTitle;
+        int previousOffset = std::numeric_limits<int>::min();
+        QSet<QString> ids;
+        for (const QVariant &row : rows) {
+            const QString id = row.toMap().value("id").toString();
+            QVERIFY2(!id.startsWith(QStringLiteral("Etc/")), qPrintable(id));
+            ids.insert(id);
+            if (id == opened)
+                openedTitle = row.toMap().value("title").toString();
+            const int offset = QTimeZone(id.toUtf8()).isValid() ? QTimeZone(id.toUtf8()).offsetFromUtc(QDateTime::currentDateTimeUtc()) : 0;
+            QVERIFY2(offset >= previousOffset, qPrintable(id));
+            previousOffset = offset;
+        }
+        QCOMPARE(ids.size(), rows.size());
+        QVERIFY(ids.contains(QStringLiteral("Europe/Berlin")));
+        QVERIFY2(openedTitle.startsWith(expectedTitle), qPrintable(openedTitle));
+        QCOMPARE(editor.zone(), opened);
     }
 
     void catalogueChangesReachTheWallet()
@@ -424,10 +465,10 @@ private slots:
             return QVariantMap{{"shown", true}, {"watched", watched}, {"remaining", remaining}, {"afterSave", afterSave}};
         };
         QTest::newRow("over the limit") << qint64(90500) << qint64(1) << 3600.0 << 60
-                                        << figures("1分钟30秒", "0秒", "");
-        QTest::newRow("one millisecond watched") << qint64(1) << qint64(1) << 3600.0 << 60 << figures("0秒", "1分钟", "");
+                                        << figures("1 分钟 30 秒", "0 秒", "");
+        QTest::newRow("one millisecond watched") << qint64(1) << qint64(1) << 3600.0 << 60 << figures("0 秒", "1 分钟", "");
         QTest::newRow("a new limit shows what is left after saving")
-            << qint64(600000) << qint64(60) << 3600.0 << 90 << figures("10分钟", "50分钟", "1小时20分钟");
+            << qint64(600000) << qint64(60) << 3600.0 << 90 << figures("10 分钟", "50 分钟", "1 小时 20 分钟");
         QTest::newRow("yesterday's use") << qint64(1) << qint64(60) << 86400.0 << 60 << QVariantMap{{"shown", false}};
     }
 

@@ -149,6 +149,31 @@ Rectangle {
             verify(page.model.feedbackCorrect)
         }
 
+        // A missing letter shows as one letter's blank: the prompt is no wider on screen
+        // than the whole word.
+        function test_missingLetterTakesOneLettersRoom() {
+            const page = makePage(3)
+            click(named(page, "startButton"))
+            study(page)
+            while (page.model.stage === VocabularyPageModel.Question && page.model.question.kind !== "letters") {
+                answer(page, VocabularyTestStore.rightAnswer(page.model))
+                click(named(page, "nextButton"))
+            }
+            if (page.model.question.kind !== "letters")
+                skip("the round asks for no missing letter")
+            const prompt = named(page, "questionPrompt")
+            const gap = page.model.question.prompt.indexOf("＿")
+            verify(gap >= 0)
+            const word = page.model.question.prompt.slice(0, gap) + VocabularyTestStore.rightAnswer(page.model)
+                       + page.model.question.prompt.slice(gap + 1)
+            const metrics = Qt.createQmlObject('import QtQuick; TextMetrics {}', prompt)
+            metrics.font = prompt.font
+            metrics.text = word
+            verify(prompt.contentWidth <= metrics.advanceWidth + prompt.font.pixelSize * 0.2,
+                   prompt.text + " is " + prompt.contentWidth + " wide, " + word + " " + metrics.advanceWidth)
+            compare(prompt.text.length, word.length)
+        }
+
         // My words lists the answered word; its page practises freely without storing.
         function test_myWordsAndFreePractice() {
             const page = makePage(1)
