@@ -169,6 +169,7 @@ QVariantMap ReadingPageModel::quiz() const
                                       [](const std::optional<qint64> &answer) { return answer.has_value(); });
     return {{QStringLiteral("inputMethod"), open.usesInputMethod()},
             {QStringLiteral("extrasLine"), QStringLiteral("红色标出差异位置 · 多输入 %1 字").arg(open.extras.value_or(0))},
+            {QStringLiteral("sectionText"), section->text},
             {QStringLiteral("speech"), speech.join(QStringLiteral("。"))},
             {QStringLiteral("questions"), questions},
             {QStringLiteral("canSubmit"), complete}};

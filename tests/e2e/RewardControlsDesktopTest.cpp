@@ -138,6 +138,7 @@ private slots:
         // Handed over, the order no longer waits: the child's page stops saying it does.
         QVERIFY2(LearningDesktop::waitUntil([&] { return !window.shows(waiting); }, 20000),
                  "the child's page still says the gift waits for delivery");
+        window.photographInEachTheme(QStringLiteral("rewards-after-delivery"));
         window.quitWithPIN(kivora, rewardsParentPIN);
         if (QTest::currentTestFailed())
             return;

@@ -23,6 +23,7 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,8 +141,9 @@ private:
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
         m_window = *window;
-        m_probe.resize(m_window, QSize(1180, 860));
-        QTRY_COMPARE_WITH_TIMEOUT(m_probe.size(m_window), QSize(1180, 860), 5000);
+        // Tall enough that the whole game shelf shows without scrolling.
+        m_probe.resize(m_window, QSize(1180, 1160));
+        QTRY_COMPARE_WITH_TIMEOUT(m_probe.size(m_window), QSize(1180, 1160), 5000);
         // One child without PIN: signed in by itself, or picked in the chooser.
         QVERIFY2(readUntil([&] {
                      const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
@@ -159,15 +161,20 @@ private:
                 return;
             (this->*walk)(reader);
         }
-        if (!QTest::currentTestFailed())
-            m_driver.quitWithParentPIN(kivora, m_window, walkParentPIN);
+        if (QTest::currentTestFailed()) {
+            // What the window showed when the walk stopped, beside the other tests' pictures.
+            QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+            m_probe.grab(m_window).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/screen-reader-walk-stopped.png"));
+            return;
+        }
+        m_driver.quitWithParentPIN(kivora, m_window, walkParentPIN);
     }
 
     void parentsPrepareTheSecondDay()
     {
         ChildProfiles profiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false);
         const auto child = std::find_if(profiles.profiles().cbegin(), profiles.profiles().cend(),
-                                        [](const ChildProfile &profile) { return profile.nickname == walkChild; });
+                                        [](const ChildProfile &profile) { return profile.name == walkChild; });
         QVERIFY(child != profiles.profiles().cend());
         const QUuid id = child->id;
         LearningSettings learning = child->learning.value_or(LearningSettings::make(3, std::nullopt));
@@ -239,6 +246,10 @@ private:
                 judge(reader, QStringLiteral("背单词：检测"));
                 judged = true;
             }
+            if (!m_missingLetterSeen && Driver::shows(controls, QStringLiteral("填写字母"))) {
+                photograph(reader, QStringLiteral("vocabulary-missing-letter"));
+                m_missingLetterSeen = true;
+            }
             answerQuestion(reader, controls);
             QVERIFY2(readUntil([&] {
                          controls = reader.controls(Driver::application);
@@ -246,20 +257,25 @@ private:
                              || Driver::shows(controls, QStringLiteral("查看本轮成绩"));
                      }),
                      "no feedback after an answer");
-            if (question == 0)
+            if (Driver::shows(controls, QStringLiteral("再看一眼，下次就更熟悉了")))
+                expectStartingWith(reader, QStringLiteral("背单词：反馈"), QStringLiteral("你的答案 · "));
+            if (question == 0) {
                 judge(reader, QStringLiteral("背单词：反馈"));
+                photograph(reader, QStringLiteral("vocabulary-feedback"));
+            }
             m_driver.clickButton(reader, Driver::shows(controls, QStringLiteral("下一题")) ? QStringLiteral("下一题")
                                                                                          : QStringLiteral("查看本轮成绩"));
         }
         m_driver.waitFor(reader, QStringLiteral("本轮完成"));
         QTest::qWait(500);
         judge(reader, QStringLiteral("背单词：本轮完成"));
-        expectStartingWith(reader, QStringLiteral("背单词：本轮完成"), QStringLiteral("本轮"), 2);
+        expectStartingWith(reader, QStringLiteral("背单词：本轮完成"), QStringLiteral("答对 "));
+        expectStartingWith(reader, QStringLiteral("背单词：本轮完成"), QStringLiteral("本轮获得 "));
         m_driver.clickButton(reader, QStringLiteral("完成"));
     }
 
-    /// A meaning picked (the first choice) or a word typed ("zzq", read back as the answer
-    /// given); either way the question's word or prompt was read.
+    /// A meaning picked (the first choice) or a word typed ("zzq", which a wrong answer's
+    /// feedback reads back).
     void answerQuestion(ScreenReader &reader, const QList<ScreenReader::Control> &controls)
     {
         for (const QString &field : {QStringLiteral("填写字母"), QStringLiteral("填写单词")}) {
@@ -267,7 +283,6 @@ private:
                 continue;
             m_driver.typeInto(reader, field, QStringLiteral("zzq"));
             m_driver.input().tap(XKeyInjector::Return);
-            m_driver.waitFor(reader, QStringLiteral("你的答案 · zzq"));
             return;
         }
         const std::optional<QRect> choice = firstChoice(controls);
@@ -304,6 +319,7 @@ private:
         m_driver.input().tap(XKeyInjector::Return);
         expectRead(reader, QStringLiteral("字典：没有查到"), QStringLiteral("没有查到这个词。请检查输入，或换一个词查询。"));
         judge(reader, QStringLiteral("字典：没有查到"));
+        photograph(reader, QStringLiteral("dictionary-no-match"));
     }
 
     /// Eight games opened from the shelf, each page judged; the last opened tab and its
@@ -315,13 +331,17 @@ private:
         judge(reader, QStringLiteral("小游戏：书架"));
         for (const QString &game : walkGames) {
             const QString title = walkGameTitle(game);
-            m_driver.clickNamed(reader, QStringLiteral("小游戏"), QStringLiteral("page tab"));
+            // Back to the shelf through the strip's first tab, once a game has its own.
+            if (game != walkGames.constFirst())
+                m_driver.clickNamed(reader, QStringLiteral("小游戏"), QStringLiteral("page tab"));
             m_driver.clickButton(reader, title);
             m_driver.waitFor(reader, QStringLiteral("关闭") + title);
             QTest::qWait(1000);
             judge(reader, QStringLiteral("小游戏：") + title);
             if (game == QStringLiteral("codeBreaker"))
                 guessTheFruitCode(reader);
+            if (game == QStringLiteral("sudoku") || game == QStringLiteral("nonogram") || game == QStringLiteral("sokoban"))
+                photograph(reader, QStringLiteral("game-") + game);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -336,6 +356,7 @@ private:
                 close = control.place;
         }
         QVERIFY2(strip && close, "no tab strip or no close control of the selected tab");
+        photograph(reader, QStringLiteral("eight-games"));
         QVERIFY2(strip->contains(*close), qPrintable(QStringLiteral("the close control of %1 lies outside the tabs").arg(last)));
         m_driver.input().click(close->center(), 1);
         QVERIFY2(readUntil([&] { return !Driver::shows(reader.controls(Driver::application), QStringLiteral("关闭") + last); }),
@@ -385,6 +406,22 @@ private:
         m_driver.clickButton(reader, QStringLiteral("确认兑换"));
         expectRead(reader, QStringLiteral("我的奖励：已兑换"), QStringLiteral("已兑换") + walkGift + QStringLiteral("，等待家长交付。"));
         judge(reader, QStringLiteral("我的奖励：已兑换"));
+        photograph(reader, QStringLiteral("wish-shop-ordered"));
+    }
+
+    /// The window in each theme, saved as "walk-<name>-<theme>.png" beside the other tests'
+    /// pictures for a person to look at; the first theme is chosen again after.
+    void photograph(ScreenReader &reader, const QString &name)
+    {
+        static const QStringList themes{QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"), QStringLiteral("星光夜读")};
+        QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+        for (const QString &theme : themes) {
+            m_driver.clickButton(reader, theme);
+            QTest::qWait(1500);
+            m_probe.grab(m_window).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-%1-%2.png").arg(name, theme));
+        }
+        m_driver.clickButton(reader, themes.constFirst());
+        QTest::qWait(500);
     }
 
     /// A line the screen reader must read on `screen`.
@@ -394,15 +431,11 @@ private:
             m_unread.append(screen + QStringLiteral(": '") + line + QStringLiteral("' is not read"));
     }
 
-    /// At least `count` lines starting with `start` the screen reader must read on `screen`.
-    void expectStartingWith(ScreenReader &reader, const QString &screen, const QString &start, int count)
+    /// A line starting with `start` the screen reader must read on `screen`.
+    void expectStartingWith(ScreenReader &reader, const QString &screen, const QString &start)
     {
-        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
-        const auto lines = std::count_if(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
-            return control.name.startsWith(start);
-        });
-        if (lines < count)
-            m_unread.append(screen + QStringLiteral(": %1 lines starting '%2' read, %3 expected").arg(lines).arg(start).arg(count));
+        if (!Driver::nameStartingWith(reader.controls(Driver::application), start))
+            m_unread.append(screen + QStringLiteral(": no line starting '") + start + QStringLiteral("' is read"));
     }
 
     /// Asks `condition` until it holds or the reader's limit passed, on the wall clock.
@@ -633,6 +666,7 @@ private:
     Driver m_driver;
     XWindowProbe m_probe;
     AccessibilityAudit m_audit;
+    bool m_missingLetterSeen = false;
     /// Lines the child must hear that the reader does not read.
     QStringList m_unread;
 

@@ -31,6 +31,7 @@ Item {
     z: dragArea.pressed ? 1 : 0
     Accessible.role: Accessible.Button
     Accessible.name: piece.name + "，第 " + (piece.row + 1) + " 行，第 " + (piece.column + 1) + " 列"
+    Accessible.selectable: true
     Accessible.selected: highlighted
     Accessible.onPressAction: root.model.select(root.pieceIndex)
 

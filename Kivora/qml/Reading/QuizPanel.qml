@@ -19,20 +19,29 @@ ColumnLayout {
         visible: root.quiz.inputMethod ?? false
         Layout.fillWidth: true
         spacing: 6
-        Text {
-            objectName: "comparisonText"
+        // The rich text is laid out at its holder's width, and the holder is as tall as the
+        // lines it took there: left to the column, rich text keeps the height of a narrower
+        // first layout and leaves an empty band below the section.
+        Item {
             Layout.fillWidth: true
-            // Rich text reports its height only once laid out at the column's width.
-            Layout.preferredHeight: contentHeight
-            // Rich text of the page's own markup; the section text is escaped.
-            textFormat: Text.RichText
-            text: {
-                root.quiz
-                return root.page.comparisonText(StorybookStyle.standardRed(root.kivoraPalette))
+            implicitHeight: comparison.contentHeight
+
+            Text {
+                id: comparison
+                objectName: "comparisonText"
+                width: parent.width
+                // Rich text of the page's own markup; the section text is escaped.
+                textFormat: Text.RichText
+                text: {
+                    root.quiz
+                    return root.page.comparisonText(StorybookStyle.standardRed(root.kivoraPalette))
+                }
+                font.pixelSize: StorybookStyle.titleSize
+                color: root.kivoraPalette.inkPrimary
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: root.quiz.sectionText ?? ""
             }
-            font.pixelSize: StorybookStyle.titleSize
-            color: root.kivoraPalette.inkPrimary
-            wrapMode: Text.Wrap
         }
         ReadingText {
             text: root.quiz.extrasLine ?? ""

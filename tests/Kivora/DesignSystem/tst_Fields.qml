@@ -75,7 +75,11 @@ Item {
 
         function test_fieldShowsItsPlaceholderUntilTyped() {
             const field = createTemporaryObject(fieldComponent, root)
-            const placeholder = field.children.find(child => child.text === "奖惩原因")
+            let placeholder = null
+            for (let i = 0; i < field.children.length; ++i) {
+                if (field.children[i].text === "奖惩原因")
+                    placeholder = field.children[i]
+            }
             verify(placeholder.visible)
             field.forceActiveFocus()
             keyClick("a")
@@ -89,8 +93,9 @@ Item {
             const metrics = Qt.createQmlObject('import QtQuick; TextMetrics {}', picker)
             metrics.font = picker.font
             metrics.text = "第 12 关：很长的一关的名字"
-            verify(picker.contentItem.implicitWidth >= metrics.advanceWidth - 1,
-                   picker.contentItem.implicitWidth + " for " + metrics.advanceWidth)
+            verify(picker.implicitContentWidth >= metrics.advanceWidth - 1,
+                   picker.implicitContentWidth + " for " + metrics.advanceWidth)
+            verify(picker.width >= picker.implicitContentWidth + picker.leftPadding + picker.rightPadding)
             compare(picker.Accessible.description, "第 1 关")
         }
     }

@@ -205,6 +205,7 @@ private slots:
         m_dashboard->confirm();
         QTRY_VERIFY(!m_dashboard->busy());
         m_dashboard->pickGift(ball.id.toString(QUuid::WithoutBraces).toUpper());
+        const QUuid second = m_dashboard->purchase()->requestID;
         m_dashboard->confirm();
         QTRY_VERIFY(!m_dashboard->busy());
         QCOMPARE(m_dashboard->message(), QStringLiteral("已兑换皮球，等待家长交付。"));
@@ -214,8 +215,7 @@ private slots:
         m_window->model().refreshRewards();
         QCOMPARE(m_dashboard->message(), QStringLiteral("已兑换皮球，等待家长交付。"));
 
-        m_window->store().settleGiftOrder(m_window->store().rewardReport().orders.constLast().id, refundReason,
-                                          Date::now());
+        m_window->store().settleGiftOrder(second, refundReason, Date::now());
         m_window->model().refreshRewards();
         QTRY_COMPARE(m_dashboard->message(), QString());
     }

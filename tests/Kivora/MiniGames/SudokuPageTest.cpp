@@ -88,9 +88,10 @@ private slots:
         fixture.database.store().saveCatalogEdit(RewardCatalogEdit::between(before, after));
 
         fixture.page.setDifficulty(ComputerDifficulty(difficulty));
-        QCOMPARE(fixture.page.hasNextQuote(), shown);
+        fixture.page.refreshQuote();
         QCOMPARE(fixture.page.nextQuoteValue().value("amount").toLongLong(), amount);
         QCOMPARE(fixture.page.nextQuoteValue().value("reason").toString(), reason);
+        QCOMPARE(fixture.page.hasNextQuote(), shown);
         fixture.startPuzzle(ComputerDifficulty(difficulty));
         QCOMPARE(fixture.page.hasQuote(), shown);
     }

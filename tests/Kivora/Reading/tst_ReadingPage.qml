@@ -169,6 +169,11 @@ Item {
             view.page.committed = "一二三"
             view.page.submitCommitted()
             save(view, "after-commit", data.tag)
+            // The compared section takes the room of its lines, without a band below it.
+            const comparison = findByName(view, "comparisonText")
+            verify(comparison.lineCount >= 1)
+            verify(comparison.parent.height <= comparison.lineCount * comparison.font.pixelSize * 1.6 + 8,
+                   comparison.parent.height + " for " + comparison.lineCount + " lines")
             view.page.pause()
 
             // An English work with its highlighted passage.
