@@ -19,29 +19,23 @@ ColumnLayout {
         visible: root.quiz.inputMethod ?? false
         Layout.fillWidth: true
         spacing: 6
-        // The rich text is laid out at its holder's width, and the holder is as tall as the
-        // lines it took there: left to the column, rich text keeps the height of a narrower
-        // first layout and leaves an empty band below the section.
-        Item {
+        Text {
+            objectName: "comparisonText"
             Layout.fillWidth: true
-            implicitHeight: comparison.contentHeight
-
-            Text {
-                id: comparison
-                objectName: "comparisonText"
-                width: parent.width
-                // Rich text of the page's own markup; the section text is escaped.
-                textFormat: Text.RichText
-                text: {
-                    root.quiz
-                    return root.page.comparisonText(StorybookStyle.standardRed(root.kivoraPalette))
-                }
-                font.pixelSize: StorybookStyle.titleSize
-                color: root.kivoraPalette.inkPrimary
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: root.quiz.sectionText ?? ""
+            // The page's own markup, the section text escaped, as styled text: rich text
+            // keeps the height of a narrower first layout and leaves an empty band below.
+            textFormat: Text.StyledText
+            text: {
+                root.quiz
+                return root.page.comparisonText(StorybookStyle.standardRed(root.kivoraPalette))
+                    .replace(/<span style="color:(#[0-9a-fA-F]+);">/g, "<font color=\"$1\">")
+                    .replace(/<\/span>/g, "</font>")
             }
+            font.pixelSize: StorybookStyle.titleSize
+            color: root.kivoraPalette.inkPrimary
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: root.quiz.sectionText ?? ""
         }
         ReadingText {
             text: root.quiz.extrasLine ?? ""

@@ -172,8 +172,9 @@ Item {
             // The compared section takes the room of its lines, without a band below it.
             const comparison = findByName(view, "comparisonText")
             verify(comparison.lineCount >= 1)
-            verify(comparison.parent.height <= comparison.lineCount * comparison.font.pixelSize * 1.6 + 8,
-                   comparison.parent.height + " for " + comparison.lineCount + " lines")
+            verify(comparison.height <= comparison.lineCount * comparison.font.pixelSize * 1.6 + 8,
+                   comparison.height + " for " + comparison.lineCount + " lines")
+            verify(comparison.text.indexOf("<font color=") >= 0, "the differences are marked")
             view.page.pause()
 
             // An English work with its highlighted passage.
