@@ -19,7 +19,6 @@ ComboBox {
     topPadding: 7
     bottomPadding: 7
     spacing: 6
-    font.pixelSize: StorybookStyle.bodySize
     opacity: enabled ? 1.0 : 0.5
     Accessible.description: displayText
 

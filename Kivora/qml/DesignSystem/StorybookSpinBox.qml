@@ -16,7 +16,6 @@ T.SpinBox {
     leftPadding: down.indicator.width
     rightPadding: up.indicator.width
     editable: true
-    font.pixelSize: StorybookStyle.bodySize
     opacity: enabled ? 1.0 : 0.5
 
     validator: IntValidator {

@@ -22,7 +22,7 @@ T.Switch {
         leftPadding: 40 + control.spacing
         text: control.text
         color: control.kivoraPalette.inkPrimary
-        font.pixelSize: StorybookStyle.bodySize
+        font: control.font
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
     }

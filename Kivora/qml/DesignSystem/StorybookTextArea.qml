@@ -13,7 +13,6 @@ T.TextArea {
     padding: 8
     leftPadding: 10
     rightPadding: 10
-    font.pixelSize: StorybookStyle.bodySize
     color: kivoraPalette.inkPrimary
     selectionColor: StorybookStyle.withOpacity(kivoraPalette.brandPrimary, 0.35)
     selectedTextColor: kivoraPalette.inkPrimary

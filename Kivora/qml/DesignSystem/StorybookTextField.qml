@@ -4,8 +4,8 @@ import Kivora.DesignSystem
 
 // A one-line text field in the storybook style: primary ink on `cardSubtle` in a rounded
 // box outlined in `cardBorder`, `brandPrimary` while it has the keyboard; the placeholder in
-// muted ink; half transparent when disabled. A screen reader hears `Accessible.name` (the
-// page names the field) and the text typed.
+// muted ink; half transparent when disabled; in the font of the page around it. A screen
+// reader hears `Accessible.name` (the page names the field) and the text typed.
 T.TextField {
     id: control
 
@@ -17,7 +17,6 @@ T.TextField {
     rightPadding: 10
     topPadding: 7
     bottomPadding: 7
-    font.pixelSize: StorybookStyle.bodySize
     color: kivoraPalette.inkPrimary
     selectionColor: StorybookStyle.withOpacity(kivoraPalette.brandPrimary, 0.35)
     selectedTextColor: kivoraPalette.inkPrimary
