@@ -70,7 +70,10 @@ Item {
                   + (root.parts.emphasis === "" ? ""
                      : "<font color=\"" + root.kivoraPalette.inkPrimary + "\"><b><span style=\"font-size:"
                        + (root.settled ? StorybookStyle.title3Size : StorybookStyle.headlineSize) + "px\">"
-                       + root.escaped(StorybookStyle.unbroken(root.parts.emphasis)) + "</span></b></font>")
+                       // Styled text takes a no-break space as a blank unless written as
+                       // an entity.
+                       + root.escaped(StorybookStyle.unbroken(root.parts.emphasis)).replace(/\u00a0/g, "&nbsp;")
+                       + "</span></b></font>")
                   + root.escaped(root.parts.after)
             Accessible.ignored: true
         }

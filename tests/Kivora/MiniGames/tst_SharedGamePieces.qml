@@ -14,6 +14,16 @@ Item {
             width: 300
         }
     }
+    // A text laid out as the label's, which reports the width of each of its lines.
+    Component {
+        id: lineProbeComponent
+        Text {
+            property var lineWidths: []
+            wrapMode: Text.Wrap
+            textFormat: Text.StyledText
+            onLineLaidOut: line => lineWidths.push(line.implicitWidth)
+        }
+    }
     Component {
         id: confirmationComponent
         GameRestartConfirmation {}
@@ -131,6 +141,21 @@ Item {
             verify(closePlace.x >= 0 && closePlace.x + close.width <= strip.width + 0.5)
             mouseClick(close)
             verify(tabs.opened.indexOf(kinds[data.pick]) < 0)
+        }
+            // Where the line must break in a narrow panel, the amount and " 张心愿券" move to the
+        // next line together: the first line ends before the amount.
+        function test_ticketAmountStaysOnOneLine() {
+            const label = createTemporaryObject(labelComponent, root, {
+                prize: { amount: 1, reason: "" }, settled: false, accomplishment: "解出" })
+            const shown = findChild(label, "ticketText")
+            const metrics = Qt.createQmlObject('import QtQuick; TextMetrics {}', label)
+            metrics.font = shown.font
+            metrics.text = "解出可得 "
+            const probe = createTemporaryObject(lineProbeComponent, root, {
+                font: shown.font, width: metrics.advanceWidth + shown.font.pixelSize * 2, text: shown.text })
+            verify(probe.lineCount >= 2)
+            verify(probe.lineWidths[0] <= metrics.advanceWidth + 1,
+                   "the first line is " + probe.lineWidths[0] + " wide, " + metrics.advanceWidth + " before the amount")
         }
     }
 }
