@@ -199,13 +199,8 @@ private:
         m_driver.clickNamed(reader, QStringLiteral("系统中文输入法跟打"));
         QTest::qWait(800);
         judge(reader, QStringLiteral("阅读：目录"));
-        std::optional<QString> work;
-        QVERIFY2(readUntil([&] {
-                     return (work = Driver::nameStartingWith(reader.controls(Driver::application),
-                                                             QStringLiteral("为你推荐 ")))
-                         .has_value();
-                 }),
-                 "no work recommended");
+        const std::optional<QString> work = readStartingWith(reader, QStringLiteral("为你推荐 "));
+        QVERIFY2(work, "no work recommended");
         m_driver.clickButton(reader, *work);
         m_driver.waitFor(reader, QStringLiteral("开始打字"));
         judge(reader, QStringLiteral("阅读：本段介绍"));
@@ -375,13 +370,7 @@ private:
             m_driver.clickNamed(reader, fruit, ScreenReader::button);
         }
         m_driver.clickButton(reader, QStringLiteral("试密码"));
-        std::optional<QString> result;
-        QVERIFY2(readUntil([&] {
-                     return (result = Driver::nameStartingWith(reader.controls(Driver::application),
-                                                               QStringLiteral("位置对 ")))
-                         .has_value();
-                 }),
-                 "the result of the try is not read");
+        QVERIFY2(readStartingWith(reader, QStringLiteral("位置对 ")), "the result of the try is not read");
         judge(reader, QStringLiteral("小游戏：水果密码（试过一次）"));
     }
 
@@ -436,6 +425,14 @@ private:
     {
         if (!Driver::nameStartingWith(reader.controls(Driver::application), start))
             m_unread.append(screen + QStringLiteral(": no line starting '") + start + QStringLiteral("' is read"));
+    }
+
+    /// The first name starting with `start` once one is read; none after the reader's limit.
+    static std::optional<QString> readStartingWith(ScreenReader &reader, const QString &start)
+    {
+        std::optional<QString> name;
+        readUntil([&] { return (name = Driver::nameStartingWith(reader.controls(Driver::application), start)).has_value(); });
+        return name;
     }
 
     /// Asks `condition` until it holds or the reader's limit passed, on the wall clock.
