@@ -48,19 +48,32 @@ QString title(const QString &zone)
     return parts.join(QStringLiteral(" · "));
 }
 
+namespace {
+
+/// The database's offered zones with their titles, read once per run (several hundred
+/// zones, each named through the locale data).
+const QList<ZoneRow> &offeredZones()
+{
+    static const QList<ZoneRow> zones = [] {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QList<ZoneRow> list;
+        for (const QByteArray &id : QTimeZone::availableTimeZoneIds()) {
+            if (isOfferedZone(id))
+                list.append(rowOf(QString::fromUtf8(id), now));
+        }
+        return list;
+    }();
+    return zones;
+}
+
+} // namespace
+
 QVariantList rows(const QString &current)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QList<ZoneRow> zones;
-    bool hasCurrent = false;
-    for (const QByteArray &id : QTimeZone::availableTimeZoneIds()) {
-        if (!isOfferedZone(id) && id != current.toUtf8())
-            continue;
-        zones.append(rowOf(QString::fromUtf8(id), now));
-        hasCurrent = hasCurrent || zones.constLast().id == current;
-    }
+    QList<ZoneRow> zones = offeredZones();
+    const bool hasCurrent = std::any_of(zones.cbegin(), zones.cend(), [&](const ZoneRow &zone) { return zone.id == current; });
     if (!hasCurrent && !current.isEmpty())
-        zones.append(rowOf(current, now));
+        zones.append(rowOf(current, QDateTime::currentDateTimeUtc()));
     std::sort(zones.begin(), zones.end(), [](const ZoneRow &left, const ZoneRow &right) {
         return std::tie(left.offsetSeconds, left.id) < std::tie(right.offsetSeconds, right.id);
     });
