@@ -138,6 +138,15 @@ private:
         return other;
     }
 
+    /// Places `child` on the computer `mac` of `other` (a sharedComputer); gives that
+    /// computer's assignments as its pass reads them.
+    QList<MacAssignment> placeOnSharedComputer(HouseholdChild &child, const QUuid &mac, FamilyAccount &other)
+    {
+        child.device = mac;
+        place(child);
+        return awaitCloud(other->macAssignments(mac))->assignments;
+    }
+
     /// Overwrites the database file of `child`'s profile with bytes that are no database,
     /// as found when the program starts again; gives the session of that new start, which
     /// remembers the uploads of the old one.
@@ -441,9 +450,7 @@ private slots:
         const QUuid mac = QUuid::createUuid();
         FamilyAccount other = sharedComputer(mac);
         HouseholdChild child = childOnComputer("小明");
-        child.device = mac;
-        place(child);
-        const QList<MacAssignment> snapshot = awaitCloud(other->macAssignments(mac))->assignments;
+        const QList<MacAssignment> snapshot = placeOnSharedComputer(child, mac, other);
         QCOMPARE(snapshot.size(), 1);
         // The parents withdraw the child from that computer after the pass read its assignments.
         CloudRecord assigned = *fetch(DeviceZones::idText(child.id), DeviceZones::control(mac, defaultZoneName));
@@ -492,9 +499,7 @@ private slots:
         const QUuid mac = QUuid::createUuid();
         FamilyAccount other = sharedComputer(mac);
         HouseholdChild child = childOnComputer("小明");
-        child.device = mac;
-        place(child);
-        const QList<MacAssignment> snapshot = awaitCloud(other->macAssignments(mac))->assignments;
+        const QList<MacAssignment> snapshot = placeOnSharedComputer(child, mac, other);
         QCOMPARE(snapshot.size(), 1);
         QVERIFY(snapshot.first().isSharedZone());
         // The parents edit the child after the pass read its assignments.
