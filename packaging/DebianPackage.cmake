@@ -21,15 +21,17 @@ and vocabulary, play puzzles and board games, and earn wish tickets that they
 spend on viewing minutes or gifts. A parent PIN guards the settings, the
 learning lock and quitting.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Read-aloud is part of the lessons (word cards, listening questions): Qt's speech-dispatcher
+# plugin, speech-dispatcher itself and a voice for it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, \
 qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtquick-dialogs, \
-qml6-module-qtqml-workerscript, qml6-module-qtwebengine, libqt6svg6, fonts-noto-cjk")
-# Read-aloud, the desktop keyring, the administrator check and the desktop's file dialog;
-# without them Kivora says what is missing or falls back.
+qml6-module-qtqml-workerscript, qml6-module-qtwebengine, libqt6svg6, fonts-noto-cjk, \
+qt6-speech-speechd-plugin, speech-dispatcher, speech-dispatcher-espeak-ng")
+# The desktop keyring, the administrator check and the desktop's file dialog; without them
+# Kivora says what is missing or falls back.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "qt6-speech-speechd-plugin, speech-dispatcher-espeak-ng, gnome-keyring, polkitd, \
-qt6-xdgdesktopportal-platformtheme, qt6-wayland")
+  "gnome-keyring, polkitd, qt6-xdgdesktopportal-platformtheme, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fprintd")
 
 include(CPack)

@@ -41,6 +41,8 @@ bool SpeechSynthesizer::engineInstalled()
 /// What the speech thread reports; shared, so a thread left behind can still write it.
 struct QtSpeechSynthesizer::SharedState {
     std::atomic<bool> available{true};
+    /// The engine has started and has at least one voice.
+    std::atomic<bool> ready{false};
     std::atomic<bool> speaking{false};
     /// The last request the engine has started, finished or failed.
     std::atomic<int> settled{0};
@@ -62,6 +64,8 @@ public:
         m_speech->say(text);
     }
 
+    void prepare() { start(); }
+
     void stop()
     {
         if (m_speech)
@@ -80,9 +84,13 @@ private:
         m_speech = new QTextToSpeech(m_name);
         if (m_speech->state() == QTextToSpeech::Error)
             return fail(m_speech->errorString());
+        // speech-dispatcher without an output module answers, but reads nothing aloud.
+        if (m_speech->availableLocales().isEmpty())
+            return fail(QStringLiteral("the speech engine has no voice"));
         m_defaultLocale = m_speech->locale();
         m_defaultVoice = m_speech->voice();
         QObject::connect(m_speech, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) { report(state); });
+        m_state->ready = true;
         return true;
     }
 
@@ -90,6 +98,8 @@ private:
     {
         qCWarning(lcDesignSystem) << "Reading aloud is off:" << reason;
         m_state->available = false;
+        delete m_speech;
+        m_speech = nullptr;
         return false;
     }
 
@@ -177,6 +187,17 @@ void QtSpeechSynthesizer::stopImmediately()
     m_stopped = true;
     Engine *engine = m_engine;
     QMetaObject::invokeMethod(engine, [engine] { engine->stop(); }, Qt::QueuedConnection);
+}
+
+void QtSpeechSynthesizer::prepare()
+{
+    Engine *engine = m_engine;
+    QMetaObject::invokeMethod(engine, [engine] { engine->prepare(); }, Qt::QueuedConnection);
+}
+
+bool QtSpeechSynthesizer::canSpeak() const
+{
+    return m_state->available && m_state->ready;
 }
 
 std::optional<QLocale> QtSpeechSynthesizer::localeFor(const QString &language, const QList<QLocale> &available)

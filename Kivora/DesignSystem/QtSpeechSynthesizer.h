@@ -28,6 +28,8 @@ public:
     bool isSpeaking() const override;
     void speak(const QString &text, const QString &language) override;
     void stopImmediately() override;
+    void prepare() override;
+    bool canSpeak() const override;
 
     /// The engine's locale for a language code such as "zh-CN" or "en_GB": the one with the
     /// same language and territory, or nothing when the engine has none.

@@ -17,8 +17,8 @@ public:
 
     virtual ~SpeechSynthesizer() = default;
 
-    /// False when the machine has no speech engine or it failed to start; every other
-    /// operation is then harmless and does nothing.
+    /// False when the machine has no speech engine, it failed to start or it has no voice;
+    /// every other operation is then harmless and does nothing.
     virtual bool isAvailable() const = 0;
     virtual bool isSpeaking() const = 0;
     /// Reads `text` with the voice for `language` ("zh-CN", "en-US"...), or with the
@@ -26,6 +26,12 @@ public:
     virtual void speak(const QString &text, const QString &language) = 0;
     /// Stops at once, not at the end of a word.
     virtual void stopImmediately() = 0;
+    /// Starts the engine now, reading nothing, so that `canSpeak()` soon knows whether a text
+    /// would be heard. Does nothing where there is nothing to start.
+    virtual void prepare() {}
+    /// Whether a text given now would be heard: the engine has started and has a voice.
+    /// False while that is not known yet, so nobody relies on a voice that may be silent.
+    virtual bool canSpeak() const { return isAvailable(); }
 
     /// A new synthesizer: the system's speech engine unless a test installed a factory.
     static std::unique_ptr<SpeechSynthesizer> make();

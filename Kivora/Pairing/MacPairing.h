@@ -89,6 +89,11 @@ public:
     static inline const QString checkingText = QStringLiteral("正在检查 iCloud…");
     static inline const QString accountChangedText = QStringLiteral("账户已变化，正在重新检查");
     static inline const QString invalidInvitationText = QStringLiteral("请输入完整的 iCloud 邀请链接。");
+    /// The invitation behind a link cannot be found (a wrong, cut or withdrawn link, or one
+    /// sent to another account), and the cloud cannot be reached just now.
+    static inline const QString invitationNotFoundText =
+        QStringLiteral("找不到这份 iCloud 邀请：链接可能不完整、已失效，或不是发给这台电脑的账户。请让家长重新发送邀请链接。");
+    static inline const QString invitationUnreachableText = QStringLiteral("暂时无法连接 iCloud，请稍后再接受邀请。");
     static inline const QString notPairedText =
         QStringLiteral("请先在家长管理的「连接家人」中将这台电脑与家长 iPhone 配对。");
     /// The computer's name sent with the status when the system gives none.
@@ -259,7 +264,8 @@ public:
     /// The pairing page's "接受邀请" with the text as pasted: trimmed, it must be an https
     /// link with a host, else `error` becomes `invalidInvitationText` and nothing else
     /// happens. Otherwise `accepting` holds while the share's metadata is read and accepted
-    /// (or, when the metadata cannot be read, `error` takes the failure) and one pass runs.
+    /// (or, when the metadata cannot be read, `error` takes the failure's sentence) and one
+    /// pass runs.
     /// Never throws.
     QCoro::Task<> acceptInvitation(QString text);
     /// Accepts the share of `metadata`: asks for the family connection to come forward, hands
@@ -314,6 +320,10 @@ private:
     bool stale(qint64 token) const { return token != m_version; }
     /// The failure's sentence, unchanged.
     static QString failureText(const std::exception_ptr &failure);
+    /// The sentence for a failed acceptance: a Chinese one for a cloud error (a share that is
+    /// not there, a cloud that cannot be reached, any other code), the failure's own sentence
+    /// otherwise. (MacPairingInvitation.cpp)
+    static QString invitationFailureText(const std::exception_ptr &failure);
     void startPass();
 
     void setVersion(qint64 version);

@@ -3,6 +3,7 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/FamilyCloud/FamilyZone.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
 
 #include <QUrl>
 
@@ -24,6 +25,32 @@ std::optional<QUrl> invitationLink(const QString &text)
 
 } // namespace
 
+QString MacPairing::invitationFailureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CloudError &error) {
+        // The cloud's own texts are English and name its internals: each kind of failure
+        // gets a sentence the parent can act on.
+        switch (error.code()) {
+        case CloudErrorCode::UnknownItem:
+        case CloudErrorCode::ZoneNotFound:
+        case CloudErrorCode::UserDeletedZone:
+            return invitationNotFoundText;
+        case CloudErrorCode::NetworkUnavailable:
+        case CloudErrorCode::NetworkFailure:
+        case CloudErrorCode::ServiceUnavailable:
+        case CloudErrorCode::RequestRateLimited:
+        case CloudErrorCode::ZoneBusy:
+            return invitationUnreachableText;
+        default:
+            return QStringLiteral("无法接受这份 iCloud 邀请（iCloud 错误 %1），请让家长重新发送邀请链接。").arg(int(error.code()));
+        }
+    } catch (...) {
+        return failureText(failure);
+    }
+}
+
 QCoro::Task<> MacPairing::acceptInvitation(QString text)
 {
     const std::optional<QUrl> link = invitationLink(text);
@@ -40,7 +67,7 @@ QCoro::Task<> MacPairing::acceptInvitation(QString text)
         failure = std::current_exception();
     }
     if (failure) {
-        setError(failureText(failure));
+        setError(invitationFailureText(failure));
         co_await refresh();
     } else {
         co_await accept(*metadata);
@@ -66,7 +93,7 @@ QCoro::Task<> MacPairing::accept(CloudShareMetadata metadata)
     } catch (...) {
         failure = std::current_exception();
     }
-    setError(failure ? std::optional<QString>(failureText(failure)) : std::nullopt);
+    setError(failure ? std::optional<QString>(invitationFailureText(failure)) : std::nullopt);
     co_await refresh();
 }
 

@@ -74,9 +74,12 @@ QString questionDetail(const VocabularyQuestion &question, const VocabularyWord 
 
 } // namespace
 
-QVariantMap questionCardValue(const VocabularyQuestion &question, const VocabularyWord &word)
+QVariantMap questionCardValue(const VocabularyQuestion &asked, const VocabularyWord &word, bool listening)
 {
     using Kind = VocabularyQuestion::Kind;
+    VocabularyQuestion question = asked;
+    if (question.kind == Kind::listen && !listening)
+        question.kind = Kind::meaning;
     return {{QStringLiteral("wordID"), question.wordID},
             {QStringLiteral("kind"), Json::encode(question.kind).toString()},
             {QStringLiteral("prompt"), question.prompt(word)},

@@ -34,7 +34,9 @@ QVariantMap wordCardValue(const VocabularyWord &word);
 ///   the read-aloud button of "speakText");
 /// - "choices" (empty for a typed answer) and "placeholder" ("填写字母" for a missing
 ///   letter, else "填写单词").
-QVariantMap questionCardValue(const VocabularyQuestion &question, const VocabularyWord &word);
+/// Without `listening` (read-aloud would not be heard) a listening question is shown as the
+/// meaning question it equals in choices and answer: the spelling is shown, not heard.
+QVariantMap questionCardValue(const VocabularyQuestion &question, const VocabularyWord &word, bool listening);
 
 /// Whether a typed answer may be sent: something besides spaces and tabs at its ends.
 bool typedAnswerReady(const QString &response);

@@ -12,8 +12,9 @@
 
 namespace kivora {
 
-VocabularyPageModel::VocabularyPageModel(QObject *parent) : QObject(parent)
+VocabularyPageModel::VocabularyPageModel(QObject *parent) : QObject(parent), m_readAloud(SpeechSynthesizer::make())
 {
+    m_readAloud->prepare();
     m_refresh.setInterval(refreshMilliseconds);
     connect(&m_refresh, &QTimer::timeout, this, &VocabularyPageModel::refreshHome);
     FamilySyncWatch::onPassFinished(this, [this] {
@@ -344,11 +345,20 @@ QVariantMap VocabularyPageModel::question() const
     if (content() == Content::ShowsWordPage) {
         if (!m_practice)
             return {};
-        return questionCardValue(*m_practice, *catalogWord(m_routeWord));
+        return questionCardValue(*m_practice, *catalogWord(m_routeWord),
+                                 listeningAllowed(QStringLiteral("practice %1").arg(m_practiceNumber)));
     }
     if (stage() != Stage::Question)
         return {};
-    return questionCardValue(*currentQuestion(), *questionWord());
+    const VocabularyQuestion shown = *currentQuestion();
+    return questionCardValue(shown, *questionWord(), listeningAllowed(m_session->round.id + u' ' + shown.wordID));
+}
+
+bool VocabularyPageModel::listeningAllowed(const QString &key) const
+{
+    if (m_listening.first != key)
+        m_listening = {key, m_readAloud->canSpeak()};
+    return m_listening.second;
 }
 
 bool VocabularyPageModel::hinted() const
@@ -515,6 +525,7 @@ void VocabularyPageModel::startPractice()
     if (!word)
         return;
     m_practice = VocabularyQuestion::make(*word, std::nullopt, m_catalog->words);
+    ++m_practiceNumber;
     m_practiceResult.reset();
     setResponse(QString());
     emit stateChanged();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivora/DesignSystem/SpeechSynthesizer.h"
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Trainer/TrainerStoreLink.h"
@@ -14,6 +15,7 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kivora {
@@ -211,6 +213,10 @@ private:
     const VocabularyWord *feedbackWord() const;
     std::optional<VocabularyQuestion> currentQuestion() const;
     const VocabularyWord *questionWord() const;
+    /// Whether the question shown under `key` may be asked by listening: decided when it is
+    /// first shown, from whether read-aloud works then, and kept while it stays, so that
+    /// the card never changes under the child.
+    bool listeningAllowed(const QString &key) const;
 
     // A shown page loads once the database is there.
     TrainerStoreLink m_storeLink{this, [this] {
@@ -234,7 +240,13 @@ private:
     std::optional<QString> m_error;
     bool m_mistakesOnly = false;
     std::optional<VocabularyQuestion> m_practice;
+    /// Counts the free-practice questions, so each one gets its own listening decision.
+    int m_practiceNumber = 0;
     std::optional<bool> m_practiceResult;
+    /// The voice that tells whether a listening question would be heard, started with the
+    /// page so that it knows before the first question.
+    std::unique_ptr<SpeechSynthesizer> m_readAloud;
+    mutable std::pair<QString, bool> m_listening;
     std::optional<double> m_questionStart;
     double m_elapsed = 0;
     QTimer m_refresh;

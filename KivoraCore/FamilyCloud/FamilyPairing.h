@@ -350,8 +350,9 @@ public:
     /// the computer is not paired. InactiveDeviceBinding "设备分配数据不一致。" for a record of
     /// another computer or child, PairingFailure "训练备份尚未下载。" while a backup file is on
     /// its way. A backup file that is not the one its record was saved with is offered to
-    /// nobody: that child waits for a confirmed backup, with a line in `problems`; a record
-    /// that does not decode is left out with a line there too.
+    /// nobody: that child waits for a confirmed backup, with a line in `problems`. A live
+    /// record that does not decode fails the whole listing with its decoding failure, so
+    /// nothing on this computer changes until it reads again.
     QCoro::Task<std::optional<MacActivityBinding>> macAssignments(QUuid installation);
     /// The assignments of macAssignments, or none when that gives none.
     QCoro::Task<std::optional<QList<MacAssignment>>> macAssignmentList(QUuid installation);

@@ -1,9 +1,9 @@
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 
+#include "KivoraCore/FamilyCloud/AssetFile.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 
-#include <QFile>
 
 namespace kivora {
 
@@ -17,9 +17,10 @@ QJsonValue recordPayloadJson(const CloudRecord &record)
     if (const auto inlineBytes = record.valueAs<QByteArray>(QStringLiteral("payload")))
         return Json::parse(*inlineBytes);
     if (const auto asset = record.valueAs<CloudAsset>(QStringLiteral("largePayload"))) {
-        QFile file(asset->filePath);
-        if (file.open(QIODevice::ReadOnly))
-            return Json::parse(file.readAll());
+        // A file beyond the limit is not read at all: it counts as a payload that is not there.
+        const AssetFile::Contents contents = AssetFile::read(asset->filePath, AssetFile::payloadLimit);
+        if (contents.bytes)
+            return Json::parse(*contents.bytes);
     }
     throw PairingFailure(QStringLiteral("家庭记录不完整。"));
 }

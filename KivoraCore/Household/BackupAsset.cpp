@@ -1,10 +1,11 @@
 #include "KivoraCore/Household/BackupAsset.h"
 
+#include "KivoraCore/FamilyCloud/AssetFile.h"
+#include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 
-#include <QFile>
 
 namespace kivora::BackupAsset {
 
@@ -36,12 +37,13 @@ std::optional<ChildBackup> read(const CloudRecord &record)
     const std::optional<CloudAsset> asset = record.valueAs<CloudAsset>(field);
     if (!asset)
         return std::nullopt;
-    QFile file(asset->filePath);
-    if (asset->filePath.isEmpty() || !file.exists())
+    const AssetFile::Contents contents = AssetFile::read(asset->filePath, AssetFile::backupLimit);
+    // Nothing of a file beyond the limit is read: it cannot be a backup this system wrote.
+    if (contents.tooLarge)
+        throw DecodingError(QString(), QStringLiteral("The backup file is larger than %1 bytes.").arg(AssetFile::backupLimit));
+    if (!contents.bytes)
         throw PairingFailure(QStringLiteral("训练备份尚未下载。"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw PairingFailure(QStringLiteral("训练备份尚未下载。"));
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = *contents.bytes;
     const std::optional<QString> expected = record.valueAs<QString>(digestField);
     // Checked before decoding: nothing of a file that is not the saved one is looked at.
     if (!expected || *expected != digest(bytes))

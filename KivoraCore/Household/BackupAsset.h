@@ -31,7 +31,8 @@ bool present(const CloudRecord &record);
 /// The backup of the record, none without a backup asset. Throws PairingFailure
 /// "训练备份尚未下载。" when the asset's file is not there, PairingFailure `mismatchSentence`
 /// when the file does not match the record's digest (or the record has none), and the
-/// decoding error of a file that is not a backup.
+/// decoding error of a file that is not a backup, or that holds more than
+/// AssetFile::backupLimit bytes (then nothing of it is read).
 std::optional<ChildBackup> read(const CloudRecord &record);
 
 } // namespace BackupAsset

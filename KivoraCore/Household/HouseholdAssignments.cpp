@@ -152,18 +152,9 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
     for (const CloudRecord &assigned : listed) {
         if (assigned.hasValue(withdrawnKey))
             continue;
-        std::optional<HouseholdChild> decoded;
-        try {
-            decoded = decodeRecordPayload<HouseholdChild>(assigned);
-        } catch (const PairingFailure &) {
-        } catch (const DecodingError &) {
-        }
-        if (!decoded) {
-            // One unreadable record must not keep the other children from this computer.
-            binding.problems.append(QStringLiteral("有一条孩子分配记录无法读取，已跳过。"));
-            continue;
-        }
-        const HouseholdChild &child = *decoded;
+        // A record this computer cannot read fails the whole listing: leaving it out would
+        // read as the child's withdrawal and take the child off this computer.
+        const HouseholdChild child = decodeRecordPayload<HouseholdChild>(assigned);
         if (child.device != installation || assigned.recordID().recordName != DeviceZones::idText(child.id))
             throw InactiveDeviceBinding(QStringLiteral("设备分配数据不一致。"));
         bool refused = false;

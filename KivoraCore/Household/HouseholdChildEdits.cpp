@@ -7,7 +7,6 @@
 #include "KivoraCore/Household/ChildEdit.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 
 namespace kivora {
@@ -158,7 +157,10 @@ void HouseholdChild::queueCommand(const RewardCommand &command)
     }
     if ((command.action == Action::adjust || command.action == Action::refund) && command.reason.trimmed().isEmpty())
         refuseEdit("请填写原因。");
-    if (command.action == Action::adjust && (command.amount == 0 || std::llabs(command.amount) > largestAdjustment))
+    // Compared by range, not by magnitude: the magnitude of the smallest 64-bit value does
+    // not fit in 64 bits.
+    if (command.action == Action::adjust
+        && (command.amount == 0 || command.amount < -largestAdjustment || command.amount > largestAdjustment))
         refuseEdit("奖惩的心愿券张数无效。");
     if (command.action == Action::resetMacPIN && (!command.newPIN || !command.newPIN->isWellFormed()))
         refuseEdit("新 PIN 数据不完整。");

@@ -123,10 +123,11 @@ public:
     /// always fails, a refused restore, a refused upload) does not stop the others: it is
     /// skipped with a problem line "<name>：<reason>", its data and its `reported` entry stay
     /// as they were, and the next child follows. A refused parent command is skipped alone
-    /// (the rules and the other commands apply, the backup still goes) with its own line. The lines are returned and kept in
-    /// `householdProblems`. Throws, ending the run, the profile file's write errors and every
-    /// cloud error (CloudError: the binding, the account or the network, which concern every
-    /// child). (ChildSessionHousehold.cpp)
+    /// (the rules and the other commands apply, the backup still goes) with its own line. The
+    /// lines are returned and kept in `householdProblems`. Throws, ending the run, the profile
+    /// file's write errors, every failure of a late wallet, every cloud error (CloudError: the
+    /// account or the network) and a lost binding (InactiveDeviceBinding), which concern every
+    /// child. (ChildSessionHousehold.cpp)
     QCoro::Task<QStringList> syncHousehold(QList<MacAssignment> assignments, QUuid device, FamilyStatus status,
                                            FamilyPairing &service, int version, std::function<int()> pairingVersion);
     /// The device monitor the household sync takes its status reports from (not owned);
@@ -201,9 +202,10 @@ private:
     void writeChildLine(const ChildProfile &profile, const QString &action, const QString &detail,
                         bool refusal) const;
     /// The household sync's late wallet of every linked profile whose child left this
-    /// computer; false when the run must stop. (ChildSessionHousehold.cpp)
+    /// computer; false when the run must stop. The first failure is thrown, ending the run.
+    /// (ChildSessionHousehold.cpp)
     QCoro::Task<bool> reportLateWallets(QList<MacAssignment> assignments, QUuid device, FamilyPairing &service,
-                                        int version, std::function<int()> pairingVersion, QStringList &problems);
+                                        int version, std::function<int()> pairingVersion);
     /// One assignment of the household sync; false when the run must stop. A parent command
     /// that was refused adds its line to `problems`.
     QCoro::Task<bool> syncAssignment(MacAssignment assignment, FamilyStatus status, FamilyPairing &service,

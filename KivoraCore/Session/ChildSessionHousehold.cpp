@@ -8,6 +8,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Foundation/TaskFailure.h"
+#include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraPlatform/Clock/Clock.h"
@@ -50,7 +51,8 @@ bool hasResetPINCommand(const HouseholdChild &child)
 
 /// Adds the problem line of the child `name` for `failure` (when there is one), unless the
 /// failure concerns every child (the cloud binding, the account, the network, a cancelled
-/// run): that one is thrown on, ending the run.
+/// run): that one is thrown on, ending the run, so that the pairing pass can tell a lost
+/// binding apart and drop what belonged to it.
 void keepChildProblem(const QString &name, const std::exception_ptr &failure, QStringList &problems)
 {
     if (!failure)
@@ -58,6 +60,8 @@ void keepChildProblem(const QString &name, const std::exception_ptr &failure, QS
     try {
         std::rethrow_exception(failure);
     } catch (const CloudError &) {
+        throw;
+    } catch (const InactiveDeviceBinding &) {
         throw;
     } catch (const OperationCancelled &) {
         throw;
@@ -95,7 +99,7 @@ QCoro::Task<QStringList> ChildSession::syncHousehold(QList<MacAssignment> assign
     QStringList problems;
     std::exception_ptr runFailure;
     try {
-        if (co_await reportLateWallets(assignments, device, service, version, pairingVersion, problems)) {
+        if (co_await reportLateWallets(assignments, device, service, version, pairingVersion)) {
             for (const MacAssignment &assignment : assignments) {
                 if (pairingVersion() != version)
                     break;
@@ -121,7 +125,7 @@ QCoro::Task<QStringList> ChildSession::syncHousehold(QList<MacAssignment> assign
 
 QCoro::Task<bool> ChildSession::reportLateWallets(QList<MacAssignment> assignments, QUuid device,
                                                   FamilyPairing &service, int version,
-                                                  std::function<int()> pairingVersion, QStringList &problems)
+                                                  std::function<int()> pairingVersion)
 {
     const QList<ChildProfile> profiles = m_profiles;
     for (const ChildProfile &profile : profiles) {
@@ -133,14 +137,10 @@ QCoro::Task<bool> ChildSession::reportLateWallets(QList<MacAssignment> assignmen
                                                });
         if (stillAssigned)
             continue;
-        std::exception_ptr failure;
-        try {
-            const ChildBackup backup = m_catalog->snapshot(profile);
-            co_await service.lateWallet(backup, *profile.family, *profile.child, device, profile.generation);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        keepChildProblem(profile.name, failure, problems);
+        // A late wallet that cannot be handed over ends the run before any assignment: the
+        // parents must not see the children's new state while events of one are missing.
+        const ChildBackup backup = m_catalog->snapshot(profile);
+        co_await service.lateWallet(backup, *profile.family, *profile.child, device, profile.generation);
         if (pairingVersion() != version)
             co_return false;
     }

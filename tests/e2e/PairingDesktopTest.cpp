@@ -183,7 +183,7 @@ private:
     {
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        m_driver.clickButton(reader, QStringLiteral("复制本机设备码（添加 Mac）"));
+        m_driver.clickButton(reader, QStringLiteral("复制本机设备码（用于家长手机上的“添加 Mac”）"));
         QTRY_VERIFY_WITH_TIMEOUT(clipboard->text().startsWith(QStringLiteral("KV2.")), 15000);
         m_deviceCode = clipboard->text();
         m_installation = m_deviceCode.section(u'.', 1, 1);

@@ -137,6 +137,8 @@ private slots:
         QTest::newRow("release history") << QStringLiteral("share/doc/kivora/changelog.gz");
         QTest::newRow("icon font's copyright") << QStringLiteral("share/doc/kivora/fonts/MaterialIcons-Regular.LICENSE");
         QTest::newRow("icon font's licence") << QStringLiteral("share/doc/kivora/fonts/MaterialIcons-Regular.Apache-2.0.txt");
+        QTest::newRow("dictionary's licence") << QStringLiteral("share/doc/kivora/dictionary/CC-BY-SA-4.0.txt");
+        QTest::newRow("dictionary's changes") << QStringLiteral("share/doc/kivora/dictionary/README.md");
         QTest::newRow("polkit action") << QStringLiteral("share/polkit-1/actions/%1.policy").arg(appID);
     }
 
@@ -199,6 +201,10 @@ private slots:
         const ToolRun fields = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), package, QStringLiteral("Depends")});
         QVERIFY2(fields.output.contains(QStringLiteral("libqt6core6")), qPrintable(fields.output));
         QVERIFY2(fields.output.contains(QStringLiteral("qml6-module-qtquick-controls")), qPrintable(fields.output));
+        // Read-aloud works on every installed computer: the speech service with a voice.
+        const QStringList depends = fields.output.trimmed().split(QStringLiteral(", "));
+        for (const char *speech : {"qt6-speech-speechd-plugin", "speech-dispatcher", "speech-dispatcher-espeak-ng"})
+            QVERIFY2(depends.contains(QLatin1String(speech)), qPrintable(fields.output));
     }
 
 private:

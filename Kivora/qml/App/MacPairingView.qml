@@ -82,7 +82,7 @@ Item {
                 StorybookSecondaryButton {
                     objectName: "copyDeviceCodeButton"
                     visible: pageState.showsDeviceCode
-                    text: "复制本机设备码（添加 Mac）"
+                    text: "复制本机设备码（用于家长手机上的“添加 Mac”）"
                     onClicked: pageState.copyDeviceCode()
                 }
                 RowLayout {

@@ -49,7 +49,7 @@ private:
     QMetaObject::Connection m_connection;
 };
 
-FakeSpeech::FakeSpeech()
+FakeSpeech::FakeSpeech(bool available) : m_available(available)
 {
     SpeechSynthesizer::setFactory([this] {
         ++m_made;

@@ -20,8 +20,9 @@ class FakeSpeech : public QObject {
     Q_PROPERTY(bool available MEMBER m_available NOTIFY changed)
 
 public:
-    /// Makes every SpeechSynthesizer::make() return a fake of this hub until destroyed.
-    FakeSpeech();
+    /// Makes every SpeechSynthesizer::make() return a fake of this hub until destroyed; the
+    /// fakes are usable (have a voice) when `available`.
+    explicit FakeSpeech(bool available = true);
     ~FakeSpeech() override;
 
     int synthesizersMade() const { return m_made; }

@@ -45,6 +45,17 @@ private slots:
         QVERIFY(!synthesizer.isSpeaking());
     }
 
+    // Whether a text would be heard is known only once the engine has started: before that,
+    // and without an engine, nothing may count on a voice.
+    void aMissingEngineCannotSpeak()
+    {
+        QtSpeechSynthesizer synthesizer(QStringLiteral("kivora-no-such-engine"));
+        QVERIFY(!synthesizer.canSpeak());
+        synthesizer.prepare();
+        QTRY_VERIFY(!synthesizer.isAvailable());
+        QVERIFY(!synthesizer.canSpeak());
+    }
+
     void eachVoiceHasItsOwnSynthesizerMadeOnFirstUse()
     {
         test::FakeSpeech speech;

@@ -3,12 +3,18 @@
 // household road with the parents' side in another process, and overlapping passes.
 #include "tests/Kivora/Pairing/PairingHome.h"
 
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kivora;
@@ -240,6 +246,51 @@ private slots:
         awaitPass(home.pairing.refresh());
         QCOMPARE(home.pairing.assignmentMessageText(), QStringLiteral("本机已加入家庭，已分配 0 个孩子档案。"));
         QVERIFY(!home.pairing.offline());
+    }
+
+    // A newer parents' app writes a child's assignment with a command this computer does not
+    // know: the pass fails before the household sync, so the child is neither taken off this
+    // computer nor signed out, and the next readable record goes through again.
+    void unreadableAssignmentChangesNothing()
+    {
+        PairingHome home;
+        home.joinHousehold();
+        home.assignChild(QStringLiteral("小明"));
+        int syncs = 0;
+        home.syncHousehold = [&syncs](QList<MacAssignment>, QUuid, FamilyStatus, qint64) -> QCoro::Task<QStringList> {
+            ++syncs;
+            co_return QStringList();
+        };
+        awaitPass(home.pairing.refresh());
+        QCOMPARE(syncs, 1);
+
+        QTemporaryDir parentsSide;
+        UserDefaults parentsDefaults(parentsSide.filePath(QStringLiteral("defaults.json")));
+        CloudContainer parentsCloud(home.cloud, home.parentsAccount);
+        FamilyPairing parents(parentsCloud, parentsDefaults);
+        const CloudZoneID control = DeviceZones::control(QUuid::fromString(home.pairing.installation()),
+                                                         QString::fromLatin1(CloudZoneID::currentUserDefaultName));
+        CloudRecord assigned = awaitCloud(parents.records(QStringLiteral("KVAssignedChild"), control)).value(0);
+        const CloudRecord readable = assigned;
+        QJsonObject child = recordPayloadJson(assigned).toObject();
+        child.insert(QStringLiteral("commands"),
+                     QJsonArray{QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                                            {QStringLiteral("action"), QStringLiteral("pauseGames")}}});
+        setRecordPayload(assigned, child);
+        awaitCloud(parents.saveRecord(assigned));
+
+        awaitPass(home.pairing.refresh());
+        QCOMPARE(syncs, 1);
+        QVERIFY2(home.pairing.assignmentMessageText().startsWith(QStringLiteral("孩子档案同步：") + DecodingError::sentence),
+                 qPrintable(home.pairing.assignmentMessageText()));
+        QVERIFY(home.pairing.offline());
+
+        CloudRecord restored = awaitCloud(parents.records(QStringLiteral("KVAssignedChild"), control)).value(0);
+        setRecordPayload(restored, recordPayloadJson(readable));
+        awaitCloud(parents.saveRecord(restored));
+        awaitPass(home.pairing.refresh());
+        QCOMPARE(syncs, 2);
+        QCOMPARE(home.pairing.assignmentMessageText(), QStringLiteral("本机已加入家庭，已分配 1 个孩子档案。"));
     }
 
     void skippedChildrenAreListedAndThePassGoesOn()

@@ -60,14 +60,27 @@ private slots:
         QVERIFY(!home.pairing.showing());
     }
 
+    void unreadableInvitationStillRunsOnePass_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a link of no invitation") << true << MacPairing::invitationNotFoundText;
+        QTest::newRow("the cloud out of reach") << false << MacPairing::invitationUnreachableText;
+    }
+
+    // The cloud's own English texts never reach the page: each failure has its sentence.
     void unreadableInvitationStillRunsOnePass()
     {
+        QFETCH(bool, reachable);
+        QFETCH(QString, error);
         PairingHome home;
+        if (!reachable)
+            home.faults.failNext(CloudOperation::ShareMetadata, CloudErrorCode::NetworkUnavailable, 1, std::nullopt,
+                                 home.computerAccount);
         QSignalSpy accepting(&home.pairing, &MacPairing::acceptingChanged);
         const qint64 version = home.pairing.version();
         awaitPass(home.pairing.acceptInvitation(QStringLiteral("https://www.icloud.com/share/0000000000000000")));
-        QVERIFY(!home.pairing.errorText().isEmpty());
-        QVERIFY(home.pairing.errorText() != MacPairing::invalidInvitationText);
+        QCOMPARE(home.pairing.errorText(), error);
         QCOMPARE(home.pairing.version(), version + 1);
         QCOMPARE(accepting.count(), 2);
         QVERIFY(!home.pairing.accepting());

@@ -4,6 +4,10 @@
 #include "KivoraCore/Vocabulary/VocabularyCatalog.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Clock/Clock.h"
+#include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Foundation/JsonCoding.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
+#include "tests/Kivora/DesignSystem/FakeSpeech.h"
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
@@ -21,6 +25,8 @@ using Content = VocabularyPageModel::Content;
 
 /// A signed-in child's vocabulary page on a fresh training database, its clocks held still.
 struct VocabularyPageFixture {
+    /// The page's voice: usable unless a test says otherwise; no speech engine is started.
+    test::FakeSpeech speech;
     ManualClock clock{1773000000.0, 5000.0, 5000.0};
     ScopedClock installed{clock};
     TrainingFile file;
@@ -30,7 +36,7 @@ struct VocabularyPageFixture {
     QSignalSpy moves{&page, &VocabularyPageModel::navigateRequested};
     QSignalSpy walletChanges{&page, &VocabularyPageModel::walletChanged};
 
-    explicit VocabularyPageFixture(int grade = 1)
+    explicit VocabularyPageFixture(int grade = 1, bool voice = true) : speech(voice)
     {
         page.setStore(store.get());
         page.setActiveCheck([this] { return signedIn; });
@@ -357,26 +363,64 @@ private slots:
         QCOMPARE(fixture.page.practiceResult(), -1);
     }
 
+    void listeningQuestionsNeedAVoice_data()
+    {
+        QTest::addColumn<bool>("voice");
+        QTest::newRow("read-aloud works") << true;
+        QTest::newRow("no voice to hear") << false;
+    }
+
+    // A listening question is asked only when its word would be heard: without a voice the
+    // child sees the spelling and chooses among the same meanings.
+    void listeningQuestionsNeedAVoice()
+    {
+        QFETCH(bool, voice);
+        VocabularyPageFixture fixture(1, voice);
+        fixture.startRound();
+        QList<VocabularyQuestion> questions = fixture.page.session()->round.questions;
+        for (VocabularyQuestion &question : questions)
+            question.kind = VocabularyQuestion::Kind::listen;
+        fixture.store->write([&](Database &database) {
+            database.execute(QStringLiteral("UPDATE vocabularyRound SET questions=? WHERE id=?"),
+                             {QString::fromUtf8(Json::serialize(Json::encode(questions))), fixture.page.session()->round.id});
+        });
+        fixture.studyAllCards();
+        QCOMPARE(fixture.page.stage(), Stage::Question);
+
+        const QVariantMap card = fixture.page.question();
+        const VocabularyWord word = VocabularyPageFixture::catalog().words.value(card.value("wordID").toString());
+        QCOMPARE(card.value("kind").toString(), voice ? QStringLiteral("listen") : QStringLiteral("meaning"));
+        QCOMPARE(card.value("prompt").toString(), voice ? QStringLiteral("听发音，选词义") : word.spelling);
+        QCOMPARE(card.value("speakText").toString(), voice ? word.spelling : QString());
+        QCOMPARE(card.value("choices").toStringList(), fixture.currentQuestion().choices);
+        fixture.page.submitAnswer(word.meaning);
+        QVERIFY2(fixture.page.feedbackCorrect(), qPrintable(fixture.page.errorText()));
+    }
+
     void questionCardsShowTheirKind_data()
     {
         QTest::addColumn<VocabularyQuestion::Kind>("kind");
+        QTest::addColumn<bool>("listening");
         QTest::addColumn<QString>("instruction");
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("placeholder");
         QTest::addColumn<bool>("choosing");
         using K = VocabularyQuestion::Kind;
-        QTest::newRow("listen") << K::listen << "" << "听发音，选词义" << "" << "填写单词" << true;
-        QTest::newRow("meaning") << K::meaning << "选出正确的中文意思" << "apple" << "I like apples." << "填写单词" << true;
-        QTest::newRow("letters") << K::letters << "" << "a＿ple" << "填入缺少的字母 · 苹果" << "填写字母" << false;
-        QTest::newRow("spelling") << K::spelling << "" << "苹果" << "写出对应词卡的英文 · 5 个字母" << "填写单词" << false;
-        QTest::newRow("context") << K::context << "" << "I like ____s." << "我喜欢苹果。　·　目标词义：苹果" << "填写单词"
+        QTest::newRow("listen") << K::listen << true << "" << "听发音，选词义" << "" << "填写单词" << true;
+        QTest::newRow("listen without a voice") << K::listen << false << "选出正确的中文意思" << "apple" << "I like apples."
+                                                << "填写单词" << true;
+        QTest::newRow("meaning") << K::meaning << true << "选出正确的中文意思" << "apple" << "I like apples." << "填写单词" << true;
+        QTest::newRow("letters") << K::letters << true << "" << "a＿ple" << "填入缺少的字母 · 苹果" << "填写字母" << false;
+        QTest::newRow("spelling") << K::spelling << true << "" << "苹果" << "写出对应词卡的英文 · 5 个字母" << "填写单词" << false;
+        QTest::newRow("context") << K::context << true << "" << "I like ____s." << "我喜欢苹果。　·　目标词义：苹果" << "填写单词"
                                  << false;
     }
 
     void questionCardsShowTheirKind()
     {
         QFETCH(VocabularyQuestion::Kind, kind);
+        QFETCH(bool, listening);
         const VocabularyWord apple{QStringLiteral("apple"), QStringLiteral("苹果"), QStringLiteral("I like apples."),
                                    QStringLiteral("我喜欢苹果。"), 1};
         VocabularyQuestion question;
@@ -386,14 +430,15 @@ private slots:
             question.choices = QStringList{QStringLiteral("香蕉"), QStringLiteral("苹果")};
         if (kind == VocabularyQuestion::Kind::letters)
             question.gap = 1;
-        const QVariantMap card = questionCardValue(question, apple);
+        const QVariantMap card = questionCardValue(question, apple, listening);
         QTEST(card.value("instruction").toString(), "instruction");
         QTEST(card.value("detail").toString(), "detail");
         QTEST(card.value("placeholder").toString(), "placeholder");
         QTEST(!card.value("choices").toStringList().isEmpty(), "choosing");
         if (kind != VocabularyQuestion::Kind::context)
             QTEST(card.value("prompt").toString(), "prompt");
-        QCOMPARE(card.value("speakText").toString(), kind == VocabularyQuestion::Kind::listen ? apple.spelling : QString());
+        QCOMPARE(card.value("speakText").toString(),
+                 kind == VocabularyQuestion::Kind::listen && listening ? apple.spelling : QString());
     }
 
     void typedAnswersNeedMoreThanSpaces()

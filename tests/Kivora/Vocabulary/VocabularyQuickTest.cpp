@@ -5,6 +5,7 @@
 #include "Kivora/Vocabulary/VocabularyPageModel.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Vocabulary/VocabularyCatalog.h"
+#include "tests/Kivora/DesignSystem/FakeSpeech.h"
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 
 #include <QQmlEngine>
@@ -69,6 +70,8 @@ public slots:
 
 private:
     VocabularyTestStore m_store;
+    /// Read-aloud works, and no speech engine of the machine is started.
+    kivora::test::FakeSpeech m_speech;
 };
 
 } // namespace

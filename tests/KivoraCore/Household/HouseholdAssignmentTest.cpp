@@ -3,6 +3,7 @@
 // backup to start from, saves its receipts and reports its late wallet.
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Household/DeviceReceipt.h"
+#include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceZones.h"
@@ -331,18 +332,34 @@ private slots:
             QCOMPARE(listed.seed->toJson(), own.toJson());
     }
 
-    void unreadableRecordLeavesTheOthersListed()
+    void unreadableRecordFailsTheListing_data()
     {
-        const HouseholdChild child = childOn(m_macA, 1, 2);
-        putAssigned(child, m_macA);
-        CloudRecord broken("KVAssignedChild", CloudRecordID(DeviceZones::idText(QUuid::createUuid()), control(m_macA)));
-        broken.setValue("payload", QByteArray("{\"id\": 7}"));
-        awaitCloud(m_parent->saveRecord(broken));
-        const MacActivityBinding binding = *awaitCloud(m_computer->macAssignments(m_macA));
-        QCOMPARE(binding.assignments.size(), 1);
-        QCOMPARE(binding.assignments[0].child.id, child.id);
-        QCOMPARE(binding.problems, QStringList{"有一条孩子分配记录无法读取，已跳过。"});
-        QVERIFY(fetch(broken.recordID().recordName, control(m_macA)));
+        QTest::addColumn<QString>("record");
+        QTest::newRow("a command of a newer parents' app") << "command";
+        QTest::newRow("no child at all") << "shape";
+    }
+
+    // A record this computer cannot read fails the listing as a whole: leaving it out would
+    // look like the child's withdrawal and take the child off this computer.
+    void unreadableRecordFailsTheListing()
+    {
+        QFETCH(QString, record);
+        putAssigned(childOn(m_macA, 1, 2), m_macA);
+        HouseholdChild child = childOn(m_macA, 1, 3);
+        QJsonObject json = child.toJson().toObject();
+        if (record == "command") {
+            RewardCommand command;
+            command.id = QUuid::createUuid();
+            command.amount = 2;
+            command.reason = QStringLiteral("奖励");
+            QJsonObject unknown = command.toJson().toObject();
+            unknown.insert("action", "pauseGames");
+            json.insert("commands", QJsonArray{unknown});
+        } else {
+            json = QJsonObject{{"id", 7}};
+        }
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macA), json);
+        QVERIFY_THROWS_EXCEPTION(DecodingError, awaitCloud(m_computer->macAssignments(m_macA)));
     }
 
     void recordOfAnotherComputerFailsTheListing()

@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace kivora;
 using kivora::test::pairingFailureOf;
 using namespace kivora::testing;
@@ -137,7 +139,8 @@ std::pair<HouseholdChild, ChildEdit> refusedCase(const QString &name)
         adjust.reason = QStringLiteral("  ");
         return {child, ChildEdit::command(adjust)};
     }
-    for (qint64 amount : {0, 10001, -10001}) {
+    for (qint64 amount : {qint64(0), qint64(10001), qint64(-10001), std::numeric_limits<qint64>::min(),
+                          std::numeric_limits<qint64>::max()}) {
         if (name == QStringLiteral("adjust by %1").arg(amount)) {
             adjust.amount = amount;
             return {child, ChildEdit::command(adjust)};
@@ -203,7 +206,8 @@ private slots:
                                   "refund an order another command delivers"})
             row(setup, "订单已经处理，请刷新。");
         row("adjust without a reason", "请填写原因。");
-        for (const char *setup : {"adjust by 0", "adjust by 10001", "adjust by -10001"})
+        for (const char *setup : {"adjust by 0", "adjust by 10001", "adjust by -10001", "adjust by -9223372036854775808",
+                                  "adjust by 9223372036854775807"})
             row(setup, "奖惩的心愿券张数无效。");
         row("PIN reset without a whole verifier", "新 PIN 数据不完整。");
         for (const char *setup : {"unpair without a report", "unpair just after a move", "unpair an unassigned child"})

@@ -7,6 +7,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -90,6 +91,27 @@ const QList<CatalogCase> &catalogCases()
     return cases;
 }
 
+/// The choice position that holds more than half of the right answers of `works`, if one
+/// does: a child who always picks that position would earn most questions' tickets.
+std::optional<qint64> crowdedAnswerPosition(const QList<ReadingWork> &works)
+{
+    QHash<qint64, int> rightAnswersAt;
+    int questions = 0;
+    for (const ReadingWork &work : works) {
+        for (const ReadingSegment &segment : work.segments) {
+            for (const ReadingQuestion &question : segment.quiz) {
+                ++rightAnswersAt[question.answer];
+                ++questions;
+            }
+        }
+    }
+    for (auto position = rightAnswersAt.cbegin(); position != rightAnswersAt.cend(); ++position) {
+        if (2 * position.value() > questions)
+            return position.key();
+    }
+    return std::nullopt;
+}
+
 QString validationFailureOf(const std::function<void()> &action)
 {
     try {
@@ -120,6 +142,32 @@ private slots:
         QList<ReadingWork> works = soundCatalogue();
         check.change(works);
         QCOMPARE(validationFailureOf([&works] { ReadingCatalog::validate(works); }), check.failure);
+    }
+
+    void answerPositionsAreChecked_data()
+    {
+        QTest::addColumn<QList<qint64>>("answers");
+        QTest::addColumn<std::optional<qint64>>("crowded");
+        QTest::newRow("always the first") << QList<qint64>{0, 0, 0} << std::optional<qint64>(0);
+        QTest::newRow("spread") << QList<qint64>{0, 1, 2, 1, 0, 2} << std::optional<qint64>();
+        QTest::newRow("exactly half") << QList<qint64>{2, 2, 0, 1} << std::optional<qint64>();
+        QTest::newRow("one more than half") << QList<qint64>{2, 2, 2, 0, 1} << std::optional<qint64>(2);
+    }
+
+    /// The check the shipped catalogue must pass finds a position that holds more than half
+    /// of the right answers, counted over every question of every work.
+    void answerPositionsAreChecked()
+    {
+        QFETCH(QList<qint64>, answers);
+        QFETCH(std::optional<qint64>, crowded);
+        QList<ReadingWork> works;
+        for (qsizetype i = 0; i < answers.size(); i += 2) {
+            ReadingSegment segment = englishSegment(QStringLiteral("ab"), int(std::min<qsizetype>(2, answers.size() - i)));
+            for (qsizetype q = 0; q < segment.quiz.size(); ++q)
+                segment.quiz[q].answer = answers[i + q];
+            works.append(work(QStringLiteral("w%1").arg(i), ReadingKind::poem, {segment}));
+        }
+        QCOMPARE(crowdedAnswerPosition(works), crowded);
     }
 
     void validationKeepsOnlyReviewedWorks()
@@ -239,6 +287,9 @@ private slots:
                 gradeTerms.insert({work.curriculum->grade, work.curriculum->term});
             QVERIFY2(work.segments.size() <= 6, qPrintable(work.id));
         }
+        // Choices are shown in file order: the right answers must not gather at one place.
+        const std::optional<qint64> crowded = crowdedAnswerPosition(works);
+        QVERIFY2(!crowded, qPrintable(QStringLiteral("choice %1 holds most right answers").arg(crowded.value_or(-1))));
         QCOMPARE(kinds.size(), qsizetype(ReadingKinds::all.size()));
         for (qint64 grade = 1; grade <= 6; ++grade) {
             for (qint64 term = 1; term <= 2; ++term)

@@ -1,11 +1,13 @@
 // The child session's household sync on a real profile folder and a real cloud folder: the
 // parents place children on this computer, the sync links, creates or holds their profiles,
 // applies the parents' rules, uploads changed backups, and skips one child that cannot be
-// brought in line with a problem line while the others go on.
+// brought in line with a problem line while the others go on; a lost binding and a late
+// wallet that fails end the run.
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -121,6 +123,46 @@ private:
         const int version = m_version;
         return awaitCloud(session.syncHousehold(list, m_mac, status, *m_computer.pairing, version,
                                                 [this] { return m_version; }));
+    }
+
+    /// A computer `mac` on an account of its own, joined to the parents' device zones.
+    FamilyAccount sharedComputer(const QUuid &mac)
+    {
+        FamilyAccount other = m_cloud->open();
+        awaitCloud(m_parent->registerDevice(HouseholdDevice{mac, "客厅", other.account, {}, false}, m_household));
+        m_household = *awaitCloud(m_parent->household());
+        awaitCloud(m_parent->refreshDeviceLinks(m_household, m_parent.account, std::nullopt));
+        m_household = *awaitCloud(m_parent->household());
+        for (const QString &link : m_household.devices.first().links)
+            awaitCloud(other->acceptHouseholdInvitation(QUrl(link), false, mac));
+        return other;
+    }
+
+    /// Places `child` on the computer `mac` of `other` (a sharedComputer); gives that
+    /// computer's assignments as its pass reads them.
+    QList<MacAssignment> placeOnSharedComputer(HouseholdChild &child, const QUuid &mac, FamilyAccount &other)
+    {
+        child.device = mac;
+        place(child);
+        return awaitCloud(other->macAssignments(mac))->assignments;
+    }
+
+    /// Overwrites the database file of `child`'s profile with bytes that are no database,
+    /// as found when the program starts again; gives the session of that new start, which
+    /// remembers the uploads of the old one.
+    void damageDatabase(std::optional<ChildSession> &session, const HouseholdChild &child)
+    {
+        const QString file = QDir(AppPaths::dataRoot()).filePath(linkedTo(*session, child)->databaseFileName());
+        const QHash<QUuid, QByteArray> reported = session->reported();
+        session.reset();
+        for (const QString &journal : {file + "-wal", file + "-shm"})
+            QFile::remove(journal);
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(4096, 'x'));
+        damaged.close();
+        session.emplace(false);
+        session->setReported(reported);
     }
 
     const ChildProfile *linkedTo(ChildSession &session, const HouseholdChild &child) const
@@ -325,17 +367,7 @@ private slots:
             list[0].child.device.reset();
         } else if (fault == "database") {
             // The program starts again and finds the child's database overwritten.
-            const QString file = QDir(AppPaths::dataRoot()).filePath(linkedTo(*session, first)->databaseFileName());
-            const QHash<QUuid, QByteArray> reported = session->reported();
-            session.reset();
-            for (const QString &journal : {file + "-wal", file + "-shm"})
-                QFile::remove(journal);
-            QFile damaged(file);
-            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            damaged.write(QByteArray(4096, 'x'));
-            damaged.close();
-            session.emplace(false);
-            session->setReported(reported);
+            damageDatabase(session, first);
         }
         ChildSession *running = &*session;
         m_clock->advance(60);
@@ -411,21 +443,63 @@ private slots:
         QCOMPARE(session.reported().size(), 2);
     }
 
+    // A binding lost while one child is brought in line concerns every child: it ends the run
+    // as itself, so the pairing pass drops what belonged to the binding.
+    void bindingLostInsideAChildEndsTheRun()
+    {
+        const QUuid mac = QUuid::createUuid();
+        FamilyAccount other = sharedComputer(mac);
+        HouseholdChild child = childOnComputer("小明");
+        const QList<MacAssignment> snapshot = placeOnSharedComputer(child, mac, other);
+        QCOMPARE(snapshot.size(), 1);
+        // The parents withdraw the child from that computer after the pass read its assignments.
+        CloudRecord assigned = *fetch(DeviceZones::idText(child.id), DeviceZones::control(mac, defaultZoneName));
+        assigned.setValue("withdrawn", qint64(child.revision));
+        awaitCloud(m_parent->saveRecord(assigned));
+
+        ChildSession session(false);
+        session.setDeviceHealth(m_health.get());
+        QVERIFY_THROWS_EXCEPTION(InactiveDeviceBinding,
+                                 awaitCloud(session.syncHousehold(snapshot, mac, {}, *other.pairing, 1, [] { return 1; })));
+        QVERIFY(session.householdProblems().isEmpty());
+        QVERIFY(session.reported().isEmpty());
+    }
+
+    // A late wallet that cannot be handed over ends the run before any assigned child.
+    void failedLateWalletEndsTheRun()
+    {
+        const HouseholdChild left = childOnComputer("小明");
+        const HouseholdChild staying = childOnComputer("小红");
+        place(left);
+        place(staying);
+        std::optional<ChildSession> session(std::in_place, false);
+        sync(*session, assignments());
+        QList<MacAssignment> list = assignments();
+        list.removeIf([&](const MacAssignment &assignment) { return assignment.child.id == left.id; });
+        QCOMPARE(sync(*session, list), QStringList());
+        QVERIFY(!linkedTo(*session, left)->available);
+        const QString stayingUpload = receipt(staying)->recordChangeTag();
+
+        // The departed child's database no longer opens: its late wallet cannot be made.
+        damageDatabase(session, left);
+        m_clock->advance(60);
+        bool failed = false;
+        try {
+            sync(*session, list);
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY2(failed, "the run went on past the late wallet");
+        QVERIFY(session->householdProblems().isEmpty());
+        QCOMPARE(receipt(staying)->recordChangeTag(), stayingUpload);
+    }
+
     void sharedZoneWithANewerRevisionStopsBeforeTheChild()
     {
-        // A computer on an account of its own, joined to the parents' device zones.
-        FamilyAccount other = m_cloud->open();
         const QUuid mac = QUuid::createUuid();
-        awaitCloud(m_parent->registerDevice(HouseholdDevice{mac, "客厅", other.account, {}, false}, m_household));
-        m_household = *awaitCloud(m_parent->household());
-        awaitCloud(m_parent->refreshDeviceLinks(m_household, m_parent.account, std::nullopt));
-        m_household = *awaitCloud(m_parent->household());
-        for (const QString &link : m_household.devices.first().links)
-            awaitCloud(other->acceptHouseholdInvitation(QUrl(link), false, mac));
+        FamilyAccount other = sharedComputer(mac);
         HouseholdChild child = childOnComputer("小明");
-        child.device = mac;
-        place(child);
-        const QList<MacAssignment> snapshot = awaitCloud(other->macAssignments(mac))->assignments;
+        const QList<MacAssignment> snapshot = placeOnSharedComputer(child, mac, other);
         QCOMPARE(snapshot.size(), 1);
         QVERIFY(snapshot.first().isSharedZone());
         // The parents edit the child after the pass read its assignments.

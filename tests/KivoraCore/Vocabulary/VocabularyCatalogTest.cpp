@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +56,23 @@ private:
     QTemporaryDir m_folder;
 };
 
+/// Pairs of words ("a/b", in spelling order) whose spelling questions look alike: the same
+/// meaning shown with the same number of letters, so the other word is equally right.
+QStringList spellingTwins(const QList<VocabularyWord> &words)
+{
+    QHash<std::pair<QString, qsizetype>, QStringList> spellingsByPrompt;
+    for (const VocabularyWord &word : words)
+        spellingsByPrompt[{word.meaning, word.spelling.toUcs4().size()}].append(word.spelling);
+    QStringList twins;
+    for (QStringList spellings : std::as_const(spellingsByPrompt)) {
+        spellings.sort();
+        for (qsizetype i = 1; i < spellings.size(); ++i)
+            twins.append(spellings[i - 1] + u'/' + spellings[i]);
+    }
+    twins.sort();
+    return twins;
+}
+
 QString loadFailure(const QString &folder)
 {
     try {
@@ -84,6 +102,34 @@ private slots:
         QCOMPARE(apple.grade, 1);
         QCOMPARE(catalog.words.value(QStringLiteral("t-shirt")).spelling, QStringLiteral("T-shirt"));
         QVERIFY(catalog.gradeWords(10) == nullptr);
+        QCOMPARE(spellingTwins(catalog.words.values()), QStringList());
+    }
+
+    void spellingTwinsAreFound_data()
+    {
+        QTest::addColumn<QList<VocabularyWord>>("words");
+        QTest::addColumn<QStringList>("twins");
+        const auto word = [](const char *spelling, const char *meaning) {
+            return VocabularyWord{QString::fromUtf8(spelling), QString::fromUtf8(meaning), QString(), QString(), 8};
+        };
+        QTest::newRow("same meaning, same length")
+            << QList<VocabularyWord>{word("graph", "图表"), word("chart", "图表")} << QStringList{"chart/graph"};
+        QTest::newRow("same meaning, other length")
+            << QList<VocabularyWord>{word("bike", "自行车"), word("bicycle", "自行车")} << QStringList();
+        QTest::newRow("same length, other meaning")
+            << QList<VocabularyWord>{word("graph", "曲线图"), word("chart", "图表")} << QStringList();
+        QTest::newRow("three alike")
+            << QList<VocabularyWord>{word("score", "分数"), word("marks", "分数"), word("point", "分数")}
+            << QStringList{"marks/point", "point/score"};
+    }
+
+    // The check the shipped lists must pass: a spelling question shows the meaning and the
+    // number of letters, which must point at one word only.
+    void spellingTwinsAreFound()
+    {
+        QFETCH(QList<VocabularyWord>, words);
+        QFETCH(QStringList, twins);
+        QCOMPARE(spellingTwins(words), twins);
     }
 
     void faultyListsFail_data()
