@@ -1,5 +1,6 @@
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 
+#include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 
@@ -12,14 +13,25 @@ void setRecordPayload(CloudRecord &record, const QJsonValue &value)
     record.setValue(QStringLiteral("payload"), Json::serialize(value));
 }
 
+namespace {
+
+QJsonValue boundedPayload(const QByteArray &bytes)
+{
+    const QJsonValue value = Json::parse(bytes);
+    FamilyRecordBounds::check(value);
+    return value;
+}
+
+} // namespace
+
 QJsonValue recordPayloadJson(const CloudRecord &record)
 {
     if (const auto inlineBytes = record.valueAs<QByteArray>(QStringLiteral("payload")))
-        return Json::parse(*inlineBytes);
+        return boundedPayload(*inlineBytes);
     if (const auto asset = record.valueAs<CloudAsset>(QStringLiteral("largePayload"))) {
         QFile file(asset->filePath);
         if (file.open(QIODevice::ReadOnly))
-            return Json::parse(file.readAll());
+            return boundedPayload(file.readAll());
     }
     throw PairingFailure(QStringLiteral("家庭记录不完整。"));
 }

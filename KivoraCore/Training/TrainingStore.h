@@ -56,7 +56,7 @@ public:
     /// Opens (creating) the database at `path`:
     /// 1. every connection gets `familyRequired()` and `walletSignature(data)`, the latter
     ///    signing with `signingKey` (32 bytes) or giving empty blobs without one;
-    /// 2. the seventeen migrations that are missing are applied in order (on a ledger that
+    /// 2. the eighteen migrations that are missing are applied in order (on a ledger that
     ///    `binding` says the keyring records as signed, a lost signing migration signs
     ///    nothing and leaves the wallet damaged: see LedgerBinding);
     /// 2b. with a binding the keyring does not record yet, the seals that vouch for the
@@ -143,7 +143,8 @@ public:
     ProgressSnapshot load();
     /// One write transaction: marks the keyboard tutorial as taught.
     void finishTutorial();
-    /// One write transaction: opens reading for the child whatever the typing progress.
+    /// One write transaction: opens reading for the child whatever the typing progress (the
+    /// sealed reading switch; an unsealed row opens nothing).
     void unlockReading();
     /// One read: every typing award, by date then id.
     QList<TypingAward> awards();
@@ -181,11 +182,13 @@ public:
     /// whether this version was stored. Throws what the database, the clock check or the
     /// wallet throws; nothing is then stored.
     bool saveReadingSession(const ReadingSession &session);
-    /// Inside the caller's write transaction: stores the session unless the stored version
-    /// has a higher revision, or the same revision and a later `updatedAt`. True when stored.
+    /// Inside the caller's write transaction: stores the session with its seal unless the
+    /// stored version has a higher revision, or the same revision and a later `updatedAt`; a
+    /// stored version the seal does not vouch for is set aside first. True when stored.
     static bool upsertReadingSession(const ReadingSession &session, Database &database);
-    /// One read: every stored session, most recently modified first (ties by id). One row
-    /// that does not decode fails the whole list.
+    /// One read: every stored session whose seal vouches for it (see ReadingSeals), most
+    /// recently modified first (ties by id). One such row that does not decode fails the
+    /// whole list.
     QList<ReadingSession> readingSessions();
     static QList<ReadingSession> readingSessions(Database &database);
     /// One read: the reading sessions and the typing rounds with their completion times.

@@ -1,6 +1,7 @@
 // Assignment and hand-over on a real cloud folder: the parents' side keeps the computers'
 // assigned-child records in step with the child, a computer lists its children with the
 // backup to start from, saves its receipts and reports its late wallet.
+#include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Household/DeviceReceipt.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -331,12 +333,26 @@ private slots:
             QCOMPARE(listed.seed->toJson(), own.toJson());
     }
 
+    void unreadableRecordLeavesTheOthersListed_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("not a child") << QByteArray("{\"id\": 7}");
+        // Sizes are bounded at decoding: a name of 300 characters is refused before it is used.
+        HouseholdChild longName = childOn(m_macA, 1, 2);
+        longName.name = QString(300, u'名');
+        QTest::newRow("name beyond its bound") << Json::serialize(longName.toJson());
+        QJsonObject longNote = childOn(m_macA, 1, 2).toJson().toObject();
+        longNote.insert("note", QString(FamilyRecordBounds::textCharacters + 1, u'x'));
+        QTest::newRow("text beyond its bound") << Json::serialize(longNote);
+    }
+
     void unreadableRecordLeavesTheOthersListed()
     {
+        QFETCH(QByteArray, payload);
         const HouseholdChild child = childOn(m_macA, 1, 2);
         putAssigned(child, m_macA);
         CloudRecord broken("KVAssignedChild", CloudRecordID(DeviceZones::idText(QUuid::createUuid()), control(m_macA)));
-        broken.setValue("payload", QByteArray("{\"id\": 7}"));
+        broken.setValue("payload", payload);
         awaitCloud(m_parent->saveRecord(broken));
         const MacActivityBinding binding = *awaitCloud(m_computer->macAssignments(m_macA));
         QCOMPARE(binding.assignments.size(), 1);
