@@ -12,9 +12,10 @@ namespace kivora::FamilyRecordBounds {
 
 /// Most characters of a name (a child's, a computer's, a gift's) and of a member's key.
 inline constexpr qsizetype nameCharacters = 256;
-/// Most characters of any other text: notes, details, titles, and a picture in Base64 (a
-/// picture holds at most 32,768 bytes).
-inline constexpr qsizetype textCharacters = 65536;
+/// Most characters of any other text: notes, details, titles, a picture in Base64 (a
+/// picture holds at most 32,768 bytes), a message (at most 60,000 bytes); generous, so that
+/// no text the family writes comes near it.
+inline constexpr qsizetype textCharacters = 1 << 20;
 /// Most entries of one list or members of one object.
 inline constexpr qsizetype entries = 100000;
 /// Deepest nesting of lists and objects.
