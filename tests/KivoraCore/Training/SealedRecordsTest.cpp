@@ -219,6 +219,43 @@ private slots:
             QVERIFY(!event.id.startsWith(QStringLiteral("vocabulary:batch:")));
     }
 
+    void recordsOfBeforeTheSeals_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("first opening: sealed as found") << false;
+        QTest::newRow("ledger the keyring records: no free pass") << true;
+    }
+
+    void recordsOfBeforeTheSeals()
+    {
+        QFETCH(bool, recorded);
+        TrainingFile file;
+        const QString owner = QStringLiteral("training.sqlite");
+        {
+            const auto older = file.open(ledgerKey(), false, std::nullopt, false, LedgerBinding{owner, false});
+            older->unlockReading();
+            older->newSudoku(ComputerDifficulty::low, std::nullopt);
+            older->write([](Database &database) {
+                WalletLedger::append(ledgerEvent(QStringLiteral("vocabulary:batch:1"), WalletEvent::Kind::vocabulary, 1,
+                                                 noonOfMarch(10), QStringLiteral("2024-03-10")),
+                                     database);
+            });
+        }
+        // The records as an older program left them: seven counted answers and no seals.
+        file.executeOutsideStore(QStringLiteral("DROP TABLE recordSeal"));
+        file.executeOutsideStore(QStringLiteral("DELETE FROM kivora_migrations WHERE name='record-seals'"));
+        for (int n = 0; n < 7; ++n)
+            file.executeOutsideStore(QStringLiteral("INSERT INTO vocabularyAttempt VALUES ('R','w%1','2024-03-10 04:00:00.000',"
+                                                    "'2024-03-10','x',1,1,1,0,5)")
+                                         .arg(n));
+        const auto store = file.open(ledgerKey(), false, std::nullopt, false, LedgerBinding{owner, recorded});
+        QCOMPARE(store->load().readingOverride, !recorded);
+        // On a recorded ledger the count restarts from the batches the signed ledger paid.
+        QCOMPARE(store->read([](Database &database) { return VocabularyStore::countedAnswers(database); }),
+                 recorded ? 5 : 7);
+        QCOMPARE(failureOf([&] { store->loadSudoku(); }), recorded ? DamagedSaves::setAsideSentence : QString());
+    }
+
     void unreadableAnswerRowIsSkipped()
     {
         VocabularyFixture vocabulary(12, true);
