@@ -260,8 +260,9 @@ public:
     // Huarong (see TrainingStoreHuarong.cpp): one saved game per level under
     // "huarong.game.<level id>", the level opened last under "huarong.active".
     /// One write transaction: the game of `level`, else of the level opened last, else of the
-    /// first level; a level without a saved game starts fresh and is saved. Throws the
-    /// decoding error of a stored value that does not read (an unknown level included).
+    /// first level; a level without a saved game starts fresh and is saved. A damaged save
+    /// (one that does not read, names an unknown level or does not replay from the level's
+    /// start) is set aside and refused with PairingFailure DamagedSaves::setAsideSentence.
     HuarongGame loadHuarong(const std::optional<HuarongLevel> &level = std::nullopt);
     /// One write transaction: applies `action` to the stored game of `game`'s level when the
     /// stored one has `game`'s id and revision, and returns the stored game; a slide that
@@ -272,7 +273,9 @@ public:
     GameRewardResult huarongAwarded(const HuarongLevel &level);
 
     // Sudoku (see TrainingStoreSudoku.cpp): the child's one puzzle under "sudoku".
-    /// One read: the stored game, or nothing before the first puzzle.
+    /// One read: the stored game, or nothing before the first puzzle. The save is sealed: one
+    /// the program did not write, or that does not hold together (a cell that is not its
+    /// clue), is set aside and refused with PairingFailure DamagedSaves::setAsideSentence.
     std::optional<SudokuGame> loadSudoku();
     /// One write transaction: a new random puzzle of `difficulty` replaces the stored one.
     /// Throws PairingFailure "数独题目已更新，请重新打开。" unless the stored game's id is
@@ -287,8 +290,9 @@ public:
     // Sokoban (see TrainingStoreSokoban.cpp): one saved game per level under
     // "sokoban.game.<level id>", the level opened last under "sokoban.active".
     /// One write transaction: the game of `level`, else of the level opened last, else of the
-    /// first level; a level without a saved game starts fresh and is saved. Throws the
-    /// decoding error of a stored value that does not read (an unknown level included).
+    /// first level; a level without a saved game starts fresh and is saved. A damaged save
+    /// (one that does not read, names an unknown level or does not replay from the level's
+    /// start) is set aside and refused with PairingFailure DamagedSaves::setAsideSentence.
     SokobanGame loadSokoban(const std::optional<SokobanLevel> &level = std::nullopt);
     /// One write transaction: applies `action` to the stored game of `game`'s level when the
     /// stored one has `game`'s id and revision, and returns the stored game; a step that
@@ -304,7 +308,8 @@ public:
     /// One write transaction: the round of the chosen level (the given difficulty, else the
     /// last one, else low; the given level, else the last one of that difficulty, else 1),
     /// made and saved when the level has none. Throws PairingFailure "关卡编号无效。" for a
-    /// level outside the kind's table, and the decoding error of a stored value.
+    /// level outside the kind's table; a damaged or unsealed round is set aside and refused
+    /// with PairingFailure DamagedSaves::setAsideSentence.
     LogicRound loadLogicRound(LogicGameKind kind, const std::optional<ComputerDifficulty> &difficulty = std::nullopt,
                               const std::optional<int> &level = std::nullopt);
     /// One write transaction: applies `move` to the stored round of `round`'s level when the
