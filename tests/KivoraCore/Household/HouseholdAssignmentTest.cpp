@@ -415,6 +415,36 @@ private slots:
         QCOMPARE(history.rewardReport->events.value(0).stars, 4);
     }
 
+    void oversizedBackupIsRefusedAloneWithItsDigest()
+    {
+        // One backup file holds a note beyond the bound, under a digest made for it.
+        QJsonObject oversized = backupWith({ticket("adjust:1", 4)}).toJson().toObject();
+        oversized.insert("note", QString(FamilyRecordBounds::textCharacters + 1, u'x'));
+        const QByteArray json = Json::serialize(oversized);
+        const QString path = QDir(m_files.path()).filePath(QStringLiteral("oversized"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        file.close();
+        QList<HouseholdChild> children;
+        for (const QString &name : {QStringLiteral("小明"), QStringLiteral("小红")}) {
+            HouseholdChild child = childOn(m_macB, 2, 5);
+            child.name = name;
+            const QMap<QString, CloudValue> fields = children.isEmpty()
+                ? QMap<QString, CloudValue>{{BackupAsset::field, CloudAsset{path}},
+                                            {BackupAsset::digestField, BackupAsset::digest(json)}}
+                : backupFields(backupWith({ticket("adjust:1", 4)}));
+            HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macB),
+                                       child.toJson(), fields);
+            children.append(child);
+        }
+        const MacActivityBinding binding = *awaitCloud(m_computer->macAssignments(m_macB));
+        QCOMPARE(binding.problems, QStringList{QStringLiteral("小明：") + BackupAsset::unreadableSentence});
+        QCOMPARE(binding.assignments.size(), 2);
+        for (const MacAssignment &assignment : binding.assignments)
+            QCOMPARE(assignment.seed.has_value(), assignment.child.id == children[1].id);
+    }
+
     void receiptAnswersTheAssignedRevision()
     {
         HouseholdChild child = childOn(m_macA, 2, 6);
