@@ -25,7 +25,7 @@ void sealSession(const QString &id, qint64 revision, const QByteArray &data, Dat
 /// Whether the seal vouches for the session row as given.
 bool vouchesForSession(const QString &id, qint64 revision, const QByteArray &data, Database &database);
 
-/// The migration's part: seals the switch and every session as found, when RecordSeal
+/// The migration's step: seals the switch and every session as found, when RecordSeal
 /// allows it; on a ledger the keyring records, a session that would pay when saved again
 /// as it is (its last section scored and not settled) stays unsealed.
 void sealAsFound(Database &database);

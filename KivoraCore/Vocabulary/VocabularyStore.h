@@ -38,7 +38,7 @@ qint64 countedBase(Database &database);
 inline const QString countedBaseKey = QStringLiteral("vocabularyCountedBase");
 /// Seals a stored attempt.
 void sealAttempt(const VocabularyAttempt &attempt, Database &database);
-/// The migration's part: seals every stored attempt as found when RecordSeal allows it;
+/// The migration's step: seals every stored attempt as found when RecordSeal allows it;
 /// else the base is set from the batches the verified ledger shows as paid.
 void sealAsFound(Database &database);
 
