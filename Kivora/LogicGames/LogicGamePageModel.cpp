@@ -3,6 +3,7 @@
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Trainer/Trainer.h"
+#include "KivoraCore/Training/DamagedSaves.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/GameRewards.h"
 
@@ -143,6 +144,15 @@ bool LogicGamePageModel::withStore(const std::function<void(TrainingStore &)> &c
         call(*store);
         return true;
     } catch (const KivoraError &failure) {
+        // A damaged round was set aside: the level starts afresh at once, under the sentence.
+        if (failure.message() == DamagedSaves::setAsideSentence && !m_reloadingSetAside) {
+            m_reloadingSetAside = true;
+            if (m_round)
+                load(int(m_round->difficulty), m_round->level);
+            else
+                load();
+            m_reloadingSetAside = false;
+        }
         setProblem(failure.message());
     } catch (const std::exception &failure) {
         setProblem(logicPageFailureText(failure));

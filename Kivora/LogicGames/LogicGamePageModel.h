@@ -140,6 +140,7 @@ private:
     QPointer<Trainer> m_trainer;
     bool m_active = false;
     bool m_complete = true;
+    bool m_reloadingSetAside = false;
     std::optional<LogicRound> m_round;
     std::optional<GameRewardResult> m_quote;
     std::optional<QString> m_problem;

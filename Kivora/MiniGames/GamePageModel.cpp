@@ -3,6 +3,7 @@
 #include "Kivora/MiniGames/FamilySyncWatch.h"
 #include "Kivora/MiniGames/GameTicketText.h"
 #include "KivoraCore/Trainer/Trainer.h"
+#include "KivoraCore/Training/DamagedSaves.h"
 
 namespace kivora {
 
@@ -65,6 +66,17 @@ void GamePageModel::setQuote(const std::optional<GameRewardResult> &quote)
         return;
     m_quote = quote;
     emit quoteChanged();
+}
+
+void GamePageModel::showFailure(const std::exception_ptr &failure)
+{
+    const QString text = failureText(failure);
+    if (text == DamagedSaves::setAsideSentence && !m_reloadingSetAside) {
+        m_reloadingSetAside = true;
+        activated();
+        m_reloadingSetAside = false;
+    }
+    setProblem(text);
 }
 
 QString GamePageModel::failureText(const std::exception_ptr &failure)

@@ -93,13 +93,16 @@ protected:
             fn(*database);
             return true;
         } catch (...) {
-            setProblem(failureText(std::current_exception()));
+            showFailure(std::current_exception());
             return false;
         }
     }
 
 private:
     static QString noStoreText();
+    /// Shows the failure as the problem; after a damaged save was set aside, the game is
+    /// loaded afresh first, so the child plays on under the sentence that says so.
+    void showFailure(const std::exception_ptr &failure);
 
     // An active page loads once the database is there.
     TrainerStoreLink m_storeLink{this, [this] {
@@ -107,6 +110,7 @@ private:
                                          activated();
                                  }};
     bool m_active = false;
+    bool m_reloadingSetAside = false;
     std::optional<QString> m_problem;
     std::optional<GameRewardResult> m_quote;
     QTimer m_quoteTimer;

@@ -17,7 +17,7 @@ void setRecordPayload(CloudRecord &record, const QJsonValue &value);
 /// The JSON held by the record's "payload", or by the file of its "largePayload" when
 /// "payload" is absent. Throws PairingFailure "家庭记录不完整。" when neither is there (or
 /// the file cannot be read, or holds more than AssetFile::payloadLimit bytes) and
-/// DecodingError when the bytes are not JSON.
+/// DecodingError when the bytes are not JSON or break a bound of FamilyRecordBounds.
 QJsonValue recordPayloadJson(const CloudRecord &record);
 
 /// The record's payload decoded as `T`; the decoding error of `T` passes through.

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/FamilyCloud/AssetFile.h"
 #include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
@@ -48,7 +49,9 @@ std::optional<ChildBackup> read(const CloudRecord &record)
     // Checked before decoding: nothing of a file that is not the saved one is looked at.
     if (!expected || *expected != digest(bytes))
         throw PairingFailure(mismatchSentence);
-    return ChildBackup::fromJson(Json::parse(bytes));
+    const QJsonValue json = Json::parse(bytes);
+    FamilyRecordBounds::check(json);
+    return ChildBackup::fromJson(json);
 }
 
 } // namespace kivora::BackupAsset

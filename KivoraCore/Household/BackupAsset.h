@@ -20,6 +20,8 @@ inline const QString field = QStringLiteral("backup");
 inline const QString digestField = QStringLiteral("backupDigest");
 /// The sentence for a backup file that is not the one its record was saved with.
 inline const QString mismatchSentence = QStringLiteral("训练备份与云端记录不符，已拒绝恢复。");
+/// The sentence for a backup file that does not decode, or breaks the family records' bounds.
+inline const QString unreadableSentence = QStringLiteral("训练备份无法读取或超出大小上限，已拒绝恢复。");
 
 /// The digest "backupDigest" holds for a file of `bytes`.
 QString digest(const QByteArray &bytes);
@@ -31,8 +33,8 @@ bool present(const CloudRecord &record);
 /// The backup of the record, none without a backup asset. Throws PairingFailure
 /// "训练备份尚未下载。" when the asset's file is not there, PairingFailure `mismatchSentence`
 /// when the file does not match the record's digest (or the record has none), and the
-/// decoding error of a file that is not a backup, or that holds more than
-/// AssetFile::backupLimit bytes (then nothing of it is read).
+/// decoding error of a file that is not a backup, that breaks a bound of FamilyRecordBounds,
+/// or that holds more than AssetFile::backupLimit bytes (then nothing of it is read).
 std::optional<ChildBackup> read(const CloudRecord &record);
 
 } // namespace BackupAsset

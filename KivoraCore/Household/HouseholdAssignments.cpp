@@ -37,16 +37,20 @@ std::optional<DeviceReceipt> decodedReceipt(const CloudRecord &record)
     return std::nullopt;
 }
 
-/// The record's backup, or none with `refused` set when the file is not the one saved.
-std::optional<ChildBackup> offeredBackup(const CloudRecord &record, bool &refused)
+/// The record's backup, or none with `refusal` set when the file is not the one saved, or
+/// does not decode within the family records' bounds: one child's backup does not end the
+/// pass.
+std::optional<ChildBackup> offeredBackup(const CloudRecord &record, std::optional<QString> &refusal)
 {
     try {
         return BackupAsset::read(record);
     } catch (const PairingFailure &failure) {
         if (failure.message() != BackupAsset::mismatchSentence)
             throw;
+        refusal = BackupAsset::mismatchSentence;
+    } catch (const DecodingError &) {
+        refusal = BackupAsset::unreadableSentence;
     }
-    refused = true;
     return std::nullopt;
 }
 
@@ -157,8 +161,8 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
         const HouseholdChild child = decodeRecordPayload<HouseholdChild>(assigned);
         if (child.device != installation || assigned.recordID().recordName != DeviceZones::idText(child.id))
             throw InactiveDeviceBinding(QStringLiteral("设备分配数据不一致。"));
-        bool refused = false;
-        MacAssignment assignment{endpoint->family, child, offeredBackup(assigned, refused), false, endpoint->activity};
+        std::optional<QString> refusal;
+        MacAssignment assignment{endpoint->family, child, offeredBackup(assigned, refusal), false, endpoint->activity};
 
         const std::optional<CloudRecord> receipt =
             co_await record(DeviceZones::idText(child.id), endpoint->activity, database(endpoint->activity));
@@ -166,19 +170,19 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
             const bool confirmed = child.lastReport && !receipt->recordChangeTag().isEmpty()
                 && receipt->recordChangeTag() == *child.lastReport;
             if (confirmed && BackupAsset::present(*receipt)) {
-                refused = false;
-                assignment.seed = offeredBackup(*receipt, refused);
+                refusal.reset();
+                assignment.seed = offeredBackup(*receipt, refusal);
             } else {
                 assignment.awaitingConfirmedSeed = true;
             }
         } else {
             assignment.awaitingConfirmedSeed = child.lastReport.has_value();
         }
-        if (refused) {
+        if (refusal) {
             // Nothing of the refused file reaches this computer's databases.
             assignment.seed.reset();
             assignment.awaitingConfirmedSeed = true;
-            binding.problems.append(child.name + QStringLiteral("：") + BackupAsset::mismatchSentence);
+            binding.problems.append(child.name + QStringLiteral("：") + *refusal);
         }
         binding.assignments.append(assignment);
     }

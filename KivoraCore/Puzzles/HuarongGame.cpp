@@ -3,6 +3,8 @@
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 
+#include <algorithm>
+
 
 namespace kivora {
 
@@ -96,6 +98,28 @@ int HuarongGame::slide(HuarongPiece piece, HuarongDirection direction, int cells
     return std::max(distance, 0);
 }
 
+bool HuarongGame::replaysFromStart() const
+{
+    // Where each step left its piece: the start of that piece's next step, else its anchor now.
+    std::array<int, 10> after = anchors;
+    QList<int> targets(history.size());
+    for (qsizetype i = history.size() - 1; i >= 0; --i) {
+        targets[i] = after[size_t(history[i].piece)];
+        after[size_t(history[i].piece)] = history[i].previous;
+    }
+    HuarongGame replay = fresh(level);
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        const Step &step = history[i];
+        const auto direction = std::find_if(allHuarongDirections.begin(), allHuarongDirections.end(), [&](auto d) {
+            return step.previous + huarongDy(d) * columns + huarongDx(d) == targets[i];
+        });
+        if (replay.anchor(step.piece) != step.previous || direction == allHuarongDirections.end()
+            || replay.slide(step.piece, *direction, 1) != 1)
+            return false;
+    }
+    return replay.anchors == anchors && (!prize || isSolved());
+}
+
 bool HuarongGame::undo()
 {
     if (history.isEmpty())
@@ -136,6 +160,8 @@ HuarongGame HuarongGame::fromJson(const QJsonValue &value)
     if (!isLegalLayout(game.anchors))
         throw DecodingError(json.path(), QStringLiteral("华容道棋子的位置不合规则。"));
     game.history = json.required<QList<Step>>("history");
+    if (!game.replaysFromStart())
+        throw DecodingError(json.path(), QStringLiteral("华容道存档的步骤与关卡不符。"));
     return game;
 }
 

@@ -62,6 +62,9 @@ struct HuarongGame {
     int slide(HuarongPiece piece, HuarongDirection direction, int cells);
     /// Takes back the last single-cell move and clears the prize; false without history.
     bool undo();
+    /// Whether the history, played from the level's starting layout, is a run of legal
+    /// single-cell moves that ends in the anchors held now, with a prize only when solved.
+    bool replaysFromStart() const;
 
     /// Occupied cells as a 20-bit mask, leaving out `except`.
     quint32 occupancy(std::optional<HuarongPiece> except = std::nullopt) const;
@@ -69,7 +72,8 @@ struct HuarongGame {
     static quint32 footprint(HuarongPiece piece, int anchor);
 
     /// Throws DecodingError for missing keys, an unknown level, and anchors or steps that
-    /// no game can hold (wrong count, pieces off the board or overlapping).
+    /// no game can hold (wrong count, pieces off the board or overlapping, a history that
+    /// does not replay from the level's start).
     static HuarongGame fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
 

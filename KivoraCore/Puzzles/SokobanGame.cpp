@@ -72,6 +72,19 @@ bool SokobanGame::move(SokobanDirection direction)
     return true;
 }
 
+bool SokobanGame::replaysFromStart() const
+{
+    SokobanGame replay = fresh(level);
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        const int target = i + 1 < history.size() ? history[i + 1].previousPlayer : player;
+        const auto direction = std::find_if(allSokobanDirections.begin(), allSokobanDirections.end(),
+                                            [&](SokobanDirection d) { return level.neighbour(replay.player, d) == target; });
+        if (direction == allSokobanDirections.end() || !replay.move(*direction) || replay.history.last() != history[i])
+            return false;
+    }
+    return replay.player == player && replay.boxes == boxes && (!prize || isSolved());
+}
+
 bool SokobanGame::undo()
 {
     if (history.isEmpty())
@@ -113,7 +126,7 @@ SokobanGame SokobanGame::fromJson(const QJsonValue &value)
     const bool fits = isOpenCell(game.level, game.player) && game.boxes.size() == game.level.initialBoxes.size()
         && boxes.size() == game.boxes.size() && !game.boxes.contains(game.player)
         && std::all_of(game.boxes.begin(), game.boxes.end(), [&](int box) { return isOpenCell(game.level, box); });
-    if (!fits)
+    if (!fits || !game.replaysFromStart())
         throw DecodingError(json.path(), QStringLiteral("推箱子存档与关卡不符。"));
     return game;
 }

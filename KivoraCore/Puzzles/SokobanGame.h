@@ -66,9 +66,12 @@ struct SokobanGame {
     bool move(SokobanDirection direction);
     /// Takes back the last step and clears the prize; false without history.
     bool undo();
+    /// Whether the history, played from the level's start, is a run of legal steps that
+    /// ends where the player and the boxes stand now, with a prize only when solved.
+    bool replaysFromStart() const;
 
-    /// Throws DecodingError for missing keys, an unknown level, or boxes and player that do
-    /// not fit the level (a damaged save).
+    /// Throws DecodingError for missing keys, an unknown level, or boxes, player and history
+    /// that do not fit the level (a damaged save).
     static SokobanGame fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
 

@@ -123,6 +123,16 @@ QSet<int> SudokuGame::conflicts() const
     return result;
 }
 
+bool SudokuGame::isWhole() const
+{
+    const auto isDigit = [](int value) { return value >= 0 && value <= 9; };
+    for (qsizetype i = 0; i < clues.size(); ++i) {
+        if (!isDigit(clues[i]) || !isDigit(cells.value(i, -1)) || (clues[i] != 0 && cells[i] != clues[i]))
+            return false;
+    }
+    return clues.size() == 81 && cells.size() == 81 && (!prize || isSolved());
+}
+
 SudokuGame SudokuGame::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
@@ -132,6 +142,8 @@ SudokuGame SudokuGame::fromJson(const QJsonValue &value)
     // A grid of another size would send entries outside it; a damaged save is refused.
     if (game.clues.size() != 81 || game.cells.size() != 81)
         throw DecodingError(json.path(), QStringLiteral("数独题目必须有 81 格。"));
+    if (!game.isWhole())
+        throw DecodingError(json.path(), QStringLiteral("数独存档的格子与题目不符。"));
     return game;
 }
 

@@ -40,6 +40,9 @@ struct SudokuGame {
     /// Cells whose digit occurs again in one of their units.
     QSet<int> conflicts() const;
     bool isSolved() const { return remaining() == 0 && conflicts().isEmpty(); }
+    /// Whether the game is one the rules can hold: 81 clues and cells of 0 to 9, every clue
+    /// cell holding its clue, and a prize only on a solved grid.
+    bool isWhole() const;
 
     static SudokuGame fromJson(const QJsonValue &value);
     QJsonValue toJson() const;

@@ -107,7 +107,9 @@ public:
     std::optional<ReadingSession> resumableSession(bool pinyinUnlocked) const;
     std::optional<ReadingWork> work(const ReadingSession &session) const;
     /// Stores `session` as the next version and makes it current; a session in its result
-    /// also refreshes the awards. Nothing changes when the store fails.
+    /// also refreshes the awards. Nothing changes when the store fails. When the store
+    /// already holds a newer version (saved by another window, say), the sessions are read
+    /// again, the stored version becomes current and the error says so.
     void save(const ReadingSession &session);
 
     // Typing on the practice page.
@@ -126,6 +128,8 @@ public:
     static QString wrongLetterHint();
     /// Hint after a paste.
     static QString pasteHint();
+    /// The error after a save that found a newer version stored.
+    static QString newerSessionSentence() { return QStringLiteral("这篇阅读已有更新的进度，已为你载入最新进度。"); }
 
 signals:
     void worksChanged();
@@ -147,6 +151,8 @@ private:
     double uptime() const;
     bool isRunning() const;
     void setCurrent(const std::optional<ReadingSession> &session);
+    /// The store refused `refused` for a newer stored version: shows that one.
+    void showNewerStoredSession(const ReadingSession &refused);
     void setFeedback(const QString &feedback);
     void setRecommended(const std::optional<ReadingWork> &work);
     void setUpcoming(const QList<ReadingWork> &upcoming);

@@ -111,7 +111,10 @@ void ReadingLibrary::save(const ReadingSession &session)
         next.revision = std::max(next.revision, m_current->revision);
     ++next.revision;
     try {
-        m_store->saveReadingSession(next);
+        if (!m_store->saveReadingSession(next)) {
+            showNewerStoredSession(next);
+            return;
+        }
         if (next.phase == ReadingPhase::result)
             setAwards(m_store->awards());
     } catch (const std::exception &failure) {
@@ -123,6 +126,23 @@ void ReadingLibrary::save(const ReadingSession &session)
     emit sessionsChanged();
     setCurrent(next);
     setError(std::nullopt);
+}
+
+void ReadingLibrary::showNewerStoredSession(const ReadingSession &refused)
+{
+    try {
+        m_sessions = m_store->readingSessions();
+        setAwards(m_store->awards());
+    } catch (const std::exception &failure) {
+        setError(storeFailureText(failure));
+        return;
+    }
+    emit sessionsChanged();
+    const auto stored = std::find_if(m_sessions.cbegin(), m_sessions.cend(),
+                                     [&refused](const ReadingSession &known) { return known.id == refused.id; });
+    if (stored != m_sessions.cend())
+        setCurrent(*stored);
+    setError(newerSessionSentence());
 }
 
 void ReadingLibrary::beginTyping()

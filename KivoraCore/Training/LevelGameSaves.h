@@ -50,17 +50,17 @@ Game save(const Game &game, const QString &gamePrefix, const QString &missing, D
     return *stored;
 }
 
-/// Deletes what of the saves does not decode: the active level, and the saved game of
+/// Sets aside what of the saves is damaged: the active level, and the saved game of
 /// `level`, else of the active level when it reads, else of the first level. True when it
-/// deleted anything.
+/// set anything aside.
 template <class Game, class Level>
-bool forgetDamaged(const std::optional<Level> &level, const QString &activeKey, const QString &gamePrefix,
+bool setAsideDamaged(const std::optional<Level> &level, const QString &activeKey, const QString &gamePrefix,
                    Database &database)
 {
-    const bool activeDamaged = DamagedSaves::forgetIfUnreadable<Level>(activeKey, database);
+    const bool activeDamaged = DamagedSaves::setAsideIfDamaged<Level>(activeKey, database);
     const std::optional<Level> active = RewardState::read<Level>(activeKey, database);
     const Level chosen = level.value_or(active.value_or(Level::all().first()));
-    return DamagedSaves::forgetIfUnreadable<Game>(gamePrefix + chosen.id(), database) || activeDamaged;
+    return DamagedSaves::setAsideIfDamaged<Game>(gamePrefix + chosen.id(), database) || activeDamaged;
 }
 
 /// Where a game keeps its saves, and the sentence that refuses a damaged one.
@@ -70,36 +70,36 @@ struct Keys {
     QString reopen;
 };
 
-/// One write transaction of `store`: `load` above. A damaged save is deleted and refused
-/// with `keys.reopen`, so that the next opening starts the level fresh.
+/// One write transaction of `store`: `load` above. A damaged save is set aside and refused
+/// (DamagedSaves), so that the next opening starts the level fresh.
 template <class Game, class Level>
 Game open(TrainingStore &store, const std::optional<Level> &level, const Keys &keys)
 {
     return DamagedSaves::refuseDamaged(
-        store, keys.reopen,
+        store,
         [&] {
             return store.write([&](Database &database) {
                 return load<Game>(level, keys.active, keys.gamePrefix, database);
             });
         },
-        [&](Database &database) { return forgetDamaged<Game>(level, keys.active, keys.gamePrefix, database); });
+        [&](Database &database) { return setAsideDamaged<Game>(level, keys.active, keys.gamePrefix, database); });
 }
 
 /// One write transaction of `store`: `save` above with `apply(storedGame, database)`. A
-/// damaged save is deleted and refused with `keys.reopen`.
+/// damaged save is set aside and refused (DamagedSaves).
 template <class Game, class Apply>
 Game play(TrainingStore &store, const Game &game, const Keys &keys, Apply &&apply)
 {
     const QString key = keys.gamePrefix + game.level.id();
     return DamagedSaves::refuseDamaged(
-        store, keys.reopen,
+        store,
         [&] {
             return store.write([&](Database &database) {
                 const auto applyStored = [&](Game &stored) { return apply(stored, database); };
                 return save(game, keys.gamePrefix, keys.reopen, database, applyStored);
             });
         },
-        [&key](Database &database) { return DamagedSaves::forgetIfUnreadable<Game>(key, database); });
+        [&key](Database &database) { return DamagedSaves::setAsideIfDamaged<Game>(key, database); });
 }
 
 } // namespace kivora::LevelGameSaves

@@ -1,6 +1,10 @@
 #include "KivoraCore/Training/TrainingMigrations.h"
 
 #include "KivoraCore/Training/LegacyJunqiRoom.h"
+#include "KivoraCore/Training/ReadingSeals.h"
+#include "KivoraCore/Vocabulary/VocabularyStore.h"
+#include "KivoraCore/Wallet/RecordSeal.h"
+#include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RuleSeal.h"
@@ -96,6 +100,24 @@ DatabaseMigrator::Migration signingMigration(const QString &script, QLatin1Strin
     };
 }
 
+/// The seals of the records outside the ledger that pay or open reading. What is stored so
+/// far is sealed as found only while the keyring does not record the ledger; on a ledger it
+/// records, what cannot be proven otherwise stays unsealed (see ReadingSeals and
+/// VocabularyStore::sealAsFound; a saved Sudoku or logic round is then set aside when next
+/// opened).
+void sealRecords(Database &database)
+{
+    RecordSeal::createTable(database);
+    if (RecordSeal::sealsAsFound(database)) {
+        for (const Row &row : database.fetchAll(QStringLiteral(
+                 "SELECT key, data FROM rewardState WHERE key='sudoku' OR (key LIKE 'logic.%' AND key NOT LIKE '%.active')")))
+            RecordSeal::seal(RecordSeal::Store::rewardState, row.text(0), storedBytes(row.value(1)).value_or(QByteArray()),
+                             database);
+    }
+    ReadingSeals::sealAsFound(database);
+    VocabularyStore::sealAsFound(database);
+}
+
 } // namespace
 
 DatabaseMigrator migrator()
@@ -121,6 +143,7 @@ DatabaseMigrator migrator()
     migrator.registerMigration(WalletSchema::ledgerSealMigration, DatabaseMigrator::Migration(LedgerSeal::migrate));
     migrator.registerMigration(WalletSchema::rulesSealMigration, DatabaseMigrator::Migration(RuleSeal::migrate));
     migrator.registerMigration(QStringLiteral("reading-session-revision"), readingSessionRevision);
+    migrator.registerMigration(RecordSeal::migrationName, DatabaseMigrator::Migration(sealRecords));
     return migrator;
 }
 

@@ -56,7 +56,7 @@ public:
     /// Opens (creating) the database at `path`:
     /// 1. every connection gets `familyRequired()` and `walletSignature(data)`, the latter
     ///    signing with `signingKey` (32 bytes) or giving empty blobs without one;
-    /// 2. the seventeen migrations that are missing are applied in order (on a ledger that
+    /// 2. the eighteen migrations that are missing are applied in order (on a ledger that
     ///    `binding` says the keyring records as signed, a lost signing migration signs
     ///    nothing and leaves the wallet damaged: see LedgerBinding);
     /// 2b. with a binding the keyring does not record yet, the seals that vouch for the
@@ -143,7 +143,8 @@ public:
     ProgressSnapshot load();
     /// One write transaction: marks the keyboard tutorial as taught.
     void finishTutorial();
-    /// One write transaction: opens reading for the child whatever the typing progress.
+    /// One write transaction: opens reading for the child whatever the typing progress (the
+    /// sealed reading switch; an unsealed row opens nothing).
     void unlockReading();
     /// One read: every typing award, by date then id.
     QList<TypingAward> awards();
@@ -181,11 +182,13 @@ public:
     /// whether this version was stored. Throws what the database, the clock check or the
     /// wallet throws; nothing is then stored.
     bool saveReadingSession(const ReadingSession &session);
-    /// Inside the caller's write transaction: stores the session unless the stored version
-    /// has a higher revision, or the same revision and a later `updatedAt`. True when stored.
+    /// Inside the caller's write transaction: stores the session with its seal unless the
+    /// stored version has a higher revision, or the same revision and a later `updatedAt`; a
+    /// stored version the seal does not vouch for is set aside first. True when stored.
     static bool upsertReadingSession(const ReadingSession &session, Database &database);
-    /// One read: every stored session, most recently modified first (ties by id). One row
-    /// that does not decode fails the whole list.
+    /// One read: every stored session whose seal vouches for it (see ReadingSeals), most
+    /// recently modified first (ties by id). One such row that does not decode fails the
+    /// whole list.
     QList<ReadingSession> readingSessions();
     static QList<ReadingSession> readingSessions(Database &database);
     /// One read: the reading sessions and the typing rounds with their completion times.
@@ -257,8 +260,9 @@ public:
     // Huarong (see TrainingStoreHuarong.cpp): one saved game per level under
     // "huarong.game.<level id>", the level opened last under "huarong.active".
     /// One write transaction: the game of `level`, else of the level opened last, else of the
-    /// first level; a level without a saved game starts fresh and is saved. Throws the
-    /// decoding error of a stored value that does not read (an unknown level included).
+    /// first level; a level without a saved game starts fresh and is saved. A damaged save
+    /// (one that does not read, names an unknown level or does not replay from the level's
+    /// start) is set aside and refused with PairingFailure DamagedSaves::setAsideSentence.
     HuarongGame loadHuarong(const std::optional<HuarongLevel> &level = std::nullopt);
     /// One write transaction: applies `action` to the stored game of `game`'s level when the
     /// stored one has `game`'s id and revision, and returns the stored game; a slide that
@@ -269,7 +273,9 @@ public:
     GameRewardResult huarongAwarded(const HuarongLevel &level);
 
     // Sudoku (see TrainingStoreSudoku.cpp): the child's one puzzle under "sudoku".
-    /// One read: the stored game, or nothing before the first puzzle.
+    /// One read: the stored game, or nothing before the first puzzle. The save is sealed: one
+    /// the program did not write, or that does not hold together (a cell that is not its
+    /// clue), is set aside and refused with PairingFailure DamagedSaves::setAsideSentence.
     std::optional<SudokuGame> loadSudoku();
     /// One write transaction: a new random puzzle of `difficulty` replaces the stored one.
     /// Throws PairingFailure "数独题目已更新，请重新打开。" unless the stored game's id is
@@ -284,8 +290,9 @@ public:
     // Sokoban (see TrainingStoreSokoban.cpp): one saved game per level under
     // "sokoban.game.<level id>", the level opened last under "sokoban.active".
     /// One write transaction: the game of `level`, else of the level opened last, else of the
-    /// first level; a level without a saved game starts fresh and is saved. Throws the
-    /// decoding error of a stored value that does not read (an unknown level included).
+    /// first level; a level without a saved game starts fresh and is saved. A damaged save
+    /// (one that does not read, names an unknown level or does not replay from the level's
+    /// start) is set aside and refused with PairingFailure DamagedSaves::setAsideSentence.
     SokobanGame loadSokoban(const std::optional<SokobanLevel> &level = std::nullopt);
     /// One write transaction: applies `action` to the stored game of `game`'s level when the
     /// stored one has `game`'s id and revision, and returns the stored game; a step that
@@ -301,7 +308,8 @@ public:
     /// One write transaction: the round of the chosen level (the given difficulty, else the
     /// last one, else low; the given level, else the last one of that difficulty, else 1),
     /// made and saved when the level has none. Throws PairingFailure "关卡编号无效。" for a
-    /// level outside the kind's table, and the decoding error of a stored value.
+    /// level outside the kind's table; a damaged or unsealed round is set aside and refused
+    /// with PairingFailure DamagedSaves::setAsideSentence.
     LogicRound loadLogicRound(LogicGameKind kind, const std::optional<ComputerDifficulty> &difficulty = std::nullopt,
                               const std::optional<int> &level = std::nullopt);
     /// One write transaction: applies `move` to the stored round of `round`'s level when the

@@ -1,6 +1,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Training/ReadingSeals.h"
 #include "KivoraCore/Vocabulary/VocabularyStore.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
@@ -107,7 +108,7 @@ TrainingHistory TrainingStore::historyRows(Database &database, bool includingWal
     history.knowledgePasses = knowledgePasses(database);
     history.awards = typingAwards(database);
     history.readingSessions = readingSessions(database);
-    history.readingOverride = database.fetchScalar<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM readingAccess)"));
+    history.readingOverride = ReadingSeals::isReadingOpen(database);
     return history;
 }
 
@@ -122,7 +123,7 @@ void TrainingStore::importHistoryRows(const TrainingHistory &history, Database &
     importKnowledgePasses(history.knowledgePasses.value_or(QList<KnowledgePass>()), grantAwards, database);
     importTypingAwards(history.awards.value_or(QList<TypingAward>()), grantAwards, database);
     if (history.readingOverride.value_or(false))
-        database.execute(QStringLiteral("INSERT OR IGNORE INTO readingAccess VALUES (1)"));
+        ReadingSeals::openReading(database);
     for (const ReadingSession &session : history.readingSessions.value_or(QList<ReadingSession>()))
         upsertReadingSession(session, database);
     if (history.tutorial)

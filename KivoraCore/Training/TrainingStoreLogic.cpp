@@ -32,19 +32,19 @@ QString logicActiveKey(LogicGameKind kind)
     return QStringLiteral("logic.") + kind.rawValue() + QStringLiteral(".active");
 }
 
-/// Deletes the kind's selection when it does not decode, and the round of the level a load
-/// would open when that does not decode; true when it deleted anything.
+/// Sets aside the kind's selection when it is damaged, and the round of the level a load
+/// would open when that is; true when it set anything aside.
 bool forgetDamagedLogic(LogicGameKind kind, const std::optional<ComputerDifficulty> &difficulty,
                         const std::optional<int> &level, Database &database)
 {
-    const bool selectionDamaged = DamagedSaves::forgetIfUnreadable<LogicSelection>(logicActiveKey(kind), database);
+    const bool selectionDamaged = DamagedSaves::setAsideIfDamaged<LogicSelection>(logicActiveKey(kind), database);
     const std::optional<LogicSelection> saved = RewardState::read<LogicSelection>(logicActiveKey(kind), database);
     const ComputerDifficulty chosenDifficulty = difficulty.value_or(saved ? saved->difficulty : ComputerDifficulty::low);
     const bool savedApplies = saved && saved->difficulty == chosenDifficulty && saved->level >= 1
         && saved->level <= kind.levelCount(chosenDifficulty);
     const int chosenLevel = level.value_or(savedApplies ? saved->level : 1);
     const QString key = LogicRound::storageKey(kind, chosenDifficulty, chosenLevel);
-    return DamagedSaves::forgetIfUnreadable<LogicRound>(key, database) || selectionDamaged;
+    return DamagedSaves::setAsideIfDamaged<LogicRound>(key, database, DamagedSaves::Sealing::sealed) || selectionDamaged;
 }
 
 /// A fruit code pays each round once under the round's id; the wallet's answer is the prize
@@ -87,10 +87,10 @@ LogicRound openLogicLevel(TrainingStore &store, LogicGameKind kind, const std::o
         if (!savedApplies || saved->level != chosenLevel)
             RewardState::write(selection, logicActiveKey(kind), database);
         const QString key = LogicRound::storageKey(kind, chosenDifficulty, chosenLevel);
-        if (const std::optional<LogicRound> stored = RewardState::read<LogicRound>(key, database))
+        if (const std::optional<LogicRound> stored = RewardState::readSealed<LogicRound>(key, database))
             return *stored;
         const LogicRound round(kind, chosenDifficulty, chosenLevel);
-        RewardState::write(round, key, database);
+        RewardState::writeSealed(round, key, database);
         return round;
     });
 }
@@ -100,7 +100,7 @@ LogicRound playLogicMove(TrainingStore &store, const LogicMove &move, const Logi
 {
     return store.write([&](Database &database) {
         const QString key = round.storageKey();
-        std::optional<LogicRound> stored = RewardState::read<LogicRound>(key, database);
+        std::optional<LogicRound> stored = RewardState::readSealed<LogicRound>(key, database);
         if (!stored)
             throw PairingFailure(logicReopen);
         if (stored->id != round.id || stored->revision != round.revision || !stored->apply(move))
@@ -108,7 +108,7 @@ LogicRound playLogicMove(TrainingStore &store, const LogicMove &move, const Logi
         if (!stored->prize && stored->isSolved())
             stored->prize = settleLogicRound(*stored, database);
         stored->revision += 1;
-        RewardState::write(*stored, key, database);
+        RewardState::writeSealed(*stored, key, database);
         return *stored;
     });
 }
@@ -119,7 +119,7 @@ LogicRound TrainingStore::loadLogicRound(LogicGameKind kind, const std::optional
                                          const std::optional<int> &level)
 {
     return DamagedSaves::refuseDamaged(
-        *this, logicReopen, [&] { return openLogicLevel(*this, kind, difficulty, level); },
+        *this, [&] { return openLogicLevel(*this, kind, difficulty, level); },
         [&](Database &database) { return forgetDamagedLogic(kind, difficulty, level, database); });
 }
 
@@ -127,8 +127,8 @@ LogicRound TrainingStore::saveLogicRound(const LogicMove &move, const LogicRound
 {
     const QString key = round.storageKey();
     return DamagedSaves::refuseDamaged(
-        *this, logicReopen, [&] { return playLogicMove(*this, move, round); },
-        [&key](Database &database) { return DamagedSaves::forgetIfUnreadable<LogicRound>(key, database); });
+        *this, [&] { return playLogicMove(*this, move, round); },
+        [&key](Database &database) { return DamagedSaves::setAsideIfDamaged<LogicRound>(key, database, DamagedSaves::Sealing::sealed); });
 }
 
 GameRewardResult TrainingStore::logicAwarded(const LogicRound &round)

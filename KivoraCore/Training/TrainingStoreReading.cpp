@@ -1,5 +1,8 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Training/ReadingSeals.h"
 #include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Wallet/RecordSeal.h"
+#include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 
@@ -80,13 +83,31 @@ void settleReadingSection(const ReadingSession &session, Database &database)
                      {awardKey, scoreDate, total, eligible ? std::optional<QString>(passage) : std::nullopt});
 }
 
+/// A stored row of `id` that the program did not write does not hold back the program's own
+/// version: it is set aside in walletQuarantine.
+void setAsideUnsealedSession(const QString &id, Database &database)
+{
+    const std::optional<Row> row =
+        database.fetchOne(QStringLiteral("SELECT revision, data FROM readingSessions WHERE id=?"), {id});
+    if (!row || ReadingSeals::vouchesForSession(id, row->integer(0), storedBytes(row->value(1)).value_or(QByteArray()),
+                                                database))
+        return;
+    RecordSeal::setAside(RecordSeal::Store::readingSessions, id, row->value(1), Date::now(), database);
+    database.execute(QStringLiteral("DELETE FROM readingSessions WHERE id=?"), {id});
+}
+
 } // namespace
 
 bool TrainingStore::upsertReadingSession(const ReadingSession &session, Database &database)
 {
-    database.execute(readingSessionUpsert, {WalletEventID::uuidText(session.id), session.updatedAt.unixSeconds(),
-                                            Json::serialize(session.toJson()), session.revision});
-    return database.changes() > 0;
+    const QString id = WalletEventID::uuidText(session.id);
+    setAsideUnsealedSession(id, database);
+    const QByteArray data = Json::serialize(session.toJson());
+    database.execute(readingSessionUpsert, {id, session.updatedAt.unixSeconds(), data, session.revision});
+    if (database.changes() == 0)
+        return false;
+    ReadingSeals::sealSession(id, session.revision, data, database);
+    return true;
 }
 
 bool TrainingStore::saveReadingSession(const ReadingSession &session)
@@ -104,8 +125,15 @@ bool TrainingStore::saveReadingSession(const ReadingSession &session)
 QList<ReadingSession> TrainingStore::readingSessions(Database &database)
 {
     QList<ReadingSession> sessions;
-    for (const Row &row : database.fetchAll(QStringLiteral("SELECT data FROM readingSessions ORDER BY modified DESC, id")))
-        sessions.append(ReadingSession::fromJson(Json::parse(row.get<QByteArray>(0))));
+    for (const Row &row : database.fetchAll(
+             QStringLiteral("SELECT id, revision, data FROM readingSessions ORDER BY modified DESC, id"))) {
+        const QByteArray data = storedBytes(row.value(2)).value_or(QByteArray());
+        // A row the program did not write is left where it is: it is neither shown, resumed
+        // nor carried on.
+        if (!ReadingSeals::vouchesForSession(row.text(0), row.integer(1), data, database))
+            continue;
+        sessions.append(ReadingSession::fromJson(Json::parse(data)));
+    }
     return sessions;
 }
 

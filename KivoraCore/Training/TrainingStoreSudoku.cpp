@@ -17,9 +17,11 @@ PairingFailure sudokuReplaced()
     return PairingFailure(sudokuReplacedSentence);
 }
 
-bool forgetDamagedSudoku(Database &database)
+// The save is sealed: a puzzle pays only when the program itself issued it and took every
+// entry into it.
+bool setAsideDamagedSudoku(Database &database)
 {
-    return DamagedSaves::forgetIfUnreadable<SudokuGame>(sudokuKey, database);
+    return DamagedSaves::setAsideIfDamaged<SudokuGame>(sudokuKey, database, DamagedSaves::Sealing::sealed);
 }
 
 /// The wallet's answer for a solved puzzle; a paid answer is booked under the puzzle's id.
@@ -39,11 +41,11 @@ GameRewardResult settleSudoku(const SudokuGame &game, Database &database)
 SudokuGame storeNewSudoku(TrainingStore &store, ComputerDifficulty difficulty, const std::optional<QUuid> &expected)
 {
     return store.write([&](Database &database) {
-        const std::optional<SudokuGame> stored = RewardState::read<SudokuGame>(sudokuKey, database);
+        const std::optional<SudokuGame> stored = RewardState::readSealed<SudokuGame>(sudokuKey, database);
         if ((stored ? std::optional<QUuid>(stored->id) : std::nullopt) != expected)
             throw sudokuReplaced();
         const SudokuGame game = SudokuGame::random(difficulty);
-        RewardState::write(game, sudokuKey, database);
+        RewardState::writeSealed(game, sudokuKey, database);
         return game;
     });
 }
@@ -52,7 +54,7 @@ SudokuGame storeNewSudoku(TrainingStore &store, ComputerDifficulty difficulty, c
 SudokuGame enterSudoku(TrainingStore &store, int digit, int index, const SudokuGame &game)
 {
     return store.write([&](Database &database) {
-        std::optional<SudokuGame> stored = RewardState::read<SudokuGame>(sudokuKey, database);
+        std::optional<SudokuGame> stored = RewardState::readSealed<SudokuGame>(sudokuKey, database);
         if (!stored || stored->id != game.id)
             throw sudokuReplaced();
         if (digit < 0 || digit > 9 || index < 0 || index >= stored->cells.size() || stored->clues.value(index) != 0)
@@ -62,7 +64,7 @@ SudokuGame enterSudoku(TrainingStore &store, int digit, int index, const SudokuG
         stored->cells[index] = digit;
         if (stored->isSolved())
             stored->prize = settleSudoku(*stored, database);
-        RewardState::write(*stored, sudokuKey, database);
+        RewardState::writeSealed(*stored, sudokuKey, database);
         return *stored;
     });
 }
@@ -72,21 +74,21 @@ SudokuGame enterSudoku(TrainingStore &store, int digit, int index, const SudokuG
 std::optional<SudokuGame> TrainingStore::loadSudoku()
 {
     return DamagedSaves::refuseDamaged(
-        *this, sudokuReplacedSentence,
-        [&] { return read([](Database &database) { return RewardState::read<SudokuGame>(sudokuKey, database); }); },
-        forgetDamagedSudoku);
+        *this,
+        [&] { return read([](Database &database) { return RewardState::readSealed<SudokuGame>(sudokuKey, database); }); },
+        setAsideDamagedSudoku);
 }
 
 SudokuGame TrainingStore::newSudoku(ComputerDifficulty difficulty, const std::optional<QUuid> &expected)
 {
     const auto replace = [&] { return storeNewSudoku(*this, difficulty, expected); };
-    return DamagedSaves::refuseDamaged(*this, sudokuReplacedSentence, replace, forgetDamagedSudoku);
+    return DamagedSaves::refuseDamaged(*this, replace, setAsideDamagedSudoku);
 }
 
 SudokuGame TrainingStore::saveSudoku(int digit, int index, const SudokuGame &game)
 {
     const auto enter = [&] { return enterSudoku(*this, digit, index, game); };
-    return DamagedSaves::refuseDamaged(*this, sudokuReplacedSentence, enter, forgetDamagedSudoku);
+    return DamagedSaves::refuseDamaged(*this, enter, setAsideDamagedSudoku);
 }
 
 } // namespace kivora

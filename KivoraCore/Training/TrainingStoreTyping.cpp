@@ -1,4 +1,5 @@
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Training/ReadingSeals.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Typing/Lesson.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
@@ -88,8 +89,7 @@ ProgressSnapshot TrainingStore::load()
 {
     return m_queue->read([](Database &database) {
         ProgressSnapshot snapshot;
-        snapshot.readingOverride =
-            database.fetchScalar<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM readingAccess)"));
+        snapshot.readingOverride = ReadingSeals::isReadingOpen(database);
         snapshot.taught = database.fetchScalar<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM tutorial)"));
         for (const Row &row : database.fetchAll(QStringLiteral("SELECT * FROM levels"))) {
             const int level = row.get<int>("level");
@@ -110,8 +110,7 @@ void TrainingStore::finishTutorial()
 
 void TrainingStore::unlockReading()
 {
-    m_queue->write(
-        [](Database &database) { database.execute(QStringLiteral("INSERT OR IGNORE INTO readingAccess VALUES (1)")); });
+    m_queue->write([](Database &database) { ReadingSeals::openReading(database); });
 }
 
 QList<TypingAward> TrainingStore::awards()

@@ -7,10 +7,14 @@
 #include "KivoraCore/Training/ClockSample.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/AppliedRewards.h"
+#include "KivoraCore/Wallet/RecordSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
+#include "KivoraPlatform/Logging/LoggingCategory.h"
 
 #include <QUuid>
+
+KIVORA_LOGGING_CATEGORY(lcVocabularyStore, "VocabularyStore")
 
 namespace kivora::VocabularyStore {
 
@@ -85,6 +89,36 @@ void saveRound(Database &database, const VocabularyRound &round)
 const QString insertAttemptSql = QStringLiteral(
     "INSERT %1 INTO vocabularyAttempt (roundID,wordID,date,day,response,correct,stage,counted,stars,seconds) "
     "VALUES (?,?,?,?,?,?,?,?,?,?)");
+
+/// Runs `read(row)` for each row of `sql`; a row that does not read (a date stored as a
+/// number, say, written outside the program) is skipped with a warning, so that the rest
+/// keeps working.
+template <class Read>
+void forEachReadableRow(Database &database, const QString &sql, const StatementArguments &arguments, Read &&read)
+{
+    for (const Row &row : database.fetchAll(sql, arguments)) {
+        try {
+            read(row);
+        } catch (const DatabaseError &error) {
+            qCWarning(lcVocabularyStore).noquote()
+                << "A vocabulary answer that does not read was skipped:" << error.what();
+        }
+    }
+}
+
+/// The seal of an attempt covers what decides its payment, under its round and word.
+QString attemptSealID(const VocabularyAttempt &attempt)
+{
+    return attempt.roundID + u'\n' + attempt.wordID;
+}
+
+QByteArray attemptSealBytes(const VocabularyAttempt &attempt)
+{
+    return (attempt.day + u'|' + QString::number(attempt.correct) + u'|'
+            + (attempt.stage ? QString::number(*attempt.stage) : QStringLiteral("-")) + u'|'
+            + QString::number(attempt.counted) + u'|' + QString::number(attempt.stars))
+        .toUtf8();
+}
 
 StatementArguments attemptArguments(const VocabularyAttempt &attempt)
 {
@@ -179,9 +213,13 @@ VocabularyProgressMap progress(Database &database, const std::optional<QString> 
     }
     sql += QStringLiteral(" ORDER BY rowid");
     VocabularyProgressMap result;
-    for (const Row &row : database.fetchAll(sql, arguments)) {
-        result[row.text(0)].fold(row.date(1), row.text(2), row.boolean(3), row.get<std::optional<qint64>>(4));
-    }
+    forEachReadableRow(database, sql, arguments, [&result](const Row &row) {
+        const QString wordID = row.text(0);
+        const Date date = row.date(1);
+        const QString day = row.text(2);
+        const bool correct = row.boolean(3);
+        result[wordID].fold(date, day, correct, row.get<std::optional<qint64>>(4));
+    });
     return result;
 }
 
@@ -195,15 +233,52 @@ std::optional<VocabularyRound> latestRound(Database &database, qint64 grade)
 VocabularySession session(Database &database, const VocabularyRound &round)
 {
     VocabularySession result{round, {}};
-    for (const Row &row :
-         database.fetchAll(QStringLiteral("SELECT * FROM vocabularyAttempt WHERE roundID=? ORDER BY rowid"), {round.id}))
-        result.answers.append(attemptFromRow(row));
+    forEachReadableRow(database, QStringLiteral("SELECT * FROM vocabularyAttempt WHERE roundID=? ORDER BY rowid"),
+                       {round.id}, [&result](const Row &row) { result.answers.append(attemptFromRow(row)); });
     return result;
 }
 
 qint64 countedAnswers(Database &database)
 {
-    return database.fetchScalar<qint64>(QStringLiteral("SELECT COUNT(*) FROM vocabularyAttempt WHERE counted"));
+    qint64 counted = countedBase(database);
+    forEachReadableRow(database, QStringLiteral("SELECT * FROM vocabularyAttempt WHERE counted"), {},
+                       [&](const Row &row) {
+                           const VocabularyAttempt attempt = attemptFromRow(row);
+                           if (RecordSeal::vouchesFor(RecordSeal::Store::vocabularyAttempt, attemptSealID(attempt),
+                                                      attemptSealBytes(attempt), database))
+                               ++counted;
+                       });
+    return counted;
+}
+
+qint64 countedBase(Database &database)
+{
+    try {
+        return RewardState::readSealed<qint64>(countedBaseKey, database).value_or(0);
+    } catch (const DecodingError &) {
+        return 0; // a base the program did not write counts nothing
+    }
+}
+
+void sealAttempt(const VocabularyAttempt &attempt, Database &database)
+{
+    RecordSeal::seal(RecordSeal::Store::vocabularyAttempt, attemptSealID(attempt), attemptSealBytes(attempt), database);
+}
+
+void sealAsFound(Database &database)
+{
+    if (RecordSeal::sealsAsFound(database)) {
+        forEachReadableRow(database, QStringLiteral("SELECT * FROM vocabularyAttempt"), {},
+                           [&database](const Row &row) { sealAttempt(attemptFromRow(row), database); });
+        return;
+    }
+    // The keyring records this ledger: an old counted row may be forged, so none counts. The
+    // count starts again from the batches the signed ledger shows as paid.
+    const qint64 batches = database.fetchScalar<std::optional<qint64>>(QStringLiteral(
+        "SELECT MAX(CAST(substr(id,18) AS INTEGER)) FROM rewardEvent WHERE id LIKE 'vocabulary:batch:%' "
+        "AND signature IS walletSignature(data)")).value_or(0);
+    if (batches > 0)
+        RewardState::writeSealed(batches * answersPerBatch, countedBaseKey, database);
 }
 
 std::optional<VocabularySession> startOrResume(Database &database, qint64 grade, Date now,
@@ -286,6 +361,7 @@ VocabularySession answer(Database &database, qint64 grade, const QString &roundI
         countAnswer(database, applied, attempt.day, date, attempt);
     }
     database.execute(insertAttemptSql.arg(QString()), attemptArguments(attempt));
+    sealAttempt(attempt, database);
     current.answers.append(attempt);
     return current;
 }
@@ -354,8 +430,8 @@ VocabularyHistory readHistory(Database &database)
     VocabularyHistory history;
     for (const Row &row : database.fetchAll(QStringLiteral("SELECT * FROM vocabularyRound ORDER BY rowid")))
         history.rounds.append(roundFromRow(row));
-    for (const Row &row : database.fetchAll(QStringLiteral("SELECT * FROM vocabularyAttempt ORDER BY rowid")))
-        history.attempts.append(attemptFromRow(row));
+    forEachReadableRow(database, QStringLiteral("SELECT * FROM vocabularyAttempt ORDER BY rowid"), {},
+                       [&history](const Row &row) { history.attempts.append(attemptFromRow(row)); });
     return history;
 }
 
@@ -371,8 +447,11 @@ void importHistory(Database &database, const VocabularyHistory &history)
             insertRound(database, round);
         }
     }
-    for (const VocabularyAttempt &attempt : history.attempts)
+    for (const VocabularyAttempt &attempt : history.attempts) {
         database.execute(insertAttemptSql.arg(QStringLiteral("OR IGNORE")), attemptArguments(attempt));
+        if (database.changes() > 0)
+            sealAttempt(attempt, database);
+    }
 }
 
 } // namespace kivora::VocabularyStore

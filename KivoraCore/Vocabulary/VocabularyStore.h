@@ -28,8 +28,19 @@ VocabularyProgressMap progress(Database &database, const std::optional<QString> 
 std::optional<VocabularyRound> latestRound(Database &database, qint64 grade);
 /// `round` with all its answers in insertion order.
 VocabularySession session(Database &database, const VocabularyRound &round);
-/// Answers that counted toward ticket batches, over all grades and days.
+/// Answers that counted toward ticket batches, over all grades and days: the counted rows
+/// whose seal vouches for them (see RecordSeal), plus the sealed base under
+/// "vocabularyCountedBase" that stands for the counted rows of before the seals.
 qint64 countedAnswers(Database &database);
+/// The sealed base of the count; 0 when there is none or its seal does not vouch for it.
+qint64 countedBase(Database &database);
+/// The rewardState key of the base.
+inline const QString countedBaseKey = QStringLiteral("vocabularyCountedBase");
+/// Seals a stored attempt.
+void sealAttempt(const VocabularyAttempt &attempt, Database &database);
+/// The migration's step: seals every stored attempt as found when RecordSeal allows it;
+/// else the base is set from the batches the verified ledger shows as paid.
+void sealAsFound(Database &database);
 
 /// The grade's unfinished latest round, or a new one of at most ten words (up to four due
 /// review words first, then new words, then more review words), or nothing when no word

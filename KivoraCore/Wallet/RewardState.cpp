@@ -1,6 +1,7 @@
 #include "KivoraCore/Wallet/RewardState.h"
 
 #include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Wallet/RecordSeal.h"
 #include "KivoraCore/Wallet/RuleSeal.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 
@@ -28,8 +29,23 @@ void writeData(const QByteArray &json, const QString &key, Database &database)
         write();
 }
 
+void writeSealedData(const QByteArray &json, const QString &key, Database &database)
+{
+    writeData(json, key, database);
+    RecordSeal::seal(RecordSeal::Store::rewardState, key, json, database);
+}
+
+std::optional<QByteArray> readSealedData(const QString &key, Database &database)
+{
+    const std::optional<QByteArray> json = readData(key, database);
+    if (json && !RecordSeal::vouchesFor(RecordSeal::Store::rewardState, key, *json, database))
+        throw DecodingError(QString(), QStringLiteral("The seal of \"%1\" does not vouch for it.").arg(key));
+    return json;
+}
+
 void remove(const QString &key, Database &database)
 {
+    RecordSeal::forget(RecordSeal::Store::rewardState, key, database);
     const auto write = [&] { database.execute(QStringLiteral("DELETE FROM rewardState WHERE key=?"), {key}); };
     if (RuleSeal::covers(key))
         RuleSeal::change(database, write);

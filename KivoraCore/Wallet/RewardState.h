@@ -61,6 +61,30 @@ void write(const T &value, const QString &key, Database &database)
     writeData(Json::serialize(Json::encode(value)), key, database);
 }
 
+// Values that pay when the child goes on with them (a saved puzzle) are sealed with the
+// ledger key (RecordSeal): only the program writes a value its seal vouches for.
+
+/// Stores the JSON bytes under `key` with their seal.
+void writeSealedData(const QByteArray &json, const QString &key, Database &database);
+/// The stored JSON bytes of `key`, or nothing; throws DecodingError for a value whose seal
+/// does not vouch for it, as readData does for one that is not JSON.
+std::optional<QByteArray> readSealedData(const QString &key, Database &database);
+
+template <class T>
+std::optional<T> readSealed(const QString &key, Database &database)
+{
+    const std::optional<QByteArray> data = readSealedData(key, database);
+    if (!data)
+        return std::nullopt;
+    return Json::decode<T>(Json::parse(*data));
+}
+
+template <class T>
+void writeSealed(const T &value, const QString &key, Database &database)
+{
+    writeSealedData(Json::serialize(Json::encode(value)), key, database);
+}
+
 std::optional<AppliedRewards> readAppliedRewards(const QString &key, Database &database);
 std::optional<RewardCatalog> readRewardCatalog(const QString &key, Database &database);
 std::optional<LearningRewardEdit> readLearningRewardEdit(const QString &key, Database &database);

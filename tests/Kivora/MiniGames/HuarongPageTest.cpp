@@ -1,9 +1,11 @@
 #include "Kivora/MiniGames/HuarongPageModel.h"
+#include "KivoraCore/Training/DamagedSaves.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "tests/KivoraCore/Puzzles/PuzzleTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,7 +27,55 @@ struct HuarongPageFixture {
         page.setStore(&database.store());
         page.setActive(true);
     }
+
+    /// Saves `game` as the saved game of its level and opens it.
+    void open(const HuarongGame &game)
+    {
+        database.storeRaw("huarong.game." + game.level.id(), QJsonDocument(game.toJson().toObject()).toJson());
+        page.load(game.level.id());
+    }
 };
+
+/// Whether soldier 1 stands in the bottom-left corner and can go two cells right and nowhere else.
+bool soldierCanOnlyGoTwoRight(const HuarongGame &game)
+{
+    const quint32 others = game.occupancy(P::soldier1);
+    const auto taken = [others](int cell) { return (others >> cell) & 1u; };
+    return game.anchor(P::soldier1) == 16 && !taken(17) && !taken(18) && taken(19) && taken(12) && !game.isSolved();
+}
+
+/// A game reached by legal moves from the start of a level (saves are replayed when they are
+/// read), searched breadth first, in which soldier 1 can go two cells right and nowhere else.
+std::optional<HuarongGame> gameWithTheSoldierInTheCorner()
+{
+    for (const HuarongLevel &level : HuarongLevel::all()) {
+        QList<HuarongGame> frontier{HuarongGame::fresh(level)};
+        QSet<QByteArray> seen;
+        for (int depth = 0; depth < 30 && !frontier.isEmpty(); ++depth) {
+            QList<HuarongGame> next;
+            for (const HuarongGame &game : std::as_const(frontier)) {
+                if (soldierCanOnlyGoTwoRight(game))
+                    return game;
+                for (HuarongPiece piece : allHuarongPieces) {
+                    for (HuarongDirection direction : allHuarongDirections) {
+                        HuarongGame moved = game;
+                        const QByteArray key(reinterpret_cast<const char *>(moved.anchors.data()), sizeof(moved.anchors));
+                        if (moved.slide(piece, direction, 1) == 1) {
+                            const QByteArray movedKey(reinterpret_cast<const char *>(moved.anchors.data()),
+                                                      sizeof(moved.anchors));
+                            if (!seen.contains(movedKey) && movedKey != key) {
+                                seen.insert(movedKey);
+                                next.append(moved);
+                            }
+                        }
+                    }
+                }
+            }
+            frontier = next;
+        }
+    }
+    return std::nullopt;
+}
 
 class HuarongPageTest : public QObject {
     Q_OBJECT
@@ -64,10 +114,9 @@ private slots:
         QFETCH(double, dy);
         HuarongPageFixture fixture;
         // A layout where soldier 1 sits in the bottom-left corner with cells 17 and 18 free.
-        HuarongGame game = *fixture.page.game();
-        game.anchors = {1, 9, 0, 3, 8, 11, 16, 13, 14, 19};
-        fixture.database.storeRaw("huarong.game.low-1", QJsonDocument(game.toJson().toObject()).toJson());
-        fixture.page.load(QStringLiteral("low-1"));
+        const std::optional<HuarongGame> game = gameWithTheSoldierInTheCorner();
+        QVERIFY(game);
+        fixture.open(*game);
         QCOMPARE(fixture.page.slideDistance(int(P::soldier1), int(HD::right)), 2);
         const HuarongPageModel::Drag drag = fixture.page.measureDrag(P::soldier1, dx, dy, 50);
         QTEST(int(drag.direction), "direction");
@@ -87,15 +136,14 @@ private slots:
     {
         QFETCH(double, cells);
         HuarongPageFixture fixture;
-        HuarongGame game = *fixture.page.game();
-        game.anchors = {1, 9, 0, 3, 8, 11, 16, 13, 14, 19};
-        fixture.database.storeRaw("huarong.game.low-1", QJsonDocument(game.toJson().toObject()).toJson());
-        fixture.page.load(QStringLiteral("low-1"));
+        const std::optional<HuarongGame> game = gameWithTheSoldierInTheCorner();
+        QVERIFY(game);
+        fixture.open(*game);
         const qint64 writes = fixture.database.changes();
         fixture.page.dragEnded(int(P::soldier1), cells * 40, 0, 40);
         QCOMPARE(fixture.page.selectedPiece(), P::soldier1);
-        QTEST(fixture.page.steps(), "moved");
-        if (fixture.page.steps() == 0)
+        QTEST(fixture.page.steps() - game->steps(), "moved");
+        if (fixture.page.steps() == game->steps())
             QCOMPARE(fixture.database.changes(), writes);
     }
 
@@ -155,6 +203,20 @@ private slots:
         QCOMPARE(fixture.page.levelID(), level);
         QCOMPARE(fixture.page.selectedPiece(), P::caoCao);
         QTEST(fixture.page.nextLevelLabel(), "label");
+    }
+
+    void damagedSaveIsSetAsideAndTheLevelStartsAfresh()
+    {
+        HuarongPageFixture fixture;
+        HuarongGame edited = *fixture.page.game();
+        edited.history.append({P::soldier1, 0}); // a move that never happened
+        fixture.database.storeRaw("huarong.game.low-1", QJsonDocument(edited.toJson().toObject()).toJson());
+        fixture.page.load(QStringLiteral("low-1"));
+        QCOMPARE(fixture.page.problem().value_or(QString()), DamagedSaves::setAsideSentence);
+        QVERIFY(fixture.page.gameID() != edited.id.toString(QUuid::WithoutBraces));
+        QCOMPARE(fixture.page.steps(), 0);
+        QVERIFY(!fixture.page.won());
+        QCOMPARE(fixture.database.winEvents("game_win:"), 0);
     }
 
     void failuresShowTheStoresSentence()

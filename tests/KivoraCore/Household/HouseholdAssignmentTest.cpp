@@ -1,6 +1,7 @@
 // Assignment and hand-over on a real cloud folder: the parents' side keeps the computers'
 // assigned-child records in step with the child, a computer lists its children with the
 // backup to start from, saves its receipts and reports its late wallet.
+#include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Household/DeviceReceipt.h"
 #include "KivoraCore/Foundation/JsonError.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -337,6 +339,9 @@ private slots:
         QTest::addColumn<QString>("record");
         QTest::newRow("a command of a newer parents' app") << "command";
         QTest::newRow("no child at all") << "shape";
+        // Sizes are bounded at decoding: an over-long field is refused before it is used.
+        QTest::newRow("name beyond its bound") << "long name";
+        QTest::newRow("text beyond its bound") << "long note";
     }
 
     // A record this computer cannot read fails the listing as a whole: leaving it out would
@@ -346,6 +351,8 @@ private slots:
         QFETCH(QString, record);
         putAssigned(childOn(m_macA, 1, 2), m_macA);
         HouseholdChild child = childOn(m_macA, 1, 3);
+        if (record == "long name")
+            child.name = QString(300, u'名');
         QJsonObject json = child.toJson().toObject();
         if (record == "command") {
             RewardCommand command;
@@ -355,7 +362,9 @@ private slots:
             QJsonObject unknown = command.toJson().toObject();
             unknown.insert("action", "pauseGames");
             json.insert("commands", QJsonArray{unknown});
-        } else {
+        } else if (record == "long note") {
+            json.insert("note", QString(FamilyRecordBounds::textCharacters + 1, u'x'));
+        } else if (record == "shape") {
             json = QJsonObject{{"id", 7}};
         }
         HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macA), json);
@@ -414,6 +423,36 @@ private slots:
         const ChildProfile restored = profiles->apply(binding.assignments[1]);
         const TrainingHistory history = profiles->store(restored.id)->history(true);
         QCOMPARE(history.rewardReport->events.value(0).stars, 4);
+    }
+
+    void oversizedBackupIsRefusedAloneWithItsDigest()
+    {
+        // One backup file holds a note beyond the bound, under a digest made for it.
+        QJsonObject oversized = backupWith({ticket("adjust:1", 4)}).toJson().toObject();
+        oversized.insert("note", QString(FamilyRecordBounds::textCharacters + 1, u'x'));
+        const QByteArray json = Json::serialize(oversized);
+        const QString path = QDir(m_files.path()).filePath(QStringLiteral("oversized"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        file.close();
+        QList<HouseholdChild> children;
+        for (const QString &name : {QStringLiteral("小明"), QStringLiteral("小红")}) {
+            HouseholdChild child = childOn(m_macB, 2, 5);
+            child.name = name;
+            const QMap<QString, CloudValue> fields = children.isEmpty()
+                ? QMap<QString, CloudValue>{{BackupAsset::field, CloudAsset{path}},
+                                            {BackupAsset::digestField, BackupAsset::digest(json)}}
+                : backupFields(backupWith({ticket("adjust:1", 4)}));
+            HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macB),
+                                       child.toJson(), fields);
+            children.append(child);
+        }
+        const MacActivityBinding binding = *awaitCloud(m_computer->macAssignments(m_macB));
+        QCOMPARE(binding.problems, QStringList{QStringLiteral("小明：") + BackupAsset::unreadableSentence});
+        QCOMPARE(binding.assignments.size(), 2);
+        for (const MacAssignment &assignment : binding.assignments)
+            QCOMPARE(assignment.seed.has_value(), assignment.child.id == children[1].id);
     }
 
     void receiptAnswersTheAssignedRevision()

@@ -2,6 +2,7 @@
 #include "KivoraCore/Puzzles/HuarongGame.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "tests/KivoraCore/Puzzles/PuzzleTestSupport.h"
+#include "KivoraCore/Training/DamagedSaves.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
@@ -294,11 +295,11 @@ private slots:
         // A saved level the table lacks, or a game that does not read, is refused once and
         // the level then starts fresh.
         store.storeRaw("huarong.active", "\"low-9\"");
-        QCOMPARE(failureText([&] { store.store().loadHuarong(); }), QStringLiteral("请重新打开华容道关卡。"));
+        QCOMPARE(failureText([&] { store.store().loadHuarong(); }), DamagedSaves::setAsideSentence);
         QCOMPARE(store.store().loadHuarong(), game);
         store.storeRaw("huarong.game.low-1", "{\"id\":3}");
         QCOMPARE(failureText([&] { store.store().saveHuarong(HuarongAction::undo(), game); }),
-                 QStringLiteral("请重新打开华容道关卡。"));
+                 DamagedSaves::setAsideSentence);
         const HuarongGame fresh = store.store().loadHuarong();
         QVERIFY(fresh.id != game.id);
         QCOMPARE(fresh.revision, 0);

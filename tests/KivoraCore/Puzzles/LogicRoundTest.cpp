@@ -4,6 +4,7 @@
 #include "KivoraCore/Puzzles/SeatLayout.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "tests/KivoraCore/Puzzles/PuzzleTestSupport.h"
+#include "KivoraCore/Training/DamagedSaves.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
@@ -311,18 +312,18 @@ private slots:
                  QStringLiteral("请重新打开这局游戏。"));
         // A damaged round is refused once and the level then starts fresh.
         store.storeRaw("logic.seating.low.1", "{\"id\":1}");
-        QCOMPARE(failureText([&] { training.loadLogicRound(LK::seating); }), QStringLiteral("请重新打开这局游戏。"));
+        QCOMPARE(failureText([&] { training.loadLogicRound(LK::seating); }), DamagedSaves::setAsideSentence);
         const LogicRound fresh = training.loadLogicRound(LK::seating);
         QVERIFY(fresh.id != round.id);
         store.storeRaw("logic.seating.low.1", "{\"id\":1}");
         QCOMPARE(failureText([&] { training.saveLogicRound(LogicMove::checkSeats(), fresh); }),
-                 QStringLiteral("请重新打开这局游戏。"));
+                 DamagedSaves::setAsideSentence);
         QVERIFY(!store.stored("logic.seating.low.1"));
         // A selection naming a level the table lacks is passed over.
         store.storeRaw("logic.seating.active", R"({"difficulty":"low","level":99})");
         QCOMPARE(training.loadLogicRound(LK::seating).level, 1);
         store.storeRaw("logic.seating.active", "7");
-        QCOMPARE(failureText([&] { training.loadLogicRound(LK::seating); }), QStringLiteral("请重新打开这局游戏。"));
+        QCOMPARE(failureText([&] { training.loadLogicRound(LK::seating); }), DamagedSaves::setAsideSentence);
         QCOMPARE(training.loadLogicRound(LK::seating).level, 1);
     }
 

@@ -1,6 +1,7 @@
 #include "KivoraCore/Puzzles/SokobanGame.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "tests/KivoraCore/Puzzles/PuzzleTestSupport.h"
+#include "KivoraCore/Training/DamagedSaves.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
@@ -323,10 +324,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DecodingError, SokobanGame::fromJson(json));
         // An unreadable save is refused once and the level then starts fresh.
         store.storeRaw("sokoban.game.low-1", "{}");
-        QCOMPARE(failureText([&] { training.loadSokoban(); }), QStringLiteral("请重新打开推箱子关卡。"));
+        QCOMPARE(failureText([&] { training.loadSokoban(); }), DamagedSaves::setAsideSentence);
         QCOMPARE(training.loadSokoban().revision, 0);
         store.storeRaw("sokoban.active", "\"high-31\"");
-        QCOMPARE(failureText([&] { training.loadSokoban(); }), QStringLiteral("请重新打开推箱子关卡。"));
+        QCOMPARE(failureText([&] { training.loadSokoban(); }), DamagedSaves::setAsideSentence);
         QCOMPARE(training.loadSokoban().level.id(), QStringLiteral("low-1"));
     }
 

@@ -1,6 +1,7 @@
 #include "KivoraCore/Puzzles/SudokuGame.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "tests/KivoraCore/Puzzles/PuzzleTestSupport.h"
+#include "KivoraCore/Training/DamagedSaves.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
@@ -261,10 +262,10 @@ private slots:
         QCOMPARE(*store.store().loadSudoku(), game);
         // A damaged save is refused once; then there is no puzzle and a new one can begin.
         store.storeRaw("sudoku", "{\"id\":\"x\"}");
-        QCOMPARE(failureText([&] { store.store().loadSudoku(); }), QStringLiteral("数独题目已更新，请重新打开。"));
+        QCOMPARE(failureText([&] { store.store().loadSudoku(); }), DamagedSaves::setAsideSentence);
         QVERIFY(!store.store().loadSudoku());
         store.storeRaw("sudoku", "[]");
-        QCOMPARE(failureText([&] { store.store().saveSudoku(1, 0, game); }), QStringLiteral("数独题目已更新，请重新打开。"));
+        QCOMPARE(failureText([&] { store.store().saveSudoku(1, 0, game); }), DamagedSaves::setAsideSentence);
         QVERIFY(!store.store().loadSudoku());
         QVERIFY(store.store().newSudoku(D::low, std::nullopt).id != game.id);
     }

@@ -270,6 +270,29 @@ private slots:
         QCOMPARE(data.storedPosition(), 2);
     }
 
+    void newerStoredVersionIsShownAndTheChildTold()
+    {
+        LibraryFixture data;
+        const ReadingWork chosen = data.byID("en-1a");
+        data.library->start(chosen);
+        data.library->beginTyping();
+        // Another window of the same child moves the session on by two letters.
+        const std::unique_ptr<ReadingLibrary> other = data.makeLibrary();
+        other->reload(data.store);
+        other->open(chosen, false);
+        other->beginTyping();
+        data.clock.advance(1);
+        other->typeLetter(QStringLiteral("a"), false, chosen.segments[0]);
+        other->typeLetter(QStringLiteral("b"), false, chosen.segments[0]);
+        const ReadingSession newer = data.store->readingSessions().first();
+        QCOMPARE(newer.position, 2);
+        // This window's next save is older: it shows the stored version and says so.
+        data.library->typeLetter(QStringLiteral("a"), false, chosen.segments[0]);
+        QCOMPARE(data.library->error(), std::optional(ReadingLibrary::newerSessionSentence()));
+        QCOMPARE(data.library->current(), std::optional(newer));
+        QCOMPARE(data.store->readingSessions(), QList<ReadingSession>{newer});
+    }
+
     void sessionThatNoLongerFitsIsPassedOver()
     {
         LibraryFixture data;

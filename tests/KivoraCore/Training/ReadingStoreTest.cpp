@@ -1,4 +1,5 @@
 #include "KivoraCore/Reading/ReadingSession.h"
+#include "KivoraCore/Training/ReadingSeals.h"
 #include "KivoraCore/Training/TypingTrend.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraPlatform/Clock/Clock.h"
@@ -218,9 +219,14 @@ private slots:
     {
         ReadingStore data;
         data.store().saveReadingSession(scoredSession(twoQuestionPoem, readingTime));
+        // A row the store did not write is left out; one it sealed that does not decode fails.
         data.store().write([](Database &database) {
             database.execute(QStringLiteral("INSERT INTO readingSessions (id,modified,data) VALUES ('X',1,?)"),
                              {QByteArray(R"({"id":"nope"})")});
+        });
+        QCOMPARE(data.store().readingSessions().size(), 1);
+        data.store().write([](Database &database) {
+            ReadingSeals::sealSession(QStringLiteral("X"), 0, QByteArray(R"({"id":"nope"})"), database);
         });
         QVERIFY_THROWS_EXCEPTION(std::exception, data.store().readingSessions());
     }

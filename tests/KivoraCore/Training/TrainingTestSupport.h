@@ -86,6 +86,15 @@ public:
                                 .arg(to));
     }
 
+    /// Opens the store as the program opens a child's store: with its ledger binding, after
+    /// a first opening that made the keyring record the ledger.
+    std::unique_ptr<TrainingStore> openAsChildStore() const
+    {
+        const QString owner = QStringLiteral("training.sqlite");
+        open(ledgerKey(), false, std::nullopt, false, LedgerBinding{owner, false});
+        return open(ledgerKey(), false, std::nullopt, false, LedgerBinding{owner, true});
+    }
+
 private:
     QTemporaryDir m_folder;
 };

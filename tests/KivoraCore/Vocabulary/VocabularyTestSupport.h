@@ -37,13 +37,14 @@ QString failureOf(Action &&action)
 
 class VocabularyFixture {
 public:
-    explicit VocabularyFixture(int wordCount = 12)
+    /// `asChildStore`: opened as the program opens a child's store (TrainingFile::openAsChildStore).
+    explicit VocabularyFixture(int wordCount = 12, bool asChildStore = false)
     {
         for (int n = 0; n < wordCount; ++n) {
             words.append(vocabularyWord(n));
             catalog.insert(words.last().id(), words.last());
         }
-        store = file.open();
+        store = asChildStore ? file.openAsChildStore() : file.open();
     }
 
     template <class Fn>
