@@ -52,6 +52,7 @@ DictionaryPageModel::DictionaryPageModel(QObject *parent)
 DictionaryPageModel::~DictionaryPageModel()
 {
     m_definitionQueue.waitForDone();
+    BilingualDictionary::releaseMemory();
 }
 
 bool DictionaryPageModel::containsHan(const QString &term)

@@ -13,11 +13,12 @@ namespace kivora {
 
 /// The state of the dictionary page ("字典"): the submitted term and its answer, taken from
 /// the first of three sources that knows the term: the graded word lists (on the GUI
-/// thread), the bilingual dictionary (on the thread pool: its first use builds the index
-/// of the whole dictionary text, which must never hold up the window) and, for a term
+/// thread), the bilingual dictionary (on the thread pool: a look-up may wait for the disk
+/// to bring in the pages it reads, which must never hold up the window) and, for a term
 /// without Chinese characters, the system's definition source (one request at a time on a
-/// queue of its own). An answer that arrives after a newer submission is dropped. GUI
-/// thread only.
+/// queue of its own). An answer that arrives after a newer submission is dropped. When the
+/// page closes, the dictionary's pages it touched are given back to the system. GUI thread
+/// only.
 class DictionaryPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -2,9 +2,9 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include <csignal>
@@ -13,15 +13,17 @@ namespace kivora::CrashReportReader {
 
 namespace {
 
-/// One file-backed region of /proc/self/maps.
+/// One file-backed region of /proc/self/maps. The file is a piece of the report's text:
+/// a report is read without a copy of each line, and only the files that frames run in
+/// become strings.
 struct Mapping {
     quint64 start = 0;
     quint64 end = 0;
-    QString file;
+    QByteArrayView file;
 };
 
 struct Module {
-    QString file;
+    QByteArrayView file;
     quint64 start = 0;
     quint64 end = 0;
 };
@@ -35,28 +37,63 @@ struct RawReport {
     QList<Mapping> mappings;
 };
 
+/// "0x" and `value` in lower-case hexadecimal, made in one allocation (a report has a
+/// frame address for every line of a deep stack).
 QString hexAddress(quint64 value)
 {
-    return QStringLiteral("0x") + QString::number(value, 16);
+    char digits[2 + 16];
+    char *start = std::end(digits);
+    do {
+        *--start = "0123456789abcdef"[value & 0xf];
+        value >>= 4;
+    } while (value != 0);
+    *--start = 'x';
+    *--start = '0';
+    return QString::fromLatin1(start, std::end(digits) - start);
 }
 
-std::optional<Mapping> mappingFrom(const QByteArray &line)
+bool isCrashReportSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/// The next run of non-space bytes of `line` from `position`, which moves past it; empty at
+/// the line's end.
+QByteArrayView nextCrashReportField(QByteArrayView line, qsizetype &position)
+{
+    while (position < line.size() && isCrashReportSpace(line[position]))
+        ++position;
+    const qsizetype start = position;
+    while (position < line.size() && !isCrashReportSpace(line[position]))
+        ++position;
+    return line.sliced(start, position - start);
+}
+
+std::optional<Mapping> mappingFrom(QByteArrayView line)
 {
     // start-end perms offset dev inode [path]
-    const QList<QByteArray> fields = line.simplified().split(' ');
-    if (fields.size() < 6 || !fields.at(5).startsWith('/'))
+    qsizetype position = 0;
+    const QByteArrayView range = nextCrashReportField(line, position);
+    for (int skipped = 0; skipped < 4; ++skipped)
+        nextCrashReportField(line, position);
+    if (!nextCrashReportField(line, position).startsWith('/'))
         return std::nullopt;
-    const QList<QByteArray> range = fields.at(0).split('-');
+    const qsizetype dash = range.indexOf('-');
+    if (dash < 0)
+        return std::nullopt;
+    QByteArrayView endText = range.sliced(dash + 1);
+    if (const qsizetype secondDash = endText.indexOf('-'); secondDash >= 0)
+        endText.truncate(secondDash);
     bool startOk = false;
     bool endOk = false;
-    Mapping mapping{range.value(0).toULongLong(&startOk, 16), range.value(1).toULongLong(&endOk, 16), {}};
+    Mapping mapping{range.first(dash).toULongLong(&startOk, 16), endText.toULongLong(&endOk, 16), {}};
     if (!startOk || !endOk)
         return std::nullopt;
-    mapping.file = QString::fromUtf8(line.mid(line.indexOf('/')).trimmed());
+    mapping.file = line.sliced(line.indexOf('/')).trimmed();
     return mapping;
 }
 
-void readHeaderLine(RawReport &report, const QByteArray &key, const QByteArray &value)
+void readHeaderLine(RawReport &report, QByteArrayView key, QByteArrayView value)
 {
     if (key == "signal")
         report.signal = value.toInt();
@@ -67,18 +104,22 @@ void readHeaderLine(RawReport &report, const QByteArray &key, const QByteArray &
     else if (key == "executable")
         report.executable = QString::fromUtf8(value);
     else if (key == "frame")
-        report.frames.append(value.mid(2).toULongLong(nullptr, 16));
+        report.frames.append(value.size() > 2 ? value.sliced(2).toULongLong(nullptr, 16) : 0);
 }
 
+/// Reads the report's lines; the mappings' files point into `text`.
 std::optional<RawReport> parse(const QByteArray &text)
 {
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.isEmpty() || lines.first() != "kivora-crash 1")
+    const QByteArrayView all(text);
+    qsizetype lineEnd = all.indexOf('\n');
+    if (all.first(lineEnd < 0 ? all.size() : lineEnd) != "kivora-crash 1")
         return std::nullopt;
     RawReport report;
     bool inMaps = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
+    while (lineEnd >= 0) {
+        const qsizetype lineStart = lineEnd + 1;
+        lineEnd = all.indexOf('\n', lineStart);
+        const QByteArrayView line = all.sliced(lineStart, (lineEnd < 0 ? all.size() : lineEnd) - lineStart);
         if (inMaps) {
             if (const std::optional<Mapping> mapping = mappingFrom(line))
                 report.mappings.append(*mapping);
@@ -90,7 +131,7 @@ std::optional<RawReport> parse(const QByteArray &text)
         }
         const qsizetype space = line.indexOf(' ');
         if (space > 0)
-            readHeaderLine(report, line.left(space), line.mid(space + 1));
+            readHeaderLine(report, line.first(space), line.sliced(space + 1));
     }
     if (report.signal <= 0)
         return std::nullopt;
@@ -98,13 +139,14 @@ std::optional<RawReport> parse(const QByteArray &text)
 }
 
 /// The mapped files as modules, each spanning all its regions, and the regions sorted by
-/// start address with the module each belongs to. Linear in the regions but for the sort,
-/// so a report with thousands of regions reads in a blink.
+/// start address with the module each belongs to. Linear in the regions but for a sort,
+/// which a memory map in address order (as the kernel writes it) does not need, so a report
+/// with thousands of regions reads in a blink.
 class ModuleMap {
 public:
     explicit ModuleMap(const QList<Mapping> &mappings)
     {
-        QHash<QString, qsizetype> moduleOfFile;
+        QHash<QByteArrayView, qsizetype> moduleOfFile;
         m_regions.reserve(mappings.size());
         for (const Mapping &mapping : mappings) {
             const auto known = moduleOfFile.constFind(mapping.file);
@@ -119,8 +161,9 @@ public:
             module.end = std::max(module.end, mapping.end);
             m_regions.push_back({mapping.start, mapping.end, *known});
         }
-        std::stable_sort(m_regions.begin(), m_regions.end(),
-                         [](const Region &a, const Region &b) { return a.start < b.start; });
+        const auto byStart = [](const Region &a, const Region &b) { return a.start < b.start; };
+        if (!std::is_sorted(m_regions.begin(), m_regions.end(), byStart))
+            std::stable_sort(m_regions.begin(), m_regions.end(), byStart);
     }
 
     /// The index of the module whose region holds `address`, or -1. The regions of a
@@ -136,6 +179,7 @@ public:
     }
 
     const Module &module(qsizetype index) const { return m_modules.at(index); }
+    qsizetype moduleCount() const { return m_modules.size(); }
 
 private:
     struct Region {
@@ -148,11 +192,11 @@ private:
     std::vector<Region> m_regions;
 };
 
-QJsonObject debugImage(const Module &module)
+QJsonObject debugImage(const Module &module, const QString &file, const QString &start)
 {
     return {{"type", "elf"},
-            {"code_file", module.file},
-            {"image_addr", hexAddress(module.start)},
+            {"code_file", file},
+            {"image_addr", start},
             {"image_size", qint64(module.end - module.start)}};
 }
 
@@ -184,20 +228,24 @@ std::optional<CrashEvent> read(const QByteArray &text)
     CrashStacktrace stacktrace;
     stacktrace.frames.reserve(report->frames.size());
     QList<QJsonObject> images;
-    QSet<qsizetype> imagesListed;
+    // The file and start of each module that a frame runs in, made once and shared by its
+    // frames; listed as an image then.
+    QList<QString> files(modules.moduleCount());
+    QList<QString> starts(modules.moduleCount());
     for (quint64 address : report->frames) {
         CrashFrame frame{hexAddress(address), {}, {}, {}, {}, {}};
         if (const qsizetype index = modules.moduleIndexAt(address); index >= 0) {
             const Module &module = modules.module(index);
-            frame.imageAddress = hexAddress(module.start);
-            frame.package = module.file;
-            frame.inApp = module.file == report->executable;
-            if (!imagesListed.contains(index)) {
-                imagesListed.insert(index);
-                images.append(debugImage(module));
+            if (files[index].isEmpty()) {
+                files[index] = QString::fromUtf8(module.file);
+                starts[index] = hexAddress(module.start);
+                images.append(debugImage(module, files[index], starts[index]));
             }
+            frame.imageAddress = starts[index];
+            frame.package = files[index];
+            frame.inApp = files[index] == report->executable;
         }
-        stacktrace.frames.append(frame);
+        stacktrace.frames.append(std::move(frame));
     }
     const QString name = signalName(report->signal);
     CrashEvent event;

@@ -1,6 +1,7 @@
 // Prints, per line: what was measured, our figure, and the anchor measured in the same run.
 // Full perft depths: chess 5 from the start (4,865,609) and 4 from the test positions,
-// xiangqi 4; each beside the oracle's own "go perft" (single thread, process start included).
+// xiangqi 4; each beside the oracle's own "go perft" (single thread), timed from sending the
+// position to its count, after the engine had started and answered "readyok".
 
 #include "KivoraCore/BoardGames/ComputerTurn.h"
 #include "tests/KivoraCore/BoardGames/ChessFen.h"
@@ -25,15 +26,13 @@ void comparePerft(const char *name, ChessVariant variant, const QString &fen, in
     ours.start();
     const qint64 nodes = chessPerft(position, depth);
     const double ourSeconds = ours.nsecsElapsed() / 1e9;
-    QElapsedTimer theirs;
-    theirs.start();
-    const qint64 expected = runPerftOracle(oracle, oracleVariant, fen, depth);
-    const double theirSeconds = theirs.nsecsElapsed() / 1e9;
+    const PerftOracleRun theirs = runTimedPerftOracle(oracle, oracleVariant, fen, depth);
+    const qint64 expected = theirs.nodes;
     const double ourRate = nodes / ourSeconds;
-    const double theirRate = expected / theirSeconds;
-    std::printf("%-28s depth %d: %10lld nodes %s | ours %6.2f Mn/s | %s %7.2f Mn/s | ours/theirs %5.1f %%\n", name, depth,
+    const double theirRate = expected / theirs.seconds;
+    std::printf("%-28s depth %d: %10lld nodes %s | ours %6.2f Mn/s | %s %7.2f Mn/s | ours/theirs %6.3f x\n", name, depth,
                 static_cast<long long>(nodes), nodes == expected ? "= oracle" : "!= ORACLE", ourRate / 1e6,
-                qPrintable(oracle), theirRate / 1e6, 100.0 * ourRate / theirRate);
+                qPrintable(oracle), theirRate / 1e6, ourRate / theirRate);
 }
 
 template <class Choose>

@@ -19,9 +19,11 @@
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
+#include "tests/support/AppendOnlyFlags.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -113,7 +115,11 @@ void buildHousehold(const QString &cloud, const QString &folder, std::vector<Com
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
+    // The journal gets the append-only attribute where the process may set it (as root):
+    // it is cleared last, so the folder can be removed.
+    const auto clearJournalFlags = qScopeGuard([&home] { test::clearAppendOnlyFlags(home.path()); });
     qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());

@@ -16,6 +16,7 @@ void keepRunDataIn(const QTemporaryDir &home)
 {
     for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, home.path().toLocal8Bit() + '/' + variable);
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
 }
 
 std::unique_ptr<QQuickWindow> sceneWindow(QQmlEngine &engine, const QString &file, const QVariantMap &properties,

@@ -15,7 +15,9 @@ class QTemporaryDir;
 namespace kivora::bench {
 
 /// Points the XDG data, config and cache folders of the process into `home`, so nothing of
-/// a run reaches the user's own data.
+/// a run reaches the user's own data, and its runtime folder to `home` itself (a private
+/// folder of this user, as the runtime folder must be), so Qt makes none of its own in the
+/// system's temporary folder.
 void keepRunDataIn(const QTemporaryDir &home);
 
 /// A window of `size`, not shown yet, filled by the scene `file` (a resource under

@@ -1,13 +1,20 @@
 #include "KivoraCore/Vocabulary/BilingualDictionary.h"
+#include "KivoraCore/Vocabulary/CompactDictionary.h"
+#include "KivoraCore/Vocabulary/DictionaryText.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <functional>
+
 using namespace kivora;
 
 namespace {
+
+using DictionaryDamage = std::function<void(QByteArray &)>;
 
 const char *const sampleDictionary = "# CC-CEDICT sample\r\n"
                                      "\r\n"
@@ -35,6 +42,19 @@ public:
 private:
     QTemporaryDir m_folder;
 };
+
+/// The compact dictionary of the sample text, as the build makes the program's.
+QByteArray sampleCompactDictionary()
+{
+    const DictionaryFile file(sampleDictionary);
+    return CompactDictionary::build(DictionaryText::read(file.path()));
+}
+
+/// Writes `number` over the 32-bit number at `offset`.
+void overwriteNumber(QByteArray &bytes, qsizetype offset, quint32 number)
+{
+    std::memcpy(bytes.data() + offset, &number, sizeof number);
+}
 
 } // namespace
 
@@ -64,29 +84,89 @@ private slots:
         QTest::newRow("no pinyin") << "guo2" << QStringList{};
         QTest::newRow("space before hash is no comment") << "#" << QStringList{"well"};
         QTest::newRow("unknown") << "香蕉" << QStringList{};
+        QTest::newRow("before every key") << "!" << QStringList{};
+        QTest::newRow("after every key") << "\U0002A6D6" << QStringList{};
+        QTest::newRow("empty") << "  " << QStringList{};
     }
 
     void lookups()
     {
         QFETCH(QString, term);
         QFETCH(QStringList, expected);
+        const CompactDictionary dictionary(sampleCompactDictionary());
+        QVERIFY(dictionary.isValid());
+        QCOMPARE(dictionary.translations(term), expected);
+    }
+
+    // The compact form answers exactly as the maps of the text it was made from, for every
+    // key of both maps.
+    void compactFormAnswersLikeTheText()
+    {
         const DictionaryFile file(sampleDictionary);
-        QCOMPARE(BilingualDictionary::translations(BilingualDictionary::loadIndex(file.path()), term), expected);
+        const DictionaryText text = DictionaryText::read(file.path());
+        const CompactDictionary dictionary(CompactDictionary::build(text));
+        for (auto entry = text.chineseIndex.cbegin(); entry != text.chineseIndex.cend(); ++entry)
+            QCOMPARE(dictionary.translations(entry.key()), entry.value());
+        for (auto entry = text.englishIndex.cbegin(); entry != text.englishIndex.cend(); ++entry) {
+            if (!text.chineseIndex.contains(entry.key()))
+                QCOMPARE(dictionary.translations(entry.key()), entry.value());
+        }
     }
 
     void missingOrInvalidTextGivesNothing()
     {
-        const BilingualDictionary::Index missing = BilingualDictionary::loadIndex(QStringLiteral("/nonexistent/cedict.txt"));
+        const DictionaryText missing = DictionaryText::read(QStringLiteral("/nonexistent/cedict.txt"));
         QVERIFY(missing.chineseIndex.isEmpty() && missing.englishIndex.isEmpty());
         const DictionaryFile invalid(QByteArray("中國 中国 [x] /China/\n") + char(0xff) + "\n");
-        QVERIFY(BilingualDictionary::loadIndex(invalid.path()).chineseIndex.isEmpty());
+        QVERIFY(DictionaryText::read(invalid.path()).chineseIndex.isEmpty());
     }
 
-    // The shipped dictionary answers both ways.
+    // Damaged bytes find nothing and never read outside them.
+    void damagedBytesFindNothing_data()
+    {
+        QTest::addColumn<DictionaryDamage>("damage");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("empty") << DictionaryDamage([](QByteArray &bytes) { bytes.clear(); }) << false;
+        QTest::newRow("header only") << DictionaryDamage([](QByteArray &bytes) { bytes.truncate(24); })
+                                     << false;
+        QTest::newRow("other magic") << DictionaryDamage([](QByteArray &bytes) { bytes[0] = 'X'; })
+                                     << false;
+        QTest::newRow("cut short") << DictionaryDamage([](QByteArray &bytes) { bytes.chop(1); })
+                                   << false;
+        QTest::newRow("one byte more") << DictionaryDamage([](QByteArray &bytes) { bytes.append('x'); })
+                                       << false;
+        QTest::newRow("counts beyond the bytes")
+            << DictionaryDamage([](QByteArray &bytes) { overwriteNumber(bytes, 12, 0xffffffffu); })
+            << false;
+        // Every string start (just after the header) pointing far beyond the text.
+        QTest::newRow("string starts beyond the text") << DictionaryDamage([](QByteArray &bytes) {
+            quint32 strings = 0;
+            std::memcpy(&strings, bytes.constData() + 4, sizeof strings);
+            for (quint32 i = 0; i <= strings; ++i)
+                overwriteNumber(bytes, 24 + 4 * qsizetype(i), 0x7fffffffu);
+        }) << true;
+    }
+
+    void damagedBytesFindNothing()
+    {
+        QFETCH(DictionaryDamage, damage);
+        QFETCH(bool, valid);
+        QByteArray bytes = sampleCompactDictionary();
+        damage(bytes);
+        const CompactDictionary dictionary(bytes);
+        QCOMPARE(dictionary.isValid(), valid);
+        for (const char *term : {"中国", "苹果", "apple", "eat", "DNA"})
+            QCOMPARE(dictionary.translations(QString::fromUtf8(term)), QStringList{});
+    }
+
+    // The dictionary the build made from the shipped text answers both ways, and again after
+    // its pages were given back.
     void shippedDictionary()
     {
         QVERIFY(BilingualDictionary::translations(QStringLiteral("苹果")).contains(QStringLiteral("apple")));
         QVERIFY(BilingualDictionary::translations(QStringLiteral("apple")).contains(QStringLiteral("苹果")));
+        BilingualDictionary::releaseMemory();
+        QVERIFY(BilingualDictionary::translations(QStringLiteral("中国")).contains(QStringLiteral("China")));
     }
 };
 

@@ -109,6 +109,40 @@ private slots:
                               {"image_size", 0x3000}}));
     }
 
+    // A map line names its module's file from the first "/" to the line's end; lines that
+    // are no file-backed region of the form "start-end perms offset dev inode path" name none.
+    void mapLines_data()
+    {
+        QTest::addColumn<QByteArray>("maps");
+        QTest::addColumn<std::optional<QString>>("package");
+        const std::optional<QString> none;
+        QTest::newRow("spaces in the path") << QByteArray("00400000-00401000 r--p 00000000 08:01 100 /opt/my lib/a b.so\n")
+                                            << std::optional<QString>("/opt/my lib/a b.so");
+        QTest::newRow("tabs, runs of spaces, carriage return")
+            << QByteArray("00400000-00401000\tr--p  00000000 08:01 100 \t /opt/a.so \r\n") << std::optional<QString>("/opt/a.so");
+        QTest::newRow("regions out of address order")
+            << QByteArray("7f0000000000-7f0000001000 r--p 00000000 08:01 200 /opt/b.so\n"
+                          "00400000-00401000 r--p 00000000 08:01 100 /opt/a.so\n")
+            << std::optional<QString>("/opt/a.so");
+        QTest::newRow("no inode before the path") << QByteArray("00400000-00401000 r--p 00000000 08:01 /opt/a.so\n") << none;
+        QTest::newRow("no range") << QByteArray("00400000 r--p 00000000 08:01 100 /opt/a.so\n") << none;
+        QTest::newRow("range not hexadecimal") << QByteArray("0040000g-00401000 r--p 00000000 08:01 100 /opt/a.so\n")
+                                               << none;
+        QTest::newRow("range without end") << QByteArray("00400000- r--p 00000000 08:01 100 /opt/a.so\n") << none;
+        QTest::newRow("pseudo file") << QByteArray("00400000-00401000 rw-p 00000000 00:00 0 [stack]\n") << none;
+    }
+
+    void mapLines()
+    {
+        QFETCH(QByteArray, maps);
+        QFETCH(std::optional<QString>, package);
+        const std::optional<CrashEvent> event =
+            CrashReportReader::read("kivora-crash 1\nsignal 11\nframe 0x400010\nmaps\n" + maps);
+        QVERIFY(event);
+        QCOMPARE(event->exceptions->first().stacktrace->frames.first().package, package);
+        QCOMPARE(event->debugImages->size(), package ? 1 : 0);
+    }
+
     void signalNames_data()
     {
         QTest::addColumn<int>("signal");
