@@ -64,6 +64,8 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
             &RewardPlayer::closeLibraryTabs);
     // A new household link starts without any child's board-game host.
     connect(m_services.session, &ChildSession::familyLinksWillReset, m_services.junqi, &JunqiHosts::stopAll);
+    // Every chat session is locked and dropped before sessions open for the new links.
+    connect(m_services.session, &ChildSession::familyLinksWillReset, m_services.chat, &MacChat::reset);
     // The household sync tells the board-game hosts which assignments hold now and which
     // child each one belongs to: the family tables are bound to them.
     connect(m_services.session, &ChildSession::householdAssignmentsRead, m_services.junqi, &JunqiHosts::apply);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "KivoraCore/Activity/FamilyActivityEvent.h"
+#include "KivoraCore/Chat/ChatAccess.h"
+#include "KivoraCore/Chat/ChatTransport.h"
 #include "KivoraCore/FamilyActivity/UnreadableActivityEvent.h"
 #include "KivoraCore/FamilyCloud/AdminAccessRequest.h"
 #include "KivoraCore/FamilyCloud/FamilyVideoCatalog.h"
@@ -57,7 +59,7 @@ class UserDefaults;
 /// holds nothing across it. Failures meant for a person are thrown as PairingFailure (or
 /// InactiveDeviceBinding where a computer's binding no longer holds); cloud failures pass
 /// through as CloudError unless an operation says otherwise.
-class FamilyPairing : public QObject, public FamilyPINStore {
+class FamilyPairing : public QObject, public FamilyPINStore, public ChatTransport {
     Q_OBJECT
 
 public:
@@ -203,6 +205,62 @@ public:
     QCoro::Task<void> ensureVideoReviewSubscription(bool shared);
     /// "KVActivityEvent" under auditEventSubscriptionID.
     QCoro::Task<void> ensureAuditEventSubscription(bool shared);
+
+
+    // --- Family chat ----------------------------------------------------------------------
+
+    /// A chat zone's access record as read, with its payload.
+    struct ChatAccessRecord {
+        ChatAccess access;
+        CloudRecord record;
+    };
+
+    /// Validates `endpoint` against the household records (joining the shared chat zone when
+    /// this account cannot see it yet) and gives the zone's access. InactiveDeviceBinding
+    /// "孩子的 Mac 已更换。", "这部手机的收件身份已变更。", "会话邀请与当前家庭不符。",
+    /// "聊天的家庭绑定已变化。", "这台 Mac 的聊天分配已变化。"; PairingFailure "正在同步收件手机。"
+    /// and the two "请先在家长 iPhone 的「家庭 → 消息」…" sentences; other failures pass through.
+    QCoro::Task<ChatAccessRecord> chatAccess(ChatEndpoint endpoint);
+    /// Makes sure this account sees the chat zone `zone` owned by another user, accepting the
+    /// share the link record "chat-link-<child>" of `linkZone` names.
+    QCoro::Task<void> joinChatZone(CloudZoneID zone, CloudZoneID linkZone, QUuid child);
+
+    QCoro::Task<Contacts> chatContacts(ChatEndpoint endpoint) override;
+    /// Saves the message record (with its voice asset) and the access record's "lastMessage"
+    /// atomically; a failed save whose identical message is already stored counts as sent.
+    /// InactiveDeviceBinding "收件人已变化。", PairingFailure "语音文件缺失。".
+    QCoro::Task<void> sendChat(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint endpoint) override;
+    /// Keeps only the messages of the endpoint's family and child whose record name is their
+    /// id and whose record was created by the account the message claims: the parent's
+    /// contact's account, or for the child's side an account that is no parent phone's.
+    QCoro::Task<ChatPage> chatPage(ChatEndpoint endpoint, std::optional<QByteArray> token) override;
+    /// PairingFailure "这条语音暂时无法下载。" when the message is not the endpoint's, its
+    /// record differs or has no voice.
+    QCoro::Task<QByteArray> chatVoice(ChatMessage message, ChatEndpoint endpoint) override;
+    /// The silent subscription for "KVChatMessage" of the parent's or the child's side.
+    QCoro::Task<void> ensureChatSubscription(bool parent, bool shared);
+
+    /// The phone directory record of `household` (a new unsaved one with an empty directory
+    /// when there is none) and its directory.
+    struct ChatPhones {
+        CloudRecord record;
+        ChatDirectory directory;
+    };
+    QCoro::Task<ChatPhones> chatPhones(Household household);
+    /// The current account and the household's phone directory.
+    QCoro::Task<std::pair<QString, ChatDirectory>> chatPhoneDirectory(Household household);
+    /// Registers (or renames) this phone in the household's phone directory.
+    QCoro::Task<void> registerChatPhone(QUuid phone, QString name, std::optional<ChatContact> replacing,
+                                        std::optional<ChatContact> expected, Household household);
+    /// Brings every child's chat zone, share, links and access record in line with the
+    /// household's parents and phones (creator), or copies the directory into them (second
+    /// parent). Nothing at all while no phone has registered.
+    QCoro::Task<void> updateChatAccess(Household household);
+    /// Saves `access` into `record` (a new record without one) unless it equals the stored
+    /// access or would lower its revision or directory version.
+    QCoro::Task<void> saveChatAccess(ChatAccess access, std::optional<CloudRecord> record, CloudZoneID zone);
+    /// Saves the share address `url` as "chat-link-<child>" of `zone` unless it holds it already.
+    QCoro::Task<void> saveChatLink(QUrl url, QUuid child, CloudZoneID zone);
 
     // --- Activity events ----------------------------------------------------------------
 

@@ -1,0 +1,232 @@
+// The chat's cloud side on a real cloud folder: the creator publishes access, share and
+// links; the computer (another account) joins the chat zone through its link, sends text and
+// voice that the parents' phone reads and answers; refusals of changed bindings, forged
+// senders and contacts, an unclear send, and the subscription.
+#include "KivoraCore/Chat/ChatAccess.h"
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Household/InactiveDeviceBinding.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
+#include "KivoraPlatform/Cloud/CloudFaults.h"
+#include "tests/KivoraCore/Chat/ChatFamily.h"
+#include "tests/support/FailureMessage.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+ChatMessage chatCloudMessage(const ChatEndpoint &endpoint, const QUuid &contact, ChatSide sender,
+                             std::optional<double> seconds = std::nullopt)
+{
+    return {QUuid::createUuid(), endpoint.family, endpoint.child, contact, sender, Date::now(),
+            seconds ? std::nullopt : std::optional<QString>(QStringLiteral("晚饭吃什么？")), seconds};
+}
+
+QList<QUuid> chatIds(const QList<ChatMessage> &messages)
+{
+    QList<QUuid> ids;
+    for (const ChatMessage &message : messages)
+        ids.append(message.id);
+    return ids;
+}
+
+} // namespace
+
+class ChatCloudTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ChatFamily> m_family;
+
+    ChatPage readAll(FamilyAccount &account, const ChatEndpoint &endpoint)
+    {
+        return awaitCloud(account->chatPage(endpoint, std::nullopt));
+    }
+
+private slots:
+    void init() { m_family = std::make_unique<ChatFamily>(); }
+    void cleanup() { m_family.reset(); }
+
+    void publicationWritesAccessShareAndTheComputersLink()
+    {
+        ChatFamily &family = *m_family;
+        const CloudZoneID zone = chatZoneID(family.household.id, family.child.id,
+                                            QString::fromLatin1(CloudZoneID::currentUserDefaultName));
+        const CloudRecord access = *awaitCloud(family.parents->record("access", zone, family.parents->database(zone)));
+        const ChatAccess stored = decodeRecordPayload<ChatAccess>(access);
+        QCOMPARE(stored.device, family.mac);
+        QCOMPARE(stored.generation, 1);
+        QCOMPARE(stored.directory.contacts, QList<ChatContact>{family.mum});
+        const CloudZoneID control = DeviceZones::control(family.mac, zone.ownerName);
+        QVERIFY(awaitCloud(family.parents->record("chat-link-" + DeviceZones::idText(family.child.id), control,
+                                                  family.parents->database(control))));
+        // No second parent: no link in the household zone.
+        QVERIFY(!awaitCloud(family.parents->record("chat-link-" + DeviceZones::idText(family.child.id),
+                                                   family.household.zone, family.parents->database(family.household.zone))));
+        // An update with nothing changed writes nothing.
+        family.publish();
+        const CloudRecord again = *awaitCloud(family.parents->record("access", zone, family.parents->database(zone)));
+        QCOMPARE(again.recordChangeTag(), access.recordChangeTag());
+    }
+
+    void theComputerJoinsSendsAndThePhoneReadsAndAnswers()
+    {
+        ChatFamily &family = *m_family;
+        const ChatEndpoint computer = family.computerEndpoint();
+        const ChatEndpoint phone = family.phoneEndpoint();
+        const ChatTransport::Contacts contacts = awaitCloud(family.computer->chatContacts(computer));
+        QCOMPARE(contacts.active, QList<ChatContact>{family.mum});
+
+        const ChatMessage text = chatCloudMessage(computer, family.mum.id, ChatSide::child);
+        const ChatMessage voice = chatCloudMessage(computer, family.mum.id, ChatSide::child, 3.0);
+        awaitCloud(family.computer->sendChat(text, QByteArray("ignored"), computer));
+        awaitCloud(family.computer->sendChat(voice, QByteArray("AAC bytes"), computer));
+        awaitCloud(family.computer->sendChat(voice, QByteArray("AAC bytes"), computer)); // sent again: fine
+
+        const ChatPage read = readAll(family.parents, phone);
+        const QList<QUuid> readIds = chatIds(read.messages);
+        QCOMPARE(QSet<QUuid>(readIds.cbegin(), readIds.cend()), (QSet<QUuid>{text.id, voice.id}));
+        QCOMPARE(awaitCloud(family.parents->chatVoice(voice, phone)), QByteArray("AAC bytes"));
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(family.parents->chatVoice(text, phone)); }), QString("这条语音暂时无法下载。"));
+
+        const ChatMessage answer = chatCloudMessage(phone, family.mum.id, ChatSide::parent);
+        awaitCloud(family.parents->sendChat(answer, std::nullopt, phone));
+        const ChatPage next = awaitCloud(family.computer->chatPage(computer, read.token.isEmpty() ? std::nullopt : std::optional(read.token)));
+        QVERIFY(chatIds(next.messages).contains(answer.id));
+    }
+
+    void forgedSendersAndContactsAreDropped()
+    {
+        ChatFamily &family = *m_family;
+        const ChatEndpoint computer = family.computerEndpoint();
+        awaitCloud(family.computer->chatContacts(computer));
+        // The computer's account writes records that claim to come from the parents' phone.
+        const ChatMessage forged = chatCloudMessage(computer, family.mum.id, ChatSide::parent);
+        ChatMessage misnamed = chatCloudMessage(computer, family.mum.id, ChatSide::child);
+        const ChatMessage honest = chatCloudMessage(computer, family.mum.id, ChatSide::child);
+        QList<CloudRecord> records;
+        for (const ChatMessage &message : {forged, misnamed, honest}) {
+            const QString name = DeviceZones::idText(message.id == misnamed.id ? QUuid::createUuid() : message.id);
+            CloudRecord record("KVChatMessage", CloudRecordID(name, computer.chatZone()));
+            record.setValue("payload", message.jsonBytes());
+            records.append(record);
+        }
+        awaitCloud(family.computer->database(computer.chatZone()).modifyRecords(records, QList<CloudRecordID>()));
+        for (FamilyAccount *reader : {&family.computer, &family.parents}) {
+            const ChatEndpoint endpoint = reader == &family.computer ? computer : family.phoneEndpoint();
+            QCOMPARE(chatIds(readAll(*reader, endpoint).messages), QList<QUuid>{honest.id});
+        }
+    }
+
+    void sendRefusesWhatDoesNotFitTheEndpoint()
+    {
+        ChatFamily &family = *m_family;
+        const ChatEndpoint computer = family.computerEndpoint();
+        ChatMessage stranger = chatCloudMessage(computer, QUuid::createUuid(), ChatSide::child);
+        QCOMPARE(inactiveBindingOf([&] { awaitCloud(family.computer->sendChat(stranger, std::nullopt, computer)); }),
+                 QString("收件人已变化。"));
+        ChatMessage asParent = chatCloudMessage(computer, family.mum.id, ChatSide::parent);
+        QCOMPARE(inactiveBindingOf([&] { awaitCloud(family.computer->sendChat(asParent, std::nullopt, computer)); }),
+                 QString("收件人已变化。"));
+        const ChatMessage voice = chatCloudMessage(computer, family.mum.id, ChatSide::child, 2.0);
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(family.computer->sendChat(voice, std::nullopt, computer)); }),
+                 QString("语音文件缺失。"));
+        QVERIFY(readAll(family.computer, computer).messages.isEmpty());
+    }
+
+    void aSendThatFindsItsMessageStoredSucceeds()
+    {
+        ChatFamily &family = *m_family;
+        const ChatEndpoint computer = family.computerEndpoint();
+        const ChatMessage text = chatCloudMessage(computer, family.mum.id, ChatSide::child);
+        awaitCloud(family.computer->sendChat(text, std::nullopt, computer));
+        // The answer to a save is lost; the message is on the server already.
+        CloudFaults faults(family.cloud->folder());
+        faults.failNext(CloudOperation::ModifyRecords, CloudErrorCode::NetworkFailure);
+        const std::optional<CloudError> failure = cloudFailure(family.computer->sendChat(text, std::nullopt, computer));
+        QVERIFY(!failure);
+        ChatMessage changed = text;
+        changed.text = QStringLiteral("改过的");
+        faults.failNext(CloudOperation::ModifyRecords, CloudErrorCode::NetworkFailure);
+        QCOMPARE(int(cloudFailure(family.computer->sendChat(changed, std::nullopt, computer))->code()),
+                 int(CloudErrorCode::NetworkFailure));
+    }
+
+    void changedBindingsAreRefused()
+    {
+        ChatFamily &family = *m_family;
+        ChatEndpoint older = family.computerEndpoint();
+        older.generation = 0;
+        QCOMPARE(inactiveBindingOf([&] { awaitCloud(family.computer->chatContacts(older)); }), QString("孩子的电脑已更换。"));
+
+        family.child.destination = QUuid::createUuid();
+        family.child.revision = 2;
+        family.putChild();
+        family.publish();
+        // The assigned-child record still names this computer; the access no longer does.
+        QCOMPARE(inactiveBindingOf([&] { awaitCloud(family.computer->chatContacts(family.computerEndpoint())); }),
+                 QString("这台电脑的聊天分配已变化。"));
+
+        ChatEndpoint renamedPhone = family.phoneEndpoint();
+        renamedPhone.phoneBinding = QUuid::createUuid();
+        QCOMPARE(inactiveBindingOf([&] { awaitCloud(family.parents->chatContacts(renamedPhone)); }),
+                 QString("这部手机的收件身份已变更。"));
+    }
+
+    void aComputerWithoutLinkIsToldToWait()
+    {
+        ChatFamily &family = *m_family;
+        const CloudZoneID control = DeviceZones::control(family.mac, QString::fromLatin1(CloudZoneID::currentUserDefaultName));
+        const QList<CloudRecordID> link{CloudRecordID("chat-link-" + DeviceZones::idText(family.child.id), control)};
+        awaitCloud(family.parents.container->privateDatabase().modifyRecords(QList<CloudRecord>(), link));
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(family.computer->chatContacts(family.computerEndpoint())); }),
+                 QString("请先在家长 iPhone 的「家庭 → 消息」登记本机称呼，再由家庭创建者打开家庭页同步邀请。"));
+    }
+
+    void retiredPhonesStayNamedAndDeletedAccessIsNoMessage()
+    {
+        ChatFamily &family = *m_family;
+        const ChatEndpoint computer = family.computerEndpoint();
+        // A phone of an account that never was a parent of this household.
+        FamilyAccount stranger = family.cloud->open();
+        const CloudRecord phones = *awaitCloud(family.parents->record("chat-phones-" + DeviceZones::idText(family.household.id),
+                                                                     family.household.zone, family.parents->database(family.household.zone)));
+        ChatDirectory directory = decodeRecordPayload<ChatDirectory>(phones);
+        directory.registerPhone(QUuid::createUuid(), stranger.account, "陌生人", std::nullopt, std::nullopt);
+        CloudRecord changed = phones;
+        setRecordPayload(changed, directory.toJson());
+        awaitCloud(family.parents->saveRecord(changed));
+        family.publish();
+        const ChatTransport::Contacts contacts = awaitCloud(family.computer->chatContacts(computer));
+        QCOMPARE(contacts.active, QList<ChatContact>{family.mum});
+        QCOMPARE(contacts.retired.size(), 1);
+        QCOMPARE(contacts.retired.first().name, QString("陌生人"));
+
+        const ChatPage before = readAll(family.computer, computer);
+        const QList<CloudRecordID> access{CloudRecordID(
+            "access", chatZoneID(family.household.id, family.child.id, QString::fromLatin1(CloudZoneID::currentUserDefaultName)))};
+        awaitCloud(family.parents.container->privateDatabase().modifyRecords(QList<CloudRecord>(), access));
+        const ChatPage after = awaitCloud(family.computer->chatPage(computer, before.token));
+        QVERIFY(after.deleted.isEmpty());
+    }
+
+    void subscriptionIsMadeOnceAndLeftAlone()
+    {
+        ChatFamily &family = *m_family;
+        awaitCloud(family.computer->ensureChatSubscription(false, true));
+        const CloudSubscription made =
+            awaitCloud(family.computer.container->sharedDatabase().fetchSubscription("kivora-chat-child-messages"));
+        QCOMPARE(made.recordType, QString("KVChatMessage"));
+        awaitCloud(family.computer.container->sharedDatabase().saveSubscription(
+            CloudSubscription("kivora-chat-child-messages", "Other", true)));
+        awaitCloud(family.computer->ensureChatSubscription(false, true));
+        QCOMPARE(awaitCloud(family.computer.container->sharedDatabase().fetchSubscription("kivora-chat-child-messages")).recordType,
+                 QString("Other"));
+    }
+};
+
+KIVORA_REGISTER_TEST(ChatCloudTest)
+#include "ChatCloudTest.moc"
