@@ -1,9 +1,12 @@
 #include "KivoraAI/Workspace/AIWorkspace.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/KivoraAI/Support/AIWorkspaceFixture.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +52,20 @@ private slots:
         QVERIFY(!fixture.workspace->settings().enabled);
         QCOMPARE(fixture.workspace->usageRevision(), 0);
         QCOMPARE(fixture.sql("SELECT COUNT(*) FROM settings"), QStringLiteral("0"));
+    }
+
+    // The live opening: the folder and file in the data folder, the defaults not written.
+    void openingMakesFolderAndStore()
+    {
+        QDir folder(AppPaths::dataRoot() + QStringLiteral("/LocalAI"));
+        folder.removeRecursively();
+        {
+            const std::unique_ptr<AIWorkspace> workspace = AIWorkspace::open();
+            QVERIFY(QFile::exists(folder.filePath(QStringLiteral("assistant.sqlite"))));
+            QCOMPARE(workspace->settings().dailyLimit, 200);
+            QVERIFY(workspace->store().threads(QUuid::createUuid()).isEmpty());
+        }
+        QVERIFY(folder.removeRecursively());
     }
 
     void defaultAndRouteGenerations()
