@@ -45,6 +45,8 @@ private slots:
         QVERIFY2(m_stub.start(&error), qPrintable(error));
         m_stub.trustInProcess();
         m_stub.answer = [](const AIStubRequest &request) {
+            if (request.path == "/user/balance")
+                return AIStubAnswer{200, R"({"is_available":true,"balance_infos":[]})", {}, {}};
             if (request.path.contains("models"))
                 return AIStubAnswer{200, R"({"data":[{"id":"m","object":"model","type":"model"}],"has_more":false,"object":"list"})", {}, {}};
             if (request.path.endsWith("/messages"))
@@ -120,6 +122,26 @@ private slots:
                    {"apiKey", "sk-shape"},
                    {"kind", "models"}});
         compareLastTwo();
+    }
+
+    // The balance goes to the official host only: the program's request is taken from the
+    // service client, the library's is a plain GET of the same path through the stand-in.
+    void balanceQuery()
+    {
+        RecordingTransport recording;
+        *recording.answer = {200, R"({"balance_infos":[{"currency":"CNY","total_balance":"1.00"}]})"};
+        AIConnection official = AIConnection::fromPreset(ProviderPreset::deepSeek);
+        official.model = QStringLiteral("deepseek-chat");
+        QCOMPARE(awaited(AIService(recording.transport()).balance(official, "sk-shape")), QStringLiteral("CNY 1.00"));
+        const AIHttpRequest ours = recording.requests->first();
+        runClient({{"client", "openai"}, {"baseURL", m_stub.address()}, {"apiKey", "sk-shape"}, {"kind", "get"},
+                   {"path", ours.url.path()}});
+        const AIStubRequest theirs = m_stub.requests().last();
+        QCOMPARE(ours.method, theirs.method);
+        QCOMPARE(ours.url.path().toUtf8(), theirs.path);
+        QCOMPARE(ours.header("authorization"), theirs.headers.value("authorization"));
+        QVERIFY(ours.header("content-type").isEmpty());
+        QVERIFY(theirs.body.isEmpty());
     }
 
 private:

@@ -1,7 +1,7 @@
 // Sends one request with a service's own client library, as its documentation shows, so
 // that the tests can compare what it sends with what the program sends. The job comes as
-// JSON on standard input: {client, baseURL, apiKey, kind, model, system, turns, tokenKey,
-// tokenLimit}, where turns are {role, text, images: [base64 JPEG]}.
+// JSON on standard input: {client, baseURL, apiKey, kind (question, models or get), path,
+// model, system, turns, tokenKey, tokenLimit}, where turns are {role, text, images: [base64 JPEG]}.
 import Anthropic from '@anthropic-ai/sdk';
 import OpenAI from 'openai';
 
@@ -29,6 +29,7 @@ async function run() {
   if (job.client === 'openai') {
     const client = new OpenAI({ apiKey: job.apiKey, baseURL: job.baseURL, maxRetries: 0 });
     if (job.kind === 'models') return client.models.list();
+    if (job.kind === 'get') return client.get(job.path);
     const messages = [{ role: 'system', content: job.system }];
     for (const turn of job.turns) messages.push({ role: turn.role, content: openAIContent(turn) });
     return client.chat.completions.create({ model: job.model, [job.tokenKey]: job.tokenLimit, messages });
