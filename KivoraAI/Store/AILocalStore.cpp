@@ -5,6 +5,10 @@
 #include "KivoraCore/Foundation/Json.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <exception>
+
 namespace kivora {
 
 namespace {
@@ -31,9 +35,10 @@ T decodedStoreRecord(const QByteArray &data)
     return Json::decode<T>(Json::parse(data));
 }
 
+// Slashes unescaped: pictures in Base64 are full of them, and any JSON reader takes both.
 QByteArray encodedStoreRecord(const QJsonValue &json)
 {
-    return Json::serialize(json);
+    return Json::serialize(json, {.withoutEscapingSlashes = true});
 }
 
 double storeNow()
@@ -45,6 +50,35 @@ double storeNow()
 QString monthPattern(Date date)
 {
     return dayKey(date).left(7) + u'%';
+}
+
+struct DecodedTurn {
+    ChatTurn turn;
+    std::exception_ptr failure;
+};
+
+// Turns carry their pictures in Base64: a conversation of 24 MiB of pictures is 32 MB of
+// JSON, so its turns are decoded side by side on the pool. The first failure in turn order
+// is thrown as it was.
+QList<ChatTurn> decodedTurns(const std::vector<QByteArray> &data)
+{
+    const QList<DecodedTurn> decoded = QtConcurrent::blockingMapped<QList<DecodedTurn>>(data, [](const QByteArray &json) {
+        DecodedTurn result;
+        try {
+            result.turn = decodedStoreRecord<ChatTurn>(json);
+        } catch (...) {
+            result.failure = std::current_exception();
+        }
+        return result;
+    });
+    QList<ChatTurn> turns;
+    turns.reserve(decoded.size());
+    for (const DecodedTurn &entry : decoded) {
+        if (entry.failure)
+            std::rethrow_exception(entry.failure);
+        turns.append(entry.turn);
+    }
+    return turns;
 }
 
 QString conversationTitle(const QList<ChatTurn> &turns)
@@ -110,11 +144,11 @@ QList<ChatTurn> AILocalStore::turns(const QUuid &child, const QUuid &conversatio
                                           "WHERE conversation.child=? AND conversation.id=? ORDER BY sequence"),
                            {childText, conversationText});
     });
-    QList<ChatTurn> turns;
-    turns.reserve(qsizetype(rows.size()));
+    std::vector<QByteArray> data;
+    data.reserve(rows.size());
     for (const Row &row : rows)
-        turns.append(decodedStoreRecord<ChatTurn>(row.blob(0)));
-    return turns;
+        data.push_back(row.blob(0));
+    return decodedTurns(data);
 }
 
 void AILocalStore::appendTurns(const QUuid &conversation, bool isNew, const QList<ChatTurn> &turns, const QUuid &child,

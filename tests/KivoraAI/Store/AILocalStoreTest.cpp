@@ -233,6 +233,20 @@ private slots:
         QCOMPARE(sqliteAnswer(fixture.path, "SELECT COUNT(*) FROM weekly"), QStringLiteral("1"));
     }
 
+    // Turns are decoded side by side; one that does not decode fails the whole read.
+    void undecodableTurnFailsTheRead()
+    {
+        StoreFixture fixture;
+        const QUuid child = QUuid::createUuid();
+        const QUuid conversation = QUuid::createUuid();
+        fixture.store->appendTurns(conversation, true, {storeTurn("a", {QByteArray(70'000, 'p')}), storeTurn("b")}, child,
+                                   storeRoute, 0);
+        QCOMPARE(fixture.store->turns(child, conversation)[0].images[0], QByteArray(70'000, 'p'));
+        sqliteAnswer(fixture.path, "INSERT INTO turn(conversation, data) VALUES ('" + uuidText(conversation)
+                                       + "', CAST('{\"id\":1}' AS BLOB))");
+        QVERIFY_THROWS_EXCEPTION(DecodingError, fixture.store->turns(child, conversation));
+    }
+
     void brokenConversationIdFailsTheListing()
     {
         StoreFixture fixture;
