@@ -8,6 +8,8 @@
 
 #include <QCoroSignal>
 
+#include <algorithm>
+
 namespace kivora::AISession {
 
 namespace {

@@ -42,8 +42,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_stub.start(&error), qPrintable(error));
-        m_stub.trustInProcess();
+        QVERIFY2(m_stub.startTrusted(&error), qPrintable(error));
         m_stub.answer = [](const AIStubRequest &request) {
             if (request.path == "/user/balance")
                 return AIStubAnswer{200, R"({"is_available":true,"balance_infos":[]})", {}, {}};

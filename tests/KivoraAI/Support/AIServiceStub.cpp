@@ -135,6 +135,14 @@ bool AIServiceStub::start(QString *error)
     return true;
 }
 
+bool AIServiceStub::startTrusted(QString *error)
+{
+    if (!start(error))
+        return false;
+    trustInProcess();
+    return true;
+}
+
 void AIServiceStub::trustInProcess()
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();

@@ -47,6 +47,8 @@ public:
     /// Makes the certificates and listens; false with `error` set when a step fails.
     bool start(QString *error);
     void trustInProcess();
+    /// start() and trustInProcess().
+    bool startTrusted(QString *error);
 
     quint16 port() const { return m_server.serverPort(); }
     QString address(const QString &path = QString()) const;

@@ -48,8 +48,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_stub.start(&error), qPrintable(error));
-        m_stub.trustInProcess();
+        QVERIFY2(m_stub.startTrusted(&error), qPrintable(error));
     }
 
     void init()
