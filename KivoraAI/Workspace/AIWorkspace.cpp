@@ -16,6 +16,21 @@ QString keyAccount(const QUuid &credential)
     return QLatin1String(DeviceSecret::Account::localAIPrefix) + uuidText(credential);
 }
 
+// The service a key was entered for: its endpoint and format. The settings live in a file
+// the child can edit; a key is only handed out for the service it was entered for, so an
+// address changed behind the parents' back never receives it.
+QByteArray keyTarget(const AIConnection &connection)
+{
+    const std::optional<QUrl> endpoint = connection.endpoint();
+    return (endpoint ? endpoint->toString(QUrl::FullyEncoded) : QString()).toUtf8() + '|' + rawValue(connection.format).toUtf8();
+}
+
+// The keychain item's data: the key's target on the first line, then the key.
+QByteArray keyItem(const AIConnection &connection, const QString &key)
+{
+    return keyTarget(connection) + '\n' + key.toUtf8();
+}
+
 std::optional<QString> defaultRouteKey(const AIPreferences &settings)
 {
     const std::optional<AIConnection> connection = settings.defaultConnection();
@@ -99,7 +114,7 @@ void AIWorkspace::saveConnection(AIConnection connection, const std::optional<QS
     std::optional<QUuid> written;
     if (!trimmedKey.isEmpty()) {
         written = QUuid::createUuid();
-        DeviceSecret::store(trimmedKey.toUtf8(), keyAccount(*written));
+        DeviceSecret::store(keyItem(connection, trimmedKey), keyAccount(*written));
         connection.credential = written;
     }
     AIPreferences settings = m_settings;
@@ -148,9 +163,10 @@ QString AIWorkspace::apiKey(const AIConnection &connection) const
     if (!connection.credential)
         return QString();
     const std::optional<QByteArray> data = DeviceSecret::load(keyAccount(*connection.credential));
-    if (!data)
+    const qsizetype lineEnd = data ? data->indexOf('\n') : -1;
+    if (!data || lineEnd < 0 || data->left(lineEnd) != keyTarget(connection))
         throw PairingFailure(QStringLiteral("请家长重新填写此配置的 API Key。"));
-    return QString::fromUtf8(*data);
+    return QString::fromUtf8(data->mid(lineEnd + 1));
 }
 
 void AIWorkspace::raiseUsageRevision()

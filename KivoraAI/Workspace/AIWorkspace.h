@@ -53,7 +53,9 @@ public:
     void saveConnection(AIConnection connection, const std::optional<QString> &key,
                         const std::optional<AIConnection> &original);
     void removeConnection(const QUuid &id);
-    /// The connection's key, the empty text for one without a key.
+    /// The connection's key, the empty text for one without a key. A key is handed out only
+    /// for the endpoint and format it was entered for ("请家长重新填写此配置的 API Key。"
+    /// otherwise, as for a missing item).
     QString apiKey(const AIConnection &connection) const;
 
     /// Asks a child's question and stores it with the answer; returns the conversation's id.

@@ -281,6 +281,18 @@ private slots:
         QCOMPARE(workspace.usageRevision(), 1);
     }
 
+    // The child edits the stored settings to send questions to an address of their own: the
+    // parents' key is not handed out for it, and nothing is sent.
+    void editedAddressGetsNoKey()
+    {
+        m_fixture->sql(QStringLiteral("UPDATE settings SET data = CAST(replace(CAST(data AS TEXT), '/v1\"', "
+                                      "'/stolen\"') AS BLOB)"));
+        m_fixture->reopen();
+        QVERIFY(m_fixture->workspace->settings().profiles.first().address.endsWith(QStringLiteral("/stolen")));
+        QCOMPARE(askOnce(*m_fixture->workspace, QStringLiteral("问题？")), QStringLiteral("请家长重新填写此配置的 API Key。"));
+        QVERIFY(m_stub.requests().isEmpty());
+    }
+
     void inactiveWhenTheReplyArrives()
     {
         int calls = 0;
