@@ -1,9 +1,13 @@
 #include "KivoraAI/Store/AILocalStore.h"
 
 #include "KivoraAI/Records/DayKey.h"
+#include "KivoraAI/Store/AILimitsSeal.h"
 #include "KivoraAI/Safety/UserCharacters.h"
 #include "KivoraCore/Foundation/Json.h"
+#include "KivoraCore/Database/DatabaseMigrator.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraCore/Training/TrainingSqlFunctions.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -26,6 +30,28 @@ const QString storeSchemaScript = QStringLiteral(
     "day TEXT NOT NULL, cost DOUBLE NOT NULL, input INTEGER, output INTEGER);\n"
     "CREATE INDEX IF NOT EXISTS dailyUsage ON usage(child, day);\n"
     "CREATE INDEX IF NOT EXISTS monthlyUsage ON usage(profile, day);");
+
+const DatabaseMigrator &storeMigrator()
+{
+    static const DatabaseMigrator migrator = [] {
+        DatabaseMigrator made;
+        made.registerMigration(QStringLiteral("ai-store"), storeSchemaScript);
+        made.registerMigration(QStringLiteral("ai-limits-seal"), &AILimitsSeal::migrate);
+        return made;
+    }();
+    return migrator;
+}
+
+// The ledger's signing functions, keyed with the limits key; the binding only says whether
+// the keyring records the store.
+DatabaseConfiguration storeConfiguration(const QString &path, const std::optional<QByteArray> &limitsKey, bool recorded)
+{
+    DatabaseConfiguration configuration;
+    configuration.prepareConnection = [limitsKey, binding = LedgerBinding{path, recorded}](Database &database) {
+        TrainingSqlFunctions::install(database, false, limitsKey, binding);
+    };
+    return configuration;
+}
 
 const QString conversationChanged = QStringLiteral("对话已变更，请重新打开对话。");
 
@@ -89,9 +115,24 @@ QString conversationTitle(const QList<ChatTurn> &turns)
 
 } // namespace
 
-AILocalStore::AILocalStore(const QString &path) : m_queue(std::make_unique<DatabaseQueue>(path))
+AILocalStore::AILocalStore(const QString &path, const std::optional<QByteArray> &limitsKey, bool recorded)
+    : m_queue(std::make_unique<DatabaseQueue>(path, storeConfiguration(path, limitsKey, recorded)))
 {
-    m_queue->write([](Database &db) { db.executeScript(storeSchemaScript); });
+    storeMigrator().migrate(*m_queue);
+}
+
+std::unique_ptr<AILocalStore> AILocalStore::openSealed(const QString &path)
+{
+    const QByteArray key = DeviceSecret::aiLimitsKey();
+    if (!DeviceSecret::isLedgerRecorded(path)) {
+        // The first opening seals what it finds; from the record on, a store that lost its
+        // seal is damage, also for the rest of this run.
+        {
+            const AILocalStore firstOpening(path, key, false);
+        }
+        DeviceSecret::recordLedger(path);
+    }
+    return std::make_unique<AILocalStore>(path, key, true);
 }
 
 AIPreferences AILocalStore::settings()
@@ -108,7 +149,13 @@ void AILocalStore::saveSettings(const AIPreferences &settings)
     const QByteArray data = encodedStoreRecord(settings.toJson());
     m_queue->write([&](Database &db) {
         db.execute(QStringLiteral("INSERT OR REPLACE INTO settings VALUES (1,?)"), {data});
+        AILimitsSeal::seal(db);
     });
+}
+
+void AILocalStore::requireLimitsIntact()
+{
+    m_queue->read([](Database &db) { AILimitsSeal::requireIntact(db); });
 }
 
 QList<AIThread> AILocalStore::threads(const QUuid &child)
@@ -195,6 +242,7 @@ QString AILocalStore::reserveUsage(Date date, const QUuid &child, qint64 dailyLi
     const QString childText = uuidText(child);
     const QString profile = uuidText(connection.id);
     return m_queue->write([&](Database &db) {
+        AILimitsSeal::requireIntact(db);
         // A refunded question (cost and both token counts 0) is given back to the child.
         const qint64 today = db.fetchScalar<qint64>(
             QStringLiteral("SELECT COUNT(*) FROM usage WHERE child=? AND day=? "
@@ -212,6 +260,7 @@ QString AILocalStore::reserveUsage(Date date, const QUuid &child, qint64 dailyLi
         const QString row = uuidText(QUuid::createUuid());
         db.execute(QStringLiteral("INSERT INTO usage VALUES (?,?,?,?,?,NULL,NULL)"),
                    {row, childText, profile, day, estimate});
+        AILimitsSeal::seal(db);
         return row;
     });
 }
@@ -219,7 +268,9 @@ QString AILocalStore::reserveUsage(Date date, const QUuid &child, qint64 dailyLi
 void AILocalStore::settleUsage(const QString &row, double cost, qint64 input, qint64 output)
 {
     m_queue->write([&](Database &db) {
-        db.execute(QStringLiteral("UPDATE usage SET cost=?,input=?,output=? WHERE id=?"), {cost, input, output, row});
+        AILimitsSeal::change(db, [&] {
+            db.execute(QStringLiteral("UPDATE usage SET cost=?,input=?,output=? WHERE id=?"), {cost, input, output, row});
+        });
     });
 }
 

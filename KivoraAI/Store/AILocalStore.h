@@ -8,6 +8,7 @@
 #include "KivoraCore/Database/DatabaseQueue.h"
 #include "KivoraCore/Foundation/Date.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -26,14 +27,28 @@ namespace kivora {
 /// database and JSON failures pass through unchanged.
 class AILocalStore {
 public:
-    /// Opens (creating) the file and runs the schema script. Throws DatabaseError.
-    explicit AILocalStore(const QString &path);
+    /// Opens (creating) the file and applies the missing migrations: the schema script, then
+    /// the seal of the parents' limits (AILimitsSeal). With `limitsKey` (32 bytes) the limits
+    /// are sealed and checked, and `recorded` says that the keyring records the store as
+    /// sealed; without a key nothing is sealed. Throws DatabaseError.
+    explicit AILocalStore(const QString &path, const std::optional<QByteArray> &limitsKey = std::nullopt,
+                          bool recorded = false);
+    /// The store as the program opens it: its limits sealed with this computer's AI limits
+    /// key, and recorded in the keyring as sealed from its first opening on. Throws what
+    /// opening the store or the keychain throws.
+    static std::unique_ptr<AILocalStore> openSealed(const QString &path);
 
     DatabaseQueue &queue() { return *m_queue; }
 
     /// The stored settings, or fresh defaults (not written) when none were saved.
     AIPreferences settings();
+    /// Stores the parents' settings and seals them with the usage rows as they stand, which
+    /// also repairs damaged limits.
     void saveSettings(const AIPreferences &settings);
+
+    /// Throws PairingFailure with AILimitsSeal::damageSentence() when the seal does not vouch
+    /// for the stored settings and usage (a removed settings row included).
+    void requireLimitsIntact();
 
     /// The child's conversations, most recently changed first.
     QList<AIThread> threads(const QUuid &child);
@@ -48,7 +63,8 @@ public:
 
     /// Checks the child's daily count and the connection's monthly budget and inserts a
     /// provisional row at the estimated cost; returns the row's id. Throws
-    /// "今天的使用次数已用完。" or "此配置的月预算不足。".
+    /// AILimitsSeal::damageSentence() when the seal does not vouch for the stored settings and
+    /// usage, "今天的使用次数已用完。" or "此配置的月预算不足。".
     QString reserveUsage(Date date, const QUuid &child, qint64 dailyLimit, qint64 inputEstimate,
                          const AIConnection &connection, qint64 outputAllowance);
     void settleUsage(const QString &row, double cost, qint64 input, qint64 output);

@@ -53,7 +53,7 @@ std::unique_ptr<AIWorkspace> AIWorkspace::open()
     const QString folder = AppPaths::dataRoot() + QStringLiteral("/LocalAI");
     if (!QDir().mkpath(folder))
         throw PairingFailure(QStringLiteral("无法创建 AI 数据文件夹。"));
-    auto store = std::make_unique<AILocalStore>(folder + QStringLiteral("/assistant.sqlite"));
+    auto store = AILocalStore::openSealed(folder + QStringLiteral("/assistant.sqlite"));
     return std::make_unique<AIWorkspace>(std::move(store), AIService(AISession::transport(AISession::makeManager())));
 }
 

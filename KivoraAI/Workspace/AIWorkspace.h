@@ -28,7 +28,8 @@ class AIWorkspace : public QObject {
     Q_PROPERTY(qint64 usageRevision READ usageRevision NOTIFY usageRevisionChanged)
 
 public:
-    /// Opens "assistant.sqlite" in the folder "LocalAI" of the data folder (creating both)
+    /// Opens "assistant.sqlite" in the folder "LocalAI" of the data folder (creating both),
+    /// its limits sealed (AILocalStore::openSealed),
     /// with the live HTTP session. Throws what opening the store or reading settings threw.
     static std::unique_ptr<AIWorkspace> open();
 

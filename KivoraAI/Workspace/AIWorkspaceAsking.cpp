@@ -100,6 +100,8 @@ QCoro::Task<QUuid> AIWorkspace::send(QUuid child, QString nickname, qint64 grade
 {
     if (!active())
         throw OperationCancelled();
+    // Damaged limits are reported before anything the damage may have changed is relied on.
+    m_store->requireLimitsIntact();
     const std::optional<QString> route = currentRoute();
     if (!route || (thread && thread->destination != *route))
         throw PairingFailure(earlierConfiguration);
@@ -129,6 +131,7 @@ QCoro::Task<QUuid> AIWorkspace::send(QUuid child, QString nickname, qint64 grade
 QCoro::Task<QString> AIWorkspace::complete(QUuid child, QString route, QList<ChatTurn> turns, QString system,
                                            CancellationToken cancel)
 {
+    m_store->requireLimitsIntact();
     const std::optional<AIConnection> connection = m_settings.defaultConnection();
     if (!m_settings.enabled || !connection || currentRoute() != route)
         throw PairingFailure(notEnabled);

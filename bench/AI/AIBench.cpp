@@ -84,7 +84,7 @@ void benchAsking(QTemporaryDir &dir)
         return test::AIStubAnswer{200, test::AIServiceStub::chatReply(QString(400, u'答'), 300, 400), {}, {}};
     };
     Keychain::setSharedBackendForTesting(std::make_shared<MemoryKeychainBackend>());
-    AIWorkspace workspace(std::make_unique<AILocalStore>(dir.filePath("ask.sqlite")),
+    AIWorkspace workspace(AILocalStore::openSealed(dir.filePath("ask.sqlite")),
                           AIService(AISession::transport(AISession::makeManager())));
     AIConnection connection = AIConnection::fromPreset(ProviderPreset::custom);
     connection.address = stub.address("/v1");

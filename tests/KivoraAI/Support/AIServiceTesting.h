@@ -63,7 +63,9 @@ struct RecordingTransport {
     {
         return [requests = requests, answer = answer](AIHttpRequest request) -> QCoro::Task<AIHttpAnswer> {
             requests->append(request);
-            co_return *answer;
+            // A copy: QCoro moves from what co_return names, and the answer serves every request.
+            AIHttpAnswer given = *answer;
+            co_return given;
         };
     }
 };

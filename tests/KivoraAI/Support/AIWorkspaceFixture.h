@@ -10,7 +10,7 @@
 
 namespace kivora::test {
 
-/// A workspace over a store in a fresh folder, keys in an in-memory keychain, requests
+/// A workspace over a store in a fresh folder, opened as the program opens it (limits sealed), keys in an in-memory keychain, requests
 /// through `transport`.
 struct AIWorkspaceFixture {
     explicit AIWorkspaceFixture(AITransport transport)
@@ -25,7 +25,7 @@ struct AIWorkspaceFixture {
     void reopen()
     {
         workspace.reset();
-        workspace = std::make_unique<AIWorkspace>(std::make_unique<AILocalStore>(path()), AIService(m_transport));
+        workspace = std::make_unique<AIWorkspace>(AILocalStore::openSealed(path()), AIService(m_transport));
     }
 
     QString path() const { return dir.filePath(QStringLiteral("assistant.sqlite")); }

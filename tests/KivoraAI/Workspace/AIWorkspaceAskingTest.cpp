@@ -1,4 +1,5 @@
 #include "KivoraAI/Service/AISession.h"
+#include "KivoraAI/Store/AILimitsSeal.h"
 #include "KivoraAI/Workspace/AIWorkspace.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
@@ -158,7 +159,7 @@ private slots:
         m_stub.answer = [](const AIStubRequest &) { return AIStubAnswer{200, {}, {}, AIStubAnswer::Delivery::never}; };
         AIService service(AISession::transport(m_manager));
         service.requestTimeout = std::chrono::milliseconds(300);
-        AIWorkspace workspace(std::make_unique<AILocalStore>(m_fixture->path()), service);
+        AIWorkspace workspace(AILocalStore::openSealed(m_fixture->path()), service);
         QCOMPARE(askOnce(workspace, QStringLiteral("问题？")), QStringLiteral("请求超时。（错误 4）"));
         QCOMPARE(m_fixture->sql("SELECT COUNT(*) FROM usage WHERE input IS NULL AND cost > 0"), QStringLiteral("1"));
     }
@@ -282,13 +283,16 @@ private slots:
     }
 
     // The child edits the stored settings to send questions to an address of their own: the
-    // parents' key is not handed out for it, and nothing is sent.
+    // edit is damage, and when a parent saves the settings without noticing it, the parents'
+    // key is still not handed out for that address. Nothing is sent.
     void editedAddressGetsNoKey()
     {
         m_fixture->sql(QStringLiteral("UPDATE settings SET data = CAST(replace(CAST(data AS TEXT), '/v1\"', "
                                       "'/stolen\"') AS BLOB)"));
         m_fixture->reopen();
         QVERIFY(m_fixture->workspace->settings().profiles.first().address.endsWith(QStringLiteral("/stolen")));
+        QCOMPARE(askOnce(*m_fixture->workspace, QStringLiteral("问题？")), AILimitsSeal::damageSentence());
+        m_fixture->workspace->setUse(true, 3);
         QCOMPARE(askOnce(*m_fixture->workspace, QStringLiteral("问题？")), QStringLiteral("请家长重新填写此配置的 API Key。"));
         QVERIFY(m_stub.requests().isEmpty());
     }
