@@ -124,6 +124,12 @@ QByteArray walletKey()
     return key;
 }
 
+QByteArray aiLimitsKey()
+{
+    // A key of its own purpose: a signature of the AI store can never stand for a ledger row.
+    return Crypto::hmacSha256(walletKey(), QByteArrayLiteral("kivora.assistant-limits"));
+}
+
 QByteArray videoLibraryKey()
 {
     const QString account = QString::fromLatin1(Account::videoLibraryKey);

@@ -25,8 +25,8 @@ inline constexpr const char *chatPhone = "family-chat-phone";
 inline constexpr const char *migrationSessionPrefix = "migration-session-"; ///< followed by a job id
 /// The key that signs the parent's switches in the settings file (ParentSwitch).
 inline constexpr const char *parentSwitchKey = "parent-switch-hmac";
-/// The record that a child's ledger was signed, followed by the SHA-256 (hexadecimal) of the
-/// ledger database's absolute path.
+/// The record that a database was sealed (a child's ledger, the assistant's limits), followed
+/// by the SHA-256 (hexadecimal) of the database's absolute path.
 inline constexpr const char *ledgerRecordPrefix = "ledger-record:";
 } // namespace Account
 
@@ -43,6 +43,10 @@ void remove(const QString &account);
 /// keychain answers that the item does not exist. A keychain without a default collection
 /// or a locked one is first asked to get ready (the desktop may prompt, and this waits).
 QByteArray walletKey();
+/// The 32-byte key that seals the parents' AI limits in the assistant's store, derived from
+/// the wallet key (made as walletKey makes it): it needs no item of its own, so it moves to
+/// another computer with the wallet key.
+QByteArray aiLimitsKey();
 /// The 32-byte key of the enciphered video library, made on first use as the wallet key
 /// is; tolerates another writer creating it at the same time.
 QByteArray videoLibraryKey();
@@ -51,8 +55,8 @@ QByteArray videoLibraryKey();
 /// when the keyring cannot give it, so that the switches read their safe values.
 std::optional<ParentSwitch::SigningKey> parentSwitchKey();
 
-/// Whether the keyring records the ledger kept in the database at `databasePath` as signed
-/// (see LedgerBinding). Throws the read sentence when the keychain cannot tell.
+/// Whether the keyring records the ledger (or the sealed store) kept in the database at
+/// `databasePath` as signed (see LedgerBinding). Throws the read sentence when the keychain cannot tell.
 bool isLedgerRecorded(const QString &databasePath);
 /// Records the ledger at `databasePath` as signed; recording it again changes nothing.
 void recordLedger(const QString &databasePath);

@@ -1,0 +1,33 @@
+#include "KivoraAI/Workspace/SharedAIWorkspace.h"
+
+#include "KivoraAI/Workspace/AIWorkspace.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+
+namespace kivora::SharedAIWorkspace {
+
+namespace {
+
+Opened openSharedWorkspace()
+{
+    try {
+        // Owned by the application object, so it goes before the event loop's objects.
+        AIWorkspace *workspace = AIWorkspace::open().release();
+        workspace->setParent(QCoreApplication::instance());
+        return {workspace, QString()};
+    } catch (const std::exception &failure) {
+        return {nullptr, QString::fromUtf8(failure.what())};
+    }
+}
+
+} // namespace
+
+const Opened &shared()
+{
+    static const Opened opened = openSharedWorkspace();
+    return opened;
+}
+
+} // namespace kivora::SharedAIWorkspace
