@@ -119,19 +119,24 @@ void writeWhole(const FileDescriptor &file, const QString &path, const QByteArra
         throw FileError::fromErrno(QStringLiteral("Flush"), path, errno);
 }
 
+/// The next piece of `file` into `buffer`; 0 at its end.
+ssize_t readPiece(const FileDescriptor &file, const QString &path, QByteArray &buffer)
+{
+    for (;;) {
+        const ssize_t length = ::read(file.get(), buffer.data(), size_t(buffer.size()));
+        if (length >= 0)
+            return length;
+        if (errno != EINTR)
+            throw FileError::fromErrno(QStringLiteral("Read"), path, errno);
+    }
+}
+
 void copyRegularFile(const QString &source, const QString &destination)
 {
     const FileDescriptor from = openFile(source, O_RDONLY);
     const FileDescriptor to = openFile(destination, O_WRONLY | O_CREAT | O_EXCL);
     QByteArray buffer(MigrationManifest::chunkSize, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t length = ::read(from.get(), buffer.data(), size_t(buffer.size()));
-        if (length < 0 && errno == EINTR)
-            continue;
-        if (length < 0)
-            throw FileError::fromErrno(QStringLiteral("Read"), source, errno);
-        if (length == 0)
-            break;
+    while (const ssize_t length = readPiece(from, source, buffer)) {
         for (ssize_t done = 0; done < length;) {
             const ssize_t written = ::write(to.get(), buffer.constData() + done, size_t(length - done));
             if (written < 0 && errno != EINTR)
@@ -253,14 +258,7 @@ QByteArray digest(const QString &file, const CancellationToken &cancel)
     const FileDescriptor source = openFile(file, O_RDONLY);
     Crypto::Sha256Hasher hasher;
     QByteArray buffer(MigrationManifest::chunkSize, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t length = ::read(source.get(), buffer.data(), size_t(buffer.size()));
-        if (length < 0 && errno == EINTR)
-            continue;
-        if (length < 0)
-            throw FileError::fromErrno(QStringLiteral("Read"), file, errno);
-        if (length == 0)
-            break;
+    while (const ssize_t length = readPiece(source, file, buffer)) {
         stopIfCancelled(cancel);
         hasher.addData(buffer.constData(), length);
     }

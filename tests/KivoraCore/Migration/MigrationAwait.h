@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 namespace kivora::test {
 
@@ -14,31 +15,23 @@ template <typename T>
 T awaitMigrationTask(QCoro::Task<T> task)
 {
     std::exception_ptr failure;
-    std::optional<T> value;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     QCoro::waitFor([&]() -> QCoro::Task<> {
         try {
-            value = co_await task;
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                value = true;
+            } else {
+                value = co_await task;
+            }
         } catch (...) {
             failure = std::current_exception();
         }
     }());
     if (failure)
         std::rethrow_exception(failure);
-    return std::move(*value);
-}
-
-inline void awaitMigrationTask(QCoro::Task<> task)
-{
-    std::exception_ptr failure;
-    QCoro::waitFor([&]() -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }());
-    if (failure)
-        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*value);
 }
 
 } // namespace kivora::test
