@@ -16,7 +16,8 @@ bool isLocal(const QHostAddress &peer)
         if (!interface.flags().testFlag(QNetworkInterface::IsUp))
             continue;
         for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            if (entry.prefixLength() >= 0 && address.isInSubnet(entry.ip(), entry.prefixLength()))
+            // An entry without a netmask (prefix 0) would make every address local.
+            if (entry.prefixLength() > 0 && address.isInSubnet(entry.ip(), entry.prefixLength()))
                 return true;
         }
     }
