@@ -45,10 +45,10 @@ unsigned char *bytes(QByteArray &data)
     return reinterpret_cast<unsigned char *>(data.data());
 }
 
-void requireKeyLength(const QByteArray &key)
+void requireKeyLength(const QByteArray &key, qsizetype length)
 {
-    if (key.size() != aesKeyLength)
-        throw CryptoError("AES-256-GCM needs a 32-byte key, got " + std::to_string(key.size()));
+    if (key.size() != length)
+        throw CryptoError("AES-GCM needs a " + std::to_string(length) + "-byte key, got " + std::to_string(key.size()));
 }
 
 struct CipherContextDeleter {
@@ -60,12 +60,13 @@ CipherContext newGcmContext(bool encrypt, const QByteArray &key, const QByteArra
 {
     CipherContext context(EVP_CIPHER_CTX_new());
     require(context != nullptr, "cannot allocate a cipher context");
-    require(EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) == 1,
-            "cannot set up AES-256-GCM");
+    const EVP_CIPHER *cipher = key.size() == aes128KeyLength ? EVP_aes_128_gcm() : EVP_aes_256_gcm();
+    require(EVP_CipherInit_ex(context.get(), cipher, nullptr, nullptr, nullptr, encrypt ? 1 : 0) == 1,
+            "cannot set up AES-GCM");
     require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(gcmNonceLength), nullptr) == 1,
             "cannot set the GCM nonce length");
     require(EVP_CipherInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(nonce), -1) == 1,
-            "cannot set the AES-256-GCM key and nonce");
+            "cannot set the AES-GCM key and nonce");
     return context;
 }
 
@@ -76,20 +77,17 @@ void cipherUpdate(EVP_CIPHER_CTX *context, const unsigned char *input, qsizetype
         const int piece = int(std::min(largestPiece, length - done));
         int written = 0;
         require(EVP_CipherUpdate(context, output ? output + done : nullptr, &written, input + done, piece) == 1,
-                "AES-256-GCM update failed");
+                "AES-GCM update failed");
         done += piece;
     }
 }
 
-} // namespace
-
-QByteArray sealAesGcm(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData,
+QByteArray sealGcmBox(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData,
                       const std::optional<QByteArray> &nonce)
 {
-    requireKeyLength(key);
     const QByteArray iv = nonce ? *nonce : randomBytes(gcmNonceLength);
     if (iv.size() != gcmNonceLength)
-        throw CryptoError("AES-256-GCM needs a 12-byte nonce, got " + std::to_string(iv.size()));
+        throw CryptoError("AES-GCM needs a 12-byte nonce, got " + std::to_string(iv.size()));
 
     CipherContext context = newGcmContext(true, key, iv);
     QByteArray box(gcmNonceLength + plaintext.size() + gcmTagLength, Qt::Uninitialized);
@@ -99,16 +97,15 @@ QByteArray sealAesGcm(const QByteArray &plaintext, const QByteArray &key, const 
     cipherUpdate(context.get(), bytes(plaintext), plaintext.size(), ciphertext);
     int finalLength = 0;
     require(EVP_EncryptFinal_ex(context.get(), ciphertext + plaintext.size(), &finalLength) == 1,
-            "AES-256-GCM sealing failed");
+            "AES-GCM sealing failed");
     require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(gcmTagLength),
                                 ciphertext + plaintext.size()) == 1,
             "cannot read the GCM tag");
     return box;
 }
 
-QByteArray openAesGcm(const QByteArray &box, const QByteArray &key, const QByteArray &associatedData)
+QByteArray openGcmBox(const QByteArray &box, const QByteArray &key, const QByteArray &associatedData)
 {
-    requireKeyLength(key);
     if (box.size() < gcmNonceLength + gcmTagLength)
         throw CryptoError("sealed box is too short: " + std::to_string(box.size()) + " bytes");
 
@@ -126,6 +123,33 @@ QByteArray openAesGcm(const QByteArray &box, const QByteArray &key, const QByteA
         throw CryptoError("sealed box failed authentication");
     }
     return plaintext;
+}
+
+} // namespace
+
+QByteArray sealAesGcm(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData,
+                      const std::optional<QByteArray> &nonce)
+{
+    requireKeyLength(key, aesKeyLength);
+    return sealGcmBox(plaintext, key, associatedData, nonce);
+}
+
+QByteArray openAesGcm(const QByteArray &box, const QByteArray &key, const QByteArray &associatedData)
+{
+    requireKeyLength(key, aesKeyLength);
+    return openGcmBox(box, key, associatedData);
+}
+
+QByteArray sealAes128Gcm(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData)
+{
+    requireKeyLength(key, aes128KeyLength);
+    return sealGcmBox(plaintext, key, associatedData, std::nullopt);
+}
+
+QByteArray openAes128Gcm(const QByteArray &box, const QByteArray &key, const QByteArray &associatedData)
+{
+    requireKeyLength(key, aes128KeyLength);
+    return openGcmBox(box, key, associatedData);
 }
 
 QByteArray hmacSha256(const QByteArray &key, const QByteArray &message)

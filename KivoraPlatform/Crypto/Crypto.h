@@ -11,6 +11,7 @@
 namespace kivora::Crypto {
 
 inline constexpr qsizetype aesKeyLength = 32;   ///< AES-256
+inline constexpr qsizetype aes128KeyLength = 16;
 inline constexpr qsizetype gcmNonceLength = 12;
 inline constexpr qsizetype gcmTagLength = 16;
 inline constexpr qsizetype sha256Length = 32;
@@ -26,6 +27,10 @@ QByteArray sealAesGcm(const QByteArray &plaintext, const QByteArray &key,
 /// nonce and tag, or a tag that does not match the key, ciphertext and associated data.
 QByteArray openAesGcm(const QByteArray &box, const QByteArray &key,
                       const QByteArray &associatedData = {});
+
+/// The same box under AES-128-GCM, for peers whose key is 16 bytes; always a fresh nonce.
+QByteArray sealAes128Gcm(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData);
+QByteArray openAes128Gcm(const QByteArray &box, const QByteArray &key, const QByteArray &associatedData);
 
 QByteArray hmacSha256(const QByteArray &key, const QByteArray &message);
 

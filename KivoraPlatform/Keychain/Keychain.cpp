@@ -32,7 +32,7 @@ std::shared_ptr<KeychainBackend> Keychain::makeDefaultBackend()
     // An isolated run reads no real items and leaves nothing behind.
     if (AppPaths::isIsolated())
         return std::make_shared<MemoryKeychainBackend>();
-    const KeychainStoreChoice choice(AppPaths::dataRoot());
+    const KeychainStoreChoice choice(AppPaths::dataRoot(), AppPaths::keychainRoot());
     const KeychainStoreChoice::Outcome outcome = choice.resolve();
     if (outcome.status != KeychainStatus::success)
         return std::make_shared<FailingKeychainBackend>(outcome.status);

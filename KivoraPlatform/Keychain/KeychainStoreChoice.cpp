@@ -10,7 +10,10 @@
 
 #include <QFileInfo>
 
+#include <QFile>
+
 #include <cerrno>
+#include <cstdio>
 
 namespace kivora {
 
@@ -53,23 +56,54 @@ void recordInKeyring(const QString &dataRoot)
 
 } // namespace
 
-KeychainStoreChoice::KeychainStoreChoice(const QString &dataRoot)
+KeychainStoreChoice::KeychainStoreChoice(const QString &dataRoot, const QString &keychainRoot)
     : m_dataRoot(dataRoot)
+    , m_keychainRoot(keychainRoot)
 {
 }
 
 QString KeychainStoreChoice::fileStoreFolder() const
 {
-    return m_dataRoot + QLatin1Char('/') + QLatin1String(fileStoreFolderName);
+    return m_keychainRoot + QLatin1Char('/') + QLatin1String(fileStoreFolderName);
 }
 
 QString KeychainStoreChoice::markerPath() const
 {
-    return m_dataRoot + QLatin1Char('/') + QLatin1String(markerName);
+    return m_keychainRoot + QLatin1Char('/') + QLatin1String(markerName);
+}
+
+int KeychainStoreChoice::moveOutOfDataRoot() const
+{
+    const QString oldMarker = m_dataRoot + QLatin1Char('/') + QLatin1String(markerName);
+    const QString oldFolder = m_dataRoot + QLatin1Char('/') + QLatin1String(fileStoreFolderName);
+    // Only a marker of the data root that is not remembered here yet is an earlier version's.
+    if (!QFileInfo::exists(oldMarker) || QFileInfo::exists(markerPath()))
+        return KeychainStatus::success;
+    if (!AppPaths::ensurePrivateDirectory(m_keychainRoot))
+        return KeychainStatus::ioError;
+    if (QFileInfo::exists(oldFolder)) {
+        if (QFileInfo::exists(fileStoreFolder())) {
+            // Two file stores: neither is given up on a guess.
+            qCWarning(storeChoiceLog) << "Keychain file store found both in the data folder and beside it; "
+                                         "neither is moved";
+            return KeychainStatus::ioError;
+        }
+        if (::rename(QFile::encodeName(oldFolder).constData(), QFile::encodeName(fileStoreFolder()).constData()) != 0) {
+            qCWarning(storeChoiceLog) << "Keychain file store not moved out of the data folder, errno" << errno;
+            return KeychainStatus::ioError;
+        }
+    }
+    if (::rename(QFile::encodeName(oldMarker).constData(), QFile::encodeName(markerPath()).constData()) != 0) {
+        qCWarning(storeChoiceLog) << "Keychain store choice not moved out of the data folder, errno" << errno;
+        return KeychainStatus::ioError;
+    }
+    return KeychainStatus::success;
 }
 
 KeychainStoreChoice::Outcome KeychainStoreChoice::resolve() const
 {
+    if (const int moved = moveOutOfDataRoot(); moved != KeychainStatus::success)
+        return {moved, Store::file};
     const Outcome known = remembered();
     if (known.status == KeychainStatus::success && known.store == Store::secretService)
         recordInKeyring(m_dataRoot);
@@ -117,7 +151,7 @@ KeychainStoreChoice::Store KeychainStoreChoice::firstChoice() const
 
 int KeychainStoreChoice::remember(Store store) const
 {
-    if (!AppPaths::ensurePrivateDirectory(m_dataRoot))
+    if (!AppPaths::ensurePrivateDirectory(m_keychainRoot))
         return KeychainStatus::ioError;
     try {
         AtomicFile::write(markerPath(), (store == Store::secretService ? secretServiceText : fileText) + '\n');

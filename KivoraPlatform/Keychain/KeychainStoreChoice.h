@@ -5,7 +5,12 @@
 namespace kivora {
 
 /// Which store holds this user's keychain items: chosen once and remembered in the small
-/// marker file "keychain-store" of the data root, so that later starts use the same store.
+/// marker file "keychain-store" of the keychain root, so that later starts use the same store.
+/// The keychain root lies beside the data root, never in it: the data folder is copied to
+/// and replaced by another computer's when a family moves its data, and keys stay behind.
+/// Earlier versions kept the marker and the file store in the data root; the first
+/// resolve moves them out (the folder first, the marker last, so an interrupted move is
+/// finished by the next start and nothing is left behind or chosen anew).
 ///
 /// Without the marker the keys of an earlier start would be looked for in whichever store
 /// answers today: a keyring that is not up yet (no bus address at login, a timeout) would
@@ -23,7 +28,9 @@ public:
     static constexpr const char *markerName = "keychain-store";
     static constexpr const char *fileStoreFolderName = "Keychain";
 
-    explicit KeychainStoreChoice(const QString &dataRoot);
+    /// `dataRoot` names the keyring's record of the choice and is where earlier versions kept
+    /// the marker and the file store; `keychainRoot` is where they are kept now.
+    KeychainStoreChoice(const QString &dataRoot, const QString &keychainRoot);
 
     /// The remembered store; on first use the file store when its folder already exists
     /// (an earlier start used it), else the Secret Service when the session offers one,
@@ -38,11 +45,15 @@ public:
     QString markerPath() const;
 
 private:
+    /// Moves the marker and the file store of an earlier version out of the data root.
+    /// Returns a KeychainStatus; `ioError` leaves both where they were.
+    int moveOutOfDataRoot() const;
     Outcome remembered() const;
     Store firstChoice() const;
     int remember(Store store) const;
 
     QString m_dataRoot;
+    QString m_keychainRoot;
 };
 
 } // namespace kivora

@@ -16,12 +16,13 @@ std::mutex configurationMutex;
 // Owned for the life of the process; its destructor removes the isolated folder at exit.
 std::unique_ptr<QTemporaryDir> isolatedFolder;
 
-QString underIsolatedOr(const char *isolatedName, QStandardPaths::StandardLocation location)
+QString underIsolatedOr(const char *isolatedName, QStandardPaths::StandardLocation location,
+                        const QString &folderName = QStringLiteral("Kivora"))
 {
     std::lock_guard lock(configurationMutex);
     if (isolatedFolder)
         return isolatedFolder->filePath(QString::fromLatin1(isolatedName));
-    return QStandardPaths::writableLocation(location) + QStringLiteral("/Kivora");
+    return QStandardPaths::writableLocation(location) + QLatin1Char('/') + folderName;
 }
 
 } // namespace
@@ -57,6 +58,11 @@ QString AppPaths::isolatedRoot()
 QString AppPaths::dataRoot()
 {
     return underIsolatedOr("Data", QStandardPaths::GenericDataLocation);
+}
+
+QString AppPaths::keychainRoot()
+{
+    return underIsolatedOr("Keychain", QStandardPaths::GenericDataLocation, QStringLiteral("Kivora-Keychain"));
 }
 
 QString AppPaths::cacheRoot()

@@ -19,6 +19,10 @@ public:
     static bool isIsolated();
 
     static QString dataRoot();       ///< $XDG_DATA_HOME/Kivora
+    /// $XDG_DATA_HOME/Kivora-Keychain: the keychain's store choice and its private file
+    /// store, beside the data folder rather than in it, because moving this computer's data
+    /// to another one copies and replaces the whole data folder and keys must stay behind.
+    static QString keychainRoot();
     static QString cacheRoot();      ///< $XDG_CACHE_HOME/Kivora
     static QString configRoot();     ///< $XDG_CONFIG_HOME/Kivora
     static QString isolatedRoot();   ///< the isolated folder, empty when not isolated

@@ -29,15 +29,15 @@ const QString service = QStringLiteral("com.veltrin.kivora.test");
 
 void writeMarker(const QByteArray &text)
 {
-    QVERIFY(QDir().mkpath(AppPaths::dataRoot()));
-    QFile marker(AppPaths::dataRoot() + "/keychain-store");
+    QVERIFY(QDir().mkpath(AppPaths::keychainRoot()));
+    QFile marker(AppPaths::keychainRoot() + "/keychain-store");
     QVERIFY(marker.open(QIODevice::WriteOnly));
     marker.write(text);
 }
 
 QByteArray markerText()
 {
-    QFile marker(AppPaths::dataRoot() + "/keychain-store");
+    QFile marker(AppPaths::keychainRoot() + "/keychain-store");
     return marker.open(QIODevice::ReadOnly) ? marker.readAll() : QByteArray();
 }
 
@@ -83,28 +83,28 @@ private slots:
         Keychain::setSharedBackendForTesting(nullptr);
         QVERIFY(dynamic_cast<MemoryKeychainBackend *>(Keychain::shared().backend().get()));
         QCOMPARE(Keychain::shared().store(service, "key", "v"), 0);
-        QVERIFY(!QFileInfo::exists(AppPaths::dataRoot() + "/Keychain"));
+        QVERIFY(!QFileInfo::exists(AppPaths::keychainRoot() + "/Keychain"));
     }
 
     // The test runs on a session bus address that leads nowhere (see CMakeLists.txt).
-    void withoutKeyringTheFileStoreUnderTheDataRootIsUsed()
+    void withoutKeyringTheFileStoreBesideTheDataRootIsUsed()
     {
         AppPaths::configure(false);
         Keychain::setSharedBackendForTesting(nullptr);
         QVERIFY(dynamic_cast<FileKeychainBackend *>(Keychain::shared().backend().get()));
         const QString account = "probe-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
         QCOMPARE(Keychain::shared().add(service, account, "v"), 0);
-        QVERIFY(QFileInfo(AppPaths::dataRoot() + "/Keychain").isDir());
+        QVERIFY(QFileInfo(AppPaths::keychainRoot() + "/Keychain").isDir());
         QCOMPARE(Keychain::shared().remove(service, account), 0);
     }
 
-    void storeChoiceIsRememberedInTheDataRoot()
+    void storeChoiceIsRememberedBesideTheDataRoot()
     {
         const DataHome home;
         Keychain::setSharedBackendForTesting(nullptr);
         QVERIFY(dynamic_cast<FileKeychainBackend *>(Keychain::shared().backend().get()));
         QCOMPARE(markerText(), QByteArray("file\n"));
-        QCOMPARE(fileModeOf(AppPaths::dataRoot() + "/keychain-store"), 0600u);
+        QCOMPARE(fileModeOf(AppPaths::keychainRoot() + "/keychain-store"), 0600u);
     }
 
     // A later start without a keyring keeps to the keyring chosen before: its items are
@@ -118,8 +118,90 @@ private slots:
         QCOMPARE(Keychain::shared().load(service, "key").status, unavailable);
         QCOMPARE(Keychain::shared().store(service, "key", "v"), unavailable);
         QCOMPARE(Keychain::shared().accounts(service).status, unavailable);
-        QVERIFY(!QFileInfo::exists(AppPaths::dataRoot() + "/Keychain"));
+        QVERIFY(!QFileInfo::exists(AppPaths::keychainRoot() + "/Keychain"));
         QCOMPARE(markerText(), QByteArray("secret-service\n"));
+    }
+
+    // Earlier versions kept the marker and the file store inside the data folder, which a
+    // move to another computer copies and replaces; the first start moves them out.
+    void storeOfAnEarlierVersionMovesOutOfTheDataFolder_data()
+    {
+        QTest::addColumn<QByteArray>("oldMarker");
+        QTest::addColumn<bool>("oldFolder");
+        QTest::addColumn<bool>("folderMovedAlready");
+        QTest::addColumn<int>("status");
+        QTest::newRow("file store") << QByteArray("file\n") << true << false << 0;
+        QTest::newRow("file store, move interrupted after the folder") << QByteArray("file\n") << false << true << 0;
+        QTest::newRow("keyring") << QByteArray("secret-service\n") << false << false
+                                 << int(KeychainStatus::notAvailable);
+    }
+
+    void storeOfAnEarlierVersionMovesOutOfTheDataFolder()
+    {
+        QFETCH(QByteArray, oldMarker);
+        QFETCH(bool, oldFolder);
+        QFETCH(bool, folderMovedAlready);
+        QFETCH(int, status);
+        const DataHome home;
+        const QString oldStore = AppPaths::dataRoot() + "/Keychain";
+        QVERIFY(QDir().mkpath(AppPaths::dataRoot()));
+        {
+            QFile marker(AppPaths::dataRoot() + "/keychain-store");
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+            marker.write(oldMarker);
+        }
+        if (oldFolder)
+            QCOMPARE(FileKeychainBackend(oldStore).add(service, "ledger-hmac", "key"), 0);
+        if (folderMovedAlready)
+            QCOMPARE(FileKeychainBackend(AppPaths::keychainRoot() + "/Keychain").add(service, "ledger-hmac", "key"), 0);
+
+        Keychain::setSharedBackendForTesting(nullptr);
+        const KeychainItemResult item = Keychain::shared().load(service, "ledger-hmac");
+        QCOMPARE(item.status, status);
+        if (status == 0)
+            QCOMPARE(item.data, QByteArray("key"));
+        QCOMPARE(markerText(), oldMarker);
+        QVERIFY(!QFileInfo::exists(AppPaths::dataRoot() + "/keychain-store"));
+        QVERIFY(!QFileInfo::exists(oldStore));
+    }
+
+    void twoFileStoresAreBothKept()
+    {
+        const DataHome home;
+        const QString oldStore = AppPaths::dataRoot() + "/Keychain";
+        const QString newStore = AppPaths::keychainRoot() + "/Keychain";
+        QVERIFY(QDir().mkpath(AppPaths::dataRoot()));
+        {
+            QFile marker(AppPaths::dataRoot() + "/keychain-store");
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+            marker.write("file\n");
+        }
+        QCOMPARE(FileKeychainBackend(oldStore).add(service, "ledger-hmac", "old"), 0);
+        QCOMPARE(FileKeychainBackend(newStore).add(service, "ledger-hmac", "new"), 0);
+
+        Keychain::setSharedBackendForTesting(nullptr);
+        QCOMPARE(Keychain::shared().load(service, "ledger-hmac").status, int(KeychainStatus::ioError));
+        QCOMPARE(FileKeychainBackend(oldStore).load(service, "ledger-hmac").data, QByteArray("old"));
+        QCOMPARE(FileKeychainBackend(newStore).load(service, "ledger-hmac").data, QByteArray("new"));
+        QVERIFY(QFileInfo::exists(AppPaths::dataRoot() + "/keychain-store"));
+    }
+
+    // A marker that arrives in the data folder later (another computer's data, or planted)
+    // changes nothing: the remembered store beside the data folder holds.
+    void markerInTheDataFolderIsIgnoredOnceMovedOut()
+    {
+        const DataHome home;
+        writeMarker("secret-service\n");
+        {
+            QVERIFY(QDir().mkpath(AppPaths::dataRoot()));
+            QFile planted(AppPaths::dataRoot() + "/keychain-store");
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+            planted.write("file\n");
+        }
+        Keychain::setSharedBackendForTesting(nullptr);
+        QCOMPARE(Keychain::shared().load(service, "key").status, int(KeychainStatus::notAvailable));
+        QCOMPARE(markerText(), QByteArray("secret-service\n"));
+        QVERIFY(!QFileInfo::exists(AppPaths::keychainRoot() + "/Keychain"));
     }
 
     void unreadableStoreChoiceFailsEveryCall_data()
@@ -136,14 +218,14 @@ private slots:
         QFETCH(int, status);
         const DataHome home;
         if (markerIsAFolder)
-            QVERIFY(QDir().mkpath(AppPaths::dataRoot() + "/keychain-store"));
+            QVERIFY(QDir().mkpath(AppPaths::keychainRoot() + "/keychain-store"));
         else
             writeMarker("kwallet\n");
         Keychain::setSharedBackendForTesting(nullptr);
         QCOMPARE(Keychain::shared().load(service, "key").status, status);
         QCOMPARE(Keychain::shared().add(service, "key", "v"), status);
         QCOMPARE(Keychain::shared().makeReady(), status);
-        QVERIFY(!QFileInfo::exists(AppPaths::dataRoot() + "/Keychain"));
+        QVERIFY(!QFileInfo::exists(AppPaths::keychainRoot() + "/Keychain"));
     }
 
     void unreachableSessionBusIsUnavailableNeverNotFound()

@@ -50,7 +50,7 @@ private slots:
     void markerSwitchedToAPlantedFileStoreIsRefused()
     {
         QTemporaryDir dataRoot;
-        const KeychainStoreChoice choice(dataRoot.path());
+        const KeychainStoreChoice choice(dataRoot.filePath("Kivora"), dataRoot.filePath("Kivora-Keychain"));
         QCOMPARE(choice.resolve().store, KeychainStoreChoice::Store::secretService);
         {
             QFile marker(choice.markerPath());
@@ -93,7 +93,7 @@ private slots:
         QFETCH(KeyringOutage, outage);
         const DataHome home;
         AppPaths::configure(false);
-        const QString fileStore = AppPaths::dataRoot() + "/Keychain";
+        const QString fileStore = AppPaths::keychainRoot() + "/Keychain";
         if (keyringFirst) {
             QCOMPARE(startAgain().add(service(), "key", "kept"), 0);
             {
