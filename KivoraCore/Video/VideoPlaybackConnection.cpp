@@ -17,10 +17,12 @@ QCoro::Task<void> playbackConnected(QPointer<QTcpSocket> socket, QDeadlineTimer 
 {
     while (socket && socket->state() != QAbstractSocket::ConnectedState) {
         if (socket->state() == QAbstractSocket::UnconnectedState || deadline.hasExpired()) {
-            co_await VideoPlaybackLAN::receive(socket, 1, deadline);
+            QCoro::Task<QByteArray> failing = VideoPlaybackLAN::receive(socket, 1, deadline);
+            co_await failing;
             co_return;
         }
-        co_await VideoPlaybackLAN::socketNews(socket, deadline);
+        QCoro::Task<void> news = VideoPlaybackLAN::socketNews(socket, deadline);
+        co_await news;
     }
 }
 
@@ -48,9 +50,11 @@ QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::read(qint64 
     const Request request{m_source.family, m_source.device, m_source.video, m_source.version, offset, count,
                           QUuid::createUuid()};
     const QByteArray key = m_source.key;
-    co_await playbackConnected(socket, deadline);
+    QCoro::Task<void> connecting = playbackConnected(socket, deadline);
+    co_await connecting;
     send(FileTransferWire::seal(Json::serialize(request.toJson()), requestContext(), key), *socket);
-    const QByteArray box = co_await receiveFrame(socket, largestReplyFrame, deadline);
+    QCoro::Task<QByteArray> receiving = receiveFrame(socket, largestReplyFrame, deadline);
+    const QByteArray box = co_await receiving;
     const QByteArray reply = FileTransferWire::open(box, replyContext(request.nonce), key);
     if (reply.size() < 8)
         throw PairingFailure(QStringLiteral("这台 Mac 上的视频已变化或暂不可播放。"));

@@ -20,15 +20,19 @@ const QString unreachableMac = QStringLiteral(
 
 QCoro::Task<void> socketNews(QTcpSocket *socket, QDeadlineTimer deadline)
 {
-    QTimer wake;
-    wake.setSingleShot(true);
-    const auto now = [&wake] { wake.start(0); };
-    QObject::connect(socket, &QIODevice::readyRead, &wake, now);
-    QObject::connect(socket, &QAbstractSocket::stateChanged, &wake, now);
-    QObject::connect(socket, &QAbstractSocket::errorOccurred, &wake, now);
-    QObject::connect(socket, &QObject::destroyed, &wake, now);
-    wake.start(std::chrono::milliseconds(deadline.remainingTime()));
-    co_await qCoro(&wake, &QTimer::timeout);
+    // On the heap and deleted later: the awaiting coroutine resumes inside the timer's own
+    // event, so the timer must outlive this frame.
+    auto *wake = new QTimer;
+    wake->setSingleShot(true);
+    const auto now = [wake] { wake->start(0); };
+    QObject::connect(socket, &QIODevice::readyRead, wake, now);
+    QObject::connect(socket, &QAbstractSocket::stateChanged, wake, now);
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, wake, now);
+    QObject::connect(socket, &QObject::destroyed, wake, now);
+    wake->start(std::chrono::milliseconds(qMax<qint64>(deadline.remainingTime(), 0)));
+    auto timedOut = qCoro(wake, &QTimer::timeout);
+    co_await timedOut;
+    wake->deleteLater();
 }
 
 namespace {
@@ -93,7 +97,8 @@ QCoro::Task<QByteArray> receive(QPointer<QTcpSocket> socket, qint64 count, QDead
         if (socket->state() != QAbstractSocket::ConnectedState)
             throw PairingFailure(socket->error() == QAbstractSocket::UnknownSocketError ? unreachableMac
                                                                                        : socketFailure(socket->error()));
-        co_await socketNews(socket, deadline);
+        QCoro::Task<void> news = socketNews(socket, deadline);
+        co_await news;
     }
     if (!socket)
         throw PairingFailure(unreachableMac);
@@ -102,11 +107,13 @@ QCoro::Task<QByteArray> receive(QPointer<QTcpSocket> socket, qint64 count, QDead
 
 QCoro::Task<QByteArray> receiveFrame(QPointer<QTcpSocket> socket, qint64 limit, QDeadlineTimer deadline)
 {
-    const QByteArray prefix = co_await receive(socket, 4, deadline);
+    QCoro::Task<QByteArray> receivingLength = receive(socket, 4, deadline);
+    const QByteArray prefix = co_await receivingLength;
     const quint32 length = qFromBigEndian<quint32>(prefix.constData());
     if (length < smallestFrame || length > limit)
         throw PairingFailure(QStringLiteral("视频响应长度无效。"));
-    co_return co_await receive(socket, qint64(length), deadline);
+    QCoro::Task<QByteArray> receivingBox = receive(socket, qint64(length), deadline);
+    co_return co_await receivingBox;
 }
 
 void send(const QByteArray &box, QTcpSocket &socket)

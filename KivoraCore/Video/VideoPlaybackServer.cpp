@@ -129,7 +129,8 @@ QCoro::Task<void> VideoPlaybackServer::serve(QPointer<VideoPlaybackServer> serve
     try {
         while (server && socket && listener && listener == server->m_listener) {
             const QDeadlineTimer deadline(playbackCycleLimit);
-            const QByteArray box = co_await receiveFrame(socket, largestRequestFrame, deadline);
+            QCoro::Task<QByteArray> receiving = receiveFrame(socket, largestRequestFrame, deadline);
+            const QByteArray box = co_await receiving;
             if (!server || listener != server->m_listener)
                 break;
             const QByteArray key = server->m_key;
@@ -137,7 +138,8 @@ QCoro::Task<void> VideoPlaybackServer::serve(QPointer<VideoPlaybackServer> serve
             if (request.family != server->m_family || request.device != server->m_device)
                 break;
             const std::optional<VideoPlaybackFile> file = server->m_resolver(request.video, request.version);
-            const QByteArray reply = co_await QtConcurrent::run([file, request] { return playbackReplyFrom(file, request); });
+            QFuture<QByteArray> reading = QtConcurrent::run([file, request] { return playbackReplyFrom(file, request); });
+            const QByteArray reply = co_await reading;
             if (!server || !socket || listener != server->m_listener || deadline.hasExpired())
                 break;
             send(FileTransferWire::seal(reply, replyContext(request.nonce), key), *socket);

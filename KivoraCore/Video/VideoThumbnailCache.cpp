@@ -23,7 +23,8 @@ QCoro::Task<void> settleThumbnailLoad(std::shared_ptr<QPromise<QByteArray>> prom
                                       QString folder, QString file)
 {
     try {
-        QByteArray bytes = co_await load();
+        QCoro::Task<QByteArray> loading = load();
+        QByteArray bytes = co_await loading;
         if (!isValidThumbnailJPEG(bytes))
             throw PairingFailure(QStringLiteral("视频封面数据不完整。"));
         QDir().mkpath(folder);

@@ -269,12 +269,14 @@ private slots:
         QCOMPARE(review.segments.last(), (ReviewSegment{8, 12}));
         review.mergeSegment(99, 100);
         QCOMPARE(review.segments.last(), (ReviewSegment{97, 100}));
-        review.mergeSegment(std::nan(""), 100);
-        QCOMPARE(review.segments.last().start, 0.0);
-
         VideoReview fresh = reviewIn(VideoReview::State::clear);
         fresh.mergeSegment(0, 100);
         QCOMPARE(fresh.segments, (QList<ReviewSegment>{{0, 2}}));
+
+        VideoReview unknownTime = reviewIn(VideoReview::State::clear);
+        unknownTime.mergeSegment(std::nan(""), 100);
+        QCOMPARE(unknownTime.segments.size(), 1);
+        QCOMPARE(unknownTime.segments.last().start, 0.0);
     }
 
     void reviewReadsStrictly()

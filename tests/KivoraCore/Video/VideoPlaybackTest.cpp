@@ -36,7 +36,8 @@ PlaybackOutcome readOnce(VideoPlaybackConnection &connection, qint64 offset, qin
 {
     return QCoro::waitFor([&]() -> QCoro::Task<PlaybackOutcome> {
         try {
-            const auto [size, bytes] = co_await connection.read(offset, count);
+            QCoro::Task<std::pair<qint64, QByteArray>> reading = connection.read(offset, count);
+            const auto [size, bytes] = co_await reading;
             co_return PlaybackOutcome{size, bytes, {}};
         } catch (const std::exception &error) {
             co_return PlaybackOutcome{-1, {}, QString::fromUtf8(error.what())};
@@ -227,7 +228,9 @@ private slots:
 
     void peersOutsideTheLocalNetworkAreRefused()
     {
-        m_server->setPeerFilter([](const QHostAddress &peer) { return peer == QHostAddress(u"127.0.0.2"_qs); });
+        m_server->setPeerFilter([](const QHostAddress &peer) {
+            return peer.isEqual(QHostAddress(u"127.0.0.2"_qs), QHostAddress::TolerantConversion);
+        });
         const auto refused = connect(source());
         QCOMPARE(readOnce(*refused, 0, 4).failure, unreachable);
 

@@ -22,7 +22,7 @@ inline QByteArray writeRandomFile(const QString &path, qint64 size)
     return bytes;
 }
 
-/// A three-second MPEG-4 test picture (about a megabyte, several vault chunks) at `path`;
+/// A three-second MPEG-4 test picture with noise (a few megabytes, many vault chunks) at `path`;
 /// false when ffmpeg failed.
 inline bool makeTestVideo(const QString &path)
 {
@@ -30,7 +30,7 @@ inline bool makeTestVideo(const QString &path)
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("testsrc=size=640x480:rate=25"), QStringLiteral("-t"), QStringLiteral("3"),
+                  QStringLiteral("testsrc=size=640x480:rate=25,noise=alls=40:allf=t"), QStringLiteral("-t"), QStringLiteral("3"),
                   QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2"),
                   QStringLiteral("-y"), path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;

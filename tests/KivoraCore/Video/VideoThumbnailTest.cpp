@@ -31,7 +31,9 @@ QString outcomeOf(VideoThumbnailCache &cache, const VideoThumbnail &thumbnail, V
 {
     return QCoro::waitFor([&]() -> QCoro::Task<QString> {
         try {
-            co_return QString::fromLatin1((co_await cache.data(thumbnail, load)).toBase64());
+            QCoro::Task<QByteArray> answering = cache.data(thumbnail, load);
+            const QByteArray bytes = co_await answering;
+            co_return QString::fromLatin1(bytes.toBase64());
         } catch (const std::exception &error) {
             co_return QString::fromUtf8(error.what());
         }
@@ -56,7 +58,7 @@ class VideoThumbnailTest : public QObject {
             QTimer delay;
             delay.start(20);
             co_await delay;
-            co_return bytes;
+            co_return QByteArray(bytes);
         };
     }
 
@@ -134,12 +136,14 @@ private slots:
             co_await delay;
             if (fails)
                 throw PairingFailure(u"网络不通。"_qs);
-            co_return m_good;
+            co_return QByteArray(m_good);
         };
         QStringList outcomes;
         const auto request = [&]() -> QCoro::Task<void> {
             try {
-                outcomes.append(QString::fromLatin1((co_await cache.data(m_thumbnail, load)).toBase64()));
+                QCoro::Task<QByteArray> answering = cache.data(m_thumbnail, load);
+                const QByteArray bytes = co_await answering;
+                outcomes.append(QString::fromLatin1(bytes.toBase64()));
             } catch (const std::exception &error) {
                 outcomes.append(QString::fromUtf8(error.what()));
             }
