@@ -67,7 +67,7 @@ void benchSealing(const QString &source, const QByteArray &plain, const QString 
     });
     const double raw = medianSeconds([&] {
         for (qint64 at = 0; at < plain.size(); at += VaultMedia::vaultChunkLength)
-            Crypto::sealAesGcm(plain.mid(at, VaultMedia::vaultChunkLength), key, VaultMedia::chunkContext(QUuid(), at));
+            Crypto::sealAesGcm(plain.mid(at, VaultMedia::vaultChunkLength), key, VaultMedia::chunkContext(QUuid(), at / VaultMedia::vaultChunkLength));
     });
     const double mib = double(plain.size()) / (1 << 20);
     printBeside("sealing a 64 MiB file (MiB/s)", mib / sealing, "MiB/s", mib / raw, ">= 0.70 x raw AES-256-GCM");
