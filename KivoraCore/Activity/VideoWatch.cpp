@@ -10,8 +10,9 @@ namespace kivora {
 QString VideoWatch::activityTitle() const
 {
     const QString watched = DurationText::wide(seconds);
-    // Web-site viewing is paid with reward minutes like a reward video.
-    const QString kind = source == Source::free ? QStringLiteral("免费视频") : QStringLiteral("奖励视频");
+    const QString kind = source == Source::free     ? QStringLiteral("免费视频")
+                       : source == Source::reward ? QStringLiteral("奖励视频")
+                                                  : QStringLiteral("视频网站");
     return kind + QStringLiteral(" · 观看 ") + watched;
 }
 

@@ -24,7 +24,7 @@ struct VideoWatch {
     /// Watched time in whole seconds.
     qint64 seconds = 0;
 
-    /// The watch as the parent's log lists it: "奖励视频" or "免费视频", " · 观看 " and the
+    /// The watch as the parent's log lists it: "免费视频", "奖励视频" or "视频网站", " · 观看 " and the
     /// watched time in hours, minutes and seconds with units of zero left out
     /// ("奖励视频 · 观看 1小时5秒").
     QString activityTitle() const;

@@ -2,7 +2,7 @@
 
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Migration/MigrationLAN.h"
-#include "KivoraPlatform/Network/LocalNetworkPeer.h"
+#include "KivoraPlatform/Network/LocalNetworkInterfaces.h"
 
 #include <QFile>
 #include <QHash>
@@ -77,7 +77,7 @@ void acceptConnections(const std::weak_ptr<Server::State> &weakState, QTcpServer
         const std::shared_ptr<Server::State> state = weakState.lock();
         const bool current = state && state->listener.get() == listener;
         if (!current || state->connections.size() > mostWaitingConnections
-            || !LocalNetworkPeer::isLocal(connection->peerAddress())) {
+            || !LocalNetwork::isLocalPeer(connection->peerAddress())) {
             connection->abort();
             connection->deleteLater();
             continue;

@@ -8,7 +8,7 @@ namespace kivora {
 VideoBookmark VideoBookmark::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
-    return {json.required<double>("seconds"), json.value<bool>("finished", false), json.optional<Date>("updatedAt")};
+    return {json.required<double>("seconds"), json.required<bool>("finished"), json.optional<Date>("updatedAt")};
 }
 
 QJsonValue VideoBookmark::toJson() const

@@ -1,31 +1,143 @@
 #pragma once
 
-#include "KivoraCore/Video/LibraryVideo.h"
-#include "KivoraCore/Video/VideoBookmark.h"
+#include "KivoraCore/Activity/ActivityRecord.h"
+#include "KivoraCore/FamilyCloud/SharedCacheRequest.h"
+#include "KivoraCore/Video/VideoHistoryItem.h"
+#include "KivoraCore/Video/VideoLibraryIndex.h"
+#include "KivoraCore/Wallet/VideoEntry.h"
+#include "KivoraPlatform/Files/FileLock.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QObject>
+#include <QString>
 #include <QStringList>
 #include <QUuid>
 
+#include <optional>
+
 namespace kivora {
 
-/// One open video library: its catalogue, the children's bookmarks, tag names and covers.
-/// GUI thread.
-class VideoLibrary {
-public:
-    virtual ~VideoLibrary() = default;
+/// The store of this computer's own video library: one folder, locked while the object
+/// lives, holding "library.lock", the sealed "catalog", sealed covers and vault files (both
+/// named by upper-case UUID text). The catalogue is kept in memory as `index` and changes
+/// only when it is read at opening and after each successful `save`; every edit is computed
+/// on copies and committed by one sealed write of the whole catalogue. GUI thread; file work
+/// is synchronous. Sentences are PairingFailure; file, cipher and decoding errors pass on.
+///
+/// The reads the family sync uses (`videos`, `bookmarks`, `tagNames`, `cover`) are virtual
+/// so that its tests can stand a catalogue in for a library folder.
+class VideoLibrary : public QObject {
+    Q_OBJECT
 
-    /// The catalogue's videos, in catalogue order.
-    virtual QList<LibraryVideo> videos() const = 0;
-    /// The bookmarks of the child profile `profile`, by video id; empty when it has none.
-    virtual QMap<QUuid, VideoBookmark> bookmarks(const QUuid &profile) const = 0;
-    /// The video's tag names: a family-shared video's own, else the library's tags in
-    /// library order.
-    virtual QStringList tagNames(const LibraryVideo &video) const = 0;
-    /// The cover image of `coverID`. Throws when it cannot be read or opened.
-    virtual QByteArray cover(const QUuid &coverID) const = 0;
+public:
+    using Index = VideoLibraryIndex;
+
+    /// Opens the library in `folder` (made 0700 when missing) with the 32-byte `key`:
+    /// "无法打开视频库。" when the lock file cannot be opened, "视频库正由另一个 Kivora 进程使用。"
+    /// while another library object, here or in another process, holds the folder. Files
+    /// named like a UUID that the catalogue does not refer to are removed; without any
+    /// catalogue they are moved into a folder of their own instead (see `keptAsideFolder`).
+    VideoLibrary(const QString &folder, const QByteArray &key, QObject *parent = nullptr);
+    ~VideoLibrary() override;
+
+    const Index &index() const { return m_index; }
+    const QList<LibraryTag> &tags() const { return m_index.tags; }
+    virtual QList<LibraryVideo> videos() const { return m_index.videos; }
+    /// The videos whose playable copy the library folder holds, in catalogue order.
+    QList<LibraryVideo> uncachedVideos() const;
+    const QString &folder() const { return m_folder; }
+    const QByteArray &key() const { return m_key; }
+    /// Where the opening put the vault files and covers it found beside a missing catalogue
+    /// (a partial restore, a failed move) rather than deleting them; none when it did not.
+    const std::optional<QString> &keptAsideFolder() const { return m_keptAside; }
+
+    /// Writes `index` as the new sealed catalogue, then publishes it; on failure nothing changes.
+    void save(const Index &index);
+    /// Seals `data` under `purpose` and replaces the file at `path` atomically (mode 0600).
+    void writeSealed(const QByteArray &data, const QString &path, const QString &purpose) const;
+    /// The opened content of the sealed file at `path`.
+    QByteArray readSealed(const QString &path, const QString &purpose) const;
+    /// The cover image of `coverID`; throws when it is missing, altered or sealed for another id.
+    virtual QByteArray cover(const QUuid &coverID) const;
+    /// Removes the folder entry named by `id` when there is one.
+    void removeFile(const QUuid &id) const;
+    /// The path of the folder entry named by `id`.
+    QString entryPath(const QUuid &id) const;
+    /// The purpose text a cover of `coverID` is sealed under.
+    static QString coverPurpose(const QUuid &coverID);
+
+    // Reading and editing the catalogue.
+
+    /// The videos a child may see: a reviewed video when its review allows playback, a
+    /// family-shared one when it is `family`'s.
+    QList<LibraryVideo> visibleVideos(const std::optional<QUuid> &family) const;
+    static bool isVisible(const LibraryVideo &video, const std::optional<QUuid> &family);
+    /// A family-shared video's own tag names, else the library's tags of the video in tag order.
+    virtual QStringList tagNames(const LibraryVideo &video) const;
+    /// Adds a tag, or renames `id`'s. "请填写不同的标签名称。" for an empty or taken name.
+    void addTag(const QString &name, const std::optional<QUuid> &id = std::nullopt);
+    /// Swaps the tag with the one `offset` places away; nothing when either is missing.
+    void moveTag(const QUuid &id, int offset);
+    /// Removes the tag and its id from every video.
+    void deleteTag(const QUuid &id);
+    /// Adds or edits a video of this computer's own; `free` gives it a review (kept while the
+    /// source stays). "请在家庭视频库修改此视频。" for a family-shared video.
+    void updateVideo(LibraryVideo video, bool free, const std::optional<QByteArray> &cover = std::nullopt);
+    /// Checks and stores a video with an optional new cover. "请填写视频名称。", "视频时长无效。".
+    void saveVideo(LibraryVideo video, const std::optional<QByteArray> &cover = std::nullopt);
+    /// Fills in a missing cover or duration of a cache-managed video that has not changed
+    /// meanwhile; whether something was saved.
+    bool savePreview(const LibraryVideo &video, const std::optional<QByteArray> &cover,
+                     std::optional<double> duration);
+    /// Applies a parent's decision to the video's own review. "此视频已变化，请重新打开。" and the
+    /// review's sentences.
+    void updateReview(const QUuid &videoID, const SharedCacheRequest &request);
+    /// Removes the video, its bookmarks, then its vault file and cover.
+    void removeVideo(const QUuid &videoID);
+    /// The child's bookmark of the video; 0 s, unfinished, when none is stored.
+    VideoBookmark bookmark(const QUuid &profile, const QUuid &videoID) const;
+    /// The bookmarks of the child profile `profile`, by video id.
+    virtual QMap<QUuid, VideoBookmark> bookmarks(const QUuid &profile) const;
+    /// Stores where the child is, stamped with the current time when it moved; makes the
+    /// video resumable and takes a valid `duration`. Writes only what changed.
+    void saveBookmark(const QUuid &profile, const QUuid &videoID, const VideoBookmark &bookmark,
+                      std::optional<double> duration = std::nullopt);
+
+    // Rebuilt from the journal; pure functions of their arguments.
+
+    /// A child's watch history, newest first: the videos it has bookmarks in and the watches
+    /// of `records` (the child's journal records), one row per video or web page.
+    static QList<VideoHistoryItem> watchHistory(const QList<LibraryVideo> &videos, const QMap<QUuid, VideoBookmark> &bookmarks,
+                                                const QList<ActivityRecord> &records);
+    /// The pages of each allowed site watched most recently, newest first, at most 3 a site.
+    static QMap<QUuid, QList<RecentWebsitePage>> recentWebPages(const QList<VideoEntry> &entries,
+                                                                const QList<ActivityRecord> &records);
+    /// When each child last watched `video`, from `records`.
+    static QMap<QUuid, Date> lastWatchedByProfile(const LibraryVideo &video, const QList<LibraryVideo> &videos,
+                                                  const QList<ActivityRecord> &records);
+
+signals:
+    /// The published catalogue was replaced.
+    void indexChanged();
+
+protected:
+    /// An empty catalogue without a folder, for stand-ins in tests.
+    VideoLibrary();
+
+private:
+    void readCatalogue();
+    void removeUnreferencedEntries();
+    void keepEntriesAside(const QStringList &entries);
+    /// The index of the first video with `id`, or -1.
+    qsizetype videoPosition(const QUuid &id) const;
+
+    std::optional<FileLock> m_ownership;
+    Index m_index;
+    QString m_folder;
+    QByteArray m_key;
+    std::optional<QString> m_keptAside;
 };
 
 } // namespace kivora

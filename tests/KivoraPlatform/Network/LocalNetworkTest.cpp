@@ -1,4 +1,4 @@
-#include "KivoraPlatform/Network/LocalNetworkPeer.h"
+#include "KivoraPlatform/Network/LocalNetworkInterfaces.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QNetworkInterface>
@@ -6,7 +6,7 @@
 
 using namespace kivora;
 
-class LocalNetworkPeerTest : public QObject {
+class LocalNetworkTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -27,24 +27,28 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, local);
-        QCOMPARE(LocalNetworkPeer::isLocal(QHostAddress(address)), local);
+        QCOMPARE(LocalNetwork::isLocalPeer(QHostAddress(address)), local);
     }
 
     void neighboursOnThisComputersSubnetsAreLocal()
     {
-        for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-            if (!interface.flags().testFlag(QNetworkInterface::IsUp))
+        for (const QNetworkAddressEntry &entry : LocalNetwork::interfaceEntries()) {
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol || entry.prefixLength() > 30)
                 continue;
-            for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-                if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol || entry.prefixLength() > 30)
-                    continue;
-                // The neighbour one above this computer's own address, in the same subnet.
-                const QHostAddress neighbour(entry.ip().toIPv4Address() ^ 1u);
-                QVERIFY(LocalNetworkPeer::isLocal(neighbour));
-            }
+            // The neighbour one above this computer's own address, in the same subnet.
+            const QHostAddress neighbour(entry.ip().toIPv4Address() ^ 1u);
+            QVERIFY(LocalNetwork::isLocalPeer(neighbour));
         }
+    }
+
+    void anEntryWithoutANetmaskMakesNothingLocal()
+    {
+        QNetworkAddressEntry entry;
+        entry.setIp(QHostAddress("10.1.2.3"));
+        entry.setPrefixLength(0);
+        QVERIFY(!LocalNetwork::isLocalPeer(QHostAddress("198.51.100.77"), {entry}));
     }
 };
 
-KIVORA_REGISTER_TEST(LocalNetworkPeerTest)
-#include "LocalNetworkPeerTest.moc"
+KIVORA_REGISTER_TEST(LocalNetworkTest)
+#include "LocalNetworkTest.moc"

@@ -1,0 +1,137 @@
+#include "KivoraCore/Video/VaultMedia.h"
+
+#include "KivoraCore/Foundation/JsonObjectReader.h"
+#include "KivoraCore/Foundation/JsonObjectWriter.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
+#include "KivoraPlatform/Files/FileDescriptor.h"
+#include "KivoraPlatform/Files/FileError.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kivora {
+
+namespace {
+
+/// Fixed text in front of every chunk's associated data; used for nothing else.
+constexpr QLatin1StringView vaultChunkPurpose("kivora.vault.chunk.v1:");
+
+/// Reads until `length` bytes came or the file ended; the count read.
+qint64 readVaultSource(int fd, char *into, qint64 length, const QString &path)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::read(fd, into + done, size_t(length - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileError::fromErrno(QStringLiteral("read"), path, errno);
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+void writeVaultBox(int fd, const QByteArray &box, const QString &path)
+{
+    qint64 done = 0;
+    while (done < box.size()) {
+        const ssize_t n = ::write(fd, box.constData() + done, size_t(box.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileError::fromErrno(QStringLiteral("write"), path, errno);
+        done += n;
+    }
+}
+
+/// The plaintext length of the source, which is left at offset 0.
+qint64 measureVaultSource(int fd, const QString &path)
+{
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0)
+        throw FileError::fromErrno(QStringLiteral("seek"), path, errno);
+    if (end == 0)
+        throw PairingFailure(QStringLiteral("视频文件为空或过大。"));
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        throw FileError::fromErrno(QStringLiteral("seek"), path, errno);
+    return qint64(end);
+}
+
+void sealVaultChunks(int source, int destination, const VaultMedia &media, const QByteArray &key,
+                     const std::optional<CancellationToken> &cancel, const QString &sourcePath,
+                     const QString &destinationPath)
+{
+    QByteArray chunk(VaultMedia::vaultChunkLength, Qt::Uninitialized);
+    for (qint64 offset = 0; offset < media.size; offset += VaultMedia::vaultChunkLength) {
+        if (cancel && cancel->isCancelled())
+            throw OperationCancelled();
+        const qint64 n = qMin(media.size - offset, VaultMedia::vaultChunkLength);
+        if (readVaultSource(source, chunk.data(), n, sourcePath) != n)
+            throw PairingFailure(QStringLiteral("导入时原文件发生了变化。"));
+        const QByteArray context = VaultMedia::chunkContext(media.id, offset / VaultMedia::vaultChunkLength);
+        writeVaultBox(destination, Crypto::sealAesGcm(chunk.left(n), key, context), destinationPath);
+    }
+    if (::fsync(destination) != 0)
+        throw FileError::fromErrno(QStringLiteral("sync"), destinationPath, errno);
+}
+
+} // namespace
+
+VaultMedia VaultMedia::store(const QString &source, const QString &folder, const QByteArray &key,
+                             const std::optional<CancellationToken> &cancel)
+{
+    VaultMedia media{QUuid::createUuid(), 0};
+    // The parent's chosen file may be reached through a link, so the source is opened as named.
+    const FileDescriptor input(::open(source.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
+    if (!input.isValid())
+        throw FileError::fromErrno(QStringLiteral("open"), source, errno);
+    media.size = measureVaultSource(input.get(), source);
+    const QString path = QDir(folder).filePath(media.fileName());
+    const int created = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (created < 0)
+        throw PairingFailure(QStringLiteral("无法保存视频文件。"));
+    FileDescriptor output(created);
+    try {
+        sealVaultChunks(input.get(), output.get(), media, key, cancel, source, path);
+    } catch (...) {
+        output.reset();
+        ::unlink(path.toLocal8Bit().constData());
+        throw;
+    }
+    return media;
+}
+
+QByteArray VaultMedia::chunkContext(const QUuid &id, qint64 index)
+{
+    return (vaultChunkPurpose + id.toString(QUuid::WithoutBraces).toUpper() + u'#' + QString::number(index)).toUtf8();
+}
+
+qint64 VaultMedia::vaultFileLength(qint64 size)
+{
+    return size + vaultBoxOverhead * ((size + vaultChunkLength - 1) / vaultChunkLength);
+}
+
+QString VaultMedia::fileName() const
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+VaultMedia VaultMedia::fromJson(const QJsonValue &value)
+{
+    const Json::ObjectReader json(value);
+    return {json.required<QUuid>("id"), json.required<qint64>("size")};
+}
+
+QJsonValue VaultMedia::toJson() const
+{
+    return Json::ObjectWriter().set("id", id).set("size", size).object();
+}
+
+} // namespace kivora

@@ -1,0 +1,190 @@
+#include "KivoraCore/Video/VideoLibrary.h"
+
+#include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
+#include "KivoraPlatform/Files/AtomicFile.h"
+#include "KivoraPlatform/Files/FileError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace kivora {
+
+Q_LOGGING_CATEGORY(lcLibraryStore, "com.veltrin.kivora.VideoLibrary")
+
+namespace {
+
+const QString libraryCatalogueName = QStringLiteral("catalog");
+const QString libraryCataloguePurpose = QStringLiteral("kivora.library.catalog.v1");
+const QString libraryCoverPurposePrefix = QStringLiteral("kivora.library.cover.v1:");
+
+QString libraryIdText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+/// Whether a folder entry is named like a UUID, in either letter case.
+bool isLibraryUuidName(const QString &name)
+{
+    return name.size() == 36 && !QUuid::fromString(name).isNull();
+}
+
+void makeLibraryFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    if (!QDir().mkpath(folder))
+        throw FileError::fromErrno(QStringLiteral("create folder"), folder, errno ? errno : EACCES);
+    if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw FileError::fromErrno(QStringLiteral("set permissions of"), folder, errno ? errno : EPERM);
+}
+
+std::optional<FileLock> lockLibraryFolder(const QString &folder)
+{
+    std::optional<FileLock> lock;
+    try {
+        lock = FileLock::tryLock(QDir(folder).filePath(QStringLiteral("library.lock")));
+    } catch (const FileError &) {
+        throw PairingFailure(QStringLiteral("无法打开视频库。"));
+    }
+    if (!lock)
+        throw PairingFailure(QStringLiteral("视频库正由另一个 Kivora 进程使用。"));
+    return lock;
+}
+
+void removeLibraryPath(const QString &path)
+{
+    if (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        throw FileError::fromErrno(QStringLiteral("remove"), path, errno);
+}
+
+} // namespace
+
+VideoLibrary::VideoLibrary() = default;
+
+VideoLibrary::VideoLibrary(const QString &folder, const QByteArray &key, QObject *parent)
+    : QObject(parent)
+    , m_folder(folder)
+    , m_key(key)
+{
+    makeLibraryFolder(folder);
+    m_ownership = lockLibraryFolder(folder);
+    readCatalogue();
+    removeUnreferencedEntries();
+}
+
+VideoLibrary::~VideoLibrary() = default;
+
+void VideoLibrary::readCatalogue()
+{
+    const QString path = QDir(m_folder).filePath(libraryCatalogueName);
+    if (!QFileInfo::exists(path))
+        return;
+    m_index = Index::fromJson(Json::parse(readSealed(path, libraryCataloguePurpose)));
+}
+
+void VideoLibrary::removeUnreferencedEntries()
+{
+    const QDir dir(m_folder);
+    QStringList unreferenced;
+    QSet<QString> referenced;
+    for (const LibraryVideo &video : m_index.videos) {
+        if (video.coverID)
+            referenced.insert(libraryIdText(*video.coverID));
+        if (const VaultMedia *media = video.vaultMedia())
+            referenced.insert(media->fileName());
+    }
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!dir.exists())
+        throw FileError::fromErrno(QStringLiteral("list"), m_folder, ENOENT);
+    for (const QString &entry : entries) {
+        if (isLibraryUuidName(entry) && !referenced.contains(entry.toUpper()))
+            unreferenced.append(entry);
+    }
+    // Vault files beside a missing catalogue are the family's videos after a partial restore
+    // or a failed move, not leftovers: they are kept for a person to look at.
+    if (!QFileInfo::exists(dir.filePath(libraryCatalogueName)) && !unreferenced.isEmpty()) {
+        keepEntriesAside(unreferenced);
+        return;
+    }
+    for (const QString &entry : unreferenced) {
+        const QString path = dir.filePath(entry);
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
+            if (!QDir(path).removeRecursively())
+                throw FileError::fromErrno(QStringLiteral("remove"), path, EACCES);
+        } else {
+            removeLibraryPath(path);
+        }
+    }
+}
+
+void VideoLibrary::keepEntriesAside(const QStringList &entries)
+{
+    const QDir dir(m_folder);
+    const QString name = QStringLiteral("kept-aside-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    if (!dir.mkdir(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw FileError::fromErrno(QStringLiteral("create folder"), dir.filePath(name), errno ? errno : EEXIST);
+    for (const QString &entry : entries) {
+        if (std::rename(QFile::encodeName(dir.filePath(entry)).constData(),
+                        QFile::encodeName(dir.filePath(name + u'/' + entry)).constData()) != 0)
+            throw FileError::fromErrno(QStringLiteral("move"), dir.filePath(entry), errno);
+    }
+    m_keptAside = dir.filePath(name);
+    qCWarning(lcLibraryStore).noquote() << "The library has no catalogue but held" << entries.size()
+                                        << "video files; they were kept in" << *m_keptAside;
+}
+
+QList<LibraryVideo> VideoLibrary::uncachedVideos() const
+{
+    QList<LibraryVideo> own;
+    for (const LibraryVideo &video : m_index.videos) {
+        if (!video.usesCache())
+            own.append(video);
+    }
+    return own;
+}
+
+void VideoLibrary::save(const Index &index)
+{
+    writeSealed(Json::serialize(index.toJson()), QDir(m_folder).filePath(libraryCatalogueName), libraryCataloguePurpose);
+    m_index = index;
+    emit indexChanged();
+}
+
+void VideoLibrary::writeSealed(const QByteArray &data, const QString &path, const QString &purpose) const
+{
+    AtomicFile::write(path, Crypto::sealAesGcm(data, m_key, purpose.toUtf8()));
+}
+
+QByteArray VideoLibrary::readSealed(const QString &path, const QString &purpose) const
+{
+    return Crypto::openAesGcm(AtomicFile::read(path), m_key, purpose.toUtf8());
+}
+
+QByteArray VideoLibrary::cover(const QUuid &coverID) const
+{
+    return readSealed(entryPath(coverID), coverPurpose(coverID));
+}
+
+void VideoLibrary::removeFile(const QUuid &id) const
+{
+    removeLibraryPath(entryPath(id));
+}
+
+QString VideoLibrary::entryPath(const QUuid &id) const
+{
+    return QDir(m_folder).filePath(libraryIdText(id));
+}
+
+QString VideoLibrary::coverPurpose(const QUuid &coverID)
+{
+    return libraryCoverPurposePrefix + libraryIdText(coverID);
+}
+
+} // namespace kivora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "KivoraCore/Video/VideoPlaybackSource.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <memory>
+#include <utility>
+
+namespace kivora {
+
+/// The client end of one connection to a computer's video read service: reads follow one
+/// another on it, each a sealed request and its reply. One task at a time; GUI thread.
+class VideoPlaybackConnection {
+public:
+    /// Connects to the service at `address`:`port` (the address the service's advertised
+    /// name resolved to, or a known one).
+    VideoPlaybackConnection(VideoPlaybackSource source, const QHostAddress &address, quint16 port);
+    ~VideoPlaybackConnection();
+
+    const VideoPlaybackSource &source() const { return m_source; }
+
+    /// The media size and min(size − offset, count) bytes from `offset`; count 0 asks for the
+    /// size only. Waits 4 seconds for a size query, 10 for a read, then aborts the connection.
+    /// PairingFailure "这台 Mac 上的视频已变化或暂不可播放。" for the empty reply, "视频响应与请求不符。",
+    /// "视频响应长度无效。", "无法连接已缓存视频的 Mac。…", a network sentence; CryptoError for a
+    /// reply that does not open.
+    QCoro::Task<std::pair<qint64, QByteArray>> read(qint64 offset, qint64 count);
+    /// Closes the connection; a read in progress fails.
+    void cancel();
+
+private:
+    VideoPlaybackSource m_source;
+    std::unique_ptr<QTcpSocket> m_socket;
+};
+
+} // namespace kivora

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QJsonValue>
+#include <QPointer>
+#include <QString>
+#include <QTcpSocket>
+#include <QUuid>
+
+/// The local-network video read protocol: frames of a 4-byte big-endian length and an
+/// AES-GCM box under the family's playback key, a request per frame and one reply to it.
+namespace kivora::VideoPlaybackLAN {
+
+inline constexpr qint64 largestRead = 524288;
+inline constexpr qint64 smallestFrame = 28;
+inline constexpr qint64 largestRequestFrame = 2048;
+/// 8 size bytes, the largest read and the box's own 28 bytes.
+inline constexpr qint64 largestReplyFrame = 8 + largestRead + 28;
+inline constexpr char serviceType[] = "_kivora-video._tcp";
+
+/// One request: a range of one cached copy of one video, for one family and serving device.
+struct Request {
+    QUuid family;
+    QUuid device;
+    QUuid video;
+    QUuid version;
+    qint64 offset = 0;
+    qint64 count = 0;
+    /// Fresh for every request; binds the reply to it.
+    QUuid nonce;
+
+    bool operator==(const Request &) const = default;
+
+    static Request fromJson(const QJsonValue &value);
+    QJsonValue toJson() const;
+};
+
+/// The associated data of request boxes.
+QString requestContext();
+/// The associated data of the reply to the request with `nonce`.
+QString replyContext(const QUuid &nonce);
+
+/// Resumes when the socket has news (bytes, a state change, an error, its end) or at the deadline.
+QCoro::Task<void> socketNews(QTcpSocket *socket, QDeadlineTimer deadline);
+/// Exactly `count` bytes from `socket`, waiting at most until `deadline`. PairingFailure
+/// "无法连接已缓存视频的 Mac。…" when the peer closed first; a sentence for a network error or
+/// the time-out (which aborts the connection).
+QCoro::Task<QByteArray> receive(QPointer<QTcpSocket> socket, qint64 count, QDeadlineTimer deadline);
+/// One frame's box; PairingFailure "视频响应长度无效。" for a length outside 28 … `limit`,
+/// tested before the body is read.
+QCoro::Task<QByteArray> receiveFrame(QPointer<QTcpSocket> socket, qint64 limit, QDeadlineTimer deadline);
+/// Writes one frame: the box's length, then the box.
+void send(const QByteArray &box, QTcpSocket &socket);
+
+} // namespace kivora::VideoPlaybackLAN

@@ -1,0 +1,154 @@
+#include "KivoraCore/Video/VideoPlaybackServer.h"
+
+#include "KivoraCore/Files/FileTransferWire.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Video/VideoPlaybackLAN.h"
+#include "KivoraPlatform/Network/LocalNetworkInterfaces.h"
+
+#include <QCoroFuture>
+#include <QLoggingCategory>
+#include <QtConcurrent>
+#include <QtEndian>
+
+namespace kivora {
+
+Q_LOGGING_CATEGORY(lcPlaybackServer, "com.veltrin.kivora.VideoPlayback")
+
+namespace {
+
+constexpr qsizetype playbackConnectionLimit = 16;
+constexpr std::chrono::seconds playbackCycleLimit(15);
+
+/// The data reply to `request` from `file`: the media size (8 bytes, big-endian) and the
+/// range; empty when the copy is another version or the range cannot be read.
+QByteArray playbackReplyFrom(const std::optional<VideoPlaybackFile> &file, const VideoPlaybackLAN::Request &request)
+{
+    if (!file || file->media.id != request.version)
+        return {};
+    try {
+        const QByteArray bytes = file->read(request.offset, request.count);
+        char size[8];
+        qToBigEndian<qint64>(file->media.size, size);
+        return QByteArray(size, 8) + bytes;
+    } catch (const std::exception &error) {
+        qCInfo(lcPlaybackServer) << "Video range not served:" << error.what();
+        return {};
+    }
+}
+
+} // namespace
+
+VideoPlaybackServer::VideoPlaybackServer(QObject *parent)
+    : QObject(parent)
+    , m_peerFilter([](const QHostAddress &peer) { return LocalNetwork::isLocalPeer(peer); })
+{
+}
+
+VideoPlaybackServer::~VideoPlaybackServer()
+{
+    stop();
+}
+
+void VideoPlaybackServer::listen(const QUuid &family, const QUuid &device, const QByteArray &key, Resolver resolver)
+{
+    stop();
+    if (key.size() != 32)
+        throw PairingFailure(QStringLiteral("播放凭据无效。"));
+    auto *listener = new QTcpServer(this);
+    listener->setMaxPendingConnections(playbackConnectionLimit);
+    if (!listener->listen(QHostAddress::Any, 0)) {
+        const QString reason = listener->errorString();
+        delete listener;
+        throw PairingFailure(QStringLiteral("无法启动局域网视频服务：") + reason + u'。');
+    }
+    m_listener = listener;
+    m_family = family;
+    m_device = device;
+    m_key = key;
+    m_resolver = std::move(resolver);
+    const QPointer<QTcpServer> guarded(listener);
+    connect(listener, &QTcpServer::pendingConnectionAvailable, this, [this, guarded] { accept(guarded); });
+    connect(listener, &QTcpServer::acceptError, this, [this, guarded] {
+        if (guarded == m_listener)
+            stop();
+    });
+}
+
+void VideoPlaybackServer::stop()
+{
+    if (m_listener) {
+        m_listener->close();
+        m_listener->deleteLater();
+        m_listener = nullptr;
+    }
+    const auto connections = m_connections;
+    m_connections.clear();
+    for (const QPointer<QTcpSocket> &socket : connections) {
+        if (socket) {
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+}
+
+quint16 VideoPlaybackServer::port() const
+{
+    return m_listener ? m_listener->serverPort() : 0;
+}
+
+void VideoPlaybackServer::accept(QPointer<QTcpServer> listener)
+{
+    while (listener && listener->hasPendingConnections()) {
+        QTcpSocket *socket = listener->nextPendingConnection();
+        if (listener != m_listener || m_connections.size() >= playbackConnectionLimit
+            || !m_peerFilter(socket->peerAddress())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_connections.insert(socket, socket);
+        connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { drop(socket); });
+        serve(this, listener, socket);
+    }
+}
+
+void VideoPlaybackServer::drop(QTcpSocket *socket)
+{
+    if (!m_connections.remove(socket))
+        return;
+    socket->abort();
+    socket->deleteLater();
+}
+
+// Runs for the connection's whole life; started by accept() and not awaited.
+QCoro::Task<void> VideoPlaybackServer::serve(QPointer<VideoPlaybackServer> server, QPointer<QTcpServer> listener,
+                                             QPointer<QTcpSocket> socket)
+{
+    using namespace VideoPlaybackLAN;
+    try {
+        while (server && socket && listener && listener == server->m_listener) {
+            const QDeadlineTimer deadline(playbackCycleLimit);
+            QCoro::Task<QByteArray> receiving = receiveFrame(socket, largestRequestFrame, deadline);
+            const QByteArray box = co_await receiving;
+            if (!server || listener != server->m_listener)
+                break;
+            const QByteArray key = server->m_key;
+            const Request request = Request::fromJson(Json::parse(FileTransferWire::open(box, requestContext(), key)));
+            if (request.family != server->m_family || request.device != server->m_device)
+                break;
+            const std::optional<VideoPlaybackFile> file = server->m_resolver(request.video, request.version);
+            QFuture<QByteArray> reading = QtConcurrent::run([file, request] { return playbackReplyFrom(file, request); });
+            const QByteArray reply = co_await reading;
+            if (!server || !socket || listener != server->m_listener || deadline.hasExpired())
+                break;
+            send(FileTransferWire::seal(reply, replyContext(request.nonce), key), *socket);
+        }
+    } catch (const std::exception &error) {
+        qCInfo(lcPlaybackServer) << "Video read connection closed:" << error.what();
+    }
+    if (server && socket)
+        server->drop(socket);
+}
+
+} // namespace kivora
