@@ -117,6 +117,10 @@ public:
     /// history with the wallet, PIN, avatar and edits. Throws "档案尚未完成关联。" for a
     /// profile never linked, "孩子档案不存在。" and database errors.
     ChildBackup snapshot(const ChildProfile &profile);
+    /// The backup of `profile` around `history`, its store's whole learning history with the
+    /// wallet read by the caller (for a read on the store's own worker). Throws
+    /// "档案尚未完成关联。" for a profile never linked.
+    static ChildBackup backup(const ChildProfile &profile, const TrainingHistory &history);
 
     /// Signs in with `pin`: a profile without PIN accepts any text. Throws "孩子档案不存在。",
     /// "此档案目前未分配给本机。", the lock-out sentence, "PIN 校验数据损坏。" and, once the

@@ -164,7 +164,14 @@ ChildBackup ChildProfiles::snapshot(const ChildProfile &profile)
     assertOwnThread();
     if (!profile.reset)
         throw PairingFailure(QStringLiteral("档案尚未完成关联。"));
-    ChildBackup backup = ChildBackup::make(store(profile.id)->history(true), profile.verifier, *profile.reset);
+    return backup(profile, store(profile.id)->history(true));
+}
+
+ChildBackup ChildProfiles::backup(const ChildProfile &profile, const TrainingHistory &history)
+{
+    if (!profile.reset)
+        throw PairingFailure(QStringLiteral("档案尚未完成关联。"));
+    ChildBackup backup = ChildBackup::make(history, profile.verifier, *profile.reset);
     backup.avatar = profile.displayAvatar();
     if (profile.learning && profile.gradeRevision)
         backup.gradeEdit = GradeEdit{profile.learning->grade, *profile.gradeRevision};

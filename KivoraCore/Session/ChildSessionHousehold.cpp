@@ -10,7 +10,9 @@
 #include "KivoraCore/Foundation/TaskFailure.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Training/ClockSample.h"
 #include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
@@ -39,6 +41,21 @@ bool isOlderPairingsChild(const MacAssignment &assignment, const FamilyStatus &s
         return false;
     const QUuid childID = QUuid::fromString(status.childID);
     return !childID.isNull() && childID == assignment.child.id;
+}
+
+/// What a linked child's store gives for the parents' copy: its whole learning history
+/// with the wallet, and today's free-video time under the rules in force.
+struct HouseholdReport {
+    TrainingHistory history;
+    FreeVideoUsage freeVideoUsage;
+};
+
+HouseholdReport readHouseholdReport(Database &database, Date observedAt)
+{
+    HouseholdReport report{TrainingStore::historyRows(database, true), {}};
+    const RewardRules rules = WalletLedger::appliedRewards(database).rules;
+    report.freeVideoUsage = WalletLedger::freeVideoUsage(database, rules, observedAt);
+    return report;
 }
 
 bool hasResetPINCommand(const HouseholdChild &child)
@@ -190,10 +207,17 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
     }
 
     const std::shared_ptr<TrainingStore> store = m_catalog->store(profile.id);
-    store->checkClock(Date::now(), Clock::current().uptime());
-    ChildBackup backup = m_catalog->snapshot(profile);
+    // The clock check and the reads run on the store's own worker, so the window keeps drawing.
+    const ClockSample sample = ClockSample::taken(Date::now(), Clock::current().uptime());
+    co_await store->queue().asyncWrite([sample](Database &database) {
+        ClockSample::check(sample, std::nullopt, 0, database);
+        return true;
+    });
     DeviceStatus deviceStatus = deviceHealth().snapshot(m_selected == profile.id);
-    deviceStatus.freeVideoUsage = store->freeVideoUsage(store->appliedRules(), deviceStatus.observedAt);
+    const HouseholdReport report = co_await store->queue().asyncRead(
+        [observedAt = deviceStatus.observedAt](Database &database) { return readHouseholdReport(database, observedAt); });
+    ChildBackup backup = ChildProfiles::backup(profile, report.history);
+    deviceStatus.freeVideoUsage = report.freeVideoUsage;
     backup.deviceStatus = deviceStatus;
     const QByteArray digest = householdBackupDigest(backup, child.revision);
     if (m_reported.value(profile.id) == digest)

@@ -5,6 +5,8 @@
 // wallet that fails end the run.
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
@@ -328,6 +330,37 @@ private slots:
         m_clock->advance(60);
         sync(session, assignments());
         QVERIFY(receipt(child)->recordChangeTag() != secondUpload);
+    }
+
+    void uploadedBackupCarriesTheStoresHistoryAndFreeVideoTime()
+    {
+        HouseholdChild child = childOnComputer("小明");
+        RewardRules rules;
+        rules.weekdayMinutes = 15;
+        rules.weekendMinutes = 25;
+        rules.freeVideoLimitMinutes = 40;
+        child.rewardRules = rules;
+        place(child);
+        ChildSession session(false);
+        QCOMPARE(sync(session, assignments()), QStringList());
+        const ChildProfile linked = *linkedTo(session, child);
+        const std::shared_ptr<TrainingStore> store = session.catalog()->store(linked.id);
+
+        // The backup attached to the receipt (the receipt's own status leaves the time out).
+        const std::optional<CloudRecord> uploaded = receipt(child);
+        QVERIFY(uploaded);
+        QFile file(uploaded->valueAs<CloudAsset>(BackupAsset::field)->filePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const ChildBackup backup = ChildBackup::fromJson(Json::parse(file.readAll()));
+        QVERIFY(backup.deviceStatus && backup.deviceStatus->freeVideoUsage);
+        const DeviceStatus &status = *backup.deviceStatus;
+        QCOMPARE(*status.freeVideoUsage, store->freeVideoUsage(store->appliedRules(), status.observedAt));
+        QCOMPARE(status.freeVideoUsage->limitMinutes, 40);
+
+        ChildBackup expected = session.catalog()->snapshot(linked);
+        expected.deviceStatus = backup.deviceStatus;
+        QCOMPARE(backup.toJson(), expected.toJson());
+        QVERIFY(backup.history.rewardReport);
     }
 
     void childThatCannotBeBroughtInLineDoesNotStopTheOthers_data()
