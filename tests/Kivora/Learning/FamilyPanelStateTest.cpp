@@ -80,7 +80,7 @@ private slots:
 
         const QList<JunqiRoom> rooms = BoardRoomStore::boardRooms(window.store());
         QCOMPARE(rooms.size(), 1);
-        QCOMPARE(rooms.first().kind, BoardGameKind(BoardGameKind::go));
+        QCOMPARE(rooms.first().kind(), BoardGameKind(BoardGameKind::go));
         QVERIFY(rooms.first().binding
                 == JunqiBinding::of(assignment.family, assignment.child));
         const QJsonObject game =
