@@ -30,6 +30,14 @@ public:
     QString rawValue() const;
     /// The Chinese name shown for the game, e.g. "纸上军棋".
     QString title() const;
+    /// The name in the board page's HTML title, e.g. "军棋".
+    QString pageTitle() const;
+    /// The symbol name of the game's icon.
+    QString symbol() const;
+    /// One sentence on the rules.
+    QString summary() const;
+    /// The board page in the web resources: "index.html" for junqi, else "<raw value>.html".
+    QString pageFile() const;
 
     constexpr bool operator==(const BoardGameKind &) const = default;
 

@@ -45,7 +45,7 @@ JunqiHost::JunqiHost(std::shared_ptr<TrainingStore> store, const QUuid &profile,
     }
     try {
         for (const JunqiRoom &room : BoardRoomStore::boardRooms(*m_store))
-            table(room.kind).show(room);
+            table(room.kind()).show(room);
     } catch (const std::exception &error) {
         m_problem = QString::fromUtf8(error.what());
     }
@@ -79,7 +79,7 @@ void JunqiHost::openFamilyTable(BoardGameKind kind, GoBoardSize goSize)
     JunqiTable &opening = table(kind);
     opening.setProblem(std::nullopt);
     try {
-        opening.show(BoardRoomStore::openFamilyBoardRoom(*m_store, kind, familyBinding(), goSize));
+        opening.show(BoardRoomStore::openBoardRoom(*m_store, kind, JunqiMode::family, familyBinding(), std::nullopt, goSize));
     } catch (const std::exception &error) {
         opening.setProblem(QString::fromUtf8(error.what()));
         return;

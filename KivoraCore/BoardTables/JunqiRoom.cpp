@@ -1,57 +1,127 @@
 #include "KivoraCore/BoardTables/JunqiRoom.h"
 
-#include "KivoraCore/BoardGames/ChessGame.h"
-#include "KivoraCore/BoardGames/GoGame.h"
-#include "KivoraCore/BoardGames/GomokuGame.h"
-#include "KivoraCore/BoardGames/JungleGame.h"
-#include "KivoraCore/BoardGames/ReversiGame.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Household/HouseholdChild.h"
-#include "junqi-rules/JunqiTable.h"
+#include "KivoraCore/Wallet/WalletEventID.h"
+#include "junqi-rules/GameError.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace kivora {
 
 namespace {
 
-BoardGameKind chessKindOf(const Json::ObjectReader &payload)
+template <class... Handlers>
+struct RulesVisitor : Handlers... {
+    using Handlers::operator()...;
+};
+
+QJsonObject qtObjectOf(const JunqiRules::JsonValue &value)
 {
-    const Json::ObjectReader game(payload.object().value(QStringLiteral("_0")), payload.path().key("_0"));
-    return game.required<ChessVariant>("variant") == ChessVariant::xiangqi ? BoardGameKind::xiangqi
-                                                                          : BoardGameKind::chess;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(value.text())).object();
 }
 
-QJsonValue junqiTableJson(const JunqiRules::Table &table)
+JunqiRules::JsonValue rulesValueOf(const QJsonValue &value)
 {
-    const std::string text = table.toJson().text();
-    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    return JunqiRules::JsonValue::parse(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString());
 }
 
-/// The "rules" member holding a new game of `kind`.
-QJsonObject newRules(BoardGameKind kind, GoBoardSize goSize)
+Side junqiSideOf(bool guest)
 {
-    const auto rulesCase = [](const char *name, const QJsonValue &game) {
-        return QJsonObject{{QString::fromLatin1(name), QJsonObject{{QStringLiteral("_0"), game}}}};
-    };
+    return guest ? Side::blue : Side::red;
+}
+
+/// {"<case>": {"_0": game}}
+QJsonObject rulesCaseJson(const char *name, const QJsonValue &game)
+{
+    return QJsonObject{{QString::fromLatin1(name), QJsonObject{{QStringLiteral("_0"), game}}}};
+}
+
+JunqiRoom::Ruleset newGame(BoardGameKind kind, GoBoardSize goSize)
+{
     switch (kind.value()) {
     case BoardGameKind::junqi:
-        return rulesCase("junqi", junqiTableJson(JunqiRules::Table::create()));
+        return JunqiRules::Table::create();
     case BoardGameKind::gomoku:
-        return rulesCase("gomoku", GomokuGame::create().toJson());
+        return GomokuGame::create();
     case BoardGameKind::reversi:
-        return rulesCase("reversi", ReversiGame::create().toJson());
+        return ReversiGame::create();
     case BoardGameKind::jungle:
-        return rulesCase("jungle", JungleGame::create().toJson());
+        return JungleGame::create();
     case BoardGameKind::xiangqi:
-        return rulesCase("chess", ChessGame::create(ChessVariant::xiangqi).toJson());
+        return ChessGame::create(ChessVariant::xiangqi);
     case BoardGameKind::chess:
-        return rulesCase("chess", ChessGame::create(ChessVariant::chess).toJson());
+        return ChessGame::create(ChessVariant::chess);
     case BoardGameKind::go:
-        return rulesCase("go", GoGame::create(goSize).toJson());
+        return GoGame::create(goSize);
     }
     Q_UNREACHABLE();
+}
+
+QJsonObject encodeRules(const JunqiRoom::Ruleset &rules)
+{
+    return std::visit(RulesVisitor{
+                          [](const JunqiRules::Table &table) { return rulesCaseJson("junqi", qtObjectOf(table.toJson())); },
+                          [](const GomokuGame &game) { return rulesCaseJson("gomoku", game.toJson()); },
+                          [](const ReversiGame &game) { return rulesCaseJson("reversi", game.toJson()); },
+                          [](const JungleGame &game) { return rulesCaseJson("jungle", game.toJson()); },
+                          [](const ChessGame &game) { return rulesCaseJson("chess", game.toJson()); },
+                          [](const GoGame &game) { return rulesCaseJson("go", game.toJson()); },
+                      },
+                      rules);
+}
+
+template <class Game>
+Json::Case<JunqiRoom::Ruleset> rulesCase(std::string_view name)
+{
+    return {name, [](const Json::ObjectReader &payload) {
+                return JunqiRoom::Ruleset(Game::fromJson(payload.object().value(QStringLiteral("_0"))));
+            }};
+}
+
+JunqiRoom::Ruleset decodeRules(const QJsonValue &value, const JsonPath &path)
+{
+    return Json::decodeCase<JunqiRoom::Ruleset>(
+        value,
+        {{"junqi",
+          [](const Json::ObjectReader &payload) {
+              return JunqiRoom::Ruleset(
+                  JunqiRules::Table::fromJson(rulesValueOf(payload.object().value(QStringLiteral("_0")))));
+          }},
+         rulesCase<GomokuGame>("gomoku"), rulesCase<ReversiGame>("reversi"), rulesCase<JungleGame>("jungle"),
+         rulesCase<ChessGame>("chess"), rulesCase<GoGame>("go")},
+        path);
+}
+
+/// The engine's view of the game for the seat, with the Junqi replay of an ended game.
+QJsonObject engineView(const JunqiRoom &room, bool guest)
+{
+    if (const auto *table = std::get_if<JunqiRules::Table>(&room.rules)) {
+        QJsonObject view = qtObjectOf(table->view(junqiSideOf(guest)));
+        if (room.isGameOver()) {
+            QJsonArray log;
+            for (const std::string &line : table->game.log)
+                log.append(QString::fromStdString(line));
+            view.insert(QStringLiteral("replay"),
+                        QJsonObject{{QStringLiteral("id"), QString::fromStdString(table->game.id)},
+                                    {QStringLiteral("frames"),
+                                     QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                                 JunqiRules::JSON::encode(table->game.frames).text()))
+                                         .array()},
+                                    {QStringLiteral("log"), log}});
+        }
+        return view;
+    }
+    return std::visit(
+        [&](const auto &game) -> QJsonObject {
+            if constexpr (std::is_same_v<std::decay_t<decltype(game)>, JunqiRules::Table>)
+                return {};
+            else
+                return game.pageState(guest, room.hasOpponent());
+        },
+        room.rules);
 }
 
 } // namespace
@@ -80,46 +150,134 @@ QJsonValue JunqiBinding::toJson() const
         .object();
 }
 
+JunqiReceipt JunqiReceipt::fromJson(const QJsonValue &value)
+{
+    const Json::ObjectReader json(value);
+    return {json.required<QString>("id"), json.optional<QString>("error")};
+}
+
+QJsonValue JunqiReceipt::toJson() const
+{
+    return Json::ObjectWriter().set("id", id).setOptional("error", error).object();
+}
+
 JunqiRoom JunqiRoom::create(BoardGameKind kind, JunqiMode mode, const std::optional<JunqiBinding> &binding,
-                            GoBoardSize goSize)
+                            const std::optional<ComputerDifficulty> &difficulty, GoBoardSize goSize)
 {
     JunqiRoom room;
     room.id = QUuid::createUuid();
     room.mode = mode;
     room.binding = binding;
+    room.difficulty = difficulty;
     room.invitation = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    room.kind = kind;
-    room.stored = Json::ObjectWriter()
-                      .set("id", room.id)
-                      .set("mode", mode)
-                      .setOptional("binding", binding)
-                      .set("invitation", room.invitation)
-                      .set("closed", false)
-                      .set("version", qint64(0))
-                      .object();
-    room.stored.insert(QStringLiteral("rules"), newRules(kind, goSize));
+    room.rules = newGame(kind, goSize);
     return room;
 }
 
-BoardGameKind JunqiRoom::kindOf(const QJsonObject &object)
+BoardGameKind JunqiRoom::kind() const
 {
-    const Json::ObjectReader json(object);
-    if (!json.contains("rules")) {
-        if (!json.contains("table"))
-            throw DecodingError(json.path(), QStringLiteral("No value associated with key \"rules\"."));
-        return BoardGameKind::junqi;
+    return std::visit(RulesVisitor{
+                          [](const JunqiRules::Table &) { return BoardGameKind(BoardGameKind::junqi); },
+                          [](const GomokuGame &) { return BoardGameKind(BoardGameKind::gomoku); },
+                          [](const ReversiGame &) { return BoardGameKind(BoardGameKind::reversi); },
+                          [](const JungleGame &) { return BoardGameKind(BoardGameKind::jungle); },
+                          [](const ChessGame &game) {
+                              return BoardGameKind(game.variant == ChessVariant::xiangqi ? BoardGameKind::xiangqi
+                                                                                         : BoardGameKind::chess);
+                          },
+                          [](const GoGame &) { return BoardGameKind(BoardGameKind::go); },
+                      },
+                      rules);
+}
+
+bool JunqiRoom::isGameOver() const
+{
+    return std::visit(RulesVisitor{
+                          [](const JunqiRules::Table &table) { return table.game.phase == "finished"; },
+                          [](const GomokuGame &game) { return !game.winningLine.empty() || game.moves.size() >= 225; },
+                          [](const ReversiGame &game) { return !game.position().turn.has_value(); },
+                          [](const JungleGame &game) { return game.replay().result.has_value(); },
+                          [](const ChessGame &game) { return game.result.has_value(); },
+                          [](const GoGame &game) { return game.result.has_value(); },
+                      },
+                      rules);
+}
+
+int JunqiRoom::moveCount() const
+{
+    return std::visit(RulesVisitor{
+                          [](const JunqiRules::Table &table) { return std::max(int(table.game.frames.size()) - 1, 0); },
+                          [](const auto &game) { return int(game.moves.size()); },
+                      },
+                      rules);
+}
+
+bool JunqiRoom::hostWon() const
+{
+    return std::visit(
+        RulesVisitor{
+            [](const JunqiRules::Table &table) { return table.game.winner == std::optional<std::string>("red"); },
+            [](const GomokuGame &game) {
+                return !game.winningLine.empty() && (game.moves.size() % 2 == 1) == game.isBlack(false);
+            },
+            [](const ReversiGame &game) { return game.winner() == game.colorOf(false); },
+            [](const JungleGame &game) { return game.replay().winner == game.sideOf(false); },
+            [](const ChessGame &game) { return game.winner == game.sideOf(false); },
+            [](const GoGame &game) { return game.winner == game.stoneOf(false); },
+        },
+        rules);
+}
+
+QString JunqiRoom::gameID() const
+{
+    return std::visit(RulesVisitor{
+                          [](const JunqiRules::Table &table) { return QString::fromStdString(table.game.id); },
+                          [](const auto &game) { return WalletEventID::uuidText(game.id); },
+                      },
+                      rules);
+}
+
+QString JunqiRoom::pageState(bool guest) const
+{
+    if (closed || (guest && !hasOpponent()))
+        throw GameError("请先加入对局。");
+    QJsonObject state = engineView(*this, guest);
+    if (difficulty && state.value(QStringLiteral("game")).isObject()) {
+        QJsonObject game = state.value(QStringLiteral("game")).toObject();
+        game.insert(QStringLiteral("computerDifficulty"), Json::encode(*difficulty));
+        game.insert(QStringLiteral("canPracticeUndo"), practiceCheckpoints && !practiceCheckpoints->isEmpty());
+        state.insert(QStringLiteral("game"), game);
     }
-    const auto kindOnly = [](BoardGameKind::Case kind) {
-        return [kind](const Json::ObjectReader &) { return BoardGameKind(kind); };
-    };
-    return Json::decodeCase<BoardGameKind>(object.value(QStringLiteral("rules")),
-                                           {{"junqi", kindOnly(BoardGameKind::junqi)},
-                                            {"gomoku", kindOnly(BoardGameKind::gomoku)},
-                                            {"reversi", kindOnly(BoardGameKind::reversi)},
-                                            {"jungle", kindOnly(BoardGameKind::jungle)},
-                                            {"chess", chessKindOf},
-                                            {"go", kindOnly(BoardGameKind::go)}},
-                                           json.path().key("rules"));
+    state.insert(QStringLiteral("kind"), kind().rawValue());
+    state.insert(QStringLiteral("room"), WalletEventID::uuidText(id));
+    state.insert(QStringLiteral("version"), version);
+    return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+}
+
+void JunqiRoom::seat(const QString &player)
+{
+    if (opponent) {
+        if (*opponent != player)
+            throw GameError("另一位玩家已入座。");
+        return;
+    }
+    opponent = player;
+    if (auto *table = std::get_if<JunqiRules::Table>(&rules))
+        table->seats.insert(Side::blue);
+    ++version;
+}
+
+void JunqiRoom::apply(bool guest, const Command &command)
+{
+    // The engines change their game in place; a copy keeps the table whole on a refusal.
+    Ruleset changed = rules;
+    std::visit(RulesVisitor{
+                   [&](JunqiRules::Table &table) { table.apply(junqiSideOf(guest), command); },
+                   [&](auto &game) { game.apply(guest, hasOpponent(), command); },
+               },
+               changed);
+    rules = std::move(changed);
+    ++version;
 }
 
 JunqiRoom JunqiRoom::fromJson(const QJsonValue &value)
@@ -130,17 +288,43 @@ JunqiRoom JunqiRoom::fromJson(const QJsonValue &value)
     room.invitation = json.required<QString>("invitation");
     room.mode = json.required<JunqiMode>("mode");
     room.binding = json.optional<JunqiBinding>("binding");
+    room.opponent = json.optional<QString>("opponent");
+    room.difficulty = json.optional<ComputerDifficulty>("difficulty");
+    room.prize = json.optional<GameRewardResult>("prize");
+    room.practiceCheckpoints = json.optional<QList<qint64>>("practiceCheckpoints");
     room.closed = json.required<bool>("closed");
-    room.kind = kindOf(json.object());
+    room.receipt = json.optional<JunqiReceipt>("receipt");
     if (json.contains("rules")) {
+        room.rules = decodeRules(json.object().value(QStringLiteral("rules")), json.path().key("rules"));
         room.version = json.required<qint64>("version");
+    } else if (json.contains("table")) {
+        // The older single-table layout counts its changes in the Junqi table itself.
+        const auto table = JunqiRules::Table::fromJson(rulesValueOf(json.object().value(QStringLiteral("table"))));
+        room.version = table.version;
+        room.rules = table;
     } else {
-        // The older layout counts its changes in the Junqi table itself.
-        const Json::ObjectReader table(json.object().value(QStringLiteral("table")), json.path().key("table"));
-        room.version = table.required<qint64>("version");
+        throw DecodingError(json.path(), QStringLiteral("No value associated with key \"rules\"."));
     }
-    room.stored = json.object();
     return room;
+}
+
+QJsonValue JunqiRoom::toJson() const
+{
+    QJsonObject object = Json::ObjectWriter()
+                             .set("id", id)
+                             .set("mode", mode)
+                             .setOptional("binding", binding)
+                             .setOptional("difficulty", difficulty)
+                             .setOptional("prize", prize)
+                             .setOptional("practiceCheckpoints", practiceCheckpoints)
+                             .set("invitation", invitation)
+                             .setOptional("opponent", opponent)
+                             .set("closed", closed)
+                             .set("version", version)
+                             .setOptional("receipt", receipt)
+                             .object();
+    object.insert(QStringLiteral("rules"), encodeRules(rules));
+    return object;
 }
 
 } // namespace kivora

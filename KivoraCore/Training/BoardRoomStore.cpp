@@ -1,7 +1,7 @@
-#include "KivoraCore/BoardGames/GoGame.h"
+#include "KivoraCore/Training/BoardRoomStore.h"
+
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
-#include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "junqi-rules/GameError.h"
@@ -10,37 +10,130 @@ namespace kivora {
 
 namespace {
 
-void saveBoardRoomRow(const JunqiRoom &room, Database &database)
+void ensureOpenable(BoardGameKind kind, JunqiMode mode, const std::optional<JunqiBinding> &binding,
+                    const std::optional<ComputerDifficulty> &difficulty, Database &database)
 {
-    database.execute(QStringLiteral("INSERT INTO boardRoom (id,kind,data) VALUES (?,?,?)\n"
-                                    "ON CONFLICT(id) DO UPDATE SET data=excluded.data"),
-                     {WalletEventID::uuidText(room.id), room.kind.rawValue(), Json::serialize(room.toJson())});
+    if (database.fetchScalar<qint64>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM boardRoom WHERE kind=?)"),
+                                     {kind.rawValue()}) != 0)
+        throw GameError((kind.title() + QStringLiteral("棋桌已打开。")).toStdString());
+    if (mode == JunqiMode::family && !binding)
+        throw GameError("请先在家长管理中配对这台电脑。");
+    if ((mode == JunqiMode::computer) != difficulty.has_value())
+        throw GameError("请选择电脑难度。");
+}
+
+/// The computer sits down at once; at Junqi it also lays out its pieces and declares ready.
+void seatComputer(JunqiRoom &room)
+{
+    room.seat(QStringLiteral("computer"));
+    if (room.kind() != BoardGameKind::junqi)
+        return;
+    Command layout{.type = "layout"};
+    layout.random = true;
+    room.apply(true, layout);
+    room.apply(true, Command{.type = "ready"});
+}
+
+QList<JunqiRoom> decodeRooms(Database &database, const QString &sql)
+{
+    QList<JunqiRoom> rooms;
+    for (const Row &row : database.fetchAll(sql))
+        rooms.append(JunqiRoom::fromJson(Json::parse(row.blob(0))));
+    return rooms;
 }
 
 } // namespace
 
+void BoardRoomStore::saveBoardRoom(const JunqiRoom &room, Database &database)
+{
+    database.execute(QStringLiteral("INSERT INTO boardRoom (id,kind,data) VALUES (?,?,?)\n"
+                                    "ON CONFLICT(id) DO UPDATE SET data=excluded.data"),
+                     {WalletEventID::uuidText(room.id), room.kind().rawValue(), Json::serialize(room.toJson())});
+}
+
+void BoardRoomStore::saveBoardArchive(const JunqiArchive &archive, Database &database)
+{
+    database.execute(QStringLiteral("INSERT INTO junqiArchive (id,label,board,kind) VALUES (?,?,?,?)"),
+                     {archive.id, archive.label, archive.board, archive.kind.rawValue()});
+}
+
 QList<JunqiRoom> BoardRoomStore::boardRooms(TrainingStore &store)
 {
     return store.read([](Database &database) {
-        QList<JunqiRoom> rooms;
-        for (const Row &row : database.fetchAll(QStringLiteral("SELECT data FROM boardRoom ORDER BY rowid")))
-            rooms.append(JunqiRoom::fromJson(Json::parse(row.blob(0))));
-        return rooms;
+        return decodeRooms(database, QStringLiteral("SELECT data FROM boardRoom ORDER BY rowid"));
     });
 }
 
-JunqiRoom BoardRoomStore::openFamilyBoardRoom(TrainingStore &store, BoardGameKind kind,
-                                              const std::optional<JunqiBinding> &binding, GoBoardSize goSize)
+JunqiRoom BoardRoomStore::openBoardRoom(TrainingStore &store, BoardGameKind kind, JunqiMode mode,
+                                        const std::optional<JunqiBinding> &binding,
+                                        const std::optional<ComputerDifficulty> &difficulty, GoBoardSize goSize)
 {
     return store.write([&](Database &database) {
-        if (database.fetchScalar<qint64>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM boardRoom WHERE kind=?)"),
-                                         {kind.rawValue()}) != 0)
-            throw GameError((kind.title() + QStringLiteral("棋桌已打开。")).toStdString());
-        if (!binding)
-            throw GameError(QStringLiteral("请先在家长管理中配对这台电脑。").toStdString());
-        const JunqiRoom room = JunqiRoom::create(kind, JunqiMode::family, binding, goSize);
-        saveBoardRoomRow(room, database);
+        ensureOpenable(kind, mode, binding, difficulty, database);
+        JunqiRoom room = JunqiRoom::create(kind, mode, binding, difficulty, goSize);
+        if (mode == JunqiMode::computer)
+            seatComputer(room);
+        saveBoardRoom(room, database);
         return room;
+    });
+}
+
+JunqiRoom BoardRoomStore::updateBoardRoom(TrainingStore &store, const QUuid &id,
+                                          const std::function<void(JunqiRoom &, Database &)> &change)
+{
+    return store.write([&](Database &database) {
+        const QString idText = WalletEventID::uuidText(id);
+        const std::optional<Row> row =
+            database.fetchOne(QStringLiteral("SELECT data FROM boardRoom WHERE id=?"), {idText});
+        if (!row)
+            throw GameError("这张棋桌已关闭。");
+        JunqiRoom room = JunqiRoom::fromJson(Json::parse(row->blob(0)));
+        change(room, database);
+        if (room.closed)
+            database.execute(QStringLiteral("DELETE FROM boardRoom WHERE id=?"), {idText});
+        else
+            saveBoardRoom(room, database);
+        return room;
+    });
+}
+
+JunqiRoom BoardRoomStore::closeBoardRoom(TrainingStore &store, const QUuid &id)
+{
+    return updateBoardRoom(store, id, [](JunqiRoom &room, Database &database) {
+        room.closed = true;
+        ++room.version;
+        const QString idText = WalletEventID::uuidText(room.id);
+        if (room.mode == JunqiMode::family)
+            database.execute(QStringLiteral("INSERT OR REPLACE INTO junqiWithdrawal VALUES (?,?)"),
+                             {idText, Json::serialize(room.toJson())});
+        database.execute(QStringLiteral("DELETE FROM junqiRequest WHERE room=?"), {idText});
+    });
+}
+
+QList<JunqiRoom> BoardRoomStore::boardWithdrawals(TrainingStore &store)
+{
+    return store.read([](Database &database) {
+        return decodeRooms(database, QStringLiteral("SELECT data FROM junqiWithdrawal ORDER BY rowid"));
+    });
+}
+
+void BoardRoomStore::removeBoardWithdrawal(TrainingStore &store, const QUuid &id)
+{
+    store.write([&](Database &database) {
+        database.execute(QStringLiteral("DELETE FROM junqiWithdrawal WHERE id=?"), {WalletEventID::uuidText(id)});
+    });
+}
+
+QList<JunqiArchive> BoardRoomStore::boardArchives(TrainingStore &store, BoardGameKind kind)
+{
+    return store.read([&](Database &database) {
+        QList<JunqiArchive> archives;
+        const std::vector<Row> rows = database.fetchAll(
+            QStringLiteral("SELECT id,label,board FROM junqiArchive WHERE kind=? ORDER BY rowid DESC LIMIT 100"),
+            {kind.rawValue()});
+        for (const Row &row : rows)
+            archives.append(JunqiArchive{row.text(0), row.text(1), row.text(2), kind});
+        return archives;
     });
 }
 

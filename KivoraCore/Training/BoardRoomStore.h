@@ -1,27 +1,53 @@
 #pragma once
 
+#include "KivoraCore/BoardTables/JunqiArchive.h"
 #include "KivoraCore/BoardTables/JunqiRoom.h"
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace kivora {
 
+class Database;
 class TrainingStore;
 
 /// The board tables of a child's training database: at most one stored table per game kind
-/// in boardRoom, its JunqiRoom as JSON. Each operation is one read or one write transaction
-/// of the store.
+/// in boardRoom, its JunqiRoom as JSON; the closed family tables not yet sent to the parent's
+/// phone; and the archive of played games. Each operation is one read or one write
+/// transaction of the store, so a failure anywhere leaves the database as it was.
 namespace BoardRoomStore {
 
 /// Every stored table, oldest row first. One row that does not decode fails the whole read.
 QList<JunqiRoom> boardRooms(TrainingStore &store);
-/// A new family-mode table of `kind` bound to `binding`, stored and returned (Go on a board
-/// of `goSize`). Throws GameError with the kind's title and "棋桌已打开。" while a table of
-/// the kind is stored, and "请先在家长管理中配对这台电脑。" without a binding.
-JunqiRoom openFamilyBoardRoom(TrainingStore &store, BoardGameKind kind, const std::optional<JunqiBinding> &binding,
-                              GoBoardSize goSize);
+/// A new table of `kind` in `mode`, stored and returned (Go on a board of `goSize`); the
+/// computer takes the guest seat of a computer table and lays out its Junqi pieces at once.
+/// Throws GameError with the kind's title and "棋桌已打开。" while a table of the kind is
+/// stored, "请先在家长管理中配对这台电脑。" for a family table without `binding`, and
+/// "请选择电脑难度。" unless `difficulty` is given exactly for a computer table.
+JunqiRoom openBoardRoom(TrainingStore &store, BoardGameKind kind, JunqiMode mode,
+                        const std::optional<JunqiBinding> &binding, const std::optional<ComputerDifficulty> &difficulty,
+                        GoBoardSize goSize);
+/// Loads the table `id`, runs `change` on it in the same transaction and stores the result,
+/// or deletes the table when the change closed it. Throws GameError "这张棋桌已关闭。" when no
+/// table `id` is stored; a failing change rolls everything back.
+JunqiRoom updateBoardRoom(TrainingStore &store, const QUuid &id,
+                          const std::function<void(JunqiRoom &, Database &)> &change);
+/// Closes and removes the table `id` with its request ids, keeping a closed family table as
+/// a withdrawal; returns its final closed state.
+JunqiRoom closeBoardRoom(TrainingStore &store, const QUuid &id);
+/// The closed family tables not yet cleared, oldest first. One row that does not decode
+/// fails the whole read.
+QList<JunqiRoom> boardWithdrawals(TrainingStore &store);
+void removeBoardWithdrawal(TrainingStore &store, const QUuid &id);
+/// The newest 100 archived games of `kind`, newest first.
+QList<JunqiArchive> boardArchives(TrainingStore &store, BoardGameKind kind);
+
+/// Inside a write transaction: inserts or rewrites the row of `room`.
+void saveBoardRoom(const JunqiRoom &room, Database &database);
+/// Inside a write transaction: adds `archive`; an id already archived fails.
+void saveBoardArchive(const JunqiArchive &archive, Database &database);
 
 } // namespace BoardRoomStore
 

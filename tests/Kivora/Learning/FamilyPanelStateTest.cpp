@@ -80,12 +80,10 @@ private slots:
 
         const QList<JunqiRoom> rooms = BoardRoomStore::boardRooms(window.store());
         QCOMPARE(rooms.size(), 1);
-        QCOMPARE(rooms.first().kind, BoardGameKind(BoardGameKind::go));
+        QCOMPARE(rooms.first().kind(), BoardGameKind(BoardGameKind::go));
         QVERIFY(rooms.first().binding
                 == JunqiBinding::of(assignment.family, assignment.child));
-        const QJsonObject game =
-            rooms.first().stored.value("rules").toObject().value("go").toObject().value("_0").toObject();
-        QCOMPARE(GoGame::fromJson(game).size, GoBoardSize::nine);
+        QCOMPARE(std::get<GoGame>(rooms.first().rules).size, GoBoardSize::nine);
         QVERIFY(window.state.navigator()->current() == AppRoute::games(MiniGameKind::board(BoardGameKind::go)));
         QVERIFY(hosts.host(window.child(), window.model().store()).table(BoardGameKind::go).inviting());
 

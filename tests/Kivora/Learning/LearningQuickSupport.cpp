@@ -136,7 +136,7 @@ QStringList LearningQuickSupport::boardRoomKinds(QObject *window) const
 {
     QStringList kinds;
     for (const JunqiRoom &room : BoardRoomStore::boardRooms(fixtureOf(window).store()))
-        kinds.append(room.kind.rawValue());
+        kinds.append(room.kind().rawValue());
     return kinds;
 }
 

@@ -3,6 +3,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Household/HouseholdChild.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
+#include "junqi-rules/JunqiTable.h"
 #include "junqi-rules/GameError.h"
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
@@ -15,6 +16,34 @@ using namespace kivora::testing;
 namespace {
 
 const JunqiBinding familyBinding{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid(), 2};
+
+QString gameErrorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const GameError &error) {
+        return QString::fromStdString(error.message());
+    }
+    return {};
+}
+
+JunqiRoom openFamilyTable(TrainingStore &store, BoardGameKind kind, GoBoardSize goSize = GoBoardSize::nineteen)
+{
+    return BoardRoomStore::openBoardRoom(store, kind, JunqiMode::family, familyBinding, std::nullopt, goSize);
+}
+
+qint64 countRows(TrainingStore &store, const QString &table)
+{
+    return store.read([&](Database &database) {
+        return database.fetchScalar<qint64>(QStringLiteral("SELECT count(*) FROM ") + table);
+    });
+}
+
+/// A gomoku archive record named by its number.
+JunqiArchive numberedArchive(int number, BoardGameKind kind = BoardGameKind::gomoku)
+{
+    return {QStringLiteral("game-%1").arg(number), QStringLiteral("label %1").arg(number), QStringLiteral("{}"), kind};
+}
 
 } // namespace
 
@@ -40,83 +69,229 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, rulesCase);
         TrainingFile file;
-        const JunqiRoom opened =
-            BoardRoomStore::openFamilyBoardRoom(*file.open(), BoardGameKind::Case(kind), familyBinding, GoBoardSize::thirteen);
+        const JunqiRoom opened = openFamilyTable(*file.open(), BoardGameKind::Case(kind), GoBoardSize::thirteen);
         // A new store object reads what the first one wrote.
         const QList<JunqiRoom> rooms = BoardRoomStore::boardRooms(*file.open());
         QCOMPARE(rooms.size(), 1);
         const JunqiRoom &room = rooms.first();
-        QCOMPARE(room.id, opened.id);
-        QCOMPARE(room.kind, BoardGameKind(BoardGameKind::Case(kind)));
+        QCOMPARE(room.toJson(), opened.toJson());
+        QCOMPARE(room.kind(), BoardGameKind(BoardGameKind::Case(kind)));
         QCOMPARE(int(room.mode), int(JunqiMode::family));
         QVERIFY(room.binding == familyBinding);
         QCOMPARE(room.version, 0);
         QVERIFY(!room.closed);
+        QVERIFY(!room.hasOpponent());
         QVERIFY(!QUuid::fromString(room.invitation).isNull());
         QVERIFY(room.invitation != room.id.toString(QUuid::WithoutBraces).toUpper());
-        QVERIFY(!room.stored.contains(QStringLiteral("opponent")));
-        QCOMPARE(room.stored.value(QStringLiteral("rules")).toObject().keys(), QStringList{rulesCase});
-        if (kind == BoardGameKind::go) {
-            const QJsonObject game = room.stored.value("rules").toObject().value("go").toObject().value("_0").toObject();
-            QCOMPARE(GoGame::fromJson(game).size, GoBoardSize::thirteen);
-        }
+        QCOMPARE(room.toJson().toObject().value(QStringLiteral("rules")).toObject().keys(), QStringList{rulesCase});
+        if (kind == BoardGameKind::go)
+            QCOMPARE(std::get<GoGame>(room.rules).size, GoBoardSize::thirteen);
+        if (const auto *gomoku = std::get_if<GomokuGame>(&room.rules))
+            QVERIFY(!gomoku->guestIsBlack);
     }
 
-    void secondTableOfAKindIsRefusedAndTheFirstStays()
+    void secondTableOfAKindIsRefusedUntilTheFirstCloses()
     {
         TrainingFile file;
         auto store = file.open();
-        const JunqiRoom first = BoardRoomStore::openFamilyBoardRoom(*store, BoardGameKind::gomoku, familyBinding, GoBoardSize::nineteen);
-        try {
-            BoardRoomStore::openFamilyBoardRoom(*store, BoardGameKind::gomoku, familyBinding, GoBoardSize::nineteen);
-            QFAIL("a second gomoku table was opened");
-        } catch (const GameError &error) {
-            QCOMPARE(QString::fromStdString(error.message()), QStringLiteral("五子棋棋桌已打开。"));
-        }
-        // Another kind still opens beside it.
-        BoardRoomStore::openFamilyBoardRoom(*store, BoardGameKind::go, familyBinding, GoBoardSize::nine);
-        const QList<JunqiRoom> rooms = BoardRoomStore::boardRooms(*store);
+        const JunqiRoom first = openFamilyTable(*store, BoardGameKind::gomoku);
+        QCOMPARE(gameErrorOf([&] { openFamilyTable(*store, BoardGameKind::gomoku); }),
+                 QStringLiteral("五子棋棋桌已打开。"));
+        QCOMPARE(gameErrorOf([&] { openFamilyTable(*store, BoardGameKind::junqi); }), QString());
+        QCOMPARE(gameErrorOf([&] { openFamilyTable(*store, BoardGameKind::junqi); }),
+                 QStringLiteral("纸上军棋棋桌已打开。"));
+        QList<JunqiRoom> rooms = BoardRoomStore::boardRooms(*store);
         QCOMPARE(rooms.size(), 2);
-        QCOMPARE(rooms.first().id, first.id);
+        QCOMPARE(rooms.first().toJson(), first.toJson());
+
+        BoardRoomStore::closeBoardRoom(*store, first.id);
+        const JunqiRoom second = openFamilyTable(*store, BoardGameKind::gomoku);
+        QVERIFY(second.id != first.id);
+        QVERIFY(second.invitation != first.invitation);
     }
 
-    void tableWithoutBindingIsRefusedAndNothingIsStored()
+    void openingChecksBindingAndDifficulty_data()
     {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<int>("difficulty");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("family without binding") << int(JunqiMode::family) << false
+                                                << -1 << "请先在家长管理中配对这台电脑。";
+        QTest::newRow("computer without difficulty") << int(JunqiMode::computer) << false
+                                                     << -1 << "请选择电脑难度。";
+        QTest::newRow("browser with difficulty") << int(JunqiMode::browser) << false
+                                                 << int(ComputerDifficulty::low) << "请选择电脑难度。";
+        QTest::newRow("family with difficulty") << int(JunqiMode::family) << true
+                                                << int(ComputerDifficulty::high) << "请选择电脑难度。";
+    }
+
+    void openingChecksBindingAndDifficulty()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, bound);
+        QFETCH(int, difficulty);
+        QFETCH(QString, error);
         TrainingFile file;
         auto store = file.open();
-        try {
-            BoardRoomStore::openFamilyBoardRoom(*store, BoardGameKind::junqi, std::nullopt, GoBoardSize::nineteen);
-            QFAIL("a family table without binding was opened");
-        } catch (const GameError &error) {
-            QCOMPARE(QString::fromStdString(error.message()), QStringLiteral("请先在家长管理中配对这台电脑。"));
-        }
+        const auto binding = bound ? std::optional(familyBinding) : std::nullopt;
+        QCOMPARE(gameErrorOf([&] {
+                     BoardRoomStore::openBoardRoom(*store, BoardGameKind::reversi, JunqiMode(mode), binding,
+                                                   difficulty < 0 ? std::nullopt : std::optional(ComputerDifficulty(difficulty)),
+                                                   GoBoardSize::nineteen);
+                 }),
+                 error);
         QVERIFY(BoardRoomStore::boardRooms(*store).isEmpty());
     }
 
-    void olderLayoutTakesItsVersionFromTheJunqiTable()
+    void computerTakesTheGuestSeatAtOnce()
     {
         TrainingFile file;
         auto store = file.open();
-        const JunqiRoom room = BoardRoomStore::openFamilyBoardRoom(*store, BoardGameKind::junqi, familyBinding, GoBoardSize::nineteen);
-        QJsonObject older = room.stored;
-        QJsonObject table = older.value("rules").toObject().value("junqi").toObject().value("_0").toObject();
-        table.insert(QStringLiteral("version"), 7);
-        older.remove(QStringLiteral("rules"));
-        older.insert(QStringLiteral("table"), table);
-        older.insert(QStringLiteral("version"), 99);
-        const JunqiRoom read = JunqiRoom::fromJson(older);
-        QCOMPARE(read.kind, BoardGameKind(BoardGameKind::junqi));
-        QCOMPARE(read.version, 7);
+        const JunqiRoom gomoku = BoardRoomStore::openBoardRoom(*store, BoardGameKind::gomoku, JunqiMode::computer,
+                                                               std::nullopt, ComputerDifficulty::low, GoBoardSize::nine);
+        QCOMPARE(gomoku.opponent, std::optional(QStringLiteral("computer")));
+        QCOMPARE(gomoku.version, 1);
+        const JunqiRoom junqi = BoardRoomStore::openBoardRoom(*store, BoardGameKind::junqi, JunqiMode::computer,
+                                                              std::nullopt, ComputerDifficulty::high, GoBoardSize::nine);
+        QCOMPARE(junqi.opponent, std::optional(QStringLiteral("computer")));
+        QCOMPARE(junqi.version, 3);
+        const auto &table = std::get<JunqiRules::Table>(junqi.rules);
+        QVERIFY(table.seats.contains(Side::blue));
+        QVERIFY(table.game.ready.at("blue"));
+        // Both are stored as opened.
+        const QList<JunqiRoom> rooms = BoardRoomStore::boardRooms(*store);
+        QCOMPARE(rooms.size(), 2);
+        QCOMPARE(rooms.at(1).toJson(), junqi.toJson());
+        QCOMPARE(rooms.at(1).difficulty, std::optional(ComputerDifficulty::high));
     }
 
-    void oneUndecodableRowFailsTheWholeRead()
+    void failingChangeLeavesTheTableAsItWas()
     {
         TrainingFile file;
-        BoardRoomStore::openFamilyBoardRoom(*file.open(), BoardGameKind::reversi, familyBinding, GoBoardSize::nineteen);
-        file.executeOutsideStore(QStringLiteral("INSERT INTO boardRoom (id,kind,data) VALUES ('X','go',?)"),
-                                 {QByteArray(R"({"id":"00000000-0000-0000-0000-000000000001","invitation":"a",)"
-                                             R"("mode":"tunnel","closed":false,"rules":{"go":{"_0":{}}},"version":0})")});
-        QVERIFY_THROWS_EXCEPTION(DecodingError, BoardRoomStore::boardRooms(*file.open()));
+        auto store = file.open();
+        const JunqiRoom room = openFamilyTable(*store, BoardGameKind::chess);
+        // The engine refuses a move before the guest's turn, after the seat and a request row.
+        const QString refusal = gameErrorOf([&] {
+            BoardRoomStore::updateBoardRoom(*store, room.id, [](JunqiRoom &changed, Database &database) {
+                changed.seat(QStringLiteral("parent"));
+                database.execute(QStringLiteral("INSERT INTO junqiRequest VALUES ('a','blue','r1')"));
+                changed.apply(true, Command{.type = "move", .from = 0, .to = 1});
+            });
+        });
+        QVERIFY(!refusal.isEmpty());
+        QCOMPARE(BoardRoomStore::boardRooms(*store).first().toJson(), room.toJson());
+        QCOMPARE(countRows(*store, QStringLiteral("junqiRequest")), 0);
+
+        const JunqiRoom seated = BoardRoomStore::updateBoardRoom(
+            *store, room.id, [](JunqiRoom &changed, Database &) { changed.seat(QStringLiteral("parent")); });
+        QCOMPARE(seated.version, 1);
+        QCOMPARE(BoardRoomStore::boardRooms(*store).first().toJson(), seated.toJson());
+    }
+
+    void closingRemovesTheTableAndKeepsOnlyFamilyWithdrawals_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("family") << int(JunqiMode::family);
+        QTest::newRow("browser") << int(JunqiMode::browser);
+    }
+
+    void closingRemovesTheTableAndKeepsOnlyFamilyWithdrawals()
+    {
+        QFETCH(int, mode);
+        TrainingFile file;
+        auto store = file.open();
+        const JunqiRoom room = BoardRoomStore::openBoardRoom(*store, BoardGameKind::go, JunqiMode(mode), familyBinding,
+                                                             std::nullopt, GoBoardSize::nine);
+        const JunqiRoom other = openFamilyTable(*store, BoardGameKind::jungle);
+        store->write([&](Database &database) {
+            const QString id = room.id.toString(QUuid::WithoutBraces).toUpper();
+            const QString otherID = other.id.toString(QUuid::WithoutBraces).toUpper();
+            database.execute(QStringLiteral("INSERT INTO junqiRequest VALUES (?,'red','r1'),(?,'blue','r1'),(?,'red','r1')"),
+                             {id, id, otherID});
+        });
+
+        const JunqiRoom closed = BoardRoomStore::closeBoardRoom(*store, room.id);
+        QVERIFY(closed.closed);
+        QCOMPARE(closed.version, room.version + 1);
+        const QList<JunqiRoom> rooms = BoardRoomStore::boardRooms(*store);
+        QCOMPARE(rooms.size(), 1);
+        QCOMPARE(rooms.first().id, other.id);
+        QCOMPARE(countRows(*store, QStringLiteral("junqiRequest")), 1);
+
+        const QList<JunqiRoom> withdrawals = BoardRoomStore::boardWithdrawals(*store);
+        QCOMPARE(withdrawals.size(), JunqiMode(mode) == JunqiMode::family ? 1 : 0);
+        if (withdrawals.isEmpty())
+            return;
+        QCOMPARE(withdrawals.first().toJson(), closed.toJson());
+        BoardRoomStore::removeBoardWithdrawal(*store, room.id);
+        QVERIFY(BoardRoomStore::boardWithdrawals(*store).isEmpty());
+    }
+
+    void updatingOrClosingAnAbsentTableFails()
+    {
+        TrainingFile file;
+        auto store = file.open();
+        const JunqiRoom room = openFamilyTable(*store, BoardGameKind::xiangqi);
+        BoardRoomStore::closeBoardRoom(*store, room.id);
+        QCOMPARE(gameErrorOf([&] { BoardRoomStore::closeBoardRoom(*store, room.id); }), QStringLiteral("这张棋桌已关闭。"));
+        QCOMPARE(gameErrorOf([&] {
+                     BoardRoomStore::updateBoardRoom(*store, QUuid::createUuid(), [](JunqiRoom &, Database &) {});
+                 }),
+                 QStringLiteral("这张棋桌已关闭。"));
+    }
+
+    void damagedRowFailsWhatReadsItAndLosesNoOtherTable()
+    {
+        TrainingFile file;
+        const JunqiRoom good = openFamilyTable(*file.open(), BoardGameKind::reversi);
+        const QString damagedID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        file.executeOutsideStore(QStringLiteral("INSERT INTO boardRoom (id,kind,data) VALUES (?,'go',?)"),
+                                 {damagedID, QStringLiteral("{\"id\":\"%1\",\"invitation\":\"a\",\"mode\":\"tunnel\","
+                                                            "\"closed\":false,\"rules\":{\"go\":{\"_0\":{}}},\"version\":0}")
+                                                 .arg(damagedID)
+                                                 .toUtf8()});
+        auto store = file.open();
+        QVERIFY_THROWS_EXCEPTION(DecodingError, BoardRoomStore::boardRooms(*store));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, BoardRoomStore::closeBoardRoom(*store, QUuid(damagedID)));
+        QCOMPARE(countRows(*store, QStringLiteral("boardRoom")), 2);
+        // The good table is still there and changes as before.
+        const JunqiRoom seated = BoardRoomStore::updateBoardRoom(
+            *store, good.id, [](JunqiRoom &room, Database &) { room.seat(QStringLiteral("parent")); });
+        QCOMPARE(seated.version, 1);
+        BoardRoomStore::closeBoardRoom(*store, good.id);
+        QCOMPARE(countRows(*store, QStringLiteral("boardRoom")), 1);
+    }
+
+    void archiveListsTheNewestHundredOfTheKindAsked()
+    {
+        TrainingFile file;
+        auto store = file.open();
+        store->write([](Database &database) {
+            for (int number = 0; number < 150; ++number) {
+                BoardRoomStore::saveBoardArchive(numberedArchive(number), database);
+                if (number % 50 == 0)
+                    BoardRoomStore::saveBoardArchive(numberedArchive(1000 + number, BoardGameKind::go), database);
+            }
+        });
+        const QList<JunqiArchive> gomoku = BoardRoomStore::boardArchives(*store, BoardGameKind::gomoku);
+        QCOMPARE(gomoku.size(), 100);
+        QCOMPARE(gomoku.first(), numberedArchive(149));
+        QCOMPARE(gomoku.last(), numberedArchive(50));
+        QCOMPARE(BoardRoomStore::boardArchives(*store, BoardGameKind::go).size(), 3);
+        QVERIFY(BoardRoomStore::boardArchives(*store, BoardGameKind::chess).isEmpty());
+    }
+
+    void archivingAnIdTwiceFailsTheWholeTransaction()
+    {
+        TrainingFile file;
+        auto store = file.open();
+        store->write([](Database &database) { BoardRoomStore::saveBoardArchive(numberedArchive(1), database); });
+        QVERIFY_THROWS_EXCEPTION(std::exception, store->write([](Database &database) {
+            BoardRoomStore::saveBoardArchive(numberedArchive(2), database);
+            BoardRoomStore::saveBoardArchive(numberedArchive(1), database);
+        }));
+        QCOMPARE(BoardRoomStore::boardArchives(*store, BoardGameKind::gomoku), QList{numberedArchive(1)});
     }
 
     void bindingOfAHouseholdChild_data()

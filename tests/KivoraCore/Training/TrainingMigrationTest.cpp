@@ -1,6 +1,8 @@
 #include "KivoraCore/Database/DatabaseMigrator.h"
 #include "KivoraCore/Database/DatabaseQueue.h"
 #include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Training/LegacyJunqiRoom.h"
 #include "KivoraCore/Training/TrainingMigrations.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
@@ -75,6 +77,49 @@ QByteArray legacyRoom(const QString &game, bool closed = false)
         .toUtf8();
 }
 
+/// A stored table of `kind` in the current layout, or in the older single-table layout
+/// (its Junqi game and version under "table") when `older`.
+QByteArray storedRoom(BoardGameKind kind, bool older = false, bool closed = false)
+{
+    JunqiRoom room = JunqiRoom::create(kind, JunqiMode::browser, std::nullopt, std::nullopt, GoBoardSize::thirteen);
+    room.closed = closed;
+    room.seat(QStringLiteral("friend"));
+    QJsonObject json = room.toJson().toObject();
+    if (older) {
+        QJsonObject table = json.value("rules").toObject().value("junqi").toObject().value("_0").toObject();
+        table.insert(QStringLiteral("version"), 5);
+        json.remove(QStringLiteral("rules"));
+        json.remove(QStringLiteral("version"));
+        json.insert(QStringLiteral("table"), table);
+    }
+    return Json::serialize(json);
+}
+
+/// Turns a current training database back into one of the time before tables of every
+/// kind and archives of every kind, with the sqlite3 tool: the single junqiRoom holding
+/// `stored` and two archived Junqi games.
+void makeSingleTableDatabase(const TrainingFile &file, const QByteArray &stored)
+{
+    file.open();
+    QByteArray quoted = stored;
+    quoted.replace('\'', "''");
+    const ToolRun run = runTool(
+        QStringLiteral("sqlite3"), {file.path()},
+        "DROP TABLE boardRoom; DROP TABLE junqiArchive;\n"
+        "CREATE TABLE junqiRoom (slot INTEGER PRIMARY KEY CHECK(slot=1), data BLOB NOT NULL);\n"
+        "CREATE TABLE junqiArchive (id TEXT PRIMARY KEY, label TEXT NOT NULL, board TEXT NOT NULL);\n"
+        "INSERT INTO junqiArchive VALUES ('g1','first','{}'),('g2','second','{}');\n"
+        "INSERT INTO junqiRoom VALUES (1, CAST('" + quoted + "' AS BLOB));\n"
+        "DELETE FROM kivora_migrations WHERE name IN ('board-game-archives','independent-board-tables');\n");
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+}
+
+QStringList tableNames(const QString &path)
+{
+    return QString::fromUtf8(runTool(QStringLiteral("sqlite3"), {path, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"}).output)
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 class TrainingMigrationTest : public QObject {
@@ -132,11 +177,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("movedKind");
-        QTest::newRow("older layout") << legacyRoom(R"("table":{"version":3})") << "junqi";
-        QTest::newRow("gomoku") << legacyRoom(R"("rules":{"gomoku":{"_0":{}}},"version":2)") << "gomoku";
-        QTest::newRow("xiangqi") << legacyRoom(R"("rules":{"chess":{"_0":{"variant":"xiangqi"}}},"version":0)")
-                                 << "xiangqi";
-        QTest::newRow("closed") << legacyRoom(R"("table":{"version":3})", true) << QString();
+        QTest::newRow("older layout") << storedRoom(BoardGameKind::junqi, true) << "junqi";
+        QTest::newRow("gomoku") << storedRoom(BoardGameKind::gomoku) << "gomoku";
+        QTest::newRow("xiangqi") << storedRoom(BoardGameKind::xiangqi) << "xiangqi";
+        QTest::newRow("closed") << storedRoom(BoardGameKind::junqi, true, true) << QString();
         QTest::newRow("empty old table") << QByteArray() << QString();
     }
 
@@ -159,9 +203,41 @@ private slots:
         QCOMPARE(int(rooms.size()), movedKind.isEmpty() ? 0 : 1);
         if (movedKind.isEmpty())
             return;
-        QCOMPARE(rooms.at(0).text("id"), legacyTableID.toUpper());
+        const JunqiRoom original = JunqiRoom::fromJson(Json::parse(stored));
+        QCOMPARE(rooms.at(0).text("id"), original.id.toString(QUuid::WithoutBraces).toUpper());
         QCOMPARE(rooms.at(0).text("kind"), movedKind);
-        QCOMPARE(rooms.at(0).blob("data"), stored);
+        const JunqiRoom moved = JunqiRoom::fromJson(Json::parse(rooms.at(0).blob("data")));
+        QCOMPARE(moved.toJson(), original.toJson());
+        QCOMPARE(moved.version, movedKind == "junqi" ? 5 : 1);
+    }
+
+    void singleTableDatabaseKeepsItsGameAndArchive()
+    {
+        TrainingFile file;
+        const QByteArray stored = storedRoom(BoardGameKind::junqi, true);
+        makeSingleTableDatabase(file, stored);
+        const auto store = file.open();
+        const QList<JunqiRoom> rooms = BoardRoomStore::boardRooms(*store);
+        QCOMPARE(rooms.size(), 1);
+        QCOMPARE(rooms.first().toJson(), JunqiRoom::fromJson(Json::parse(stored)).toJson());
+        const QList<JunqiArchive> archives = BoardRoomStore::boardArchives(*store, BoardGameKind::junqi);
+        QCOMPARE(archives.size(), 2);
+        QCOMPARE(archives.first().id, QStringLiteral("g2"));
+        QCOMPARE(archives.last().label, QStringLiteral("first"));
+        QVERIFY(!tableNames(file.path()).contains(QStringLiteral("junqiRoom")));
+    }
+
+    void damagedSingleTableStopsTheMigrationAndLosesNothing()
+    {
+        TrainingFile file;
+        QByteArray damaged = storedRoom(BoardGameKind::junqi, true);
+        damaged.replace("\"closed\"", "\"shut\"");
+        makeSingleTableDatabase(file, damaged);
+        QVERIFY_THROWS_EXCEPTION(std::exception, file.open());
+        const ToolRun kept = runTool(QStringLiteral("sqlite3"),
+                                     {file.path(), "SELECT count(*) FROM junqiRoom; SELECT count(*) FROM junqiArchive"});
+        QCOMPARE(kept.output, QByteArray("1\n2\n"));
+        QVERIFY(!tableNames(file.path()).contains(QStringLiteral("boardRoom")));
     }
 
     void undecodableBoardTableFailsTheMigration_data()
