@@ -8,6 +8,7 @@
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Household/BindingLoss.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "KivoraCore/Session/ChildSession.h"
@@ -388,17 +389,7 @@ QCoro::Task<PairedMacEndpoint> MacPairing::pairedEndpoint()
 
 bool MacPairing::isBindingLost(const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const InactiveDeviceBinding &) {
-        return true;
-    } catch (const CloudError &error) {
-        const CloudErrorCode code = error.code();
-        return code == CloudErrorCode::NotAuthenticated || code == CloudErrorCode::PermissionFailure
-            || code == CloudErrorCode::UserDeletedZone;
-    } catch (...) {
-        return false;
-    }
+    return BindingLoss::isBindingLost(failure);
 }
 
 QCoro::Task<> MacPairing::acceptShare(QJsonObject)

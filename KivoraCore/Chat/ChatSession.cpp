@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Household/BindingLoss.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 
@@ -30,17 +31,7 @@ void guardChatPass(const QPointer<ChatSession> &session, int epoch)
 
 bool locksChatSession(const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const InactiveDeviceBinding &) {
-        return true;
-    } catch (const CloudError &error) {
-        const CloudErrorCode code = error.code();
-        return code == CloudErrorCode::NotAuthenticated || code == CloudErrorCode::PermissionFailure
-            || code == CloudErrorCode::UserDeletedZone;
-    } catch (...) {
-        return false;
-    }
+    return BindingLoss::isBindingLost(failure);
 }
 
 QString chatFailureText(const std::exception_ptr &failure)
