@@ -36,6 +36,7 @@ public:
     Household &operator=(const Household &) = delete;
 
     QString dataRoot() const { return m_home.path() + QStringLiteral("/data/Kivora"); }
+    QString keychainRoot() const { return m_home.path() + QStringLiteral("/data/Kivora-Keychain"); }
     QString autostartEntry() const { return m_home.path() + QStringLiteral("/config/autostart/kivora.desktop"); }
 
     std::unique_ptr<KivoraProcess> start()
@@ -54,7 +55,7 @@ public:
     {
         LocalPIN record;
         record.verifier = PINVerifier::make(pin);
-        FileKeychainBackend keychain(dataRoot() + QStringLiteral("/Keychain"));
+        FileKeychainBackend keychain(keychainRoot() + QStringLiteral("/Keychain"));
         return keychain.add(QString::fromLatin1(LocalPIN::keychainService),
                             QString::fromLatin1(LocalPIN::keychainAccount), Json::serialize(record.toJson()))
             == KeychainStatus::success;

@@ -341,7 +341,7 @@ private slots:
         QTest::newRow("no child at all") << "shape";
         // Sizes are bounded at decoding: an over-long field is refused before it is used.
         QTest::newRow("name beyond its bound") << "long name";
-        QTest::newRow("text beyond its bound") << "long note";
+        QTest::newRow("list beyond its bound") << "long list";
     }
 
     // A record this computer cannot read fails the listing as a whole: leaving it out would
@@ -362,8 +362,9 @@ private slots:
             QJsonObject unknown = command.toJson().toObject();
             unknown.insert("action", "pauseGames");
             json.insert("commands", QJsonArray{unknown});
-        } else if (record == "long note") {
-            json.insert("note", QString(FamilyRecordBounds::textCharacters + 1, u'x'));
+        } else if (record == "long list") {
+            // Kept under the cloud's own record size: a list, not a long text, breaks the bound.
+            json.insert("note", QJsonArray::fromVariantList(QVariantList(FamilyRecordBounds::entries + 1, 0)));
         } else if (record == "shape") {
             json = QJsonObject{{"id", 7}};
         }

@@ -54,7 +54,7 @@ private slots:
         QFETCH(bool, keyringFirst);
         QFETCH(KeyringOutage, outage);
         const DataHome home;
-        FileKeychainBackend fileStore(AppPaths::dataRoot() + "/Keychain");
+        FileKeychainBackend fileStore(AppPaths::keychainRoot() + "/Keychain");
         QByteArray key;
         if (keyringFirst) {
             key = walletKeyAtStart();

@@ -1,4 +1,5 @@
 #include "KivoraPlatform/CrashReporting/CrashReportReader.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QJsonArray>
