@@ -59,8 +59,10 @@ private slots:
         QVERIFY(kivora.startOnDesktop(desktop));
         std::optional<uint32_t> window;
         QByteArray errors;
+        // QTRY counts its polls, not the time they took: a loaded start (the first tests of a
+        // run, the compile check beside them) once used up 20 s of polls before the window came.
         QTRY_VERIFY2_WITH_TIMEOUT((window = m_display.findWindow(QStringLiteral("Kivora"))).has_value(),
-                                  (errors += kivora.errorOutput()).constData(), 20000);
+                                  (errors += kivora.errorOutput()).constData(), 60000);
 
         // Locked from the start: the whole screen, no frame, above the others, and the
         // window manager cannot take the keyboard for its shortcuts.
