@@ -7,6 +7,7 @@
 #include "tests/support/XKeyInjector.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kivora::test;
@@ -22,6 +23,8 @@ public:
     {
         QProcessEnvironment environment = desktop.environment();
         environment.insert(ScreenReader::programVariable, QStringLiteral("1"));
+        // The window is killed, so its store's temporary folder goes with this one.
+        environment.insert(QStringLiteral("TMPDIR"), m_temporary.path());
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(QStringLiteral(KIVORA_LOGIC_PAGE_WINDOW), {QString::number(kind)});
@@ -33,6 +36,7 @@ public:
     }
 
 private:
+    QTemporaryDir m_temporary;
     QProcess m_process;
 };
 
