@@ -218,7 +218,7 @@ public:
     /// Validates `endpoint` against the household records (joining the shared chat zone when
     /// this account cannot see it yet) and gives the zone's access. InactiveDeviceBinding
     /// "孩子的 Mac 已更换。", "这部手机的收件身份已变更。", "会话邀请与当前家庭不符。",
-    /// "聊天的家庭绑定已变化。", "这台 Mac 的聊天分配已变化。"; PairingFailure "正在同步收件手机。"
+    /// "聊天的家庭绑定已变化。", "这台电脑的聊天分配已变化。"; PairingFailure "正在同步收件手机。"
     /// and the two "请先在家长 iPhone 的「家庭 → 消息」…" sentences; other failures pass through.
     QCoro::Task<ChatAccessRecord> chatAccess(ChatEndpoint endpoint);
     /// Makes sure this account sees the chat zone `zone` owned by another user, accepting the

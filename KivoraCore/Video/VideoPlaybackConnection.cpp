@@ -57,7 +57,7 @@ QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::read(qint64 
     const QByteArray box = co_await receiving;
     const QByteArray reply = FileTransferWire::open(box, replyContext(request.nonce), key);
     if (reply.size() < 8)
-        throw PairingFailure(QStringLiteral("这台 Mac 上的视频已变化或暂不可播放。"));
+        throw PairingFailure(QStringLiteral("这台电脑上的视频已变化或暂不可播放。"));
     const qint64 size = qFromBigEndian<qint64>(reply.constData());
     if (size < 1 || offset < 0 || size < offset || reply.size() - 8 != qMin(size - offset, count))
         throw PairingFailure(QStringLiteral("视频响应与请求不符。"));

@@ -25,7 +25,7 @@ public:
 
     /// The media size and min(size − offset, count) bytes from `offset`; count 0 asks for the
     /// size only. Waits 4 seconds for a size query, 10 for a read, then aborts the connection.
-    /// PairingFailure "这台 Mac 上的视频已变化或暂不可播放。" for the empty reply, "视频响应与请求不符。",
+    /// PairingFailure "这台电脑上的视频已变化或暂不可播放。" for the empty reply, "视频响应与请求不符。",
     /// "视频响应长度无效。", "无法连接已缓存视频的 Mac。…", a network sentence; CryptoError for a
     /// reply that does not open.
     QCoro::Task<std::pair<qint64, QByteArray>> read(qint64 offset, qint64 count);

@@ -21,7 +21,7 @@ using namespace kivora::test;
 
 namespace {
 
-const QString unavailableVideo = QStringLiteral("这台 Mac 上的视频已变化或暂不可播放。");
+const QString unavailableVideo = QStringLiteral("这台电脑上的视频已变化或暂不可播放。");
 const QString unreachable = QStringLiteral(
     "无法连接已缓存视频的 Mac。请确认 Kivora 正在运行、两台设备在同一局域网，并已允许本地网络访问。");
 
