@@ -30,6 +30,12 @@ qint64 RowView::integer(int column) const
     return sqlite3_value_type(value) == SQLITE_INTEGER ? sqlite3_value_int64(value) : 0;
 }
 
+double RowView::real(int column) const
+{
+    sqlite3_value *value = sqlite3_column_value(m_statement.handle(), column);
+    return sqlite3_value_type(value) == SQLITE_FLOAT ? sqlite3_value_double(value) : 0;
+}
+
 Row RowView::row() const
 {
     return m_statement.row();

@@ -26,6 +26,8 @@ public:
     QByteArrayView bytes(int column) const;
     /// The value of an integer column; 0 for any other kind.
     qint64 integer(int column) const;
+    /// The value of a real column; 0 for any other kind.
+    double real(int column) const;
     /// The whole row, copied out as Database::fetchAll gives it.
     Row row() const;
 

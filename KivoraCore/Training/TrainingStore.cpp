@@ -159,7 +159,7 @@ void TrainingStore::checkClockBeforeAward(Date wall, Database &database)
 
 void TrainingStore::verifyLedgerOnOpen()
 {
-    m_queue->read([](Database &database) { WalletLedger::events(database); });
+    m_queue->write([](Database &database) { WalletLedger::verify(database); });
 }
 
 } // namespace kivora

@@ -354,7 +354,8 @@ public:
     static void importVocabularyRounds(const VocabularyHistory &history, Database &database);
 
 private:
-    /// Reads the whole ledger with its signature check; the events are dropped.
+    /// One write transaction: the whole ledger's check (WalletLedger::verify), which stores
+    /// how far the ledger was found intact.
     void verifyLedgerOnOpen();
 
     std::unique_ptr<DatabaseQueue> m_queue;

@@ -21,7 +21,9 @@ std::optional<QByteArray> readData(const QString &key, Database &database)
 void writeData(const QByteArray &json, const QString &key, Database &database)
 {
     const auto write = [&] {
-        database.execute(QStringLiteral("INSERT OR REPLACE INTO rewardState VALUES (?,?)"), {key, json});
+        // An upsert keeps the row where it is: a replacement would also rewrite the key's index.
+        database.execute(QStringLiteral("INSERT INTO rewardState VALUES (?,?) ON CONFLICT(key) DO UPDATE SET data=excluded.data"),
+                         {key, json});
     };
     if (RuleSeal::covers(key))
         RuleSeal::change(database, write);

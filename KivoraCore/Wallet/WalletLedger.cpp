@@ -5,9 +5,11 @@
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Wallet/LedgerCheckpoint.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/RuleSeal.h"
+#include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/VerifiedLedgerDay.h"
 #include "KivoraCore/Wallet/WalletChanges.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
@@ -35,6 +37,14 @@ const QString rewardWalletScript = QStringLiteral(
     "CREATE TABLE rewardState (key TEXT PRIMARY KEY, data BLOB NOT NULL);\n"
     "CREATE TABLE giftOrder (id TEXT PRIMARY KEY, data BLOB NOT NULL);\n"
     "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY);");
+
+/// The stored values the rules in force are made of, in one row.
+const QString storedRulesQuery = QStringLiteral(
+    "SELECT (SELECT data FROM rewardState WHERE key='policy'), (SELECT data FROM rewardState WHERE key='catalog'),\n"
+    "       (SELECT data FROM rewardState WHERE key='learningEdit')");
+
+/// The rules in force decoded from "policy", "catalog" and "learningEdit".
+AppliedRewards decodedRules(Database &database);
 
 /// The kinds whose tickets count against the daily learning cap.
 constexpr Kind learningKinds[] = {Kind::typing,     Kind::reading,         Kind::lesson,
@@ -137,32 +147,60 @@ QString rowVerification(const WalletSchema::SigningState &schema)
 }
 
 /// Checks every row of `day` (or of the whole ledger) in append order and hands each event
-/// to `take`; with `checkSeal`, the seal must vouch for the rows read as well. Throws
+/// to `take`; with `checkSeal`, the seal must vouch for the rows read as well. With
+/// `checkpoint` (the whole ledger with its seal), only the rows after the checkpoint's start
+/// are read, and a new checkpoint is stored after the last one. Throws
 /// WalletIntegrityFailure at the first row that is not intact.
 void scanIntactRows(Database &database, const std::optional<QString> &day, bool checkSeal,
-                    const QString &verification, const std::function<void(WalletEvent &&event)> &take)
+                    const QString &verification, const std::function<void(WalletEvent &&event)> &take,
+                    LedgerCheckpoint::Scan *checkpoint = nullptr)
 {
+    const std::optional<qint64> after = checkpoint ? checkpoint->start() : std::nullopt;
     const QString sql = QStringLiteral("SELECT id, day, data, ") + verification + QStringLiteral(" AS verified")
         + (checkSeal ? QStringLiteral(", ") + LedgerSeal::idCodeColumn + QStringLiteral(" AS idCode") : QString())
-        + QStringLiteral(" FROM rewardEvent ") + (day ? QStringLiteral("WHERE day=? ") : QString())
+        + (checkpoint ? QStringLiteral(", rowid, signature") : QString()) + QStringLiteral(" FROM rewardEvent ")
+        + (day ? QStringLiteral("WHERE day=? ") : after ? QStringLiteral("WHERE rowid>? ") : QString())
         + QStringLiteral("ORDER BY rowid");
-    LedgerSeal::Digest digest;
+    const StatementArguments arguments = day ? StatementArguments{*day} : after ? StatementArguments{*after}
+                                                                              : StatementArguments{};
+    constexpr int idCodeColumn = 4;
+    const int rowidColumn = checkSeal ? idCodeColumn + 1 : idCodeColumn;
+    LedgerSeal::Digest digest = checkpoint ? checkpoint->digest() : LedgerSeal::Digest();
     // Read in place: opening a wallet checks every row this way.
-    database.forEach(sql, day ? StatementArguments{*day} : StatementArguments{}, [&](const RowView &row) {
+    database.forEach(sql, arguments, [&](const RowView &row) {
         std::optional<WalletEvent> event = intactEvent(row);
         if (!event)
             throw WalletIntegrityFailure();
         if (checkSeal) {
-            constexpr int idCodeColumn = 4;
             if (row.type(idCodeColumn) == SqlValue::Type::Blob)
                 digest.fold(row.bytes(idCodeColumn), 1);
             else
                 digest.fold(row.row().get<std::optional<QByteArray>>("idCode").value_or(QByteArray()), 1);
         }
+        if (checkpoint)
+            checkpoint->add(row, {rowidColumn, 0, 1, 2, rowidColumn + 1});
         take(std::move(*event));
     });
     if (checkSeal && !LedgerSeal::vouchesFor(digest, database))
         throw WalletIntegrityFailure();
+    if (checkpoint)
+        checkpoint->store(digest, database);
+}
+
+/// The check of the whole ledger without its events: the rules' seal, the signing, every
+/// row and the ledger's seal, resumed from the last checkpoint when the seal applies.
+void verifyWholeLedger(Database &database)
+{
+    const WalletSchema::SigningState schema = requireReadableLedger(database);
+    RuleSeal::requireIntact(database);
+    // A checkpoint carries the seal's digest: without the seal (or the signatures) every
+    // row is read as it always was.
+    if (!schema.sealRecorded || !schema.hasSignatureColumn) {
+        scanIntactRows(database, std::nullopt, schema.sealRecorded, rowVerification(schema), [](WalletEvent &&) {});
+        return;
+    }
+    LedgerCheckpoint::Scan checkpoint = LedgerCheckpoint::resume(database);
+    scanIntactRows(database, std::nullopt, true, rowVerification(schema), [](WalletEvent &&) {}, &checkpoint);
 }
 
 } // namespace
@@ -228,6 +266,36 @@ AppliedRewards appliedRewards(Database &database)
 
 AppliedRewards appliedRewardsAsStored(Database &database)
 {
+    // Every award reads the rules: what was decoded from the same stored values is used again.
+    struct RememberedRules {
+        QByteArray stored;
+        AppliedRewards applied;
+    };
+    const Row row = *database.fetchOne(storedRulesQuery);
+    std::optional<QByteArray> stored = QByteArray();
+    for (int column = 0; column < 3 && stored; ++column) {
+        const SqlValue &value = row.value(column);
+        const std::optional<QByteArray> bytes = storedBytes(value);
+        if (value.isNull())
+            stored->append('-');
+        else if (!bytes)
+            stored.reset(); // read below, which gives the verdict on it
+        else
+            stored->append(char('0' + int(value.type()))).append(QByteArray::number(bytes->size())).append(':').append(*bytes);
+    }
+    RememberedRules &remembered = database.attached<RememberedRules>();
+    if (stored && !remembered.stored.isEmpty() && remembered.stored == *stored)
+        return remembered.applied;
+    AppliedRewards applied = decodedRules(database);
+    if (stored)
+        remembered = {*stored, applied};
+    return applied;
+}
+
+namespace {
+
+AppliedRewards decodedRules(Database &database)
+{
     AppliedRewards applied =
         RewardState::readAppliedRewards(RewardState::Key::policy, database).value_or(AppliedRewards{});
     if (const auto catalog = RewardState::readRewardCatalog(RewardState::Key::catalog, database))
@@ -242,6 +310,8 @@ AppliedRewards appliedRewardsAsStored(Database &database)
     }
     return applied;
 }
+
+} // namespace
 
 QList<GiftOrder> giftOrders(Database &database)
 {
@@ -269,7 +339,8 @@ qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 req
 {
     if (RewardState::isLocalWalletDamaged(database) || !RuleSeal::isIntact(database) || ledgerHolds(id, database))
         return 0;
-    const AppliedRewards applied = appliedRewards(database);
+    // The rules' seal was checked just now, in this transaction.
+    const AppliedRewards applied = appliedRewardsAsStored(database);
     if (familyRequired(database) && applied.generation <= 0)
         return 0;
     const RewardRules &rules = applied.rules;
@@ -295,15 +366,17 @@ bool checkLocalWallet(Database &database)
     if (RewardState::isLocalWalletDamaged(database))
         return false;
     try {
-        RuleSeal::requireIntact(database);
-        // Every row is checked; the events themselves are not needed here.
-        const WalletSchema::SigningState schema = requireReadableLedger(database);
-        scanIntactRows(database, std::nullopt, schema.sealRecorded, rowVerification(schema), [](WalletEvent &&) {});
+        verifyWholeLedger(database);
         return true;
     } catch (const WalletIntegrityFailure &) {
         RewardState::markLocalWalletDamaged(true, RewardState::Key::localWalletDamaged, database);
         return false;
     }
+}
+
+void verify(Database &database)
+{
+    verifyWholeLedger(database);
 }
 
 } // namespace kivora::WalletLedger

@@ -51,6 +51,12 @@ void append(const WalletEvent &event, Database &database);
 /// ledger also when the seal does not vouch for the rows or the rules' seal for the rules.
 QList<WalletEvent> events(Database &database, const std::optional<QString> &day = std::nullopt);
 
+/// The check that `events` makes of the whole ledger, without the events: the rows that
+/// the last checkpoint vouches for are only seen to be unchanged (LedgerCheckpoint), every
+/// later row is checked in full, and a new checkpoint is stored after the last row (so it
+/// needs the caller's write transaction). Throws WalletIntegrityFailure as `events` does.
+void verify(Database &database);
+
 /// The rules in force: "policy" (or the default rules, revision 0, generation 0) with the
 /// stored catalogue and a pending local learning edit laid over them. Throws
 /// WalletIntegrityFailure when the rules' seal does not vouch for them (RuleSeal).

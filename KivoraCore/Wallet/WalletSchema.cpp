@@ -4,6 +4,8 @@
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 
+#include <array>
+
 namespace kivora::WalletSchema {
 
 namespace {
@@ -14,6 +16,22 @@ const QString stateQuery = QStringLiteral(
     "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
     "       EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='signature'),\n"
     "       (SELECT sql FROM sqlite_master WHERE type='trigger' AND name='signReward' AND tbl_name='rewardEvent')");
+
+/// The signing state a connection read last, with what tells whether it still stands: the
+/// schema's version, the commits of other connections and this connection's own changes of
+/// the migrations' records. Kept only once the transaction that read it committed (a
+/// rolled-back change of the schema gives its version back).
+struct RememberedSigningState {
+    std::optional<std::array<qint64, 3>> stamp;
+    SigningState state;
+};
+
+std::array<qint64, 3> schemaStamp(Database &database)
+{
+    const Row versions = *database.fetchOne(
+        QStringLiteral("SELECT schema_version, data_version FROM pragma_schema_version, pragma_data_version"));
+    return {versions.integer(0), versions.integer(1), database.tableChanges("kivora_migrations")};
+}
 
 } // namespace
 
@@ -35,8 +53,16 @@ bool SigningState::isIntact() const
 
 SigningState read(Database &database)
 {
+    // Read before every award: the schema's own query is the dearer part of it.
+    RememberedSigningState &remembered = database.attached<RememberedSigningState>();
+    const std::array<qint64, 3> stamp = schemaStamp(database);
+    if (remembered.stamp == stamp)
+        return remembered.state;
     const Row row = *database.fetchOne(stateQuery, {QString(signaturesMigration), QString(recoveryCopyMigration), QString(ledgerSealMigration)});
-    return {row.boolean(0), row.boolean(1), row.boolean(2), row.boolean(3), row.get<std::optional<QString>>(4)};
+    const SigningState state{row.boolean(0), row.boolean(1), row.boolean(2), row.boolean(3),
+                             row.get<std::optional<QString>>(4)};
+    database.afterCommit([&remembered, stamp, state] { remembered = {stamp, state}; });
+    return state;
 }
 
 SigningState requireIntact(Database &database)

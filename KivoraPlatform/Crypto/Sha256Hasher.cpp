@@ -55,4 +55,16 @@ QByteArray Sha256Hasher::finalize()
     return digest;
 }
 
+QByteArray Sha256Hasher::digestSoFar() const
+{
+    const std::unique_ptr<evp_md_ctx_st, ContextDeleter> copy(EVP_MD_CTX_new());
+    requireDigestStep(copy && EVP_MD_CTX_copy_ex(copy.get(), m_context.get()) == 1, "cannot copy a SHA-256 state");
+    QByteArray digest(sha256Length, Qt::Uninitialized);
+    unsigned int digestLength = 0;
+    requireDigestStep(EVP_DigestFinal_ex(copy.get(), reinterpret_cast<unsigned char *>(digest.data()), &digestLength) == 1
+                && digestLength == sha256Length,
+            "SHA-256 finalisation failed");
+    return digest;
+}
+
 } // namespace kivora::Crypto

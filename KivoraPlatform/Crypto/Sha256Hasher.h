@@ -22,6 +22,8 @@ public:
 
     /// The 32-byte digest of everything added since construction or the last finalize.
     QByteArray finalize();
+    /// The 32-byte digest of everything added so far; the hasher goes on from there.
+    QByteArray digestSoFar() const;
 
 private:
     void restart();

@@ -1,8 +1,12 @@
-// The ledger check at opening over 10,000 events and the time to settle one learning award
+// The ledger check at opening over 100,000 events and the time to settle one learning award
 // on that ledger (p50, p99, and the start against the end of a day of 300 awards), each
 // beside its anchor measured in the same run: a raw scan of the rows with one HMAC-SHA256
 // per row through one reused context, and plain one-row SQLite inserts in their own
 // transactions, interleaved with the awards so that both see the same machine.
+//
+// The check is timed three ways: an opening that checks every row (its checkpoint removed
+// with the sqlite3 tool's SQL, as after damage), an opening after a day of new rows, and a
+// second check with nothing new.
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Database/DatabaseQueue.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -29,7 +33,8 @@ using namespace kivora;
 
 namespace {
 
-constexpr int ledgerEvents = 10000;
+constexpr int ledgerEvents = 100000;
+constexpr int rowsPerOpening = 300;
 constexpr int eventsPerFillDay = 300;
 constexpr int awardsPerDay = 300;
 constexpr int awardDays = 3;
@@ -108,17 +113,25 @@ WalletEvent fillerEvent(int index, const RewardRules &rules)
             std::nullopt};
 }
 
-void fillLedger(TrainingStore &store)
+void fillLedger(TrainingStore &store, int from, int count)
 {
-    store.queue().write([](Database &database) {
+    store.queue().write([from, count](Database &database) {
         const RewardRules rules = WalletLedger::appliedRewards(database).rules;
-        for (int index = 0; index < ledgerEvents; ++index)
+        for (int index = from; index < from + count; ++index)
             WalletLedger::append(fillerEvent(index, rules), database);
     });
 }
 
+void removeCheckpoint(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "DELETE FROM rewardState WHERE key='ledgerCheckpoint'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 /// The raw scan of the ledger's rows, with or without checking each row's signature.
-qint64 rawScan(const QString &path, ReusedHmac *hmac)
+qint64 rawScan(const QString &path, ReusedHmac *hmac, int rows)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -128,17 +141,20 @@ qint64 rawScan(const QString &path, ReusedHmac *hmac)
     timer.start();
     int verified = 0;
     unsigned char mac[32];
+    // The rows are stepped through, and their values read, as any scan must.
     while (sqlite3_step(scan) == SQLITE_ROW) {
-        if (!hmac)
+        if (!hmac) {
+            verified += sqlite3_column_bytes(scan, 2) > 0;
             continue;
+        }
         hmac->sign(sqlite3_column_blob(scan, 2), size_t(sqlite3_column_bytes(scan, 2)), mac);
         verified += sqlite3_column_bytes(scan, 3) == 32 && std::memcmp(mac, sqlite3_column_blob(scan, 3), 32) == 0;
     }
     const qint64 elapsed = timer.nsecsElapsed();
     sqlite3_finalize(scan);
     sqlite3_close(db);
-    if (hmac && verified != ledgerEvents)
-        std::printf("warning: the raw scan verified %d of %d rows\n", verified, ledgerEvents);
+    if (verified != rows)
+        std::printf("warning: the raw scan read %d of %d rows\n", verified, rows);
     return elapsed;
 }
 
@@ -156,29 +172,41 @@ qint64 hmacsAlone(const QByteArray &key, int count)
 
 void ledgerCheck(const QString &path, const QByteArray &key)
 {
-    std::vector<qint64> openings, checks, scans, scansWithHmac;
+    std::vector<qint64> wholeOpenings, dayOpenings, checks, scans, scansWithHmac;
     ReusedHmac hmac(key);
+    int rows = ledgerEvents;
     for (int run = 0; run < checkRuns; ++run) {
+        removeCheckpoint(path);
         QElapsedTimer timer;
         timer.start();
         auto store = std::make_unique<TrainingStore>(path, key, false, std::nullopt, true);
-        openings.push_back(timer.nsecsElapsed());
+        wholeOpenings.push_back(timer.nsecsElapsed());
+        fillLedger(*store, rows, rowsPerOpening);
+        rows += rowsPerOpening;
+        store.reset();
+        timer.restart();
+        store = std::make_unique<TrainingStore>(path, key, false, std::nullopt, true);
+        dayOpenings.push_back(timer.nsecsElapsed());
         timer.restart();
         if (!store->isLocalWalletIntact())
             std::printf("warning: the ledger check failed\n");
         checks.push_back(timer.nsecsElapsed());
         store.reset();
-        scans.push_back(rawScan(path, nullptr));
-        scansWithHmac.push_back(rawScan(path, &hmac));
+        scans.push_back(rawScan(path, nullptr, rows));
+        scansWithHmac.push_back(rawScan(path, &hmac, rows));
     }
     const double anchor = median(scansWithHmac);
-    std::printf("ledger of %d events, median of %d runs:\n", ledgerEvents, checkRuns);
+    std::printf("ledger of %d to %d events (%d more before each opening), median of %d runs:\n", ledgerEvents, rows,
+                rowsPerOpening, checkRuns);
     std::printf("  anchor: raw scan of the rows:                                %7.2f ms\n", median(scans));
-    std::printf("  anchor: %d HMAC-SHA256 (one reused context), no scan:     %7.2f ms\n", ledgerEvents,
+    std::printf("  anchor: %d HMAC-SHA256 (one reused context), no scan:    %7.2f ms\n", ledgerEvents,
                 milliseconds(hmacsAlone(key, ledgerEvents)));
     std::printf("  anchor: raw scan with one HMAC-SHA256 per row:               %7.2f ms\n", anchor);
-    std::printf("  opening the store with its ledger check:                     %7.2f ms\n", median(openings));
-    std::printf("  ledger check alone:                                          %7.2f ms  (%.2f x anchor; goal 3)\n",
+    std::printf("  opening, every row checked (no checkpoint):                  %7.2f ms  (%.2f x anchor)\n",
+                median(wholeOpenings), median(wholeOpenings) / anchor);
+    std::printf("  opening after %d new rows:                                  %7.2f ms  (%.2f x anchor; goal 1)\n",
+                rowsPerOpening, median(dayOpenings), median(dayOpenings) / anchor);
+    std::printf("  ledger check alone, nothing new:                             %7.2f ms  (%.2f x anchor; goal 1)\n",
                 median(checks), median(checks) / anchor);
 }
 
@@ -260,9 +288,10 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
     std::printf("settling one learning award on that ledger, %d days of %d awards:\n", awardDays, awardsPerDay);
     std::printf("  anchor: plain one-row SQLite insert, own transaction:  p50 %6.3f ms  p99 %6.3f ms\n",
                 median(insertTimes), insertP99);
-    std::printf("  learning award:                                        p50 %6.3f ms  p99 %6.3f ms  (p99 %.2f x "
-                "anchor; goal 1.5)\n",
-                median(awardTimes), percentile(awardTimes, 0.99), percentile(awardTimes, 0.99) / insertP99);
+    std::printf("  learning award:                                        p50 %6.3f ms  p99 %6.3f ms  (p50 %.2f x "
+                "anchor, goal 1.2; p99 %.2f x anchor, goal 1.5)\n",
+                median(awardTimes), percentile(awardTimes, 0.99), median(awardTimes) / median(insertTimes),
+                percentile(awardTimes, 0.99) / insertP99);
     std::printf("  over the day: awards 1-%d p50 %6.3f ms, awards %d-%d p50 %6.3f ms  (%.2f x; flat is 1)\n", edge,
                 median(dayStart), awardsPerDay - edge + 1, awardsPerDay, median(dayEnd),
                 median(dayEnd) / median(dayStart));
@@ -283,7 +312,7 @@ int main(int argc, char *argv[])
     const QByteArray key = Crypto::randomBytes(32);
     {
         TrainingStore store(path, key, false, std::nullopt, true);
-        fillLedger(store);
+        fillLedger(store, 0, ledgerEvents);
     }
     ledgerCheck(path, key);
     awards(path, key, folder.filePath(QStringLiteral("anchor.sqlite")));
