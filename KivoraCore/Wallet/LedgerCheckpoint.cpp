@@ -82,7 +82,7 @@ std::optional<StoredCheckpoint> verifiedCheckpoint(Database &database)
     return checkpoint;
 }
 
-void appendCheckpointNumber(QByteArray &out, quint64 number)
+void appendCheckpointNumber(std::string &out, quint64 number)
 {
     char bytes[8];
     qToLittleEndian(number, bytes);
@@ -90,11 +90,11 @@ void appendCheckpointNumber(QByteArray &out, quint64 number)
 }
 
 /// One column's value with its kind first and, for text and bytes, its length.
-void appendCheckpointValue(QByteArray &out, const RowView &row, int column)
+void appendCheckpointValue(std::string &out, const RowView &row, int column)
 {
     using Type = SqlValue::Type;
     const Type type = row.type(column);
-    out.append(char(type));
+    out.push_back(char(type));
     switch (type) {
     case Type::Null:
         break;
@@ -120,7 +120,10 @@ void appendCheckpointValue(QByteArray &out, const RowView &row, int column)
 
 } // namespace
 
-Scan::Scan() : m_content(std::make_unique<Crypto::Sha256Hasher>()) {}
+Scan::Scan() : m_content(std::make_unique<Crypto::Sha256Hasher>())
+{
+    m_pending.reserve(checkpointHashBlock + 1024);
+}
 Scan::~Scan() = default;
 Scan::Scan(Scan &&) noexcept = default;
 Scan &Scan::operator=(Scan &&) noexcept = default;
@@ -131,18 +134,21 @@ void Scan::add(const RowView &row, const int (&columns)[5])
     appendCheckpointNumber(m_pending, quint64(*m_last));
     for (int index = 1; index < 5; ++index)
         appendCheckpointValue(m_pending, row, columns[index]);
-    if (m_pending.size() >= checkpointHashBlock) {
-        m_content->addData(m_pending);
-        m_pending.clear();
-    }
+    if (qsizetype(m_pending.size()) >= checkpointHashBlock)
+        flush();
+}
+
+void Scan::flush()
+{
+    m_content->addData(m_pending.data(), qsizetype(m_pending.size()));
+    m_pending.clear();
 }
 
 void Scan::store(const LedgerSeal::Digest &wholeDigest, Database &database)
 {
     if (!m_last || m_last == m_start)
         return;
-    m_content->addData(m_pending);
-    m_pending.clear();
+    flush();
     const QByteArray content = m_content->digestSoFar();
     const std::optional<QString> owner = WalletSchema::ledgerOwner(database);
     const QByteArray signature = database.fetchScalar<QByteArray>(
@@ -171,8 +177,7 @@ Scan resume(Database &database)
                          scan.add(row, {0, 1, 2, 3, 4});
                          ++rows;
                      });
-    scan.m_content->addData(scan.m_pending);
-    scan.m_pending.clear();
+    scan.flush();
     if (rows != checkpoint->digest.count || scan.m_last != checkpoint->rowid
         || !Crypto::constantTimeEquals(scan.m_content->digestSoFar(), checkpoint->content))
         return {};

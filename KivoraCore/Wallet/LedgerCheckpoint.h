@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace kivora {
 class Database;
@@ -52,12 +53,14 @@ public:
 
 private:
     friend Scan resume(Database &database);
+    /// Hashes the rows encoded so far.
+    void flush();
 
     std::optional<qint64> m_start;
     LedgerSeal::Digest m_digest;
     std::optional<qint64> m_last;
     /// Rows encoded but not hashed yet: hashing them in blocks saves a call per row.
-    QByteArray m_pending;
+    std::string m_pending;
     std::unique_ptr<Crypto::Sha256Hasher> m_content;
 };
 

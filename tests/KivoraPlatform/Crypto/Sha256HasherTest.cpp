@@ -34,6 +34,17 @@ private slots:
         hasher.addData("abc");
         QCOMPARE(hasher.finalize(), first);
     }
+
+    void digestSoFarGoesOn()
+    {
+        Crypto::Sha256Hasher hasher;
+        hasher.addData("ab");
+        QCOMPARE(hasher.digestSoFar(), Crypto::sha256("ab"));
+        QCOMPARE(hasher.digestSoFar(), Crypto::sha256("ab"));
+        hasher.addData("c");
+        QCOMPARE(hasher.digestSoFar(), Crypto::sha256("abc"));
+        QCOMPARE(hasher.finalize(), Crypto::sha256("abc"));
+    }
 };
 
 KIVORA_REGISTER_TEST(Sha256HasherTest)
