@@ -65,6 +65,16 @@ QByteArray signatureOfState(const std::optional<QString> &owner, Database &datab
 struct StoredRulesSeal {
     QByteArray signature;
     std::optional<QString> owner;
+    /// The stored value as it is.
+    QByteArray stored;
+};
+
+/// The rule state a connection found intact last: the seal's stored value and the signed
+/// form of the covered values. The verdict rests on nothing else (the key and the binding
+/// belong to the connection), so the same values are found intact again without signing.
+struct RememberedIntactRules {
+    QByteArray seal;
+    QByteArray form;
 };
 
 /// The stored seal; an empty signature for one that does not parse.
@@ -74,13 +84,14 @@ std::optional<StoredRulesSeal> storedSeal(Database &database)
         database.fetchOne(QStringLiteral("SELECT data FROM rewardState WHERE key=?"), {QString(stateKey)});
     if (!row)
         return std::nullopt;
-    const QJsonObject object = QJsonDocument::fromJson(storedBytes(row->value(0)).value_or(QByteArray())).object();
+    const QByteArray stored = storedBytes(row->value(0)).value_or(QByteArray());
+    const QJsonObject object = QJsonDocument::fromJson(stored).object();
     const QJsonValue signature = object.value(QStringLiteral("signature"));
     const QJsonValue owner = object.value(QStringLiteral("ledger"));
     if (!signature.isString() || !(owner.isUndefined() || owner.isString()))
-        return StoredRulesSeal{};
+        return StoredRulesSeal{{}, std::nullopt, stored};
     return StoredRulesSeal{QByteArray::fromBase64(signature.toString().toLatin1()),
-                           owner.isString() ? std::optional<QString>(owner.toString()) : std::nullopt};
+                           owner.isString() ? std::optional<QString>(owner.toString()) : std::nullopt, stored};
 }
 
 void storeSignature(const QByteArray &signature, const std::optional<QString> &owner, Database &database)
@@ -109,7 +120,12 @@ bool isIntact(Database &database)
         return true;
     const std::optional<StoredRulesSeal> stored = storedSeal(database);
     const std::optional<QString> owner = stored ? stored->owner : std::nullopt;
-    const QByteArray signature = signatureOfState(owner, database);
+    const QByteArray form = signedForm(owner, database);
+    // Read before every award: the same values found intact before need no new signature.
+    RememberedIntactRules &remembered = database.attached<RememberedIntactRules>();
+    if (stored && !remembered.form.isEmpty() && remembered.seal == stored->stored && remembered.form == form)
+        return true;
+    const QByteArray signature = database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {form});
     if (signature.isEmpty())
         return true; // no ledger key: nothing is sealed
     if (!stored)
@@ -118,7 +134,10 @@ bool isIntact(Database &database)
     // records the ledger (its first opening since, which binds it).
     const bool belongs = stored->owner ? stored->owner == WalletSchema::ledgerOwner(database)
                                        : !WalletSchema::ledgerRecorded(database);
-    return belongs && Crypto::constantTimeEquals(signature, stored->signature);
+    const bool intact = belongs && Crypto::constantTimeEquals(signature, stored->signature);
+    if (intact)
+        remembered = {stored->stored, form};
+    return intact;
 }
 
 void requireIntact(Database &database)
