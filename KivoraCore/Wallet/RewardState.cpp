@@ -21,9 +21,7 @@ std::optional<QByteArray> readData(const QString &key, Database &database)
 void writeData(const QByteArray &json, const QString &key, Database &database)
 {
     const auto write = [&] {
-        // An upsert keeps the row where it is: a replacement would also rewrite the key's index.
-        database.execute(QStringLiteral("INSERT INTO rewardState VALUES (?,?) ON CONFLICT(key) DO UPDATE SET data=excluded.data"),
-                         {key, json});
+        database.execute(QStringLiteral("INSERT OR REPLACE INTO rewardState VALUES (?,?)"), {key, json});
     };
     if (RuleSeal::covers(key))
         RuleSeal::change(database, write);
