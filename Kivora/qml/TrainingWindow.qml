@@ -57,7 +57,7 @@ ApplicationWindow {
     // While a move to another computer holds the data, the migration window is all it shows.
     Loader {
         anchors.fill: parent
-        sourceComponent: KivoraMacApp.maintenance ? migrationWindow : childHome
+        sourceComponent: MacMigration.maintenance ? migrationWindow : childHome
     }
 
     Component {

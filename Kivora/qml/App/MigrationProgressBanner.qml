@@ -82,7 +82,6 @@ Item {
                     text: MacMigration.byteCountText(root.received) + " / " + MacMigration.byteCountText(root.total)
                     color: Qt.rgba(1, 1, 1, 0.78)
                     font.pixelSize: StorybookStyle.calloutSize
-                    font.features: { "tnum": 1 }
                 }
             }
 
@@ -103,14 +102,12 @@ Item {
                     text: "实时速度  " + rates.texts[0]
                     color: Qt.rgba(1, 1, 1, 0.9)
                     font.pixelSize: StorybookStyle.calloutSize
-                    font.features: { "tnum": 1 }
                 }
                 StorybookText {
                     Layout.alignment: Qt.AlignRight
                     text: "预计剩余  " + rates.texts[1]
                     color: Qt.rgba(1, 1, 1, 0.9)
                     font.pixelSize: StorybookStyle.calloutSize
-                    font.features: { "tnum": 1 }
                 }
             }
 
@@ -121,7 +118,6 @@ Item {
                 color: "white"
                 font.pixelSize: 28
                 font.bold: true
-                font.features: { "tnum": 1 }
                 Accessible.name: "数据传输进度"
                 Accessible.description: Math.round(100 * (root.fraction === undefined ? 0 : root.fraction)) + "%"
             }

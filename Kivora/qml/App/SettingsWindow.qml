@@ -5,8 +5,8 @@ import Kivora.App
 
 // The settings window, fixed at 880 × 580 (smaller only on a screen whose free area is
 // smaller; the program places it over the training window): the locked parent settings,
-// which open into the parent centre (in migration maintenance, the migration window). Showing the window reads the parent-access state
-// afresh; hiding it locks the settings again.
+// which open into the parent centre (in migration maintenance, the migration window).
+// Showing the window reads the parent-access state afresh; hiding it locks the settings again.
 ApplicationWindow {
     id: settingsWindow
 
@@ -21,7 +21,7 @@ ApplicationWindow {
     color: EnvironmentValues.kivoraPalette.canvas
 
     onVisibleChanged: {
-        if (KivoraMacApp.maintenance)
+        if (MacMigration.maintenance)
             return
         if (visible)
             MacAdmin.refresh()
@@ -33,7 +33,7 @@ ApplicationWindow {
     Loader {
         id: content
         anchors.fill: parent
-        sourceComponent: KivoraMacApp.maintenance ? migrationWindow : lockedSettings
+        sourceComponent: MacMigration.maintenance ? migrationWindow : lockedSettings
     }
 
     Component {

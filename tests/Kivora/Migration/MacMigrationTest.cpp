@@ -16,13 +16,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <exception>
+#include <limits>
 
 using namespace kivora;
 using kivora::test::pairingFailureOf;
@@ -675,6 +678,49 @@ private slots:
         job.handoff.phase = MigrationHandoff::Phase::archived;
         migration.saveJob(job);
         QCOMPARE(migration.shareLink(), std::nullopt);
+    }
+
+    // MARK: What the banner writes
+
+    void rateTexts_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("below one") << 0.4 << "0 B/s";
+        QTest::newRow("negative") << -3.0 << "0 B/s";
+        QTest::newRow("bytes truncated") << 999.9 << "999 B/s";
+        QTest::newRow("one kilobyte") << 1000.0 << "1 KB/s";
+        QTest::newRow("megabytes") << 1'500'000.0 << "1.5 MB/s";
+        QTest::newRow("gigabytes") << 2'000'000'000.0 << "2 GB/s";
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "估算中";
+    }
+
+    void rateTexts()
+    {
+        QFETCH(double, rate);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(MacMigration::rateText(rate), expected);
+        QCOMPARE(MacMigration::rateText(std::nullopt), QString("估算中"));
+    }
+
+    void remainingTexts_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("rounded up to a minute") << 59.2 << "1分钟";
+        QTest::newRow("two units at most") << 3725.0 << "1小时 2分钟";
+        QTest::newRow("zero units left out") << 3605.0 << "1小时 5秒";
+        QTest::newRow("a whole day") << 86400.0 << "24小时";
+        QTest::newRow("past a day") << 86400.5 << "超过 24 小时";
+        QTest::newRow("not a number") << std::nan("") << "估算中";
+    }
+
+    void remainingTexts()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, expected);
+        QCOMPARE(MacMigration::remainingText(seconds), expected);
     }
 
     // MARK: Pause and unlock
