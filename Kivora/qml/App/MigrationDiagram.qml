@@ -21,7 +21,7 @@ RowLayout {
     spacing: 0
     Layout.maximumWidth: 510
     Accessible.role: Accessible.Graphic
-    Accessible.name: "资料从旧 Mac 发送到新 Mac"
+    Accessible.name: "资料从旧电脑 发送到新电脑"
 
     component MacColumn: ColumnLayout {
         id: column
@@ -84,7 +84,7 @@ RowLayout {
 
     MacColumn {
         tint: root.amber
-        caption: "旧 Mac · 发送"
+        caption: "旧电脑 · 发送"
     }
 
     Item {
@@ -161,6 +161,6 @@ RowLayout {
     MacColumn {
         tint: root.mint
         isNew: true
-        caption: "新 Mac · 接收"
+        caption: "新电脑 · 接收"
     }
 }
