@@ -92,7 +92,7 @@ void AppDelegate::applicationDidFinishLaunching()
     installStatusItem();
     if (maintenance()) {
         MacMigration *migration = m_services.migration;
-        migration->startTask([migration] { return migration->resumeJob(); });
+        migration->startTask([migration] { return migration->prepare(); });
         return;
     }
     if (!m_services.session->testing()) {

@@ -44,6 +44,7 @@ const QList<ParentManagementSection> &ParentManagementCenter::shownSections()
                                                          ParentManagementSection::Emergency,
                                                          ParentManagementSection::Activity,
                                                          ParentManagementSection::Security,
+                                                         ParentManagementSection::Migration,
                                                          ParentManagementSection::About};
     return sections;
 }

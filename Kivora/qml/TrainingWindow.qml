@@ -5,7 +5,8 @@ import Kivora.AppShell
 import Kivora.App
 
 // The main window, id "training": the child home with the learning window, the parent PIN
-// card over it and, while the learning lock holds the window, the parent's unlock bar.
+// card over it and, while the learning lock holds the window, the parent's unlock bar; in
+// migration maintenance the migration window instead of the child home.
 ApplicationWindow {
     id: trainingWindow
 
@@ -53,8 +54,20 @@ ApplicationWindow {
         onLoaded: menuBar.addMenu(item.menu)
     }
 
-    ChildHome {
+    // While a move to another computer holds the data, the migration window is all it shows.
+    Loader {
         anchors.fill: parent
+        sourceComponent: MacMigration.maintenance ? migrationWindow : childHome
+    }
+
+    Component {
+        id: childHome
+        ChildHome {}
+    }
+
+    Component {
+        id: migrationWindow
+        MacMigrationWindow {}
     }
 
     // The child cannot close the window: a parent is asked first.

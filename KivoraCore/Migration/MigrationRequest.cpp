@@ -25,9 +25,15 @@ constexpr std::array<std::pair<MigrationRequest::Action, const char *>, 7> reque
 
 /// Microseconds of the wall clock, made strictly increasing within the process, so that
 /// a relaunched program starts above every number it sent before.
-qint64 nextRequestSequence()
+std::atomic<qint64> &lastRequestSequence()
 {
     static std::atomic<qint64> last{0};
+    return last;
+}
+
+qint64 nextRequestSequence()
+{
+    std::atomic<qint64> &last = lastRequestSequence();
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
     qint64 previous = last.load();
     qint64 next = 0;
@@ -65,6 +71,19 @@ MigrationRequest::MigrationRequest(Action action, const QUuid &client, const std
     , m_nonce(QUuid::createUuid())
     , m_sequence(nextRequestSequence())
 {
+}
+
+qint64 MigrationRequest::lastSequence()
+{
+    return lastRequestSequence().load();
+}
+
+void MigrationRequest::continueAfter(qint64 sequence)
+{
+    std::atomic<qint64> &last = lastRequestSequence();
+    qint64 previous = last.load();
+    while (previous < sequence && !last.compare_exchange_weak(previous, sequence)) {
+    }
 }
 
 QString MigrationRequest::actionText(Action action)

@@ -31,6 +31,12 @@ public:
     const QUuid &nonce() const { return m_nonce; }
     qint64 sequence() const { return m_sequence; }
 
+    /// The highest sequence this process has given a request (0 before the first).
+    static qint64 lastSequence();
+    /// Makes every later request's sequence higher than `sequence` (one kept by an earlier
+    /// run of the program).
+    static void continueAfter(qint64 sequence);
+
     static QString actionText(Action action);
     static std::optional<Action> actionFromText(const QString &text);
 

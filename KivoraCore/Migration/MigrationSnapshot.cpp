@@ -115,6 +115,10 @@ void writeWhole(const FileDescriptor &file, const QString &path, const QByteArra
             throw FileError::fromErrno(QStringLiteral("Write"), path, errno);
         done += written;
     }
+}
+
+void flushToDisk(const FileDescriptor &file, const QString &path)
+{
     if (::fsync(file.get()) != 0)
         throw FileError::fromErrno(QStringLiteral("Flush"), path, errno);
 }
@@ -329,7 +333,14 @@ void appendChunk(const QByteArray &chunk, const MigrationEntry &entry, const QSt
     if (endOf(file, path) != offset)
         throw PairingFailure(progressChangedText);
     writeWhole(file, path, chunk);
-    if (offset + chunk.size() == entry.size && digest(path) != entry.digest) {
+    if (offset + chunk.size() != entry.size)
+        return;
+    // A file is flushed once, when it is complete, before its digest is taken: what the
+    // verification passes is on disk. A partial file needs no flush per chunk, as a resumed
+    // run keeps only its whole mebibytes and any of them lost or damaged by a crash fails
+    // the file's digest when it completes, which empties it to be fetched again.
+    flushToDisk(file, path);
+    if (digest(path) != entry.digest) {
         cutFile(file, path, 0);
         throw PairingFailure(fileMismatchText);
     }

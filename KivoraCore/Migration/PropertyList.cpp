@@ -168,7 +168,7 @@ QByteArray encodeBinary(const QVariantMap &dictionary)
     return result;
 }
 
-QVariantMap decodeDictionary(const QByteArray &bytes)
+QVariant decode(const QByteArray &bytes)
 {
     plist_t parsed = nullptr;
     if (!bytes.isEmpty() && bytes.size() <= std::numeric_limits<uint32_t>::max())
@@ -176,9 +176,15 @@ QVariantMap decodeDictionary(const QByteArray &bytes)
     const PlistNode root(parsed);
     if (!root)
         throw DecodingError(QString(), QStringLiteral("The data isn't in the correct format."));
-    if (plist_get_node_type(root.get()) != PLIST_DICT)
+    return variantOf(root.get(), QString());
+}
+
+QVariantMap decodeDictionary(const QByteArray &bytes)
+{
+    const QVariant value = decode(bytes);
+    if (value.typeId() != QMetaType::QVariantMap)
         throw DecodingError(QString(), QStringLiteral("Expected to decode Dictionary but found another type instead."));
-    return variantOf(root.get(), QString()).toMap();
+    return value.toMap();
 }
 
 QString uuidText(const QUuid &id)

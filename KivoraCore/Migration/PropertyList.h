@@ -14,6 +14,8 @@
 namespace kivora::PropertyList {
 
 QByteArray encodeBinary(const QVariantMap &dictionary);
+/// Any top-level value.
+QVariant decode(const QByteArray &bytes);
 /// The top level must be a dictionary.
 QVariantMap decodeDictionary(const QByteArray &bytes);
 

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
+#include <QStringList>
 #include <QJsonObject>
 
 #include <cerrno>
@@ -281,6 +282,40 @@ bool UserDefaults::remove(const QString &key)
         persisted = persistLocked();
     }
     emit changed(key);
+    return persisted;
+}
+
+QVariantMap UserDefaults::persistentDomain() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_values;
+}
+
+bool UserDefaults::replacePersistentDomain(const QVariantMap &values)
+{
+    QVariantMap canonical;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        canonical.insert(it.key(), DefaultsValue::normalized(it.value()));
+    QStringList changedKeys;
+    bool persisted = true;
+    {
+        std::lock_guard guard(m_mutex);
+        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+            const auto replacement = canonical.constFind(it.key());
+            if (replacement == canonical.cend() || !DefaultsValue::same(*it, *replacement))
+                changedKeys.append(it.key());
+        }
+        for (auto it = canonical.cbegin(); it != canonical.cend(); ++it) {
+            if (!m_values.contains(it.key()))
+                changedKeys.append(it.key());
+        }
+        if (changedKeys.isEmpty())
+            return true;
+        m_values = canonical;
+        persisted = persistLocked();
+    }
+    for (const QString &key : std::as_const(changedKeys))
+        emit changed(key);
     return persisted;
 }
 

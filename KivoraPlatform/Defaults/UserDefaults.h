@@ -54,6 +54,8 @@ public:
     /// QVariantList, QVariantMap); an invalid QVariant when the key is missing.
     QVariant object(const QString &key) const;
     bool contains(const QString &key) const;
+    /// Every stored value by key (the whole persistent domain).
+    QVariantMap persistentDomain() const;
 
     // Writers. They return whether the store's content is on disk; when the write fails the
     // new value is still kept in memory (and written with the next change) and a warning is
@@ -72,6 +74,10 @@ public:
     /// Any supported value; an invalid (null) QVariant removes the key.
     bool set(const QString &key, const QVariant &value);
     bool remove(const QString &key);
+    /// Replaces every stored value by `values` in one write; `changed` is emitted for each
+    /// key added, changed or removed. Values of unsupported types throw
+    /// std::invalid_argument and change nothing.
+    bool replacePersistentDomain(const QVariantMap &values);
 
 signals:
     /// A value was added, changed or removed.

@@ -5,8 +5,8 @@ import Kivora.App
 
 // The settings window, fixed at 880 × 580 (smaller only on a screen whose free area is
 // smaller; the program places it over the training window): the locked parent settings,
-// which open into the parent centre. Showing the window reads the parent-access state
-// afresh; hiding it locks the settings again.
+// which open into the parent centre (in migration maintenance, the migration window).
+// Showing the window reads the parent-access state afresh; hiding it locks the settings again.
 ApplicationWindow {
     id: settingsWindow
 
@@ -21,15 +21,29 @@ ApplicationWindow {
     color: EnvironmentValues.kivoraPalette.canvas
 
     onVisibleChanged: {
+        if (MacMigration.maintenance)
+            return
         if (visible)
             MacAdmin.refresh()
         else
-            lockedSettings.settings.lock()
+            content.item.settings.lock()
     }
 
-    LockedParentSettings {
-        id: lockedSettings
+    // In migration maintenance the settings window shows the migration window as well.
+    Loader {
+        id: content
         anchors.fill: parent
+        sourceComponent: MacMigration.maintenance ? migrationWindow : lockedSettings
+    }
+
+    Component {
+        id: lockedSettings
+        LockedParentSettings {}
+    }
+
+    Component {
+        id: migrationWindow
+        MacMigrationWindow {}
     }
 
     PINShield {

@@ -50,6 +50,13 @@ ScrollView {
         width: Math.max(0, Math.min(680, root.availableWidth - 48))
         spacing: 16
 
+        // On the first-run page, a new computer may take its data from the old one instead.
+        MacMigrationEntry {
+            visible: root.setup
+            setup: true
+            Layout.fillWidth: true
+        }
+
         StorybookText {
             objectName: "setupIntro"
             visible: root.setup

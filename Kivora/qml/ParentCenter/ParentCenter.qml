@@ -114,6 +114,7 @@ Item {
                     case ParentManagementSection.Emergency: return emergencyPage
                     case ParentManagementSection.Activity: return activityPage
                     case ParentManagementSection.Security: return securityPage
+                    case ParentManagementSection.Migration: return migrationPage
                     case ParentManagementSection.About: return aboutPage
                     }
                     return null
@@ -178,6 +179,26 @@ Item {
     Component {
         id: securityPage
         MacGeneral {}
+    }
+
+    Component {
+        id: migrationPage
+        ScrollView {
+            objectName: "migrationSection"
+            contentWidth: availableWidth
+            font: Qt.application.font
+
+            Item {
+                width: parent.width
+                implicitHeight: migrationEntry.implicitHeight + 48
+                MacMigrationEntry {
+                    id: migrationEntry
+                    y: 24
+                    width: Math.min(760, parent.width - 48)
+                    x: (parent.width - width) / 2
+                }
+            }
+        }
     }
 
     Component {

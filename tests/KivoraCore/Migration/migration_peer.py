@@ -122,7 +122,7 @@ def serve_one(connection, key, args):
     if args.mode == "wrong-nonce":
         purpose = str(uuid.uuid4()).upper()
     if args.mode == "error":
-        reply = {"bytes": b"ignored", "error": "此任务已绑定另一台 Mac。"}
+        reply = {"bytes": b"ignored", "error": "此任务已绑定另一台电脑。"}
     elif args.mode == "size":
         reply = None
     else:

@@ -1,0 +1,326 @@
+#include "Kivora/Migration/MacMigration.h"
+#include "KivoraCore/Migration/MigrationHandoff.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "KivoraPlatform/Files/AtomicFile.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Keychain/KeychainStatus.h"
+#include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace kivora;
+
+namespace {
+
+/// Every file below `folder` with its bytes, by relative path.
+QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> content;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        content.insert(QDir(folder).relativeFilePath(path), AtomicFile::read(path));
+    }
+    return content;
+}
+
+/// The files that travel as they are: a database travels as SQLite's consistent copy, whose
+/// header may differ from the original's, so it is compared by its rows.
+QMap<QString, QByteArray> plainFilesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> content = filesBelow(folder);
+    content.removeIf([](const auto &file) { return file.key().endsWith(QLatin1String(".sqlite")); });
+    return content;
+}
+
+QByteArray ticketsRow(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    QByteArray row;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT data FROM rewardState WHERE key = 'tickets'", -1, &statement, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            row = QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, 0)), sqlite3_column_bytes(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return row;
+}
+
+/// One computer of a move: its own folders, settings file and keyring. The keyring is the
+/// process's shared one only while this computer's controller calls it.
+struct FlowComputer {
+    QTemporaryDir root;
+    std::shared_ptr<MemoryKeychainBackend> keyring = std::make_shared<MemoryKeychainBackend>();
+    std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>(root.filePath("preferences.json"));
+    int launches = 0;
+    std::unique_ptr<MacMigration> migration;
+
+    void enter() const { Keychain::setSharedBackendForTesting(keyring); }
+
+    MacMigration::Environment environment()
+    {
+        MacMigration::Environment env;
+        env.live = root.filePath("Kivora");
+        env.work = root.filePath("Kivora-Migration");
+        env.defaults = defaults.get();
+        const MigrationSettings::Keychain device = MigrationSettings::Keychain::device();
+        const auto keyringOf = [keyring = keyring] { Keychain::setSharedBackendForTesting(keyring); };
+        env.keychain.listItems = [device, keyringOf] { keyringOf(); return device.listItems(); };
+        env.keychain.read = [device, keyringOf](const QString &account) { keyringOf(); return device.read(account); };
+        env.keychain.write = [device, keyringOf](const QByteArray &value, const QString &account) {
+            keyringOf();
+            device.write(value, account);
+        };
+        env.keychain.remove = [device, keyringOf](const QString &account) { keyringOf(); device.remove(account); };
+        env.keychain.loadPIN = [device, keyringOf] { keyringOf(); return device.loadPIN(); };
+        env.keychain.installPIN = [device, keyringOf](const std::optional<LocalPIN> &record) {
+            keyringOf();
+            device.installPIN(record);
+        };
+        env.keychain.switchKey = [device, keyringOf] { keyringOf(); return device.switchKey(); };
+        env.familyConnection = [] { return false; };
+        env.launch = [this](const QStringList &, QString *) {
+            ++launches;
+            return true;
+        };
+        env.terminate = [] {};
+        return env;
+    }
+
+    /// The program started again: a new controller reads the job from the work folder.
+    void relaunch()
+    {
+        migration.reset();
+        migration = std::make_unique<MacMigration>(environment());
+    }
+
+    QString live() const { return root.filePath("Kivora"); }
+    QString work() const { return root.filePath("Kivora-Migration"); }
+};
+
+bool finishes(MacMigration &migration, const std::function<QCoro::Task<>()> &operation)
+{
+    migration.startTask(operation);
+    return QTest::qWaitFor([&] { return !migration.busy(); }, 60000);
+}
+
+void writeDatabase(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "CREATE TABLE rewardState(key TEXT PRIMARY KEY, data BLOB NOT NULL);"
+                          "INSERT INTO rewardState VALUES('tickets', x'7B7D');",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+/// Two computers in one process, over loopback: the old one serves its snapshot, the new one
+/// receives, installs, and takes the old one's place.
+class MacMigrationFlowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_old = std::make_unique<FlowComputer>();
+        m_new = std::make_unique<FlowComputer>();
+        prepareOldComputer();
+    }
+
+    void cleanup()
+    {
+        m_old.reset();
+        m_new.reset();
+        Keychain::setSharedBackendForTesting(nullptr);
+    }
+
+    void wholeMoveTakesTheOldComputersPlace()
+    {
+        startOldService();
+        startNewJobAndReadManifest();
+        QVERIFY(finishes(*m_new->migration, [this] { return m_new->migration->receive(); }));
+        QCOMPARE(m_new->migration->problem(), std::nullopt);
+        QCOMPARE(m_new->migration->job()->phase, MigrationPhase::completed);
+
+        // The new computer holds the old one's data, settings, keys and parent PIN.
+        QCOMPARE(plainFilesBelow(m_new->live()), plainFilesBelow(m_old->live()));
+        QCOMPARE(ticketsRow(m_new->live() + "/child.sqlite"), QByteArray("{}"));
+        QCOMPARE(m_new->defaults->string("ui.theme"), QString("cozyNight"));
+        QVERIFY(!m_new->defaults->contains("ui.onlyOnTheNewComputer"));
+        m_new->enter();
+        QCOMPARE(DeviceSecret::load("ledger-hmac"), QByteArray(32, 'L'));
+        QCOMPARE(LocalPIN::load().verifier, m_oldPIN.verifier);
+        // Its own data waits in the work folder until it finishes.
+        QCOMPARE(AtomicFile::read(m_new->work() + "/original-data/own.txt"), QByteArray("the new computer's own"));
+
+        // The old computer handed over, cleared its snapshot and key, and stops listening.
+        MacMigration &old = *m_old->migration;
+        QTRY_COMPARE(old.job()->handoff.phase, MigrationHandoff::Phase::archived);
+        QVERIFY(!QFileInfo::exists(m_old->work() + "/snapshot"));
+        m_old->enter();
+        QCOMPARE(DeviceSecret::load(MacMigration::sessionAccount(old.job()->id)), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(!old.serviceListening(), 5000);
+        QCOMPARE(filesBelow(m_old->live()), m_oldData); // the old computer keeps its data
+
+        // The new computer finishes: no work folder, no key, a relaunch outside maintenance.
+        const QUuid newJob = m_new->migration->job()->id;
+        m_new->migration->finish();
+        QVERIFY(!QFileInfo::exists(m_new->work()));
+        QCOMPARE(m_new->launches, 2);
+        m_new->enter();
+        QCOMPARE(DeviceSecret::load(MacMigration::sessionAccount(newJob)), std::nullopt);
+        m_new->relaunch();
+        QVERIFY(!m_new->migration->maintenance());
+
+        // The old computer stays retired, even once its work folder is lost.
+        m_old->relaunch();
+        QVERIFY(m_old->migration->maintenance());
+        QCOMPARE(m_old->migration->status(), MacMigration::handedOverText);
+        QVERIFY(QDir(m_old->work()).removeRecursively());
+        m_old->relaunch();
+        QVERIFY(m_old->migration->maintenance());
+        QVERIFY(m_old->migration->retired());
+        QCOMPARE(m_old->migration->status(), MacMigration::handedOverText);
+        QVERIFY_THROWS_EXCEPTION(PairingFailure, m_old->migration->begin(true));
+    }
+
+    // The carried settings cannot be stored: the new computer's own data and settings come
+    // back byte for byte, and a second try completes.
+    void failedSettingsImportRollsBack()
+    {
+        startOldService();
+        startNewJobAndReadManifest();
+        const QMap<QString, QByteArray> ownData = filesBelow(m_new->live());
+        // Writing the carried ledger key fails once.
+        m_new->keyring->failNext(MemoryKeychainBackend::Operation::add, KeychainStatus::interactionNotAllowed);
+        QVERIFY(finishes(*m_new->migration, [this] { return m_new->migration->receive(); }));
+        QCOMPARE(m_new->migration->problemText(), QString("无法保存到设备钥匙串（-25308）。"));
+        QCOMPARE(m_new->migration->job()->phase, MigrationPhase::reserving);
+        QCOMPARE(m_new->migration->status(), MacMigration::restoredText);
+        QCOMPARE(filesBelow(m_new->live()), ownData);
+        QCOMPARE(m_new->defaults->string("ui.onlyOnTheNewComputer"), QString("mine"));
+        QVERIFY(!m_new->defaults->contains("ui.theme"));
+
+        QVERIFY(finishes(*m_new->migration, [this] { return m_new->migration->receive(); }));
+        QCOMPARE(m_new->migration->problem(), std::nullopt);
+        QCOMPARE(m_new->migration->job()->phase, MigrationPhase::completed);
+        QCOMPARE(plainFilesBelow(m_new->live()), plainFilesBelow(m_old->live()));
+        QCOMPARE(ticketsRow(m_new->live() + "/child.sqlite"), QByteArray("{}"));
+    }
+
+    // A new computer stopped in the middle of the transfer (a relaunch) resumes where its
+    // staged files end.
+    void relaunchMidTransferResumes()
+    {
+        startOldService();
+        startNewJobAndReadManifest();
+        // Receive a part: stop after the first chunk of the large file.
+        MacMigration &receiving = *m_new->migration;
+        QObject guard;
+        connect(&receiving, &MacMigration::progressChanged, &guard, [&] {
+            if (receiving.progress() && receiving.progress()->fileOffset.value_or(0) >= 1'048'576)
+                receiving.pause();
+        });
+        QVERIFY(finishes(receiving, [&] { return receiving.receive(); }));
+        QCOMPARE(receiving.status(), MacMigration::pausedText);
+        QVERIFY(receiving.job()->pausedProgress);
+        QCOMPARE(receiving.job()->phase, MigrationPhase::receiving);
+        m_new->relaunch();
+        QVERIFY(m_new->migration->isPaused());
+        unlock(*m_new);
+        QVERIFY(finishes(*m_new->migration, [this] { return m_new->migration->receive(); }));
+        QCOMPARE(m_new->migration->problem(), std::nullopt);
+        QCOMPARE(m_new->migration->job()->phase, MigrationPhase::completed);
+        QCOMPARE(plainFilesBelow(m_new->live()), plainFilesBelow(m_old->live()));
+        QCOMPARE(ticketsRow(m_new->live() + "/child.sqlite"), QByteArray("{}"));
+    }
+
+private:
+    void prepareOldComputer()
+    {
+        FlowComputer &old = *m_old;
+        AtomicFile::write(old.live() + "/profiles.json", "[]", {.createParentFolder = true});
+        QByteArray large(2 * 1'048'576 + 4321, '\0');
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char(i * 7 % 251);
+        AtomicFile::write(old.live() + "/Files/large.bin", large, {.createParentFolder = true});
+        AtomicFile::write(old.live() + "/Files/empty.txt", QByteArray(), {.createParentFolder = true});
+        writeDatabase(old.live() + "/child.sqlite");
+        old.defaults->set("ui.theme", "cozyNight");
+        old.enter();
+        DeviceSecret::store(QByteArray(32, 'L'), "ledger-hmac");
+        m_oldPIN.verifier = PINVerifier::make(QStringLiteral("2468"));
+        m_oldPIN.save();
+        m_oldData = filesBelow(old.live());
+
+        FlowComputer &fresh = *m_new;
+        AtomicFile::write(fresh.live() + "/own.txt", "the new computer's own", {.createParentFolder = true});
+        fresh.defaults->set("ui.onlyOnTheNewComputer", "mine");
+    }
+
+    void unlock(FlowComputer &computer, const QString &pin = QString())
+    {
+        computer.enter();
+        MacMigration &migration = *computer.migration;
+        migration.unlockWindow(pin);
+        QTRY_VERIFY_WITH_TIMEOUT(migration.unlocked() || !migration.problemText().isEmpty(), 20000);
+        QCOMPARE(migration.problemText(), QString());
+    }
+
+    void startOldService()
+    {
+        FlowComputer &old = *m_old;
+        old.relaunch();
+        old.migration->begin(true);
+        QCOMPARE(old.launches, 1);
+        old.relaunch();
+        QVERIFY(old.migration->maintenance());
+        unlock(old, "2468");
+        QVERIFY(finishes(*old.migration, [&] { return old.migration->startService(); }));
+        QCOMPARE(old.migration->problem(), std::nullopt);
+        QTRY_VERIFY(old.migration->readyPort());
+        QVERIFY(old.migration->shareLink());
+    }
+
+    void startNewJobAndReadManifest()
+    {
+        FlowComputer &fresh = *m_new;
+        fresh.relaunch();
+        fresh.migration->begin(false);
+        fresh.relaunch();
+        unlock(fresh);
+        // The link names this computer's address; the test's loopback peer takes the same port.
+        const QString link = *m_old->migration->shareLink();
+        const QString code = link.section('#', 1);
+        fresh.migration->setAddress("127.0.0.1:" + QString::number(*m_old->migration->readyPort()));
+        fresh.migration->setCode(code);
+        QVERIFY(finishes(*fresh.migration, [&] { return fresh.migration->readManifest(); }));
+        QCOMPARE(fresh.migration->problem(), std::nullopt);
+        QVERIFY(fresh.migration->manifest());
+        QCOMPARE(fresh.migration->localCount(), qint64(0));
+        QCOMPARE(fresh.migration->code(), QString());
+    }
+
+    std::unique_ptr<FlowComputer> m_old;
+    std::unique_ptr<FlowComputer> m_new;
+    LocalPIN m_oldPIN;
+    QMap<QString, QByteArray> m_oldData;
+};
+
+KIVORA_REGISTER_TEST(MacMigrationFlowTest)
+#include "MacMigrationFlowTest.moc"
