@@ -15,13 +15,13 @@ ColumnLayout {
     required property string title
     readonly property var palette: EnvironmentValues.kivoraPalette
     readonly property color indigo: "#5856d6"
-    readonly property alias conversation: state
+    readonly property alias conversation: screen
 
     objectName: "chatConversation"
     spacing: 10
 
     ChatConversation {
-        id: state
+        id: screen
         session: root.session
         contact: root.contact
         title: root.title
@@ -55,14 +55,14 @@ ColumnLayout {
         Layout.rightMargin: 10
         spacing: 10
         clip: true
-        model: state.rows
+        model: screen.rows
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
         property string newest: ""
 
         // Whenever the newest row changes (first load, a send, an incoming message) the list
         // goes to the bottom; older rows loaded above leave it where it is.
         function followNewest() {
-            const rows = state.rows
+            const rows = screen.rows
             const last = rows.length > 0 ? rows[rows.length - 1].id : ""
             if (last !== newest) {
                 newest = last
@@ -72,15 +72,15 @@ ColumnLayout {
 
         header: Button {
             objectName: "earlierButton"
-            visible: state.earlier
+            visible: screen.earlier
             height: visible ? implicitHeight : 0
             width: list.width
             flat: true
             text: "查看更早消息"
             Accessible.name: text
             onClicked: {
-                const oldest = state.loadEarlier()
-                const rows = state.rows
+                const oldest = screen.loadEarlier()
+                const rows = screen.rows
                 for (let index = 0; index < rows.length; ++index) {
                     if (rows[index].id === oldest) {
                         Qt.callLater(list.positionViewAtIndex, index, ListView.Center)
@@ -94,16 +94,16 @@ ColumnLayout {
             width: list.width - 4
             x: 2
             message: modelData
-            contactActive: state.contactActive
-            sounding: state.voice.playingID === modelData.id
-            loading: state.loadingAudio === modelData.id
-            recording: state.voice.recording
-            onPlayRequested: state.playVoice(modelData.id)
+            contactActive: screen.contactActive
+            sounding: screen.voice.playingID === modelData.id
+            loading: screen.loadingAudio === modelData.id
+            recording: screen.voice.recording
+            onPlayRequested: screen.playVoice(modelData.id)
         }
 
         ColumnLayout {
             objectName: "emptyState"
-            visible: state.rows.length === 0
+            visible: screen.rows.length === 0
             anchors.centerIn: parent
             width: parent.width - 24
             spacing: 10
@@ -133,7 +133,7 @@ ColumnLayout {
             }
             Text {
                 objectName: "emptyHint"
-                visible: state.contactActive
+                visible: screen.contactActive
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -151,7 +151,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 10
         Layout.rightMargin: 10
-        text: state.errorLine
+        text: screen.errorLine
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 10
@@ -162,7 +162,7 @@ ColumnLayout {
 
     Rectangle {
         objectName: "composer"
-        visible: state.contactActive
+        visible: screen.contactActive
         Layout.fillWidth: true
         Layout.margins: 10
         Layout.topMargin: 0
@@ -177,7 +177,7 @@ ColumnLayout {
             anchors.fill: parent
             anchors.margins: 10
             implicitHeight: voiceShown ? voiceRow.implicitHeight : textRow.implicitHeight
-            readonly property bool voiceShown: state.voice.recording || state.voice.hasDraft
+            readonly property bool voiceShown: screen.voice.recording || screen.voice.hasDraft
 
             RowLayout {
                 id: textRow
@@ -194,7 +194,7 @@ ColumnLayout {
                         size: 20
                         color: root.indigo
                     }
-                    onClicked: state.startRecording()
+                    onClicked: screen.startRecording()
                 }
                 ScrollView {
                     Layout.fillWidth: true
@@ -207,7 +207,7 @@ ColumnLayout {
                         id: messageField
                         objectName: "messageField"
                         placeholderText: "输入消息"
-                        text: state.text
+                        text: screen.text
                         wrapMode: TextArea.Wrap
                         leftPadding: 8
                         rightPadding: 8
@@ -215,14 +215,14 @@ ColumnLayout {
                         bottomPadding: 9
                         background: null
                         Accessible.name: "输入消息"
-                        onTextChanged: state.text = text
+                        onTextChanged: screen.text = text
                     }
                 }
                 ChatSendButton {
                     objectName: "sendButton"
                     text: "发送"
-                    enabled: state.canSendText
-                    onClicked: state.send(false)
+                    enabled: screen.canSendText
+                    onClicked: screen.send(false)
                 }
             }
 
@@ -233,13 +233,13 @@ ColumnLayout {
                 spacing: 8
                 Button {
                     objectName: "voicePrimaryButton"
-                    text: state.voice.recording ? "结束录音" : (state.voice.previewing ? "暂停" : "试听")
+                    text: screen.voice.recording ? "结束录音" : (screen.voice.previewing ? "暂停" : "试听")
                     Accessible.name: text
-                    onClicked: state.voice.recording ? state.finishRecording() : state.togglePreview()
+                    onClicked: screen.voice.recording ? screen.finishRecording() : screen.togglePreview()
                 }
                 Text {
                     objectName: "elapsedText"
-                    text: Math.ceil(state.voice.elapsed) + " 秒"
+                    text: Math.ceil(screen.voice.elapsed) + " 秒"
                     font.pixelSize: StorybookStyle.bodySize
                     color: root.palette.inkPrimary
                     Accessible.role: Accessible.StaticText
@@ -249,13 +249,13 @@ ColumnLayout {
                 Button {
                     text: "取消"
                     Accessible.name: text
-                    onClicked: state.cancelVoice()
+                    onClicked: screen.cancelVoice()
                 }
                 ChatSendButton {
                     objectName: "sendVoiceButton"
-                    visible: state.voice.hasDraft
+                    visible: screen.voice.hasDraft
                     text: "发送语音"
-                    onClicked: state.send(true)
+                    onClicked: screen.send(true)
                 }
             }
         }

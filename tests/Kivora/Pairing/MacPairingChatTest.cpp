@@ -67,9 +67,11 @@ private slots:
         PairingHome &home = linked.home;
         const QString contact = home.parents({"chat-phone", "妈妈"}).value("contact");
         QVERIFY(!contact.isEmpty());
+        QTemporaryDir stores;
         MacChat chat({[&] { return home.session.profiles(); }, [&] { return home.pairing.installation(); },
                       [&](const ChatEndpoint &endpoint) {
-                          return std::make_unique<ChatSession>(endpoint, home.pairing.service());
+                          return std::make_unique<ChatSession>(endpoint, home.pairing.service(),
+                                                               ChatStore::open(endpoint, stores.path()));
                       },
                       [&](bool shared) { return home.pairing.service().ensureChatSubscription(false, shared); }});
         awaitPass(chat.refresh());
