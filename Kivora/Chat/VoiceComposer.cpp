@@ -101,9 +101,8 @@ void VoiceComposer::readMicrophone()
         pcm.truncate(room);
         m_limitReached = true;
     }
+    // At the limit the microphone's data is ignored; the next tick finishes the recording.
     m_writer->write(pcm);
-    if (m_limitReached)
-        m_recorder->stop();
 }
 
 bool VoiceComposer::microphoneRuns() const
@@ -118,10 +117,8 @@ void VoiceComposer::finish()
 {
     if (!m_recording || m_file.isEmpty())
         return;
-    if (m_recorder && !m_limitReached) {
-        readMicrophone();
-        m_recorder->stop();
-    }
+    readMicrophone();
+    stopMicrophone();
     m_recording = false;
     std::exception_ptr failure;
     try {
@@ -225,13 +222,19 @@ void VoiceComposer::toggle(const QByteArray &bytes, const std::optional<QUuid> &
     emit changed();
 }
 
-void VoiceComposer::dropRecorder()
+// The microphone's device belongs to the audio source, which deletes it when it stops.
+void VoiceComposer::stopMicrophone()
 {
     if (m_input)
         m_input->disconnect(this);
     m_input = nullptr;
     if (m_recorder)
         m_recorder->stop();
+}
+
+void VoiceComposer::dropRecorder()
+{
+    stopMicrophone();
     m_recorder.reset();
     m_writer.reset();
     m_limitReached = false;

@@ -92,6 +92,7 @@ signals:
 private:
     void readMicrophone();
     bool microphoneRuns() const;
+    void stopMicrophone();
     void dropRecorder();
     void dropFile();
 

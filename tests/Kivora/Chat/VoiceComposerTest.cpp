@@ -1,7 +1,8 @@
 // The voice composer on a private PulseAudio whose microphone is a sine source: a recording
 // becomes an in-memory draft in the chat's format (checked with ffprobe), the temporary file
-// goes, a computer without a microphone is told so, an empty recording gives no draft, and
+// goes, a computer without a microphone is told so, a clip without samples has no duration, and
 // clips play, pause, resume and switch from memory.
+#include "Kivora/Chat/VoiceClipWriter.h"
 #include "Kivora/Chat/VoiceComposer.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "tests/Kivora/Chat/SineMicrophone.h"
@@ -108,7 +109,8 @@ private slots:
         voice.finish();
         QVERIFY(!voice.recording());
         QVERIFY(voice.hasDraft());
-        QVERIFY2(voice.elapsed() > 1.0 && voice.elapsed() < 3.0, qPrintable(QString::number(voice.elapsed())));
+        // The sine source hands its samples over in blocks of up to two seconds.
+        QVERIFY2(voice.elapsed() > 1.0 && voice.elapsed() < 4.1, qPrintable(QString::number(voice.elapsed())));
         QVERIFY(!QFile::exists(file));
         QVERIFY(voice.file().isEmpty());
 
@@ -136,15 +138,38 @@ private slots:
         QVERIFY(!voice.hasDraft());
     }
 
-    void aRecordingWithoutSoundLeavesNoDraft()
+    // A recording that got no samples has no duration: finish's "没有录到声音" case.
+    void clipsAreAsLongAsTheirSamples_data()
     {
-        VoiceComposer voice;
-        voice.start();
-        const QString file = voice.file();
-        QCOMPARE(composerFailure([&] { voice.finish(); }), VoiceComposer::noSoundText);
-        QVERIFY(!voice.hasDraft());
-        QVERIFY(!voice.recording());
-        QVERIFY(!QFile::exists(file));
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("no samples") << 0 << 0.0;
+        QTest::newRow("one second") << 24000 << 1.0;
+        QTest::newRow("a part of a frame") << 300 << 0.0125;
+    }
+
+    void clipsAreAsLongAsTheirSamples()
+    {
+        QFETCH(int, samples);
+        QFETCH(double, seconds);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("clip.m4a");
+        VoiceClipWriter writer(path);
+        writer.write(QByteArray(samples * 2 + 1, '\x01')); // the odd byte waits for its pair
+        writer.close();
+        QCOMPARE(writer.samples(), qint64(samples));
+        QVERIFY2(qAbs(VoiceClipWriter::durationSeconds(path) - seconds) < 0.03,
+                 qPrintable(QString::number(VoiceClipWriter::durationSeconds(path))));
+    }
+
+    void aFileThatIsNoAudioIsRefused()
+    {
+        QTemporaryDir folder;
+        QFile file(folder.filePath("clip.m4a"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not audio at all");
+        file.close();
+        QVERIFY(!composerFailure([&] { VoiceClipWriter::durationSeconds(file.fileName()); }).isEmpty());
     }
 
     void aNewRecordingDropsTheOldDraftAndStopsThePreview()

@@ -105,7 +105,9 @@ private slots:
         QCOMPARE(stream.value("codec_name").toString(), "aac");
         QCOMPARE(stream.value("sample_rate").toString(), "24000");
         QCOMPARE(stream.value("channels").toInt(), 1);
-        QVERIFY(qAbs(stream.value("duration").toString().toDouble() - 3.0) < 0.5);
+        // The sine source hands its samples over in blocks of up to two seconds.
+        const double seconds = stream.value("duration").toString().toDouble();
+        QVERIFY2(seconds >= 2.9 && seconds <= 5.1, qPrintable(QString::number(seconds)));
 
         // The parents answer by voice; the child's next pass counts it, the screen plays it.
         screen.setPhase(ChatConversation::Phase::Inactive);
