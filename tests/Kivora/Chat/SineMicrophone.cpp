@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QThread>
 
 namespace kivora::test {
@@ -61,6 +63,21 @@ SineMicrophone::~SineMicrophone()
             m_server.waitForFinished(5000);
         }
     }
+}
+
+QJsonObject probedAudio(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                                            QStringLiteral("json"), QStringLiteral("-show_streams"),
+                                            QStringLiteral("-show_format"), path});
+    probe.waitForFinished(30000);
+    const QJsonObject answer = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    QJsonObject stream = answer.value(QStringLiteral("streams")).toArray().first().toObject();
+    const QJsonObject format = answer.value(QStringLiteral("format")).toObject();
+    stream.insert(QStringLiteral("format_name"), format.value(QStringLiteral("format_name")));
+    stream.insert(QStringLiteral("duration"), format.value(QStringLiteral("duration")));
+    return stream;
 }
 
 } // namespace kivora::test

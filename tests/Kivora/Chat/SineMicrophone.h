@@ -5,6 +5,7 @@
 // and socket live in a temporary folder of their own, removed with the object; the process
 // talks to it through PULSE_SERVER, set before anything opens an audio device.
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -26,5 +27,9 @@ private:
     bool m_ready = false;
     QString m_failure;
 };
+
+/// What ffprobe reads of the audio file `path`: its first stream's fields, with the
+/// container's "format_name" and "duration" added.
+QJsonObject probedAudio(const QString &path);
 
 } // namespace kivora::test

@@ -12,10 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,21 +44,14 @@ void recordFor(VoiceComposer &voice, double seconds)
     }
 }
 
-QJsonObject probedStream(const QByteArray &clip)
+QJsonObject probedClip(const QByteArray &clip)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath("clip.m4a");
-    QFile file(path);
+    QFile file(folder.filePath("clip.m4a"));
     file.open(QIODevice::WriteOnly);
     file.write(clip);
     file.close();
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-print_format", "json", "-show_streams", "-show_format", path});
-    probe.waitForFinished(30000);
-    const QJsonObject answer = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
-    QJsonObject stream = answer.value("streams").toArray().first().toObject();
-    stream.insert("format_name", answer.value("format").toObject().value("format_name"));
-    return stream;
+    return probedAudio(file.fileName());
 }
 
 } // namespace
@@ -114,7 +104,7 @@ private slots:
         QVERIFY(!QFile::exists(file));
         QVERIFY(voice.file().isEmpty());
 
-        const QJsonObject stream = probedStream(*voice.draft());
+        const QJsonObject stream = probedClip(*voice.draft());
         QCOMPARE(stream.value("codec_name").toString(), "aac");
         QCOMPARE(stream.value("sample_rate").toString(), "24000");
         QCOMPARE(stream.value("channels").toInt(), 1);

@@ -14,27 +14,12 @@
 #include "tests/Kivora/Chat/SineMicrophone.h"
 #include "tests/support/TestRegistry.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 using namespace kivora;
 using namespace kivora::test;
 
 namespace {
-
-QJsonObject probedVoice(const QString &path)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-print_format", "json", "-show_streams", "-show_format", path});
-    probe.waitForFinished(30000);
-    const QJsonObject answer = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
-    QJsonObject stream = answer.value("streams").toArray().first().toObject();
-    stream.insert("duration", answer.value("format").toObject().value("duration"));
-    return stream;
-}
 
 /// The "message" lines of the parents' read: "<id>|<sender>|<body>".
 QStringList readMessages(PairingHome &home, const QString &voiceFolder)
@@ -101,7 +86,7 @@ private slots:
         QVERIFY(read[0].endsWith("|child|妈妈，我写完作业了"));
         QVERIFY(read[1].contains("|child|voice:"));
         const QString voiceFile = voices.filePath(read[1].section('|', 0, 0) + ".m4a");
-        const QJsonObject stream = probedVoice(voiceFile);
+        const QJsonObject stream = probedAudio(voiceFile);
         QCOMPARE(stream.value("codec_name").toString(), "aac");
         QCOMPARE(stream.value("sample_rate").toString(), "24000");
         QCOMPARE(stream.value("channels").toInt(), 1);

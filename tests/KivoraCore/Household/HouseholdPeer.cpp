@@ -117,17 +117,7 @@ QString peerFolder()
 /// This computer's installation id, made on first use and kept in its data folder.
 QUuid installationID()
 {
-    QFile file(peerFolder() + QStringLiteral("/installation"));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QUuid stored = QUuid::fromString(QString::fromLatin1(file.readAll()).trimmed());
-        if (!stored.isNull())
-            return stored;
-        file.close();
-    }
-    const QUuid made = QUuid::createUuid();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(DeviceZones::idText(made).toLatin1()) <= 0)
-        throw PairingFailure(QStringLiteral("无法写入安装标识。"));
-    return made;
+    return test::storedPeerID(peerFolder() + QStringLiteral("/installation"), QStringLiteral("无法写入安装标识。"));
 }
 
 /// Everything one side works with.

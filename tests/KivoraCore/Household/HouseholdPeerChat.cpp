@@ -23,17 +23,7 @@ namespace {
 /// The phone's identity, made on first use and kept in the peer's folder.
 QUuid chatPhoneID(const QString &folder)
 {
-    QFile file(folder + QStringLiteral("/chat-phone"));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QUuid stored = QUuid::fromString(QString::fromLatin1(file.readAll()).trimmed());
-        if (!stored.isNull())
-            return stored;
-        file.close();
-    }
-    const QUuid made = QUuid::createUuid();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(DeviceZones::idText(made).toLatin1()) <= 0)
-        throw PairingFailure(QStringLiteral("无法保存手机标识。"));
-    return made;
+    return storedPeerID(folder + QStringLiteral("/chat-phone"), QStringLiteral("无法保存手机标识。"));
 }
 
 ChatContact phoneContact(FamilyPairing &pairing, const Household &household, const QUuid &phone)
@@ -68,6 +58,21 @@ void sendParentMessage(FamilyPairing &pairing, const ChatEndpoint &endpoint, con
 }
 
 } // namespace
+
+QUuid storedPeerID(const QString &path, const QString &failure)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QUuid stored = QUuid::fromString(QString::fromLatin1(file.readAll()).trimmed());
+        if (!stored.isNull())
+            return stored;
+        file.close();
+    }
+    const QUuid made = QUuid::createUuid();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(DeviceZones::idText(made).toLatin1()) <= 0)
+        throw PairingFailure(failure);
+    return made;
+}
 
 bool runParentChatCommand(FamilyPairing &pairing, const Household &household, const QString &folder,
                           const QStringList &arguments, const std::function<void(QString, QString)> &say)

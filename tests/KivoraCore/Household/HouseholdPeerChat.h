@@ -6,10 +6,15 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
 #include <QStringList>
+#include <QUuid>
 
 #include <functional>
 
 namespace kivora::test {
+
+/// The id kept in the file `path`, made and written on first use; PairingFailure `failure`
+/// when it cannot be written.
+QUuid storedPeerID(const QString &path, const QString &failure);
 
 /// Runs one "chat-…" command; false when `arguments` names no chat command. `say` prints
 /// one "key=value" line.
