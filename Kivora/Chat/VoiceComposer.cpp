@@ -168,7 +168,8 @@ void VoiceComposer::tick()
             finish();
         }
     }
-    if (m_player && m_player->playbackState() != QMediaPlayer::PlayingState && (m_playing || m_previewing))
+    // A clip still loading is not playing yet either: only one that reached its end is let go.
+    if (m_player && m_player->mediaStatus() == QMediaPlayer::EndOfMedia && (m_playing || m_previewing))
         stopPlayback();
 }
 
