@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivora/Chat/VoiceComposer.h"
 #include "KivoraCore/Chat/ChatMessage.h"
 
 #include <QCoroTask>
@@ -17,7 +18,6 @@
 namespace kivora {
 
 class ChatSession;
-class VoiceComposer;
 
 /// The screen state of the child's conversation with one parent phone: the newest messages
 /// of that contact (40 at first, 40 more per "查看更早消息"), the typed text, the screen's
