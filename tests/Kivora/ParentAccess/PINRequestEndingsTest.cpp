@@ -4,7 +4,9 @@
 #include "KivoraPlatform/SystemEvents/SystemEvents.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QFuture>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QTest>
 #include <QWindow>
 
