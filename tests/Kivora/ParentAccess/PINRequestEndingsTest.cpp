@@ -4,6 +4,7 @@
 #include "KivoraPlatform/SystemEvents/SystemEvents.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QCoroFuture>
 #include <QFuture>
 #include <QGuiApplication>
 #include <QPromise>
