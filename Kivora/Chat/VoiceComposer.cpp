@@ -206,9 +206,15 @@ void VoiceComposer::toggle(const QByteArray &bytes, const std::optional<QUuid> &
         m_output = std::make_unique<QAudioOutput>();
         m_player = std::make_unique<QMediaPlayer>();
         m_player->setAudioOutput(m_output.get());
+        // The player is let go after its own signal has returned.
         connect(m_player.get(), &QMediaPlayer::errorOccurred, this, [this] {
-            stopPlayback();
-            emit playbackFailed(cannotPlayText);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    stopPlayback();
+                    emit playbackFailed(cannotPlayText);
+                },
+                Qt::QueuedConnection);
         });
         m_player->setSourceDevice(m_clip.get(), QUrl(QStringLiteral("voice.m4a")));
         m_lastID = id;

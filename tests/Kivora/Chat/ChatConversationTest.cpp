@@ -32,6 +32,7 @@ class ChatConversationTest : public QObject {
             m_transport.incoming.append(ChatScriptedTransport::parentText(m_endpoint, m_mum.id,
                                                                           QString::number(index), count - index));
         awaitCloud(m_session->sync());
+        QVERIFY2(!m_session->error(), qPrintable(m_session->errorText()));
     }
 
     std::unique_ptr<ChatConversation> conversation(Phase phase = Phase::Active)
@@ -50,7 +51,7 @@ private slots:
         m_transport = ChatScriptedTransport();
         m_endpoint = ChatScriptedTransport::endpoint();
         m_mum = ChatScriptedTransport::contact("妈妈");
-        m_transport.contacts = {{m_mum}, {}};
+        m_transport.setContacts({m_mum});
         m_session = std::make_unique<ChatSession>(m_endpoint, m_transport, ChatStore::open(m_endpoint, m_root.path()));
         awaitCloud(m_session->sync());
     }

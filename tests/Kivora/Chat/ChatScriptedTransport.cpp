@@ -10,7 +10,9 @@ namespace kivora::test {
 
 QCoro::Task<ChatTransport::Contacts> ChatScriptedTransport::chatContacts(ChatEndpoint)
 {
-    co_return contacts;
+    // A copy: g++ 12 moves a member named in co_return.
+    const Contacts answer = contacts;
+    co_return answer;
 }
 
 QCoro::Task<void> ChatScriptedTransport::sendChat(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint)

@@ -22,6 +22,12 @@ public:
     /// Voice fetches answer only after a tenth of a second.
     bool slowVoice = false;
 
+    void setContacts(const QList<ChatContact> &active, const QList<ChatContact> &retired = {})
+    {
+        contacts.active = active;
+        contacts.retired = retired;
+    }
+
     QCoro::Task<Contacts> chatContacts(ChatEndpoint endpoint) override;
     QCoro::Task<void> sendChat(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint endpoint) override;
     QCoro::Task<ChatPage> chatPage(ChatEndpoint endpoint, std::optional<QByteArray> token) override;

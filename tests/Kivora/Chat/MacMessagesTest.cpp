@@ -63,7 +63,7 @@ private slots:
 
     void aChildWithoutFamilySeesThePhoneCard()
     {
-        m_transport.contacts = {{ChatScriptedTransport::contact("妈妈")}, {}};
+        m_transport.setContacts({ChatScriptedTransport::contact("妈妈")});
         awaitCloud(m_chat->refresh());
         QCOMPARE(m_page->shown(), Shown::Conversations);
         m_profile.family.reset();
@@ -83,16 +83,16 @@ private slots:
     void theOnlyContactIsChosenAndASecondLeavesItOpen()
     {
         const ChatContact mum = ChatScriptedTransport::contact("妈妈");
-        m_transport.contacts = {{mum}, {}};
+        m_transport.setContacts({mum});
         awaitCloud(m_chat->refresh());
         QCOMPARE(m_page->selected(), mum.id.toString(QUuid::WithoutBraces).toUpper());
         QVERIFY(m_page->showsConversation());
         QCOMPARE(m_page->selectedName(), QString("妈妈"));
-        m_transport.contacts = {{mum, ChatScriptedTransport::contact("爸爸")}, {}};
+        m_transport.setContacts({mum, ChatScriptedTransport::contact("爸爸")});
         awaitCloud(m_chat->session(m_profile.id)->sync());
         QCOMPARE(m_page->selected(), mum.id.toString(QUuid::WithoutBraces).toUpper());
         // The chosen contact leaves: the selection is cleared and the card asks for a choice.
-        m_transport.contacts = {{ChatScriptedTransport::contact("奶奶"), ChatScriptedTransport::contact("爸爸")}, {}};
+        m_transport.setContacts({ChatScriptedTransport::contact("奶奶"), ChatScriptedTransport::contact("爸爸")});
         awaitCloud(m_chat->session(m_profile.id)->sync());
         QCOMPARE(m_page->selected(), QString());
         QVERIFY(!m_page->showsConversation());
@@ -105,7 +105,7 @@ private slots:
         const ChatContact mum = ChatScriptedTransport::contact("妈妈");
         const ChatContact dad = ChatScriptedTransport::contact("爸爸");
         const ChatContact gone = ChatScriptedTransport::contact("旧手机");
-        m_transport.contacts = {{mum, dad}, {gone}};
+        m_transport.setContacts({mum, dad}, {gone});
         awaitCloud(m_chat->refresh());
         ChatSession *session = m_chat->session(m_profile.id);
         for (int index = 0; index < 12; ++index)
