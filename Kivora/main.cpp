@@ -5,6 +5,7 @@
 #include "Kivora/LogicGames/LogicGamePageModel.h"
 #include "Kivora/MiniGames/FamilySyncWatch.h"
 #include "Kivora/Map/MapAddress.h"
+#include "Kivora/Chat/MacChat.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "KivoraPlatform/Clock/FileOffsetClock.h"
 #include "KivoraPlatform/Logging/LoggingSetup.h"
@@ -118,6 +119,8 @@ int main(int argc, char *argv[])
     // The learning window's side column shows the family sync state.
     kivora::TrainingViewState::setFamilyPairing(&kivora::MacPairing::shared());
     kivora::FamilySyncWatch::setPairing(&kivora::MacPairing::shared());
+    // The family module's badge counts the signed-in child's unread family messages.
+    kivora::TrainingViewState::setFamilyChat(&kivora::MacChat::shared());
     // The logic puzzle pages read their prize offer again after each family sync pass.
     kivora::LogicGamePageModel::setFamilyPairing(&kivora::MacPairing::shared());
     // The family page's "请家长连接 iPhone" asks the child home for the pairing sheet.

@@ -43,6 +43,12 @@ ChatSession *MacChat::sessionFor(const QString &profile) const
     return session(QUuid::fromString(profile));
 }
 
+int MacChat::unreadTotalFor(const QString &profile) const
+{
+    const ChatSession *chat = session(QUuid::fromString(profile));
+    return chat ? chat->unreadTotal() : 0;
+}
+
 QCoro::Task<> MacChat::refresh()
 {
     if (m_refreshing || !m_services.installation)
@@ -75,13 +81,16 @@ QCoro::Task<> MacChat::refresh()
         }
         if (!m_sessions.contains(profile.id)) {
             try {
-                m_sessions.insert(profile.id, m_services.openSession(endpoint).release());
+                ChatSession *opened = m_services.openSession(endpoint).release();
+                connect(opened, &ChatSession::unreadChanged, this, &MacChat::unreadChanged);
+                m_sessions.insert(profile.id, opened);
             } catch (const std::exception &failure) {
                 setError(QString::fromUtf8(failure.what()));
                 setRefreshing(false);
                 co_return;
             }
             emit sessionsChanged();
+            emit unreadChanged();
         }
         const QPointer<ChatSession> session = m_sessions.value(profile.id);
         co_await session->sync();
@@ -121,8 +130,10 @@ void MacChat::dropSession(const QUuid &profile)
     ChatSession *session = m_sessions.take(profile);
     session->lock();
     // A pass of the session may still be waiting for the cloud; it ends at its next check.
+    session->disconnect(this);
     session->deleteLater();
     emit sessionsChanged();
+    emit unreadChanged();
 }
 
 void MacChat::setError(const std::optional<QString> &error)

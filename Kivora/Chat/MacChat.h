@@ -52,6 +52,9 @@ public:
     /// The open session of a child profile, or none.
     ChatSession *session(const QUuid &profile) const { return m_sessions.value(profile); }
     Q_INVOKABLE kivora::ChatSession *sessionFor(const QString &profile) const;
+    /// The unread messages of a child profile's session (0 without one): the learning
+    /// window's family badge.
+    Q_INVOKABLE int unreadTotalFor(const QString &profile) const;
     QList<QUuid> profilesWithSessions() const { return m_sessions.keys(); }
     const std::optional<QString> &error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
@@ -68,6 +71,8 @@ public:
 
 signals:
     void sessionsChanged();
+    /// Some session's unread counts changed, or the sessions did.
+    void unreadChanged();
     void errorChanged();
     void refreshingChanged();
 

@@ -74,6 +74,7 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent, Mac
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::announceProfileDetails);
     connect(m_navigator, &AppRouteNavigator::historyChanged, this, &TrainingViewState::readingStateChanged);
     followFamilyPairing();
+    followFamilyChat();
     connect(&PINChallenge::shared(), &PINChallenge::requestChanged, this,
             &TrainingViewState::parentVerificationStarted);
 }
@@ -406,7 +407,8 @@ QList<Module> TrainingViewState::modules(ModuleGroup group) const
         inputs.balance = m_model->totals().balance;
         inputs.allowedSites = int(m_model->rules().allowedSites().size());
     }
-    // No video library and no family chat in this program yet: no videos, nothing unread.
+    inputs.unreadMessages = unreadMessages();
+    // No video library in this program yet: no videos.
     return Module::modules(group, inputs);
 }
 
@@ -465,6 +467,33 @@ QPointer<QObject> &TrainingViewState::familyPairingObject()
 void TrainingViewState::setFamilyPairing(QObject *pairing)
 {
     familyPairingObject() = pairing;
+}
+
+QPointer<QObject> &TrainingViewState::familyChatObject()
+{
+    static QPointer<QObject> chat;
+    return chat;
+}
+
+void TrainingViewState::setFamilyChat(QObject *chat)
+{
+    familyChatObject() = chat;
+}
+
+void TrainingViewState::followFamilyChat()
+{
+    if (QObject *chat = familyChatObject())
+        connect(chat, SIGNAL(unreadChanged()), this, SIGNAL(modulesChanged()));
+}
+
+int TrainingViewState::unreadMessages() const
+{
+    QObject *chat = familyChatObject();
+    int unread = 0;
+    if (chat && !m_profileID.isNull())
+        QMetaObject::invokeMethod(chat, "unreadTotalFor", Q_RETURN_ARG(int, unread),
+                                  Q_ARG(QString, m_profileID.toString(QUuid::WithoutBraces)));
+    return unread;
 }
 
 void TrainingViewState::followFamilyPairing()

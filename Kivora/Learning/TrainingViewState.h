@@ -132,6 +132,9 @@ public:
     /// The program's family pairing, whose `refreshing`, `offline` and `hasLastSync`
     /// properties the sync line follows in windows made afterwards; installed once at start
     /// (the learning window sits below it).
+    /// The program's family chat controller, whose `unreadTotalFor(profile)` and
+    /// `unreadChanged()` give the family module its unread badge; installed once at start.
+    static void setFamilyChat(QObject *chat);
     static void setFamilyPairing(QObject *pairing);
     QString familySyncText() const { return familySync().text; }
     bool familySynced() const { return familySync().synced; }
@@ -180,6 +183,9 @@ private:
     void followReadingSession();
     /// Re-announces what derives from the model's progress, wallet and rules.
     void followModelFigures();
+    static QPointer<QObject> &familyChatObject();
+    void followFamilyChat();
+    int unreadMessages() const;
     static QPointer<QObject> &familyPairingObject();
     void followFamilyPairing();
     /// The family's ticket values for typing, the defaults without rules.

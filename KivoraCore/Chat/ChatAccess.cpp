@@ -10,7 +10,8 @@ ChatAccess ChatAccess::fromJson(const QJsonValue &value)
     const Json::ObjectReader json(value);
     return {json.required<QUuid>("family"),   json.required<QUuid>("child"),
             json.optional<QUuid>("device"),   json.required<qint64>("generation"),
-            json.required<qint64>("revision"), json.required<ChatDirectory>("directory")};
+            json.required<qint64>("revision"), json.required<ChatDirectory>("directory"),
+            json.optional<QStringList>("computers").value_or(QStringList())};
 }
 
 QJsonValue ChatAccess::toJson() const
@@ -22,6 +23,7 @@ QJsonValue ChatAccess::toJson() const
         .set("generation", generation)
         .set("revision", revision)
         .set("directory", directory)
+        .setOptional("computers", computers.isEmpty() ? std::nullopt : std::optional<QStringList>(computers))
         .object();
 }
 

@@ -3,6 +3,7 @@
 #include "KivoraCore/Chat/ChatDirectory.h"
 
 #include <QJsonValue>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -21,6 +22,10 @@ struct ChatAccess {
     /// The household child's revision when the record was written.
     qint64 revision = 0;
     ChatDirectory directory;
+    /// The cloud accounts the child's computers have used for this chat, oldest first: the
+    /// only accounts besides the zone's owner whose records may speak for the child. Key
+    /// "computers", left out while empty.
+    QStringList computers;
 
     bool operator==(const ChatAccess &) const = default;
 

@@ -43,9 +43,11 @@ std::optional<CloudError> firstSaveFailure(const CloudModifyResult &result)
 }
 
 // Who may have written messages of this chat, to tell a message's claim from its record's
-// creator: every phone account of the directory (retired ones too) and the zone's owner.
+// creator: for the parents every phone account of the directory (retired ones too), for the
+// child the computers the access names and the zone's owner.
 struct ChatAuthors {
     ChatDirectory directory;
+    QStringList computers;
     QString me;
     QString zoneOwner;
 
@@ -65,11 +67,9 @@ struct ChatAuthors {
                 return entry.id == message.contact && entry.account == account;
             });
         }
-        // The child's computer uses an account of its own, or the household creator's.
-        if (account == zoneOwner)
-            return true;
-        return std::none_of(everyone.cbegin(), everyone.cend(),
-                            [&account](const ChatContact &entry) { return entry.account == account; });
+        // The child's computer uses an account of its own, or the household creator's. A
+        // second parent's account is on the zone too and must not speak for the child.
+        return account == zoneOwner || computers.contains(account);
     }
 };
 
@@ -134,8 +134,8 @@ QCoro::Task<ChatPage> FamilyPairing::chatPage(ChatEndpoint endpoint, std::option
         if (!authors) {
             const std::optional<CloudRecord> access = co_await record(QStringLiteral("access"), zone, database(zone));
             const QString me = co_await accountRecordName();
-            authors = ChatAuthors{access ? decodeRecordPayload<ChatAccess>(*access).directory : ChatDirectory(), me,
-                                  QString()};
+            const ChatAccess known = access ? decodeRecordPayload<ChatAccess>(*access) : ChatAccess();
+            authors = ChatAuthors{known.directory, known.computers, me, QString()};
             authors->zoneOwner = authors->resolved(zone.ownerName);
         }
         if (authors->wrote(message, entry.record->creatorUserRecordName()))

@@ -144,8 +144,13 @@ QCoro::Task<void> FamilyPairing::updateChatAccess(Household household)
             if (computer && computer->account != household.cloudOwner)
                 co_await saveChatLink(*url, child.id, DeviceZones::control(computer->id, QString::fromLatin1(CloudZoneID::currentUserDefaultName)));
         }
-        const ChatAccess access{household.id, child.id, child.destination ? std::nullopt : child.device,
-                                child.generation, child.revision, directory};
+        ChatAccess access{household.id, child.id, child.destination ? std::nullopt : child.device,
+                          child.generation, child.revision, directory};
+        // Every computer that chatted for the child stays an author of its past messages.
+        if (found)
+            access.computers = decodeRecordPayload<ChatAccess>(*found).computers;
+        if (computer && !access.computers.contains(computer->account))
+            access.computers.append(computer->account);
         co_await saveChatAccess(access, found, zone);
     }
 }

@@ -12,8 +12,9 @@
 namespace kivora {
 
 /// The records outside the household model that name who may read a child's or a
-/// computer's data: a computer's video playback key with its reader list, each child's
-/// study-file access and the family chat's access. The parents' side calls them after it
+/// computer's data: a computer's video playback key with its reader list and each child's
+/// study-file access. (The family chat's access is the household's own operation,
+/// FamilyPairing::updateChatAccess, run after these.) The parents' side calls them after it
 /// changed the parents or the computers' shares, so that every place names the same people.
 /// Each operation writes only what changed; cloud failures pass through unchanged.
 class HouseholdAccessFollowers {
@@ -26,8 +27,6 @@ public:
                                               QStringList readers) = 0;
     /// Brings the study-file access of `child` in line with the current parents.
     virtual QCoro::Task<void> updateFileLibraryAccess(Household household, HouseholdChild child) = 0;
-    /// Brings the access records of the children's chat zones in line with the current parents.
-    virtual QCoro::Task<void> updateChatAccess(Household household) = 0;
 };
 
 } // namespace kivora

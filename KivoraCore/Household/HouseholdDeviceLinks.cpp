@@ -149,13 +149,13 @@ QCoro::Task<void> FamilyPairing::setSecondParent(std::optional<QString> email, H
         throw PairingFailure(QStringLiteral("家长成员已变化，请刷新后重新确认。"));
     co_await zoneShare(household.zone, allowed);
     co_await refreshDeviceLinks(household, me, chosen);
-    if (!m_accessFollowers)
-        co_return;
-    // The followers read who the parents are now.
+    // The followers and the chat read who the parents are now.
     household.secondParent = chosen;
-    for (const HouseholdChild &child : household.children)
-        co_await m_accessFollowers->updateFileLibraryAccess(household, child);
-    co_await m_accessFollowers->updateChatAccess(household);
+    if (m_accessFollowers) {
+        for (const HouseholdChild &child : household.children)
+            co_await m_accessFollowers->updateFileLibraryAccess(household, child);
+    }
+    co_await updateChatAccess(household);
 }
 
 } // namespace kivora

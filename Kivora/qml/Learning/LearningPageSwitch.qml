@@ -98,8 +98,9 @@ ScrollView {
                     case LearningStates.Dictionary:
                         return dictionaryPage
                     case LearningStates.ConnectFamily:
-                    case LearningStates.Messages:
                         return familyPage
+                    case LearningStates.Messages:
+                        return messagesPage
                     }
                     return moduleNotice
                 }
@@ -230,6 +231,15 @@ ScrollView {
         id: familyPage
         FamilyPanel {
             panel: familyPanel
+        }
+    }
+    Component {
+        id: messagesPage
+        // The family messages page lives with the chat controller in the application's module.
+        Loader {
+            objectName: "messagesPage"
+            Component.onCompleted: setSource("qrc:/qt/qml/Kivora/App/MacMessagesPage.qml",
+                                             { profile: root.viewState.profileID })
         }
     }
     Component {

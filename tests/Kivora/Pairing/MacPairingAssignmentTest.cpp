@@ -29,26 +29,6 @@ QString failureOf(QCoro::Task<T> &&task)
     return {};
 }
 
-/// The home with 小明 assigned to the computer and linked to a local profile, signed in.
-struct LinkedChild {
-    PairingHome home;
-    MacAssignment assignment;
-    ChildProfile profile;
-
-    LinkedChild()
-    {
-        home.joinHousehold();
-        home.assignChild(QStringLiteral("小明"));
-        const QUuid installation = QUuid::fromString(home.pairing.installation());
-        assignment = awaitCloud(home.pairing.service().macAssignments(installation))->assignments.value(0);
-        profile = home.session.catalog()->apply(assignment);
-        home.session.reloadProfiles();
-        home.session.setSelected(profile.id);
-    }
-
-    TrainingStore &store() { return *home.session.catalog()->store(profile.id); }
-};
-
 } // namespace
 
 class MacPairingAssignmentTest : public QObject {

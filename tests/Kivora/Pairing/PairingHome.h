@@ -12,6 +12,8 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
@@ -125,6 +127,26 @@ public:
         parents({QStringLiteral("assign"), name, pairing.installation()});
         parents({QStringLiteral("reconcile")});
     }
+};
+
+/// The home with 小明 assigned to the computer and linked to a local profile, signed in.
+struct LinkedChild {
+    PairingHome home;
+    MacAssignment assignment;
+    ChildProfile profile;
+
+    LinkedChild()
+    {
+        home.joinHousehold();
+        home.assignChild(QStringLiteral("小明"));
+        const QUuid installation = QUuid::fromString(home.pairing.installation());
+        assignment = awaitCloud(home.pairing.service().macAssignments(installation))->assignments.value(0);
+        profile = home.session.catalog()->apply(assignment);
+        home.session.reloadProfiles();
+        home.session.setSelected(profile.id);
+    }
+
+    TrainingStore &store() { return *home.session.catalog()->store(profile.id); }
 };
 
 } // namespace kivora::test

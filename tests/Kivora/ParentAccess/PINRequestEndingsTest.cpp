@@ -4,7 +4,10 @@
 #include "KivoraPlatform/SystemEvents/SystemEvents.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QTest>
 #include <QWindow>
 

@@ -60,6 +60,7 @@ private slots:
         QCOMPARE(stored.device, family.mac);
         QCOMPARE(stored.generation, 1);
         QCOMPARE(stored.directory.contacts, QList<ChatContact>{family.mum});
+        QCOMPARE(stored.computers, QStringList{family.computer.account});
         const CloudZoneID control = DeviceZones::control(family.mac, zone.ownerName);
         QVERIFY(awaitCloud(family.parents->record("chat-link-" + DeviceZones::idText(family.child.id), control,
                                                   family.parents->database(control))));
@@ -119,6 +120,32 @@ private slots:
             const ChatEndpoint endpoint = reader == &family.computer ? computer : family.phoneEndpoint();
             QCOMPARE(chatIds(readAll(*reader, endpoint).messages), QList<QUuid>{honest.id});
         }
+    }
+
+    void aSecondParentWithoutAPhoneCannotSpeakForTheChild()
+    {
+        ChatFamily &family = *m_family;
+        const ChatEndpoint computer = family.computerEndpoint();
+        FamilyAccount second = family.cloud->open();
+        awaitCloud(family.parents.container->setEmailAddress("mama@example.com"));
+        awaitCloud(second.container->setEmailAddress("baba@example.com"));
+        // Naming the second parent brings the chat's share and links up to date as well.
+        awaitCloud(family.parents->setSecondParent(QStringLiteral("baba@example.com"), family.household));
+        family.household = *awaitCloud(family.parents->household());
+        awaitCloud(second->acceptHouseholdInvitation(*family.household.parentLink, true, std::nullopt));
+        const Household theirs = *awaitCloud(second->household());
+        awaitCloud(second->updateChatAccess(theirs)); // joins the chat zone through its link
+        const CloudZoneID zone = chatZoneID(family.household.id, family.child.id, family.parents.account);
+
+        const ChatMessage posing = chatCloudMessage(computer, family.mum.id, ChatSide::child);
+        CloudRecord record("KVChatMessage", CloudRecordID(DeviceZones::idText(posing.id), zone));
+        record.setValue("payload", posing.jsonBytes());
+        awaitCloud(second->database(zone).modifyRecords(QList<CloudRecord>{record}, QList<CloudRecordID>()));
+        const ChatMessage honest = chatCloudMessage(computer, family.mum.id, ChatSide::child);
+        awaitCloud(family.computer->sendChat(honest, std::nullopt, computer));
+
+        QCOMPARE(chatIds(readAll(family.computer, computer).messages), QList<QUuid>{honest.id});
+        QCOMPARE(chatIds(readAll(family.parents, family.phoneEndpoint()).messages), QList<QUuid>{honest.id});
     }
 
     void sendRefusesWhatDoesNotFitTheEndpoint()

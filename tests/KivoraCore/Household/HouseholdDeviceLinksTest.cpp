@@ -42,11 +42,6 @@ public:
         record(QStringLiteral("files %1 %2").arg(child.name, household.secondParent.value_or(QStringLiteral("-"))));
         co_return;
     }
-    QCoro::Task<void> updateChatAccess(Household household) override
-    {
-        record(QStringLiteral("chat %1").arg(household.secondParent.value_or(QStringLiteral("-"))));
-        co_return;
-    }
 
 private:
     void record(const QString &call)
@@ -263,8 +258,7 @@ private slots:
                  FamilyPairing::Allowed({{m_mac.account, Permission::ReadWrite}, {m_second.account, Permission::ReadWrite}}));
         const QStringList expected{"playback 书房 " + control.zoneName + " [" + m_parent.account + "," + m_mac.account + ","
                                        + m_second.account + "]",
-                                   "files 小明 " + m_second.account, "files 小红 " + m_second.account,
-                                   "chat " + m_second.account};
+                                   "files 小明 " + m_second.account, "files 小红 " + m_second.account};
         QCOMPARE(m_followers.calls, expected);
 
         // The second parent accepts the household invitation and reads the household.
@@ -324,7 +318,7 @@ private slots:
         QVERIFY(members(m_household.zone).isEmpty());
         QCOMPARE(members(DeviceZones::control(m_device, linksOwner)), FamilyPairing::Allowed({{m_mac.account, Permission::ReadOnly}}));
         QCOMPARE(members(DeviceZones::activity(m_device, linksOwner)), FamilyPairing::Allowed({{m_mac.account, Permission::ReadWrite}}));
-        QCOMPARE(m_followers.calls.last(), QStringLiteral("chat -"));
+        QVERIFY(m_followers.calls.last().startsWith(QStringLiteral("playback ")));
         reread();
         QCOMPARE(m_household.secondParent, std::nullopt);
         awaitCloud(m_parent->setSecondParent(QStringLiteral("nainai@example.com"), m_household));

@@ -19,6 +19,8 @@
 //   household_peer <cloud folder> <account> parents pause-viewing <child name> on|off
 //   household_peer <cloud folder> <account> parents report <child name>
 //   household_peer <cloud folder> <account> parents activity <child name>
+//   household_peer <cloud folder> <account> parents chat-… (the parents' phone in the family chat,
+//                                                          HouseholdPeerChat.cpp)
 //   household_peer <cloud folder> <account> computer device-code
 //   household_peer <cloud folder> <account> computer accept <invitation url>
 //   household_peer <cloud folder> <account> computer sync
@@ -58,6 +60,7 @@
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
+#include "tests/KivoraCore/Household/HouseholdPeerChat.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 
 #include <QCoreApplication>
@@ -114,17 +117,7 @@ QString peerFolder()
 /// This computer's installation id, made on first use and kept in its data folder.
 QUuid installationID()
 {
-    QFile file(peerFolder() + QStringLiteral("/installation"));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QUuid stored = QUuid::fromString(QString::fromLatin1(file.readAll()).trimmed());
-        if (!stored.isNull())
-            return stored;
-        file.close();
-    }
-    const QUuid made = QUuid::createUuid();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(DeviceZones::idText(made).toLatin1()) <= 0)
-        throw PairingFailure(QStringLiteral("无法写入安装标识。"));
-    return made;
+    return test::storedPeerID(peerFolder() + QStringLiteral("/installation"), QStringLiteral("无法写入安装标识。"));
 }
 
 /// Everything one side works with.
@@ -356,7 +349,9 @@ void showActivity(Peer &peer, const QString &name)
 int parents(Peer &peer, const QStringList &arguments)
 {
     const QString command = arguments.value(0);
-    if (command == QLatin1String("create-household")) {
+    if (command.startsWith(QLatin1String("chat-"))) {
+        return test::runParentChatCommand(peer.pairing, peer.household(), peerFolder(), arguments, say) ? 0 : 64;
+    } else if (command == QLatin1String("create-household")) {
         createHousehold(peer);
     } else if (command == QLatin1String("add-mac")) {
         awaitCloud(peer.pairing.addMac(arguments.value(1), arguments.value(2), peer.household()));

@@ -1,0 +1,390 @@
+#include "Kivora/Chat/ChatConversation.h"
+
+#include "Kivora/Chat/VoiceComposer.h"
+#include "KivoraCore/Chat/ChatSession.h"
+#include "KivoraCore/Foundation/ChineseDateFormat.h"
+
+#include <QGuiApplication>
+#include <QTimeZone>
+#include <QVariantMap>
+
+#include <cmath>
+
+namespace kivora {
+
+namespace {
+
+QString chatIdText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString chatFailureSentence()
+{
+    try {
+        throw;
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+// Starts a coroutine that the caller does not wait for; it runs on in the event loop.
+void runConversationTask(QCoro::Task<> &&task)
+{
+    [[maybe_unused]] QCoro::Task<> running = std::move(task);
+}
+
+} // namespace
+
+ChatConversation::ChatConversation(QObject *parent)
+    : QObject(parent)
+    , m_voice(new VoiceComposer(this))
+{
+    m_ticker.setInterval(200);
+    connect(&m_ticker, &QTimer::timeout, this, &ChatConversation::tick);
+    connect(m_voice, &VoiceComposer::changed, this, &ChatConversation::voiceChanged);
+    connect(m_voice, &VoiceComposer::playbackFailed, this, [this](const QString &sentence) { setProblem(sentence); });
+    followApplicationState();
+}
+
+ChatConversation::ChatConversation(ChatSession *session, const QUuid &contact, const QString &title, QObject *parent)
+    : ChatConversation(parent)
+{
+    m_contact = contact;
+    m_title = title;
+    setSessionObject(session);
+}
+
+ChatConversation::~ChatConversation()
+{
+    // The screen goes away: nothing keeps recording or sounding.
+    m_ticker.stop();
+    ++m_playback;
+    m_voice->disconnect(this);
+    m_voice->discard();
+}
+
+QObject *ChatConversation::sessionObject() const
+{
+    return m_session.data();
+}
+
+void ChatConversation::setSessionObject(QObject *session)
+{
+    auto *chat = qobject_cast<ChatSession *>(session);
+    if (chat == m_session)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_sessionConnections))
+        disconnect(connection);
+    m_sessionConnections.clear();
+    m_session = chat;
+    if (chat) {
+        m_sessionConnections = {
+            connect(chat, &ChatSession::revisionChanged, this, &ChatConversation::reload),
+            connect(chat, &ChatSession::availableChanged, this, &ChatConversation::sessionAvailabilityChanged),
+            connect(chat, &ChatSession::contactsChanged, this, &ChatConversation::contactsChanged),
+            connect(chat, &ChatSession::errorChanged, this, &ChatConversation::emitState)};
+        m_wasAvailable = chat->available();
+    }
+    emit inputsChanged();
+    follow();
+}
+
+QString ChatConversation::contactText() const
+{
+    return m_contact.isNull() ? QString() : chatIdText(m_contact);
+}
+
+void ChatConversation::setContactText(const QString &contact)
+{
+    const QUuid id = QUuid::fromString(contact);
+    if (id == m_contact)
+        return;
+    m_contact = id;
+    emit inputsChanged();
+    follow();
+}
+
+void ChatConversation::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    emit inputsChanged();
+}
+
+void ChatConversation::follow()
+{
+    m_wasActive = contactActive();
+    if (m_session && !m_contact.isNull())
+        reload();
+    emitState();
+}
+
+void ChatConversation::followApplicationState()
+{
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!application)
+        return;
+    const auto phaseOf = [](Qt::ApplicationState state) {
+        switch (state) {
+        case Qt::ApplicationActive:
+            return Phase::Active;
+        case Qt::ApplicationInactive:
+            return Phase::Inactive;
+        default:
+            return Phase::Background;
+        }
+    };
+    m_phase = phaseOf(application->applicationState());
+    connect(application, &QGuiApplication::applicationStateChanged, this, [this, phaseOf](Qt::ApplicationState state) {
+        setPhase(phaseOf(state));
+    });
+}
+
+void ChatConversation::setPhase(Phase phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    if (phase == Phase::Active)
+        reload();
+    else
+        stopAudio();
+    emitState();
+}
+
+void ChatConversation::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    emit textChanged();
+}
+
+QString ChatConversation::errorLine() const
+{
+    if (m_problem)
+        return *m_problem;
+    return m_session ? m_session->errorText() : QString();
+}
+
+QVariantList ChatConversation::rows() const
+{
+    QVariantList rows;
+    if (!m_session)
+        return rows;
+    const ChatSide mine = m_session->endpoint().side();
+    for (const ChatMessage &message : m_rows) {
+        rows.append(QVariantMap{
+            {QStringLiteral("id"), chatIdText(message.id)},
+            {QStringLiteral("mine"), message.sender == mine},
+            {QStringLiteral("text"), message.text.value_or(QString())},
+            {QStringLiteral("voice"), !message.text.has_value()},
+            {QStringLiteral("preview"), message.preview()},
+            {QStringLiteral("time"),
+             chineseFormatted(message.date, DateStyle::Abbreviated, TimeStyle::Shortened, QTimeZone::systemTimeZone())},
+            {QStringLiteral("pending"), m_session->pending().contains(message.id)}});
+    }
+    return rows;
+}
+
+QString ChatConversation::loadingAudioText() const
+{
+    return m_loadingAudio ? chatIdText(*m_loadingAudio) : QString();
+}
+
+bool ChatConversation::contactActive() const
+{
+    return m_session && m_session->canSend(m_contact);
+}
+
+bool ChatConversation::audioBusy() const
+{
+    return m_voice->recording() || m_voice->playing().has_value() || m_voice->previewing();
+}
+
+void ChatConversation::reload()
+{
+    if (!m_session)
+        return;
+    QList<ChatMessage> messages;
+    try {
+        messages = m_session->messages(m_contact, m_limit + 1);
+    } catch (...) {
+        setProblem(chatFailureSentence());
+        return;
+    }
+    m_earlier = m_limit < messages.size();
+    m_rows = messages.mid(std::max<qsizetype>(0, messages.size() - m_limit));
+    emit rowsChanged();
+    if (m_phase == Phase::Active)
+        m_session->markRead(m_contact);
+}
+
+QString ChatConversation::loadEarlier()
+{
+    const QString oldest = m_rows.isEmpty() ? QString() : chatIdText(m_rows.first().id);
+    m_limit += pageSize;
+    reload();
+    return oldest;
+}
+
+void ChatConversation::send(bool voice)
+{
+    if (!m_session)
+        return;
+    try {
+        if (voice)
+            m_session->send(m_contact, std::nullopt, m_voice->draft(), m_voice->elapsed());
+        else
+            m_session->send(m_contact, m_text, std::nullopt, std::nullopt);
+    } catch (...) {
+        setProblem(chatFailureSentence());
+        return;
+    }
+    if (voice)
+        m_voice->discard();
+    else
+        setText(QString());
+    reload();
+    runConversationTask(m_session->sync());
+    setProblem(std::nullopt);
+}
+
+void ChatConversation::playVoice(const QString &id)
+{
+    const QUuid wanted = QUuid::fromString(id);
+    const auto found = std::find_if(m_rows.cbegin(), m_rows.cend(),
+                                    [&wanted](const ChatMessage &message) { return message.id == wanted; });
+    if (!m_session || found == m_rows.cend())
+        return;
+    const int playback = ++m_playback;
+    m_loadingAudio = wanted;
+    emitState();
+    runConversationTask(play(*found, playback));
+}
+
+QCoro::Task<> ChatConversation::play(ChatMessage message, int playback)
+{
+    const QPointer<ChatConversation> self(this);
+    const QPointer<ChatSession> session = m_session;
+    std::optional<QString> failure;
+    try {
+        const QByteArray bytes = co_await session->audio(message);
+        if (!self || playback != m_playback)
+            co_return;
+        m_voice->toggle(bytes, message.id);
+    } catch (...) {
+        if (!self || playback != m_playback)
+            co_return;
+        failure = chatFailureSentence();
+    }
+    setProblem(failure);
+    m_loadingAudio.reset();
+    emitState();
+}
+
+void ChatConversation::startRecording()
+{
+    ++m_playback;
+    m_loadingAudio.reset();
+    try {
+        m_voice->start();
+    } catch (...) {
+        setProblem(chatFailureSentence());
+    }
+    emitState();
+}
+
+template <typename Action>
+void ChatConversation::attempt(Action action)
+{
+    try {
+        action();
+    } catch (...) {
+        setProblem(chatFailureSentence());
+        return;
+    }
+    setProblem(std::nullopt);
+}
+
+void ChatConversation::finishRecording()
+{
+    attempt([this] { m_voice->finish(); });
+}
+
+void ChatConversation::togglePreview()
+{
+    if (const std::optional<QByteArray> &draft = m_voice->draft())
+        attempt([this, bytes = *draft] { m_voice->toggle(bytes, std::nullopt); });
+}
+
+void ChatConversation::cancelVoice()
+{
+    m_voice->discard();
+}
+
+void ChatConversation::stopAudio()
+{
+    ++m_playback;
+    m_loadingAudio.reset();
+    m_voice->discard();
+    emitState();
+}
+
+void ChatConversation::sessionAvailabilityChanged()
+{
+    const bool available = m_session && m_session->available();
+    if (m_wasAvailable && !available) {
+        stopAudio();
+        setText(QString());
+    }
+    m_wasAvailable = available;
+    contactsChanged();
+}
+
+void ChatConversation::contactsChanged()
+{
+    const bool active = contactActive();
+    if (m_wasActive && !active)
+        stopAudio();
+    m_wasActive = active;
+    emitState();
+}
+
+void ChatConversation::voiceChanged()
+{
+    if (audioBusy() && !m_ticker.isActive())
+        m_ticker.start();
+    else if (!audioBusy())
+        m_ticker.stop();
+    emitState();
+}
+
+void ChatConversation::tick()
+{
+    try {
+        m_voice->tick();
+    } catch (...) {
+        setProblem(chatFailureSentence());
+        m_voice->discard();
+    }
+}
+
+void ChatConversation::setProblem(const std::optional<QString> &problem)
+{
+    if (problem == m_problem)
+        return;
+    m_problem = problem;
+    emitState();
+}
+
+void ChatConversation::emitState()
+{
+    emit stateChanged();
+}
+
+} // namespace kivora

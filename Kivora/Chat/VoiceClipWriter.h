@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace kivora {
+
+/// Writes a voice clip as MPEG-4 audio with AAC, mono, at the chat's rate and bit rate,
+/// from signed 16-bit samples as the microphone delivers them. FFmpeg encodes and muxes.
+///
+/// Not thread-safe; one clip per writer. Failures are thrown as KivoraError with FFmpeg's
+/// own text.
+class VoiceClipWriter {
+public:
+    static constexpr int sampleRate = 24000;
+    static constexpr int channels = 1;
+    static constexpr int bitRate = 48000;
+
+    /// Creates the file at `path` and writes its header.
+    explicit VoiceClipWriter(const QString &path);
+    ~VoiceClipWriter();
+    VoiceClipWriter(const VoiceClipWriter &) = delete;
+    VoiceClipWriter &operator=(const VoiceClipWriter &) = delete;
+
+    /// Encodes interleaved signed 16-bit little-endian samples (a trailing odd byte waits
+    /// for the next call).
+    void write(const QByteArray &pcm);
+    /// Samples received so far.
+    qint64 samples() const;
+    /// Flushes the encoder and writes the trailer; the file is complete afterwards. Once only.
+    void close();
+
+    /// The duration of an audio file in seconds, as its container states it (0 when it
+    /// holds no audio). Throws when FFmpeg cannot open or read it.
+    static double durationSeconds(const QString &path);
+
+private:
+    struct Encoder;
+    std::unique_ptr<Encoder> m_encoder;
+};
+
+} // namespace kivora

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kivora.DesignSystem
+
+// One message of the conversation: the bubble (own messages on the right in violet, the
+// parent's on the left in gray with a thin outline) and under it the time, with "待发送"
+// or "收件已停用" while the message waits in the pending queue. A voice message is a
+// button that plays or pauses it.
+Item {
+    id: root
+
+    required property var message
+    required property bool contactActive
+    required property bool sounding
+    required property bool loading
+    required property bool recording
+    signal playRequested()
+
+    readonly property var palette: EnvironmentValues.kivoraPalette
+    readonly property color indigo: "#5856d6"
+    readonly property color gray: "#8e8e93"
+
+    implicitHeight: column.implicitHeight
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: root.message.mine ? 24 : 0
+        anchors.rightMargin: root.message.mine ? 0 : 24
+        spacing: 4
+
+        Rectangle {
+            Layout.alignment: root.message.mine ? Qt.AlignRight : Qt.AlignLeft
+            Layout.maximumWidth: column.width
+            implicitWidth: body.implicitWidth + 26
+            implicitHeight: body.implicitHeight + 18
+            radius: 16
+            color: StorybookStyle.withOpacity(root.message.mine ? root.indigo : root.gray, root.message.mine ? 0.17 : 0.1)
+            border.width: 1
+            border.color: root.message.mine ? "transparent" : StorybookStyle.withOpacity(root.gray, 0.22)
+
+            Loader {
+                id: body
+                x: 13
+                y: 9
+                width: Math.min(implicitWidth, column.width - 26)
+                sourceComponent: root.message.voice ? voiceBody : textBody
+            }
+        }
+        Row {
+            Layout.alignment: root.message.mine ? Qt.AlignRight : Qt.AlignLeft
+            spacing: 5
+            Text {
+                text: root.message.time
+                font.pixelSize: 9
+                color: root.palette.inkSecondary
+            }
+            Text {
+                objectName: "pendingMark"
+                visible: root.message.pending
+                text: root.contactActive ? "待发送" : "收件已停用"
+                font.pixelSize: 9
+                color: root.palette.inkSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: visible ? text : ""
+            }
+        }
+    }
+
+    Component {
+        id: textBody
+        TextEdit {
+            text: root.message.text
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            font.pixelSize: StorybookStyle.bodySize
+            color: root.palette.inkPrimary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Component {
+        id: voiceBody
+        AbstractButton {
+            objectName: "voiceMessageButton"
+            enabled: !root.recording
+            implicitWidth: voiceRow.implicitWidth + 20
+            implicitHeight: voiceRow.implicitHeight + 12
+            text: root.loading ? "正在下载…" : root.message.preview
+            Accessible.role: Accessible.Button
+            Accessible.name: (root.sounding ? "暂停 " : "播放 ") + text
+            onClicked: root.playRequested()
+            background: Rectangle {
+                radius: height / 2
+                color: StorybookStyle.withOpacity(root.indigo, 0.12)
+            }
+            contentItem: Item {
+                Row {
+                    id: voiceRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                    SymbolIcon {
+                        name: root.sounding ? "pause.fill" : "play.fill"
+                        size: 14
+                        color: root.indigo
+                    }
+                    Text {
+                        text: root.loading ? "正在下载…" : root.message.preview
+                        font.pixelSize: StorybookStyle.subheadlineSize
+                        font.weight: Font.DemiBold
+                        color: root.indigo
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,190 @@
+// The conversation screen's state over a real chat store and session with a scripted
+// transport: 40 rows and "查看更早消息", the page that grows by 40 and stays grown, a sent
+// text shown as pending until the sync pass uploads it, refused texts that stay typed,
+// reading only while the window is active, a session that becomes unavailable, a voice
+// message fetched and played, and voice sends.
+#include "Kivora/Chat/ChatConversation.h"
+#include "Kivora/Chat/VoiceComposer.h"
+#include "KivoraCore/Chat/ChatSession.h"
+#include "tests/Kivora/Chat/ChatScriptedTransport.h"
+#include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::test;
+using Phase = ChatConversation::Phase;
+
+class ChatConversationTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    ChatScriptedTransport m_transport;
+    ChatEndpoint m_endpoint;
+    ChatContact m_mum;
+    std::unique_ptr<ChatSession> m_session;
+
+    void receive(int count)
+    {
+        for (int index = 0; index < count; ++index)
+            m_transport.incoming.append(ChatScriptedTransport::parentText(m_endpoint, m_mum.id,
+                                                                          QString::number(index), count - index));
+        awaitCloud(m_session->sync());
+        QVERIFY2(!m_session->error(), qPrintable(m_session->errorText()));
+    }
+
+    std::unique_ptr<ChatConversation> conversation(Phase phase = Phase::Active)
+    {
+        auto screen = std::make_unique<ChatConversation>();
+        screen->setPhase(phase);
+        screen->setTitle(m_mum.name);
+        screen->setContactText(m_mum.id.toString());
+        screen->setSessionObject(m_session.get());
+        return screen;
+    }
+
+private slots:
+    void init()
+    {
+        m_transport = ChatScriptedTransport();
+        m_endpoint = ChatScriptedTransport::endpoint();
+        m_mum = ChatScriptedTransport::contact("妈妈");
+        m_transport.setContacts({m_mum});
+        m_session = std::make_unique<ChatSession>(m_endpoint, m_transport, ChatStore::open(m_endpoint, m_root.path()));
+        awaitCloud(m_session->sync());
+    }
+
+    void cleanup() { m_session.reset(); }
+
+    void pagesOfFortyGrowAndStayGrown_data()
+    {
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("none") << 0 << false << 0;
+        QTest::newRow("exactly forty") << 40 << false << 40;
+        QTest::newRow("forty-one") << 41 << true << 40;
+    }
+
+    void pagesOfFortyGrowAndStayGrown()
+    {
+        QFETCH(int, messages);
+        QFETCH(bool, earlier);
+        QFETCH(int, shown);
+        receive(messages);
+        auto screen = conversation();
+        QCOMPARE(screen->earlier(), earlier);
+        QCOMPARE(screen->messages().size(), shown);
+        if (messages == 0)
+            return;
+        QCOMPARE(*screen->messages().last().text, QString::number(messages - 1));
+        if (!earlier)
+            return;
+        const QString oldest = screen->loadEarlier();
+        QCOMPARE(oldest, screen->rows().at(1).toMap().value("id").toString());
+        QCOMPARE(screen->messages().size(), messages);
+        QVERIFY(!screen->earlier());
+        receive(1); // an incoming message does not shrink the page again
+        QCOMPARE(screen->limit(), 80);
+        QCOMPARE(screen->messages().size(), messages + 1);
+    }
+
+    void aSentTextIsPendingUntilTheSyncPassUploadsIt()
+    {
+        auto screen = conversation();
+        QVERIFY(!screen->canSendText());
+        screen->setText(" \n  ");
+        QVERIFY(!screen->canSendText());
+        screen->setText("  晚饭吃什么？ ");
+        QVERIFY(screen->canSendText());
+        screen->send(false);
+        QCOMPARE(screen->text(), QString());
+        QCOMPARE(*screen->messages().last().text, QString("晚饭吃什么？"));
+        QVERIFY(screen->rows().last().toMap().value("mine").toBool());
+        // The sync pass started by the send uploads it and the mark goes.
+        QTRY_COMPARE(m_transport.sent.size(), 1);
+        QTRY_VERIFY(!screen->rows().last().toMap().value("pending").toBool());
+        QVERIFY(!screen->problem());
+    }
+
+    void aRefusedTextStaysTyped()
+    {
+        auto screen = conversation();
+        const QString tooLong(ChatSession::maximumTextBytes + 1, QLatin1Char('a'));
+        screen->setText(tooLong);
+        screen->send(false);
+        QCOMPARE(screen->problem(), ChatSession::badTextText);
+        QCOMPARE(screen->errorLine(), ChatSession::badTextText);
+        QCOMPARE(screen->text(), tooLong);
+        QVERIFY(screen->messages().isEmpty());
+        // A successful send clears the sentence.
+        screen->setText("好的");
+        screen->send(false);
+        QVERIFY(!screen->problem());
+    }
+
+    void messagesAreReadOnlyWhileTheWindowIsActive()
+    {
+        auto screen = conversation(Phase::Inactive);
+        receive(2);
+        QCOMPARE(screen->messages().size(), 2);
+        QCOMPARE(m_session->unreadTotal(), 2);
+        screen->setPhase(Phase::Active);
+        QCOMPARE(m_session->unreadTotal(), 0);
+    }
+
+    void anUnavailableSessionEndsTheComposer()
+    {
+        receive(1);
+        auto screen = conversation();
+        screen->setText("还没发");
+        QVERIFY(screen->contactActive());
+        m_session->lock();
+        QVERIFY(!screen->contactActive());
+        QCOMPARE(screen->text(), QString());
+        QVERIFY(screen->messages().isEmpty());
+    }
+
+    void aVoiceMessageIsFetchedAndPlayedAndAVoiceDraftIsRequired()
+    {
+        auto screen = conversation();
+        // Without a draft the voice send is refused and nothing is stored.
+        screen->send(true);
+        QCOMPARE(screen->problem(), ChatSession::badVoiceText);
+        QVERIFY(screen->messages().isEmpty());
+
+        // A received voice message whose bytes cannot be fetched shows the fetch's sentence.
+        ChatMessage voice = ChatScriptedTransport::parentText(m_endpoint, m_mum.id, QString());
+        voice.text.reset();
+        voice.seconds = 2.2;
+        m_transport.incoming.append(voice);
+        awaitCloud(m_session->sync());
+        QCOMPARE(screen->rows().last().toMap().value("preview").toString(), QString("语音 · 3 秒"));
+        m_transport.slowVoice = true;
+        screen->playVoice(voice.id.toString());
+        QCOMPARE(screen->loadingAudioText(), screen->rows().last().toMap().value("id").toString());
+        QTRY_COMPARE(screen->errorLine(), QString("这条语音暂时无法下载。"));
+        QCOMPARE(screen->loadingAudioText(), QString());
+    }
+
+    void aSecondPlayRequestReplacesTheFirst()
+    {
+        ChatMessage voice = ChatScriptedTransport::parentText(m_endpoint, m_mum.id, QString());
+        voice.text.reset();
+        voice.seconds = 1;
+        m_transport.incoming.append(voice);
+        awaitCloud(m_session->sync());
+        auto screen = conversation();
+        m_transport.slowVoice = true;
+        screen->playVoice(voice.id.toString());
+        screen->stopAudio(); // cancels the fetch: its failure must not reach the error line
+        QTest::qWait(300);
+        QVERIFY(!screen->problem());
+        QCOMPARE(screen->loadingAudioText(), QString());
+    }
+};
+
+KIVORA_REGISTER_TEST(ChatConversationTest)
+#include "ChatConversationTest.moc"

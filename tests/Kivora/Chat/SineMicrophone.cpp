@@ -1,0 +1,88 @@
+#include "tests/Kivora/Chat/SineMicrophone.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace kivora::test {
+
+SineMicrophone::SineMicrophone()
+{
+    const QString socket = m_folder.filePath(QStringLiteral("native"));
+    QDir(m_folder.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(m_folder.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_folder.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder.filePath(QStringLiteral("config")));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_server.setProcessEnvironment(environment);
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    // A test process that dies takes its sound server with it.
+    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_server.start(QStringLiteral("pulseaudio"),
+                   {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
+                    QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm"),
+                    QStringLiteral("--load=module-null-sink sink_name=speakers"),
+                    QStringLiteral("--load=module-sine-source source_name=microphone rate=24000 frequency=440"),
+                    QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
+    if (!m_server.waitForStarted(10000)) {
+        m_failure = QStringLiteral("pulseaudio did not start: ") + m_server.errorString();
+        return;
+    }
+    const QDeadlineTimer deadline(15000);
+    while (!QFile::exists(socket) && !deadline.hasExpired() && m_server.state() == QProcess::Running)
+        QThread::msleep(20);
+    if (!QFile::exists(socket)) {
+        m_failure = QStringLiteral("pulseaudio gave no socket: ") + QString::fromLocal8Bit(m_server.readAll());
+        return;
+    }
+    qputenv("PULSE_SERVER", (QStringLiteral("unix:") + socket).toLocal8Bit());
+    QProcess control;
+    control.setProcessEnvironment(environment);
+    for (const auto &arguments : {QStringList{"set-default-source", "microphone"}, QStringList{"set-default-sink", "speakers"}}) {
+        QProcessEnvironment withServer = environment;
+        withServer.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+        control.setProcessEnvironment(withServer);
+        control.start(QStringLiteral("pactl"), arguments);
+        if (!control.waitForFinished(10000) || control.exitCode() != 0) {
+            m_failure = QStringLiteral("pactl failed: ") + QString::fromLocal8Bit(control.readAllStandardError());
+            return;
+        }
+    }
+    m_ready = true;
+}
+
+SineMicrophone::~SineMicrophone()
+{
+    qunsetenv("PULSE_SERVER");
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+}
+
+QJsonObject probedAudio(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                                            QStringLiteral("json"), QStringLiteral("-show_streams"),
+                                            QStringLiteral("-show_format"), path});
+    probe.waitForFinished(30000);
+    const QJsonObject answer = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    QJsonObject stream = answer.value(QStringLiteral("streams")).toArray().first().toObject();
+    const QJsonObject format = answer.value(QStringLiteral("format")).toObject();
+    stream.insert(QStringLiteral("format_name"), format.value(QStringLiteral("format_name")));
+    stream.insert(QStringLiteral("duration"), format.value(QStringLiteral("duration")));
+    return stream;
+}
+
+} // namespace kivora::test
