@@ -1,15 +1,23 @@
-// The real program's signed-in learning window (Release, the isolated test child on a fresh
-// data folder), beside KTouch started the same way on the same X display in the same run:
+// The real program's signed-in learning window (Release; a computer the parents set up with
+// one child without PIN, whom the program signs in by itself), beside KTouch started the same
+// way on the same X display and desktop in the same run:
 // - cold start: from starting the process to the first picture of its window that it then
 //   keeps (the window settled), medians of interleaved rounds after a warm-up of each;
 // - idle memory: resident set a few seconds after that, and after visiting every page of
 //   the learning window and going back to the hall;
 // - first reactions: from a real click on a page's row to the first picture that shows a
 //   change, and to the settled page, each page's first opening.
-// Each program runs on a fresh desktop login of its own (home, session bus, keyring).
+// Both run on one fresh desktop login made for the run (home, session bus, keyring), each
+// start with a temporary folder of its own.
 // Usage: bench_learning_window [kivora binary]; without one, the binary built beside it.
 
 #include "bench/Learning/WindowSettling.h"
+#include "KivoraCore/ParentAccess/LocalPIN.h"
+#include "KivoraCore/ParentAccess/PINVerifier.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraPlatform/Keychain/Keychain.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/support/AppendOnlyFlags.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -81,12 +89,12 @@ void pause(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-/// One program started on a desktop of its own, with a temporary folder of its own.
+/// One program started on the run's desktop, with a temporary folder of its own.
 class ProgramRun {
 public:
-    ProgramRun(const QString &program, const QStringList &arguments, bool screenReader)
+    ProgramRun(const DesktopSession &desktop, const QString &program, bool screenReader)
     {
-        QProcessEnvironment environment = m_desktop.environment();
+        QProcessEnvironment environment = desktop.environment();
         environment.insert(QStringLiteral("TMPDIR"), m_temporary.path());
         if (screenReader)
             environment.insert(ScreenReader::programVariable, QStringLiteral("1"));
@@ -94,7 +102,6 @@ public:
             environment.remove(ScreenReader::programVariable);
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(program);
-        m_process.setArguments(arguments);
         // The measured program's complaints are worth seeing; the anchor's are not ours.
         m_process.setStandardOutputFile(QProcess::nullDevice());
         if (program == anchorProgram)
@@ -115,15 +122,23 @@ public:
         clearAppendOnlyFlags(m_temporary.path());
     }
 
-    bool isReady() const { return m_desktop.isReady() && m_temporary.isValid(); }
-    const DesktopSession &desktop() const { return m_desktop; }
+    bool isReady() const { return m_temporary.isValid(); }
     QProcess &process() { return m_process; }
 
 private:
-    DesktopSession m_desktop;
     QTemporaryDir m_temporary;
     QProcess m_process;
 };
+
+/// The parents' set-up of the desktop's computer: a parent PIN and one child without PIN.
+void setUpComputer()
+{
+    Keychain::setSharedBackendForTesting(nullptr);
+    LocalPIN record = LocalPIN::load();
+    record.setVerifier(PINVerifier::make(QStringLiteral("2468")), std::nullopt);
+    record.save();
+    ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).create(QStringLiteral("小雨"));
+}
 
 struct StartFigures {
     double settledMilliseconds = 0;
@@ -135,7 +150,7 @@ struct StartFigures {
 std::optional<uint32_t> startAndFindWindow(const char *name, ProgramRun &run, XWindowProbe &display, qint64 &origin)
 {
     if (!run.isReady()) {
-        std::fprintf(stderr, "%s: the desktop did not start: %s\n", name, qPrintable(run.desktop().failure()));
+        std::fprintf(stderr, "%s: no temporary folder\n", name);
         return std::nullopt;
     }
     origin = WindowSettling::steadyNanoseconds();
@@ -170,30 +185,30 @@ std::optional<StartFigures> measureStart(const char *name, ProgramRun run, XWind
     return StartFigures{*settled, residentMiB(run.process().processId())};
 }
 
-ProgramRun learningWindow(bool screenReader)
+ProgramRun learningWindow(const DesktopSession &desktop, bool screenReader)
 {
-    return ProgramRun(measuredProgram, {QStringLiteral("--isolated-training-test")}, screenReader);
+    return ProgramRun(desktop, measuredProgram, screenReader);
 }
 
-ProgramRun anchorWindow()
+ProgramRun anchorWindow(const DesktopSession &desktop)
 {
-    return ProgramRun(anchorProgram, {}, false);
+    return ProgramRun(desktop, anchorProgram, false);
 }
 
-bool measureStarts(XWindowProbe &display)
+bool measureStarts(const DesktopSession &desktop, XWindowProbe &display)
 {
     // The first start of each reads its files from the disk; the measured ones find them
     // cached. One desktop at a time: each run ends before the next starts.
-    if (!measureStart("warm-up Kivora", learningWindow(false), display))
+    if (!measureStart("warm-up Kivora", learningWindow(desktop, false), display))
         return false;
-    if (!measureStart("warm-up KTouch", anchorWindow(), display))
+    if (!measureStart("warm-up KTouch", anchorWindow(desktop), display))
         return false;
     std::vector<double> kivoraStart, kivoraMemory, anchorStart, anchorMemory;
     for (int round = 0; round < measuredRounds; ++round) {
-        const auto kivora = measureStart("Kivora", learningWindow(false), display);
+        const auto kivora = measureStart("Kivora", learningWindow(desktop, false), display);
         if (!kivora)
             return false;
-        const auto anchor = measureStart("KTouch", anchorWindow(), display);
+        const auto anchor = measureStart("KTouch", anchorWindow(desktop), display);
         if (!anchor)
             return false;
         kivoraStart.push_back(kivora->settledMilliseconds);
@@ -315,12 +330,12 @@ bool measureVocabularyAnswer(ScreenReader &reader, XKeyInjector &input, Reaction
     return false;
 }
 
-bool measureReactions(XWindowProbe &display)
+bool measureReactions(const DesktopSession &desktop, XWindowProbe &display)
 {
-    ProgramRun run = learningWindow(true);
     // The reader asks for the accessibility bus before the program starts, which then
     // shows its controls there.
-    ScreenReader reader(run.desktop().variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+    ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+    ProgramRun run = learningWindow(desktop, true);
     qint64 origin = 0;
     const std::optional<uint32_t> window = startAndFindWindow("Kivora", run, display, origin);
     if (!window)
@@ -338,7 +353,10 @@ bool measureReactions(XWindowProbe &display)
     for (const QString &row : pageRows) {
         const std::optional<QRect> place = findButton(reader, row);
         if (!place) {
-            std::fprintf(stderr, "no row %s\n", qPrintable(row));
+            QStringList shown;
+            for (const ScreenReader::Control &control : reader.controls(application))
+                shown << control.role + QStringLiteral(": ") + control.name;
+            std::fprintf(stderr, "no row %s among: %s\n", qPrintable(row), qPrintable(shown.join(QStringLiteral(", "))));
             return false;
         }
         probe.click(row, place->center());
@@ -371,6 +389,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no X display: run under xvfb-run (scripts/bench does)\n");
         return 1;
     }
-    const bool started = measureStarts(display);
-    return started && measureReactions(display) ? 0 : 1;
+    DesktopSession desktop;
+    if (!desktop.isReady()) {
+        std::fprintf(stderr, "the desktop did not start: %s\n", qPrintable(desktop.failure()));
+        return 1;
+    }
+    desktop.enter();
+    setUpComputer();
+    // The reactions first, on the program's first start: its first opening of each page.
+    const bool reacted = measureReactions(desktop, display);
+    return reacted && measureStarts(desktop, display) ? 0 : 1;
 }
