@@ -149,12 +149,11 @@ QtSpeechSynthesizer::QtSpeechSynthesizer(const QString &engine) : m_state(std::m
 QtSpeechSynthesizer::~QtSpeechSynthesizer()
 {
     stopImmediately();
+    // The thread is deleted once it has ended, never waited for: leaving a page must not
+    // wait for a speech service that is slow to answer (one that hangs keeps its thread
+    // until the process ends). The engine touches only the shared state, which it owns too.
+    QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     m_thread->quit();
-    // A speech service that hangs keeps its thread; it is left to end with the process.
-    if (m_thread->wait(1000))
-        delete m_thread;
-    else
-        qCWarning(lcDesignSystem) << "The speech service does not answer; leaving its thread behind";
 }
 
 bool QtSpeechSynthesizer::isAvailable() const

@@ -81,6 +81,36 @@ std::optional<uint32_t> XWindowProbe::findWindow(const QString &wanted)
     return std::nullopt;
 }
 
+std::optional<uint32_t> XWindowProbe::findWindowOfProcess(qint64 pid)
+{
+    if (!m_connection)
+        return std::nullopt;
+    auto tree = owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const uint32_t pidAtom = atom("_NET_WM_PID");
+    std::optional<uint32_t> largest;
+    qint64 largestArea = 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        auto attributes = owned(xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        auto owner = owned(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (!owner || xcb_get_property_value_length(owner.get()) < int(sizeof(uint32_t))
+            || *static_cast<const uint32_t *>(xcb_get_property_value(owner.get())) != uint32_t(pid))
+            continue;
+        const QSize extent = size(children[i]);
+        if (qint64(extent.width()) * extent.height() > largestArea) {
+            largestArea = qint64(extent.width()) * extent.height();
+            largest = children[i];
+        }
+    }
+    return largest;
+}
+
 QSize XWindowProbe::size(uint32_t window)
 {
     auto geometry = owned(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));

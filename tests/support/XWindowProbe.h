@@ -27,6 +27,9 @@ public:
 
     /// A mapped top-level window whose title is exactly `title`.
     std::optional<uint32_t> findWindow(const QString &title);
+    /// The largest mapped top-level window that the process `pid` says it owns
+    /// (_NET_WM_PID), whatever its title.
+    std::optional<uint32_t> findWindowOfProcess(qint64 pid);
     QSize size(uint32_t window);
     /// The minimum size the client asked for in WM_NORMAL_HINTS, if any.
     std::optional<QSize> minimumSize(uint32_t window);

@@ -19,6 +19,9 @@ Item {
     // The start's problem page covers the screens: they take no keys meanwhile, and
     // screen readers see only the problem, not the buttons under it.
     readonly property bool screensCovered: startProblem.visible
+    // How the host enters the parent centre (ParentCenterEntry).
+    readonly property int parentCenterAccess: homeState.parentCenterAccess === ChildHomeState.Authorized
+                                              ? ParentCenterEntry.Authorized : ParentCenterEntry.Setup
 
     ChildHomeState {
         id: homeState
@@ -83,31 +86,59 @@ Item {
             hidden: !parent.visible
             navigator: homeState.welcome
         }
+        // Loaded by address when it shows, like the parent centre below.
         Loader {
+            readonly property bool shown: homeState.screen === ChildHomeState.Warmup
+
             Layout.fillWidth: true
             Layout.fillHeight: true
-            active: homeState.screen === ChildHomeState.Warmup
-            sourceComponent: PracticeWelcome {
-                practicing: homeState.practicing
-                pinConfigured: homeState.parentReady
-                readyToLearn: homeState.readyToLearn
-                onPracticingRequested: function (practicing) { homeState.practicing = practicing }
-                onOpenSetup: homeState.openParentCenter()
+            onShownChanged: follow()
+            Component.onCompleted: follow()
+            onLoaded: {
+                item.practicing = Qt.binding(() => homeState.practicing)
+                item.pinConfigured = Qt.binding(() => homeState.parentReady)
+                item.readyToLearn = Qt.binding(() => homeState.readyToLearn)
+                item.practicingRequested.connect(practicing => { homeState.practicing = practicing })
+                item.openSetup.connect(homeState.openParentCenter)
+            }
+
+            function follow() {
+                if (!shown) {
+                    source = ""
+                    return
+                }
+                setSource("qrc:/qt/qml/Kivora/App/PracticeWelcome.qml",
+                          { practicing: homeState.practicing, pinConfigured: homeState.parentReady,
+                            readyToLearn: homeState.readyToLearn })
             }
         }
     }
 
+    // The parent centre is loaded by address when it shows: its QML types load with it, not
+    // with every start of the window. Its first properties are set as it is made, so it
+    // never starts with another access than the host's.
     Loader {
+        readonly property bool shown: homeState.screen === ChildHomeState.ParentCenter
+
         anchors.fill: parent
-        active: homeState.screen === ChildHomeState.ParentCenter
         visible: !root.screensCovered
         enabled: !root.screensCovered
-        sourceComponent: ParentCenter {
-            returnTitle: homeState.returnTitle
-            access: homeState.parentCenterAccess === ChildHomeState.Authorized
-                    ? ParentCenterEntry.Authorized : ParentCenterEntry.Setup
-            onLeaveRequested: homeState.leaveParentCenter()
-            onOpenPairingRequested: homeState.showPairing = true
+        onShownChanged: follow()
+        Component.onCompleted: follow()
+        onLoaded: {
+            item.returnTitle = Qt.binding(() => homeState.returnTitle)
+            item.access = Qt.binding(() => root.parentCenterAccess)
+            item.leaveRequested.connect(homeState.leaveParentCenter)
+            item.openPairingRequested.connect(() => { homeState.showPairing = true })
+        }
+
+        function follow() {
+            if (!shown) {
+                source = ""
+                return
+            }
+            setSource("qrc:/qt/qml/Kivora/ParentCenter/ParentCenter.qml",
+                      { returnTitle: homeState.returnTitle, access: root.parentCenterAccess })
         }
     }
 

@@ -20,6 +20,67 @@ ScrollView {
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property real margin: page === LearningStates.Today ? 12 : 20
     readonly property real frameWidth: Math.min(availableWidth, 1000)
+    // Which view the pane shows (a key of `components` or `addresses`); "" for none.
+    readonly property string shownView: {
+        if (root.page === -1)
+            return ""
+        if (recovery.noticeShown)
+            return "walletRecoveryNotice"
+        if (!root.viewState.canShow(root.page))
+            return "moduleNotice"
+        switch (root.page) {
+        case LearningStates.Today:
+            return "today"
+        case LearningStates.Rewards:
+            // Without a training store there is no wallet to show.
+            return root.model.hasStore ? "rewards" : ""
+        case LearningStates.Typing:
+            return "typingCourse"
+        case LearningStates.Tutorial:
+        case LearningStates.Introduction:
+        case LearningStates.Practice:
+            return "practice"
+        case LearningStates.Ready:
+            return "ready"
+        case LearningStates.Result:
+            return root.model.roundState === LearningStates.Finished ? "result" : ""
+        case LearningStates.Map:
+            return "map"
+        case LearningStates.Games:
+            // The games work on the child's training database.
+            return root.model.hasStore ? "games" : ""
+        case LearningStates.Reading:
+            return "reading"
+        case LearningStates.Vocabulary:
+            return root.model.hasStore ? "vocabulary" : ""
+        case LearningStates.Dictionary:
+            return "dictionary"
+        case LearningStates.ConnectFamily:
+            return "family"
+        case LearningStates.Messages:
+            return "messages"
+        }
+        return "moduleNotice"
+    }
+    // The views made from the components of this file.
+    readonly property var components: ({
+        today: todayPage, walletRecoveryNotice: walletRecoveryNotice, moduleNotice: moduleNotice,
+        ready: readyPage, result: resultPage, map: mapPage, games: gamesPage, reading: readingPage,
+        vocabulary: vocabularyPage, dictionary: dictionaryPage
+    })
+    // The pages loaded by address when first shown, so their QML types load with them and
+    // not with the window.
+    readonly property var addresses: ({
+        typingCourse: "qrc:/qt/qml/Kivora/Learning/TypingCourseOverview.qml",
+        rewards: "qrc:/qt/qml/Kivora/Learning/RewardDashboardPage.qml",
+        practice: "qrc:/qt/qml/Kivora/Practice/PracticePage.qml",
+        family: "qrc:/qt/qml/Kivora/Learning/FamilyPanel.qml",
+        // The family messages page lives with the chat controller in the application's module.
+        messages: "qrc:/qt/qml/Kivora/App/MacMessagesPage.qml"
+    })
+    // Whether a page is still being made (or the page inside one of the loaders below).
+    readonly property bool opening: pageView.status === Loader.Loading
+                                    || (pageView.item !== null && pageView.item.pageStatus === Loader.Loading)
 
     // The module record shown by a page's notice: its module's, or the dictionary's own.
     function moduleOf(shownPage) {
@@ -34,9 +95,53 @@ ScrollView {
                  locked: !viewState.canShow(LearningStates.Dictionary) }
     }
 
+    // The first properties of a page loaded by address.
+    function initialProperties(view) {
+        switch (view) {
+        case "typingCourse":
+        case "rewards":
+            return { viewState: root.viewState }
+        case "practice":
+            return { objectName: "practicePage", trainer: root.model }
+        case "family":
+            return { panel: familyPanel }
+        case "messages":
+            return { objectName: "messagesPage", profile: root.viewState.profileID }
+        }
+        return {}
+    }
+
+    // The bindings and signals of a page loaded by address, once it is made.
+    function connectPage(view, page) {
+        if (view === "practice")
+            page.pendingLeave = Qt.binding(() => root.viewState.leaveGuard.pending)
+        else if (view === "rewards")
+            page.openLibrary.connect(() => root.viewState.openPage(LearningStates.Videos))
+    }
+
+    // The view the loader was last given.
+    property string loadedView: ""
+
+    function showView() {
+        if (root.loadedView === root.shownView)
+            return
+        root.loadedView = root.shownView
+        // Both emptied first: a loader given a component keeps its last address and would
+        // take the same address again for no change.
+        pageView.source = ""
+        pageView.sourceComponent = null
+        const address = root.addresses[root.shownView]
+        if (address)
+            pageView.setSource(address, initialProperties(root.shownView))
+        else
+            pageView.sourceComponent = root.components[root.shownView] ?? null
+    }
+
     contentWidth: availableWidth
     clip: true
     onPageChanged: root.ScrollBar.vertical.position = 0
+    onShownViewChanged: showView()
+    Component.onCompleted: showView()
 
     WalletRecoveryState {
         id: recovery
@@ -63,47 +168,18 @@ ScrollView {
                 id: pageView
                 objectName: "pageView"
                 Layout.fillWidth: true
-                sourceComponent: {
-                    if (root.page === -1)
-                        return null
-                    if (recovery.noticeShown)
-                        return walletRecoveryNotice
-                    if (!root.viewState.canShow(root.page))
-                        return moduleNotice
-                    switch (root.page) {
-                    case LearningStates.Today:
-                        return todayPage
-                    case LearningStates.Rewards:
-                        // Without a training store there is no wallet to show.
-                        return root.model.hasStore ? rewardsPage : null
-                    case LearningStates.Typing:
-                        return typingCourse
-                    case LearningStates.Tutorial:
-                    case LearningStates.Introduction:
-                    case LearningStates.Practice:
-                        return practicePage
-                    case LearningStates.Ready:
-                        return readyPage
-                    case LearningStates.Result:
-                        return root.model.roundState === LearningStates.Finished ? resultPage : null
-                    case LearningStates.Map:
-                        return mapPage
-                    case LearningStates.Games:
-                        // The games work on the child's training database.
-                        return root.model.hasStore ? gamesPage : null
-                    case LearningStates.Reading:
-                        return readingPage
-                    case LearningStates.Vocabulary:
-                        return root.model.hasStore ? vocabularyPage : null
-                    case LearningStates.Dictionary:
-                        return dictionaryPage
-                    case LearningStates.ConnectFamily:
-                        return familyPage
-                    case LearningStates.Messages:
-                        return messagesPage
-                    }
-                    return moduleNotice
-                }
+                // A page is made a little at a time between frames: the click that asked for
+                // it is answered on the next frame, and the pane shows that it is opening.
+                asynchronous: true
+                onLoaded: root.connectPage(root.shownView, item)
+            }
+            BusyIndicator {
+                objectName: "pageOpening"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 40
+                visible: root.opening
+                running: visible
+                Accessible.name: "正在打开"
             }
             Text {
                 objectName: "overviewError"
@@ -120,23 +196,10 @@ ScrollView {
     }
 
     Component {
-        id: typingCourse
-        TypingCourseOverview {
-            viewState: root.viewState
-        }
-    }
-    Component {
         id: todayPage
         TodayPage {
             viewState: root.viewState
             onOpenPage: page => root.viewState.openPage(page)
-        }
-    }
-    Component {
-        id: rewardsPage
-        RewardDashboardPage {
-            viewState: root.viewState
-            onOpenLibrary: root.viewState.openPage(LearningStates.Videos)
         }
     }
     Component {
@@ -151,22 +214,17 @@ ScrollView {
             module: root.moduleOf(root.page)
         }
     }
-    Component {
-        id: practicePage
-        PracticePage {
-            objectName: "practicePage"
-            trainer: root.model
-            pendingLeave: root.viewState.leaveGuard.pending
-        }
-    }
     // Loaded by address, so the web engine behind it is loaded only when the map is shown.
     Component {
         id: mapPage
         Item {
             implicitHeight: Math.max(320, root.availableHeight - 2 * root.margin)
+            readonly property int pageStatus: mapLoader.status
             Loader {
+                id: mapLoader
                 objectName: "mapPage"
                 anchors.fill: parent
+                asynchronous: true
                 source: "qrc:/qt/qml/Kivora/Map/BaiduMapPage.qml"
             }
         }
@@ -176,9 +234,12 @@ ScrollView {
         id: gamesPage
         Item {
             implicitHeight: Math.max(420, root.availableHeight - 2 * root.margin)
+            readonly property int pageStatus: gamesLoader.status
             Loader {
+                id: gamesLoader
                 objectName: "gamesPage"
                 anchors.fill: parent
+                asynchronous: true
                 source: "qrc:/qt/qml/Kivora/MiniGames/MiniGames.qml"
                 onLoaded: {
                     item.tabs = root.viewState.gameTabs
@@ -197,7 +258,9 @@ ScrollView {
     Component {
         id: readingPage
         Loader {
+            readonly property int pageStatus: status
             objectName: "readingPage"
+            asynchronous: true
             source: "qrc:/qt/qml/Kivora/Reading/ReadingPage.qml"
             onLoaded: item.viewState = root.viewState
         }
@@ -207,7 +270,9 @@ ScrollView {
     Component {
         id: vocabularyPage
         Loader {
+            readonly property int pageStatus: status
             objectName: "vocabularyPage"
+            asynchronous: true
             readonly property var current: root.viewState.navigator.current
             source: "qrc:/qt/qml/Kivora/Vocabulary/VocabularyPage.qml"
             onLoaded: {
@@ -228,24 +293,11 @@ ScrollView {
         }
     }
     Component {
-        id: familyPage
-        FamilyPanel {
-            panel: familyPanel
-        }
-    }
-    Component {
-        id: messagesPage
-        // The family messages page lives with the chat controller in the application's module.
-        Loader {
-            objectName: "messagesPage"
-            Component.onCompleted: setSource("qrc:/qt/qml/Kivora/App/MacMessagesPage.qml",
-                                             { profile: root.viewState.profileID })
-        }
-    }
-    Component {
         id: dictionaryPage
         Loader {
+            readonly property int pageStatus: status
             objectName: "dictionaryPage"
+            asynchronous: true
             source: "qrc:/qt/qml/Kivora/Vocabulary/DictionaryPage.qml"
         }
     }

@@ -26,19 +26,20 @@ Item {
     readonly property var openedKinds: tabs ? tabs.opened : []
     readonly property string selectedKind: tabs ? tabs.selected : ""
 
-    // The page of each kind, by the catalogue's page name. Board games have no table in
-    // this program yet, so their tab shows no page.
+    // The page of each kind, by the catalogue's page name, loaded by address when its tab
+    // first opens: a game's QML types load with it, not with the shelf. Board games have no
+    // table in this program yet, so their tab shows no page.
     readonly property var pageOfKind: ({
-        "letterRain": letterRainPage,
-        "sudoku": sudokuPage,
-        "sokoban": sokobanPage,
-        "huarong": huarongPage,
-        "logic": logicPage
+        "letterRain": "qrc:/qt/qml/Kivora/MiniGames/LetterRainPage.qml",
+        "sudoku": "qrc:/qt/qml/Kivora/MiniGames/SudokuPage.qml",
+        "sokoban": "qrc:/qt/qml/Kivora/MiniGames/SokobanPage.qml",
+        "huarong": "qrc:/qt/qml/Kivora/MiniGames/HuarongPage.qml",
+        "logic": "qrc:/qt/qml/Kivora/LogicGames/LogicGamePage.qml"
     })
 
     function pageFor(kind) {
         const page = MiniGameCatalog.page(kind)
-        return pageOfKind.hasOwnProperty(page) ? pageOfKind[page] : null
+        return pageOfKind.hasOwnProperty(page) ? pageOfKind[page] : ""
     }
 
     ColumnLayout {
@@ -138,8 +139,17 @@ Item {
                     visible: pageActive
                     enabled: pageActive
                     Accessible.ignored: !pageActive
-                    sourceComponent: root.pageFor(modelData)
+                    Component.onCompleted: {
+                        const address = root.pageFor(modelData)
+                        if (address === "")
+                            return
+                        // Letter rain plays the session the tabs keep from its first moment.
+                        const letterRain = MiniGameCatalog.page(modelData) === "letterRain"
+                        setSource(address, letterRain ? { session: root.tabs ? root.tabs.letterRain : null } : {})
+                    }
                     onLoaded: {
+                        if (MiniGameCatalog.page(modelData) === "letterRain")
+                            item.session = Qt.binding(() => root.tabs ? root.tabs.letterRain : null)
                         item.active = Qt.binding(() => pageActive)
                         item.refreshWallet = Qt.binding(() => root.refreshWallet)
                         // The logic page takes its puzzle and the child's store.
@@ -153,28 +163,5 @@ Item {
                 }
             }
         }
-    }
-
-    Component {
-        id: letterRainPage
-        LetterRainPage {
-            session: root.tabs ? root.tabs.letterRain : null
-        }
-    }
-    Component {
-        id: sudokuPage
-        SudokuPage {}
-    }
-    Component {
-        id: sokobanPage
-        SokobanPage {}
-    }
-    Component {
-        id: huarongPage
-        HuarongPage {}
-    }
-    Component {
-        id: logicPage
-        LogicGamePage {}
     }
 }

@@ -30,6 +30,10 @@ Item {
     property real motion: 1
     // While a stroke plays, the moving finger is drawn apart from its hand's picture.
     readonly property bool moving: stroke.running
+    // The stroke's course in milliseconds: a pause on the typed key, the way home, the reach.
+    readonly property int strokePause: 90
+    readonly property int strokeReturn: 360
+    readonly property int strokeReach: 380
 
     readonly property bool returning: motion < 0 && lastKey !== "" && !reduceMotion
     readonly property string shownKey: returning ? lastKey : target
@@ -106,22 +110,47 @@ Item {
         return { x: rest.x + (aim.x - rest.x) * motionFactor, y: rest.y + (aim.y - rest.y) * motionFactor }
     }
 
+    // The stroke's value `elapsed` milliseconds after it started; 1 once it has ended.
+    function strokeMotionAt(elapsed) {
+        const inOutCubic = t => t < 0.5 ? 4 * t * t * t : 1 - Math.pow(2 - 2 * t, 3) / 2
+        if (elapsed < strokePause)
+            return -1
+        if (elapsed < strokePause + strokeReturn)
+            return -1 + inOutCubic((elapsed - strokePause) / strokeReturn)
+        if (elapsed < strokePause + strokeReturn + strokeReach)
+            return inOutCubic((elapsed - strokePause - strokeReturn) / strokeReach)
+        return 1
+    }
+
     // A hidden guide plays no stroke: it rests on the target until it shows again.
     onStrokeNumberChanged: {
         if (reduceMotion || !visible)
             return
+        stroke.startedAt = Date.now()
+        motion = -1
         stroke.restart()
     }
     onVisibleChanged: {
-        if (!visible)
-            stroke.complete()
+        if (!visible) {
+            stroke.stop()
+            motion = 1
+        }
     }
-    SequentialAnimation {
+    // The stroke is drawn 30 times a second rather than on every frame the display could
+    // show: each of its frames repaints the moving finger over the keyboard, and without a
+    // running animation the window draws nothing between two of its steps.
+    Timer {
         id: stroke
-        PropertyAction { target: root; property: "motion"; value: -1 }
-        PauseAnimation { duration: 90 }
-        NumberAnimation { target: root; property: "motion"; to: 0; duration: 360; easing.type: Easing.InOutCubic }
-        NumberAnimation { target: root; property: "motion"; to: 1; duration: 380; easing.type: Easing.InOutCubic }
+
+        property double startedAt: 0
+
+        interval: 33
+        repeat: true
+        onTriggered: {
+            root.motion = root.strokeMotionAt(Date.now() - startedAt)
+            if (root.motion === 1)
+                stop()
+        }
     }
 
     // One hand of `guide`, drawn over the part of the drawing space it can ever cover. Only
