@@ -381,7 +381,7 @@ int main(int argc, char *argv[])
         measuredProgram = app.arguments().at(1);
     std::printf("measured program: %s\n", qPrintable(measuredProgram));
     if (QStandardPaths::findExecutable(anchorProgram).isEmpty()) {
-        std::fprintf(stderr, "KTouch, the anchor, is not installed (scripts/install-deps installs it)\n");
+        std::fprintf(stderr, "KTouch, the anchor, is not installed (scripts/install-deps --bench installs it)\n");
         return 1;
     }
     XWindowProbe display;
