@@ -6,7 +6,7 @@
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/DeviceZones.h"
-#include "KivoraCore/Video/EmptyVideoLibrary.h"
+#include "KivoraCore/Video/VideoLibraryOwner.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
 #include "tests/support/TestRegistry.h"
 
@@ -79,9 +79,9 @@ private slots:
         QCOMPARE(awaitCloud(zones.computer->familyVideoCatalog(zones.binding())), FamilyVideoCatalog::empty(zones.family));
 
         const FamilyVideoCatalog published{zones.family, 4,
-                                           {SharedVideo{QUuid::createUuid(), QStringLiteral("恐龙"),
-                                                        QUrl(QStringLiteral("https://video.example/a?x=1")),
-                                                        {QStringLiteral("科学")}}}};
+                                           {SharedVideo{QUuid::createUuid(),
+                                                        DouyinVideo{QStringLiteral("123"), QStringLiteral("恐龙")},
+                                                        Date(800000000.25), {QStringLiteral("科学")}, Date(800000100)}}};
         HouseholdCloud::saveRecord(zones.parents, QStringLiteral("KVVideoCatalog"), name, zones.control, published.toJson());
         QCOMPARE(awaitCloud(zones.computer->familyVideoCatalog(zones.binding())), published);
 
@@ -212,32 +212,62 @@ private slots:
         QVERIFY(!zones.stored(QStringLiteral("video-library-") + DeviceZones::idText(zones.device), zones.activity));
     }
 
-    void theEmptyLibraryFollowsTheCatalogue()
+    void theLibraryOwnerFollowsTheCatalogue()
     {
-        EmptyVideoLibrary library;
-        QVERIFY(library.library() && library.library()->videos().isEmpty());
+        QTemporaryDir root;
+        VideoLibraryOwner library(root.path(), [] { return QByteArray(32, 'v'); });
+        QVERIFY(library.library() && library.library()->videos().isEmpty() && !library.problem());
+        QVERIFY(QFileInfo(root.filePath(QStringLiteral("VideoLibrary/library.lock"))).isFile());
         QVERIFY(!library.cache() && !library.cacheProblem() && !library.sharedFamily());
         const QUuid family = QUuid::createUuid();
-        QVERIFY(library.reloadForSharedFamily(FamilyVideoCatalog::empty(family)));
-        QCOMPARE(library.sharedFamily(), std::optional<QUuid>(family));
         QVERIFY(!library.reloadForSharedFamily(FamilyVideoCatalog::empty(family)));
-        const SharedVideo video{QUuid::createUuid(), QStringLiteral("恐龙"), QUrl(QStringLiteral("https://video.example/a")), {}};
+        QCOMPARE(library.sharedFamily(), std::optional<QUuid>(family));
+        const SharedVideo video{QUuid::createUuid(), DouyinVideo{QStringLiteral("42"), QStringLiteral("恐龙")},
+                                Date(800000000), {QStringLiteral("科学")}, std::nullopt};
         QVERIFY(library.reloadForSharedFamily(FamilyVideoCatalog{family, 2, {video}}));
+        QCOMPARE(library.library()->videos().size(), 1);
+        QCOMPARE(library.library()->videos().first().sharedFamily, std::optional<QUuid>(family));
+        QVERIFY(!library.reloadForSharedFamily(FamilyVideoCatalog{family, 2, {video}}));
         QCOMPARE(sentenceOf([&] { library.reloadForSharedFamily(FamilyVideoCatalog{family, 3, {video, video}}); }),
                  QStringLiteral("家庭视频目录中存在重复项目。"));
         QCOMPARE(library.sharedFamily(), std::optional<QUuid>(family));
 
-        // The playback device holds only for the shown family and a 32-byte key.
+        // The read service runs only for the shown family and a 32-byte key, once per device and key.
         const MacActivityBinding binding{family, QUuid::createUuid(), CloudZoneID(QStringLiteral("KVActivity")), {}, {}};
         library.configurePlaybackService(binding, QByteArray(32, 'k'));
         QCOMPARE(library.playbackDevice(), std::optional<QUuid>(binding.installation));
-        library.configurePlaybackService(binding, QByteArray(16, 'k'));
-        QVERIFY(!library.playbackDevice());
+        QVERIFY(library.playbackServer().isRunning());
+        const quint16 port = library.playbackServer().port();
         library.configurePlaybackService(binding, QByteArray(32, 'k'));
+        QCOMPARE(library.playbackServer().port(), port);
+        library.configurePlaybackService(binding, QByteArray(31, 'k'));
+        QVERIFY(!library.playbackDevice() && !library.playbackKey() && !library.playbackServer().isRunning());
+        MacActivityBinding foreign = binding;
+        foreign.family = QUuid::createUuid();
+        library.configurePlaybackService(foreign, QByteArray(32, 'k'));
+        QVERIFY(!library.playbackDevice() && !library.playbackServer().isRunning());
+        library.configurePlaybackService(binding, QByteArray(32, 'k'));
+        // Without a cached copy nothing may be served.
+        QVERIFY(!library.playbackFile(family, video.id, QUuid::createUuid()));
         library.clearFamilySharing();
-        QVERIFY(!library.sharedFamily() && !library.playbackDevice());
-        // Applying the same catalogue after the sharing was cleared counts as a change again.
-        QVERIFY(library.reloadForSharedFamily(FamilyVideoCatalog{family, 2, {video}}));
+        QVERIFY(!library.sharedFamily() && !library.playbackDevice() && !library.playbackServer().isRunning());
+
+        // A second owner of the same folder is refused, and says why instead of throwing.
+        VideoLibraryOwner second(root.path(), [] { return QByteArray(32, 'v'); });
+        QVERIFY(!second.library());
+        QCOMPARE(second.problem(), std::optional<QString>(QStringLiteral("视频库正由另一个 Kivora 进程使用。")));
+        QCOMPARE(sentenceOf([&] { second.reloadForSharedFamily(FamilyVideoCatalog::empty(family)); }),
+                 QStringLiteral("视频库正由另一个 Kivora 进程使用。"));
+    }
+
+    void aLibraryWithoutItsKeyIsAProblemNotACrash()
+    {
+        QTemporaryDir root;
+        VideoLibraryOwner library(root.path(), []() -> QByteArray { throw PairingFailure(QStringLiteral("视频库密钥损坏。")); });
+        QVERIFY(!library.library());
+        QCOMPARE(library.problem(), std::optional<QString>(QStringLiteral("视频库密钥损坏。")));
+        QCOMPARE(sentenceOf([&] { library.reloadForSharedFamily(FamilyVideoCatalog::empty(QUuid::createUuid())); }),
+                 QStringLiteral("视频库密钥损坏。"));
     }
 
     void reviewPreviews_data()

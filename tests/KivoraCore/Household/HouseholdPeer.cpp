@@ -242,8 +242,9 @@ void publishVideos(Peer &peer, const QStringList &arguments)
 {
     FamilyVideoCatalog catalog{QUuid::fromString(arguments.value(1)), arguments.value(2).toLongLong(), {}};
     for (const QString &id : arguments.mid(3))
-        catalog.videos.append(SharedVideo{QUuid::fromString(id), QStringLiteral("家庭视频"),
-                                          QUrl(QStringLiteral("https://video.example/") + id), {}});
+        catalog.videos.append(SharedVideo{QUuid::fromString(id), DouyinVideo{QStringLiteral("7012345678901234567"),
+                                                                             QStringLiteral("家庭视频")},
+                                          Date(800000000), {}, std::nullopt});
     writeParentsRecord(peer, QStringLiteral("KVVideoCatalog"),
                        QStringLiteral("videos-") + DeviceZones::idText(peer.household().id),
                        deviceZone(peer, arguments.value(0), true), catalog.toJson());
