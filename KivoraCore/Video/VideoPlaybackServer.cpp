@@ -5,6 +5,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VideoPlaybackLAN.h"
 #include "KivoraPlatform/Network/LocalNetworkInterfaces.h"
+#include "KivoraPlatform/Network/LocalServiceDiscovery.h"
 
 #include <QCoroFuture>
 #include <QLoggingCategory>
@@ -42,6 +43,9 @@ QByteArray playbackReplyFrom(const std::optional<VideoPlaybackFile> &file, const
 VideoPlaybackServer::VideoPlaybackServer(QObject *parent)
     : QObject(parent)
     , m_peerFilter([](const QHostAddress &peer) { return LocalNetwork::isLocalPeer(peer); })
+    , m_announcer([](const QString &name, const QString &type, quint16 port) {
+        return std::make_unique<ServiceAdvertisement>(name, type, port);
+    })
 {
 }
 
@@ -68,6 +72,14 @@ void VideoPlaybackServer::listen(const QUuid &family, const QUuid &device, const
     m_key = key;
     m_resolver = std::move(resolver);
     const QPointer<QTcpServer> guarded(listener);
+    if (m_announcer) {
+        try {
+            m_advertisement = m_announcer(device.toString(QUuid::WithoutBraces).toUpper(),
+                                          QString::fromLatin1(VideoPlaybackLAN::serviceType), listener->serverPort());
+        } catch (const std::exception &error) {
+            qCWarning(lcPlaybackServer) << "Video read service not announced:" << error.what();
+        }
+    }
     connect(listener, &QTcpServer::pendingConnectionAvailable, this, [this, guarded] { accept(guarded); });
     connect(listener, &QTcpServer::acceptError, this, [this, guarded] {
         if (guarded == m_listener)
@@ -77,6 +89,7 @@ void VideoPlaybackServer::listen(const QUuid &family, const QUuid &device, const
 
 void VideoPlaybackServer::stop()
 {
+    m_advertisement.reset();
     if (m_listener) {
         m_listener->close();
         m_listener->deleteLater();

@@ -7,7 +7,10 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -17,6 +20,18 @@
 #include <optional>
 
 namespace kivora::test {
+
+/// A cover picture as the library keeps it: a PNG of 640 × 360 pixels in one colour.
+inline QByteArray coverPicture(const QColor &colour)
+{
+    QImage picture(640, 360, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
 
 class FakeLibrary : public VideoLibrary {
 public:

@@ -7,10 +7,14 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
+#include "KivoraCore/Video/VideoThumbnail.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -138,30 +142,65 @@ private slots:
         const QUuid second = report.videos[1].id;
         report.thumbnailVersions = QMap<QUuid, QUuid>{{first, QUuid::createUuid()}, {second, QUuid::createUuid()}};
         QList<QUuid> loaded;
-        QHash<QUuid, int> sizes;
-        const auto covers = [&loaded, &sizes](QUuid cover) {
+        QSet<QUuid> unreadable{report.thumbnailVersions->value(second)};
+        const auto covers = [&loaded, &unreadable](QUuid cover) {
             loaded.append(cover);
-            sizes.insert(cover, 64 + int(loaded.size()));
-            return QByteArray(sizes.value(cover), 'c');
+            if (unreadable.contains(cover))
+                throw KivoraError(QStringLiteral("封面无法打开。"));
+            QImage picture(1280, 720, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(int(loaded.size() * 40), 200, 200));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            return png;
+        };
+        const auto thumbnailOf = [&](const QUuid &video, const QUuid &version) {
+            return zones.stored(VideoThumbnail{zones.family, zones.device, video, version}.recordName(), zones.activity);
         };
         awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), covers));
         const QString name = QStringLiteral("video-library-") + DeviceZones::idText(zones.device);
-        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), report);
+        // The unreadable cover is skipped: the written report names only what was published.
+        FamilyVideoDeviceReport published = report;
+        published.thumbnailVersions->remove(second);
+        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), published);
         QCOMPARE(loaded.size(), 2);
-        const std::optional<CloudRecord> thumbnail = zones.stored(QStringLiteral("thumbnail-") + DeviceZones::idText(first), zones.activity);
+        const QUuid firstVersion = report.thumbnailVersions->value(first);
+        const std::optional<CloudRecord> thumbnail = thumbnailOf(first, firstVersion);
+        QVERIFY(thumbnail);
         QCOMPARE(thumbnail->recordType(), QStringLiteral("KVVideoThumbnail"));
-        QCOMPARE(thumbnail->valueAs<QString>(QStringLiteral("coverID")), DeviceZones::idText(report.thumbnailVersions->value(first)));
-        QCOMPARE(QFileInfo(thumbnail->valueAs<CloudAsset>(QStringLiteral("image"))->filePath).size(),
-                 sizes.value(report.thumbnailVersions->value(first)));
+        const QByteArray jpeg = thumbnail->valueAs<QByteArray>(QStringLiteral("jpeg")).value_or(QByteArray());
+        QVERIFY(isValidThumbnailJPEG(jpeg));
+        QCOMPARE(QImage::fromData(jpeg).size(), QSize(160, 90));
 
-        // Again with one cover changed: only that image is read and written; the report
-        // record is replaced.
+        // Next time the skipped cover is tried again and one cover is replaced: only those two
+        // are read, the old version's record goes.
         loaded.clear();
-        report.thumbnailVersions->insert(second, QUuid::createUuid());
+        unreadable.clear();
+        report.thumbnailVersions->insert(first, QUuid::createUuid());
         report.observedAt = report.observedAt.addingSeconds(120);
         awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), covers));
-        QCOMPARE(loaded, QList<QUuid>{report.thumbnailVersions->value(second)});
+        QCOMPARE(QSet<QUuid>(loaded.cbegin(), loaded.cend()),
+                 (QSet<QUuid>{report.thumbnailVersions->value(first), report.thumbnailVersions->value(second)}));
         QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), report);
+        QVERIFY(!thumbnailOf(first, firstVersion));
+        QVERIFY(thumbnailOf(first, report.thumbnailVersions->value(first)));
+        QVERIFY(thumbnailOf(second, report.thumbnailVersions->value(second)));
+
+        // An older report than the stored one writes nothing; a video without a wanted
+        // thumbnail loses its record.
+        FamilyVideoDeviceReport older = report;
+        older.observedAt = older.observedAt.addingSeconds(-1);
+        older.thumbnailVersions->clear();
+        awaitCloud(zones.computer->publishVideoReport(older, zones.binding(), covers));
+        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), report);
+        const QUuid secondVersion = report.thumbnailVersions->take(second);
+        report.observedAt = report.observedAt.addingSeconds(1);
+        loaded.clear();
+        awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), covers));
+        QVERIFY(loaded.isEmpty());
+        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), report);
+        QVERIFY(!thumbnailOf(second, secondVersion));
     }
 
     void aLargeReportTravelsAsAnAsset()
@@ -183,7 +222,6 @@ private slots:
         QTest::newRow("report of another family") << QStringLiteral("family") << changed;
         QTest::newRow("report of another computer") << QStringLiteral("device") << changed;
         QTest::newRow("zone of another household") << QStringLiteral("marker") << changed;
-        QTest::newRow("cover cannot be read") << QStringLiteral("cover") << QStringLiteral("封面无法打开。");
     }
 
     void refusedReportsWriteNothing()
@@ -203,11 +241,8 @@ private slots:
             marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(QUuid::createUuid()));
             awaitCloud(zones.parents->database(zones.activity).saveRecord(marker));
         }
-        const auto covers = [&fault](QUuid) -> QByteArray {
-            if (fault == QLatin1String("cover"))
-                throw KivoraError(QStringLiteral("封面无法打开。"));
-            return QByteArray(10, 'c');
-        };
+        // A cover that cannot be read is not a refusal: see reportIsWrittenWithChangedThumbnails.
+        const auto covers = [](QUuid) -> QByteArray { return QByteArray(10, 'c'); };
         QCOMPARE(sentenceOf([&] { awaitCloud(zones.computer->publishVideoReport(report, binding, covers)); }), failure);
         QVERIFY(!zones.stored(QStringLiteral("video-library-") + DeviceZones::idText(zones.device), zones.activity));
     }

@@ -77,6 +77,7 @@ private slots:
     {
         m_served = m_media;
         m_server = std::make_unique<VideoPlaybackServer>();
+        m_server->setAnnouncer(nullptr);
         m_server->listen(m_family, m_device, m_playbackKey, [this](const QUuid &video, const QUuid &) {
             std::optional<VideoPlaybackFile> file;
             if (video == m_video && m_served)
