@@ -153,7 +153,8 @@ QCoro::Task<void> VideoPlaybackServer::serve(QPointer<VideoPlaybackServer> serve
             const std::optional<VideoPlaybackFile> file = server->m_resolver(request.video, request.version);
             QFuture<QByteArray> reading = QtConcurrent::run([file, request] { return playbackReplyFrom(file, request); });
             const QByteArray reply = co_await reading;
-            if (!server || !socket || listener != server->m_listener || deadline.hasExpired())
+            if (!server || !socket || socket->state() != QAbstractSocket::ConnectedState
+                || listener != server->m_listener || deadline.hasExpired())
                 break;
             send(FileTransferWire::seal(reply, replyContext(request.nonce), key), *socket);
         }
