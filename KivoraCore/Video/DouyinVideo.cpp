@@ -1,10 +1,9 @@
 #include "KivoraCore/Video/DouyinVideo.h"
 
+#include "KivoraCore/Foundation/GraphemeText.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Video/VideoShareError.h"
-
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -28,19 +27,6 @@ QString videoShareSentence(VideoShareError::Kind kind)
 /// Longest title a work keeps, in characters as a person counts them (grapheme clusters).
 constexpr qsizetype longestWorkTitle = 500;
 
-QString firstGraphemes(const QString &text, qsizetype count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype taken = 0; taken < count; ++taken) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
-            break;
-        end = next;
-    }
-    return text.left(end);
-}
-
 } // namespace
 
 VideoShareError::VideoShareError(Kind kind)
@@ -61,7 +47,7 @@ DouyinVideo DouyinVideo::make(const QString &id, const QString &title)
     // trimmed() drops white space and line breaks alike.
     if (!isValidID(id) || title.trimmed().isEmpty())
         throw VideoShareError(VideoShareError::Kind::unsupported);
-    return {id, firstGraphemes(title, longestWorkTitle)};
+    return {id, title.left(GraphemeText::prefixLength(title, longestWorkTitle))};
 }
 
 QUrl DouyinVideo::playerURL(const QString &id)
