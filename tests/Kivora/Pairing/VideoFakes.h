@@ -6,11 +6,10 @@
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
+#include "tests/support/TestImages.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QFile>
-#include <QImage>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -24,13 +23,7 @@ namespace kivora::test {
 /// A cover picture as the library keeps it: a PNG of 640 × 360 pixels in one colour.
 inline QByteArray coverPicture(const QColor &colour)
 {
-    QImage picture(640, 360, QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
+    return pngPicture(colour, 640, 360);
 }
 
 class FakeLibrary : public VideoLibrary {

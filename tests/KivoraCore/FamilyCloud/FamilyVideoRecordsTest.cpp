@@ -9,9 +9,9 @@
 #include "KivoraCore/Video/VideoLibraryOwner.h"
 #include "KivoraCore/Video/VideoThumbnail.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/TestRegistry.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QSet>
@@ -147,13 +147,7 @@ private slots:
             loaded.append(cover);
             if (unreadable.contains(cover))
                 throw KivoraError(QStringLiteral("封面无法打开。"));
-            QImage picture(1280, 720, QImage::Format_RGB32);
-            picture.fill(QColor::fromHsv(int(loaded.size() * 40), 200, 200));
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            picture.save(&buffer, "PNG");
-            return png;
+            return pngPicture(QColor::fromHsv(int(loaded.size() * 40), 200, 200), 1280, 720);
         };
         const auto thumbnailOf = [&](const QUuid &video, const QUuid &version) {
             return zones.stored(VideoThumbnail{zones.family, zones.device, video, version}.recordName(), zones.activity);
