@@ -2,11 +2,13 @@
 // system bus, in network and mount namespaces of its own where only the loopback interface
 // exists, so nothing leaves this computer.
 
+#include "KivoraCore/Video/VideoPlaybackConnection.h"
 #include "KivoraCore/Video/VideoPlaybackServer.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Network/LocalServiceDiscovery.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
@@ -52,6 +54,21 @@ class VideoServiceAnnouncementTest : public QObject {
     {
         return resolveLocalService(device.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("_kivora-video._tcp"),
                                    QStringLiteral("local."), 1500, bus());
+    }
+
+    /// What a size query over a connection made by the source's name gives: its failure.
+    QString readByName(const VideoPlaybackSource &source) const
+    {
+        VideoPlaybackConnection connection(source, bus());
+        return QCoro::waitFor([&]() -> QCoro::Task<QString> {
+            try {
+                QCoro::Task<std::pair<qint64, QByteArray>> reading = connection.read(0, 0);
+                co_await reading;
+                co_return QString();
+            } catch (const std::exception &error) {
+                co_return QString::fromUtf8(error.what());
+            }
+        }());
     }
 
 private slots:
@@ -120,6 +137,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((found = resolve(device)).has_value(), 20000);
         QCOMPARE(found->port, server.port());
         QVERIFY(found->address.isLoopback());
+        // A client finds the service by the device's name alone; an unknown name cannot be reached.
+        const QUuid family = QUuid::createUuid();
+        const QByteArray key = Crypto::randomBytes(32);
+        server.listen(family, device, key, [](const QUuid &, const QUuid &) { return std::optional<VideoPlaybackFile>(); });
+        QTRY_VERIFY_WITH_TIMEOUT(resolve(device) && resolve(device)->port == server.port(), 20000);
+        QCOMPARE(readByName(VideoPlaybackSource::make(family, device, QUuid::createUuid(), QUuid::createUuid(), key)),
+                 QStringLiteral("这台电脑上的视频已变化或暂不可播放。"));
+        QCOMPARE(readByName(VideoPlaybackSource::make(family, QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid(), key)),
+                 QStringLiteral("无法连接已缓存视频的 Mac。请确认 Kivora 正在运行、两台设备在同一局域网，并已允许本地网络访问。"));
 
         // Restarting for another device announces the new name; the old one goes.
         const QUuid next = QUuid::createUuid();
