@@ -1,6 +1,6 @@
 #include "Kivora/Typing/CommittedTextGuard.h"
 
-#include "Kivora/Typing/GraphemeText.h"
+#include "KivoraCore/Foundation/GraphemeText.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,26 +1,16 @@
 #include "KivoraCore/Chat/ChatDirectory.h"
 
+#include "KivoraCore/Foundation/GraphemeText.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
 namespace kivora {
 
 namespace {
-
-// Characters as a person counts them: grapheme clusters.
-qsizetype chatNameLength(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 // Whether `replacing` may become this phone's entry (see registerPhone).
 bool mayTakeOver(const ChatDirectory &directory, const ChatContact &replacing, const QString &account,
@@ -67,7 +57,7 @@ void ChatDirectory::registerPhone(const QUuid &phone, const QString &account, co
                                   const std::optional<ChatContact> &expected)
 {
     const QString trimmed = name.trimmed();
-    const qsizetype length = chatNameLength(trimmed);
+    const qsizetype length = GraphemeText::count(trimmed);
     if (length < 1 || length > 32)
         throw PairingFailure(QStringLiteral("请填写 1 至 32 字的称呼。"));
     const std::optional<ChatContact> current = contact(phone, account);

@@ -536,8 +536,12 @@ public:
     /// for a record of another family or computer.
     QCoro::Task<VideoRequests> deviceCacheRequests(MacActivityBinding binding);
     /// Writes `report` into "video-library-<installation>" of the binding's activity zone,
-    /// after the thumbnail records "thumbnail-<video>" whose cover changed (their images read
-    /// through `covers`, whose failures pass through). PairingFailure
+    /// with the thumbnail records (VideoThumbnail::recordName, the JPEG in "jpeg") of the
+    /// covers whose wanted version (`report.thumbnailVersions`) differs from the published
+    /// one, 32 to a save; a replaced version's record is deleted. A cover that cannot be read
+    /// through `covers` or made into a JPEG of at most 160 (else 96) pixels and 6144 bytes is
+    /// skipped and tried again next time; the written report names the published versions.
+    /// Nothing is written when the stored report is newer. PairingFailure
     /// "视频上报的设备绑定已变化。" when the report is not of the binding's family and computer,
     /// or the zone's "household" record names another family.
     QCoro::Task<void> publishVideoReport(FamilyVideoDeviceReport report, MacActivityBinding binding,

@@ -9,16 +9,22 @@
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Media/JPEGThumbnail.h"
+#include "KivoraCore/Video/VideoThumbnail.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace kivora {
 
 namespace {
 
-/// At most this many records go into one modification.
-constexpr qsizetype videoRecordBatch = 400;
+/// Thumbnails saved with one report.
+constexpr qsizetype thumbnailBatch = 32;
+constexpr qint64 thumbnailBytes = 6144;
 
 const QString videoReportType = QStringLiteral("KVVideoLibraryReport");
 const QString videoThumbnailType = QStringLiteral("KVVideoThumbnail");
@@ -28,11 +34,7 @@ const QString catalogOfAnotherFamily = QStringLiteral("视频库与当前家庭�
 const QString requestsPrefix = QStringLiteral("video-cache-requests-");
 const QString requestsOfAnotherDevice = QStringLiteral("视频缓存请求与设备不匹配。");
 const QString deviceMarkerName = QStringLiteral("household");
-const QString coverKey = QStringLiteral("coverID");
-const QString missingAnswer = QStringLiteral("iCloud 未返回所请求的记录。");
-const QString videoKey = QStringLiteral("videoID");
-const QString imageKey = QStringLiteral("image");
-const QString unconfirmedSave = QStringLiteral("iCloud 未确认保存。");
+const QString jpegKey = QStringLiteral("jpeg");
 const QString reportPrefix = QStringLiteral("video-library-");
 const QString previewBindingChanged = QStringLiteral("家庭绑定已变化。");
 const QString previewEmpty = QStringLiteral("审核文件为空。");
@@ -56,9 +58,38 @@ QUuid markedFamily(const std::optional<CloudRecord> &marker)
     return text ? QUuid::fromString(*text) : QUuid();
 }
 
-QString thumbnailName(const QUuid &video)
+/// The videos whose published thumbnail version is not the wanted one, by the bytes of their id.
+QList<QUuid> changedThumbnails(const QMap<QUuid, QUuid> &published, const QMap<QUuid, QUuid> &wanted)
 {
-    return QStringLiteral("thumbnail-") + DeviceZones::idText(video);
+    QSet<QUuid> ids(published.keyBegin(), published.keyEnd());
+    ids.unite(QSet<QUuid>(wanted.keyBegin(), wanted.keyEnd()));
+    QList<QUuid> changed;
+    for (const QUuid &id : std::as_const(ids)) {
+        if (published.contains(id) != wanted.contains(id) || published.value(id) != wanted.value(id))
+            changed.append(id);
+    }
+    std::sort(changed.begin(), changed.end(),
+              [](const QUuid &a, const QUuid &b) { return a.toRfc4122() < b.toRfc4122(); });
+    return changed;
+}
+
+/// The thumbnail of the cover `version`: at most 160 pixels, else 96, within 6144 bytes;
+/// none when the cover cannot be read or made that small (the video is tried again next time).
+std::optional<QByteArray> reportedThumbnailJPEG(const FamilyPairing::CoverLoader &covers, const QUuid &version)
+{
+    QByteArray cover;
+    try {
+        cover = covers(version);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    for (const int side : {160, 96}) {
+        try {
+            return makeJPEGThumbnail(cover, false, side, thumbnailBytes);
+        } catch (const KivoraError &) {
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -99,54 +130,46 @@ QCoro::Task<void> FamilyPairing::publishVideoReport(FamilyVideoDeviceReport repo
     if (markedFamily(co_await record(deviceMarkerName, zone, db)) != binding.family)
         throw PairingFailure(reportBindingChanged);
 
-    // Thumbnails first, so that the parents never read a cover version whose image is not
-    // there yet; only those whose cover changed since they were written.
-    const QMap<QUuid, QUuid> versions = report.thumbnailVersions.value_or(QMap<QUuid, QUuid>());
-    QList<QUuid> videos = versions.keys();
-    std::unique_ptr<QTemporaryDir> folder;
-    for (qsizetype start = 0; start < videos.size(); start += videoRecordBatch) {
-        QList<CloudRecordID> ids;
-        for (qsizetype index = start; index < std::min(videos.size(), start + videoRecordBatch); ++index)
-            ids.append(CloudRecordID(thumbnailName(videos[index]), zone));
-        const CloudRecordResults stored = co_await db.fetchRecords(ids, QStringList(coverKey));
-        QList<CloudRecord> saves;
-        for (qsizetype index = start; index < std::min(videos.size(), start + videoRecordBatch); ++index) {
-            const QUuid video = videos[index];
-            const QUuid cover = versions.value(video);
-            const CloudRecordID id(thumbnailName(video), zone);
-            const CloudRecordResult *entry = stored.find(id);
-            if (!entry)
-                throw PairingFailure(missingAnswer);
-            if (entry->error && entry->error->code() != CloudErrorCode::UnknownItem)
-                throw *entry->error;
-            CloudRecord thumbnail = entry->record ? *entry->record : CloudRecord(videoThumbnailType, id);
-            if (thumbnail.valueAs<QString>(coverKey) == DeviceZones::idText(cover))
-                continue;
-            const QByteArray image = covers(cover);
-            if (!folder)
-                folder = newPrivateFolder();
-            thumbnail.setValue(videoKey, DeviceZones::idText(video));
-            thumbnail.setValue(coverKey, DeviceZones::idText(cover));
-            thumbnail.setValue(imageKey, CloudAsset{writePrivateFile(*folder, image)});
-            saves.append(thumbnail);
-        }
-        if (saves.isEmpty())
-            continue;
-        const CloudModifyResult result = co_await db.modifyRecords(saves, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
-        for (const CloudRecord &saved : std::as_const(saves)) {
-            const CloudRecordResult *own = result.saveResults.find(saved.recordID());
-            if (!own || (!own->error && !own->record))
-                throw PairingFailure(unconfirmedSave);
-            if (own->error)
-                throw *own->error;
-        }
-    }
-
     const QString name = reportPrefix + DeviceZones::idText(binding.installation);
-    std::optional<CloudRecord> stored = co_await record(name, zone, db);
+    const std::optional<CloudRecord> stored = co_await record(name, zone, db);
+    QMap<QUuid, QUuid> published;
+    if (stored) {
+        const FamilyVideoDeviceReport previous = decodeRecordPayload<FamilyVideoDeviceReport>(*stored);
+        if (previous.observedAt > report.observedAt)
+            co_return;
+        published = previous.thumbnailVersions.value_or(QMap<QUuid, QUuid>());
+    }
+    const QMap<QUuid, QUuid> wanted = report.thumbnailVersions.value_or(QMap<QUuid, QUuid>());
+    const QList<QUuid> changed = changedThumbnails(published, wanted);
+
+    // Each batch saves the whole report with the thumbnails published so far, so the
+    // parents never read a version whose record is not there.
     CloudRecord written = stored.value_or(CloudRecord(videoReportType, CloudRecordID(name, zone)));
-    setRecordPayload(written, report.toJson());
-    co_await saveRecord(written);
+    for (qsizetype start = 0; start < std::max<qsizetype>(changed.size(), 1); start += thumbnailBatch) {
+        QList<CloudRecord> thumbnails;
+        QList<CloudRecordID> deletions;
+        for (qsizetype index = start; index < std::min(changed.size(), start + thumbnailBatch); ++index) {
+            const QUuid video = changed[index];
+            const std::optional<QUuid> old = published.contains(video) ? std::optional(published.value(video)) : std::nullopt;
+            if (wanted.contains(video)) {
+                const VideoThumbnail thumbnail{report.family, report.device, video, wanted.value(video)};
+                const std::optional<QByteArray> jpeg = reportedThumbnailJPEG(covers, thumbnail.version);
+                if (!jpeg)
+                    continue;
+                CloudRecord saved(videoThumbnailType, CloudRecordID(thumbnail.recordName(), zone));
+                saved.setValue(jpegKey, *jpeg);
+                thumbnails.append(saved);
+                published.insert(video, thumbnail.version);
+            } else {
+                published.remove(video);
+            }
+            if (old)
+                deletions.append(CloudRecordID(VideoThumbnail{report.family, report.device, video, *old}.recordName(), zone));
+        }
+        report.thumbnailVersions = published;
+        setRecordPayload(written, report.toJson());
+        written = co_await saveRecord(written, thumbnails, deletions);
+    }
 }
 
 QCoro::Task<void> FamilyPairing::uploadReviewPreview(QString file, QUuid version, MacActivityBinding binding)

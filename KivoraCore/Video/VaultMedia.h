@@ -43,9 +43,12 @@ struct VaultMedia {
     QJsonValue toJson() const;
 };
 
-/// What is needed to read one vault video.
+/// What is needed to read one vault video: its media, the folder that holds its vault
+/// file and the 32-byte vault key.
 struct VaultInput {
     VaultMedia media;
+    QString folder;
+    QByteArray key;
 
     bool operator==(const VaultInput &) const = default;
 };

@@ -19,6 +19,8 @@
 
 namespace kivora {
 
+struct FamilyVideoCatalog;
+
 /// The store of this computer's own video library: one folder, locked while the object
 /// lives, holding "library.lock", the sealed "catalog", sealed covers and vault files (both
 /// named by upper-case UUID text). The catalogue is kept in memory as `index` and changes
@@ -96,6 +98,15 @@ public:
     void updateReview(const QUuid &videoID, const SharedCacheRequest &request);
     /// Removes the video, its bookmarks, then its vault file and cover.
     void removeVideo(const QUuid &videoID);
+    /// Merges the family's shared-video catalogue: this computer's own videos keep their
+    /// order, followed by one web video per entry at the work's player page, in catalogue
+    /// order. An entry whose video was already shared by the same family with the same page
+    /// keeps its cover, duration, resume flag and bookmarks; every other shared video goes,
+    /// with its bookmarks and then its cover file. Whether anything changed (nothing is
+    /// written otherwise). "家庭视频目录中存在重复项目。" for an id listed twice or held by one
+    /// of this computer's own videos; VideoShareError for a work that fails its check; the
+    /// library is then unchanged.
+    bool applyFamilyCatalog(const FamilyVideoCatalog &catalog);
     /// The child's bookmark of the video; 0 s, unfinished, when none is stored.
     VideoBookmark bookmark(const QUuid &profile, const QUuid &videoID) const;
     /// The bookmarks of the child profile `profile`, by video id.

@@ -1,9 +1,13 @@
 // The catalogue edits of VideoLibrary: visibility, tags, videos with their covers, reviews,
 // removal and bookmarks. Each is computed on copies and committed by one save.
 
+#include "KivoraCore/FamilyCloud/FamilyVideoCatalog.h"
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VideoLibrary.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -241,6 +245,66 @@ void VideoLibrary::saveBookmark(const QUuid &profile, const QUuid &videoID, cons
     } else if (video != m_index.videos.at(at)) {
         save(changed);
     }
+}
+
+} // namespace kivora
+
+namespace kivora {
+
+bool VideoLibrary::applyFamilyCatalog(const FamilyVideoCatalog &catalog)
+{
+    const QString duplicate = QStringLiteral("家庭视频目录中存在重复项目。");
+    if (catalog.hasDuplicates())
+        throw PairingFailure(duplicate);
+    QSet<QUuid> listed;
+    for (const SharedVideo &entry : catalog.videos)
+        listed.insert(entry.id);
+    QHash<QUuid, LibraryVideo> previous;
+    QList<LibraryVideo> merged;
+    for (const LibraryVideo &video : std::as_const(m_index.videos)) {
+        if (video.sharedFamily) {
+            previous.insert(video.id, video);
+        } else if (listed.contains(video.id)) {
+            throw PairingFailure(duplicate);
+        } else {
+            merged.append(video);
+        }
+    }
+
+    QSet<QUuid> kept;
+    for (const SharedVideo &entry : catalog.videos) {
+        const DouyinVideo work = DouyinVideo::make(entry.work.id, entry.work.title);
+        LibraryVideo shared = LibraryVideo::make(entry.id, work.title, {}, LibraryWebPage::make(work.playerURL()),
+                                                 std::nullopt, false);
+        shared.sharedFamily = catalog.family;
+        shared.sharedTags = entry.tags;
+        const auto before = previous.constFind(entry.id);
+        if (before != previous.cend() && before->sharedFamily == catalog.family && before->source == shared.source) {
+            shared.coverID = before->coverID;
+            shared.duration = before->duration;
+            shared.resumable = before->resumable;
+            kept.insert(entry.id);
+        }
+        merged.append(shared);
+    }
+    if (merged == m_index.videos)
+        return false;
+
+    Index changed = m_index;
+    changed.videos = merged;
+    QList<LibraryVideo> removed;
+    for (const LibraryVideo &video : std::as_const(previous)) {
+        if (!kept.contains(video.id)) {
+            removed.append(video);
+            dropVideoBookmarks(changed.bookmarks, video.id);
+        }
+    }
+    save(changed);
+    for (const LibraryVideo &video : std::as_const(removed)) {
+        if (video.coverID)
+            removeFile(*video.coverID);
+    }
+    return true;
 }
 
 } // namespace kivora

@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VideoPlaybackLAN.h"
+#include "KivoraPlatform/Network/LocalServiceDiscovery.h"
 
 #include <QPointer>
 #include <QtEndian>
@@ -33,6 +34,15 @@ VideoPlaybackConnection::VideoPlaybackConnection(VideoPlaybackSource source, con
     , m_socket(std::make_unique<QTcpSocket>())
 {
     m_socket->connectToHost(address, port);
+}
+
+VideoPlaybackConnection::VideoPlaybackConnection(VideoPlaybackSource source, const QDBusConnection &bus)
+    : m_source(std::move(source))
+    , m_socket(std::make_unique<QTcpSocket>())
+{
+    const VideoPlaybackSource::Endpoint &endpoint = m_source.endpoint;
+    if (const std::optional<ResolvedService> found = resolveLocalService(endpoint.name, endpoint.type, endpoint.domain, 4000, bus))
+        m_socket->connectToHost(found->address, found->port);
 }
 
 VideoPlaybackConnection::~VideoPlaybackConnection() = default;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QDBusConnection>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -19,6 +20,11 @@ public:
     /// Connects to the service at `address`:`port` (the address the service's advertised
     /// name resolved to, or a known one).
     VideoPlaybackConnection(VideoPlaybackSource source, const QHostAddress &address, quint16 port);
+    /// Connects to the service the source's endpoint names, found through the Avahi daemon on
+    /// `bus` (waits up to 4 seconds). When it cannot be found, the first read fails with
+    /// "无法连接已缓存视频的 Mac。…".
+    explicit VideoPlaybackConnection(VideoPlaybackSource source,
+                                     const QDBusConnection &bus = QDBusConnection::systemBus());
     ~VideoPlaybackConnection();
 
     const VideoPlaybackSource &source() const { return m_source; }

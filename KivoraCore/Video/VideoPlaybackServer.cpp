@@ -5,6 +5,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VideoPlaybackLAN.h"
 #include "KivoraPlatform/Network/LocalNetworkInterfaces.h"
+#include "KivoraPlatform/Network/LocalServiceDiscovery.h"
 
 #include <QCoroFuture>
 #include <QLoggingCategory>
@@ -42,6 +43,9 @@ QByteArray playbackReplyFrom(const std::optional<VideoPlaybackFile> &file, const
 VideoPlaybackServer::VideoPlaybackServer(QObject *parent)
     : QObject(parent)
     , m_peerFilter([](const QHostAddress &peer) { return LocalNetwork::isLocalPeer(peer); })
+    , m_announcer([](const QString &name, const QString &type, quint16 port) {
+        return std::make_unique<ServiceAdvertisement>(name, type, port);
+    })
 {
 }
 
@@ -68,6 +72,14 @@ void VideoPlaybackServer::listen(const QUuid &family, const QUuid &device, const
     m_key = key;
     m_resolver = std::move(resolver);
     const QPointer<QTcpServer> guarded(listener);
+    if (m_announcer) {
+        try {
+            m_advertisement = m_announcer(device.toString(QUuid::WithoutBraces).toUpper(),
+                                          QString::fromLatin1(VideoPlaybackLAN::serviceType), listener->serverPort());
+        } catch (const std::exception &error) {
+            qCWarning(lcPlaybackServer) << "Video read service not announced:" << error.what();
+        }
+    }
     connect(listener, &QTcpServer::pendingConnectionAvailable, this, [this, guarded] { accept(guarded); });
     connect(listener, &QTcpServer::acceptError, this, [this, guarded] {
         if (guarded == m_listener)
@@ -77,6 +89,7 @@ void VideoPlaybackServer::listen(const QUuid &family, const QUuid &device, const
 
 void VideoPlaybackServer::stop()
 {
+    m_advertisement.reset();
     if (m_listener) {
         m_listener->close();
         m_listener->deleteLater();
@@ -140,7 +153,8 @@ QCoro::Task<void> VideoPlaybackServer::serve(QPointer<VideoPlaybackServer> serve
             const std::optional<VideoPlaybackFile> file = server->m_resolver(request.video, request.version);
             QFuture<QByteArray> reading = QtConcurrent::run([file, request] { return playbackReplyFrom(file, request); });
             const QByteArray reply = co_await reading;
-            if (!server || !socket || listener != server->m_listener || deadline.hasExpired())
+            if (!server || !socket || socket->state() != QAbstractSocket::ConnectedState
+                || listener != server->m_listener || deadline.hasExpired())
                 break;
             send(FileTransferWire::seal(reply, replyContext(request.nonce), key), *socket);
         }

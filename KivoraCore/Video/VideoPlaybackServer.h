@@ -13,9 +13,12 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kivora {
+
+class ServiceAdvertisement;
 
 /// Serves ranges of the family's cached videos to the family's other devices on the local
 /// network, one sealed request and reply at a time per connection, each answered from the
@@ -30,13 +33,19 @@ public:
     using Resolver = std::function<std::optional<VideoPlaybackFile>(const QUuid &video, const QUuid &version)>;
     /// Whether a peer may connect.
     using PeerFilter = std::function<bool(const QHostAddress &peer)>;
+    /// Announces the service (name, type, port) on the local network for as long as the
+    /// result lives; throws when it cannot.
+    using Announcer = std::function<std::unique_ptr<ServiceAdvertisement>(const QString &name, const QString &type,
+                                                                          quint16 port)>;
 
     explicit VideoPlaybackServer(QObject *parent = nullptr);
     ~VideoPlaybackServer() override;
 
     /// (Re)starts the service for `family` as the serving device `device` under the 32-byte
-    /// playback `key`. Stops the old service first; PairingFailure "播放凭据无效。" for a key
-    /// of another length (the service then stays stopped); a sentence when no port opens.
+    /// playback `key`, announced as "_kivora-video._tcp" named by the device id (upper-case
+    /// UUID text). Stops the old service first; PairingFailure "播放凭据无效。" for a key of
+    /// another length (the service then stays stopped); a sentence when no port opens. When
+    /// the announcement fails the service still answers at its address, and says so in the log.
     void listen(const QUuid &family, const QUuid &device, const QByteArray &key, Resolver resolver);
     /// Closes the listener and every connection.
     void stop();
@@ -46,6 +55,10 @@ public:
     qsizetype connectionCount() const { return m_connections.size(); }
     /// Replaces the local-peer rule (tests prove the refusal with it).
     void setPeerFilter(PeerFilter filter) { m_peerFilter = std::move(filter); }
+    /// Replaces the announcement through the system's Avahi daemon; none announces nothing.
+    void setAnnouncer(Announcer announcer) { m_announcer = std::move(announcer); }
+    /// Whether the running service is announced.
+    bool isAnnounced() const { return m_advertisement != nullptr; }
 
 private:
     void accept(QPointer<QTcpServer> listener);
@@ -61,6 +74,8 @@ private:
     QByteArray m_key;
     Resolver m_resolver;
     PeerFilter m_peerFilter;
+    Announcer m_announcer;
+    std::unique_ptr<ServiceAdvertisement> m_advertisement;
 };
 
 } // namespace kivora

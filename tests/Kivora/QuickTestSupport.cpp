@@ -1,5 +1,7 @@
 #include "tests/Kivora/QuickTestSupport.h"
+
 #include "tests/support/AppendOnlyFlags.h"
+#include "tests/support/TestImages.h"
 
 #include "Kivora/DesignSystem/DesignSystemFonts.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
@@ -18,13 +20,7 @@ void QuickTestSupport::registerSingleton()
 
 QByteArray QuickTestSupport::pngBytes(const QColor &colour, int width, int height) const
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::pngPicture(colour, width, height);
 }
 
 ChildAvatarValue QuickTestSupport::presetAvatar(int rawValue) const

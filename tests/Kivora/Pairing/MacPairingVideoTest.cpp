@@ -478,8 +478,8 @@ private slots:
         home.add(QStringLiteral("A"), home.binding.family).coverID = coverA;
         home.add(QStringLiteral("B"), std::nullopt, VaultMedia{QUuid::createUuid(), 777}).coverID = coverB;
         const LibraryVideo a = library.list[0];
-        library.covers.insert(coverA, QByteArray(300, 'a'));
-        library.covers.insert(coverB, QByteArray(500, 'b'));
+        library.covers.insert(coverA, coverPicture(Qt::red));
+        library.covers.insert(coverB, coverPicture(Qt::green));
         home.videos.cacheTrouble = QStringLiteral("缓存目录无法打开。");
 
         awaitPass(home.pairing.refresh());
@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(*first->thumbnailVersions, (QMap<QUuid, QUuid>{{a.id, coverA}, {library.list[1].id, coverB}}));
         const PeerAnswer thumbnails = home.parents({QStringLiteral("video-report"), home.pairing.installation()});
         QCOMPARE(thumbnails.values(QStringLiteral("thumbnail")).size(), 2);
-        QVERIFY(thumbnails.values(QStringLiteral("thumbnail")).contains(idText(a.id) + u':' + idText(coverA) + QStringLiteral(":300")));
+        QVERIFY(thumbnails.values(QStringLiteral("thumbnail")).contains(idText(a.id) + u':' + idText(coverA) + QStringLiteral(":valid")));
         QCOMPARE(library.coverReads.value(coverA), 1);
 
         clock.advance(89);
@@ -508,7 +508,7 @@ private slots:
 
         // A new cover goes out with the next pass, and only that cover is read.
         const QUuid newCover = QUuid::createUuid();
-        library.covers.insert(newCover, QByteArray(40, 'n'));
+        library.covers.insert(newCover, coverPicture(Qt::blue));
         library.list[0].coverID = newCover;
         clock.advance(1);
         awaitPass(home.pairing.refresh());

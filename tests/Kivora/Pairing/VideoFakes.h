@@ -6,7 +6,9 @@
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
+#include "tests/support/TestImages.h"
 
+#include <QColor>
 #include <QFile>
 #include <QHash>
 #include <QMap>
@@ -17,6 +19,12 @@
 #include <optional>
 
 namespace kivora::test {
+
+/// A cover picture as the library keeps it: a PNG of 640 × 360 pixels in one colour.
+inline QByteArray coverPicture(const QColor &colour)
+{
+    return pngPicture(colour, 640, 360);
+}
 
 class FakeLibrary : public VideoLibrary {
 public:

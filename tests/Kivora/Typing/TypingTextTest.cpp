@@ -1,5 +1,5 @@
 // Characters as a person counts them, and which input sources are Chinese.
-#include "Kivora/Typing/GraphemeText.h"
+#include "KivoraCore/Foundation/GraphemeText.h"
 #include "Kivora/Typing/InputSource.h"
 #include "tests/support/TestRegistry.h"
 

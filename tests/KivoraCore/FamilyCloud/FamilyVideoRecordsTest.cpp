@@ -6,11 +6,15 @@
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/DeviceZones.h"
-#include "KivoraCore/Video/EmptyVideoLibrary.h"
+#include "KivoraCore/Video/VideoLibraryOwner.h"
+#include "KivoraCore/Video/VideoThumbnail.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,9 +83,9 @@ private slots:
         QCOMPARE(awaitCloud(zones.computer->familyVideoCatalog(zones.binding())), FamilyVideoCatalog::empty(zones.family));
 
         const FamilyVideoCatalog published{zones.family, 4,
-                                           {SharedVideo{QUuid::createUuid(), QStringLiteral("恐龙"),
-                                                        QUrl(QStringLiteral("https://video.example/a?x=1")),
-                                                        {QStringLiteral("科学")}}}};
+                                           {SharedVideo{QUuid::createUuid(),
+                                                        DouyinVideo{QStringLiteral("123"), QStringLiteral("恐龙")},
+                                                        Date(800000000.25), {QStringLiteral("科学")}, Date(800000100)}}};
         HouseholdCloud::saveRecord(zones.parents, QStringLiteral("KVVideoCatalog"), name, zones.control, published.toJson());
         QCOMPARE(awaitCloud(zones.computer->familyVideoCatalog(zones.binding())), published);
 
@@ -138,30 +142,59 @@ private slots:
         const QUuid second = report.videos[1].id;
         report.thumbnailVersions = QMap<QUuid, QUuid>{{first, QUuid::createUuid()}, {second, QUuid::createUuid()}};
         QList<QUuid> loaded;
-        QHash<QUuid, int> sizes;
-        const auto covers = [&loaded, &sizes](QUuid cover) {
+        QSet<QUuid> unreadable{report.thumbnailVersions->value(second)};
+        const auto covers = [&loaded, &unreadable](QUuid cover) {
             loaded.append(cover);
-            sizes.insert(cover, 64 + int(loaded.size()));
-            return QByteArray(sizes.value(cover), 'c');
+            if (unreadable.contains(cover))
+                throw KivoraError(QStringLiteral("封面无法打开。"));
+            return pngPicture(QColor::fromHsv(int(loaded.size() * 40), 200, 200), 1280, 720);
+        };
+        const auto thumbnailOf = [&](const QUuid &video, const QUuid &version) {
+            return zones.stored(VideoThumbnail{zones.family, zones.device, video, version}.recordName(), zones.activity);
         };
         awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), covers));
         const QString name = QStringLiteral("video-library-") + DeviceZones::idText(zones.device);
-        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), report);
+        // The unreadable cover is skipped: the written report names only what was published.
+        FamilyVideoDeviceReport published = report;
+        published.thumbnailVersions->remove(second);
+        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), published);
         QCOMPARE(loaded.size(), 2);
-        const std::optional<CloudRecord> thumbnail = zones.stored(QStringLiteral("thumbnail-") + DeviceZones::idText(first), zones.activity);
+        const QUuid firstVersion = report.thumbnailVersions->value(first);
+        const std::optional<CloudRecord> thumbnail = thumbnailOf(first, firstVersion);
+        QVERIFY(thumbnail);
         QCOMPARE(thumbnail->recordType(), QStringLiteral("KVVideoThumbnail"));
-        QCOMPARE(thumbnail->valueAs<QString>(QStringLiteral("coverID")), DeviceZones::idText(report.thumbnailVersions->value(first)));
-        QCOMPARE(QFileInfo(thumbnail->valueAs<CloudAsset>(QStringLiteral("image"))->filePath).size(),
-                 sizes.value(report.thumbnailVersions->value(first)));
+        const QByteArray jpeg = thumbnail->valueAs<QByteArray>(QStringLiteral("jpeg")).value_or(QByteArray());
+        QVERIFY(isValidThumbnailJPEG(jpeg));
+        QCOMPARE(QImage::fromData(jpeg).size(), QSize(160, 90));
 
-        // Again with one cover changed: only that image is read and written; the report
-        // record is replaced.
+        // Next time the skipped cover is tried again and one cover is replaced: only those two
+        // are read, the old version's record goes.
         loaded.clear();
-        report.thumbnailVersions->insert(second, QUuid::createUuid());
+        unreadable.clear();
+        report.thumbnailVersions->insert(first, QUuid::createUuid());
         report.observedAt = report.observedAt.addingSeconds(120);
         awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), covers));
-        QCOMPARE(loaded, QList<QUuid>{report.thumbnailVersions->value(second)});
+        QCOMPARE(QSet<QUuid>(loaded.cbegin(), loaded.cend()),
+                 (QSet<QUuid>{report.thumbnailVersions->value(first), report.thumbnailVersions->value(second)}));
         QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), report);
+        QVERIFY(!thumbnailOf(first, firstVersion));
+        QVERIFY(thumbnailOf(first, report.thumbnailVersions->value(first)));
+        QVERIFY(thumbnailOf(second, report.thumbnailVersions->value(second)));
+
+        // An older report than the stored one writes nothing; a video without a wanted
+        // thumbnail loses its record.
+        FamilyVideoDeviceReport older = report;
+        older.observedAt = older.observedAt.addingSeconds(-1);
+        older.thumbnailVersions->clear();
+        awaitCloud(zones.computer->publishVideoReport(older, zones.binding(), covers));
+        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), report);
+        const QUuid secondVersion = report.thumbnailVersions->take(second);
+        report.observedAt = report.observedAt.addingSeconds(1);
+        loaded.clear();
+        awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), covers));
+        QVERIFY(loaded.isEmpty());
+        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), report);
+        QVERIFY(!thumbnailOf(second, secondVersion));
     }
 
     void aLargeReportTravelsAsAnAsset()
@@ -183,7 +216,6 @@ private slots:
         QTest::newRow("report of another family") << QStringLiteral("family") << changed;
         QTest::newRow("report of another computer") << QStringLiteral("device") << changed;
         QTest::newRow("zone of another household") << QStringLiteral("marker") << changed;
-        QTest::newRow("cover cannot be read") << QStringLiteral("cover") << QStringLiteral("封面无法打开。");
     }
 
     void refusedReportsWriteNothing()
@@ -203,41 +235,68 @@ private slots:
             marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(QUuid::createUuid()));
             awaitCloud(zones.parents->database(zones.activity).saveRecord(marker));
         }
-        const auto covers = [&fault](QUuid) -> QByteArray {
-            if (fault == QLatin1String("cover"))
-                throw KivoraError(QStringLiteral("封面无法打开。"));
-            return QByteArray(10, 'c');
-        };
+        // A cover that cannot be read is not a refusal: see reportIsWrittenWithChangedThumbnails.
+        const auto covers = [](QUuid) -> QByteArray { return QByteArray(10, 'c'); };
         QCOMPARE(sentenceOf([&] { awaitCloud(zones.computer->publishVideoReport(report, binding, covers)); }), failure);
         QVERIFY(!zones.stored(QStringLiteral("video-library-") + DeviceZones::idText(zones.device), zones.activity));
     }
 
-    void theEmptyLibraryFollowsTheCatalogue()
+    void theLibraryOwnerFollowsTheCatalogue()
     {
-        EmptyVideoLibrary library;
-        QVERIFY(library.library() && library.library()->videos().isEmpty());
+        QTemporaryDir root;
+        VideoLibraryOwner library(root.path(), [] { return QByteArray(32, 'v'); });
+        QVERIFY(library.library() && library.library()->videos().isEmpty() && !library.problem());
+        QVERIFY(QFileInfo(root.filePath(QStringLiteral("VideoLibrary/library.lock"))).isFile());
         QVERIFY(!library.cache() && !library.cacheProblem() && !library.sharedFamily());
         const QUuid family = QUuid::createUuid();
-        QVERIFY(library.reloadForSharedFamily(FamilyVideoCatalog::empty(family)));
-        QCOMPARE(library.sharedFamily(), std::optional<QUuid>(family));
         QVERIFY(!library.reloadForSharedFamily(FamilyVideoCatalog::empty(family)));
-        const SharedVideo video{QUuid::createUuid(), QStringLiteral("恐龙"), QUrl(QStringLiteral("https://video.example/a")), {}};
+        QCOMPARE(library.sharedFamily(), std::optional<QUuid>(family));
+        const SharedVideo video{QUuid::createUuid(), DouyinVideo{QStringLiteral("42"), QStringLiteral("恐龙")},
+                                Date(800000000), {QStringLiteral("科学")}, std::nullopt};
         QVERIFY(library.reloadForSharedFamily(FamilyVideoCatalog{family, 2, {video}}));
+        QCOMPARE(library.library()->videos().size(), 1);
+        QCOMPARE(library.library()->videos().first().sharedFamily, std::optional<QUuid>(family));
+        QVERIFY(!library.reloadForSharedFamily(FamilyVideoCatalog{family, 2, {video}}));
         QCOMPARE(sentenceOf([&] { library.reloadForSharedFamily(FamilyVideoCatalog{family, 3, {video, video}}); }),
                  QStringLiteral("家庭视频目录中存在重复项目。"));
         QCOMPARE(library.sharedFamily(), std::optional<QUuid>(family));
 
-        // The playback device holds only for the shown family and a 32-byte key.
+        // The read service runs only for the shown family and a 32-byte key, once per device and key.
         const MacActivityBinding binding{family, QUuid::createUuid(), CloudZoneID(QStringLiteral("KVActivity")), {}, {}};
         library.configurePlaybackService(binding, QByteArray(32, 'k'));
         QCOMPARE(library.playbackDevice(), std::optional<QUuid>(binding.installation));
-        library.configurePlaybackService(binding, QByteArray(16, 'k'));
-        QVERIFY(!library.playbackDevice());
+        QVERIFY(library.playbackServer().isRunning());
+        const quint16 port = library.playbackServer().port();
         library.configurePlaybackService(binding, QByteArray(32, 'k'));
+        QCOMPARE(library.playbackServer().port(), port);
+        library.configurePlaybackService(binding, QByteArray(31, 'k'));
+        QVERIFY(!library.playbackDevice() && !library.playbackKey() && !library.playbackServer().isRunning());
+        MacActivityBinding foreign = binding;
+        foreign.family = QUuid::createUuid();
+        library.configurePlaybackService(foreign, QByteArray(32, 'k'));
+        QVERIFY(!library.playbackDevice() && !library.playbackServer().isRunning());
+        library.configurePlaybackService(binding, QByteArray(32, 'k'));
+        // Without a cached copy nothing may be served.
+        QVERIFY(!library.playbackFile(family, video.id, QUuid::createUuid()));
         library.clearFamilySharing();
-        QVERIFY(!library.sharedFamily() && !library.playbackDevice());
-        // Applying the same catalogue after the sharing was cleared counts as a change again.
-        QVERIFY(library.reloadForSharedFamily(FamilyVideoCatalog{family, 2, {video}}));
+        QVERIFY(!library.sharedFamily() && !library.playbackDevice() && !library.playbackServer().isRunning());
+
+        // A second owner of the same folder is refused, and says why instead of throwing.
+        VideoLibraryOwner second(root.path(), [] { return QByteArray(32, 'v'); });
+        QVERIFY(!second.library());
+        QCOMPARE(second.problem(), std::optional<QString>(QStringLiteral("视频库正由另一个 Kivora 进程使用。")));
+        QCOMPARE(sentenceOf([&] { second.reloadForSharedFamily(FamilyVideoCatalog::empty(family)); }),
+                 QStringLiteral("视频库正由另一个 Kivora 进程使用。"));
+    }
+
+    void aLibraryWithoutItsKeyIsAProblemNotACrash()
+    {
+        QTemporaryDir root;
+        VideoLibraryOwner library(root.path(), []() -> QByteArray { throw PairingFailure(QStringLiteral("视频库密钥损坏。")); });
+        QVERIFY(!library.library());
+        QCOMPARE(library.problem(), std::optional<QString>(QStringLiteral("视频库密钥损坏。")));
+        QCOMPARE(sentenceOf([&] { library.reloadForSharedFamily(FamilyVideoCatalog::empty(QUuid::createUuid())); }),
+                 QStringLiteral("视频库密钥损坏。"));
     }
 
     void reviewPreviews_data()

@@ -55,6 +55,7 @@
 #include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Video/VideoThumbnail.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -235,8 +236,9 @@ void publishVideos(Peer &peer, const QStringList &arguments)
 {
     FamilyVideoCatalog catalog{QUuid::fromString(arguments.value(1)), arguments.value(2).toLongLong(), {}};
     for (const QString &id : arguments.mid(3))
-        catalog.videos.append(SharedVideo{QUuid::fromString(id), QStringLiteral("家庭视频"),
-                                          QUrl(QStringLiteral("https://video.example/") + id), {}});
+        catalog.videos.append(SharedVideo{QUuid::fromString(id), DouyinVideo{QStringLiteral("7012345678901234567"),
+                                                                             QStringLiteral("家庭视频")},
+                                          Date(800000000), {}, std::nullopt});
     writeParentsRecord(peer, QStringLiteral("KVVideoCatalog"),
                        QStringLiteral("videos-") + DeviceZones::idText(peer.household().id),
                        deviceZone(peer, arguments.value(0), true), catalog.toJson());
@@ -260,8 +262,8 @@ void requestVideos(Peer &peer, const QStringList &arguments)
                        deviceZone(peer, arguments.value(0), true), requests.toJson());
 }
 
-/// The computer's report as "report=<JSON>" (or "none"), then "thumbnail=<video>:<cover>:<bytes>"
-/// for each video the report gives a cover version.
+/// The computer's report as "report=<JSON>" (or "none"), then "thumbnail=<video>:<version>:<valid|invalid|none>"
+/// for each video the report gives a thumbnail version.
 void showVideoReport(Peer &peer, const QString &installation)
 {
     const CloudZoneID zone = deviceZone(peer, installation, false);
@@ -274,13 +276,15 @@ void showVideoReport(Peer &peer, const QString &installation)
     const FamilyVideoDeviceReport report = decodeRecordPayload<FamilyVideoDeviceReport>(*record);
     say(QStringLiteral("report"),
         QString::fromUtf8(QJsonDocument(report.toJson().toObject()).toJson(QJsonDocument::Compact)));
-    for (const auto &[video, cover] : report.thumbnailVersions.value_or(QMap<QUuid, QUuid>()).asKeyValueRange()) {
-        const std::optional<CloudRecord> thumbnail = awaitCloud(peer.pairing.record(
-            QStringLiteral("thumbnail-") + DeviceZones::idText(video), zone, peer.pairing.database(zone)));
-        const auto image = thumbnail ? thumbnail->valueAs<CloudAsset>(QStringLiteral("image")) : std::nullopt;
-        say(QStringLiteral("thumbnail"), DeviceZones::idText(video) + u':'
-                                             + thumbnail->valueAs<QString>(QStringLiteral("coverID")).value_or(QString())
-                                             + u':' + QString::number(image ? QFileInfo(image->filePath).size() : -1));
+    for (const auto &[video, version] : report.thumbnailVersions.value_or(QMap<QUuid, QUuid>()).asKeyValueRange()) {
+        const VideoThumbnail named{report.family, report.device, video, version};
+        const std::optional<CloudRecord> thumbnail =
+            awaitCloud(peer.pairing.record(named.recordName(), zone, QStringList{QStringLiteral("jpeg")}));
+        const auto jpeg = thumbnail ? thumbnail->valueAs<QByteArray>(QStringLiteral("jpeg")) : std::nullopt;
+        say(QStringLiteral("thumbnail"), DeviceZones::idText(video) + u':' + DeviceZones::idText(version) + u':'
+                                             + (!jpeg ? QStringLiteral("none")
+                                                      : isValidThumbnailJPEG(*jpeg) ? QStringLiteral("valid")
+                                                                                    : QStringLiteral("invalid")));
     }
 }
 

@@ -91,6 +91,7 @@ private slots:
     void init()
     {
         m_server = std::make_unique<VideoPlaybackServer>();
+        m_server->setAnnouncer(nullptr);
         const VideoPlaybackFile file{m_media, m_dir.path(), m_vaultKey};
         const QUuid video = m_video;
         m_server->listen(m_family, m_device, m_playbackKey, [=](const QUuid &asked, const QUuid &) {

@@ -1,4 +1,4 @@
-#include "Kivora/Typing/GraphemeText.h"
+#include "KivoraCore/Foundation/GraphemeText.h"
 
 #include <QTextBoundaryFinder>
 
