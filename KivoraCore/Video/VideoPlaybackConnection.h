@@ -22,7 +22,7 @@ public:
     VideoPlaybackConnection(VideoPlaybackSource source, const QHostAddress &address, quint16 port);
     /// Connects to the service the source's endpoint names, found through the Avahi daemon on
     /// `bus` (waits up to 4 seconds). When it cannot be found, the first read fails with
-    /// "无法连接已缓存视频的 Mac。…".
+    /// "无法连接已缓存视频的电脑。…".
     explicit VideoPlaybackConnection(VideoPlaybackSource source,
                                      const QDBusConnection &bus = QDBusConnection::systemBus());
     ~VideoPlaybackConnection();
@@ -32,7 +32,7 @@ public:
     /// The media size and min(size − offset, count) bytes from `offset`; count 0 asks for the
     /// size only. Waits 4 seconds for a size query, 10 for a read, then aborts the connection.
     /// PairingFailure "这台电脑上的视频已变化或暂不可播放。" for the empty reply, "视频响应与请求不符。",
-    /// "视频响应长度无效。", "无法连接已缓存视频的 Mac。…", a network sentence; CryptoError for a
+    /// "视频响应长度无效。", "无法连接已缓存视频的电脑。…", a network sentence; CryptoError for a
     /// reply that does not open.
     QCoro::Task<std::pair<qint64, QByteArray>> read(qint64 offset, qint64 count);
     /// Closes the connection; a read in progress fails.

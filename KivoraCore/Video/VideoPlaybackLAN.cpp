@@ -14,7 +14,7 @@ namespace kivora::VideoPlaybackLAN {
 namespace {
 
 const QString unreachableMac = QStringLiteral(
-    "无法连接已缓存视频的 Mac。请确认 Kivora 正在运行、两台设备在同一局域网，并已允许本地网络访问。");
+    "无法连接已缓存视频的电脑。请确认 Kivora 正在运行、两台设备在同一局域网，并已允许本地网络访问。");
 
 } // namespace
 

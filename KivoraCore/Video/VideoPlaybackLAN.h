@@ -45,7 +45,7 @@ QString replyContext(const QUuid &nonce);
 /// Resumes when the socket has news (bytes, a state change, an error, its end) or at the deadline.
 QCoro::Task<void> socketNews(QTcpSocket *socket, QDeadlineTimer deadline);
 /// Exactly `count` bytes from `socket`, waiting at most until `deadline`. PairingFailure
-/// "无法连接已缓存视频的 Mac。…" when the peer closed first; a sentence for a network error or
+/// "无法连接已缓存视频的电脑。…" when the peer closed first; a sentence for a network error or
 /// the time-out (which aborts the connection).
 QCoro::Task<QByteArray> receive(QPointer<QTcpSocket> socket, qint64 count, QDeadlineTimer deadline);
 /// One frame's box; PairingFailure "视频响应长度无效。" for a length outside 28 … `limit`,

@@ -23,7 +23,7 @@ namespace {
 
 const QString unavailableVideo = QStringLiteral("这台电脑上的视频已变化或暂不可播放。");
 const QString unreachable = QStringLiteral(
-    "无法连接已缓存视频的 Mac。请确认 Kivora 正在运行、两台设备在同一局域网，并已允许本地网络访问。");
+    "无法连接已缓存视频的电脑。请确认 Kivora 正在运行、两台设备在同一局域网，并已允许本地网络访问。");
 
 /// The outcome of one read: the size and bytes, or the failure's text.
 struct PlaybackOutcome {

@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(readByName(VideoPlaybackSource::make(family, device, QUuid::createUuid(), QUuid::createUuid(), key)),
                  QStringLiteral("这台电脑上的视频已变化或暂不可播放。"));
         QCOMPARE(readByName(VideoPlaybackSource::make(family, QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid(), key)),
-                 QStringLiteral("无法连接已缓存视频的 Mac。请确认 Kivora 正在运行、两台设备在同一局域网，并已允许本地网络访问。"));
+                 QStringLiteral("无法连接已缓存视频的电脑。请确认 Kivora 正在运行、两台设备在同一局域网，并已允许本地网络访问。"));
 
         // Restarting for another device announces the new name; the old one goes.
         const QUuid next = QUuid::createUuid();
