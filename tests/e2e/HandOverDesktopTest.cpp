@@ -28,11 +28,11 @@ using Answer = HouseholdPeerProcess::Answer;
 
 namespace {
 
-const QString childName = QStringLiteral("小明");
-const QString parentPIN = QStringLiteral("3579");
-const QString refusedLine = QStringLiteral("小明：训练备份与云端记录不符，已拒绝恢复。");
+const QString handedChildName = QStringLiteral("小明");
+const QString handOverParentPIN = QStringLiteral("3579");
+const QString refusedBackupLine = QStringLiteral("小明：训练备份与云端记录不符，已拒绝恢复。");
 /// The program's pause between two refresh passes, set short for the test.
-constexpr qint64 refreshPeriod = 3000;
+constexpr qint64 handOverRefreshPeriod = 3000;
 
 } // namespace
 
@@ -70,37 +70,37 @@ private slots:
         const QString thisComputer = joinThisComputer(desktop, parents);
         if (QTest::currentTestFailed())
             return;
-        const QString child = parents.require({QStringLiteral("add-child"), childName}).value(QStringLiteral("child"));
-        parents.require({QStringLiteral("assign"), childName, oldComputer});
+        const QString child = parents.require({QStringLiteral("add-child"), handedChildName}).value(QStringLiteral("child"));
+        parents.require({QStringLiteral("assign"), handedChildName, oldComputer});
         parents.require({QStringLiteral("reconcile")});
         old.require({QStringLiteral("sync")});
-        old.require({QStringLiteral("earn"), childName});
+        old.require({QStringLiteral("earn"), handedChildName});
         old.require({QStringLiteral("sync")});
         parents.require({QStringLiteral("reconcile")});
-        const Answer earned = old.require({QStringLiteral("show"), childName});
+        const Answer earned = old.require({QStringLiteral("show"), handedChildName});
 
         // The hand-over: the old computer releases 小明; the child forges the backup.
-        parents.require({QStringLiteral("assign"), childName, thisComputer});
+        parents.require({QStringLiteral("assign"), handedChildName, thisComputer});
         parents.require({QStringLiteral("reconcile")});
         old.require({QStringLiteral("sync")});
-        QCOMPARE(old.require({QStringLiteral("show"), childName}).value(QStringLiteral("available")), QStringLiteral("false"));
+        QCOMPARE(old.require({QStringLiteral("show"), handedChildName}).value(QStringLiteral("available")), QStringLiteral("false"));
         old.require({QStringLiteral("forge"), parentsAccount, oldComputer, child, QStringLiteral("added-row")});
         // Moved, the old computer withdrawn, the backup offered to this computer.
         for (int pass = 0; pass < 3; ++pass)
             parents.require({QStringLiteral("reconcile")});
-        QCOMPARE(parents.require({QStringLiteral("show"), childName}).value(QStringLiteral("device")), thisComputer);
+        QCOMPARE(parents.require({QStringLiteral("show"), handedChildName}).value(QStringLiteral("device")), thisComputer);
 
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         KivoraProcess kivora(QStringList{});
-        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_REFRESH_PERIOD_MS"), QString::number(refreshPeriod));
+        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_REFRESH_PERIOD_MS"), QString::number(handOverRefreshPeriod));
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
         const auto clickButton = [&](const QString &name) { return [&, name] { m_driver.clickButton(reader, name); }; };
-        for (const auto &step : std::initializer_list<std::function<void()>>{
+        if (!Driver::runSteps(reader, {
                  // The first start: the parent sets the PIN and opens "连接家人".
                  clickButton(QStringLiteral("前往家长设置")),
-                 [&] { m_driver.typeInto(reader, QStringLiteral("新 PIN（4–6 位数字）"), parentPIN); },
-                 [&] { m_driver.typeInto(reader, QStringLiteral("再次输入新 PIN"), parentPIN); },
+                 [&] { m_driver.typeInto(reader, QStringLiteral("新 PIN（4–6 位数字）"), handOverParentPIN); },
+                 [&] { m_driver.typeInto(reader, QStringLiteral("再次输入新 PIN"), handOverParentPIN); },
                  clickButton(QStringLiteral("设置 PIN")),
                  [&] { m_driver.waitFor(reader, QStringLiteral("孩子昵称")); },
                  [&] { m_driver.clickNamed(reader, QStringLiteral("连接家人")); },
@@ -108,23 +108,15 @@ private slots:
                  [&] { refusalShows(reader); },
                  [&] { m_driver.clickButton(reader, QStringLiteral("返回试练")); },
                  [&] { m_driver.waitFor(reader, QStringLiteral("第一次练打字")); },
-                 [&] { QVERIFY(!reader.findButton(Driver::application, childName).has_value()); },
-                 [&] { m_driver.quitWithParentPIN(kivora, *window, parentPIN); },
-             }) {
-            step();
-            if (QTest::currentTestFailed()) {
-                QStringList names;
-                for (const ScreenReader::Control &control : reader.controls(Driver::application))
-                    names.append(control.role + u':' + control.name);
-                qInfo().noquote() << "the screen:" << names.join(QStringLiteral(" | "));
-                return;
-            }
-        }
+                 [&] { QVERIFY(!reader.findButton(Driver::application, handedChildName).has_value()); },
+                 [&] { m_driver.quitWithParentPIN(kivora, *window, handOverParentPIN); },
+             }))
+            return;
         // Nothing of the forged backup was stored here; the old computer keeps its copy.
         ChildProfiles profiles(AppPaths::dataRoot(), std::nullopt, std::nullopt, false);
         for (const ChildProfile &profile : profiles.profiles())
-            QVERIFY2(profile.name != childName, qPrintable(profile.name));
-        const Answer kept = old.require({QStringLiteral("show"), childName});
+            QVERIFY2(profile.name != handedChildName, qPrintable(profile.name));
+        const Answer kept = old.require({QStringLiteral("show"), handedChildName});
         QCOMPARE(kept.value(QStringLiteral("balance")), earned.value(QStringLiteral("balance")));
         QCOMPARE(kept.value(QStringLiteral("eventIDs")), earned.value(QStringLiteral("eventIDs")));
     }
@@ -169,7 +161,7 @@ private:
         std::optional<QString> line;
         QTRY_VERIFY_WITH_TIMEOUT((line = Driver::nameStartingWith(reader.controls(Driver::application),
                                                                   QStringLiteral("孩子档案同步：")))
-                                     && line->contains(refusedLine),
+                                     && line->contains(refusedBackupLine),
                                  Driver::readerLimitMs);
     }
 
