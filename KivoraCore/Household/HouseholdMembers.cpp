@@ -87,7 +87,7 @@ QCoro::Task<void> FamilyPairing::addMac(QString code, QString name, Household ho
     if (trimmed.isEmpty())
         throw PairingFailure(QStringLiteral("请填写电脑名称。"));
     // Named first: g++ 12 destroys a braced aggregate inside a co_await expression twice.
-    const HouseholdDevice device{parsed.installation, trimmed, parsed.account, {}, false};
+    const HouseholdDevice device{parsed.installation, trimmed, parsed.account, {}, false, std::nullopt};
     co_await registerDevice(device, household);
 }
 
