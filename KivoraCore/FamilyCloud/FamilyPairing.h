@@ -45,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kivora {
 
@@ -391,7 +392,8 @@ public:
     QCoro::Task<QString> deviceCode(QUuid installation);
     /// Saves `record` with `backup` (when given) as its asset "backup", written to a file in a
     /// fresh private folder that is removed whatever the save's outcome, and the file's digest
-    /// as "backupDigest" (see BackupAsset).
+    /// as "backupDigest" (see BackupAsset). The file is not signed: only the receipt's backup
+    /// (saveTrainingBackup) is one a computer restores from.
     QCoro::Task<CloudRecord> save(CloudRecord record, std::optional<ChildBackup> backup);
 
     // --- Assignment and hand-over of a child between computers ----------------------------
@@ -408,7 +410,11 @@ public:
     /// the computer is not paired. InactiveDeviceBinding "设备分配数据不一致。" for a record of
     /// another computer or child, PairingFailure "训练备份尚未下载。" while a backup file is on
     /// its way. A backup file that is not the one its record was saved with is offered to
-    /// nobody: that child waits for a confirmed backup, with a line in `problems`. A live
+    /// nobody: that child waits for a confirmed backup, with a line in `problems`; so is one
+    /// whose signature does not verify (BackupAsset::readSigned): a seed of the control zone
+    /// under the key the parents' side put beside it, in a record this computer's account
+    /// did not write, for the generation before the child's; this computer's own confirmed
+    /// receipt under its own key, for the child's generation. A live
     /// record that does not decode fails the whole listing with its decoding failure, so
     /// nothing on this computer changes until it reads again.
     QCoro::Task<std::optional<MacActivityBinding>> macAssignments(QUuid installation);
@@ -563,11 +569,28 @@ private:
                                                          std::optional<QString> secondParent);
     QCoro::Task<void> acceptParentDeviceShares(Household household);
 
+    // Backup signatures (HouseholdBackupSigning.cpp).
+    /// This computer's backup signing key (DeviceSecret::backupSigningKey), read once.
+    QByteArray backupSigningKey();
+    /// Saves `record` with `backup` as save does; with `signedFor` (child and generation) the
+    /// file is also signed with this computer's key, otherwise any signature is removed.
+    QCoro::Task<CloudRecord> saveBackupRecord(CloudRecord record, std::optional<ChildBackup> backup,
+                                              std::optional<std::pair<QUuid, qint64>> signedFor);
+    /// Makes the key record of `activity` hold this computer's public key (looked at once per
+    /// zone while the zone stays the same).
+    QCoro::Task<void> publishSigningKey(CloudZoneID activity);
+    /// The parents' side: the public key `device` published in its activity zone of the
+    /// caller `me`, taken only from a record its own account wrote; none otherwise.
+    QCoro::Task<std::optional<QByteArray>> publishedSigningKey(HouseholdDevice device, QString me);
+
     CloudContainer &m_container;
     UserDefaults &m_defaults;
     /// One index per account, zone and record type, kept for the object's life.
     QHash<QString, std::shared_ptr<ZoneRecordIndex>> m_zoneIndices;
     HouseholdAccessFollowers *m_accessFollowers = nullptr;
+    std::optional<QByteArray> m_backupSigningKey;
+    /// The activity zone (name/owner) whose key record is known to hold this computer's key.
+    QString m_signingKeyZone;
 };
 
 } // namespace kivora

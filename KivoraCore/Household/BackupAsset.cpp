@@ -5,6 +5,7 @@
 #include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 
 
@@ -15,25 +16,25 @@ QString digest(const QByteArray &bytes)
     return QString::fromLatin1(Crypto::sha256(bytes).toHex());
 }
 
-bool copy(const CloudRecord &from, CloudRecord &to)
+QByteArray signedMessage(const QUuid &child, qint64 generation, const QString &digest)
 {
-    const std::optional<CloudAsset> asset = from.valueAs<CloudAsset>(field);
-    if (!asset)
-        return false;
-    to.setValue(field, *asset);
-    if (const std::optional<QString> sum = from.valueAs<QString>(digestField))
-        to.setValue(digestField, *sum);
-    else if (to.hasValue(digestField))
-        to.removeValue(digestField);
-    return true;
+    return QByteArrayLiteral("kivora.backup.v1\n") + DeviceZones::idText(child).toLatin1() + '\n'
+        + QByteArray::number(generation) + '\n' + digest.toLatin1();
 }
 
-bool present(const CloudRecord &record)
+namespace {
+
+void carry(const CloudRecord &from, CloudRecord &to, const QString &key)
 {
-    return record.valueAs<CloudAsset>(field).has_value();
+    if (const std::optional<CloudValue> value = from.value(key))
+        to.setValue(key, *value);
+    else if (to.hasValue(key))
+        to.removeValue(key);
 }
 
-std::optional<ChildBackup> read(const CloudRecord &record)
+/// The file of the record's backup asset, checked against the record's digest; none without
+/// a backup asset.
+std::optional<QByteArray> checkedFile(const CloudRecord &record)
 {
     const std::optional<CloudAsset> asset = record.valueAs<CloudAsset>(field);
     if (!asset)
@@ -44,14 +45,66 @@ std::optional<ChildBackup> read(const CloudRecord &record)
         throw DecodingError(QString(), QStringLiteral("The backup file is larger than %1 bytes.").arg(AssetFile::backupLimit));
     if (!contents.bytes)
         throw PairingFailure(QStringLiteral("训练备份尚未下载。"));
-    const QByteArray &bytes = *contents.bytes;
     const std::optional<QString> expected = record.valueAs<QString>(digestField);
     // Checked before decoding: nothing of a file that is not the saved one is looked at.
-    if (!expected || *expected != digest(bytes))
+    if (!expected || *expected != digest(*contents.bytes))
         throw PairingFailure(mismatchSentence);
+    return contents.bytes;
+}
+
+ChildBackup decoded(const QByteArray &bytes)
+{
     const QJsonValue json = Json::parse(bytes);
     FamilyRecordBounds::check(json);
     return ChildBackup::fromJson(json);
+}
+
+} // namespace
+
+bool copy(const CloudRecord &from, CloudRecord &to)
+{
+    const std::optional<CloudAsset> asset = from.valueAs<CloudAsset>(field);
+    if (!asset)
+        return false;
+    to.setValue(field, *asset);
+    carry(from, to, digestField);
+    carry(from, to, signatureField);
+    carry(from, to, signerField);
+    return true;
+}
+
+void vouch(CloudRecord &record, const std::optional<QByteArray> &publicKey)
+{
+    if (publicKey)
+        record.setValue(signerField, *publicKey);
+    else if (record.hasValue(signerField))
+        record.removeValue(signerField);
+}
+
+bool present(const CloudRecord &record)
+{
+    return record.valueAs<CloudAsset>(field).has_value();
+}
+
+std::optional<ChildBackup> read(const CloudRecord &record)
+{
+    const std::optional<QByteArray> bytes = checkedFile(record);
+    if (!bytes)
+        return std::nullopt;
+    return decoded(*bytes);
+}
+
+std::optional<ChildBackup> readSigned(const CloudRecord &record, const std::optional<QByteArray> &publicKey,
+                                      const QUuid &child, qint64 generation)
+{
+    const std::optional<QByteArray> bytes = checkedFile(record);
+    if (!bytes)
+        return std::nullopt;
+    const std::optional<QByteArray> signature = record.valueAs<QByteArray>(signatureField);
+    if (!publicKey || !signature
+        || !Crypto::ed25519Verify(*publicKey, signedMessage(child, generation, digest(*bytes)), *signature))
+        throw PairingFailure(mismatchSentence);
+    return decoded(*bytes);
 }
 
 } // namespace kivora::BackupAsset

@@ -5,6 +5,15 @@
 
 namespace kivora {
 
+std::optional<QByteArray> Directory::signingKey(const QUuid &device) const
+{
+    for (const HouseholdDevice &listed : devices) {
+        if (listed.id == device)
+            return listed.signingKey;
+    }
+    return std::nullopt;
+}
+
 Directory Directory::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 namespace kivora {
 
 /// The payload of the household's own record ("KVHousehold" named "household"): its id,
@@ -15,6 +17,10 @@ struct Directory {
     QUuid id;
     QString name;
     QList<HouseholdDevice> devices;
+
+    /// The signing key the parents hold for computer `device`; none for a computer that is
+    /// not listed or has published none yet.
+    std::optional<QByteArray> signingKey(const QUuid &device) const;
 
     static Directory fromJson(const QJsonValue &value);
     QJsonValue toJson() const;

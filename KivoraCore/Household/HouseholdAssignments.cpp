@@ -11,6 +11,7 @@
 #include "KivoraCore/Household/DeviceReceipt.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
 
 namespace kivora {
 
@@ -37,13 +38,28 @@ std::optional<DeviceReceipt> decodedReceipt(const CloudRecord &record)
     return std::nullopt;
 }
 
-/// The record's backup, or none with `refusal` set when the file is not the one saved, or
+/// Whether `record`, in a zone of the parents, was written by them alone: neither made nor
+/// last changed by this computer's account. Where this computer runs under the parents' own
+/// account nothing tells them apart.
+bool writtenByParents(const CloudRecord &record)
+{
+    if (record.recordID().zoneID.isOwnedByCurrentUser())
+        return true;
+    const QString self = QString::fromLatin1(CloudZoneID::currentUserDefaultName);
+    const std::optional<QString> creator = record.creatorUserRecordName();
+    const std::optional<QString> modifier = record.lastModifiedUserRecordName();
+    return creator && modifier && *creator != self && *modifier != self;
+}
+
+/// The record's backup, signed under `signer` for `child` in `generation`, or none with
+/// `refusal` set when the file is not the one saved, its signature does not verify, or it
 /// does not decode within the family records' bounds: one child's backup does not end the
 /// pass.
-std::optional<ChildBackup> offeredBackup(const CloudRecord &record, std::optional<QString> &refusal)
+std::optional<ChildBackup> offeredBackup(const CloudRecord &record, const std::optional<QByteArray> &signer,
+                                         const QUuid &child, qint64 generation, std::optional<QString> &refusal)
 {
     try {
-        return BackupAsset::read(record);
+        return BackupAsset::readSigned(record, signer, child, generation);
     } catch (const PairingFailure &failure) {
         if (failure.message() != BackupAsset::mismatchSentence)
             throw;
@@ -101,10 +117,13 @@ QCoro::Task<void> FamilyPairing::reconcileAssignment(HouseholdChild child, std::
         if (const std::optional<DeviceReceipt> decoded = decodedReceipt(*receipt)) {
             const std::optional<qint64> released = receipt->valueAs<qint64>(QStringLiteral("released"));
             if (current.destination && released == current.revision) {
-                // The old computer has released the child: its backup goes with the child.
+                // The old computer has released the child: its backup goes with the child,
+                // under the key the directory holds for that computer.
                 const std::optional<CloudRecord> whole = co_await record(name, activity, database(activity));
                 if (!whole || whole->recordChangeTag() != tag || !BackupAsset::copy(*whole, *childRecord))
                     co_return;
+                const ConfirmedHousehold confirmed = co_await confirmHousehold(household);
+                BackupAsset::vouch(*childRecord, confirmed.directory.signingKey(*device));
             }
             if (!current.apply(*decoded, child.generation, released, tag))
                 co_return;
@@ -162,7 +181,14 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
         if (child.device != installation || assigned.recordID().recordName != DeviceZones::idText(child.id))
             throw InactiveDeviceBinding(QStringLiteral("设备分配数据不一致。"));
         std::optional<QString> refusal;
-        MacAssignment assignment{endpoint->family, child, offeredBackup(assigned, refusal), false, endpoint->activity};
+        // A seed is the backup of the generation before the child's, under the key the
+        // parents named for the computer that made it.
+        const std::optional<QByteArray> vouched = writtenByParents(assigned)
+            ? assigned.valueAs<QByteArray>(BackupAsset::signerField)
+            : std::nullopt;
+        MacAssignment assignment{endpoint->family, child,
+                                 offeredBackup(assigned, vouched, child.id, child.generation - 1, refusal), false,
+                                 endpoint->activity};
 
         const std::optional<CloudRecord> receipt =
             co_await record(DeviceZones::idText(child.id), endpoint->activity, database(endpoint->activity));
@@ -170,8 +196,10 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
             const bool confirmed = child.lastReport && !receipt->recordChangeTag().isEmpty()
                 && receipt->recordChangeTag() == *child.lastReport;
             if (confirmed && BackupAsset::present(*receipt)) {
+                // This computer's own backup of this generation, under its own key.
                 refusal.reset();
-                assignment.seed = offeredBackup(*receipt, refusal);
+                const QByteArray own = Crypto::ed25519PublicKey(backupSigningKey());
+                assignment.seed = offeredBackup(*receipt, own, child.id, child.generation, refusal);
             } else {
                 assignment.awaitingConfirmedSeed = true;
             }

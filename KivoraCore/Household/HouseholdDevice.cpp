@@ -41,7 +41,7 @@ HouseholdDevice HouseholdDevice::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
     return {json.required<QUuid>("id"), json.required<QString>("name"), json.required<QString>("account"),
-            readLinks(json), json.required<bool>("legacy")};
+            readLinks(json), json.required<bool>("legacy"), json.optional<QByteArray>("signingKey")};
 }
 
 QJsonValue HouseholdDevice::toJson() const
@@ -52,6 +52,7 @@ QJsonValue HouseholdDevice::toJson() const
         .set("account", account)
         .set("links", links)
         .set("legacy", legacy)
+        .setOptional("signingKey", signingKey)
         .object();
 }
 

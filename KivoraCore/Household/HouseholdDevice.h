@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 namespace kivora {
 
-/// One computer of the household, an element of the directory's `devices`. All five keys
-/// are required in its JSON; lists identify a device by `id`.
+/// One computer of the household, an element of the directory's `devices`. The first five
+/// keys are required in its JSON; lists identify a device by `id`.
 struct HouseholdDevice {
     /// The computer's installation id, from its device code; it names the computer's two
     /// zones "KVControl-<id>" and "KVActivity-<id>".
@@ -22,6 +25,11 @@ struct HouseholdDevice {
     QMap<QString, QString> links;
     /// Taken over from the older single-child pairing.
     bool legacy = false;
+    /// The Ed25519 public key with which the computer signs the backups it hands on, as the
+    /// parents' side first found it published by the computer's account ("signingKey",
+    /// Base64; left out while none). Kept for good once set: a key published later is not
+    /// taken (refreshDeviceLinks).
+    std::optional<QByteArray> signingKey;
 
     static HouseholdDevice fromJson(const QJsonValue &value);
     /// Links as their JSON object of address strings; decoding refuses any value that is

@@ -1,7 +1,7 @@
 // The household creator's side of the computers' device zones: making the two zones of each
 // computer with their markers, keeping their shares' members in line with the parents and the
-// computer's account, the links in the directory, and the upgrade links an older computer
-// finds in the parent's older family zone. Also the second parent, who joins those shares.
+// computer's account, the links and the computers' signing keys in the directory, and the
+// upgrade links an older computer finds in the parent's older family zone. Also the second parent, who joins those shares.
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
@@ -118,6 +118,14 @@ QCoro::Task<void> FamilyPairing::refreshDeviceLinks(Household household, QString
         if (links != device.links) {
             working.devices[index].links = links;
             changed = true;
+        }
+        // The key the computer signs its backups with, taken once: a key published later,
+        // by whoever holds the computer's account, does not replace it.
+        if (!device.signingKey) {
+            if (const std::optional<QByteArray> key = co_await publishedSigningKey(device, me)) {
+                working.devices[index].signingKey = key;
+                changed = true;
+            }
         }
     }
     if (!changed)

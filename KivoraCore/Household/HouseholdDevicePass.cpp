@@ -96,7 +96,7 @@ QCoro::Task<QStringList> FamilyPairing::maintainDevices(Household household, std
     if (household.owner) {
         QUuid installation;
         if (const std::optional<HouseholdChild> child = olderChildToTakeOver(household, status, installation)) {
-            const HouseholdDevice older{installation, status->mac, status->childAccount, {}, true};
+            const HouseholdDevice older{installation, status->mac, status->childAccount, {}, true, std::nullopt};
             co_await registerDevice(older, household);
             if (!child->device) {
                 const ChildEdit assign = ChildEdit::assign(installation);

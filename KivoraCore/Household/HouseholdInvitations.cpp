@@ -57,6 +57,10 @@ QCoro::Task<void> FamilyPairing::acceptHouseholdShare(CloudShareMetadata metadat
     const QString account = co_await accountRecordName();
     const QString prefix = secondParent ? QStringLiteral("household.parentOwner.") : QStringLiteral("household.deviceOwner.");
     m_defaults.set(prefix + account, metadata.ownerUserRecordName);
+    // The parents' side takes this computer's signing key from its activity zone on its next
+    // pass: published as soon as the zone is there.
+    if (!secondParent && zoneName == DeviceZones::activity(*installation, {}).zoneName)
+        co_await publishSigningKey(metadata.share.recordID().zoneID);
 }
 
 QCoro::Task<void> FamilyPairing::acceptHouseholdInvitation(QUrl url, bool secondParent, std::optional<QUuid> installation)

@@ -1,19 +1,13 @@
 // The parents' side of the household's children and computers: creating and editing a
-// child, adding a computer by its device code, and saving a record with a child's backup.
+// child, adding a computer by its device code.
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
-#include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceCode.h"
 #include "KivoraCore/Household/DeviceZones.h"
-#include "KivoraPlatform/Paths/AppPaths.h"
-
-#include <QDir>
-#include <QSaveFile>
-#include <QTemporaryDir>
 
 namespace kivora {
 
@@ -34,16 +28,6 @@ std::optional<CloudRecord> currentBackup(const std::optional<CloudRecord> &recei
         || !BackupAsset::present(*receipt))
         return std::nullopt;
     return receipt;
-}
-
-/// Writes `json` to a new file only this user can read, in `folder`.
-QString writeBackupFile(const QTemporaryDir &folder, const QByteArray &json)
-{
-    QSaveFile file(folder.filePath(DeviceZones::idText(QUuid::createUuid())));
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
-        || file.write(json) != json.size() || !file.commit())
-        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
-    return file.fileName();
 }
 
 } // namespace
@@ -75,6 +59,7 @@ QCoro::Task<void> FamilyPairing::editChild(HouseholdChild child, Household house
         throw PairingFailure(QStringLiteral("找不到这个孩子。"));
     HouseholdChild current = decodeRecordPayload<HouseholdChild>(*record);
     std::optional<CloudRecord> backup;
+    const std::optional<QUuid> backupDevice = current.device;
     if (takesTheChildOff(edit)) {
         if (!current.device || !current.hasReport())
             throw PairingFailure(QStringLiteral("请先等待电脑的完整备份。"));
@@ -87,8 +72,10 @@ QCoro::Task<void> FamilyPairing::editChild(HouseholdChild child, Household house
     for (const HouseholdDevice &device : confirmed.directory.devices)
         devices.insert(device.id);
     current.apply(edit, child.revision, devices);
-    if (backup)
+    if (backup) {
         BackupAsset::copy(*backup, *record);
+        BackupAsset::vouch(*record, confirmed.directory.signingKey(*backupDevice));
+    }
     setRecordPayload(*record, current.toJson());
     co_await saveRecord(*record);
 }
@@ -100,7 +87,7 @@ QCoro::Task<void> FamilyPairing::addMac(QString code, QString name, Household ho
     if (trimmed.isEmpty())
         throw PairingFailure(QStringLiteral("请填写电脑名称。"));
     // Named first: g++ 12 destroys a braced aggregate inside a co_await expression twice.
-    const HouseholdDevice device{parsed.installation, trimmed, parsed.account, {}, false};
+    const HouseholdDevice device{parsed.installation, trimmed, parsed.account, {}, false, std::nullopt};
     co_await registerDevice(device, household);
 }
 
@@ -123,19 +110,6 @@ QCoro::Task<QString> FamilyPairing::deviceCode(QUuid installation)
 {
     const QString account = co_await accountRecordName();
     co_return QStringLiteral("KV2.") + DeviceZones::idText(installation) + QLatin1Char('.') + account;
-}
-
-QCoro::Task<CloudRecord> FamilyPairing::save(CloudRecord record, std::optional<ChildBackup> backup)
-{
-    if (!backup)
-        co_return co_await saveRecord(record);
-    const QTemporaryDir folder(QDir(AppPaths::privateTempDir()).filePath(QStringLiteral("backup-XXXXXX")));
-    if (!folder.isValid())
-        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
-    const QByteArray json = Json::serialize(backup->toJson());
-    record.setValue(BackupAsset::field, CloudAsset{writeBackupFile(folder, json)});
-    record.setValue(BackupAsset::digestField, BackupAsset::digest(json));
-    co_return co_await saveRecord(record);
 }
 
 } // namespace kivora

@@ -81,8 +81,12 @@ QCoro::Task<std::optional<CloudDate>> FamilyPairing::saveTrainingBackup(ChildBac
         receipt->removeValue(QStringLiteral("released"));
     const DeviceReceipt made = DeviceReceipt::make(backup, child.generation, child.commands.value_or(QList<RewardCommand>()));
     setRecordPayload(*receipt, made.toJson());
+    // The parents' side takes this computer's key from its activity zone before it can name
+    // it beside the backup.
+    co_await publishSigningKey(activity);
     const std::optional<ChildBackup> attached = backup;
-    const CloudRecord saved = co_await save(*receipt, attached);
+    const std::optional<std::pair<QUuid, qint64>> signedFor = std::pair(child.id, child.generation);
+    const CloudRecord saved = co_await saveBackupRecord(*receipt, attached, signedFor);
     co_return saved.modificationDate();
 }
 

@@ -130,6 +130,11 @@ QByteArray aiLimitsKey()
     return Crypto::hmacSha256(walletKey(), QByteArrayLiteral("kivora.assistant-limits"));
 }
 
+QByteArray backupSigningKey()
+{
+    return Crypto::hmacSha256(walletKey(), QByteArrayLiteral("kivora.backup-signing"));
+}
+
 QByteArray videoLibraryKey()
 {
     const QString account = QString::fromLatin1(Account::videoLibraryKey);

@@ -47,6 +47,10 @@ QByteArray walletKey();
 /// the wallet key (made as walletKey makes it): it needs no item of its own, so it moves to
 /// another computer with the wallet key.
 QByteArray aiLimitsKey();
+/// The 32-byte Ed25519 private key with which this computer signs the backups it hands to
+/// the household (BackupSignature), derived from the wallet key like aiLimitsKey: it moves
+/// with the ledgers, so a signature made before a move still verifies after it.
+QByteArray backupSigningKey();
 /// The 32-byte key of the enciphered video library, made on first use as the wallet key
 /// is; tolerates another writer creating it at the same time.
 QByteArray videoLibraryKey();

@@ -187,6 +187,68 @@ QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int 
     return derived;
 }
 
+namespace {
+
+struct KeyDeleter {
+    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
+};
+using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+
+struct DigestContextDeleter {
+    void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
+
+Key ed25519PrivateKey(const QByteArray &seed)
+{
+    if (seed.size() != ed25519KeyLength)
+        throw CryptoError("Ed25519 needs a 32-byte private key, got " + std::to_string(seed.size()));
+    Key key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, bytes(seed), size_t(seed.size())));
+    require(key != nullptr, "cannot load the Ed25519 private key");
+    return key;
+}
+
+} // namespace
+
+QByteArray ed25519PublicKey(const QByteArray &seed)
+{
+    const Key key = ed25519PrivateKey(seed);
+    QByteArray publicKey(ed25519KeyLength, Qt::Uninitialized);
+    size_t length = size_t(publicKey.size());
+    require(EVP_PKEY_get_raw_public_key(key.get(), bytes(publicKey), &length) == 1 && length == size_t(ed25519KeyLength),
+            "cannot read the Ed25519 public key");
+    return publicKey;
+}
+
+QByteArray ed25519Sign(const QByteArray &seed, const QByteArray &message)
+{
+    const Key key = ed25519PrivateKey(seed);
+    DigestContext context(EVP_MD_CTX_new());
+    require(context != nullptr, "cannot allocate a signing context");
+    require(EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1, "cannot set up Ed25519 signing");
+    QByteArray signature(ed25519SignatureLength, Qt::Uninitialized);
+    size_t length = size_t(signature.size());
+    require(EVP_DigestSign(context.get(), bytes(signature), &length, bytes(message), size_t(message.size())) == 1
+                && length == size_t(ed25519SignatureLength),
+            "Ed25519 signing failed");
+    return signature;
+}
+
+bool ed25519Verify(const QByteArray &publicKey, const QByteArray &message, const QByteArray &signature)
+{
+    if (publicKey.size() != ed25519KeyLength || signature.size() != ed25519SignatureLength)
+        return false;
+    const Key key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes(publicKey), size_t(publicKey.size())));
+    DigestContext context(EVP_MD_CTX_new());
+    const bool valid = key && context
+        && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1
+        && EVP_DigestVerify(context.get(), bytes(signature), size_t(signature.size()), bytes(message),
+                            size_t(message.size())) == 1;
+    // A refused signature leaves its reason queued: it must not show up in a later failure.
+    ERR_clear_error();
+    return valid;
+}
+
 QByteArray randomBytes(qsizetype count)
 {
     if (count < 0)

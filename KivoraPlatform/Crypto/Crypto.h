@@ -6,7 +6,7 @@
 
 #include <optional>
 
-/// Symmetric primitives over OpenSSL's libcrypto. Every failure throws `CryptoError`;
+/// Primitives over OpenSSL's libcrypto. Every failure throws `CryptoError`;
 /// no function returns a partial or unchecked result.
 namespace kivora::Crypto {
 
@@ -15,6 +15,8 @@ inline constexpr qsizetype aes128KeyLength = 16;
 inline constexpr qsizetype gcmNonceLength = 12;
 inline constexpr qsizetype gcmTagLength = 16;
 inline constexpr qsizetype sha256Length = 32;
+inline constexpr qsizetype ed25519KeyLength = 32;       ///< private seed and public key alike
+inline constexpr qsizetype ed25519SignatureLength = 64;
 
 /// AES-256-GCM in the combined box form: nonce(12) ‖ ciphertext ‖ tag(16).
 /// Without `nonce` a fresh random one is taken; pass one only for known-answer tests,
@@ -38,6 +40,15 @@ QByteArray sha256(const QByteArray &data);
 
 /// PBKDF2 with HMAC-SHA256; `iterations` and `length` must be at least 1.
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length);
+
+/// The Ed25519 public key of the 32-byte private key `seed`.
+QByteArray ed25519PublicKey(const QByteArray &seed);
+/// The 64-byte Ed25519 signature of `message` under the 32-byte private key `seed`.
+QByteArray ed25519Sign(const QByteArray &seed, const QByteArray &message);
+/// Whether `signature` is a valid Ed25519 signature of `message` under `publicKey`. A key
+/// or signature of the wrong length, or a key that is no curve point, verifies nothing:
+/// false, never a throw.
+bool ed25519Verify(const QByteArray &publicKey, const QByteArray &message, const QByteArray &signature);
 
 /// Bytes from the operating system's secure random source.
 QByteArray randomBytes(qsizetype count);

@@ -267,6 +267,21 @@ QString FamilyDesktopDriver::upcomingKeys(const QList<ScreenReader::Control> &co
     return keys;
 }
 
+bool FamilyDesktopDriver::runSteps(ScreenReader &reader, std::initializer_list<std::function<void()>> steps)
+{
+    for (const std::function<void()> &step : steps) {
+        step();
+        if (QTest::currentTestFailed()) {
+            QStringList names;
+            for (const ScreenReader::Control &control : reader.controls(application))
+                names.append(control.role + u':' + control.name);
+            qInfo().noquote() << "the screen:" << names.join(QStringLiteral(" | "));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool FamilyDesktopDriver::shows(const QList<ScreenReader::Control> &controls, const QString &name)
 {
     return std::any_of(controls.cbegin(), controls.cend(),

@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 
 namespace kivora::test {
@@ -81,6 +83,10 @@ public:
     /// The upcoming keys the typing page shows, the key to type now first, as a screen reader
     /// reads them ("F", ";", "空格"); none while no typing page shows.
     static QString upcomingKeys(const QList<ScreenReader::Control> &controls);
+
+    /// Runs `steps` in order until one fails; then logs what the screen showed, for the
+    /// failure's message. Whether every step passed.
+    static bool runSteps(ScreenReader &reader, std::initializer_list<std::function<void()>> steps);
 
     static bool shows(const QList<ScreenReader::Control> &controls, const QString &name);
     /// The first control whose name begins with `start`.

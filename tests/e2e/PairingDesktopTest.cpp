@@ -113,7 +113,7 @@ private slots:
 
         const auto clickButton = [&](const QString &name) { return [&, name] { m_driver.clickButton(reader, name); }; };
         const auto waitFor = [&](const QString &name) { return [&, name] { m_driver.waitFor(reader, name); }; };
-        for (const auto &step : std::initializer_list<std::function<void()>>{
+        if (!Driver::runSteps(reader, {
                  // The first start: the parent goes to the parent settings and sets the PIN.
                  clickButton(QStringLiteral("前往家长设置")),
                  [&] { m_driver.typeInto(reader, QStringLiteral("新 PIN（4–6 位数字）"), pairedParentPIN); },
@@ -159,17 +159,8 @@ private slots:
                  [&] { m_driver.typeTheFirstRound(reader, clockOffset); },
                  [&] { roundReachesTheParents(); },
                  [&] { m_driver.quitWithParentPIN(kivora, *window, pairedParentPIN); },
-             }) {
-            step();
-            if (QTest::currentTestFailed()) {
-                // What the screen showed, for the failure's message.
-                QStringList names;
-                for (const ScreenReader::Control &control : reader.controls(Driver::application))
-                    names.append(control.role + u':' + control.name);
-                qInfo().noquote() << "the screen:" << names.join(QStringLiteral(" | "));
-                return;
-            }
-        }
+             }))
+            return;
         const ChildProfile profile = storedProfile();
         QCOMPARE(profile.name, pairedChildName);
         QVERIFY(profile.family.has_value());

@@ -1,11 +1,13 @@
 // The files of record assets come from other devices: a payload file or a backup file larger
-// than its limit is refused with the reader's own failure before any of it is read.
+// than its limit is refused with the reader's own failure before any of it is read, and a
+// backup to restore only under the signature of the computer the parents name for it.
 #include "KivoraCore/FamilyCloud/AssetFile.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/BackupAsset.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
 #include "tests/KivoraCore/Household/HouseholdSamples.h"
 #include "tests/support/TestRegistry.h"
 
@@ -134,6 +136,52 @@ private slots:
         record.setValue(BackupAsset::digestField, BackupAsset::digest(json));
         std::optional<ChildBackup> read;
         QCOMPARE(assetReadFailure([&] { read = BackupAsset::read(record); }), failure);
+        if (failure.isEmpty())
+            QCOMPARE(read->toJson(), backup.toJson());
+    }
+    // A backup to restore reads only under the signature of the computer named beside it,
+    // made for that child and generation; the check comes before the file is decoded.
+    void signedBackupReadsOnlyUnderItsSigner_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("failure");
+        const QString refused = BackupAsset::mismatchSentence;
+        QTest::newRow("as signed") << "" << QString();
+        QTest::newRow("another child") << "child" << refused;
+        QTest::newRow("another generation") << "generation" << refused;
+        QTest::newRow("another computer's key") << "key" << refused;
+        QTest::newRow("no key named") << "no key" << refused;
+        QTest::newRow("no signature") << "no signature" << refused;
+        QTest::newRow("file and digest rewritten") << "rewritten" << refused;
+        QTest::newRow("signed file that is no backup") << "not a backup" << QStringLiteral("DecodingError");
+    }
+
+    void signedBackupReadsOnlyUnderItsSigner()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, failure);
+        const QByteArray key(32, 'k');
+        const QUuid child = QUuid::createUuid();
+        const ChildBackup backup = testing::sampleBackup();
+        QByteArray json = change == "not a backup" ? QByteArray("[]") : Json::serialize(backup.toJson());
+        const QString signedDigest = BackupAsset::digest(json);
+        const QByteArray signature = Crypto::ed25519Sign(key, BackupAsset::signedMessage(child, 3, signedDigest));
+        if (change == "rewritten")
+            json.replace("{", "{\"note\":\"9999\",");
+        CloudRecord record(QStringLiteral("KVAssignedChild"), CloudRecordID(QStringLiteral("child"), CloudZoneID(QStringLiteral("KVControl-A"))));
+        record.setValue(BackupAsset::field, CloudAsset{file(json)});
+        record.setValue(BackupAsset::digestField, BackupAsset::digest(json));
+        if (change != "no signature")
+            record.setValue(BackupAsset::signatureField, signature);
+        std::optional<QByteArray> signer = Crypto::ed25519PublicKey(change == "key" ? QByteArray(32, 'o') : key);
+        if (change == "no key")
+            signer.reset();
+        std::optional<ChildBackup> read;
+        QCOMPARE(assetReadFailure([&] {
+                     read = BackupAsset::readSigned(record, signer, change == "child" ? QUuid::createUuid() : child,
+                                                    change == "generation" ? 4 : 3);
+                 }),
+                 failure);
         if (failure.isEmpty())
             QCOMPARE(read->toJson(), backup.toJson());
     }

@@ -9,6 +9,8 @@
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
 #include "tests/KivoraCore/Household/HouseholdSamples.h"
 #include "tests/KivoraCore/Profiles/ProfileTestSupport.h"
@@ -35,6 +37,9 @@ WalletEvent ticket(const QString &id, qint64 stars)
     return {id, WalletEvent::Kind::adjustment, Date(731000000), QStringLiteral("2024-03-01"), stars, 0,
             QStringLiteral("奖励"), 1, std::nullopt};
 }
+
+/// The key of the computer the tests' backups come from.
+const QByteArray sendingComputerKey(32, 's');
 
 /// A backup whose wallet holds `events`.
 ChildBackup backupWith(const QList<WalletEvent> &events)
@@ -85,15 +90,27 @@ private:
         return decodeRecordPayload<HouseholdChild>(*fetch(child, m_household.zone));
     }
 
-    /// The backup fields of a record carrying `backup`, its file in the test's folder.
-    QMap<QString, CloudValue> backupFields(const ChildBackup &backup)
+    /// The backup fields of a record carrying the backup file `json` of `child`, made in
+    /// `generation` and signed with `key`, whose public key the parents name beside it; the
+    /// file in the test's folder.
+    QMap<QString, CloudValue> backupFileFields(const QByteArray &json, const QUuid &child, qint64 generation,
+                                               const QByteArray &key = sendingComputerKey)
     {
-        const QByteArray json = Json::serialize(backup.toJson());
         const QString path = QDir(m_files.path()).filePath(QUuid::createUuid().toString(QUuid::Id128));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(json);
-        return {{BackupAsset::field, CloudAsset{path}}, {BackupAsset::digestField, BackupAsset::digest(json)}};
+        const QString digest = BackupAsset::digest(json);
+        return {{BackupAsset::field, CloudAsset{path}},
+                {BackupAsset::digestField, digest},
+                {BackupAsset::signatureField, Crypto::ed25519Sign(key, BackupAsset::signedMessage(child, generation, digest))},
+                {BackupAsset::signerField, Crypto::ed25519PublicKey(key)}};
+    }
+
+    QMap<QString, CloudValue> backupFields(const ChildBackup &backup, const QUuid &child, qint64 generation,
+                                           const QByteArray &key = sendingComputerKey)
+    {
+        return backupFileFields(Json::serialize(backup.toJson()), child, generation, key);
     }
 
     /// Stores `child` as the household's child record (with `fields`).
@@ -209,7 +226,7 @@ private slots:
         QCOMPARE(pairingFailureOf([&] { reconcile(child); }), "正在等待换机备份。");
         QVERIFY(!fetch(child, control(m_macB)));
         const ChildBackup backup = backupWith({ticket("adjust:1", 4)});
-        putChild(child, backupFields(backup));
+        putChild(child, backupFields(backup, child.id, child.generation - 1));
         reconcile(child);
         const CloudRecord assigned = *fetch(child, control(m_macB));
         QCOMPARE(fileText(*assigned.valueAs<CloudAsset>("backup")), QString::fromUtf8(Json::serialize(backup.toJson())));
@@ -231,7 +248,7 @@ private slots:
         QCOMPARE(storedChild(child).previousDevice, m_macA);
 
         const ChildBackup backup = backupWith({ticket("adjust:1", 4)});
-        putChild(child, backupFields(backup));
+        putChild(child, backupFields(backup, child.id, child.generation - 1));
         reconcile(child);
         const CloudRecord withdrawn = *fetch(child, control(m_macA));
         QCOMPARE(withdrawn.valueAs<qint64>("withdrawn"), 7);
@@ -270,7 +287,7 @@ private slots:
         const ChildBackup backup = backupWith({ticket("adjust:1", 4)});
         QMap<QString, CloudValue> fields{{"generation", qint64(1)}, {"released", released}};
         if (withBackup)
-            fields.insert(backupFields(backup));
+            fields.insert(backupFields(backup, child.id, 1));
         HouseholdCloud::saveRecord(m_parent, "KVTrainingBackup", DeviceZones::idText(child.id), activity(m_macA),
                                    DeviceReceipt::make(backup, 1, {}).toJson(), fields);
         const QString before = fetch(child, m_household.zone)->recordChangeTag();
@@ -317,8 +334,9 @@ private slots:
         const ChildBackup own = backupWith({ticket("adjust:own", 2)});
         if (receipt != "none") {
             QMap<QString, CloudValue> fields{{"generation", qint64(1)}};
+            // This computer's own backup, under its own key.
             if (receipt != "confirmed bare")
-                fields.insert(backupFields(own));
+                fields.insert(backupFields(own, child.id, 1, DeviceSecret::backupSigningKey()));
             const CloudRecord saved =
                 HouseholdCloud::saveRecord(m_parent, "KVTrainingBackup", DeviceZones::idText(child.id),
                                            activity(m_macA), DeviceReceipt::make(own, 1, {}).toJson(), fields);
@@ -388,7 +406,8 @@ private slots:
             HouseholdChild child = childOn(m_macB, 2, 5);
             child.name = name;
             CloudRecord record = HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id),
-                                                            control(m_macB), child.toJson(), backupFields(backup));
+                                                            control(m_macB), child.toJson(),
+                                                            backupFields(backup, child.id, child.generation - 1));
             children.append(child);
         }
         const CloudRecord tampered = *fetch(children[0], control(m_macB));
@@ -442,9 +461,8 @@ private slots:
             HouseholdChild child = childOn(m_macB, 2, 5);
             child.name = name;
             const QMap<QString, CloudValue> fields = children.isEmpty()
-                ? QMap<QString, CloudValue>{{BackupAsset::field, CloudAsset{path}},
-                                            {BackupAsset::digestField, BackupAsset::digest(json)}}
-                : backupFields(backupWith({ticket("adjust:1", 4)}));
+                ? backupFileFields(json, child.id, child.generation - 1)
+                : backupFields(backupWith({ticket("adjust:1", 4)}), child.id, child.generation - 1);
             HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macB),
                                        child.toJson(), fields);
             children.append(child);
@@ -554,7 +572,7 @@ private slots:
         CloudRecord record("KVAssignedChild", CloudRecordID(DeviceZones::idText(child), control(m_macA)));
         record.setValue("withdrawn", qint64(9));
         record.setValue("retiredGeneration", qint64(2));
-        const QMap<QString, CloudValue> fields = backupFields(withdrawal);
+        const QMap<QString, CloudValue> fields = backupFields(withdrawal, child, 2);
         for (auto field = fields.cbegin(); field != fields.cend(); ++field)
             record.setValue(field.key(), field.value());
         awaitCloud(m_parent->saveRecord(record));

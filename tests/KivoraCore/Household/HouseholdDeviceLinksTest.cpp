@@ -5,7 +5,9 @@
 // admin PIN copy.
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraPlatform/Cloud/CloudShare.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
@@ -152,6 +154,25 @@ private:
     HouseholdChild firstChild() const { return storedChild(m_household.children.first().id); }
 
     /// The second parent on the household, with the household as they read it.
+    /// The public key in the key record of `device`'s activity zone, as the parent reads it.
+    std::optional<QByteArray> publishedKey(const QUuid &device) const
+    {
+        const CloudZoneID activity = DeviceZones::activity(device, linksOwner);
+        const auto read = awaitCloud(m_parent->record(BackupAsset::keyRecordName, activity, m_parent->database(activity)));
+        return read ? read->valueAs<QByteArray>(BackupAsset::keyField) : std::nullopt;
+    }
+
+    /// Writes `key` into the key record of `device`'s activity zone as `writer`.
+    void publishKey(FamilyAccount &writer, const QUuid &device, const QByteArray &key)
+    {
+        const CloudZoneID activity = DeviceZones::activity(device, &writer == &m_parent ? linksOwner : m_parent.account);
+        auto record = awaitCloud(writer->record(BackupAsset::keyRecordName, activity, writer->database(activity)));
+        if (!record)
+            record = CloudRecord(BackupAsset::keyRecordType, CloudRecordID(BackupAsset::keyRecordName, activity));
+        record->setValue(BackupAsset::keyField, key);
+        awaitCloud(writer->saveRecord(*record));
+    }
+
     Household joinSecondParent()
     {
         awaitCloud(m_parent->setSecondParent(QStringLiteral("baba@example.com"), m_household));
@@ -216,13 +237,52 @@ private slots:
         for (const QString &link : device.links)
             awaitCloud(m_mac->acceptHouseholdInvitation(QUrl(link), false, m_device));
         QCOMPARE(m_mac.defaults->optionalString("household.deviceOwner." + m_mac.account), m_parent.account);
+        // The next pass takes the signing key the computer published on joining.
+        refresh();
+        reread();
+        QCOMPARE(m_household.devices.first().signingKey, publishedKey(m_device));
 
-        // A second pass over the unchanged household writes no directory.
+        // A further pass over the unchanged household writes no directory.
         const QString before = householdRecord().recordChangeTag();
         const QString shareBefore = share(control)->record().recordChangeTag();
         refresh();
         QCOMPARE(householdRecord().recordChangeTag(), before);
         QCOMPARE(share(control)->record().recordChangeTag(), shareBefore);
+    }
+
+    void signingKeyIsTakenOnceAndOnlyFromTheComputersAccount()
+    {
+        const QUuid joined = QUuid::createUuid();
+        addComputer(m_device, m_mac.account);
+        addComputer(joined, m_mac.account, false, "客厅");
+        refresh();
+        const auto signingKeyOf = [&](const QUuid &device) -> std::optional<QByteArray> {
+            reread();
+            for (const HouseholdDevice &listed : m_household.devices) {
+                if (listed.id == device)
+                    return listed.signingKey;
+            }
+            return std::nullopt;
+        };
+
+        // A key record the parents' own account wrote is not the computer's.
+        publishKey(m_parent, m_device, Crypto::ed25519PublicKey(QByteArray(32, 'p')));
+        // The computer's own account publishes its key on joining: taken on the next pass.
+        reread();
+        for (const HouseholdDevice &listed : m_household.devices) {
+            for (const QString &link : listed.links)
+                awaitCloud(m_mac->acceptHouseholdInvitation(QUrl(link), false, listed.id));
+        }
+        const QByteArray first = Crypto::ed25519PublicKey(QByteArray(32, 'a'));
+        publishKey(m_mac, joined, first);
+        refresh();
+        QCOMPARE(signingKeyOf(m_device), std::nullopt);
+        QCOMPARE(signingKeyOf(joined), first);
+
+        // A key published later, by the same account, replaces nothing.
+        publishKey(m_mac, joined, Crypto::ed25519PublicKey(QByteArray(32, 'b')));
+        refresh();
+        QCOMPARE(signingKeyOf(joined), first);
     }
 
     void computerOnTheCallersAccountIsNotOnItsOwnShares()

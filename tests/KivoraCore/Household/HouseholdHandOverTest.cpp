@@ -1,7 +1,8 @@
 // A child handed over between two household computers, each a process of its own with its
 // own data folder and keyring, the parents' side a third, all on one cloud folder: the
 // child's history and wallet arrive whole on the new computer, also when a computer is
-// killed in the middle of the hand-over.
+// killed in the middle of the hand-over; a backup the child changed on its way is restored
+// nowhere, and the old computer keeps its copy.
 #include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/support/TestRegistry.h"
@@ -33,7 +34,8 @@ public:
     Home()
         : parents{"parents", newCloudAccount(), m_root.filePath("parents")},
           a{"A", newCloudAccount(), m_root.filePath("computer-a")},
-          b{"B", newCloudAccount(), m_root.filePath("computer-b")}
+          b{"B", newCloudAccount(), m_root.filePath("computer-b")},
+          child{"child", newCloudAccount(), m_root.filePath("child")}
     {
     }
 
@@ -41,8 +43,18 @@ public:
     Side a;
     Side b;
 
+    /// The child's own keys, in a home of their own: what a child can make at the computer.
+    Side child;
+
     /// Runs one command of `side` to its end; the answer's lines by key.
     Answer run(const Side &side, const QStringList &command) { return peer(side).require(command); }
+    /// Runs one command of `side` to its end, whether it fails or not.
+    HouseholdPeerProcess::Result attempt(const Side &side, const QStringList &command) { return peer(side).run(command); }
+    /// Runs one command as `account` with the keys of `keys`' home.
+    Answer runAs(const QString &account, const Side &keys, const QStringList &command)
+    {
+        return HouseholdPeerProcess(m_cloud, account, "computer", keys.home).require(command);
+    }
 
     /// Runs one command of `side` until it reports `step`, then kills it (SIGKILL).
     void killAfter(const Side &side, const QStringList &command, const QString &step)
@@ -88,6 +100,49 @@ char *toString(const WalletSnapshot &wallet)
     return QTest::toString(QString("rounds %1, balance %2, events %3").arg(wallet.rounds, wallet.balance, wallet.eventIDs));
 }
 
+
+/// Where a hand-over stands once the parents moved the child: the two computers and the
+/// child, with what it earned on A.
+struct HandOver {
+    QString a;
+    QString b;
+    QString child;
+    WalletSnapshot earned;
+};
+
+/// A household with computers A and B; the child 小明 placed on A, where it earned tickets
+/// (reported to the parents), then handed over to B: A has seen the destination.
+HandOver startHandOver(Home &home)
+{
+    home.run(home.parents, {"create-household"});
+    HandOver moving;
+    moving.a = pair(home, home.a, "书房电脑");
+    moving.b = pair(home, home.b, "客厅电脑");
+    moving.child = home.run(home.parents, {"add-child", "小明"}).value("child");
+    home.run(home.parents, {"assign", "小明", moving.a});
+    home.run(home.parents, {"reconcile"});
+
+    // A's profile appears linked, and the child earns tickets there.
+    [&] {
+        QCOMPARE(home.run(home.a, {"sync"}).values("problem"), QStringList());
+        QCOMPARE(home.run(home.a, {"show", "小明"}).value("available"), "true");
+    }();
+    home.run(home.a, {"earn", "小明"});
+    home.run(home.a, {"earn", "小明"});
+    home.run(home.a, {"sync"});
+    home.run(home.parents, {"reconcile"});
+    moving.earned = walletOf(home, home.a);
+    [&] {
+        QCOMPARE(moving.earned.rounds, "2");
+        QVERIFY2(moving.earned.balance.toLongLong() > 10, qPrintable(moving.earned.balance));
+    }();
+
+    // The hand-over: A sees the destination, releases the child with its backup.
+    home.run(home.parents, {"assign", "小明", moving.b});
+    home.run(home.parents, {"reconcile"});
+    return moving;
+}
+
 } // namespace
 
 class HouseholdHandOverTest : public QObject {
@@ -109,27 +164,11 @@ private slots:
         QFETCH(QString, killed);
         QFETCH(QString, step);
         Home home;
-        home.run(home.parents, {"create-household"});
-        const QString a = pair(home, home.a, "书房电脑");
-        const QString b = pair(home, home.b, "客厅电脑");
-        home.run(home.parents, {"add-child", "小明"});
-        home.run(home.parents, {"assign", "小明", a});
-        home.run(home.parents, {"reconcile"});
-
-        // A's profile appears linked, and the child earns tickets there.
-        QCOMPARE(home.run(home.a, {"sync"}).values("problem"), QStringList());
-        QCOMPARE(home.run(home.a, {"show", "小明"}).value("available"), "true");
-        home.run(home.a, {"earn", "小明"});
-        home.run(home.a, {"earn", "小明"});
-        home.run(home.a, {"sync"});
-        home.run(home.parents, {"reconcile"});
-        const WalletSnapshot earned = walletOf(home, home.a);
-        QCOMPARE(earned.rounds, "2");
-        QVERIFY2(earned.balance.toLongLong() > 10, qPrintable(earned.balance));
-
-        // The hand-over: A sees the destination, releases the child with its backup.
-        home.run(home.parents, {"assign", "小明", b});
-        home.run(home.parents, {"reconcile"});
+        const HandOver moving = startHandOver(home);
+        if (QTest::currentTestFailed())
+            return;
+        const QString &b = moving.b;
+        const WalletSnapshot &earned = moving.earned;
         if (killed == "A") {
             home.killAfter(home.a, {"sync"}, step);
             home.run(home.parents, {"reconcile"});
@@ -168,6 +207,51 @@ private slots:
         QCOMPARE(walletOf(home, home.b), earned);
         home.run(home.b, {"earn", "小明"});
         QCOMPARE(walletOf(home, home.b).rounds, "3");
+    }
+    // A child at A changes the backup A released, through the cloud folder as A's account
+    // can, before the parents take it along; B must restore none of it.
+    void forgedBackupIsRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("signer");
+        QTest::newRow("added row, digest recomputed") << "added-row" << "A";
+        QTest::newRow("signed with a key of the child's, published in A's place") << "signed-here" << "child";
+        QTest::newRow("signed by another computer of the household") << "signed-here" << "B";
+        QTest::newRow("damaged bytes") << "damaged" << "A";
+        QTest::newRow("old unsigned backup") << "unsigned" << "A";
+    }
+
+    void forgedBackupIsRefused()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, signer);
+        Home home;
+        const HandOver moving = startHandOver(home);
+        if (QTest::currentTestFailed())
+            return;
+        home.run(home.a, {"sync"});
+        QCOMPARE(home.run(home.a, {"show", "小明"}).value("available"), "false");
+
+        const Side &keys = signer == "A" ? home.a : signer == "B" ? home.b : home.child;
+        home.runAs(home.a.account, keys, {"forge", home.parents.account, moving.a, moving.child, how});
+
+        // The parents take the backup along as it is: moved, withdrawn, offered to B.
+        for (int pass = 0; pass < 3; ++pass)
+            home.run(home.parents, {"reconcile"});
+        QCOMPARE(home.run(home.parents, {"show", "小明"}).value("device"), moving.b);
+
+        // B refuses it with the sentence of a backup that is not the one saved, and makes no
+        // profile of it; again on the next pass.
+        for (int pass = 0; pass < 2; ++pass) {
+            const HouseholdPeerProcess::Result synced = home.attempt(home.b, {"sync"});
+            QVERIFY2(synced.answer.values("problem").contains("小明：训练备份与云端记录不符，已拒绝恢复。"),
+                     qPrintable(synced.answer.values("problem").join(" | ") + synced.failure));
+            const HouseholdPeerProcess::Result shown = home.attempt(home.b, {"show", "小明"});
+            QVERIFY2(!shown.ok && shown.failure.contains("孩子档案不存在。"), qPrintable(shown.failure));
+        }
+
+        // A keeps its copy, every row verifying under A's key.
+        QCOMPARE(walletOf(home, home.a), moving.earned);
     }
 };
 

@@ -26,6 +26,7 @@
 //   household_peer <cloud folder> <account> computer sync
 //   household_peer <cloud folder> <account> computer earn <child name>
 //   household_peer <cloud folder> <account> computer show <child name>
+//   household_peer <cloud folder> <account> computer forge <owner> <installation> <child id> added-row|signed-here|damaged|unsigned
 //
 // Output: "key=value" lines, "problem=<sentence>" for a child or step that failed while the
 // others went on. A failure of the command itself goes to stderr with exit code 2.
@@ -33,6 +34,14 @@
 // "report" reads the backup the child's computer last reported ("rounds", "balance",
 // "eventIDs"); "activity" downloads the computers' activity events into the parents' archive
 // and lists the child's, oldest first, one "event=<action>|<detail>" line each.
+//
+// "forge" is a child at a computer that changes the backup on the child's receipt record in
+// the activity zone of computer <installation> (zones of <owner>) through the cloud folder,
+// as <account> (the computer's account) may: "added-row" adds a +9,999 wallet event to the
+// file and writes the file's new digest; "signed-here" does the same and signs it with the
+// key of this process's home, which it also publishes as that computer's signing key and
+// names as the backup's signer; "damaged" changes the file's bytes in the cloud folder;
+// "unsigned" removes the signature, as on a backup from before backups were signed.
 //
 // "sync" is this computer's household pass as the refresh loop runs it: list the
 // assignments, then the child session's household sync (availability, late wallets of the
@@ -59,6 +68,7 @@
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/KivoraCore/Household/HouseholdPeerChat.h"
@@ -66,6 +76,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
@@ -493,6 +504,80 @@ void showProfile(const QString &name)
     say(QStringLiteral("eventIDs"), ids.join(u','));
 }
 
+
+/// The child's edit of a backup on a receipt record (see "forge" above).
+void forgeBackup(Peer &peer, const QStringList &arguments)
+{
+    const CloudZoneID activity = DeviceZones::activity(QUuid::fromString(arguments.value(1)), arguments.value(0));
+    const QUuid child = QUuid::fromString(arguments.value(2));
+    const QString how = arguments.value(3);
+    std::optional<CloudRecord> receipt =
+        awaitCloud(peer.pairing.record(DeviceZones::idText(child), activity, peer.pairing.database(activity)));
+    const std::optional<CloudAsset> asset = receipt ? receipt->valueAs<CloudAsset>(BackupAsset::field) : std::nullopt;
+    if (!asset)
+        throw PairingFailure(QStringLiteral("训练备份尚未下载。"));
+    if (how == QLatin1String("unsigned")) {
+        receipt->removeValue(BackupAsset::signatureField);
+        awaitCloud(peer.pairing.saveRecord(*receipt));
+        return;
+    }
+    QFile file(asset->filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PairingFailure(QStringLiteral("训练备份尚未下载。"));
+    QJsonObject backup = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject history = backup.value(QStringLiteral("history")).toObject();
+    QJsonObject report = history.value(QStringLiteral("rewardReport")).toObject();
+    QJsonArray events = report.value(QStringLiteral("events")).toArray();
+    if (events.isEmpty())
+        throw PairingFailure(QStringLiteral("训练备份里没有心愿券记录。"));
+    QJsonObject added = events.last().toObject();
+    // Another event like the last one (a parent's reward at this computer), under a new id.
+    const QString lastID = added.value(QStringLiteral("id")).toString();
+    const QString suffix = lastID.section(u':', -1);
+    const QString fresh = DeviceZones::idText(QUuid::createUuid());
+    added.insert(QStringLiteral("id"), lastID.left(lastID.size() - suffix.size())
+                                           + (suffix == suffix.toLower() ? fresh.toLower() : fresh));
+    added.insert(QStringLiteral("stars"), 9999);
+    events.append(added);
+    report.insert(QStringLiteral("events"), events);
+    history.insert(QStringLiteral("rewardReport"), report);
+    backup.insert(QStringLiteral("history"), history);
+    const QByteArray forged = QJsonDocument(backup).toJson(QJsonDocument::Compact);
+
+    if (how == QLatin1String("damaged")) {
+        // The file in the cloud folder itself; its record stays as it was.
+        QFile stored(asset->filePath);
+        if (!stored.open(QIODevice::WriteOnly | QIODevice::Truncate) || stored.write(forged) != forged.size())
+            throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
+        return;
+    }
+    QFile written(peerFolder() + QStringLiteral("/forged-backup.json"));
+    if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate) || written.write(forged) != forged.size())
+        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
+    written.close();
+    receipt->setValue(BackupAsset::field, CloudAsset{written.fileName()});
+    const QString digest = BackupAsset::digest(forged);
+    receipt->setValue(BackupAsset::digestField, digest);
+    if (how == QLatin1String("signed-here")) {
+        const QByteArray key = DeviceSecret::backupSigningKey();
+        const QByteArray publicKey = Crypto::ed25519PublicKey(key);
+        const qint64 generation = receipt->valueAs<qint64>(QStringLiteral("generation")).value_or(0);
+        receipt->setValue(BackupAsset::signatureField,
+                          Crypto::ed25519Sign(key, BackupAsset::signedMessage(child, generation, digest)));
+        receipt->setValue(BackupAsset::signerField, publicKey);
+        std::optional<CloudRecord> published =
+            awaitCloud(peer.pairing.record(BackupAsset::keyRecordName, activity, peer.pairing.database(activity)));
+        if (!published)
+            published = CloudRecord(BackupAsset::keyRecordType, CloudRecordID(BackupAsset::keyRecordName, activity));
+        published->setValue(BackupAsset::keyField, publicKey);
+        awaitCloud(peer.pairing.saveRecord(*published));
+    } else if (how != QLatin1String("added-row")) {
+        throw PairingFailure(QStringLiteral("未知的改法。"));
+    }
+    awaitCloud(peer.pairing.saveRecord(*receipt));
+}
+
 int computer(Peer &peer, const QStringList &arguments)
 {
     const QString command = arguments.value(0);
@@ -507,6 +592,8 @@ int computer(Peer &peer, const QStringList &arguments)
         earn(peer, arguments.value(1));
     } else if (command == QLatin1String("show")) {
         showProfile(arguments.value(1));
+    } else if (command == QLatin1String("forge")) {
+        forgeBackup(peer, arguments.mid(1));
     } else {
         return 64;
     }

@@ -258,6 +258,62 @@ private slots:
         QCOMPARE(Crypto::constantTimeEquals(a, b), equal);
         QCOMPARE(Crypto::constantTimeEquals(b, a), equal);
     }
+    // RFC 8032, section 7.1, tests 1 and 2.
+    void ed25519KnownAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("seed");
+        QTest::addColumn<QByteArray>("publicKey");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("signature");
+        QTest::newRow("empty message")
+            << hex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60")
+            << hex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a") << QByteArray()
+            << hex("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e06522490155"
+                   "5fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b");
+        QTest::newRow("one byte")
+            << hex("4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb")
+            << hex("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c") << hex("72")
+            << hex("92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da"
+                   "085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00");
+    }
+
+    void ed25519KnownAnswers()
+    {
+        QFETCH(QByteArray, seed);
+        QFETCH(QByteArray, publicKey);
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, signature);
+        QCOMPARE(Crypto::ed25519PublicKey(seed), publicKey);
+        QCOMPARE(Crypto::ed25519Sign(seed, message), signature);
+        QVERIFY(Crypto::ed25519Verify(publicKey, message, signature));
+    }
+
+    void ed25519RefusesWhatItDidNotSign_data()
+    {
+        const QByteArray seed = hex("4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb");
+        const QByteArray publicKey = Crypto::ed25519PublicKey(seed);
+        const QByteArray signature = Crypto::ed25519Sign(seed, "backup");
+        QByteArray flipped = signature;
+        flipped[10] = char(flipped.at(10) ^ 1);
+        QTest::addColumn<QByteArray>("publicKey");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("signature");
+        QTest::newRow("other message") << publicKey << QByteArray("backuP") << signature;
+        QTest::newRow("changed signature") << publicKey << QByteArray("backup") << flipped;
+        QTest::newRow("other key") << Crypto::ed25519PublicKey(QByteArray(32, 'k')) << QByteArray("backup") << signature;
+        QTest::newRow("short key") << publicKey.left(31) << QByteArray("backup") << signature;
+        QTest::newRow("short signature") << publicKey << QByteArray("backup") << signature.left(63);
+        QTest::newRow("no signature") << publicKey << QByteArray("backup") << QByteArray();
+    }
+
+    void ed25519RefusesWhatItDidNotSign()
+    {
+        QFETCH(QByteArray, publicKey);
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, signature);
+        QVERIFY(!Crypto::ed25519Verify(publicKey, message, signature));
+        QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::ed25519Sign(QByteArray(31, 'k'), message));
+    }
 };
 
 KIVORA_REGISTER_TEST(CryptoTest)

@@ -1,0 +1,113 @@
+// Signed backups: a computer signs the backup it hands to the household with a key of its
+// keyring and publishes the public key in its activity zone; the parents' side keeps the
+// key it first found there in the directory and names it beside every copy of that
+// computer's backup, so the computer that restores the backup can tell that the computer
+// the parents know made it.
+
+#include "KivoraCore/FamilyCloud/FamilyPairing.h"
+
+#include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Household/BackupAsset.h"
+#include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+namespace kivora {
+
+namespace {
+
+/// Writes `json` to a new file only this user can read, in `folder`.
+QString writeBackupFile(const QTemporaryDir &folder, const QByteArray &json)
+{
+    QSaveFile file(folder.filePath(DeviceZones::idText(QUuid::createUuid())));
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+        || file.write(json) != json.size() || !file.commit())
+        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
+    return file.fileName();
+}
+
+bool isCallerName(const std::optional<QString> &name, const QString &me)
+{
+    return name && (*name == me || *name == QLatin1String(CloudZoneID::currentUserDefaultName));
+}
+
+} // namespace
+
+QByteArray FamilyPairing::backupSigningKey()
+{
+    if (!m_backupSigningKey)
+        m_backupSigningKey = DeviceSecret::backupSigningKey();
+    return *m_backupSigningKey;
+}
+
+QCoro::Task<CloudRecord> FamilyPairing::save(CloudRecord record, std::optional<ChildBackup> backup)
+{
+    co_return co_await saveBackupRecord(std::move(record), std::move(backup), std::nullopt);
+}
+
+QCoro::Task<CloudRecord> FamilyPairing::saveBackupRecord(CloudRecord record, std::optional<ChildBackup> backup,
+                                                          std::optional<std::pair<QUuid, qint64>> signedFor)
+{
+    if (!backup)
+        co_return co_await saveRecord(record);
+    const QTemporaryDir folder(QDir(AppPaths::privateTempDir()).filePath(QStringLiteral("backup-XXXXXX")));
+    if (!folder.isValid())
+        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
+    const QByteArray json = Json::serialize(backup->toJson());
+    const QString digest = BackupAsset::digest(json);
+    record.setValue(BackupAsset::field, CloudAsset{writeBackupFile(folder, json)});
+    record.setValue(BackupAsset::digestField, digest);
+    if (signedFor) {
+        const QByteArray message = BackupAsset::signedMessage(signedFor->first, signedFor->second, digest);
+        record.setValue(BackupAsset::signatureField, Crypto::ed25519Sign(backupSigningKey(), message));
+    } else if (record.hasValue(BackupAsset::signatureField)) {
+        record.removeValue(BackupAsset::signatureField);
+    }
+    // Only the parents' side names a signer.
+    BackupAsset::vouch(record, std::nullopt);
+    co_return co_await saveRecord(record);
+}
+
+QCoro::Task<void> FamilyPairing::publishSigningKey(CloudZoneID activity)
+{
+    const QString zone = activity.zoneName + u'/' + activity.ownerName;
+    if (m_signingKeyZone == zone)
+        co_return;
+    const QByteArray publicKey = Crypto::ed25519PublicKey(backupSigningKey());
+    std::optional<CloudRecord> stored = co_await record(BackupAsset::keyRecordName, activity, database(activity));
+    if (!stored)
+        stored = CloudRecord(BackupAsset::keyRecordType, CloudRecordID(BackupAsset::keyRecordName, activity));
+    if (stored->valueAs<QByteArray>(BackupAsset::keyField) != publicKey) {
+        stored->setValue(BackupAsset::keyField, publicKey);
+        co_await saveRecord(*stored);
+    }
+    m_signingKeyZone = zone;
+}
+
+QCoro::Task<std::optional<QByteArray>> FamilyPairing::publishedSigningKey(HouseholdDevice device, QString me)
+{
+    const CloudZoneID activity =
+        DeviceZones::activity(device.id, QString::fromLatin1(CloudZoneID::currentUserDefaultName));
+    const std::optional<CloudRecord> published =
+        co_await record(BackupAsset::keyRecordName, activity, database(activity));
+    if (!published)
+        co_return std::nullopt;
+    // Written by the computer's own account, and by no one else since.
+    const bool sameAccount = isCallerName(device.account, me);
+    for (const std::optional<QString> &writer : {published->creatorUserRecordName(), published->lastModifiedUserRecordName()}) {
+        if (sameAccount ? !isCallerName(writer, me) : writer != device.account)
+            co_return std::nullopt;
+    }
+    const std::optional<QByteArray> key = published->valueAs<QByteArray>(BackupAsset::keyField);
+    if (!key || key->size() != Crypto::ed25519KeyLength)
+        co_return std::nullopt;
+    co_return key;
+}
+
+} // namespace kivora
