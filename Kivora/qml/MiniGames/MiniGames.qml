@@ -26,9 +26,9 @@ Item {
     readonly property var openedKinds: tabs ? tabs.opened : []
     readonly property string selectedKind: tabs ? tabs.selected : ""
 
-    // The page of each kind, by the catalogue's page name. Board games have no table in
-    // this program yet, so their tab shows no page.
+    // The page of each kind, by the catalogue's page name.
     readonly property var pageOfKind: ({
+        "board": boardPage,
         "letterRain": letterRainPage,
         "sudoku": sudokuPage,
         "sokoban": sokobanPage,
@@ -143,7 +143,11 @@ Item {
                         item.active = Qt.binding(() => pageActive)
                         item.refreshWallet = Qt.binding(() => root.refreshWallet)
                         // The logic page takes its puzzle and the child's store.
-                        if (MiniGameCatalog.page(modelData) === "logic") {
+                        if (MiniGameCatalog.page(modelData) === "board") {
+                            item.kind = MiniGameCatalog.inner(modelData)
+                            item.profileID = Qt.binding(() => root.profileID)
+                            item.trainer = Qt.binding(() => root.trainer)
+                        } else if (MiniGameCatalog.page(modelData) === "logic") {
                             item.kind = LogicGameKinds.fromID(MiniGameCatalog.inner(modelData))
                             item.store = Qt.binding(() => root.trainer)
                         } else {
@@ -172,6 +176,10 @@ Item {
     Component {
         id: huarongPage
         HuarongPage {}
+    }
+    Component {
+        id: boardPage
+        GameTablePage {}
     }
     Component {
         id: logicPage
