@@ -191,7 +191,7 @@ void FamilyPanelState::sendInvitation()
         return;
     const BoardGameKind kind = invitationKind(m_invitationGame);
     if (!hasTable())
-        current->openFamilyTable(kind, invitationGoSizes[size_t(m_invitationGoSize)]);
+        current->openTable(JunqiMode::family, kind, invitationGoSizes[size_t(m_invitationGoSize)], std::nullopt);
     viewState()->navigator()->request(AppRoute::games(MiniGameKind::board(kind)));
 }
 

@@ -1,5 +1,7 @@
 #include "Kivora/MiniGames/FamilySyncWatch.h"
 
+#include <QVariant>
+
 namespace kivora {
 
 FamilySyncWatch &FamilySyncWatch::relay()

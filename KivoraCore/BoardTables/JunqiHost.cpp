@@ -5,47 +5,20 @@
 
 namespace kivora {
 
-JunqiTable::JunqiTable(BoardGameKind kind, QObject *parent)
-    : QObject(parent)
-    , m_kind(kind)
-{
-}
-
-void JunqiTable::show(const std::optional<JunqiRoom> &room)
-{
-    m_room = room && !room->closed ? room : std::nullopt;
-    emit changed();
-}
-
-void JunqiTable::setInviting(bool inviting)
-{
-    if (m_inviting == inviting)
-        return;
-    m_inviting = inviting;
-    emit changed();
-}
-
-void JunqiTable::setProblem(const std::optional<QString> &problem)
-{
-    if (m_problem == problem)
-        return;
-    m_problem = problem;
-    emit changed();
-}
-
 JunqiHost::JunqiHost(std::shared_ptr<TrainingStore> store, const QUuid &profile, QObject *parent)
     : QObject(parent)
     , m_store(std::move(store))
     , m_profile(profile)
 {
     for (const BoardGameKind kind : BoardGameKind::allCases()) {
-        auto *table = new JunqiTable(kind, this);
+        auto *table = new JunqiTable(kind, m_store, profile, this);
         connect(table, &JunqiTable::changed, this, &JunqiHost::changed);
         m_tables[size_t(kind.value())] = table;
     }
     try {
         for (const JunqiRoom &room : BoardRoomStore::boardRooms(*m_store))
             table(room.kind()).show(room);
+        m_withdrawals = !BoardRoomStore::boardWithdrawals(*m_store).isEmpty();
     } catch (const std::exception &error) {
         m_problem = QString::fromUtf8(error.what());
     }
@@ -74,17 +47,38 @@ void JunqiHost::setAssignment(const std::optional<MacAssignment> &assignment)
     emit changed();
 }
 
-void JunqiHost::openFamilyTable(BoardGameKind kind, GoBoardSize goSize)
+void JunqiHost::openTable(JunqiMode mode, BoardGameKind kind, GoBoardSize goSize,
+                          const std::optional<ComputerDifficulty> &difficulty)
 {
     JunqiTable &opening = table(kind);
     opening.setProblem(std::nullopt);
+    const std::optional<JunqiBinding> binding = mode == JunqiMode::family ? familyBinding() : std::nullopt;
     try {
-        opening.show(BoardRoomStore::openBoardRoom(*m_store, kind, JunqiMode::family, familyBinding(), std::nullopt, goSize));
+        opening.show(BoardRoomStore::openBoardRoom(*m_store, kind, mode, binding, difficulty, goSize));
     } catch (const std::exception &error) {
         opening.setProblem(QString::fromUtf8(error.what()));
         return;
     }
-    opening.setInviting(true);
+    opening.setInviting(mode == JunqiMode::family);
+}
+
+void JunqiHost::closeRoom(const JunqiRoom &room)
+{
+    JunqiTable &closing = table(room.kind());
+    if (!closing.room() || closing.room()->id != room.id)
+        return;
+    try {
+        closing.show(BoardRoomStore::closeBoardRoom(*m_store, room.id));
+    } catch (const std::exception &error) {
+        closing.setProblem(QString::fromUtf8(error.what()));
+        return;
+    }
+    closing.setInviting(false);
+    closing.setProblem(std::nullopt);
+    if (room.mode == JunqiMode::family) {
+        m_withdrawals = true;
+        emit changed();
+    }
 }
 
 } // namespace kivora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/BoardTables/JunqiRoom.h"
+#include "KivoraCore/BoardTables/JunqiTable.h"
 #include "KivoraCore/Household/MacAssignment.h"
 
 #include <QObject>
@@ -15,36 +16,6 @@
 namespace kivora {
 
 class TrainingStore;
-
-/// One board table of one game kind of a child: the room it shows (the stored table of
-/// that kind, while there is one), whether it waits for the family to join, and its last
-/// problem. GUI thread.
-class JunqiTable : public QObject {
-    Q_OBJECT
-
-public:
-    explicit JunqiTable(BoardGameKind kind, QObject *parent = nullptr);
-
-    BoardGameKind kind() const { return m_kind; }
-    const std::optional<JunqiRoom> &room() const { return m_room; }
-    /// The table was opened for the family and waits for the parent's phone.
-    bool inviting() const { return m_inviting; }
-    const std::optional<QString> &problem() const { return m_problem; }
-
-    /// Shows `room`; a closed room leaves the table empty.
-    void show(const std::optional<JunqiRoom> &room);
-    void setInviting(bool inviting);
-    void setProblem(const std::optional<QString> &problem);
-
-signals:
-    void changed();
-
-private:
-    BoardGameKind m_kind;
-    std::optional<JunqiRoom> m_room;
-    bool m_inviting = false;
-    std::optional<QString> m_problem;
-};
 
 /// The board tables of one child on one open training database: a table for each of the
 /// seven game kinds, loaded with the rooms stored in the database, and the child's current
@@ -72,10 +43,18 @@ public:
 
     /// Stores this child's current assignment to this computer (none: no longer assigned).
     void setAssignment(const std::optional<MacAssignment> &assignment);
-    /// Opens a new family table of `kind` bound to `familyBinding()` (Go on a board of
-    /// `goSize`) and marks it inviting. A refusal of the store (a table of the kind already
-    /// stored, no binding) becomes the table's problem; nothing is thrown.
-    void openFamilyTable(BoardGameKind kind, GoBoardSize goSize);
+    /// Opens a new table of `kind` in `mode` (Go on a board of `goSize`; `difficulty` exactly
+    /// for the computer), a family table bound to `familyBinding()` and marked inviting. A
+    /// refusal of the store (a table of the kind already stored, no binding, a missing
+    /// difficulty) becomes the table's problem; nothing is thrown.
+    void openTable(JunqiMode mode, BoardGameKind kind, GoBoardSize goSize,
+                   const std::optional<ComputerDifficulty> &difficulty);
+    /// Closes `room` when its table shows it: the store removes it (a family table is kept
+    /// for withdrawal) and the table empties. A failure becomes the table's problem and the
+    /// table keeps the room.
+    void closeRoom(const JunqiRoom &room);
+    /// Closed family tables wait to be withdrawn from the parent's phone.
+    bool withdrawals() const { return m_withdrawals; }
 
 signals:
     /// A table's room, invitation or problem changed, or the assignment did.
@@ -87,6 +66,7 @@ private:
     std::array<JunqiTable *, BoardGameKind::caseCount> m_tables{};
     std::optional<QString> m_problem;
     std::optional<MacAssignment> m_assignment;
+    bool m_withdrawals = false;
 };
 
 } // namespace kivora

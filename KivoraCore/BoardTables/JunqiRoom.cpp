@@ -280,6 +280,64 @@ void JunqiRoom::apply(bool guest, const Command &command)
     ++version;
 }
 
+void JunqiRoom::join(JunqiMode tableMode, const QString &presented, const QString &player)
+{
+    if (tableMode == JunqiMode::computer || tableMode != mode || presented != invitation || player.isEmpty())
+        throw GameError("邀请已失效。");
+    seat(player);
+}
+
+void JunqiRoom::applyHost(const Command &command)
+{
+    if (mode != JunqiMode::computer) {
+        apply(false, command);
+        return;
+    }
+    Command accept{.type = "answer"};
+    accept.accept = true;
+    if (command.type == "undo") {
+        if (difficulty != ComputerDifficulty::low || !practiceCheckpoints || practiceCheckpoints->isEmpty())
+            throw GameError("只有低难度练习局可以撤回自己走过的棋。");
+        const qint64 target = practiceCheckpoints->last();
+        while (moveCount() > target) {
+            const int before = moveCount();
+            apply(false, command);
+            apply(true, accept);
+            // An engine that took nothing back would otherwise keep this loop running.
+            if (moveCount() >= before)
+                throw GameError("只有低难度练习局可以撤回自己走过的棋。");
+        }
+        practiceCheckpoints->removeLast();
+        if (practiceCheckpoints->isEmpty())
+            practiceCheckpoints.reset();
+        return;
+    }
+    if (command.type == "restart") {
+        apply(false, command);
+        apply(true, accept);
+        if (kind() == BoardGameKind::junqi) {
+            Command layout{.type = "layout"};
+            layout.random = true;
+            apply(true, layout);
+        }
+        practiceCheckpoints.reset();
+        prize.reset();
+        return;
+    }
+    const int before = moveCount();
+    apply(false, command);
+    if (difficulty == ComputerDifficulty::low && moveCount() > before) {
+        if (!practiceCheckpoints)
+            practiceCheckpoints.emplace();
+        practiceCheckpoints->append(before);
+    }
+}
+
+void JunqiRoom::recordFailure(const Command &command, const QString &error)
+{
+    receipt = JunqiReceipt{QString::fromStdString(command.id.value_or(std::string())), error};
+}
+
 JunqiRoom JunqiRoom::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);

@@ -127,6 +127,17 @@ struct JunqiRoom {
     /// Applies `command` for the seat through the game's engine and counts the change;
     /// a refusal throws the engine's GameError and leaves the table unchanged.
     void apply(bool guest, const Command &command);
+    /// Seats a guest who presents the table's invitation: throws GameError "邀请已失效。" for a
+    /// computer table, another mode, another invitation or an empty player id.
+    void join(JunqiMode mode, const QString &invitation, const QString &player);
+    /// Applies a command of the child in the host seat. At a computer table a take-back
+    /// returns to the last practice checkpoint (low difficulty only) and a restart is
+    /// accepted by the computer at once; other moves record practice checkpoints at low
+    /// difficulty. Throws the engine's GameError; a failure part-way leaves the table as the
+    /// engine calls that succeeded made it, so callers apply it to a copy.
+    void applyHost(const Command &command);
+    /// The receipt of a refused guest command: its id and the refusal's sentence.
+    void recordFailure(const Command &command, const QString &error);
 
     /// Reads the current layout and the older single-table one, which keeps its Junqi game
     /// and version under "table". Throws DecodingError for a missing required member, a

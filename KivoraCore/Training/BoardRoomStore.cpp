@@ -3,12 +3,16 @@
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Puzzles/MiniGameKind.h"
+#include "KivoraCore/Wallet/GameRewards.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "junqi-rules/GameError.h"
 
 namespace kivora {
 
 namespace {
+
+const QString computerPlayer = QStringLiteral("computer");
 
 void ensureOpenable(BoardGameKind kind, JunqiMode mode, const std::optional<JunqiBinding> &binding,
                     const std::optional<ComputerDifficulty> &difficulty, Database &database)
@@ -25,7 +29,7 @@ void ensureOpenable(BoardGameKind kind, JunqiMode mode, const std::optional<Junq
 /// The computer sits down at once; at Junqi it also lays out its pieces and declares ready.
 void seatComputer(JunqiRoom &room)
 {
-    room.seat(QStringLiteral("computer"));
+    room.seat(computerPlayer);
     if (room.kind() != BoardGameKind::junqi)
         return;
     Command layout{.type = "layout"};
@@ -42,7 +46,99 @@ QList<JunqiRoom> decodeRooms(Database &database, const QString &sql)
     return rooms;
 }
 
+/// A win over the computer books the offer of its kind and difficulty now; a loss or draw
+/// stores no ticket and says so.
+void settlePrize(JunqiRoom &room, Database &database)
+{
+    const Date now = Date::now();
+    if (!room.hostWon()) {
+        room.prize = GameRewardResult{0, QStringLiteral("本局未获胜")};
+        return;
+    }
+    const BoardGameKind kind = room.kind();
+    const GameRewardResult offer = GameRewards::prizeOffer(MiniGameKind::board(kind), *room.difficulty, now, database);
+    if (offer.amount >= 1) {
+        const QString note = kind.title() + QStringLiteral(" · ") + difficultyLabel(*room.difficulty)
+            + QStringLiteral("难度胜局");
+        GameRewards::appendWin(WalletEventID::gameWin(room.gameID()), offer.amount, note, now, database);
+    }
+    room.prize = offer;
+}
+
+void archiveIfAny(const JunqiRoom &room, Database &database)
+{
+    if (const std::optional<JunqiArchive> archive = room.archive())
+        BoardRoomStore::saveBoardArchive(*archive, database);
+}
+
+/// One command inside the table's write transaction: seat and mode checks for a guest,
+/// the request id that makes a repeat harmless, the version check, the engine, then prize,
+/// receipt, request id and archive.
+void applyCommandStep(JunqiRoom &room, const std::optional<QString> &actor, bool computer, const Command &command,
+                      Database &database)
+{
+    if (actor) {
+        if (computer != (room.mode == JunqiMode::computer))
+            throw GameError("棋位与对战模式不符。");
+        if (room.opponent != actor)
+            throw GameError("此棋位属于另一位玩家。");
+    }
+    const QByteArray requestID = QByteArray::fromStdString(command.id.value_or(std::string()));
+    if (requestID.isEmpty() || requestID.size() > 100)
+        throw GameError("走棋编号无效。");
+    const QString idText = WalletEventID::uuidText(room.id);
+    const QString colour = actor ? QStringLiteral("blue") : QStringLiteral("red");
+    const QString request = QString::fromUtf8(requestID);
+    if (database.fetchScalar<qint64>(
+            QStringLiteral("SELECT EXISTS(SELECT 1 FROM junqiRequest WHERE room=? AND actor=? AND id=?)"),
+            {idText, colour, request})
+        != 0)
+        return;
+    if (command.version != room.version)
+        throw GameError("棋局已更新，请重新选择。");
+
+    const JunqiRoom before = room;
+    const bool wasOver = room.isGameOver();
+    if (actor)
+        room.apply(true, command);
+    else
+        room.applyHost(command);
+    const bool isOver = room.isGameOver();
+    if (!wasOver && isOver && room.difficulty)
+        settlePrize(room, database);
+    if (actor)
+        room.receipt = JunqiReceipt{request, std::nullopt};
+    database.execute(QStringLiteral("INSERT INTO junqiRequest VALUES (?,?,?)"), {idText, colour, request});
+    if (!wasOver && isOver)
+        archiveIfAny(room, database);
+    else if (room.gameID() != before.gameID() && !wasOver)
+        archiveIfAny(before, database);
+}
+
 } // namespace
+
+JunqiRoom BoardRoomStore::applyBoardCommand(TrainingStore &store, const QUuid &room,
+                                            const std::optional<QString> &actor, const Command &command)
+{
+    const std::optional<QString> guest = actor && !actor->isEmpty() ? actor : std::nullopt;
+    return updateBoardRoom(store, room, [&](JunqiRoom &table, Database &database) {
+        applyCommandStep(table, guest, false, command, database);
+    });
+}
+
+JunqiRoom BoardRoomStore::joinBoardRoom(TrainingStore &store, const QUuid &room, JunqiMode mode,
+                                        const QString &invitation, const QString &player)
+{
+    return updateBoardRoom(store, room,
+                           [&](JunqiRoom &table, Database &) { table.join(mode, invitation, player); });
+}
+
+JunqiRoom BoardRoomStore::applyComputerTurn(TrainingStore &store, const ComputerTurn &turn)
+{
+    return updateBoardRoom(store, turn.room, [&](JunqiRoom &table, Database &database) {
+        applyCommandStep(table, computerPlayer, true, turn.command, database);
+    });
+}
 
 void BoardRoomStore::saveBoardRoom(const JunqiRoom &room, Database &database)
 {

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/BoardTables/JunqiArchive.h"
 #include "KivoraCore/BoardTables/JunqiRoom.h"
+#include "KivoraCore/BoardGames/ComputerTurn.h"
 
 #include <QList>
 
@@ -34,6 +35,20 @@ JunqiRoom openBoardRoom(TrainingStore &store, BoardGameKind kind, JunqiMode mode
 /// table `id` is stored; a failing change rolls everything back.
 JunqiRoom updateBoardRoom(TrainingStore &store, const QUuid &id,
                           const std::function<void(JunqiRoom &, Database &)> &change);
+/// Applies `command` to the stored table `room`: for the child in the host seat when
+/// `actor` is empty, else for the guest `actor` (the local-network host's player). Checks
+/// seat, request id and version; a request id already taken from that seat changes nothing;
+/// a game that ends with the child beating the computer books the prize; a finished or
+/// restarted game is archived. Throws GameError with the Part's sentences or the engine's;
+/// a failure anywhere stores nothing.
+JunqiRoom applyBoardCommand(TrainingStore &store, const QUuid &room, const std::optional<QString> &actor,
+                            const Command &command);
+/// Seats the guest `player` at the stored table `room` when it presents the invitation.
+JunqiRoom joinBoardRoom(TrainingStore &store, const QUuid &room, JunqiMode mode, const QString &invitation,
+                        const QString &player);
+/// The computer's chosen command, applied for the guest "computer" of a computer table.
+JunqiRoom applyComputerTurn(TrainingStore &store, const ComputerTurn &turn);
+
 /// Closes and removes the table `id` with its request ids, keeping a closed family table as
 /// a withdrawal; returns its final closed state.
 JunqiRoom closeBoardRoom(TrainingStore &store, const QUuid &id);

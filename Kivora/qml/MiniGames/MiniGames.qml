@@ -27,9 +27,9 @@ Item {
     readonly property string selectedKind: tabs ? tabs.selected : ""
 
     // The page of each kind, by the catalogue's page name, loaded by address when its tab
-    // first opens: a game's QML types load with it, not with the shelf. Board games have no
-    // table in this program yet, so their tab shows no page.
+    // first opens: a game's QML types load with it, not with the shelf.
     readonly property var pageOfKind: ({
+        "board": "qrc:/qt/qml/Kivora/MiniGames/GameTablePage.qml",
         "letterRain": "qrc:/qt/qml/Kivora/MiniGames/LetterRainPage.qml",
         "sudoku": "qrc:/qt/qml/Kivora/MiniGames/SudokuPage.qml",
         "sokoban": "qrc:/qt/qml/Kivora/MiniGames/SokobanPage.qml",
@@ -153,7 +153,11 @@ Item {
                         item.active = Qt.binding(() => pageActive)
                         item.refreshWallet = Qt.binding(() => root.refreshWallet)
                         // The logic page takes its puzzle and the child's store.
-                        if (MiniGameCatalog.page(modelData) === "logic") {
+                        if (MiniGameCatalog.page(modelData) === "board") {
+                            item.kind = MiniGameCatalog.inner(modelData)
+                            item.profileID = Qt.binding(() => root.profileID)
+                            item.trainer = Qt.binding(() => root.trainer)
+                        } else if (MiniGameCatalog.page(modelData) === "logic") {
                             item.kind = LogicGameKinds.fromID(MiniGameCatalog.inner(modelData))
                             item.store = Qt.binding(() => root.trainer)
                         } else {
