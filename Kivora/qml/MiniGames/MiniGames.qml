@@ -143,18 +143,23 @@ Item {
                         const address = root.pageFor(modelData)
                         if (address === "")
                             return
-                        // Letter rain plays the session the tabs keep from its first moment.
-                        const letterRain = MiniGameCatalog.page(modelData) === "letterRain"
-                        setSource(address, letterRain ? { session: root.tabs ? root.tabs.letterRain : null } : {})
+                        // Letter rain plays the session the tabs keep from its first moment; a
+                        // board table knows its game from its first moment.
+                        const page = MiniGameCatalog.page(modelData)
+                        if (page === "letterRain")
+                            setSource(address, { session: root.tabs ? root.tabs.letterRain : null })
+                        else if (page === "board")
+                            setSource(address, { kind: MiniGameCatalog.inner(modelData) })
+                        else
+                            setSource(address, {})
                     }
                     onLoaded: {
                         if (MiniGameCatalog.page(modelData) === "letterRain")
                             item.session = Qt.binding(() => root.tabs ? root.tabs.letterRain : null)
                         item.active = Qt.binding(() => pageActive)
                         item.refreshWallet = Qt.binding(() => root.refreshWallet)
-                        // The logic page takes its puzzle and the child's store.
+                        // A board table takes its child; the logic page its puzzle and the child's store.
                         if (MiniGameCatalog.page(modelData) === "board") {
-                            item.kind = MiniGameCatalog.inner(modelData)
                             item.profileID = Qt.binding(() => root.profileID)
                             item.trainer = Qt.binding(() => root.trainer)
                         } else if (MiniGameCatalog.page(modelData) === "logic") {
