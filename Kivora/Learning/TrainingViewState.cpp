@@ -368,6 +368,12 @@ int TrainingViewState::grade() const
     return profile && profile->learning ? int(profile->learning->grade) : 1;
 }
 
+int TrainingViewState::assistantGrade() const
+{
+    const std::optional<ChildProfile> profile = profileOf(m_profileID);
+    return profile && profile->learning ? int(profile->learning->grade) : 3;
+}
+
 bool TrainingViewState::readingUnlock() const
 {
     if (!m_model)

@@ -88,6 +88,8 @@ ScrollView {
                         return root.model.roundState === LearningStates.Finished ? resultPage : null
                     case LearningStates.Map:
                         return mapPage
+                    case LearningStates.Assistant:
+                        return assistantPage
                     case LearningStates.Games:
                         // The games work on the child's training database.
                         return root.model.hasStore ? gamesPage : null
@@ -167,6 +169,30 @@ ScrollView {
                 objectName: "mapPage"
                 anchors.fill: parent
                 source: "qrc:/qt/qml/Kivora/Map/BaiduMapPage.qml"
+            }
+        }
+    }
+    // The AI chat fills the pane and scrolls its own transcript. Loaded by address: the
+    // assistant's module sits beside this one. A new child gets a new page.
+    Component {
+        id: assistantPage
+        Item {
+            implicitHeight: Math.max(480, root.availableHeight - 2 * root.margin)
+            Loader {
+                objectName: "assistantPage"
+                anchors.fill: parent
+                readonly property string childID: root.viewState.profileID
+                onChildIDChanged: {
+                    source = ""
+                    source = "qrc:/qt/qml/Kivora/Assistant/ChildAIChat.qml"
+                }
+                Component.onCompleted: source = "qrc:/qt/qml/Kivora/Assistant/ChildAIChat.qml"
+                onLoaded: {
+                    item.profileID = root.viewState.profileID
+                    item.nickname = Qt.binding(() => root.viewState.childName)
+                    item.grade = Qt.binding(() => root.viewState.assistantGrade)
+                    item.trainer = Qt.binding(() => root.model)
+                }
             }
         }
     }
