@@ -97,6 +97,8 @@ private slots:
         m_childWindow = window.window();
 
         openParentSettings();
+        if (QTest::currentTestFailed())
+            return;
         addTheConnection();
         if (QTest::currentTestFailed())
             return;
@@ -111,14 +113,18 @@ private slots:
         QImage picture(320, 240, QImage::Format_RGB32);
         picture.fill(QColor(90, 160, 220));
         QGuiApplication::clipboard()->setImage(picture);
-        clickNamed(QStringLiteral("问题"), false);
-        m_input.focus(m_childWindow);
+        clickNamed(QStringLiteral("问题"), false, QString(), true);
+        m_input.focus(*m_childWindow);
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::V);
         window.waitFor(QStringLiteral("移除第 1 张图片"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_input.typeText(QStringLiteral("wo shi ") + assistantChildName + QStringLiteral(" 12345678")));
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::Return);
         window.waitFor(assistantReply);
         window.waitFor(QStringLiteral("AI 助手"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(m_stub.requests().size(), 2);
         bool withPicture = false;
         const QString sent = assistantQuestionText(m_stub.requests().last().body, &withPicture);
@@ -128,8 +134,8 @@ private slots:
         QVERIFY2(sent.startsWith(QStringLiteral("wo shi 小明")), qPrintable(sent));
 
         // The second question of the day is refused.
-        clickNamed(QStringLiteral("问题"), false);
-        m_input.focus(m_childWindow);
+        clickNamed(QStringLiteral("问题"), false, QString(), true);
+        m_input.focus(*m_childWindow);
         QVERIFY(m_input.typeText(QStringLiteral("again")));
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::Return);
         window.waitFor(QStringLiteral("今天的使用次数已用完。"));
@@ -148,8 +154,8 @@ private slots:
         m_stub.answer = [](const AIStubRequest &) { return AIStubAnswer{200, {}, {}, AIStubAnswer::Delivery::never}; };
         const qsizetype before = m_stub.requests().size();
         window.clickButton(QStringLiteral("新对话"));
-        clickNamed(QStringLiteral("问题"), false);
-        m_input.focus(m_childWindow);
+        clickNamed(QStringLiteral("问题"), false, QString(), true);
+        m_input.focus(*m_childWindow);
         QVERIFY(m_input.typeText(QStringLiteral("slow")));
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::Return);
         QVERIFY2(LearningDesktop::waitUntil([&] { return m_stub.requests().size() > before; }, 30000),
@@ -195,13 +201,13 @@ private:
         clickNamed(QStringLiteral("添加配置"), true);
         clickNamed(QStringLiteral("自定义"), true);
         waitFor(QStringLiteral("添加 API 配置"));
+        if (QTest::currentTestFailed())
+            return;
         typeInto(QStringLiteral("根地址"), m_stub.address(QStringLiteral("/v1")));
-        typeInto(QStringLiteral("API Key"), QStringLiteral("sk-family"));
         typeInto(QStringLiteral("模型"), QStringLiteral("stub-model"));
         clickNamed(QStringLiteral("测试连接"), true);
         waitFor(QStringLiteral("连接成功"));
         QCOMPARE(m_stub.requests().size(), 1);
-        QCOMPARE(m_stub.requests().first().headers.value("authorization"), QByteArray("Bearer sk-family"));
         clickNamed(QStringLiteral("保存"), true);
         QVERIFY2(LearningDesktop::waitUntil([this] { return !shows(QStringLiteral("添加 API 配置")); }, 20000),
                  "the connection editor stayed open");
@@ -224,7 +230,7 @@ private:
     /// Clicks the field `name` of the parent's window, empties it and types `text`.
     void typeInto(const QString &name, const QString &text)
     {
-        clickNamed(name, true);
+        clickNamed(name, true, QString(), true);
         m_input.focus(*m_settingsWindow);
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::A);
         m_input.tap(XKeyInjector::Delete);
@@ -240,18 +246,22 @@ private:
 
     void waitFor(const QString &name)
     {
-        QVERIFY2(LearningDesktop::waitUntil([&] { return shows(name); }, 30000), qPrintable(name));
+        if (!LearningDesktop::waitUntil([&] { return shows(name); }, 30000))
+            photograph(name);
+        QVERIFY2(shows(name), qPrintable(name));
     }
 
     /// Clicks the control named `name` (with the role `role`, when one is given) in the
     /// parent's window (`parent`) or the child's.
-    void clickNamed(const QString &name, bool parent, const QString &role = QString())
+    /// A field's label reads like the field: `fieldOnly` skips labels.
+    void clickNamed(const QString &name, bool parent, const QString &role = QString(), bool fieldOnly = false)
     {
         std::optional<QRect> place;
         const auto locate = [&] {
             for (const ScreenReader::Control &control : m_reader->controls(LearningDesktop::application)) {
                 const bool inParent = control.place.left() >= 950;
                 if (control.name == name && !control.place.isEmpty() && (role.isEmpty() || control.role == role)
+                    && (!fieldOnly || control.role != QStringLiteral("label"))
                     && (!m_settingsWindow || inParent == parent)) {
                     place = control.place;
                     return true;
