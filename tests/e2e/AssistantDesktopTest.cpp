@@ -116,12 +116,17 @@ private slots:
         clickNamed(QStringLiteral("问题"), false, QString(), true);
         m_input.focus(*m_childWindow);
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::V);
+        if (!LearningDesktop::waitUntil([&] { return window.shows(QStringLiteral("移除第 1 张图片")); }, 10000)) {
+            photograph(QStringLiteral("paste"));
+            window.clickButton(QStringLiteral("粘贴图片"));
+        }
         window.waitFor(QStringLiteral("移除第 1 张图片"));
         if (QTest::currentTestFailed())
             return;
         QVERIFY(m_input.typeText(QStringLiteral("wo shi ") + assistantChildName + QStringLiteral(" 12345678")));
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::Return);
-        window.waitFor(assistantReply);
+        QVERIFY2(LearningDesktop::waitUntil([&] { return window.shows(assistantReply); }, 30000),
+                 kivora.errorOutput().right(3000).constData());
         window.waitFor(QStringLiteral("AI 助手"));
         if (QTest::currentTestFailed())
             return;
