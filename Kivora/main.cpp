@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QSslConfiguration>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -34,6 +35,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_LogicGamesPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ReadingPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_VocabularyPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_AssistantPlugin)
 
 namespace {
 
@@ -49,6 +51,19 @@ bool hasArgument(int argc, char **argv, const char *wanted)
 #ifdef KIVORA_TEST_HOOKS
 /// Test builds only: end-to-end tests move the program's awake and continuous clocks ahead
 /// by the seconds written in the file that KIVORA_TEST_CLOCK_OFFSET_FILE names.
+/// Test builds only: end-to-end tests name in KIVORA_TEST_AUTHORITY_FILE the certificate
+/// authority of their loopback HTTPS services (the AI service stand-in), trusted beside the
+/// system's.
+void installTestAuthority()
+{
+    const QString path = qEnvironmentVariable("KIVORA_TEST_AUTHORITY_FILE");
+    if (path.isEmpty())
+        return;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(path);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
 void installTestClock()
 {
     static std::unique_ptr<kivora::FileOffsetClock> clock;
@@ -96,6 +111,7 @@ int main(int argc, char *argv[])
 #ifdef KIVORA_TEST_HOOKS
     installTestClock();
     installTestMapSite();
+    installTestAuthority();
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivora"));

@@ -359,7 +359,7 @@ void TrainingViewState::dismissFailure()
 
 const QSet<Page> &TrainingViewState::openablePages()
 {
-    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards, Page::games, Page::map, Page::reading, Page::vocabulary, Page::dictionary, Page::connectFamily, Page::messages} + Trainer::lessonPages();
+    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards, Page::games, Page::map, Page::assistant, Page::reading, Page::vocabulary, Page::dictionary, Page::connectFamily, Page::messages} + Trainer::lessonPages();
     return pages;
 }
 
@@ -367,6 +367,12 @@ int TrainingViewState::grade() const
 {
     const std::optional<ChildProfile> profile = profileOf(m_profileID);
     return profile && profile->learning ? int(profile->learning->grade) : 1;
+}
+
+int TrainingViewState::assistantGrade() const
+{
+    const std::optional<ChildProfile> profile = profileOf(m_profileID);
+    return profile && profile->learning ? int(profile->learning->grade) : 3;
 }
 
 bool TrainingViewState::readingUnlock() const

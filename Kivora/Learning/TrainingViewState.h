@@ -42,6 +42,8 @@ class TrainingViewState : public QObject {
     Q_PROPERTY(kivora::LeaveGuard *leaveGuard READ leaveGuard NOTIFY profileChanged)
     // What the side column and the typing course show besides the model's own figures.
     Q_PROPERTY(int grade READ grade NOTIFY profileDetailsChanged)
+    /// The grade the AI assistant is told: the child's school grade, 3 without learning settings.
+    Q_PROPERTY(int assistantGrade READ assistantGrade NOTIFY profileDetailsChanged)
     Q_PROPERTY(kivora::Trainer::Page highlightedPage READ highlightedPage NOTIFY shownPageChanged)
     Q_PROPERTY(QVariantList moduleGroups READ moduleGroups NOTIFY modulesChanged)
     Q_PROPERTY(QVariantList lessonRows READ lessonRows NOTIFY lessonRowsChanged)
@@ -91,6 +93,7 @@ public:
 
     /// The child's school grade; 1 without learning settings.
     int grade() const;
+    int assistantGrade() const;
     /// Reading of both languages is open: typing lesson 5 reached, else the parents'
     /// reading choice, else the reading opened by hand.
     bool readingUnlock() const;

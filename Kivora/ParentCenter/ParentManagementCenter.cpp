@@ -42,6 +42,7 @@ const QList<ParentManagementSection> &ParentManagementCenter::shownSections()
                                                          ParentManagementSection::Rewards,
                                                          ParentManagementSection::Ledger,
                                                          ParentManagementSection::Emergency,
+                                                         ParentManagementSection::Assistant,
                                                          ParentManagementSection::Activity,
                                                          ParentManagementSection::Security,
                                                          ParentManagementSection::Migration,

@@ -126,7 +126,17 @@ QtObject {
         "book.pages": "auto_stories",
         "books.vertical.fill": "library_books",
         "pencil": "edit",
-        "magnifyingglass": "search"
+        "magnifyingglass": "search",
+        "bubble.left": "chat_bubble_outline",
+        "clock": "schedule",
+        "square.and.pencil": "edit_note",
+        "trash": "delete",
+        "xmark.circle": "highlight_off",
+        "paperplane.fill": "send",
+        "person.fill": "person",
+        "arrow.down.left": "south_west",
+        "exclamationmark.triangle": "warning_amber",
+        "ellipsis.circle": "more_horiz"
     })
 
     readonly property var names: Object.keys(ligatures)

@@ -46,6 +46,8 @@ ScrollView {
             return root.model.roundState === LearningStates.Finished ? "result" : ""
         case LearningStates.Map:
             return "map"
+        case LearningStates.Assistant:
+            return "assistant"
         case LearningStates.Games:
             // The games work on the child's training database.
             return root.model.hasStore ? "games" : ""
@@ -65,7 +67,7 @@ ScrollView {
     // The views made from the components of this file.
     readonly property var components: ({
         today: todayPage, walletRecoveryNotice: walletRecoveryNotice, moduleNotice: moduleNotice,
-        ready: readyPage, result: resultPage, map: mapPage, games: gamesPage, reading: readingPage,
+        ready: readyPage, result: resultPage, map: mapPage, assistant: assistantPage, games: gamesPage, reading: readingPage,
         vocabulary: vocabularyPage, dictionary: dictionaryPage
     })
     // The pages loaded by address when first shown, so their QML types load with them and
@@ -226,6 +228,30 @@ ScrollView {
                 anchors.fill: parent
                 asynchronous: true
                 source: "qrc:/qt/qml/Kivora/Map/BaiduMapPage.qml"
+            }
+        }
+    }
+    // The AI chat fills the pane and scrolls its own transcript. Loaded by address: the
+    // assistant's module sits beside this one. A new child gets a new page.
+    Component {
+        id: assistantPage
+        Item {
+            implicitHeight: Math.max(480, root.availableHeight - 2 * root.margin)
+            Loader {
+                objectName: "assistantPage"
+                anchors.fill: parent
+                readonly property string childID: root.viewState.profileID
+                onChildIDChanged: {
+                    source = ""
+                    source = "qrc:/qt/qml/Kivora/Assistant/ChildAIChat.qml"
+                }
+                Component.onCompleted: source = "qrc:/qt/qml/Kivora/Assistant/ChildAIChat.qml"
+                onLoaded: {
+                    item.profileID = root.viewState.profileID
+                    item.nickname = Qt.binding(() => root.viewState.childName)
+                    item.grade = Qt.binding(() => root.viewState.assistantGrade)
+                    item.trainer = Qt.binding(() => root.model)
+                }
             }
         }
     }

@@ -112,6 +112,7 @@ Item {
                     case ParentManagementSection.Rewards: return giftsPage
                     case ParentManagementSection.Ledger: return ledgerPage
                     case ParentManagementSection.Emergency: return emergencyPage
+                    case ParentManagementSection.Assistant: return assistantPage
                     case ParentManagementSection.Activity: return activityPage
                     case ParentManagementSection.Security: return securityPage
                     case ParentManagementSection.Migration: return migrationPage
@@ -168,6 +169,15 @@ Item {
         id: emergencyPage
         EmergencyPanel {
             centre: centreState
+        }
+    }
+
+    // Loaded by address: the assistant's module sits beside this one.
+    Component {
+        id: assistantPage
+        Loader {
+            objectName: "assistantSettingsPage"
+            source: "qrc:/qt/qml/Kivora/Assistant/ParentAIManagement.qml"
         }
     }
 

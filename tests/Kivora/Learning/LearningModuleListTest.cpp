@@ -69,7 +69,7 @@ private slots:
                                << QList<ModuleHallRow>{{"键盘指法", false, ""},
                                                  {"打字练习", true, "查看解锁条件"},
                                                  {"背单词", false, "去背单词"},
-                                                 {"AI 对话", true, "开始对话"}};
+                                                 {"AI 对话", false, "开始对话"}};
         QTest::newRow("play") << Group::Play
                               << QList<ModuleHallRow>{{"我的奖励", false, ""}, {"视频库", true, ""}, {"小游戏", false, ""}};
         QTest::newRow("family") << Group::Family

@@ -430,7 +430,8 @@ private slots:
         QCOMPARE(study.at(2).status, QStringLiteral("4 年级"));
         QVERIFY(!study.at(0).locked);
         QVERIFY(!study.at(2).locked);
-        QVERIFY(study.at(3).locked);
+        // The AI chat opens for every child; the parents switch the assistant on in its settings.
+        QVERIFY(!study.at(3).locked);
         QCOMPARE(m_state->modules(ModuleGroup::play).at(0).badge, QStringLiteral("0 张"));
         changed.clear();
         model().setProgress(ProgressSnapshot());

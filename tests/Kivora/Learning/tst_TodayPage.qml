@@ -126,7 +126,7 @@ Item {
             verify(videos.locked)
             verify(findNamed(videos, "moduleLock").visible)
             const assistant = findNamed(page, "moduleCard_" + LearningStates.Assistant)
-            verify(assistant.locked)
+            verify(!assistant.locked)
             verify(!findNamed(assistant, "moduleLock").visible)
             verify(findNamed(assistant, "moduleAction").visible)
             verify(!findNamed(page, "moduleCard_" + LearningStates.Vocabulary).locked)

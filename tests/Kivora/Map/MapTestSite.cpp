@@ -1,11 +1,11 @@
 #include "tests/Kivora/Map/MapTestSite.h"
 
+#include "tests/support/LoopbackCertificates.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslSocket>
 
 namespace kivora::test {
@@ -46,41 +46,7 @@ bool MapTestSite::prepare(const QString &home, QString *error, Trust trust)
         return false;
     }
     const QString dir = m_certificates.path() + QLatin1Char('/');
-    QFile extensions(dir + QStringLiteral("server.ext"));
-    if (!extensions.open(QIODevice::WriteOnly)) {
-        *error = extensions.errorString();
-        return false;
-    }
-    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                     "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
-    extensions.close();
-    const QString openssl = QStringLiteral("openssl");
-    const QStringList ecKey{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    if (!runMapSiteTool(openssl,
-                        QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey
-                            + QStringList{QStringLiteral("-keyout"), dir + QStringLiteral("ca.key"),
-                                          QStringLiteral("-out"), dir + QStringLiteral("ca.pem"),
-                                          QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                          QStringLiteral("/CN=Kivora map test authority"), QStringLiteral("-addext"),
-                                          QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
-                                          QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
-                        error))
-        return false;
-    if (!runMapSiteTool(openssl,
-                        QStringList{QStringLiteral("req")} + ecKey
-                            + QStringList{QStringLiteral("-keyout"), dir + QStringLiteral("server.key"),
-                                          QStringLiteral("-out"), dir + QStringLiteral("server.csr"),
-                                          QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
-                        error))
-        return false;
-    if (!runMapSiteTool(openssl,
-                        {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                         dir + QStringLiteral("server.csr"), QStringLiteral("-CA"), dir + QStringLiteral("ca.pem"),
-                         QStringLiteral("-CAkey"), dir + QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
-                         QStringLiteral("-out"), dir + QStringLiteral("server.pem"), QStringLiteral("-days"),
-                         QStringLiteral("2"), QStringLiteral("-extfile"), dir + QStringLiteral("server.ext")},
-                        error))
+    if (!makeLoopbackCertificates(dir, QStringLiteral("Kivora map test authority"), error))
         return false;
 
     // The web engine trusts what the user's NSS database under $HOME trusts.
@@ -112,21 +78,8 @@ bool MapTestSite::trustInHome(const QString &home, const QString &dir, QString *
 
 bool MapTestSite::startServing(const QString &dir, QString *error)
 {
-    QFile certificateFile(dir + QStringLiteral("server.pem"));
-    QFile keyFile(dir + QStringLiteral("server.key"));
-    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the server certificate");
+    if (!useLoopbackCertificate(m_server, dir, error))
         return false;
-    }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(QSslCertificate(certificateFile.readAll(), QSsl::Pem));
-    configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem));
-    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    if (configuration.localCertificate().isNull() || configuration.privateKey().isNull()) {
-        *error = QStringLiteral("the server certificate or key does not load");
-        return false;
-    }
-    m_server.setSslConfiguration(configuration);
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection())
             serve(qobject_cast<QSslSocket *>(socket));

@@ -1,30 +1,17 @@
 #include "tests/KivoraAI/Support/AIServiceStub.h"
 
+#include "tests/support/LoopbackCertificates.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslSocket>
 
 namespace kivora::test {
 
 namespace {
-
-bool runStubOpenssl(const QStringList &arguments, QString *error)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("openssl"), arguments);
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *error = QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(process.readAll());
-        return false;
-    }
-    return true;
-}
 
 // The request at the start of `buffer` once all of it (headers and body) has arrived.
 std::optional<AIStubRequest> completeStubRequest(const QByteArray &buffer)
@@ -81,49 +68,9 @@ bool AIServiceStub::start(QString *error)
         *error = QStringLiteral("no temporary folder");
         return false;
     }
-    const QString dir = m_certificates.path() + QLatin1Char('/');
-    QFile extensions(dir + QStringLiteral("server.ext"));
-    if (!extensions.open(QIODevice::WriteOnly)) {
-        *error = extensions.errorString();
+    if (!makeLoopbackCertificates(m_certificates.path(), QStringLiteral("Kivora AI stub authority"), error)
+        || !useLoopbackCertificate(m_server, m_certificates.path(), error))
         return false;
-    }
-    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                     "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
-    extensions.close();
-    const QStringList ecKey{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    const bool made =
-        runStubOpenssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey
-                           + QStringList{QStringLiteral("-keyout"), dir + QStringLiteral("ca.key"), QStringLiteral("-out"),
-                                         dir + QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
-                                         QStringLiteral("-subj"), QStringLiteral("/CN=Kivora AI stub authority"),
-                                         QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                                         QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
-                       error)
-        && runStubOpenssl(QStringList{QStringLiteral("req")} + ecKey
-                              + QStringList{QStringLiteral("-keyout"), dir + QStringLiteral("server.key"),
-                                            QStringLiteral("-out"), dir + QStringLiteral("server.csr"),
-                                            QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
-                          error)
-        && runStubOpenssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                           dir + QStringLiteral("server.csr"), QStringLiteral("-CA"), dir + QStringLiteral("ca.pem"),
-                           QStringLiteral("-CAkey"), dir + QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
-                           QStringLiteral("-out"), dir + QStringLiteral("server.pem"), QStringLiteral("-days"),
-                           QStringLiteral("2"), QStringLiteral("-extfile"), dir + QStringLiteral("server.ext")},
-                          error);
-    if (!made)
-        return false;
-    QFile certificateFile(dir + QStringLiteral("server.pem"));
-    QFile keyFile(dir + QStringLiteral("server.key"));
-    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the server certificate");
-        return false;
-    }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(QSslCertificate(certificateFile.readAll(), QSsl::Pem));
-    configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem));
-    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    m_server.setSslConfiguration(configuration);
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection())
             serve(qobject_cast<QSslSocket *>(socket));

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "KivoraAI/Workspace/SharedAIWorkspace.h"
+
+#include <QCoroTask>
+
+#include <utility>
+
+namespace kivora {
+
+/// The AI workspace the assistant's pages work through: the one of this run
+/// (SharedAIWorkspace), or the one a test put in its place. GUI thread only.
+namespace AssistantWorkspace {
+
+const SharedAIWorkspace::Opened &opened();
+/// Puts `opened` in place of the run's workspace until called again with an empty value.
+void setForTesting(const SharedAIWorkspace::Opened &opened);
+void clearForTesting();
+
+} // namespace AssistantWorkspace
+
+/// Starts `task` and lets it run on without awaiting it: the pages' jobs, which check at
+/// each step whether they were cancelled and whether their page still exists.
+template <class T>
+void startDetachedJob(QCoro::Task<T> &&task)
+{
+    [[maybe_unused]] QCoro::Task<T> running = std::move(task);
+}
+
+} // namespace kivora

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kivora.DesignSystem
+import Kivora.Assistant
+
+// The DeepSeek account balance of a connection row, its refresh button and, after a
+// failed query, a warning mark carrying the failure.
+RowLayout {
+    id: root
+
+    property alias connectionIndex: label.connectionIndex
+    readonly property BalanceLabel label: label
+
+    BalanceLabel {
+        id: label
+    }
+
+    StorybookText {
+        objectName: "balanceText"
+        visible: label.balance !== ""
+        text: label.balance
+        color: EnvironmentValues.kivoraPalette.inkSecondary
+    }
+    Button {
+        objectName: "refreshBalanceButton"
+        flat: true
+        contentItem: SymbolIcon {
+            name: "arrow.clockwise"
+            color: EnvironmentValues.kivoraPalette.inkSecondary
+        }
+        Accessible.name: "刷新余额"
+        ToolTip.text: label.failure !== "" ? label.failure : "刷新 DeepSeek 余额"
+        ToolTip.visible: hovered
+        onClicked: label.refresh()
+    }
+    SymbolIcon {
+        objectName: "balanceWarning"
+        visible: label.failure !== ""
+        name: "exclamationmark.circle"
+        color: "#ff9500"
+        HoverHandler { id: warningHover }
+        ToolTip.text: label.failure
+        ToolTip.visible: warningHover.hovered
+    }
+}

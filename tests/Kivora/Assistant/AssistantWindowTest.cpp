@@ -1,0 +1,189 @@
+#include "Kivora/Assistant/AssistantWorkspace.h"
+#include "Kivora/Assistant/AIChatPage.h"
+#include "Kivora/Assistant/ParentConfiguration.h"
+#include "KivoraAI/Workspace/AIWorkspace.h"
+#include "tests/Kivora/Assistant/AssistantTestBench.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Kivora_AssistantPlugin)
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+QQuickItem *namedItem(QQuickView &view, const char *name)
+{
+    return view.rootObject()->findChild<QQuickItem *>(QString::fromLatin1(name));
+}
+
+// Clicks the middle of `item` in its window.
+void clickItem(QQuickView &view, QQuickItem *item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// Types `text` key by key into the window's focused item.
+void typeInto(QQuickView &view, const QString &text)
+{
+    for (const QChar character : text)
+        QTest::keyClick(&view, character.toLatin1());
+}
+
+// Visible controls a screen reader cannot name: buttons, fields, switches, pickers.
+QStringList unnamedControls(QQuickItem *root)
+{
+    QStringList unnamed;
+    QList<QQuickItem *> items{root};
+    while (!items.isEmpty()) {
+        QQuickItem *item = items.takeFirst();
+        if (!item->isVisible())
+            continue;
+        items.append(item->childItems());
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(item);
+        if (!reader)
+            continue;
+        static const QList<QAccessible::Role> controls{QAccessible::Button, QAccessible::EditableText,
+                                                       QAccessible::CheckBox, QAccessible::ComboBox,
+                                                       QAccessible::SpinBox};
+        if (controls.contains(reader->role()) && reader->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed.append(QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName());
+    }
+    return unnamed;
+}
+
+} // namespace
+
+// The two pages as windows, driven with keys and clicks, over a real store and the
+// loopback AI service.
+class AssistantWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_bench = std::make_unique<AssistantTestBench>();
+        QVERIFY(m_bench->started);
+        AssistantWorkspace::setForTesting({&m_bench->workspace(), QString()});
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        AssistantWorkspace::clearForTesting();
+        m_bench.reset();
+    }
+
+    void theChildAsksWithCtrlReturnAndPastesAPicture()
+    {
+        m_bench->addStub();
+        showPage("ChildAIChat.qml");
+        AIChatPage *page = m_view->rootObject()->property("page").value<AIChatPage *>();
+        QVERIFY(page);
+        QCOMPARE(namedItem(*m_view, "emptyStateTitle")->property("text").toString(), QStringLiteral("今天想问点什么？"));
+        QQuickItem *editor = namedItem(*m_view, "questionEditor");
+        clickItem(*m_view, editor);
+        QTRY_VERIFY(editor->hasActiveFocus());
+
+        QImage picture(80, 60, QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        QGuiApplication::clipboard()->setImage(picture);
+        QTest::keyClick(m_view.get(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(page->imageCount(), 1);
+        QCOMPARE(editor->property("text").toString(), QString());
+
+        typeInto(*m_view, QStringLiteral("abc"));
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QCOMPARE(page->text(), QStringLiteral("abc\n"));
+        QVERIFY(m_bench->stub.requests().isEmpty());
+        QTest::keyClick(m_view.get(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(page->hasCurrent());
+        QCOMPARE(m_bench->stub.requests().size(), 1);
+        QVERIFY(m_bench->stub.requests().first().body.contains("data:image/jpeg;base64,"));
+        QCOMPARE(page->turns().first().images.size(), 1);
+        QCOMPARE(editor->property("text").toString(), QString());
+        QCOMPARE(unnamedControls(m_view->rootObject()), QStringList());
+    }
+
+    void blankTextDoesNotSend()
+    {
+        m_bench->addStub();
+        showPage("ChildAIChat.qml");
+        QQuickItem *editor = namedItem(*m_view, "questionEditor");
+        clickItem(*m_view, editor);
+        QTRY_VERIFY(editor->hasActiveFocus());
+        typeInto(*m_view, QStringLiteral("   "));
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QVERIFY(!namedItem(*m_view, "sendButton")->isEnabled());
+        QTest::keyClick(m_view.get(), Qt::Key_Return, Qt::ControlModifier);
+        QTest::qWait(100);
+        QVERIFY(m_bench->stub.requests().isEmpty());
+    }
+
+    void withTheAssistantOffTheChildIsToldToAskTheParents()
+    {
+        showPage("ChildAIChat.qml");
+        QCOMPARE(namedItem(*m_view, "emptyStateTitle")->property("text").toString(),
+                 QStringLiteral("请家长帮忙开启 AI 对话"));
+        QVERIFY(namedItem(*m_view, "questionEditor")->property("readOnly").toBool());
+        QVERIFY(!namedItem(*m_view, "choosePicturesButton")->isEnabled());
+        QCOMPARE(unnamedControls(m_view->rootObject()), QStringList());
+    }
+
+    void aFailedStoreShowsOnlyTheFailure()
+    {
+        AssistantWorkspace::setForTesting({nullptr, QStringLiteral("无法打开数据库。")});
+        showPage("ChildAIChat.qml");
+        QVERIFY(namedItem(*m_view, "workspaceFailure")->isVisible());
+        showPage("ParentAIManagement.qml");
+        QVERIFY(namedItem(*m_view, "workspaceFailure")->isVisible());
+    }
+
+    void theParentsPageNamesEveryControl()
+    {
+        m_bench->addStub(200, 5);
+        showPage("ParentAIManagement.qml");
+        auto *configuration = m_view->rootObject()->property("configuration").value<ParentConfiguration *>();
+        QVERIFY(configuration);
+        QCOMPARE(namedItem(*m_view, "usageLine")->property("text").toString(),
+                 QStringLiteral("0 次 · 输入 0 / 输出 0 tokens"));
+        QCOMPARE(unnamedControls(m_view->rootObject()), QStringList());
+        configuration->edit(0);
+        QTRY_VERIFY(namedItem(*m_view, "saveConnectionButton"));
+        QTRY_VERIFY(namedItem(*m_view, "saveConnectionButton")->isVisible());
+        QCOMPARE(unnamedControls(m_view->rootObject()), QStringList());
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!configuration->editor());
+    }
+
+private:
+    void showPage(const char *file)
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->resize(720, 640);
+        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kivora/Assistant/") + QString::fromLatin1(file)));
+        QVERIFY2(m_view->status() == QQuickView::Ready, qPrintable(m_view->errors().value(0).toString()));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    }
+
+    std::unique_ptr<AssistantTestBench> m_bench;
+    std::unique_ptr<QQuickView> m_view;
+};
+
+KIVORA_REGISTER_TEST(AssistantWindowTest)
+#include "AssistantWindowTest.moc"
