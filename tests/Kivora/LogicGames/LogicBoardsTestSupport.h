@@ -2,6 +2,7 @@
 
 // Rounds of the logic puzzles made to order for the board tests.
 
+#include "Kivora/LogicGames/LogicMoveValue.h"
 #include "Kivora/LogicGames/LogicRoundValue.h"
 #include "KivoraCore/Puzzles/LogicRound.h"
 
