@@ -128,6 +128,12 @@ private slots:
 
 private:
     /// The window's object named `name`, waiting for it to appear after a page change.
+    bool pageOpening() const
+    {
+        auto *indicator = qobject_cast<QQuickItem *>(findIn(m_window->contentItem(), QLatin1String("pageOpening")));
+        return indicator && indicator->isVisible();
+    }
+
     QObject *find(const char *name) const
     {
         QObject *object = nullptr;
@@ -156,6 +162,8 @@ private:
 
     void clickOn(const char *name)
     {
+        // A page is made between frames: its controls exist before the page is complete.
+        QTRY_VERIFY(!pageOpening());
         auto *item = qobject_cast<QQuickItem *>(find(name));
         QTRY_VERIFY(item->isVisible() && item->width() > 0);
         // Clicked where the next frame shows it, as a person would: layouts place their
@@ -169,6 +177,7 @@ private:
 
     void typeOneKey(double secondsLater)
     {
+        QTRY_VERIFY(!pageOpening());
         m_clock.advance(secondsLater);
         const int strokes = m_model->strokeNumber();
         // X tells a held key's repeat by a release and press at the same instant: a person's
