@@ -1,5 +1,4 @@
 #include "Kivora/App/KivoraMacApp.h"
-#include "Kivora/BoardTable/BoardScheme.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/Learning/FamilyPanelState.h"
 #include "Kivora/Learning/TrainingViewState.h"
@@ -30,7 +29,6 @@ Q_IMPORT_QML_PLUGIN(Kivora_TypingPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_PracticePlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_MapPlugin)
-Q_IMPORT_QML_PLUGIN(Kivora_BoardTablePlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LogicGamesPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ReadingPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_VocabularyPlugin)
@@ -106,8 +104,6 @@ int main(int argc, char *argv[])
     // The map page's web engine is loaded only when that page is first shown; it draws
     // with OpenGL contexts shared with the windows', which must be asked for up front.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The board pages' own scheme must be known before the web engine starts.
-    kivora::BoardScheme::registerScheme();
 #ifdef KIVORA_TEST_HOOKS
     installTestClock();
     installTestMapSite();
