@@ -101,11 +101,10 @@ private:
         window.clickButton(QStringLiteral("键盘指法"));
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), typingSeen, 10000);
         window.waitFor(QStringLiteral("课程阶梯"));
-        // A module that comes later shows that it is closed, never an empty page, and
-        // promises no way to open it.
+        // The AI chat the parents have not switched on says who can open it, never an empty page.
         window.clickButton(QStringLiteral("AI 对话"));
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), assistantSeen, 10000);
-        window.waitFor(QStringLiteral("暂未开放"));
+        window.waitFor(QStringLiteral("请家长帮忙开启 AI 对话"));
 
         window.clickButton(QStringLiteral("后退"));
         QTRY_COMPARE_WITH_TIMEOUT(lastPageSeen(), typingSeen, 10000);

@@ -71,7 +71,7 @@ ColumnLayout {
                         onTextEdited: root.editor.name = text
                     }
                     StorybookText { text: "接口格式"; color: root.kivoraPalette.inkPrimary }
-                    ComboBox {
+                    MenuPicker {
                         objectName: "connectionFormatPicker"
                         Layout.fillWidth: true
                         model: root.editor.formats

@@ -27,7 +27,7 @@ ColumnLayout {
             color: root.kivoraPalette.inkPrimary
         }
         Item { Layout.fillWidth: true }
-        ComboBox {
+        MenuPicker {
             objectName: "reportChildPicker"
             model: root.configuration.childNames
             currentIndex: root.configuration.selectedChildIndex
