@@ -26,9 +26,11 @@ struct ToolRun {
 };
 
 /// Runs `program` with `arguments` to its end (at most `seconds`).
-ToolRun runTool(const QString &program, const QStringList &arguments, int seconds = 120)
+ToolRun runTool(const QString &program, const QStringList &arguments, int seconds = 120,
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForFinished(seconds * 1000)) {
@@ -195,7 +197,11 @@ private slots:
         const QString package = packaging.filePath(QStringLiteral("kivora_%1_amd64.deb").arg(QStringLiteral(KIVORA_VERSION)));
         QVERIFY2(QFile::exists(package), qPrintable(pack.output));
 
-        const ToolRun lint = runTool(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), package}, 300);
+        // lintian leaves a cache file of its ELF readers in the temporary folder: give it the test's own.
+        QProcessEnvironment lintEnvironment = QProcessEnvironment::systemEnvironment();
+        lintEnvironment.insert(QStringLiteral("TMPDIR"), packaging.path());
+        const ToolRun lint = runTool(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), package},
+                                     300, lintEnvironment);
         QVERIFY2(lint.exitCode == 0, qPrintable(lint.output));
         // What dpkg-shlibdeps found, beside the run-time modules listed by hand.
         const ToolRun fields = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), package, QStringLiteral("Depends")});

@@ -28,7 +28,8 @@ public:
     }
     ~PrivateBus()
     {
-        m_daemon.kill();
+        // Stopped, not killed: the daemon removes its socket from the temporary folder on the way out.
+        m_daemon.terminate();
         m_daemon.waitForFinished();
     }
     QString address() const { return m_address; }
