@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Reading/ReadingCatalog.h"
 #include "tests/KivoraCore/Reading/ReadingTestSupport.h"
+#include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
