@@ -190,7 +190,16 @@ private slots:
         const QString inside = ReadingPassageText::englishPassage(QStringLiteral("this"), QStringLiteral("is"), 2,
                                                                   "#111111", "#2222ff");
         QCOMPARE(inside.count("<u>"), 0);
-        QCOMPARE(inside.count("color:#111111"), 2);
+        QCOMPARE(inside, QStringLiteral("<span style=\"color:#111111;\">th</span>"
+                                        "<span style=\"background-color:#2222ff; color:#ffffff;\">i</span>s"));
+        // Characters shown alike share one span, however long the window.
+        const QString window = ReadingPassageText::englishPassage(QStringLiteral("the cat is here, the cat is there"),
+                                                                  QStringLiteral("cat"), 6, "#111111", "#2222ff");
+        QCOMPARE(window,
+                 QStringLiteral("<span style=\"color:#111111;\">the&nbsp;</span>"
+                                "<u><span style=\"color:#111111;\">ca</span></u>"
+                                "<u><span style=\"background-color:#2222ff; color:#ffffff;\">t</span></u>"
+                                "&nbsp;is&nbsp;here,&nbsp;the&nbsp;cat&nbsp;is&nbsp;there"));
         // Trimmed before the differences apply.
         const QString compared = ReadingPassageText::comparison(QStringLiteral("  山水 "), {1}, "#ff0000");
         QCOMPARE(compared, QStringLiteral("山<u><span style=\"color:#ff0000;\">水</span></u>"));
