@@ -150,6 +150,7 @@ void ChildProfiles::write(const QList<ChildProfile> &profiles)
     // Private: the file holds the children's PIN verifiers.
     AtomicFile::write(QDir(m_folder).filePath(QString::fromLatin1(fileName)), bytes);
     m_profiles = profiles;
+    ++m_writes;
 }
 
 void ChildProfiles::modifyProfile(const QUuid &id, const std::function<void(ChildProfile &)> &change)
@@ -184,27 +185,48 @@ std::shared_ptr<TrainingStore> ChildProfiles::openStore(const ChildProfile &prof
 {
     assertOwnThread();
     const QString file = profile.databaseFileName();
-    if (!isPlainFileName(file))
-        throw PairingFailure(ProfileMessages::cannotOpen);
+    const QString path = storePath(file);
     if (const auto cached = m_openStores.find(file); cached != m_openStores.end()) {
         if (confirmedWallet)
             cached->second->checkWalletAgainstCloud(*confirmedWallet, Date::now());
         return cached->second;
     }
+    const std::optional<LedgerBinding> binding = ledgerBinding(file, path);
+    auto store = std::make_shared<TrainingStore>(path, m_walletKey, m_familyRequired, confirmedWallet,
+                                                 checksLocalWalletOnOpening(profile, confirmedWallet.has_value()),
+                                                 binding);
+    keepOpenStore(file, path, store, binding);
+    return store;
+}
+
+QString ChildProfiles::storePath(const QString &file) const
+{
+    if (!isPlainFileName(file))
+        throw PairingFailure(ProfileMessages::cannotOpen);
+    return QDir(m_folder).filePath(file);
+}
+
+bool ChildProfiles::checksLocalWalletOnOpening(const ChildProfile &profile, bool confirmedWallet) const
+{
     // Only a ledger that no family can confirm is checked locally on opening.
-    const bool checkLocalWallet = !m_familyRequired && !profile.family && profile.generation == 0 && !confirmedWallet;
+    return !m_familyRequired && !profile.family && profile.generation == 0 && !confirmedWallet;
+}
+
+std::optional<LedgerBinding> ChildProfiles::ledgerBinding(const QString &file, const QString &path) const
+{
     // The keyring remembers which ledgers were signed: one that lost its signing, or its
     // whole database, is damage from then on and never starts afresh.
-    const QString path = QDir(m_folder).filePath(file);
-    std::optional<LedgerBinding> binding;
-    if (m_walletKey)
-        binding = LedgerBinding{file, DeviceSecret::isLedgerRecorded(path)};
-    auto store = std::make_shared<TrainingStore>(path, m_walletKey, m_familyRequired, confirmedWallet,
-                                                 checkLocalWallet, binding);
+    if (!m_walletKey)
+        return std::nullopt;
+    return LedgerBinding{file, DeviceSecret::isLedgerRecorded(path)};
+}
+
+void ChildProfiles::keepOpenStore(const QString &file, const QString &path, const std::shared_ptr<TrainingStore> &store,
+                                  const std::optional<LedgerBinding> &binding)
+{
     if (binding && !binding->recorded)
         DeviceSecret::recordLedger(path);
     m_openStores.emplace(file, store);
-    return store;
 }
 
 std::shared_ptr<TrainingStore> ChildProfiles::store(const QUuid &id)

@@ -6,6 +6,7 @@
 #include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraCore/Profiles/ChildAvatar.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
+#include "KivoraCore/Wallet/LedgerBinding.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 
 #include <QByteArray>
@@ -113,6 +114,11 @@ public:
     /// "等待云端钱包备份，暂时无法接续。", the wallet's refusals of an adopted profile and
     /// database, import and write errors; the list and the file are then unchanged.
     ChildProfile apply(const MacAssignment &assignment, const std::optional<QUuid> &local = std::nullopt);
+    /// `apply` for the sync pass: the child's database is opened (migrated, reconciled with
+    /// the family's wallet) and the offered backup restored on the thread pool, so the window
+    /// keeps drawing. Same results and failures as `apply`. When the list changed meanwhile,
+    /// the assignment is applied again over the new list, its database open by then.
+    QCoro::Task<ChildProfile> applyOffThread(MacAssignment assignment, std::optional<QUuid> local = std::nullopt);
     /// The backup that carries a linked profile to the household: its whole learning
     /// history with the wallet, PIN, avatar and edits. Throws "档案尚未完成关联。" for a
     /// profile never linked, "孩子档案不存在。" and database errors.
@@ -151,14 +157,47 @@ private:
     /// Checks `pin` against the profile and stores the outcome; gives the verifier it
     /// matched (nothing for a profile without PIN).
     QCoro::Task<std::optional<PINVerifier>> checkPIN(QUuid id, QString pin);
+    /// What `apply` does, decided from the list before any database is touched.
+    struct LinkPlan {
+        /// The linked profile before the household's settings are merged in.
+        ChildProfile work;
+        /// This computer's profile of the child as it was, if any.
+        std::optional<ChildProfile> existing;
+        /// The wallet report the family confirmed, which the database is reconciled with.
+        std::optional<RewardReport> confirmedWallet;
+        /// The offered backup's history, restored into the database of the new generation.
+        std::optional<TrainingHistory> restoredHistory;
+    };
+
+    /// Checks the assignment against the list and plans its link; throws what `apply` throws
+    /// before touching a database (an adopted profile's ledger check aside).
+    LinkPlan planLink(const MacAssignment &assignment, const std::optional<QUuid> &local);
+    /// The plan's database work on this thread.
+    void openForLink(const LinkPlan &plan);
+    /// The plan's database work on the thread pool; the store is cached here afterwards.
+    QCoro::Task<> openForLinkOffThread(LinkPlan plan);
+    /// Merges the household's settings into the planned profile and stores it.
+    ChildProfile finishLink(LinkPlan plan, const MacAssignment &assignment);
     /// The base profile `apply` works on when the child has none here yet.
     ChildProfile adoptedOrNewProfile(const MacAssignment &assignment, const std::optional<QUuid> &local);
-    /// Restores the assignment's backup into the database of the child's new generation.
-    void restoreSeed(ChildProfile &work, const MacAssignment &assignment);
+    /// Plans the restore of the assignment's backup into the database of the child's new generation.
+    void planRestore(LinkPlan &plan, const MacAssignment &assignment);
+    /// The database file `file` in the folder; throws "无法打开孩子档案。" for a name that is
+    /// not a plain file name.
+    QString storePath(const QString &file) const;
+    /// Whether opening the database of `profile` runs the local ledger check.
+    bool checksLocalWalletOnOpening(const ChildProfile &profile, bool confirmedWallet) const;
+    /// The keyring's record of the ledger at `path`, when ledgers are signed here.
+    std::optional<LedgerBinding> ledgerBinding(const QString &file, const QString &path) const;
+    /// Caches a store opened for `file`, recording its ledger as signed when the keyring did not yet.
+    void keepOpenStore(const QString &file, const QString &path, const std::shared_ptr<TrainingStore> &store,
+                       const std::optional<LedgerBinding> &binding);
     /// Installs `verifier` (nothing removes the PIN) and forgets the failures.
     void setPINVerifier(const std::optional<PINVerifier> &verifier, const QUuid &id);
 
     QList<ChildProfile> m_profiles;
+    /// Counts the list's writes, so a coroutine tells whether the list changed while it waited.
+    quint64 m_writes = 0;
     bool m_familyRequired;
     std::optional<QByteArray> m_walletKey;
     Stores m_openStores;

@@ -1,9 +1,12 @@
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/ParentAccess/RunOffThread.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Profiles/ProfileMessages.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
+
+#include <QCoroFuture>
 
 #include <algorithm>
 
@@ -85,39 +88,109 @@ void linkToChild(ChildProfile &work, const MacAssignment &assignment)
 ChildProfile ChildProfiles::apply(const MacAssignment &assignment, const std::optional<QUuid> &local)
 {
     assertOwnThread();
+    LinkPlan plan = planLink(assignment, local);
+    openForLink(plan);
+    return finishLink(std::move(plan), assignment);
+}
+
+QCoro::Task<ChildProfile> ChildProfiles::applyOffThread(MacAssignment assignment, std::optional<QUuid> local)
+{
+    assertOwnThread();
+    const quint64 writes = m_writes;
+    LinkPlan plan = planLink(assignment, local);
+    co_await openForLinkOffThread(plan);
+    // The plan was made from the list as it was; a list changed meanwhile is planned again.
+    if (m_writes != writes)
+        co_return apply(assignment, local);
+    co_return finishLink(std::move(plan), assignment);
+}
+
+ChildProfiles::LinkPlan ChildProfiles::planLink(const MacAssignment &assignment, const std::optional<QUuid> &local)
+{
     const HouseholdChild &child = assignment.child;
     if (child.learning && !isSchoolGrade(child.learning->grade))
         throw PairingFailure(ProfileMessages::gradeOutOfRange);
     const auto found = std::find_if(m_profiles.cbegin(), m_profiles.cend(), [&](const ChildProfile &profile) {
         return profile.family == assignment.family && profile.child == child.id;
     });
-    const ChildProfile *existing = found == m_profiles.cend() ? nullptr : &*found;
-    ChildProfile work = existing ? *existing : adoptedOrNewProfile(assignment, local);
+    LinkPlan plan;
+    if (found != m_profiles.cend())
+        plan.existing = *found;
+    plan.work = plan.existing ? *plan.existing : adoptedOrNewProfile(assignment, local);
+    ChildProfile &work = plan.work;
     if (child.generation < work.generation)
         throw PairingFailure(QStringLiteral("这份设备绑定已过期。"));
 
-    bool restored = false;
     if (child.generation != work.generation) {
         if (assignment.awaitingConfirmedSeed)
             throw PairingFailure(QStringLiteral("请在家长端刷新设备，确认最新备份后再恢复。"));
         if (child.generation >= 2 && !assignment.seed)
             throw PairingFailure(QStringLiteral("等待云端钱包备份，暂时无法接续。"));
         if (assignment.seed) {
-            restoreSeed(work, assignment);
-            restored = true;
+            planRestore(plan, assignment);
+            return plan;
         }
     }
-    if (!restored) {
-        if (work.reset && work.reset != child.reset)
-            forgetPIN(work);
-        // On a shared zone the family's copy of the wallet is the one to trust.
-        const bool walletConfirmed = work.generation == child.generation && assignment.isSharedZone() && assignment.seed
-            && assignment.seed->history.rewardReport
-            && assignment.seed->history.rewardReport->generation == child.generation;
-        if (walletConfirmed)
-            openStore(work, assignment.seed->history.rewardReport);
+    if (work.reset && work.reset != child.reset)
+        forgetPIN(work);
+    // On a shared zone the family's copy of the wallet is the one to trust.
+    const bool walletConfirmed = work.generation == child.generation && assignment.isSharedZone() && assignment.seed
+        && assignment.seed->history.rewardReport
+        && assignment.seed->history.rewardReport->generation == child.generation;
+    if (walletConfirmed)
+        plan.confirmedWallet = assignment.seed->history.rewardReport;
+    return plan;
+}
+
+void ChildProfiles::openForLink(const LinkPlan &plan)
+{
+    if (plan.restoredHistory)
+        openStore(plan.work, std::nullopt)->restore(*plan.restoredHistory);
+    else if (plan.confirmedWallet)
+        openStore(plan.work, plan.confirmedWallet);
+}
+
+QCoro::Task<> ChildProfiles::openForLinkOffThread(LinkPlan plan)
+{
+    if (!plan.restoredHistory && !plan.confirmedWallet)
+        co_return;
+    const QString file = plan.work.databaseFileName();
+    const QString path = storePath(file);
+    const std::optional<RewardReport> confirmed = plan.restoredHistory ? std::nullopt : plan.confirmedWallet;
+    std::optional<TrainingHistory> history = std::move(plan.restoredHistory);
+    if (const auto cached = m_openStores.find(file); cached != m_openStores.end()) {
+        // Named futures: GCC 12 mishandles temporaries that capture by value in a co_await.
+        QFuture<void> updated = runOffThread([store = cached->second, confirmed, history = std::move(history)] {
+            if (confirmed)
+                store->checkWalletAgainstCloud(*confirmed, Date::now());
+            if (history)
+                store->restore(*history);
+        });
+        co_await updated;
+        co_return;
     }
-    mergeLearning(work, existing, child);
+    const std::optional<LedgerBinding> binding = ledgerBinding(file, path);
+    const bool checkLocalWallet = checksLocalWalletOnOpening(plan.work, confirmed.has_value());
+    QFuture<std::shared_ptr<TrainingStore>> opening = runOffThread(
+        [path, key = m_walletKey, familyRequired = m_familyRequired, confirmed, checkLocalWallet, binding,
+         history = std::move(history)] {
+            auto opened =
+                std::make_shared<TrainingStore>(path, key, familyRequired, confirmed, checkLocalWallet, binding);
+            if (history)
+                opened->restore(*history);
+            return opened;
+        });
+    const std::shared_ptr<TrainingStore> store = co_await opening;
+    // Opened meanwhile by another operation: the store already cached is the one kept.
+    if (!m_openStores.contains(file))
+        keepOpenStore(file, path, store, binding);
+}
+
+ChildProfile ChildProfiles::finishLink(LinkPlan plan, const MacAssignment &assignment)
+{
+    ChildProfile &work = plan.work;
+    const ChildProfile *existing = plan.existing ? &*plan.existing : nullptr;
+    mergeLearning(work, existing, assignment.child);
     linkToChild(work, assignment);
 
     if (existing && work == *existing)
@@ -143,13 +216,14 @@ ChildProfile ChildProfiles::adoptedOrNewProfile(const MacAssignment &assignment,
     return *profile;
 }
 
-void ChildProfiles::restoreSeed(ChildProfile &work, const MacAssignment &assignment)
+void ChildProfiles::planRestore(LinkPlan &plan, const MacAssignment &assignment)
 {
     const HouseholdChild &child = assignment.child;
     const ChildBackup &seed = *assignment.seed;
+    ChildProfile &work = plan.work;
     work.generationFile = WalletEventID::uuidText(work.id) + QStringLiteral("-g") + QString::number(child.generation)
         + QStringLiteral(".sqlite");
-    openStore(work, std::nullopt)->restore(seed.history);
+    plan.restoredHistory = seed.history;
     if (seed.avatar)
         work.avatar = seed.avatar;
     else if (child.avatar)

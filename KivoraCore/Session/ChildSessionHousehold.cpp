@@ -9,6 +9,7 @@
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Foundation/TaskFailure.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
+#include "KivoraCore/ParentAccess/RunOffThread.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Training/ClockSample.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -186,8 +187,11 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
             co_return true;
         }
     }
-    const ChildProfile profile = m_catalog->apply(assignment, candidate);
+    // Opening, migrating and restoring the child's database run on the thread pool.
+    const ChildProfile profile = co_await m_catalog->applyOffThread(assignment, candidate);
     reloadProfiles();
+    if (pairingVersion() != version)
+        co_return false;
 
     if (child.device && !child.destination) {
         MacAssignment current = assignment;
@@ -196,9 +200,16 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
             if (pairingVersion() != version || current.child.revision != child.revision)
                 co_return false;
         }
-        const QStringList refused = m_catalog->store(profile.id)->applyFamilyRules(
-            current.child.rewardRules.value_or(RewardRules()), current.child.commands.value_or(QList<RewardCommand>()),
-            current.child.generation, current.child.revision, Date::now());
+        // A named future: GCC 12 mishandles temporaries that capture by value in a co_await.
+        QFuture<QStringList> rulesApplied = runOffThread(
+            [store = m_catalog->store(profile.id), child = current.child, now = Date::now()] {
+                return store->applyFamilyRules(child.rewardRules.value_or(RewardRules()),
+                                               child.commands.value_or(QList<RewardCommand>()), child.generation,
+                                               child.revision, now);
+            });
+        const QStringList refused = co_await rulesApplied;
+        if (pairingVersion() != version)
+            co_return false;
         for (const QString &refusal : refused)
             problems.append(child.name + QStringLiteral("：") + refusal);
         if (hasResetPINCommand(current.child))
