@@ -101,9 +101,13 @@ int main(int argc, char *argv[])
     // Decided before anything can touch the disk, so an isolated run never sees real data.
     kivora::AppPaths::configure(hasArgument(argc, argv, kivora::AppPaths::isolatedLaunchArgument));
 
-    // The map page's web engine is loaded only when that page is first shown; it draws
-    // with OpenGL contexts shared with the windows', which must be asked for up front.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Without a graphics card the windows draw in software, and no OpenGL is loaded. Decided
+    // before the application object, while this process has a single thread.
+    const kivora::SceneGraphBackend::Choice drawing = kivora::SceneGraphBackend::decide(argc, argv);
+    // The map page's web engine is loaded only when that page is first shown; on a graphics
+    // card it draws with OpenGL contexts shared with the windows', asked for up front.
+    if (drawing == kivora::SceneGraphBackend::Choice::graphicsApi)
+        QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef KIVORA_TEST_HOOKS
     installTestClock();
     installTestMapSite();
@@ -129,8 +133,7 @@ int main(int argc, char *argv[])
 
     // The program stays in the status area when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Before the first window: without a graphics card the windows draw in software.
-    kivora::SceneGraphBackend::apply();
+    kivora::SceneGraphBackend::use(drawing);
 
     // The learning window's side column shows the family sync state.
     kivora::TrainingViewState::setFamilyPairing(&kivora::MacPairing::shared());

@@ -2,13 +2,81 @@
 
 #include "Kivora/DesignSystem/DesignSystemLogging.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace kivora {
+
+namespace {
+
+/// How long a child process may take to tell its renderer before the graphics API is kept.
+constexpr int rendererProbeMilliseconds = 10000;
+
+/// The choice that QT_QUICK_BACKEND, when set, imposes.
+std::optional<SceneGraphBackend::Choice> qtQuickBackendChoice()
+{
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        return std::nullopt;
+    return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software") ? SceneGraphBackend::Choice::software
+                                                                                  : SceneGraphBackend::Choice::graphicsApi;
+}
+
+/// In the child process: writes the renderer to `output` and ends without running any of
+/// the parent's exit handlers.
+[[noreturn]] void reportRendererAndExit(int argc, char **argv, int output)
+{
+    int childArgc = argc;
+    QGuiApplication application(childArgc, argv);
+    const QByteArray renderer = SceneGraphBackend::openGLRenderer();
+    qsizetype written = 0;
+    while (written < renderer.size()) {
+        const ssize_t result = ::write(output, renderer.constData() + written, size_t(renderer.size() - written));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            break;
+        written += result;
+    }
+    ::_exit(0);
+}
+
+/// Everything the child writes on `input` until it closes it or the time runs out.
+QByteArray readUntilClosed(int input, int milliseconds)
+{
+    QByteArray text;
+    QDeadlineTimer deadline(milliseconds);
+    for (;;) {
+        pollfd wait{input, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return {};
+        char buffer[256];
+        const ssize_t count = ::read(input, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return text;
+        text.append(buffer, count);
+    }
+}
+
+} // namespace
 
 bool SceneGraphBackend::isSoftwareRasterizer(QByteArrayView renderer)
 {
@@ -20,7 +88,16 @@ bool SceneGraphBackend::isSoftwareRasterizer(QByteArrayView renderer)
     return false;
 }
 
-SceneGraphBackend::Choice SceneGraphBackend::choose(QByteArrayView overrideValue,
+bool SceneGraphBackend::hasGraphicsDevice(const QString &devices)
+{
+    const QDir folder(devices);
+    if (!folder.entryList({QStringLiteral("nvidia[0-9]*")}, QDir::System | QDir::Files).isEmpty())
+        return true;
+    const QDir drm(folder.filePath(QStringLiteral("dri")));
+    return !drm.entryList({QStringLiteral("card*"), QStringLiteral("renderD*")}, QDir::System | QDir::Files).isEmpty();
+}
+
+SceneGraphBackend::Choice SceneGraphBackend::choose(QByteArrayView overrideValue, bool graphicsDevice,
                                                     const std::function<QByteArray()> &renderer)
 {
     const QByteArray wanted = overrideValue.toByteArray().trimmed().toLower();
@@ -28,6 +105,8 @@ SceneGraphBackend::Choice SceneGraphBackend::choose(QByteArrayView overrideValue
         return Choice::software;
     if (wanted == "gpu")
         return Choice::graphicsApi;
+    if (!graphicsDevice)
+        return Choice::software;
     return isSoftwareRasterizer(renderer()) ? Choice::software : Choice::graphicsApi;
 }
 
@@ -47,21 +126,57 @@ QByteArray SceneGraphBackend::openGLRenderer()
     return renderer;
 }
 
-SceneGraphBackend::Choice SceneGraphBackend::apply()
+QByteArray SceneGraphBackend::openGLRendererOfChildProcess(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
-        return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software") ? Choice::software
-                                                                                       : Choice::graphicsApi;
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        reportRendererAndExit(argc, argv, channel[1]);
     }
+    ::close(channel[1]);
+    if (child < 0) {
+        ::close(channel[0]);
+        return {};
+    }
+    const QByteArray renderer = readUntilClosed(channel[0], rendererProbeMilliseconds);
+    ::close(channel[0]);
+    // A child that hangs (a display that never answers) is ended, never waited for.
+    if (::waitpid(child, nullptr, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return renderer;
+}
+
+SceneGraphBackend::Choice SceneGraphBackend::decide(int argc, char **argv)
+{
+    if (const auto imposed = qtQuickBackendChoice())
+        return *imposed;
     QByteArray rendererName;
-    const Choice choice = choose(qgetenv(overrideVariable), [&rendererName] {
-        rendererName = openGLRenderer();
+    const Choice choice = choose(qgetenv(overrideVariable), hasGraphicsDevice(), [&] {
+        rendererName = openGLRendererOfChildProcess(argc, argv);
         return rendererName;
     });
     qCDebug(lcDesignSystem) << "scene graph:" << (choice == Choice::software ? "software" : "graphics API")
                             << "OpenGL renderer:" << rendererName;
-    if (choice == Choice::software)
+    return choice;
+}
+
+void SceneGraphBackend::use(Choice choice)
+{
+    if (choice == Choice::software && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+SceneGraphBackend::Choice SceneGraphBackend::apply()
+{
+    if (const auto imposed = qtQuickBackendChoice())
+        return *imposed;
+    const Choice choice = choose(qgetenv(overrideVariable), hasGraphicsDevice(), &SceneGraphBackend::openGLRenderer);
+    use(choice);
     return choice;
 }
 

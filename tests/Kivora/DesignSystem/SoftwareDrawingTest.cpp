@@ -3,7 +3,11 @@
 #include "Kivora/DesignSystem/SoftShadow.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kivora;
@@ -149,32 +153,66 @@ private slots:
         QCOMPARE(SceneGraphBackend::isSoftwareRasterizer(renderer), software);
     }
 
-    void theOverrideWinsAndTheRendererDecidesOtherwise_data()
+    void theOverrideWinsThenTheDevicesThenTheRenderer_data()
     {
         QTest::addColumn<QByteArray>("overrideValue");
+        QTest::addColumn<bool>("graphicsDevice");
         QTest::addColumn<QByteArray>("renderer");
         QTest::addColumn<bool>("software");
         QTest::addColumn<bool>("asksRenderer");
-        QTest::newRow("auto, llvmpipe") << QByteArray() << QByteArray("llvmpipe") << true << true;
-        QTest::newRow("auto, graphics card") << QByteArray("auto") << QByteArray("Mesa Intel(R) Xe") << false << true;
-        QTest::newRow("auto, no OpenGL") << QByteArray() << QByteArray() << false << true;
-        QTest::newRow("forced software") << QByteArray(" Software ") << QByteArray("NVIDIA") << true << false;
-        QTest::newRow("forced GPU") << QByteArray("gpu") << QByteArray("llvmpipe") << false << false;
+        QTest::newRow("auto, llvmpipe") << QByteArray() << true << QByteArray("llvmpipe") << true << true;
+        QTest::newRow("auto, graphics card") << QByteArray("auto") << true << QByteArray("Mesa Intel(R) Xe") << false
+                                             << true;
+        QTest::newRow("auto, no OpenGL") << QByteArray() << true << QByteArray() << false << true;
+        QTest::newRow("auto, no graphics device") << QByteArray() << false << QByteArray("NVIDIA") << true << false;
+        QTest::newRow("forced software") << QByteArray(" Software ") << true << QByteArray("NVIDIA") << true << false;
+        QTest::newRow("forced GPU") << QByteArray("gpu") << true << QByteArray("llvmpipe") << false << false;
+        QTest::newRow("forced GPU, no graphics device") << QByteArray("GPU") << false << QByteArray() << false << false;
     }
 
-    void theOverrideWinsAndTheRendererDecidesOtherwise()
+    void theOverrideWinsThenTheDevicesThenTheRenderer()
     {
         QFETCH(QByteArray, overrideValue);
+        QFETCH(bool, graphicsDevice);
         QFETCH(QByteArray, renderer);
         QFETCH(bool, software);
         QFETCH(bool, asksRenderer);
         bool asked = false;
-        const auto choice = SceneGraphBackend::choose(overrideValue, [&] {
+        const auto choice = SceneGraphBackend::choose(overrideValue, graphicsDevice, [&] {
             asked = true;
             return renderer;
         });
         QCOMPARE(choice == SceneGraphBackend::Choice::software, software);
         QCOMPARE(asked, asksRenderer);
+    }
+
+    void graphicsDevicesAreFoundByTheirNodes_data()
+    {
+        QTest::addColumn<QStringList>("nodes");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("no device") << QStringList{QStringLiteral("null"), QStringLiteral("tty0")} << false;
+        QTest::newRow("empty dri folder") << QStringList{QStringLiteral("dri/")} << false;
+        QTest::newRow("DRM card") << QStringList{QStringLiteral("dri/card0")} << true;
+        QTest::newRow("render node only") << QStringList{QStringLiteral("dri/renderD128")} << true;
+        QTest::newRow("NVIDIA") << QStringList{QStringLiteral("nvidia0"), QStringLiteral("nvidiactl")} << true;
+        QTest::newRow("NVIDIA control alone") << QStringList{QStringLiteral("nvidiactl")} << false;
+    }
+
+    void graphicsDevicesAreFoundByTheirNodes()
+    {
+        QFETCH(QStringList, nodes);
+        QFETCH(bool, found);
+        QTemporaryDir devices;
+        QVERIFY(devices.isValid());
+        for (const QString &node : nodes) {
+            const QString path = devices.filePath(node);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            if (!node.endsWith(QLatin1Char('/'))) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        QCOMPARE(SceneGraphBackend::hasGraphicsDevice(devices.path()), found);
     }
 };
 
