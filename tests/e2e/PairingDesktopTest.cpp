@@ -1,6 +1,7 @@
 #include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
 #include "tests/e2e/FamilyDesktopDriver.h"
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/SelectionRequests.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
 #include "tests/support/TestRegistry.h"
@@ -10,16 +11,12 @@
 #include "KivoraPlatform/Cloud/CloudFolder.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <functional>
@@ -53,23 +50,6 @@ QString capLine(int weekday, int weekend)
         .arg(weekday)
         .arg(weekend);
 }
-
-/// Counts the requests for the clipboard that this process owns while it lives.
-class SelectionRequests : public QAbstractNativeEventFilter {
-public:
-    SelectionRequests() { QCoreApplication::instance()->installNativeEventFilter(this); }
-    ~SelectionRequests() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
-    {
-        if (eventType == "xcb_generic_event_t"
-            && (static_cast<const xcb_generic_event_t *>(message)->response_type & ~0x80) == XCB_SELECTION_REQUEST)
-            ++count;
-        return false;
-    }
-
-    int count = 0;
-};
 
 } // namespace
 
@@ -202,13 +182,11 @@ private:
                                  30000);
         m_driver.input().click(place->center(), 1);
         QTest::qWait(200);
-        // The program asks this process for the clipboard's text (its formats, then the
-        // text) and waits for the answers with its window held: this process answers only
-        // between its own calls to the program, so it waits for both requests first.
+        // The program asks this process for the clipboard's formats, then its text.
         SelectionRequests requests;
         m_driver.input().chord(XKeyInjector::ControlL, XKeyInjector::A);
         m_driver.input().chord(XKeyInjector::ControlL, XKeyInjector::V);
-        QTRY_VERIFY_WITH_TIMEOUT(requests.count >= 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(requests.count() >= 2, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(fieldText(reader), text, 15000);
     }
 

@@ -109,7 +109,7 @@ ColumnLayout {
                             echoMode: TextInput.Password
                             text: root.editor.key
                             placeholderText: "无需鉴权的服务可留空"
-                            Accessible.name: "API Key"
+                            SecretField.name: "API Key"
                             onTextEdited: root.editor.key = text
                         }
                     }

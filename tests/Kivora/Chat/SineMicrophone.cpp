@@ -2,14 +2,24 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMediaDevices>
 #include <QThread>
 
+#include <cmath>
 #include <csignal>
 #include <sys/prctl.h>
 
 namespace kivora::test {
+
+namespace {
+
+constexpr char pouredSource[] = "poured_microphone";
+const QString pouredFifo = QStringLiteral("poured.fifo");
+
+} // namespace
 
 SineMicrophone::SineMicrophone()
 {
@@ -30,6 +40,8 @@ SineMicrophone::SineMicrophone()
                     QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm"),
                     QStringLiteral("--load=module-null-sink sink_name=speakers"),
                     QStringLiteral("--load=module-sine-source source_name=microphone rate=24000 frequency=440"),
+                    QStringLiteral("--load=module-pipe-source source_name=") + QLatin1String(pouredSource)
+                        + QStringLiteral(" format=s16le rate=24000 channels=1 file=") + m_folder.filePath(pouredFifo),
                     QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
     if (!m_server.waitForStarted(10000)) {
         m_failure = QStringLiteral("pulseaudio did not start: ") + m_server.errorString();
@@ -60,6 +72,7 @@ SineMicrophone::SineMicrophone()
 
 SineMicrophone::~SineMicrophone()
 {
+    waitForPour();
     qunsetenv("PULSE_SERVER");
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
@@ -68,6 +81,40 @@ SineMicrophone::~SineMicrophone()
             m_server.waitForFinished(5000);
         }
     }
+}
+
+QAudioDevice SineMicrophone::pouredMicrophone()
+{
+    for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
+        if (device.id() == pouredSource)
+            return device;
+    }
+    return {};
+}
+
+void SineMicrophone::pour(double seconds)
+{
+    waitForPour();
+    // A quiet 440 Hz tone, 16-bit little-endian samples.
+    QByteArray samples(qsizetype(seconds * 24000) * 2, Qt::Uninitialized);
+    for (qsizetype index = 0; index < samples.size() / 2; ++index) {
+        const auto value = qint16(3000 * std::sin(2 * M_PI * 440 * double(index) / 24000));
+        samples[index * 2] = char(value & 0xff);
+        samples[index * 2 + 1] = char((value >> 8) & 0xff);
+    }
+    // The server holds the pipe open for reading, so opening it never blocks; writing
+    // blocks only while the server has not read the samples yet.
+    m_pouring = std::thread([path = m_folder.filePath(pouredFifo), samples] {
+        QFile pipe(path);
+        if (pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            pipe.write(samples);
+    });
+}
+
+void SineMicrophone::waitForPour()
+{
+    if (m_pouring.joinable())
+        m_pouring.join();
 }
 
 QJsonObject probedAudio(const QString &path)

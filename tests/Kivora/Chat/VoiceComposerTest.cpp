@@ -1,7 +1,8 @@
 // The voice composer on a private PulseAudio whose microphone is a sine source: a recording
 // becomes an in-memory draft in the chat's format (checked with ffprobe), the temporary file
-// goes, a computer without a microphone is told so, a clip without samples has no duration, and
-// clips play, pause, resume and switch from memory.
+// goes, a computer without a microphone is told so, a recording stops by itself at one minute
+// of samples, a clip without samples has no duration, and clips play, pause, resume and
+// switch from memory.
 #include "Kivora/Chat/VoiceClipWriter.h"
 #include "Kivora/Chat/VoiceComposer.h"
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -126,6 +127,30 @@ private slots:
         // Finishing when nothing records does nothing.
         QCOMPARE(composerFailure([&] { voice.finish(); }), QString());
         QVERIFY(!voice.hasDraft());
+    }
+
+    // The limit counts the microphone's samples: a microphone that hands over a minute and
+    // more of sound at once stops the recording at exactly one minute, a draft of 60 s.
+    void aRecordingStopsByItselfAtOneMinute()
+    {
+        const QAudioDevice poured = SineMicrophone::pouredMicrophone();
+        QVERIFY2(!poured.isNull(), "the sound server lists no poured microphone");
+        VoiceComposer voice([poured] { return poured; }, nullptr);
+        voice.start();
+        QVERIFY(voice.recording());
+        const QString file = voice.file();
+        m_microphone->pour(VoiceComposer::limitSeconds + 5);
+        QTRY_VERIFY_WITH_TIMEOUT((voice.tick(), !voice.recording()), 120000);
+        QVERIFY(voice.hasDraft());
+        QCOMPARE(voice.elapsed(), VoiceComposer::limitSeconds);
+        QVERIFY(!QFile::exists(file));
+        const QJsonObject stream = probedClip(*voice.draft());
+        const double seconds = stream.value("duration").toString().toDouble();
+        QVERIFY2(qAbs(seconds - VoiceComposer::limitSeconds) < 0.1, qPrintable(QString::number(seconds)));
+        // Ticks after the stop change nothing.
+        voice.tick();
+        QVERIFY(!voice.recording());
+        QVERIFY(voice.hasDraft());
     }
 
     // A recording that got no samples has no duration: finish's "没有录到声音" case.
