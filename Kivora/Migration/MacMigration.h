@@ -115,18 +115,18 @@ public:
 
     static inline const QString pausedText = QStringLiteral("迁移已暂停。");
     static inline const QString keptText = QStringLiteral("迁移任务已保留。");
-    static inline const QString handedOverText = QStringLiteral("这台电脑 已交接，家庭同步已停用。");
+    static inline const QString handedOverText = QStringLiteral("这台电脑已交接，家庭同步已停用。");
     static inline const QString jobExistsText = QStringLiteral("已有迁移任务，请重新打开 Kivora。");
     static inline const QString isolatedText = QStringLiteral("隔离测试不访问正式数据。");
     static inline const QString noPINText = QStringLiteral("请先设置家长 PIN。");
     static inline const QString credentialsText = QStringLiteral("无法读取迁移凭据，请解锁钥匙串。");
     static inline const QString linkText = QStringLiteral("请粘贴迁移链接，或填写 IP 地址和端口。");
-    static inline const QString codeLengthText = QStringLiteral("请输入旧电脑 显示的完整迁移码。");
+    static inline const QString codeLengthText = QStringLiteral("请输入旧电脑显示的完整迁移码。");
     static inline const QString codeFormatText = QStringLiteral("迁移码格式无效。");
     static inline const QString lockOpenText = QStringLiteral("无法打开迁移任务。");
     static inline const QString lockHeldText = QStringLiteral("另一份 Kivora 正在处理迁移，请切回原窗口。");
     static inline const QString unreadableJobText = QStringLiteral("无法读取迁移任务，业务数据保持暂停。");
-    static inline const QString restoredText = QStringLiteral("已恢复新电脑 原有数据，可重试交接或取消。");
+    static inline const QString restoredText = QStringLiteral("已恢复新电脑原有数据，可重试交接或取消。");
     static inline const QString freeSpaceText = QStringLiteral("无法读取磁盘可用空间。");
     static inline const QString noJobText = QStringLiteral("无法读取迁移任务。");
     static inline const QString arrivedText = QStringLiteral("数据已迁入，请重新进入 Kivora。");

@@ -187,14 +187,15 @@ QCoro::Task<> MacMigration::prepare()
     if (m_prepared)
         co_return;
     co_await waitForPredecessor();
-    takeLease();
-    // A computer that handed over its place and lost its job has nothing left to resume.
-    if (!m_job && !m_retired)
-        throw PairingFailure(unreadableJobText);
-    if (!m_job) {
+    // A computer that handed over its place and lost its job has nothing left to resume, nor
+    // a work folder whose lock would guard anything.
+    if (!m_job && m_retired) {
         m_prepared = true;
         co_return;
     }
+    takeLease();
+    if (!m_job)
+        throw PairingFailure(unreadableJobText);
     switch (m_job->phase) {
     case MigrationPhase::sending:
         break;

@@ -24,8 +24,8 @@ namespace kivora {
 
 namespace {
 
-const QString migrationFamilyMismatchText = QStringLiteral("请在新电脑 登录与旧电脑 相同的 iCloud 账户，并确认可访问原家庭。");
-const QString migrationConfirmingReleaseText = QStringLiteral("正在确认旧电脑 已停用原身份…");
+const QString migrationFamilyMismatchText = QStringLiteral("请在新电脑登录与旧电脑相同的 iCloud 账户，并确认可访问原家庭。");
+const QString migrationConfirmingReleaseText = QStringLiteral("正在确认旧电脑已停用原身份…");
 
 /// Runs `work` on the thread pool (utility work the GUI thread awaits).
 template <typename Work>
@@ -94,16 +94,16 @@ QCoro::Task<> MacMigration::readManifest()
     if (!m_unlocked || !m_job || m_job->phase == MigrationPhase::sending)
         co_return;
     applyLink();
-    setStatus(QStringLiteral("正在读取旧电脑 快照…"));
+    setStatus(QStringLiteral("正在读取旧电脑快照…"));
     const QByteArray reply = co_await request(MigrationRequest::Action::inspect, 0, 0);
     const MigrationManifest received = MigrationManifest::decode(reply);
     received.validate();
     if (m_manifest && !(*m_manifest == received))
-        throw PairingFailure(QStringLiteral("旧电脑 的清单已变化，请重新开始迁移。"));
+        throw PairingFailure(QStringLiteral("旧电脑的清单已变化，请重新开始迁移。"));
     if (!m_job)
         throw PairingFailure(QStringLiteral("迁移任务已结束。"));
     if (m_job->snapshot && *m_job->snapshot != received.id)
-        throw PairingFailure(QStringLiteral("旧电脑 的快照已更换，请取消后重新迁入。"));
+        throw PairingFailure(QStringLiteral("旧电脑的快照已更换，请取消后重新迁入。"));
     AtomicFile::write(manifestFile(), reply);
     MigrationJob job = *m_job;
     job.snapshot = received.id;
@@ -197,7 +197,7 @@ QCoro::Task<> MacMigration::receiveFiles()
     manifest.checkFreeSpace(m_available, progress.bytes);
     checkCancelled();
     setThroughput(MigrationThroughput(progress.bytes, continuousNow()));
-    setStatus(QStringLiteral("新电脑 接收进度"));
+    setStatus(QStringLiteral("新电脑接收进度"));
 
     for (qsizetype index = 0; index < plan.size(); ++index) {
         const MigrationEntry entry = manifest.entries.at(index);
@@ -302,7 +302,7 @@ QCoro::Task<> MacMigration::handOver()
     MigrationJob completed = *m_job;
     completed.phase = MigrationPhase::completed;
     saveJob(completed);
-    setStatus(QStringLiteral("迁移完成。请使用旧电脑 的家长 PIN 进入 Kivora。"));
+    setStatus(QStringLiteral("迁移完成。请使用旧电脑的家长 PIN 进入 Kivora。"));
     try {
         co_await request(MigrationRequest::Action::finished, 0, 0);
     } catch (const std::exception &) {

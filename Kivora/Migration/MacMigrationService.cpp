@@ -115,7 +115,7 @@ QCoro::Task<> MacMigration::startService()
             }
         }
         if (hint && !source.family)
-            throw PairingFailure(QStringLiteral("请联网并确认旧电脑 的家庭配对后重试。"));
+            throw PairingFailure(QStringLiteral("请联网并确认旧电脑的家庭配对后重试。"));
         const QByteArray settings = sealedSettings(true, key);
         const QString hostName = QHostInfo::localHostName();
         source.name = hostName.isEmpty() ? QStringLiteral("旧电脑") : hostName;
@@ -167,7 +167,7 @@ void MacMigration::serviceReady(quint16 port, const QByteArray &key)
     }
     setServiceCode(QString::fromLatin1(key.toHex()));
     setReadyPort(port);
-    setStatus(handedOver() ? QStringLiteral("等待新电脑 确认交接。") : QStringLiteral("服务已开启，等待新电脑 连接。"));
+    setStatus(handedOver() ? QStringLiteral("等待新电脑确认交接。") : QStringLiteral("服务已开启，等待新电脑连接。"));
 }
 
 void MacMigration::serviceFailed(const QString &description)
@@ -195,7 +195,7 @@ void MacMigration::pauseService()
     setThroughput(std::nullopt);
     savePausedProgress();
     setReadyPort(std::nullopt);
-    setStatus(QStringLiteral("服务已暂停。重新开启后，新电脑 可继续同一任务。"));
+    setStatus(QStringLiteral("服务已暂停。重新开启后，新电脑可继续同一任务。"));
 }
 
 QByteArray MacMigration::handleRequest(const MigrationRequest &request)
@@ -231,7 +231,7 @@ QByteArray MacMigration::handleRequest(const MigrationRequest &request)
         setThroughput(std::nullopt);
         setPaused(false);
         setProgress(MigrationProgress{m_totalBytes, entryCount, std::nullopt, std::nullopt});
-        setStatus(QStringLiteral("新电脑 正在校验并替换数据。"));
+        setStatus(QStringLiteral("新电脑正在校验并替换数据。"));
         return {};
     case MigrationRequest::Action::withdraw:
         setThroughput(std::nullopt);
@@ -284,7 +284,7 @@ void MacMigration::showServedChunk(const MigrationRequest &request)
         throughput.record(progress.bytes, continuousNow());
         setThroughput(throughput);
     }
-    setStatus(QStringLiteral("旧电脑 传输进度"));
+    setStatus(QStringLiteral("旧电脑传输进度"));
 }
 
 void MacMigration::showPause(const MigrationRequest &request)

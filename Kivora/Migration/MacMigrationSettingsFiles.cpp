@@ -130,8 +130,10 @@ void MacMigration::notifyPause()
 
 QCoro::Task<> MacMigration::unlock(QString pin)
 {
+    // A computer that handed its place over and lost its job can only be told so: its window
+    // shows the sentence instead of the bare missing job.
     if (!m_job)
-        throw PairingFailure(noJobText);
+        throw PairingFailure(m_retired ? handedOverText : noJobText);
     const LocalPIN record = m_env.keychain.loadPIN();
     if (record.verifier) {
         // One PBKDF2 derivation: checked off the GUI thread, counted and saved there.

@@ -20,7 +20,7 @@ struct MigrationHandoff {
 
     static inline const QString boundElsewhereText = QStringLiteral("此任务已绑定另一台电脑。");
     static inline const QString snapshotChangedText = QStringLiteral("快照已经更换。");
-    static inline const QString handedOverText = QStringLiteral("旧电脑 的家庭身份已经交接。");
+    static inline const QString handedOverText = QStringLiteral("旧电脑的家庭身份已经交接。");
     static inline const QString transferEndedText = QStringLiteral("数据传输已结束。");
     static inline const QString wrongPhaseText = QStringLiteral("接管阶段不符。");
     static inline const QString notCompleteText = QStringLiteral("接管尚未完成。");

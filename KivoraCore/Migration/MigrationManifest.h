@@ -34,7 +34,7 @@ struct MigrationManifest {
     static inline const QString invalidEmptyDirectoryText = QStringLiteral("迁移清单含有无效的空目录。");
     static inline const QString emptyDirectoryClashText = QStringLiteral("迁移目录与文件重名。");
     static inline const QString incompleteText = QStringLiteral("迁移清单缺少设置或配对资料。");
-    static inline const QString noRoomText = QStringLiteral("新电脑 的可用空间不足，请释放空间后继续。");
+    static inline const QString noRoomText = QStringLiteral("新电脑的可用空间不足，请释放空间后继续。");
 
     qint64 version = currentVersion;
     QUuid id;

@@ -24,7 +24,7 @@ public:
     using RequestHandler = std::function<QByteArray(const MigrationRequest &request)>;
 
     static inline const QString invalidOffsetText = QStringLiteral("无效的迁移偏移量。");
-    static inline const QString incompleteSnapshotText = QStringLiteral("旧电脑 的快照不完整。");
+    static inline const QString incompleteSnapshotText = QStringLiteral("旧电脑的快照不完整。");
 
     Server();
     ~Server();

@@ -96,7 +96,7 @@ ScrollView {
 
             StorybookText {
                 objectName: "migrationTitle"
-                text: MacMigration.isSender ? "迁移到新电脑" : "从旧电脑 迁入"
+                text: MacMigration.isSender ? "迁移到新电脑" : "从旧电脑迁入"
                 font.pixelSize: 26
                 font.bold: true
                 color: root.kivoraPalette.inkPrimary
@@ -223,7 +223,7 @@ ScrollView {
                     spacing: 12
                     SectionHeader {
                         icon: "antenna.radiowaves.left.and.right"
-                        title: "旧电脑 服务"
+                        title: "旧电脑服务"
                     }
                     StorybookPrimaryButton {
                         visible: MacMigration.canStartService
@@ -346,8 +346,8 @@ ScrollView {
         objectName: "replaceDialog"
         anchors.centerIn: Overlay.overlay
         modal: true
-        title: "替换这台电脑 上的 Kivora 数据？"
-        message: "迁入后将使用旧电脑 的档案、资料、设置和家长 PIN。已配对的家庭设备也将由这台电脑 接管。"
+        title: "替换这台电脑上的 Kivora 数据？"
+        message: "迁入后将使用旧电脑的档案、资料、设置和家长 PIN。已配对的家庭设备也将由这台电脑接管。"
         buttons: [
             StorybookSecondaryButton {
                 text: "保留现有数据"

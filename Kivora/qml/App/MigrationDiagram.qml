@@ -21,7 +21,7 @@ RowLayout {
     spacing: 0
     Layout.maximumWidth: 510
     Accessible.role: Accessible.Graphic
-    Accessible.name: "资料从旧电脑 发送到新电脑"
+    Accessible.name: "资料从旧电脑发送到新电脑"
 
     component MacColumn: ColumnLayout {
         id: column

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 
 // What a move to another computer does, the two-computer diagram, the two directions
-// ("迁移到新电脑" on the old computer, "从旧电脑 迁入" on the new one), the note that the
+// ("迁移到新电脑" on the old computer, "从旧电脑迁入" on the new one), the note that the
 // program reopens, and the last problem.
 ColumnLayout {
     id: root
@@ -59,7 +59,7 @@ ColumnLayout {
                     color: Qt.rgba(1, 1, 1, 0.91)
                 }
                 StorybookText {
-                    text: "两台电脑 需连接同一局域网"
+                    text: "两台电脑需连接同一局域网"
                     color: Qt.rgba(1, 1, 1, 0.91)
                     font.pixelSize: StorybookStyle.subheadlineSize
                     font.weight: Font.Medium
@@ -81,7 +81,7 @@ ColumnLayout {
                 { asOldMac: true, icon: "arrow.up.right", accent: root.kivoraPalette.brandWarm,
                   title: "迁移到新电脑", subtitle: "在旧机开启服务，复制链接" },
                 { asOldMac: false, icon: "arrow.down.left", accent: root.kivoraPalette.brandMint,
-                  title: "从旧电脑 迁入", subtitle: "在新机输入链接，接收数据" }
+                  title: "从旧电脑迁入", subtitle: "在新机输入链接，接收数据" }
             ]
             delegate: InteractiveCard {
                 id: card

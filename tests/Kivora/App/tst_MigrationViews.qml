@@ -64,7 +64,7 @@ Item {
         }
 
         function test_bannerShowsTheShare() {
-            const banner = createTemporaryObject(bannerComponent, root, { received: 500, total: 1000, status: "新电脑 接收进度", totalFiles: 10 })
+            const banner = createTemporaryObject(bannerComponent, root, { received: 500, total: 1000, status: "新电脑接收进度", totalFiles: 10 })
             compare(findNamed(banner, "migrationPercent").text, "50%")
             compare(findNamed(banner, "migrationFileCount").text, "共 10 个文件")
             banner.completedFiles = 3
@@ -81,7 +81,7 @@ Item {
         function test_lockedWindowShowsTheNeutralHeadline() {
             const window = createTemporaryObject(windowComponent, root)
             compare(findNamed(window, "migrationStatus").text, "解锁后可查看本次迁移")
-            compare(findNamed(window, "migrationTitle").text, "从旧电脑 迁入")
+            compare(findNamed(window, "migrationTitle").text, "从旧电脑迁入")
             verify(findNamed(window, "migrationPIN").visible)
         }
     }

@@ -197,6 +197,10 @@ private slots:
         QVERIFY(m_old->migration->retired());
         QCOMPARE(m_old->migration->status(), MacMigration::handedOverText);
         QVERIFY_THROWS_EXCEPTION(PairingFailure, m_old->migration->begin(true));
+        // Its window cannot open on a job it no longer has; the attempt tells why.
+        m_old->migration->unlockWindow(QStringLiteral("2468"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_old->migration->problemText(), MacMigration::handedOverText, 20000);
+        QVERIFY(!m_old->migration->unlocked());
     }
 
     // The carried settings cannot be stored: the new computer's own data and settings come
