@@ -71,6 +71,10 @@ LibraryMovie::LibraryMovie(const VaultInput &input, double duration, double star
     if (mpv_initialize(m_handle) < 0 ||
         mpv_stream_cb_add_ro(m_handle, "kivoravault", m_source.get(), vaultStreamOpen) < 0)
         fail(QStringLiteral("无法打开加密视频流。"));
+    // The end and the position arrive as events: reading them would wait for libmpv's core,
+    // which a seek keeps busy for a good part of a second.
+    mpv_observe_property(m_handle, 0, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_handle, 0, "time-pos", MPV_FORMAT_DOUBLE);
     if (!m_view->makeCurrent() || !(m_renderer = m_view->createRenderContext(m_handle)))
         fail(QStringLiteral("无法创建播放器渲染器。"));
     m_view->movie = this;
@@ -109,20 +113,18 @@ void LibraryMovie::poll()
     if (!takeEvents())
         return;
     if (m_loaded) {
-        bool endReached = false;
-        if (!m_ended && readFlag("eof-reached", endReached) && endReached) {
+        if (!m_ended && m_endReached) {
             m_ended = true;
             emit endedChanged();
             if (onEnd)
                 onEnd(true);
             return;
         }
-        double seconds = 0;
-        if (mpv_get_property(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0 && std::isfinite(seconds) &&
-            seconds != m_position) {
-            m_position = seconds;
+        if (m_reportedTime && std::isfinite(*m_reportedTime) && *m_reportedTime != m_position) {
+            m_position = *m_reportedTime;
             emit positionChanged();
         }
+        m_reportedTime.reset();
     }
     if (m_view->makeCurrent() && (mpv_render_context_update(m_renderer) & MPV_RENDER_UPDATE_FRAME))
         render();
@@ -138,6 +140,8 @@ bool LibraryMovie::takeEvents()
         if (event->event_id == MPV_EVENT_FILE_LOADED && !m_loaded) {
             m_loaded = true;
             emit loadedChanged();
+        } else if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+            takeProperty(*static_cast<const mpv_event_property *>(event->data));
         } else if (event->event_id == MPV_EVENT_END_FILE) {
             const auto *end = static_cast<const mpv_event_end_file *>(event->data);
             if (onEnd)
@@ -146,6 +150,15 @@ bool LibraryMovie::takeEvents()
         }
     }
     return false;
+}
+
+void LibraryMovie::takeProperty(const mpv_event_property &property)
+{
+    const QLatin1String name(property.name);
+    if (name == QLatin1String("eof-reached") && property.format == MPV_FORMAT_FLAG)
+        m_endReached = *static_cast<const int *>(property.data) != 0;
+    else if (name == QLatin1String("time-pos") && property.format == MPV_FORMAT_DOUBLE)
+        m_reportedTime = *static_cast<const double *>(property.data);
 }
 
 bool LibraryMovie::readFlag(const char *name, bool &value) const

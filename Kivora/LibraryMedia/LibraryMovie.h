@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+struct mpv_event_property;
 struct mpv_handle;
 struct mpv_render_context;
 
@@ -21,7 +23,8 @@ namespace kivora {
 /// "kivoravault" stream of this movie's vault file (no configuration, scripts, key bindings,
 /// neighbouring files, references or disk cache). Its events are polled every 16 ms while it
 /// plays; a frame is drawn when libmpv has a new one. The owner calls `close` before dropping
-/// it. GUI thread.
+/// it. The end and the position are observed properties, taken from the events of each poll.
+/// GUI thread.
 class LibraryMovie : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -85,6 +88,7 @@ private:
     void configure(double start);
     void poll();
     bool takeEvents();
+    void takeProperty(const mpv_event_property &property);
     bool readFlag(const char *name, bool &value) const;
     [[noreturn]] void fail(const QString &message);
 
@@ -98,6 +102,9 @@ private:
     double m_duration = 0;
     double m_volume = 100;
     bool m_ended = false;
+    /// The last "eof-reached" and "time-pos" libmpv reported (observed properties).
+    bool m_endReached = false;
+    std::optional<double> m_reportedTime;
 };
 
 } // namespace kivora

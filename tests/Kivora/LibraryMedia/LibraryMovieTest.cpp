@@ -161,6 +161,10 @@ private slots:
         QVERIFY(!shown.movie->view().movie);
         shown.movie->setVolume(10);
         QCOMPARE(shown.movie->volume(), 40.0);
+        // A closed movie draws nothing more, whatever its canvas asks.
+        const QSize drawn = shown.movie->view().frame().size();
+        shown.canvas->setSize(QSizeF(320, 180));
+        QCOMPARE(shown.movie->view().frame().size(), drawn);
         shown.movie->seek(0);
         QCOMPARE(shown.movie->position(), last);
         LibraryMovie *closed = shown.movie.get();
