@@ -1,0 +1,237 @@
+#include "LibraryMovie.h"
+
+#include "media-bridge/render_bridge.h"
+
+#include "KivoraCore/Foundation/KivoraError.h"
+
+#include <QLocale>
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+#include <mpv/stream_cb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace kivora {
+
+namespace {
+
+constexpr int pollInterval = 16;
+
+/// libmpv's options of a vault movie, but "start".
+const std::pair<const char *, const char *> movieOptions[] = {
+    {"vo", "libmpv"},
+    {"terminal", "no"},
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"osc", "no"},
+    {"ytdl", "no"},
+    {"sub-auto", "no"},
+    {"audio-file-auto", "no"},
+    {"autoload-files", "no"},
+    {"access-references", "no"},
+    {"keep-open", "yes"},
+    {"cache-on-disk", "no"},
+    {"resume-playback", "no"},
+    {"save-position-on-quit", "no"},
+    {"demuxer", "lavf"},
+    {"demuxer-lavf-o", "protocol_whitelist=kivoravault"},
+};
+
+} // namespace
+
+QString LibraryMovie::startOptionText(double seconds)
+{
+    QString text = QString::number(seconds, 'g', QLocale::FloatingPointShortest);
+    if (std::isfinite(seconds) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+LibraryMovie::LibraryMovie(const VaultInput &input, double duration, double start, QObject *parent)
+    : QObject(parent)
+    , m_source(std::make_unique<MediaSource>(input))
+    , m_position(start)
+    , m_duration(duration)
+{
+    m_frames.setTimerType(Qt::PreciseTimer);
+    m_frames.setInterval(pollInterval);
+    connect(&m_frames, &QTimer::timeout, this, &LibraryMovie::poll);
+    m_view = MovieSurface::forWindows();
+    if (!m_view)
+        throw PairingFailure(QStringLiteral("无法初始化视频画面。"));
+    m_handle = mpv_create();
+    if (!m_handle)
+        throw PairingFailure(QStringLiteral("无法初始化视频画面。"));
+    configure(start);
+    if (mpv_initialize(m_handle) < 0 ||
+        mpv_stream_cb_add_ro(m_handle, "kivoravault", m_source.get(), vaultStreamOpen) < 0)
+        fail(QStringLiteral("无法打开加密视频流。"));
+    // The end and the position arrive as events: reading them would wait for libmpv's core,
+    // which a seek keeps busy for a good part of a second.
+    mpv_observe_property(m_handle, 0, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_handle, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    if (!m_view->makeCurrent() || !(m_renderer = m_view->createRenderContext(m_handle)))
+        fail(QStringLiteral("无法创建播放器渲染器。"));
+    m_view->movie = this;
+    if (bridge_load_vault_video(m_handle) < 0)
+        fail(QStringLiteral("无法载入视频。"));
+    m_frames.start();
+    // The first pass runs at once.
+    QMetaObject::invokeMethod(this, &LibraryMovie::poll, Qt::QueuedConnection);
+}
+
+LibraryMovie::~LibraryMovie()
+{
+    close();
+}
+
+void LibraryMovie::configure(double start)
+{
+    for (const auto &[name, value] : movieOptions) {
+        if (mpv_set_option_string(m_handle, name, value) < 0)
+            fail(QStringLiteral("播放器设置失败：") + QLatin1String(name));
+    }
+    if (mpv_set_option_string(m_handle, "start", startOptionText(start).toUtf8().constData()) < 0)
+        fail(QStringLiteral("播放器设置失败：start"));
+}
+
+void LibraryMovie::fail(const QString &message)
+{
+    close();
+    throw PairingFailure(message);
+}
+
+void LibraryMovie::poll()
+{
+    if (!m_handle || !m_renderer)
+        return;
+    if (!takeEvents())
+        return;
+    if (m_loaded) {
+        if (!m_ended && m_endReached) {
+            m_ended = true;
+            emit endedChanged();
+            if (onEnd)
+                onEnd(true);
+            return;
+        }
+        if (m_reportedTime && std::isfinite(*m_reportedTime) && *m_reportedTime != m_position) {
+            m_position = *m_reportedTime;
+            emit positionChanged();
+        }
+        m_reportedTime.reset();
+    }
+    if (m_view->makeCurrent() && (mpv_render_context_update(m_renderer) & MPV_RENDER_UPDATE_FRAME))
+        render();
+}
+
+/// Takes libmpv's waiting events; false when the file ended (the pass stops there).
+bool LibraryMovie::takeEvents()
+{
+    while (m_handle) {
+        const mpv_event *event = mpv_wait_event(m_handle, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            return true;
+        if (event->event_id == MPV_EVENT_FILE_LOADED && !m_loaded) {
+            m_loaded = true;
+            emit loadedChanged();
+        } else if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+            takeProperty(*static_cast<const mpv_event_property *>(event->data));
+        } else if (event->event_id == MPV_EVENT_END_FILE) {
+            const auto *end = static_cast<const mpv_event_end_file *>(event->data);
+            if (onEnd)
+                onEnd(end && end->reason == MPV_END_FILE_REASON_EOF);
+            return false;
+        }
+    }
+    return false;
+}
+
+void LibraryMovie::takeProperty(const mpv_event_property &property)
+{
+    const QLatin1String name(property.name);
+    if (name == QLatin1String("eof-reached") && property.format == MPV_FORMAT_FLAG)
+        m_endReached = *static_cast<const int *>(property.data) != 0;
+    else if (name == QLatin1String("time-pos") && property.format == MPV_FORMAT_DOUBLE)
+        m_reportedTime = *static_cast<const double *>(property.data);
+}
+
+bool LibraryMovie::readFlag(const char *name, bool &value) const
+{
+    int flag = 0;
+    if (!m_handle || mpv_get_property(m_handle, name, MPV_FORMAT_FLAG, &flag) < 0)
+        return false;
+    value = flag != 0;
+    return true;
+}
+
+void LibraryMovie::render()
+{
+    if (!m_renderer || m_view->pixelSize().isEmpty() || !m_view->makeCurrent())
+        return;
+    m_view->draw(m_renderer);
+}
+
+void LibraryMovie::setPaused(bool paused)
+{
+    if (!m_handle)
+        throw PairingFailure(QStringLiteral("播放器已关闭。"));
+    int flag = paused ? 1 : 0;
+    if (mpv_set_property(m_handle, "pause", MPV_FORMAT_FLAG, &flag) < 0)
+        throw PairingFailure(QStringLiteral("无法切换视频的暂停状态。"));
+    if (paused)
+        m_frames.stop();
+    else if (!m_frames.isActive())
+        m_frames.start();
+}
+
+void LibraryMovie::seek(double seconds)
+{
+    if (!m_handle || !m_loaded)
+        return;
+    double target = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, m_duration);
+    if (mpv_set_property(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &target) >= 0 && target != m_position) {
+        m_position = target;
+        emit positionChanged();
+    }
+}
+
+void LibraryMovie::setVolume(double volume)
+{
+    if (!m_handle)
+        return;
+    double value = volume;
+    if (mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &value) >= 0 && value != m_volume) {
+        m_volume = value;
+        emit volumeChanged();
+    }
+}
+
+bool LibraryMovie::isPlaying() const
+{
+    bool idle = true;
+    return m_loaded && !m_ended && m_handle && readFlag("core-idle", idle) && !idle;
+}
+
+void LibraryMovie::close()
+{
+    m_frames.stop();
+    if (m_view)
+        m_view->movie = nullptr;
+    if (m_renderer) {
+        m_view->makeCurrent();
+        mpv_render_context_free(m_renderer);
+        m_renderer = nullptr;
+    }
+    if (m_handle) {
+        mpv_terminate_destroy(m_handle);
+        m_handle = nullptr;
+    }
+}
+
+} // namespace kivora

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "MovieSurface.h"
+#include "VaultStream.h"
+
+#include "KivoraCore/Video/VaultMedia.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct mpv_event_property;
+struct mpv_handle;
+struct mpv_render_context;
+
+namespace kivora {
+
+/// The libmpv player of one vault video, shown with MovieCanvas. libmpv reads nothing but the
+/// "kivoravault" stream of this movie's vault file (no configuration, scripts, key bindings,
+/// neighbouring files, references or disk cache). Its events are polled every 16 ms while it
+/// plays; a frame is drawn when libmpv has a new one. The owner calls `close` before dropping
+/// it. The end and the position are observed properties, taken from the events of each poll.
+/// GUI thread.
+class LibraryMovie : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A movie is made by the screen that plays it.")
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(double position READ position NOTIFY positionChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(bool ended READ ended NOTIFY endedChanged)
+
+public:
+    /// Starts playing `input` at `start` seconds; `duration` bounds seeking. PairingFailure
+    /// "无法初始化视频画面。", "播放器设置失败：<option>", "无法打开加密视频流。",
+    /// "无法创建播放器渲染器。", "无法载入视频。". A vault file that cannot be read reaches the
+    /// owner as `onEnd(false)`.
+    LibraryMovie(const VaultInput &input, double duration, double start, QObject *parent = nullptr);
+    /// Closes the movie if its owner has not.
+    ~LibraryMovie() override;
+
+    /// The option text of a start position: the shortest decimal that reads back as `seconds`,
+    /// whole numbers ending in ".0".
+    static QString startOptionText(double seconds);
+
+    MovieSurface &view() { return *m_view; }
+    bool loaded() const { return m_loaded; }
+    double position() const { return m_position; }
+    double duration() const { return m_duration; }
+    double volume() const { return m_volume; }
+    bool ended() const { return m_ended; }
+    bool isOpen() const { return m_handle != nullptr; }
+    /// Whether events are being polled (not paused, not closed).
+    bool isPolling() const { return m_frames.isActive(); }
+
+    /// Called when playback ends: true at the end of the video (once), false when the file
+    /// ended for another reason (it could not be opened or read).
+    std::function<void(bool)> onEnd;
+
+    /// Pauses (no polling, no drawing but what the canvas asks for) or resumes.
+    /// PairingFailure "播放器已关闭。" after close, "无法切换视频的暂停状态。" when libmpv refuses.
+    Q_INVOKABLE void setPaused(bool paused);
+    /// Goes to `seconds`, held within [0, duration] (not a number counts as 0); nothing before
+    /// the file is loaded or after close.
+    Q_INVOKABLE void seek(double seconds);
+    /// Sets libmpv's volume as given; nothing after close.
+    Q_INVOKABLE void setVolume(double volume);
+    /// Loaded, not ended, open, and libmpv's core is not idle.
+    Q_INVOKABLE bool isPlaying() const;
+    /// Stops polling, detaches the surface, frees the render context and destroys the handle,
+    /// in this order. A second call does nothing.
+    Q_INVOKABLE void close();
+
+    /// Draws the current frame into the surface when it has a size and the movie is open.
+    void render();
+
+signals:
+    void loadedChanged();
+    void positionChanged();
+    void volumeChanged();
+    void endedChanged();
+
+private:
+    void configure(double start);
+    void poll();
+    bool takeEvents();
+    void takeProperty(const mpv_event_property &property);
+    bool readFlag(const char *name, bool &value) const;
+    [[noreturn]] void fail(const QString &message);
+
+    std::unique_ptr<MovieSurface> m_view;
+    std::unique_ptr<MediaSource> m_source;
+    mpv_handle *m_handle = nullptr;
+    mpv_render_context *m_renderer = nullptr;
+    QTimer m_frames;
+    bool m_loaded = false;
+    double m_position = 0;
+    double m_duration = 0;
+    double m_volume = 100;
+    bool m_ended = false;
+    /// The last "eof-reached" and "time-pos" libmpv reported (observed properties).
+    bool m_endReached = false;
+    std::optional<double> m_reportedTime;
+};
+
+} // namespace kivora

@@ -1,0 +1,38 @@
+#include "MovieSurface.h"
+
+#include "LibraryMovie.h"
+#include "OpenGLMovieSurface.h"
+#include "SoftwareMovieSurface.h"
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+namespace kivora {
+
+bool MovieSurface::windowsDrawInSoftware()
+{
+    return QQuickWindow::graphicsApi() == QSGRendererInterface::Software ||
+           QQuickWindow::sceneGraphBackend() == QLatin1String("software") ||
+           qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software");
+}
+
+std::unique_ptr<MovieSurface> MovieSurface::forWindows()
+{
+    if (windowsDrawInSoftware())
+        return std::make_unique<SoftwareMovieSurface>();
+    auto surface = std::make_unique<OpenGLMovieSurface>();
+    if (!surface->isValid())
+        return nullptr;
+    return surface;
+}
+
+void MovieSurface::setPixelSize(const QSize &size)
+{
+    if (size == m_pixelSize)
+        return;
+    m_pixelSize = size;
+    if (movie)
+        movie->render();
+}
+
+} // namespace kivora

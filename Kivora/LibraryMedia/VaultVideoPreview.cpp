@@ -1,0 +1,90 @@
+#include "VaultVideoPreview.h"
+
+#include "CoverImage.h"
+#include "media-bridge/frame_grab.h"
+
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Video/VaultReader.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include <QImage>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace kivora {
+
+namespace {
+
+constexpr int ffmpegSeekSize = 0x10000;
+constexpr int ffmpegSeekForce = 0x20000;
+
+/// Frees the grabbed pixels on every path.
+struct GrabbedFrame {
+    BridgeFrame frame{0, 0, 0, nullptr};
+    ~GrabbedFrame() { bridge_free_frame(&frame); }
+};
+
+} // namespace
+
+int vaultPacketRead(void *reader, uint8_t *buffer, int size)
+{
+    if (!reader || !buffer)
+        return -1;
+    try {
+        const qint64 count = static_cast<VaultReader *>(reader)->read(reinterpret_cast<char *>(buffer), size);
+        return count == 0 ? AVERROR_EOF : int(count);
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+int64_t vaultPacketSeek(void *reader, int64_t offset, int whence)
+{
+    if (!reader)
+        return -1;
+    auto *vault = static_cast<VaultReader *>(reader);
+    const int64_t size = vault->media().size;
+    int64_t base = 0;
+    switch (whence & ~ffmpegSeekForce) {
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = vault->position();
+        break;
+    case SEEK_END:
+        base = size;
+        break;
+    case ffmpegSeekSize:
+        return size;
+    default:
+        return -1;
+    }
+    int64_t target = 0;
+    if (__builtin_add_overflow(base, offset, &target) || target < 0 || target > size)
+        return -1;
+    vault->seek(quint64(target));
+    return target;
+}
+
+VaultVideoPreview vaultVideoPreview(const VaultInput &input, bool fullLength)
+{
+    VaultReader reader(input.media, input.folder, input.key);
+    GrabbedFrame grabbed;
+    if (!bridge_grab_frame(&reader, vaultPacketRead, vaultPacketSeek, fullLength, &grabbed.frame) ||
+        !grabbed.frame.pixels)
+        throw PairingFailure(QStringLiteral("无法解码可播放的视频轨道或读取时长。"));
+    const BridgeFrame &frame = grabbed.frame;
+    // A view of the pixels: jpegData encodes it before they are freed.
+    const QImage image(frame.pixels, frame.width, frame.height, qsizetype(frame.width) * 3, QImage::Format_RGB888);
+    if (image.isNull())
+        throw PairingFailure(QStringLiteral("生成封面失败。"));
+    return {jpegData(image), frame.duration};
+}
+
+} // namespace kivora

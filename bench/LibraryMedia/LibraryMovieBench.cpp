@@ -1,0 +1,273 @@
+// The vault movie player's speed, each figure beside libmpv or ffmpeg on the plain file in the
+// same run: time to the first frame drawn and to the frame of a seek, CPU per second of 720p
+// playback drawn by the software render API at 640 × 360, and a vault video's cover grab
+// beside `ffmpeg -ss 5 -frames:v 1` writing a JPEG of the plain file.
+#include "LibraryMovie.h"
+#include "VaultVideoPreview.h"
+#include "media-bridge/render_bridge.h"
+
+#include "KivoraPlatform/Crypto/Crypto.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace kivora;
+
+namespace {
+
+constexpr int movieRounds = 5;
+const QSize drawSize(640, 360);
+
+/// A player of the plain file with the vault player's options, drawing the same way: libmpv
+/// polled every 16 ms, a frame drawn by the software render API when libmpv has one.
+class PlainMovie : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PlainMovie(const QString &path)
+    {
+        m_handle = mpv_create();
+        for (const char *const *option = options; *option; option += 2)
+            mpv_set_option_string(m_handle, option[0], option[1]);
+        mpv_initialize(m_handle);
+        m_renderer = bridge_create_software_render_context(m_handle);
+        m_stride = size_t(drawSize.width()) * 4;
+        m_pixels.resize(qsizetype(m_stride) * drawSize.height());
+        const QByteArray file = QFile::encodeName(path);
+        const char *load[] = {"loadfile", file.constData(), "replace", nullptr};
+        mpv_command_async(m_handle, 1, load);
+        m_frames.setTimerType(Qt::PreciseTimer);
+        m_frames.setInterval(16);
+        connect(&m_frames, &QTimer::timeout, this, &PlainMovie::poll);
+        m_frames.start();
+    }
+    ~PlainMovie() override
+    {
+        m_frames.stop();
+        mpv_render_context_free(m_renderer);
+        mpv_terminate_destroy(m_handle);
+    }
+    void seek(double seconds) { mpv_set_property(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &seconds); }
+    const QImage &frame() const { return m_frame; }
+
+signals:
+    void frameChanged();
+
+private:
+    void poll()
+    {
+        while (mpv_wait_event(m_handle, 0)->event_id != MPV_EVENT_NONE) {
+        }
+        if (mpv_render_context_update(m_renderer) & MPV_RENDER_UPDATE_FRAME) {
+            bridge_render_software(m_renderer, drawSize.width(), drawSize.height(), m_stride, m_pixels.data());
+            m_frame = QImage(reinterpret_cast<const uchar *>(m_pixels.constData()), drawSize.width(), drawSize.height(),
+                             qsizetype(m_stride), QImage::Format_RGBX8888);
+            emit frameChanged();
+        }
+    }
+
+    static constexpr const char *options[] = {
+        "vo", "libmpv", "terminal", "no", "config", "no", "load-scripts", "no", "input-default-bindings", "no",
+        "input-vo-keyboard", "no", "osc", "no", "ytdl", "no", "sub-auto", "no", "audio-file-auto", "no",
+        "autoload-files", "no", "access-references", "no", "keep-open", "yes", "cache-on-disk", "no",
+        "resume-playback", "no", "save-position-on-quit", "no", "demuxer", "lavf", nullptr};
+    mpv_handle *m_handle = nullptr;
+    mpv_render_context *m_renderer = nullptr;
+    size_t m_stride = 0;
+    QByteArray m_pixels;
+    QImage m_frame;
+    QTimer m_frames;
+};
+
+/// The vault player drawing at the same size as PlainMovie.
+struct VaultMovie {
+    LibraryMovie movie;
+    VaultMovie(const VaultInput &input, double duration)
+        : movie(input, duration, 0)
+    {
+        movie.view().setPixelSize(drawSize);
+    }
+    QObject *frames() { return &movie.view(); }
+    const QImage &frame() { return movie.view().frame(); }
+    void seek(double seconds) { movie.seek(seconds); }
+};
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/// The mean brightness (0–255) of a sample of the frame's pixels.
+double brightness(const QImage &frame)
+{
+    if (frame.isNull())
+        return -1;
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < frame.height(); y += 16) {
+        for (int x = 0; x < frame.width(); x += 16) {
+            sum += qGray(frame.pixel(x, y));
+            ++count;
+        }
+    }
+    return sum / count;
+}
+
+/// Runs the event loop until a frame of `frames` satisfies `done` or 20 s pass; seconds taken.
+template <typename Movie>
+double secondsUntilFrame(Movie &movie, const std::function<bool(const QImage &)> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QObject::connect(movie.frames(), SIGNAL(frameChanged()), &loop, SLOT(quit()));
+    while (timer.elapsed() < 20000) {
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (done(movie.frame()))
+            break;
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+struct PlainDriver {
+    PlainMovie movie;
+    explicit PlainDriver(const QString &path) : movie(path) {}
+    QObject *frames() { return &movie; }
+    const QImage &frame() { return movie.frame(); }
+    void seek(double seconds) { movie.seek(seconds); }
+};
+
+/// Median seconds to the first frame, and to the frame of a seek from 1 s to 15 s of the
+/// brightening video (its brightness rises with time).
+template <typename Make>
+std::pair<double, double> firstFrameAndSeek(const Make &make)
+{
+    std::vector<double> first;
+    std::vector<double> seeks;
+    for (int round = 0; round < movieRounds; ++round) {
+        QElapsedTimer made;
+        made.start();
+        auto movie = make();
+        secondsUntilFrame(*movie, [](const QImage &frame) { return !frame.isNull(); });
+        first.push_back(double(made.nsecsElapsed()) / 1e9);
+        secondsUntilFrame(*movie, [](const QImage &frame) { return brightness(frame) > 10; });
+        movie->seek(15);
+        seeks.push_back(secondsUntilFrame(*movie, [](const QImage &frame) { return brightness(frame) > 170; }));
+    }
+    return {medianOf(first), medianOf(seeks)};
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+/// CPU seconds per second of playback over `seconds` of the movie that `make` starts.
+template <typename Make>
+double cpuPerSecond(const Make &make, int seconds)
+{
+    std::vector<double> rounds;
+    for (int round = 0; round < 3; ++round) {
+        auto movie = make();
+        secondsUntilFrame(*movie, [](const QImage &frame) { return !frame.isNull(); });
+        const double before = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        rounds.push_back((cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9));
+    }
+    return medianOf(rounds);
+}
+
+bool ffmpeg(const QStringList &arguments)
+{
+    QStringList all{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    all << arguments;
+    return QProcess::execute(QStringLiteral("ffmpeg"), all) == 0;
+}
+
+void printBeside(const char *what, double value, const char *unit, double anchor, const char *goal)
+{
+    std::printf("%-46s %9.1f %s  anchor %9.1f %s  ratio %.2f  (goal %s)\n", what, value, unit, anchor, unit,
+                value / anchor, goal);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // libmpv plays without sound here: no sound server of its own is started.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/kivora-bench-pulse");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QByteArray key = Crypto::randomBytes(32);
+    const QString brightening = dir.filePath(QStringLiteral("brightening.mp4"));
+    const QString moving = dir.filePath(QStringLiteral("moving.mp4"));
+    if (!ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("color=c=white:s=1280x720:r=25:d=20,fade=t=in:st=0:d=20"), QStringLiteral("-f"),
+                 QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:d=20"),
+                 QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("25"),
+                 QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                 QStringLiteral("-y"), brightening}) ||
+        !ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("testsrc2=size=1280x720:rate=25:d=60"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                 QStringLiteral("-i"), QStringLiteral("sine=frequency=440:d=60"), QStringLiteral("-c:v"),
+                 QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-g"),
+                 QStringLiteral("25"), QStringLiteral("-pix_fmt"),
+                 QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-y"), moving}))
+        return 1;
+    const QString folder = dir.filePath(QStringLiteral("vault"));
+    QDir().mkpath(folder);
+    const VaultInput brighteningVault{VaultMedia::store(brightening, folder, key), folder, key};
+    const VaultInput movingVault{VaultMedia::store(moving, folder, key), folder, key};
+    std::printf("vault movie player: 720p H.264/AAC, drawn at 640 x 360 by the software render API, median of %d runs\n",
+                movieRounds);
+
+    const auto [vaultFirst, vaultSeek] = firstFrameAndSeek([&] { return std::make_unique<VaultMovie>(brighteningVault, 20); });
+    const auto [plainFirst, plainSeek] = firstFrameAndSeek([&] { return std::make_unique<PlainDriver>(brightening); });
+    printBeside("time to the first frame (ms)", vaultFirst * 1e3, "ms", plainFirst * 1e3, "<= 1.5 x libmpv on the plain file");
+    printBeside("time to the frame of a seek (ms)", vaultSeek * 1e3, "ms", plainSeek * 1e3, "<= 1.5 x libmpv on the plain file");
+
+    const double vaultCpu = cpuPerSecond([&] { return std::make_unique<VaultMovie>(movingVault, 60); }, 5);
+    const double plainCpu = cpuPerSecond([&] { return std::make_unique<PlainDriver>(moving); }, 5);
+    printBeside("CPU per second of 720p playback (ms)", vaultCpu * 1e3, "ms", plainCpu * 1e3, "<= 1.3 x the plain file");
+
+    std::vector<double> grabs;
+    std::vector<double> commands;
+    const QString cover = dir.filePath(QStringLiteral("cover.jpg"));
+    for (int round = 0; round < movieRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        vaultVideoPreview(movingVault, false);
+        grabs.push_back(double(timer.nsecsElapsed()) / 1e9);
+        timer.restart();
+        ffmpeg({QStringLiteral("-ss"), QStringLiteral("5"), QStringLiteral("-i"), moving, QStringLiteral("-frames:v"),
+                QStringLiteral("1"), QStringLiteral("-y"), cover});
+        commands.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
+    printBeside("cover grab of a vault video (ms)", medianOf(grabs) * 1e3, "ms", medianOf(commands) * 1e3,
+                "<= 1.5 x ffmpeg -ss 5 -frames:v 1");
+    return 0;
+}
+
+#include "LibraryMovieBench.moc"
