@@ -2,7 +2,7 @@
 
 namespace kivora {
 
-// Runs in every frame, in the watch history's script world, where `kivoraMessages.post`
+// Runs in every frame, in the watch history's script world, where `kivoraMessages.send`
 // sends a message to the program.
 QString WebVideoPlaybackProbe::scriptSource(bool countsHiddenVideos, bool tracksPositions)
 {
@@ -43,7 +43,7 @@ QString WebVideoPlaybackProbe::scriptSource(bool countsHiddenVideos, bool tracks
       message.title = title;
       message.id = location.href + '|' + video.currentSrc + '|' + title;
     }
-    kivoraMessages.post('watchHistory', message).catch(() => {});
+    kivoraMessages.send('watchHistory', message);
   };
   for (const name of ['loadedmetadata', 'canplay', 'playing', 'pause', 'ended', 'seeking', 'seeked', 'waiting',
                       'emptied', 'visibilitychange', 'pagehide'])
