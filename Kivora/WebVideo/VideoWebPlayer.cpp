@@ -4,7 +4,9 @@
 #include "KivoraCore/WebVideo/LibraryPageScripts.h"
 #include "KivoraCore/WebVideo/WebVideoPlaybackProbe.h"
 
+#include <QCoroSignal>
 #include <QJsonObject>
+#include <QPointer>
 #include <QVariantMap>
 
 #include <chrono>
@@ -173,9 +175,29 @@ void VideoWebPlayer::loadingChanged(int status, const QUrl &address, int errorDo
 
 void VideoWebPlayer::addressChanged(const QUrl &address)
 {
+    if (!m_stopped)
+        m_viewAddress = address;
     if (m_stopped || address.isEmpty() || mainFrameAddressIsPage(address))
         return;
     fail(addressChangedStopMessage);
+}
+
+QCoro::Task<QVariant> VideoWebPlayer::evaluate(QString source, int world)
+{
+    if (m_stopped || !m_web)
+        co_return QVariant();
+    const int token = ++m_nextEvaluation;
+    QPointer<VideoWebPlayer> self(this);
+    emit evaluationRequested(source, world, token);
+    while (self && !self->m_stopped && !self->m_evaluations.contains(token))
+        co_await qCoro(self.data(), &VideoWebPlayer::evaluated);
+    co_return self ? self->m_evaluations.take(token) : QVariant();
+}
+
+void VideoWebPlayer::evaluationFinished(int token, const QVariant &result)
+{
+    m_evaluations.insert(token, result);
+    emit evaluated(token);
 }
 
 void VideoWebPlayer::downloadRefused(const QUrl &address)
@@ -218,6 +240,8 @@ void VideoWebPlayer::stop()
     setReady(false);
     m_loadDeadline.stop();
     emit clearRequested();
+    // Whoever waits for an evaluation hears that none will come.
+    emit evaluated(0);
 }
 
 void VideoWebPlayer::armLoadDeadline()

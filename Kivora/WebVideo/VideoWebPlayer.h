@@ -5,11 +5,15 @@
 #include "KivoraCore/WebVideo/ScriptRelay.h"
 
 #include <QObject>
+#include <QHash>
 #include <QSet>
+#include <QVariant>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -129,6 +133,14 @@ public:
     /// The web view this player drives, set by the view when it is made.
     Q_INVOKABLE void attachView(QObject *web);
     QObject *view() const { return m_web; }
+    /// The address the view shows now (empty before the view reports one).
+    QUrl viewAddress() const { return m_viewAddress; }
+
+    /// Runs `source` in the main frame in script world `world` and gives its result; an
+    /// invalid value when it throws or the player stops first.
+    QCoro::Task<QVariant> evaluate(QString source, int world);
+    /// The view hands back the result of the evaluation `token`.
+    Q_INVOKABLE void evaluationFinished(int token, const QVariant &result);
 
 signals:
     void readyChanged();
@@ -152,6 +164,11 @@ signals:
     void mediaSuspensionRequested(bool suspended);
     /// The view is to leave element fullscreen.
     void fullScreenExitRequested();
+    /// The view is to run `source` in the main frame in `world` and hand the result back
+    /// with `token`.
+    void evaluationRequested(const QString &source, int world, int token);
+    /// The result of the evaluation `token` is there.
+    void evaluated(int token);
 
 private:
     void armLoadDeadline();
@@ -184,6 +201,9 @@ private:
     QTimer m_loadDeadline;
     bool m_stopped = false;
     bool m_suspended = false;
+    QUrl m_viewAddress;
+    int m_nextEvaluation = 0;
+    QHash<int, QVariant> m_evaluations;
     /// The frame whose video has ended, by the id its scripts drew.
     QString m_finishedFrame;
     /// The frame that is to restart its ended video at its next report.

@@ -81,6 +81,9 @@ Item {
         target: root.player
         function onLoadRequested(address) { view.url = address }
         function onScriptRequested(source, world) { view.runJavaScript(source, world) }
+        function onEvaluationRequested(source, world, token) {
+            view.runJavaScript(source, world, result => root.player.evaluationFinished(token, result))
+        }
         function onClearRequested() {
             view.stop()
             view.loadHtml("")

@@ -1,9 +1,15 @@
+#include "Kivora/WebVideo/SharedVideoMetadata.h"
 #include "Kivora/WebVideo/VideoWebPlayer.h"
 #include "tests/Kivora/WebVideo/WebVideoTestSite.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include "KivoraCore/Foundation/KivoraError.h"
+#include <QImage>
+#include <QBuffer>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -68,6 +74,7 @@ class LibraryWebViewTest : public QObject {
     test::WebVideoTestSite m_site;
     std::unique_ptr<QQuickView> m_window;
     std::unique_ptr<VideoWebPlayer> m_player;
+    QSslConfiguration m_defaultTLS;
 
     QQuickItem *webView() const
     {
@@ -134,9 +141,31 @@ private slots:
                                           webVideoPage("Hostile", playingVideo + hostileScript)});
         m_site.setPage("/watch/attachment", {"200 OK", "text/html", "Content-Disposition: Attachment; name=x\r\n",
                                              webVideoPage("Attachment", playingVideo)});
+        QImage poster(800, 450, QImage::Format_RGB32);
+        poster.fill(Qt::darkMagenta);
+        QByteArray posterBytes;
+        QBuffer posterBuffer(&posterBytes);
+        posterBuffer.open(QIODevice::WriteOnly);
+        poster.save(&posterBuffer, "PNG");
+        m_site.setPage("/media/poster.png", {"200 OK", "image/png", {}, posterBytes});
+        m_site.setPage("/media/not-a-picture.png", {"200 OK", "image/png", {}, "not a picture"});
+        const QByteArray posterAddress = "https://127.0.0.1:" + QByteArray::number(m_site.port()) + "/media/poster.png";
+        m_site.setPage("/probe/poster", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+            "<video poster=\"" + posterAddress + "\" src=\"/media/clip.webm\" preload=\"metadata\"></video>")});
+        m_site.setPage("/probe/xg", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+            "<div class=\"xgplayer\"><xg-poster style=\"display:block;width:10px;height:10px;background-image:url('"
+            + posterAddress + "')\"></xg-poster><video></video></div>")});
+        m_site.setPage("/probe/hls", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+            "<video src=\"/media/list.m3u8?quality=high\"></video>")});
+        m_site.setPage("/probe/none", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe", "<p>text</p>")});
+        m_defaultTLS = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = m_defaultTLS;
+        trusting.addCaCertificate(m_site.authority());
+        QSslConfiguration::setDefaultConfiguration(trusting);
         m_site.setPage("/away", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Away", "<p>away</p>")});
     }
     void cleanup() { close(); }
+    void cleanupTestCase() { QSslConfiguration::setDefaultConfiguration(m_defaultTLS); }
 
     void aLibraryVideoPlaysAndReportsItsPosition()
     {
@@ -211,6 +240,55 @@ private slots:
         open(QStringLiteral("https://videos.example/watch/missing"));
         QTRY_VERIFY_WITH_TIMEOUT(m_player->stopped(), webPlayerWait);
         QCOMPARE(m_player->notice(), QStringLiteral("网页无法在指定地址播放，请检查最终地址及下载限制。"));
+    }
+
+    void theProbeFillsACoverAndADuration()
+    {
+        const SharedVideoMetadata found = QCoro::waitFor(SharedVideoMetadata::load(
+            LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/poster"))), true, true, false));
+        QVERIFY(found.cover);
+        const QImage cover = QImage::fromData(*found.cover, "JPEG");
+        QCOMPARE(cover.size(), QSize(640, 360));
+        QVERIFY(found.duration && qAbs(*found.duration - 20.0) < 0.5);
+        QCOMPARE(found.media, QUrl(QStringLiteral("https://videos.example/media/clip.webm")));
+        QVERIFY(!found.onlineOnly);
+    }
+
+    void theProbeFindsAPlayersBackgroundPoster()
+    {
+        const SharedVideoMetadata::Sources found = QCoro::waitFor(SharedVideoMetadata::probePage(
+            LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/xg"))), true, false, false));
+        QCOMPARE(found.poster, QUrl(QStringLiteral("https://127.0.0.1:%1/media/poster.png").arg(m_site.port())));
+        QVERIFY(!found.media);
+    }
+
+    void aPlaylistPlaysOnlineOnly()
+    {
+        const SharedVideoMetadata::Sources found = QCoro::waitFor(SharedVideoMetadata::probePage(
+            LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/hls"))), false, false, true));
+        QVERIFY(found.onlineOnly);
+        QVERIFY(!found.media);
+    }
+
+    void aPageWithoutVideoEndsAtTheFirstPollWhenNothingIsWanted()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const SharedVideoMetadata::Sources found = QCoro::waitFor(SharedVideoMetadata::probePage(
+            LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/none"))), false, false, false));
+        QVERIFY(clock.elapsed() < 20'000);
+        QVERIFY(!found.poster && !found.media && !found.duration && !found.onlineOnly);
+    }
+
+    void aFileThatIsNotAPictureIsNoCover()
+    {
+        const QUrl address(QStringLiteral("https://127.0.0.1:%1/media/not-a-picture.png").arg(m_site.port()));
+        try {
+            QCoro::waitFor(SharedVideoMetadata::downloadCover(address));
+            QFAIL("a cover was made");
+        } catch (const KivoraError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("此文件无法用作封面。"));
+        }
     }
 };
 

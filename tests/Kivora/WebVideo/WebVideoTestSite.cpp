@@ -3,6 +3,8 @@
 #include "tests/support/LoopbackCertificates.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSslCertificate>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSslSocket>
@@ -64,6 +66,12 @@ bool WebVideoTestSite::trustInHome(const QString &home, const QString &dir, QStr
                            QStringLiteral("Kivora web video test authority"), QStringLiteral("-t"), QStringLiteral("C,,"),
                            QStringLiteral("-i"), dir + QStringLiteral("ca.pem")},
                           error);
+}
+
+QSslCertificate WebVideoTestSite::authority() const
+{
+    QFile file(m_certificates.path() + QStringLiteral("/ca.pem"));
+    return file.open(QIODevice::ReadOnly) ? QSslCertificate(file.readAll()) : QSslCertificate();
 }
 
 bool WebVideoTestSite::listen()

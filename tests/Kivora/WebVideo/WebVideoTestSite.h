@@ -40,6 +40,9 @@ public:
     /// The web engine's resolver rules that send each name to this server.
     QByteArray resolverRules(const QStringList &names) const;
 
+    /// The authority that signed the site's certificate.
+    QSslCertificate authority() const;
+
     void setPage(const QByteArray &path, const Page &page) { m_pages.insert(path, page); }
     QList<WebVideoSiteRequest> requests() const { return m_requests; }
 
