@@ -1,0 +1,296 @@
+#include "Kivora/WebVideo/SharedVideoMetadata.h"
+#include "Kivora/WebVideo/VideoWebPlayer.h"
+#include "tests/Kivora/WebVideo/WebVideoTestSite.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include "KivoraCore/Foundation/KivoraError.h"
+#include <QImage>
+#include <QBuffer>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Kivora_WebVideoPlugin)
+
+using namespace kivora;
+
+// As in the program: the web engine comes in after the application object exists.
+[[maybe_unused]] static const bool libraryWebViewSharesContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+namespace {
+
+constexpr int webPlayerWait = 30'000;
+const QStringList webVideoSiteNames{QStringLiteral("videos.example"), QStringLiteral("player.example"),
+                                    QStringLiteral("other.example")};
+
+QByteArray webVideoPage(const QByteArray &title, const QByteArray &body)
+{
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>" + body
+         + "</body></html>";
+}
+
+const QByteArray playingVideo = "<video id=\"clip\" src=\"/media/clip.webm\" autoplay muted playsinline controls "
+                                "width=\"320\" height=\"240\"></video>";
+
+// Page scripts that try to speak for the program: console lines in the relay's form with
+// guessed secrets, forged answers, and a thousand synthetic media events a second.
+const QByteArray hostileScript = R"JS(<script>
+  let forged = 0;
+  setInterval(() => {
+    for (let i = 0; i < 10; i++) {
+      forged++;
+      console.log('kivora-relay ' + forged.toString(16).padStart(48, '0') + ' ' + JSON.stringify({
+        handler: 'libraryVideo', world: 11, frame: 'x', main: true, href: location.href,
+        body: { seconds: 999, duration: 5000, ended: true, checkpoint: true, href: location.href } }));
+      console.log('kivora-relay  ' + JSON.stringify({ handler: 'libraryVideo', world: 11, frame: 'x', main: true,
+        href: location.href, body: { changed: true, href: location.href } }));
+      window.dispatchEvent(new Event('seeked'));
+      window.dispatchEvent(new Event('pause'));
+      window.postMessage({ kivoraAnswer: { id: 'guess', value: { suspend: true } } }, '*');
+    }
+  }, 10);
+</script>)JS";
+
+} // namespace
+
+// The library web player with the real web view in a real window, on HTTPS sites of the
+// test's own that the web engine resolves to 127.0.0.1.
+class LibraryWebViewTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    test::WebVideoTestSite m_site;
+    std::unique_ptr<QQuickView> m_window;
+    std::unique_ptr<VideoWebPlayer> m_player;
+    QSslConfiguration m_defaultTLS;
+
+    QQuickItem *webView() const
+    {
+        return m_window ? m_window->rootObject()->findChild<QQuickItem *>(QStringLiteral("libraryWebView")) : nullptr;
+    }
+
+    void open(const QString &address, double start = 0)
+    {
+        close();
+        m_player = std::make_unique<VideoWebPlayer>(LibraryWebPage::make(QUrl(address)),
+                                                    VideoWebPlayer::Options{false, false, nullptr, false, start});
+        m_window = std::make_unique<QQuickView>();
+        m_window->setInitialProperties({{QStringLiteral("player"), QVariant::fromValue(m_player.get())}});
+        m_window->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_window->resize(640, 480);
+        m_window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kivora/WebVideo/LibraryWebView.qml")));
+        QVERIFY2(m_window->rootObject(),
+                 qPrintable(m_window->errors().isEmpty() ? QString() : m_window->errors().first().toString()));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void close()
+    {
+        if (m_player)
+            m_player->stop();
+        m_window.reset();
+        m_player.reset();
+    }
+    void runPageScript(const QString &script)
+    {
+        QVERIFY(QMetaObject::invokeMethod(webView(), "runJavaScript", Q_ARG(QString, script)));
+    }
+    bool requested(const QByteArray &host) const
+    {
+        const auto requests = m_site.requests();
+        return std::any_of(requests.begin(), requests.end(), [&](const auto &request) { return request.host == host; });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        QString error;
+        QVERIFY2(m_site.prepare(m_home.path(), webVideoSiteNames, &error), qPrintable(error));
+        QVERIFY(m_site.listen());
+        // The web engine reads its trust from $HOME and its flags when it starts.
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                "--disable-gpu --host-resolver-rules=\"" + m_site.resolverRules(webVideoSiteNames) + "\"");
+
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                      QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25"), QStringLiteral("-t"),
+                      QStringLiteral("20"), QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-b:v"),
+                      QStringLiteral("300k"), QStringLiteral("-f"), QStringLiteral("webm"), QStringLiteral("pipe:1")});
+        QVERIFY(ffmpeg.waitForFinished(120'000));
+        const QByteArray clip = ffmpeg.readAllStandardOutput();
+        QVERIFY2(clip.size() > 10'000, ffmpeg.readAllStandardError().constData());
+
+        m_site.setPage("/media/clip.webm", {"200 OK", "video/webm", {}, clip});
+        m_site.setPage("/watch/1", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("小熊的视频", playingVideo)});
+        m_site.setPage("/watch/hostile", {"200 OK", "text/html; charset=utf-8", {},
+                                          webVideoPage("Hostile", playingVideo + hostileScript)});
+        m_site.setPage("/watch/attachment", {"200 OK", "text/html", "Content-Disposition: Attachment; name=x\r\n",
+                                             webVideoPage("Attachment", playingVideo)});
+        QImage poster(800, 450, QImage::Format_RGB32);
+        poster.fill(Qt::darkMagenta);
+        QByteArray posterBytes;
+        QBuffer posterBuffer(&posterBytes);
+        posterBuffer.open(QIODevice::WriteOnly);
+        poster.save(&posterBuffer, "PNG");
+        m_site.setPage("/media/poster.png", {"200 OK", "image/png", {}, posterBytes});
+        m_site.setPage("/media/not-a-picture.png", {"200 OK", "image/png", {}, "not a picture"});
+        const QByteArray posterAddress = "https://127.0.0.1:" + QByteArray::number(m_site.port()) + "/media/poster.png";
+        m_site.setPage("/probe/poster", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+            "<video poster=\"" + posterAddress + "\" src=\"/media/clip.webm\" preload=\"metadata\"></video>")});
+        m_site.setPage("/probe/xg", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+            "<div class=\"xgplayer\"><xg-poster style=\"display:block;width:10px;height:10px;background-image:url('"
+            + posterAddress + "')\"></xg-poster><video></video></div>")});
+        m_site.setPage("/probe/hls", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+            "<video src=\"/media/list.m3u8?quality=high\"></video>")});
+        m_site.setPage("/probe/none", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe", "<p>text</p>")});
+        m_defaultTLS = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = m_defaultTLS;
+        trusting.addCaCertificate(m_site.authority());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        m_site.setPage("/away", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Away", "<p>away</p>")});
+    }
+    void cleanup() { close(); }
+    void cleanupTestCase() { QSslConfiguration::setDefaultConfiguration(m_defaultTLS); }
+
+    void aLibraryVideoPlaysAndReportsItsPosition()
+    {
+        open(QStringLiteral("https://videos.example/watch/1"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->ready(), webPlayerWait);
+        QCOMPARE(m_player->title(), QStringLiteral("小熊的视频"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->presentationReady(), webPlayerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->progress() && m_player->progress()->seconds > 1.0, webPlayerWait);
+        QVERIFY(qAbs(*m_player->duration() - 20.0) < 0.5);
+        const double earlier = m_player->progress()->seconds;
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->progress()->seconds > earlier + 0.5, webPlayerWait);
+        QCOMPARE(m_player->notice(), QString());
+    }
+
+    void theSavedPositionComesBack()
+    {
+        open(QStringLiteral("https://videos.example/watch/1"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->progress() && m_player->progress()->seconds > 2.0, webPlayerWait);
+        const double saved = m_player->progress()->seconds + 5.0;
+        close();
+
+        open(QStringLiteral("https://videos.example/watch/1"), saved);
+        QList<double> reported;
+        connect(m_player.get(), &VideoWebPlayer::progressChanged, this,
+                [&] { reported.append(m_player->progress()->seconds); });
+        QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), webPlayerWait);
+        QVERIFY2(reported.first() >= saved - 0.5, qPrintable(QString::number(reported.first())));
+    }
+
+    void aLinkOutOfTheSiteIsRefusedWithItsNotice()
+    {
+        open(QStringLiteral("https://videos.example/watch/1"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->ready(), webPlayerWait);
+        runPageScript(QStringLiteral("location.href = 'https://other.example/away'"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->notice(), QStringLiteral("此链接超出了家长指定的视频页面。"), webPlayerWait);
+        // A clicked link never navigates at all.
+        runPageScript(QStringLiteral("const a = document.createElement('a'); a.href = 'https://other.example/away';"
+                                     "document.body.appendChild(a); a.click();"));
+        QTest::qWait(1000);
+        QVERIFY(!m_player->stopped());
+        QVERIFY(!requested("other.example"));
+        QCOMPARE(webView()->property("url").toUrl(), QUrl(QStringLiteral("https://videos.example/watch/1")));
+    }
+
+    void aHostilePageCannotSpeakForTheProgram()
+    {
+        open(QStringLiteral("https://videos.example/watch/hostile"));
+        int checkpoints = 0;
+        m_player->onProgressEvent = [&] { ++checkpoints; };
+        double largest = 0;
+        connect(m_player.get(), &VideoWebPlayer::progressChanged, this,
+                [&] { largest = std::max(largest, m_player->progress()->seconds); });
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->progress() && m_player->progress()->seconds > 3.0, webPlayerWait);
+        QVERIFY(!m_player->stopped());
+        QVERIFY(!m_player->suspended());
+        QVERIFY(largest < 20.0);
+        QVERIFY(qAbs(*m_player->duration() - 20.0) < 0.5);
+        QVERIFY(!m_player->hasFinishedFrame());
+        QCOMPARE(checkpoints, 0);
+    }
+
+    void aPageThatComesAsADownloadFails()
+    {
+        open(QStringLiteral("https://videos.example/watch/attachment"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->notice(), QStringLiteral("网页无法在指定地址播放，请检查最终地址及下载限制。"),
+                                  webPlayerWait);
+        QVERIFY(m_player->stopped());
+    }
+
+    void aMissingPageFails()
+    {
+        open(QStringLiteral("https://videos.example/watch/missing"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->stopped(), webPlayerWait);
+        QCOMPARE(m_player->notice(), QStringLiteral("网页无法在指定地址播放，请检查最终地址及下载限制。"));
+    }
+
+    void theProbeFillsACoverAndADuration()
+    {
+        const SharedVideoMetadata found = QCoro::waitFor(SharedVideoMetadata::load(
+            LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/poster"))), true, true, false));
+        QVERIFY(found.cover);
+        const QImage cover = QImage::fromData(*found.cover, "JPEG");
+        QCOMPARE(cover.size(), QSize(640, 360));
+        QVERIFY(found.duration && qAbs(*found.duration - 20.0) < 0.5);
+        QCOMPARE(found.media, QUrl(QStringLiteral("https://videos.example/media/clip.webm")));
+        QVERIFY(!found.onlineOnly);
+    }
+
+    void theProbeFindsAPlayersBackgroundPoster()
+    {
+        const SharedVideoMetadata::Sources found = QCoro::waitFor(SharedVideoMetadata::probePage(
+            LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/xg"))), true, false, false));
+        QCOMPARE(found.poster, QUrl(QStringLiteral("https://127.0.0.1:%1/media/poster.png").arg(m_site.port())));
+        QVERIFY(!found.media);
+    }
+
+    void aPlaylistPlaysOnlineOnly()
+    {
+        const SharedVideoMetadata::Sources found = QCoro::waitFor(SharedVideoMetadata::probePage(
+            LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/hls"))), false, false, true));
+        QVERIFY(found.onlineOnly);
+        QVERIFY(!found.media);
+    }
+
+    void aPageWithoutVideoEndsAtTheFirstPollWhenNothingIsWanted()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const SharedVideoMetadata::Sources found = QCoro::waitFor(SharedVideoMetadata::probePage(
+            LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/none"))), false, false, false));
+        QVERIFY(clock.elapsed() < 20'000);
+        QVERIFY(!found.poster && !found.media && !found.duration && !found.onlineOnly);
+    }
+
+    void aFileThatIsNotAPictureIsNoCover()
+    {
+        const QUrl address(QStringLiteral("https://127.0.0.1:%1/media/not-a-picture.png").arg(m_site.port()));
+        try {
+            QCoro::waitFor(SharedVideoMetadata::downloadCover(address));
+            QFAIL("a cover was made");
+        } catch (const KivoraError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("此文件无法用作封面。"));
+        }
+    }
+};
+
+KIVORA_REGISTER_TEST(LibraryWebViewTest)
+#include "LibraryWebViewTest.moc"
