@@ -103,14 +103,13 @@ void JunqiTunnel::start(const QUrl &local, BoardGameKind kind, std::function<voi
     child->setProcessChannelMode(QProcess::MergedChannels);
     // The shell also ends when this program dies; its watcher then stops cloudflared.
     child->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    connect(child, &QProcess::finished, this, [this, child] {
-        child->deleteLater();
-        fail(child, QStringLiteral("公网连接已断开，请重新生成邀请链接。"));
-    });
+    connect(child, &QProcess::finished, child, &QObject::deleteLater);
+    connect(child, &QProcess::finished, this,
+            [this, child] { fail(child, QStringLiteral("公网连接已断开，请重新生成邀请链接。")); });
     child->start();
     if (!child->waitForStarted()) {
         const QString error = child->errorString();
-        child->disconnect(this);
+        child->disconnect();
         child->deleteLater();
         throw PairingFailure(error);
     }
@@ -173,7 +172,7 @@ void JunqiTunnel::probeAnswered(QProcess *child, QNetworkReply *reply, const QUr
     if (m_process != child)
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString page = QString::fromUtf8(reply->readAll());
+    const QString page = reply->isOpen() ? QString::fromUtf8(reply->readAll()) : QString();
     if (reply->error() == QNetworkReply::NoError && status == 200
         && page.contains(QStringLiteral("<title>") + title + QStringLiteral("</title>"))) {
         if (m_timeout) {
@@ -221,7 +220,9 @@ void JunqiTunnel::stop()
     m_onFailure = nullptr;
     if (QProcess *child = m_process) {
         m_process.clear();
-        // The end of the watchdog's input stops cloudflared; the shell then exits.
+        // The end of the watchdog's input stops cloudflared; the shell then exits, on its own
+        // time: the process object outlives the tunnel until then.
+        child->setParent(nullptr);
         child->closeWriteChannel();
     }
 }

@@ -28,7 +28,8 @@ bool runOpenssl(const QStringList &arguments, QString *error)
 
 } // namespace
 
-bool makeLoopbackCertificates(const QString &folder, const QString &authority, QString *error)
+bool makeLoopbackCertificates(const QString &folder, const QString &authority, QString *error,
+                              const QStringList &moreNames)
 {
     const QString dir = QDir(folder).absolutePath() + QLatin1Char('/');
     QFile extensions(dir + QStringLiteral("server.ext"));
@@ -36,7 +37,10 @@ bool makeLoopbackCertificates(const QString &folder, const QString &authority, Q
         *error = extensions.errorString();
         return false;
     }
-    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+    QByteArray names = "IP:127.0.0.1,DNS:localhost";
+    for (const QString &name : moreNames)
+        names += ",DNS:" + name.toUtf8();
+    extensions.write("subjectAltName=" + names + "\nbasicConstraints=CA:FALSE\n"
                      "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
     extensions.close();
     const QStringList ecKey{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
