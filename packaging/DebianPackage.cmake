@@ -26,7 +26,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, \
 qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtquick-dialogs, \
-qml6-module-qtqml-workerscript, qml6-module-qtwebengine, libqt6svg6, fonts-noto-cjk, \
+qml6-module-qtqml-workerscript, qml6-module-qtwebengine, qml6-module-qtwebchannel, qml6-module-qtmultimedia, \
+libqt6svg6, fonts-noto-cjk, \
 qt6-speech-speechd-plugin, speech-dispatcher, speech-dispatcher-espeak-ng")
 # The desktop keyring, the administrator check and the desktop's file dialog; without them
 # Kivora says what is missing or falls back.

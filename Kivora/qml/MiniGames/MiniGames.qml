@@ -27,9 +27,9 @@ Item {
     readonly property string selectedKind: tabs ? tabs.selected : ""
 
     // The page of each kind, by the catalogue's page name, loaded by address when its tab
-    // first opens: a game's QML types load with it, not with the shelf. Board games have no
-    // table in this program yet, so their tab shows no page.
+    // first opens: a game's QML types load with it, not with the shelf.
     readonly property var pageOfKind: ({
+        "board": "qrc:/qt/qml/Kivora/MiniGames/GameTablePage.qml",
         "letterRain": "qrc:/qt/qml/Kivora/MiniGames/LetterRainPage.qml",
         "sudoku": "qrc:/qt/qml/Kivora/MiniGames/SudokuPage.qml",
         "sokoban": "qrc:/qt/qml/Kivora/MiniGames/SokobanPage.qml",
@@ -143,17 +143,26 @@ Item {
                         const address = root.pageFor(modelData)
                         if (address === "")
                             return
-                        // Letter rain plays the session the tabs keep from its first moment.
-                        const letterRain = MiniGameCatalog.page(modelData) === "letterRain"
-                        setSource(address, letterRain ? { session: root.tabs ? root.tabs.letterRain : null } : {})
+                        // Letter rain plays the session the tabs keep from its first moment; a
+                        // board table knows its game from its first moment.
+                        const page = MiniGameCatalog.page(modelData)
+                        if (page === "letterRain")
+                            setSource(address, { session: root.tabs ? root.tabs.letterRain : null })
+                        else if (page === "board")
+                            setSource(address, { kind: MiniGameCatalog.inner(modelData) })
+                        else
+                            setSource(address, {})
                     }
                     onLoaded: {
                         if (MiniGameCatalog.page(modelData) === "letterRain")
                             item.session = Qt.binding(() => root.tabs ? root.tabs.letterRain : null)
                         item.active = Qt.binding(() => pageActive)
                         item.refreshWallet = Qt.binding(() => root.refreshWallet)
-                        // The logic page takes its puzzle and the child's store.
-                        if (MiniGameCatalog.page(modelData) === "logic") {
+                        // A board table takes its child; the logic page its puzzle and the child's store.
+                        if (MiniGameCatalog.page(modelData) === "board") {
+                            item.profileID = Qt.binding(() => root.profileID)
+                            item.trainer = Qt.binding(() => root.trainer)
+                        } else if (MiniGameCatalog.page(modelData) === "logic") {
                             item.kind = LogicGameKinds.fromID(MiniGameCatalog.inner(modelData))
                             item.store = Qt.binding(() => root.trainer)
                         } else {

@@ -1,0 +1,364 @@
+"use strict";
+// Shared by every board page: the link to the program over its web channel (each request
+// carries an id and is answered later by the "reply" signal), the state the program
+// pushes through junqiReceive, a grid of cells drawn in SVG that mouse and keyboard can
+// play and a screen reader can name, and the status line and buttons under the board.
+(function () {
+    const SVG = "http://www.w3.org/2000/svg";
+    const waiting = new Map();
+    let bridge = null;
+    let nextRequest = 1;
+    let commandCount = 0;
+    let game = null;
+    const view = { state: null, connected: false, history: false };
+
+    function element(name, attributes, parent) {
+        const node = document.createElementNS(SVG, name);
+        for (const key in attributes)
+            node.setAttribute(key, attributes[key]);
+        if (parent)
+            parent.appendChild(node);
+        return node;
+    }
+
+    function post(body) {
+        return new Promise(function (resolve, reject) {
+            if (!bridge) {
+                reject("棋桌已关闭或正在同步。");
+                return;
+            }
+            const request = nextRequest++;
+            waiting.set(request, { resolve: resolve, reject: reject });
+            bridge.message(request, body);
+        });
+    }
+
+    // Inside the program the web engine offers its channel transport and the channel's
+    // script among its own resources; in a browser there is neither.
+    function connect() {
+        if (typeof qt === "undefined" || !qt.webChannelTransport)
+            return;
+        if (typeof QWebChannel !== "undefined") {
+            openChannel();
+            return;
+        }
+        const script = document.createElement("script");
+        script.src = "qrc:///qtwebchannel/qwebchannel.js";
+        script.addEventListener("load", openChannel);
+        document.head.appendChild(script);
+    }
+
+    function openChannel() {
+        new QWebChannel(qt.webChannelTransport, function (channel) {
+            bridge = channel.objects.junqi;
+            bridge.reply.connect(function (request, ok, value) {
+                const entry = waiting.get(request);
+                if (!entry)
+                    return;
+                waiting.delete(request);
+                if (ok)
+                    entry.resolve(value);
+                else
+                    entry.reject(value);
+            });
+            post({ action: "ready" });
+        });
+    }
+
+    function setMessage(text) {
+        document.getElementById("message").textContent = text || "";
+    }
+
+    function sound(name) {
+        if (view.connected && !view.history)
+            post({ action: "sound", name: name }).catch(function () {});
+    }
+
+    // Sends one command of the child; the table answers true or the sentence that refuses it.
+    function play(command) {
+        if (!view.state || !view.connected || view.history)
+            return Promise.resolve(false);
+        command.id = "move-" + Date.now().toString(36) + "-" + (++commandCount);
+        command.version = view.state.version;
+        setMessage("");
+        return post({ action: "play", room: view.state.room, command: command }).then(function () {
+            return true;
+        }, function (error) {
+            setMessage(String(error));
+            return false;
+        });
+    }
+
+    const requestTitles = { undo: "悔棋", restart: "重新开始" };
+
+    // The status line shared by the engines other than Junqi.
+    function statusOf(state, sideTitle) {
+        const g = state.game;
+        if (view.history)
+            return "复盘：" + (g.result || "");
+        if (g.phase === "waiting")
+            return "请等待对方入座。";
+        if (g.phase === "finished") {
+            let text = g.result || "对局结束";
+            if (g.winner === state.you)
+                text += " · 你赢了！";
+            else if (g.winner && g.winner !== "draw")
+                text += " · 再接再厉";
+            return text;
+        }
+        if (g.pending) {
+            const title = requestTitles[g.pending.kind] || g.pending.kind;
+            return g.pending.side === state.you ? "已请求" + title + "，等待对方回应。" : "对方请求" + title + "。";
+        }
+        const you = "你执" + sideTitle(state.you) + "。";
+        if (g.turn === state.you)
+            return you + "轮到你走棋。";
+        return you + (g.computerDifficulty ? "电脑正在思考…" : "等待对方走棋。");
+    }
+
+    function button(title, action) {
+        const node = document.createElement("button");
+        node.type = "button";
+        node.textContent = title;
+        node.addEventListener("click", action);
+        document.getElementById("actions").appendChild(node);
+        return node;
+    }
+
+    // The buttons of the requests every engine other than Junqi knows, and a game's own.
+    function requestButtons(state, extra) {
+        const actions = document.getElementById("actions");
+        actions.textContent = "";
+        if (view.history || !view.connected)
+            return;
+        const g = state.game;
+        if (g.pending) {
+            if (g.pending.side === state.you) {
+                button("撤回请求", function () { play({ type: "cancelRequest" }); });
+            } else {
+                button("同意", function () { play({ type: "answer", accept: true }); });
+                button("拒绝", function () { play({ type: "answer", accept: false }); });
+            }
+            return;
+        }
+        if (extra)
+            extra();
+        if (g.phase === "playing" && (!g.computerDifficulty || g.canPracticeUndo))
+            button("悔棋", function () { play({ type: "undo" }).then(function (ok) { if (ok) sound("undo"); }); });
+        if (g.phase !== "waiting")
+            button("重新开始", function () { play({ type: "restart" }).then(function (ok) { if (ok) sound("start"); }); });
+    }
+
+    // A grid of columns × rows cells, drawn as points (intersections) or squares. Cell
+    // index = column + columns × row; row 0 is drawn at the top unless flipped. One cell
+    // at a time is in the tab order; arrow keys move on screen, Enter or Space plays.
+    function Grid(options) {
+        this.columns = options.columns;
+        this.rows = options.rows;
+        this.unit = options.unit || 40;
+        this.points = !!options.points;
+        this.flipped = false;
+        this.focusIndex = options.focusIndex || 0;
+        this.label = options.label;
+        this.activate = options.activate;
+        const margin = this.points ? this.unit * 0.75 : this.unit * 0.25;
+        this.margin = margin;
+        const width = this.points ? (this.columns - 1) * this.unit + 2 * margin : this.columns * this.unit + 2 * margin;
+        const height = this.points ? (this.rows - 1) * this.unit + 2 * margin : this.rows * this.unit + 2 * margin;
+        const host = document.getElementById("board");
+        host.textContent = "";
+        this.svg = element("svg", { viewBox: "0 0 " + width + " " + height, role: "grid",
+                                    "aria-label": options.title }, host);
+        this.background = element("g", {}, this.svg);
+        this.pieces = element("g", {}, this.svg);
+        this.marks = element("g", {}, this.svg);
+        this.cellLayer = element("g", {}, this.svg);
+        this.cells = [];
+        const grid = this;
+        for (let row = 0; row < this.rows; ++row) {
+            const line = element("g", { role: "row" }, this.cellLayer);
+            for (let column = 0; column < this.columns; ++column) {
+                const index = column + this.columns * row;
+                const cell = element("g", { class: "cell", role: "gridcell", tabindex: "-1", "data-index": index }, line);
+                element("rect", { class: "hit", fill: "transparent" }, cell);
+                element("rect", { class: "focus-ring", rx: 6 }, cell);
+                cell.addEventListener("click", function () { grid.focus(index); grid.activate(index); });
+                cell.addEventListener("keydown", function (event) { grid.key(event, index); });
+                this.cells.push(cell);
+            }
+        }
+        this.layout();
+    }
+
+    Grid.prototype.visual = function (index) {
+        let column = index % this.columns;
+        let row = Math.floor(index / this.columns);
+        if (this.flipped) {
+            column = this.columns - 1 - column;
+            row = this.rows - 1 - row;
+        }
+        return { column: column, row: row };
+    };
+
+    Grid.prototype.indexAt = function (column, row) {
+        if (this.flipped) {
+            column = this.columns - 1 - column;
+            row = this.rows - 1 - row;
+        }
+        return column + this.columns * row;
+    };
+
+    // The centre of a cell in board coordinates.
+    Grid.prototype.center = function (index) {
+        const at = this.visual(index);
+        const offset = this.points ? 0 : this.unit / 2;
+        return { x: this.margin + offset + at.column * this.unit, y: this.margin + offset + at.row * this.unit };
+    };
+
+    Grid.prototype.layout = function () {
+        const half = this.unit / 2;
+        for (let index = 0; index < this.cells.length; ++index) {
+            const c = this.center(index);
+            for (const rect of this.cells[index].querySelectorAll("rect")) {
+                rect.setAttribute("x", c.x - half);
+                rect.setAttribute("y", c.y - half);
+                rect.setAttribute("width", this.unit);
+                rect.setAttribute("height", this.unit);
+            }
+        }
+        this.cells[this.focusIndex].setAttribute("tabindex", "0");
+    };
+
+    Grid.prototype.setFlipped = function (flipped) {
+        if (this.flipped === flipped)
+            return;
+        this.flipped = flipped;
+        this.layout();
+    };
+
+    Grid.prototype.focus = function (index) {
+        this.cells[this.focusIndex].setAttribute("tabindex", "-1");
+        this.focusIndex = index;
+        this.cells[index].setAttribute("tabindex", "0");
+        this.cells[index].focus();
+    };
+
+    Grid.prototype.key = function (event, index) {
+        const at = this.visual(index);
+        const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+        if (moves[event.key]) {
+            const column = Math.max(0, Math.min(this.columns - 1, at.column + moves[event.key][0]));
+            const row = Math.max(0, Math.min(this.rows - 1, at.row + moves[event.key][1]));
+            this.focus(this.indexAt(column, row));
+            event.preventDefault();
+        } else if (event.key === "Enter" || event.key === " ") {
+            this.activate(index);
+            event.preventDefault();
+        }
+    };
+
+    // Names every cell for a screen reader: its place, then what stands on it.
+    Grid.prototype.name = function () {
+        for (let index = 0; index < this.cells.length; ++index) {
+            const at = this.visual(index);
+            const place = "第" + (at.row + 1) + "行第" + (at.column + 1) + "列";
+            const what = this.label(index);
+            this.cells[index].setAttribute("aria-label", what ? place + "，" + what : place + "，空");
+        }
+    };
+
+    Grid.prototype.clear = function () {
+        this.pieces.textContent = "";
+        this.marks.textContent = "";
+    };
+
+    Grid.prototype.stone = function (index, colour) {
+        const c = this.center(index);
+        const fill = colour === "black" ? "#26221e" : "#fbfaf6";
+        element("circle", { cx: c.x, cy: c.y, r: this.unit * 0.43, fill: fill, stroke: "#26221e",
+                            "stroke-width": 1.2 }, this.pieces);
+    };
+
+    Grid.prototype.disc = function (index, fill, stroke, text, textColour) {
+        const c = this.center(index);
+        element("circle", { cx: c.x, cy: c.y, r: this.unit * 0.44, fill: fill, stroke: stroke,
+                            "stroke-width": 2 }, this.pieces);
+        if (text) {
+            const label = element("text", { x: c.x, y: c.y + this.unit * 0.15, "text-anchor": "middle",
+                                            "font-size": this.unit * 0.42, fill: textColour || stroke,
+                                            "font-weight": "bold" }, this.pieces);
+            label.textContent = text;
+        }
+    };
+
+    Grid.prototype.mark = function (index, kind) {
+        const c = this.center(index);
+        if (kind === "legal")
+            element("circle", { class: "legal-dot", cx: c.x, cy: c.y, r: this.unit * 0.14 }, this.marks);
+        else if (kind === "last")
+            element("circle", { class: "last-mark", cx: c.x, cy: c.y, r: this.unit * 0.47 }, this.marks);
+        else if (kind === "selected")
+            element("circle", { class: "selected-ring", cx: c.x, cy: c.y, r: this.unit * 0.47 }, this.marks);
+        else if (kind === "win")
+            element("circle", { class: "win-mark", cx: c.x, cy: c.y, r: this.unit * 0.12 }, this.marks);
+    };
+
+    // Lines between point centres, for the boards played on intersections.
+    Grid.prototype.lines = function (columnsFrom, columnsTo, rowsFrom, rowsTo) {
+        const g = this.background;
+        for (let row = rowsFrom; row <= rowsTo; ++row) {
+            const a = this.center(this.columns * row + columnsFrom), b = this.center(this.columns * row + columnsTo);
+            element("line", { x1: a.x, y1: a.y, x2: b.x, y2: b.y, stroke: "#6b5132", "stroke-width": 1.2 }, g);
+        }
+        for (let column = columnsFrom; column <= columnsTo; ++column) {
+            const a = this.center(column + this.columns * rowsFrom), b = this.center(column + this.columns * rowsTo);
+            element("line", { x1: a.x, y1: a.y, x2: b.x, y2: b.y, stroke: "#6b5132", "stroke-width": 1.2 }, g);
+        }
+    };
+
+    Grid.prototype.square = function (index, fill) {
+        const c = this.center(index);
+        const half = this.unit / 2;
+        element("rect", { x: c.x - half, y: c.y - half, width: this.unit, height: this.unit, fill: fill }, this.background);
+    };
+
+    Grid.prototype.line = function (from, to, colour, width) {
+        const a = this.center(from), b = this.center(to);
+        element("line", { x1: a.x, y1: a.y, x2: b.x, y2: b.y, stroke: colour || "#6b5132",
+                          "stroke-width": width || 1.2 }, this.background);
+    };
+
+    Grid.prototype.text = function (index, text, colour, scale) {
+        const c = this.center(index);
+        const node = element("text", { x: c.x, y: c.y + this.unit * 0.12, "text-anchor": "middle",
+                                       "font-size": this.unit * (scale || 0.3), fill: colour || "#6b5132" },
+                             this.background);
+        node.textContent = text;
+    };
+
+    // Pages register their game: { render(state) } is called with every state the program sends.
+    function start(page) {
+        game = page;
+        if (view.state)
+            game.render(view.state);
+        connect();
+    }
+
+    window.junqiReceive = function (state, connected, history) {
+        const before = view.state;
+        view.state = state;
+        view.connected = !!connected;
+        view.history = !!history;
+        if (!before || before.version !== state.version)
+            setMessage("");
+        if (game)
+            game.render(state);
+    };
+
+    window.KivoraBoard = {
+        Grid: Grid, start: start, play: play, sound: sound, post: post, view: view,
+        statusOf: statusOf, requestButtons: requestButtons, button: button, element: element,
+        setStatus: function (text) { document.getElementById("status").textContent = text; },
+        setMessage: setMessage
+    };
+})();

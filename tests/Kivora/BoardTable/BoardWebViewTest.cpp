@@ -1,0 +1,193 @@
+#include "Kivora/MiniGames/GameTablePageModel.h"
+#include "KivoraCore/BoardTables/JunqiHost.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "tests/Kivora/BoardTable/BoardPageProbe.h"
+#include "tests/KivoraCore/Training/TrainingTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_MiniGamesPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_BoardTablePlugin)
+
+using namespace kivora;
+using namespace kivora::testing;
+
+// As in the program: the web engine comes in after the application object exists.
+[[maybe_unused]] static const bool boardWebViewSharesContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+namespace {
+
+constexpr int boardPageWait = 60'000;
+
+/// The table page of one board game in a window, for a signed-in child on a fresh
+/// training database.
+struct BoardTableWindow {
+    TrainingFile file;
+    std::shared_ptr<TrainingStore> store{file.open()};
+    QUuid profile = QUuid::createUuid();
+    QQuickView window;
+
+    explicit BoardTableWindow(BoardGameKind kind)
+    {
+        window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.resize(1000, 900);
+        window.setInitialProperties({{"kind", kind.rawValue()}, {"profileID", profile.toString(QUuid::WithoutBraces)},
+                                     {"active", true}});
+        window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kivora/MiniGames/GameTablePage.qml")));
+        JunqiHost &host = JunqiHosts::shared().host(profile, store);
+        for (const BoardGameKind each : BoardGameKind::allCases())
+            host.table(each).setSignedIn([this](const QUuid &child) { return child == profile; });
+        if (GameTablePageModel *page = model())
+            page->setStore(store);
+    }
+
+    GameTablePageModel *model() const
+    {
+        return window.rootObject() ? window.rootObject()->property("model").value<GameTablePageModel *>() : nullptr;
+    }
+    QQuickItem *webView() const
+    {
+        return window.rootObject() ? window.rootObject()->findChild<QQuickItem *>(QStringLiteral("boardWebView"))
+                                   : nullptr;
+    }
+    QQuickItem *board() const
+    {
+        QQuickItem *view = webView();
+        return view ? view->parentItem() : nullptr;
+    }
+};
+
+} // namespace
+
+/// Each of the seven board pages in the program's web view, at a table against the computer
+/// at the low level: it loads and shows the starting position, a legal move made with the
+/// page's own clicks is applied, the computer answers, and an illegal move comes back with
+/// the rule's sentence on the page while the table stays where it was.
+class BoardWebViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { JunqiHosts::shared().stopAll(); }
+
+    void everyGamePlaysAgainstTheComputer_data()
+    {
+        QTest::addColumn<int>("kind");
+        // Pattern of the screen-reader names of occupied cells, and how many there are at the start.
+        QTest::addColumn<QString>("pieces");
+        QTest::addColumn<int>("startingPieces");
+        // Run once before the first move (Junqi's layout is declared ready).
+        QTest::addColumn<QString>("prepare");
+        QTest::addColumn<QString>("legalMove");
+        QTest::addColumn<QString>("illegalMove");
+        QTest::addColumn<QString>("refusal");
+
+        const QString firstEmpty = QStringLiteral("boardTest.click(boardTest.firstCell('，空$'))");
+        const QString pickedPiece = QStringLiteral(
+            "(function (legal) { const from = Object.keys(legal).find(function (key) { return legal[key].length > 0; });"
+            " boardTest.click(Number(from)); boardTest.click(legal[from][0]); return true; })");
+        const QString chessMove = QStringLiteral(
+            "(function (move) { boardTest.click(move.from); boardTest.click(move.to); return true; })"
+            "(boardTest.state().game.legal[0])");
+        const QString ontoItself = QStringLiteral(
+            "(function (from) { KivoraBoard.play({ type: 'move', from: from, to: from }); return true; })");
+
+        QTest::newRow("junqi") << int(BoardGameKind::junqi) << QStringLiteral("，(红方|蓝方)") << 50
+                               << QStringLiteral("boardTest.button('布阵完成')")
+                               << pickedPiece + QStringLiteral("(boardTest.state().legal)")
+                               << ontoItself + QStringLiteral("(Number(Object.keys(boardTest.state().legal)[0]))")
+                               << QStringLiteral("这一步走不到，请选择亮起的位置");
+        QTest::newRow("gomoku") << int(BoardGameKind::gomoku) << QStringLiteral("，(黑子|白子)") << 0 << QString()
+                                << firstEmpty
+                                << QStringLiteral("KivoraBoard.play({ type: 'place', to: boardTest.state().game.moves[0] })")
+                                << QStringLiteral("这个交叉点已经有棋子了。");
+        QTest::newRow("reversi") << int(BoardGameKind::reversi) << QStringLiteral("，(黑棋|白棋)") << 4 << QString()
+                                 << QStringLiteral("boardTest.click(boardTest.state().game.legal[0])") << firstEmpty
+                                 << QStringLiteral("请落在能夹住对方棋子的空格。");
+        QTest::newRow("jungle") << int(BoardGameKind::jungle) << QStringLiteral("，(红方|蓝方)(?!兽穴|陷阱)") << 16
+                                << QString() << pickedPiece + QStringLiteral("(boardTest.state().game.legal)")
+                                << ontoItself + QStringLiteral("(Number(Object.keys(boardTest.state().game.legal)[0]))")
+                                << QStringLiteral("请选择己方棋子和它能到达的格子。");
+        QTest::newRow("xiangqi") << int(BoardGameKind::xiangqi) << QStringLiteral("，(红方|黑方)") << 32 << QString()
+                                 << chessMove << ontoItself + QStringLiteral("(boardTest.state().game.legal[0].from)")
+                                 << QStringLiteral("请选择己方棋子和合法落点。");
+        QTest::newRow("chess") << int(BoardGameKind::chess) << QStringLiteral("，(白方|黑方)") << 32 << QString()
+                               << chessMove << ontoItself + QStringLiteral("(boardTest.state().game.legal[0].from)")
+                               << QStringLiteral("请选择合法走法，兵到底线时还需选择升变棋子。");
+        QTest::newRow("go") << int(BoardGameKind::go) << QStringLiteral("，(黑子|白子)") << 0 << QString() << firstEmpty
+                            << QStringLiteral("KivoraBoard.play({ type: 'place', to: boardTest.firstCell('，(黑子|白子)') })")
+                            << QStringLiteral("这里已经有棋子。");
+    }
+
+    void everyGamePlaysAgainstTheComputer()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, pieces);
+        QFETCH(int, startingPieces);
+        QFETCH(QString, prepare);
+        QFETCH(QString, legalMove);
+        QFETCH(QString, illegalMove);
+        QFETCH(QString, refusal);
+
+        BoardTableWindow table{BoardGameKind(BoardGameKind::Case(kind))};
+        QVERIFY2(table.model(), qPrintable(table.window.errors().isEmpty() ? QString()
+                                                                            : table.window.errors().first().toString()));
+        table.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table.window));
+        table.model()->openComputerTable();
+        QVERIFY2(table.model()->hasRoom(), qPrintable(table.model()->problem()));
+        QTRY_VERIFY_WITH_TIMEOUT(table.board() && table.board()->property("ready").toBool(), boardPageWait);
+
+        test::BoardPageProbe page(*table.window.engine(), table.webView());
+        QVERIFY(page.waitFor(QStringLiteral("!!boardTest.state()"), boardPageWait));
+        QCOMPARE(page.evaluate(QStringLiteral("document.title")),
+                 QStringLiteral("\"%1\"").arg(BoardGameKind(BoardGameKind::Case(kind)).pageTitle()));
+        QCOMPARE(page.evaluate(QStringLiteral("boardTest.count(%1)").arg(jsString(pieces))),
+                 QString::number(startingPieces));
+
+        if (!prepare.isEmpty())
+            QCOMPARE(page.evaluate(prepare), QStringLiteral("true"));
+        // The computer may have the first move: the child plays once it is the child's turn.
+        QVERIFY2(page.waitFor(QStringLiteral("boardTest.myTurn()"), boardPageWait),
+                 qPrintable(page.evaluate(QStringLiteral("document.getElementById('status').textContent"))));
+        const qint64 before = table.model()->table()->room()->version;
+        page.evaluate(legalMove);
+        QTRY_VERIFY_WITH_TIMEOUT(table.model()->table()->room()->version > before, boardPageWait);
+        QCOMPARE(page.evaluate(QStringLiteral("boardTest.message()")), QStringLiteral("\"\""));
+        // The computer answers, and the page shows the board after its move.
+        QTRY_VERIFY_WITH_TIMEOUT(table.model()->table()->room()->version >= before + 2, boardPageWait);
+        QVERIFY(page.waitFor(QStringLiteral("boardTest.myTurn() && boardTest.state().version === %1")
+                                 .arg(table.model()->table()->room()->version),
+                             boardPageWait));
+
+        const qint64 settled = table.model()->table()->room()->version;
+        page.evaluate(illegalMove);
+        QVERIFY2(page.waitFor(QStringLiteral("boardTest.message() !== ''"), boardPageWait),
+                 qPrintable(page.evaluate(QStringLiteral("document.getElementById('status').textContent"))));
+        QCOMPARE(page.evaluate(QStringLiteral("boardTest.message()")), QStringLiteral("\"%1\"").arg(refusal));
+        QCOMPARE(table.model()->table()->room()->version, settled);
+        QVERIFY(!table.model()->table()->problem());
+    }
+
+private:
+    static QString jsString(const QString &text)
+    {
+        return QStringLiteral("'") + QString(text).replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
+            + QStringLiteral("'");
+    }
+};
+
+KIVORA_REGISTER_TEST(BoardWebViewTest)
+#include "BoardWebViewTest.moc"

@@ -1,0 +1,127 @@
+#include "Kivora/MiniGames/GameTablePageModel.h"
+#include "KivoraCore/BoardTables/JunqiHost.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
+#include "KivoraCore/Training/BoardRoomStore.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "tests/KivoraCore/Training/TrainingTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::testing;
+
+namespace {
+
+/// The table page of one board game for a signed-in child on a fresh training database.
+struct TablePageFixture {
+    TrainingFile file;
+    std::shared_ptr<TrainingStore> store{file.open()};
+    QUuid profile = QUuid::createUuid();
+    GameTablePageModel page;
+
+    explicit TablePageFixture(BoardGameKind kind = BoardGameKind::gomoku)
+    {
+        for (const BoardGameKind each : BoardGameKind::allCases())
+            host().table(each).setSignedIn([this](const QUuid &child) { return child == profile; });
+        page.setKindText(kind.rawValue());
+        page.setProfileID(profile.toString(QUuid::WithoutBraces));
+        page.setStore(store);
+    }
+    ~TablePageFixture() { JunqiHosts::shared().stopAll(); }
+
+    JunqiHost &host() { return JunqiHosts::shared().host(profile, store); }
+};
+
+} // namespace
+
+/// The board-game page's actions on a real training database: the table against the
+/// computer with its status, the close question, the prize offer and the commands of the
+/// web board.
+class GameTablePageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void computerTableIsClosedAfterTheQuestion()
+    {
+        TablePageFixture fixture;
+        fixture.page.setDifficultyValue(int(ComputerDifficulty::medium));
+        fixture.page.openComputerTable();
+        QVERIFY(fixture.page.hasRoom());
+        QCOMPARE(fixture.page.computerLabel(), QStringLiteral("电脑对手 · 中难度"));
+        QVERIFY(fixture.page.board().contains(QStringLiteral("\"computerDifficulty\":\"medium\"")));
+        QCOMPARE(fixture.page.closeTitle(), QStringLiteral("关闭棋桌"));
+        QCOMPARE(fixture.page.waitingText(), QString());
+
+        // The computer sits at the table: closing asks first, and cancelling keeps the table.
+        fixture.page.closeTable();
+        QCOMPARE(fixture.page.closeQuestion(), QStringLiteral("关闭五子棋棋桌？"));
+        fixture.page.cancelClose();
+        QCOMPARE(fixture.page.closeQuestion(), QString());
+        QVERIFY(fixture.page.hasRoom());
+
+        fixture.page.closeTable();
+        fixture.page.confirmClose();
+        QVERIFY(!fixture.page.hasRoom());
+        QCOMPARE(fixture.page.board(), QString());
+        QVERIFY(BoardRoomStore::boardRooms(*fixture.store).isEmpty());
+    }
+
+    void tableNobodyJoinedClosesWithoutTheQuestion()
+    {
+        TablePageFixture fixture(BoardGameKind::reversi);
+        fixture.host().openTable(JunqiMode::browser, BoardGameKind::reversi, GoBoardSize::nineteen, std::nullopt);
+        QVERIFY(fixture.page.hasRoom());
+        QCOMPARE(fixture.page.closeTitle(), QStringLiteral("撤回邀请"));
+        QCOMPARE(fixture.page.waitingText(), QStringLiteral("正在开启局域网棋桌…"));
+        QSignalSpy closing(&fixture.page, &GameTablePageModel::closingChanged);
+        fixture.page.closeTable();
+        QCOMPARE(closing.count(), 0);
+        QVERIFY(!fixture.page.hasRoom());
+        QVERIFY(BoardRoomStore::boardRooms(*fixture.store).isEmpty());
+    }
+
+    void prizeOfferIsReadOnlyForTheVisibleTabWithoutATable()
+    {
+        TablePageFixture fixture;
+        QVERIFY(!fixture.page.hasQuote());
+        fixture.page.setActive(true);
+        QVERIFY(fixture.page.hasQuote());
+        QVERIFY(!fixture.page.quote()->reason.isEmpty());
+
+        // While a table is open the offer is left as it was, whatever the difficulty.
+        fixture.page.openComputerTable();
+        QSignalSpy quotes(&fixture.page, &GameTablePageModel::quoteChanged);
+        fixture.page.setDifficultyValue(int(ComputerDifficulty::high));
+        fixture.page.refreshQuote();
+        QCOMPARE(quotes.count(), 0);
+    }
+
+    void boardCommandsGoToTheShownRoomOnly()
+    {
+        TablePageFixture fixture;
+        fixture.page.openComputerTable();
+        const JunqiRoom room = *fixture.page.table()->room();
+        Command place{.type = "place"};
+        place.to = 112;
+        place.version = room.version;
+        place.id = "page-move-1";
+
+        // A command for another room is refused and changes nothing.
+        try {
+            fixture.page.play(QUuid::createUuid(), place);
+            QFAIL("a command for another room was applied");
+        } catch (const std::exception &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("请重新打开当前孩子的棋桌。"));
+        }
+        QCOMPARE(fixture.page.table()->room()->version, room.version);
+
+        fixture.page.play(room.id, place);
+        QVERIFY(fixture.page.table()->room()->version > room.version);
+        QVERIFY(fixture.page.board().contains(QStringLiteral("\"moves\":[112")));
+    }
+};
+
+KIVORA_REGISTER_TEST(GameTablePageTest)
+#include "GameTablePageTest.moc"
