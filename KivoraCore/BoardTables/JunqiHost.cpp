@@ -60,6 +60,20 @@ void JunqiHost::openTable(JunqiMode mode, BoardGameKind kind, GoBoardSize goSize
         return;
     }
     opening.setInviting(mode == JunqiMode::family);
+    if (isNetworked(mode))
+        opening.startNetwork(true);
+}
+
+void JunqiHost::resumeNetworkTables()
+{
+    for (JunqiTable *table : m_tables)
+        table->startNetwork(true);
+}
+
+void JunqiHost::stopTables()
+{
+    for (JunqiTable *table : m_tables)
+        table->stopNetwork();
 }
 
 void JunqiHost::closeRoom(const JunqiRoom &room)
@@ -73,6 +87,7 @@ void JunqiHost::closeRoom(const JunqiRoom &room)
         closing.setProblem(QString::fromUtf8(error.what()));
         return;
     }
+    closing.stopNetwork();
     closing.setInviting(false);
     closing.setProblem(std::nullopt);
     if (room.mode == JunqiMode::family) {

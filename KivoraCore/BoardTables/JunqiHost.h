@@ -49,8 +49,12 @@ public:
     /// difficulty) becomes the table's problem; nothing is thrown.
     void openTable(JunqiMode mode, BoardGameKind kind, GoBoardSize goSize,
                    const std::optional<ComputerDifficulty> &difficulty);
+    /// Starts the network hosting of every browser or internet table of the signed-in child.
+    void resumeNetworkTables();
+    /// Stops the network hosting of every table; the rooms stay open.
+    void stopTables();
     /// Closes `room` when its table shows it: the store removes it (a family table is kept
-    /// for withdrawal) and the table empties. A failure becomes the table's problem and the
+    /// for withdrawal), the table empties and stops hosting it. A failure becomes the table's problem and the
     /// table keeps the room.
     void closeRoom(const JunqiRoom &room);
     /// Closed family tables wait to be withdrawn from the parent's phone.

@@ -22,8 +22,10 @@ JunqiHost &JunqiHosts::host(const QUuid &profile, const std::shared_ptr<Training
     JunqiHost *registered = m_hosts.value(profile);
     if (registered && registered->store() == store)
         return *registered;
-    if (registered)
+    if (registered) {
+        registered->stopTables();
         registered->deleteLater();
+    }
     auto *created = new JunqiHost(store, profile, this);
     if (m_assignments.contains(profile))
         created->setAssignment(m_assignments.value(profile));
@@ -63,14 +65,16 @@ void JunqiHosts::processFamilyInputs()
 
 void JunqiHosts::stop(const QUuid &profileID)
 {
-    Q_UNUSED(profileID)
-    // No table of this build is hosted on the network.
+    if (JunqiHost *host = m_hosts.value(profileID))
+        host->stopTables();
 }
 
 void JunqiHosts::stopAll()
 {
-    for (JunqiHost *host : std::as_const(m_hosts))
+    for (JunqiHost *host : std::as_const(m_hosts)) {
+        host->stopTables();
         host->deleteLater();
+    }
     m_hosts.clear();
     m_assignments.clear();
     emit hostsChanged();

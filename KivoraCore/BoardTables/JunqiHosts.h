@@ -14,9 +14,9 @@ namespace kivora {
 class JunqiHost;
 class TrainingStore;
 
-/// The owner of every child's board-table host, by profile id. The tables are played with
-/// nobody on the network or through the family cloud in this build: processing family
-/// inputs and stopping a child's network tables find nothing to do. GUI thread.
+/// The owner of every child's board-table host, by profile id. Network hosting of tables
+/// belongs to the signed-in child: it is stopped for a child whose selection moved away
+/// and for every host when all are forgotten. GUI thread.
 class JunqiHosts : public QObject {
     Q_OBJECT
 

@@ -1,10 +1,13 @@
 #include "KivoraCore/BoardTables/JunqiTable.h"
 
 #include "KivoraCore/BoardGames/ComputerTurn.h"
+#include "KivoraCore/BoardTables/JunqiLAN.h"
+#include "KivoraCore/BoardTables/JunqiTunnel.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -30,6 +33,7 @@ JunqiTable::JunqiTable(BoardGameKind kind, std::shared_ptr<TrainingStore> store,
     , m_store(std::move(store))
     , m_profile(profile)
     , m_signedIn(isSignedInNow)
+    , m_localAddresses(&JunqiLAN::localIPv4Address)
 {
 }
 
@@ -37,6 +41,7 @@ JunqiTable::~JunqiTable()
 {
     if (m_computerSearch)
         m_computerSearch->cancel();
+    stopNetwork();
 }
 
 void JunqiTable::show(const std::optional<JunqiRoom> &room)
@@ -80,7 +85,149 @@ void JunqiTable::play(const Command &command, const QUuid &room)
 {
     if (!isSignedIn() || !m_room || m_room->id != room)
         throw PairingFailure(QStringLiteral("请重新打开当前孩子的棋桌。"));
-    show(BoardRoomStore::applyBoardCommand(*m_store, room, std::nullopt, command));
+    const JunqiRoom played = BoardRoomStore::applyBoardCommand(*m_store, room, std::nullopt, command);
+    show(played);
+    if (m_lan)
+        m_lan->broadcast(played);
+}
+
+JunqiLAN *JunqiTable::lan() const
+{
+    return m_lan;
+}
+
+JunqiTunnel *JunqiTable::tunnel() const
+{
+    return m_tunnel;
+}
+
+QString JunqiTable::rememberedPortKey() const
+{
+    return QStringLiteral("junqi.port.") + m_profile.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.')
+        + m_kind.rawValue();
+}
+
+void JunqiTable::startNetwork(bool restorePort)
+{
+    if (!isSignedIn() || !m_room || !isNetworked(m_room->mode) || m_lan)
+        return;
+    const bool internet = m_room->mode == JunqiMode::internet;
+    const QString address = internet ? QStringLiteral("127.0.0.1") : m_localAddresses().value(0);
+    if (address.isEmpty()) {
+        setLanProblem(QStringLiteral("请将这台电脑和好友设备连到同一 Wi-Fi 或局域网。"));
+        return;
+    }
+    auto *lan = new JunqiLAN(m_store, *m_room, address, this);
+    quint16 port = 0;
+    if (!internet && restorePort) {
+        const qint64 remembered = UserDefaults::standard().integer(rememberedPortKey());
+        port = remembered >= 0 && remembered < 65536 ? quint16(remembered) : 0;
+    }
+    m_lan = lan;
+    setLanProblem(std::nullopt);
+    QPointer<JunqiTable> self(this);
+    lan->onReady = [self, lan](const QUrl &link) {
+        if (self)
+            self->networkReady(lan, link);
+    };
+    lan->onChange = [self](const JunqiRoom &changed) {
+        if (!self)
+            return;
+        try {
+            self->show(changed);
+        } catch (const std::exception &error) {
+            self->setProblem(QString::fromUtf8(error.what()));
+        }
+    };
+    lan->onError = [self, port](const QString &message) {
+        if (self)
+            self->networkFailed(message, port);
+    };
+    try {
+        lan->start(port);
+    } catch (const std::exception &error) {
+        stopNetwork();
+        setLanProblem(QString::fromUtf8(error.what()));
+    }
+}
+
+void JunqiTable::networkReady(JunqiLAN *lan, const QUrl &link)
+{
+    if (m_lan != lan || !m_room)
+        return;
+    if (m_room->mode == JunqiMode::browser) {
+        setLink(link);
+        if (link.port() >= 0)
+            UserDefaults::standard().set(rememberedPortKey(), link.port());
+        else
+            UserDefaults::standard().remove(rememberedPortKey());
+        return;
+    }
+    auto *tunnel = new JunqiTunnel(this);
+    m_tunnel = tunnel;
+    QPointer<JunqiTable> self(this);
+    try {
+        tunnel->start(
+            link, m_kind,
+            [self](const QUrl &publicLink) {
+                if (self)
+                    self->setLink(publicLink);
+            },
+            [self](const QString &failure) {
+                if (!self)
+                    return;
+                self->stopNetwork();
+                self->setLanProblem(failure);
+            });
+    } catch (const std::exception &error) {
+        stopNetwork();
+        setLanProblem(QString::fromUtf8(error.what()));
+    }
+    emit changed();
+}
+
+void JunqiTable::networkFailed(const QString &message, quint16 requestedPort)
+{
+    stopNetwork();
+    if (requestedPort != 0)
+        startNetwork(false);
+    else
+        setLanProblem(message);
+}
+
+void JunqiTable::stopNetwork()
+{
+    if (JunqiTunnel *tunnel = m_tunnel) {
+        m_tunnel.clear();
+        tunnel->stop();
+        tunnel->deleteLater();
+    }
+    if (JunqiLAN *lan = m_lan) {
+        m_lan.clear();
+        lan->stop();
+        lan->deleteLater();
+    }
+    const bool hadState = m_link || m_lanProblem;
+    m_link.reset();
+    m_lanProblem.reset();
+    if (hadState)
+        emit changed();
+}
+
+void JunqiTable::setLink(const std::optional<QUrl> &link)
+{
+    if (m_link == link)
+        return;
+    m_link = link;
+    emit changed();
+}
+
+void JunqiTable::setLanProblem(const std::optional<QString> &problem)
+{
+    if (m_lanProblem == problem)
+        return;
+    m_lanProblem = problem;
+    emit changed();
 }
 
 QCoro::Task<> JunqiTable::playComputerTurn()

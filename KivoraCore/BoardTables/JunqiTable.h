@@ -4,7 +4,10 @@
 #include "KivoraCore/Foundation/CancellationToken.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include <functional>
@@ -15,12 +18,16 @@
 
 namespace kivora {
 
+class JunqiLAN;
+class JunqiTunnel;
 class TrainingStore;
 
 /// One board table of one game kind of a child: the room it shows (the stored table of
 /// that kind, while there is one) with the board of the child's seat as page-state JSON,
 /// whether it waits for the family to join, and its last problem. Applies the child's
-/// moves and lets the computer answer at a computer table. GUI thread.
+/// moves and lets the computer answer at a computer table; hosts a browser or internet
+/// table for friends on the local network (and, for internet tables, through the public
+/// tunnel) while its child is signed in. GUI thread.
 class JunqiTable : public QObject {
     Q_OBJECT
 
@@ -40,6 +47,15 @@ public:
     /// The table was opened for the family and waits for the parent's phone.
     bool inviting() const { return m_inviting; }
     const std::optional<QString> &problem() const { return m_problem; }
+    /// The invitation link of a browser or internet table once it is known.
+    const std::optional<QUrl> &link() const { return m_link; }
+    /// The last failure of the table's network hosting.
+    const std::optional<QString> &lanProblem() const { return m_lanProblem; }
+    JunqiLAN *lan() const;
+    JunqiTunnel *tunnel() const;
+
+    /// The settings key of the port a browser table of this child and kind last served on.
+    QString rememberedPortKey() const;
 
     /// Shows `room`; a closed room (or none) empties the table. The same room at the same
     /// version keeps the board text; otherwise the board is made anew, and when that fails
@@ -58,23 +74,42 @@ public:
     /// end of the table cancels the search of an older one.
     QCoro::Task<> playComputerTurn();
 
+    /// Starts hosting a browser or internet table for friends, once, while this table's
+    /// child is signed in: the local-network host on this computer's local address (a browser
+    /// table, on the port remembered for it when `restorePort`) or on 127.0.0.1 with the
+    /// public tunnel (an internet table). Failures become `lanProblem`.
+    void startNetwork(bool restorePort);
+    /// Stops the tunnel and the local-network host and forgets the link; the room stays.
+    void stopNetwork();
+
     /// Replaces how the table learns which child is signed in (tests).
     void setSignedIn(SignedIn signedIn) { m_signedIn = std::move(signedIn); }
+    /// Replaces how the table finds this computer's local-network addresses (tests).
+    void setLocalAddresses(std::function<QStringList()> addresses) { m_localAddresses = std::move(addresses); }
 
 signals:
     void changed();
 
 private:
     bool isSignedIn() const { return m_signedIn(m_profile); }
+    void networkReady(JunqiLAN *lan, const QUrl &link);
+    void networkFailed(const QString &message, quint16 requestedPort);
+    void setLink(const std::optional<QUrl> &link);
+    void setLanProblem(const std::optional<QString> &problem);
 
     BoardGameKind m_kind;
     std::shared_ptr<TrainingStore> m_store;
     QUuid m_profile;
     SignedIn m_signedIn;
+    std::function<QStringList()> m_localAddresses;
     std::optional<JunqiRoom> m_room;
     std::optional<QString> m_board;
     bool m_inviting = false;
     std::optional<QString> m_problem;
+    std::optional<QUrl> m_link;
+    std::optional<QString> m_lanProblem;
+    QPointer<JunqiLAN> m_lan;
+    QPointer<JunqiTunnel> m_tunnel;
     // The search of the computer's turn in flight, if any.
     std::optional<CancellationToken> m_computerSearch;
 };

@@ -1,0 +1,356 @@
+// Measures the local-network table host as a browser uses it, with a client of plain
+// blocking sockets on a thread of its own while the host runs on the main thread's event
+// loop:
+// - a move: a masked WebSocket text frame with a Go command, sent through the relay on the
+//   HTTP port, until its receipt arrives (the move is stored in the child's training
+//   database in between); anchor: the same frame sent to a plain WebSocket echo server
+//   (QWebSocketServer) on the same computer, until its echo arrives;
+// - a page: one GET of the board page on a new connection, until the host closes it; anchor:
+//   python3's http.server serving the same file.
+#include "KivoraCore/BoardTables/JunqiLAN.h"
+#include "KivoraCore/Training/BoardRoomStore.h"
+#include "KivoraCore/Training/TrainingStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QThread>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace kivora;
+
+namespace {
+
+int connectLoopback(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+bool sendAll(int fd, const std::string &bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += size_t(n);
+    }
+    return true;
+}
+
+bool receiveExactly(int fd, std::string &into, size_t count)
+{
+    into.resize(count);
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::recv(fd, into.data() + got, count - got, 0);
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+/// A blocking WebSocket client: the handshake on `path`, masked text frames out, text
+/// frames in.
+struct BenchWebSocket {
+    int fd = -1;
+
+    bool open(quint16 port, const std::string &path)
+    {
+        fd = connectLoopback(port);
+        if (fd < 0)
+            return false;
+        const std::string handshake = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                      "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                      "Sec-WebSocket-Version: 13\r\n\r\n";
+        if (!sendAll(fd, handshake))
+            return false;
+        std::string head;
+        char c = 0;
+        while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1)
+            head += c;
+        return head.rfind("HTTP/1.1 101", 0) == 0;
+    }
+
+    bool send(const std::string &text)
+    {
+        std::string frame{char(0x81)};
+        if (text.size() < 126) {
+            frame += char(0x80 | text.size());
+        } else {
+            frame += char(0x80 | 126);
+            frame += char(text.size() >> 8);
+            frame += char(text.size() & 0xff);
+        }
+        const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+        frame.append(mask, 4);
+        for (size_t i = 0; i < text.size(); ++i)
+            frame += char(text[i] ^ mask[i % 4]);
+        return sendAll(fd, frame);
+    }
+
+    bool receive(std::string &text)
+    {
+        std::string header;
+        if (!receiveExactly(fd, header, 2))
+            return false;
+        size_t length = uint8_t(header[1]) & 0x7f;
+        std::string extended;
+        if (length == 126) {
+            if (!receiveExactly(fd, extended, 2))
+                return false;
+            length = (uint8_t(extended[0]) << 8) | uint8_t(extended[1]);
+        } else if (length == 127) {
+            if (!receiveExactly(fd, extended, 8))
+                return false;
+            length = 0;
+            for (char byte : extended)
+                length = (length << 8) | uint8_t(byte);
+        }
+        return receiveExactly(fd, text, length);
+    }
+
+    ~BenchWebSocket()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+/// Runs `client` on a thread of its own while the main thread's event loop serves.
+void runBesideEventLoop(const std::function<void()> &client)
+{
+    std::atomic<bool> done = false;
+    std::thread thread([&] {
+        client();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    thread.join();
+}
+
+double medianMicroseconds(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0 : samples[samples.size() / 2];
+}
+
+std::string goPlace(int point, qint64 version, int id)
+{
+    return "{\"command\":{\"type\":\"place\",\"to\":" + std::to_string(point) + ",\"version\":" + std::to_string(version)
+        + ",\"id\":\"m" + std::to_string(id) + "\"}}";
+}
+
+Command hostPlace(int point, qint64 version, int id)
+{
+    Command command{.type = "place"};
+    command.to = point;
+    command.version = version;
+    command.id = "h" + std::to_string(id);
+    return command;
+}
+
+/// Time from a guest's Go move sent through the relay to its receipt. The child (on the
+/// host's store, untimed) fills the top nine rows and the guest the bottom nine, so no
+/// stone is ever captured; a new table follows each game.
+std::vector<double> measureMoves(const QString &folder, int moves)
+{
+    auto store = std::make_shared<TrainingStore>(folder + QStringLiteral("/training.sqlite"),
+                                                 QByteArray(32, '\x07'), false, std::nullopt, false, std::nullopt);
+    std::vector<double> samples;
+    while (int(samples.size()) < moves) {
+        for (const JunqiRoom &old : BoardRoomStore::boardRooms(*store))
+            BoardRoomStore::closeBoardRoom(*store, old.id);
+        const JunqiRoom room = BoardRoomStore::openBoardRoom(*store, BoardGameKind::go, JunqiMode::browser, std::nullopt,
+                                                             std::nullopt, GoBoardSize::nineteen);
+        JunqiLAN lan(store, room, QStringLiteral("127.0.0.1"));
+        bool ready = false;
+        lan.onReady = [&](const QUrl &) { ready = true; };
+        lan.start(0);
+        while (!ready)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const std::string join = "{\"room\":\"" + room.id.toString(QUuid::WithoutBraces).toUpper().toStdString()
+            + "\",\"invitation\":\"" + room.invitation.toStdString() + "\",\"identity\":\"" + std::string(64, 'e') + "\"}";
+        BenchWebSocket player;
+        runBesideEventLoop([&] {
+            std::string reply;
+            if (player.open(*lan.httpPort(), "/play") && player.send(join))
+                player.receive(reply);
+        });
+        for (int row = 0; row < 9 && int(samples.size()) < moves; ++row) {
+            for (int column = 0; column < 19 && int(samples.size()) < moves; ++column) {
+                const JunqiRoom afterHost = BoardRoomStore::applyBoardCommand(
+                    *store, room.id, std::nullopt, hostPlace(row * 19 + column, lan.room().version, int(samples.size())));
+                lan.broadcast(afterHost);
+                const std::string move = goPlace((row + 10) * 19 + column, afterHost.version, int(samples.size()));
+                runBesideEventLoop([&] {
+                    std::string message;
+                    // The board of the child's move first, then the timed move.
+                    player.receive(message);
+                    QElapsedTimer timer;
+                    timer.start();
+                    player.send(move);
+                    while (player.receive(message) && message.find("\"receipt\"") == std::string::npos) {
+                    }
+                    samples.push_back(timer.nsecsElapsed() / 1e3);
+                    player.receive(message); // the board after the move
+                });
+            }
+        }
+    }
+    return samples;
+}
+
+std::vector<double> measureEcho(int messages)
+{
+    QWebSocketServer echo(QStringLiteral("echo"), QWebSocketServer::NonSecureMode);
+    echo.listen(QHostAddress::LocalHost);
+    QObject::connect(&echo, &QWebSocketServer::newConnection, [&] {
+        QWebSocket *socket = echo.nextPendingConnection();
+        QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
+                         [socket](const QString &text) { socket->sendTextMessage(text); });
+    });
+    std::vector<double> samples;
+    BenchWebSocket client;
+    runBesideEventLoop([&] {
+        if (!client.open(echo.serverPort(), "/"))
+            return;
+        for (int index = 0; index < messages; ++index) {
+            std::string message;
+            QElapsedTimer timer;
+            timer.start();
+            client.send(goPlace(200 + index % 100, index, index));
+            client.receive(message);
+            samples.push_back(timer.nsecsElapsed() / 1e3);
+        }
+    });
+    return samples;
+}
+
+std::vector<double> measureFetches(quint16 port, int fetches)
+{
+    std::vector<double> samples;
+    runBesideEventLoop([&] {
+        const std::string request = "GET /go.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        for (int index = 0; index < fetches; ++index) {
+            QElapsedTimer timer;
+            timer.start();
+            const int fd = connectLoopback(port);
+            if (fd < 0)
+                return;
+            sendAll(fd, request);
+            char buffer[65536];
+            size_t total = 0;
+            while (true) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                total += size_t(n);
+            }
+            ::close(fd);
+            if (total > 0)
+                samples.push_back(timer.nsecsElapsed() / 1e3);
+        }
+    });
+    return samples;
+}
+
+void printPair(const char *what, double measured, const char *anchorName, double anchor, const char *goal)
+{
+    std::printf("%-44s %10.1f µs\n%-44s %10.1f µs\nratio %.2f× (goal %s)\n\n", what, measured, anchorName, anchor,
+                anchor > 0 ? measured / anchor : 0.0, goal);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    const int moves = 500;
+
+    const std::vector<double> echo = measureEcho(moves);
+    const std::vector<double> played = measureMoves(folder.path(), moves);
+    printPair("browser move through the relay to receipt", medianMicroseconds(played),
+              "anchor: plain WebSocket echo (same host)", medianMicroseconds(echo), "≤ 2×, lower is better");
+
+    // The Go board page, 20 kB as the board pages are, served by the table host and by
+    // python3 -m http.server from the same folder.
+    QDir(folder.path()).mkpath(QStringLiteral("Web"));
+    QFile page(folder.filePath(QStringLiteral("Web/go.html")));
+    page.open(QIODevice::WriteOnly);
+    page.write("<html><head><title>围棋</title></head><body>" + QByteArray(20'000, 'x') + "</body></html>");
+    page.close();
+    auto store = std::make_shared<TrainingStore>(folder.filePath(QStringLiteral("pages.sqlite")), QByteArray(32, '\x07'),
+                                                 false, std::nullopt, false, std::nullopt);
+    const JunqiRoom room = BoardRoomStore::openBoardRoom(*store, BoardGameKind::go, JunqiMode::browser, std::nullopt,
+                                                         std::nullopt, GoBoardSize::nineteen);
+    JunqiLAN lan(store, room, QStringLiteral("127.0.0.1"));
+    lan.setWebRoot(folder.filePath(QStringLiteral("Web")));
+    bool ready = false;
+    lan.onReady = [&](const QUrl &) { ready = true; };
+    lan.start(0);
+    while (!ready)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const int fetches = 1000;
+    const std::vector<double> ours = measureFetches(*lan.httpPort(), fetches);
+
+    QTcpServer portFinder;
+    portFinder.listen(QHostAddress::LocalHost);
+    const quint16 pythonPort = portFinder.serverPort();
+    portFinder.close();
+    QProcess python;
+    python.setWorkingDirectory(folder.filePath(QStringLiteral("Web")));
+    python.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(pythonPort),
+                                             QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
+    python.waitForStarted();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = connectLoopback(pythonPort);
+        if (fd >= 0) {
+            ::close(fd);
+            break;
+        }
+        QThread::msleep(50);
+    }
+    const std::vector<double> anchor = measureFetches(pythonPort, fetches);
+    python.terminate();
+    python.waitForFinished();
+    // Higher is better here: fetches per second, the host's over python's.
+    const double oursMedian = medianMicroseconds(ours);
+    const double anchorMedian = medianMicroseconds(anchor);
+    std::printf("%-44s %10.1f µs\n%-44s %10.1f µs\nspeed %.2f× python's (goal ≥ 1×)\n", "board page fetch (one connection each)",
+                oursMedian, "anchor: python3 -m http.server", anchorMedian, oursMedian > 0 ? anchorMedian / oursMedian : 0.0);
+    return 0;
+}
