@@ -153,6 +153,7 @@ void benchReload()
         fillStore(*store, endpoint, family.mum.id);
     }
     std::vector<qint64> reloadsTimed;
+    std::vector<qint64> opens;
     std::vector<qint64> anchors;
     qsizetype loaded = 0;
     qint64 anchorRows = 0;
@@ -160,13 +161,15 @@ void benchReload()
         QElapsedTimer timer;
         timer.start();
         const std::unique_ptr<ChatStore> store = ChatStore::open(endpoint, folder.path());
+        opens.push_back(timer.nsecsElapsed());
         loaded = store->page(family.mum.id, storedMessages).size();
         reloadsTimed.push_back(timer.nsecsElapsed());
         anchors.push_back(anchorQuery(path, family.mum.id, &anchorRows));
     }
     const double reloadMs = medianMilliseconds(reloadsTimed);
     const double anchorMs = medianMilliseconds(anchors);
-    std::printf("reloading %lld messages from the chat store: %.2f ms (median of %d)\n", qlonglong(loaded), reloadMs, reloads);
+    std::printf("reloading %lld messages from the chat store: %.2f ms (median of %d; opening the store %.2f ms)\n",
+                qlonglong(loaded), reloadMs, reloads, medianMilliseconds(opens));
     std::printf("anchor, the same query through SQLite (%lld rows): %.2f ms\n", qlonglong(anchorRows), anchorMs);
     std::printf("ratio: %.2f (goal <= 3)\n", reloadMs / anchorMs);
 }
