@@ -58,9 +58,10 @@ QString assistantQuestionText(const QByteArray &body, bool *picture)
 /// parent adds a connection to the loopback AI service in the unlocked settings, tests it
 /// and allows one question a day; the signed-in child pastes a picture and asks with
 /// Ctrl+Return, the service receives the question without the child's name and number, and
-/// the reply shows; the second question is refused. The parent sees the month's usage and
-/// generates the weekly report; then, with more questions allowed, removing the connection
-/// while the child's question is on its way ends that question cleanly.
+/// the reply shows; the second question is refused. The parent sees the month's usage; the
+/// weekly report, one of the child's questions of the day, is refused as well until the
+/// parent allows more, and then generated; removing the connection while the child's
+/// question is on its way ends that question cleanly.
 class AssistantDesktopTest : public QObject {
     Q_OBJECT
 
