@@ -5,6 +5,7 @@
 #include "Kivora/LogicGames/LogicGamePageModel.h"
 #include "Kivora/MiniGames/FamilySyncWatch.h"
 #include "Kivora/Map/MapAddress.h"
+#include "Kivora/Migration/MacMigration.h"
 #include "Kivora/Chat/MacChat.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "KivoraPlatform/Clock/FileOffsetClock.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -37,6 +39,16 @@ Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_AssistantPlugin)
 
 namespace {
+
+/// A program restarted by a move to or from another computer waits until the program it
+/// replaces has ended: while that one still listens, this start would be handed over to it
+/// and end with it.
+void waitForMigrationPredecessor(const QStringList &arguments)
+{
+    const std::optional<qint32> predecessor = kivora::MacMigration::predecessorOf(arguments);
+    while (predecessor && kivora::MacMigration::runsOwnExecutable(*predecessor))
+        QThread::msleep(100);
+}
 
 bool hasArgument(int argc, char **argv, const char *wanted)
 {
@@ -121,6 +133,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("com.veltrin.kivora"));
 
     // One running program per user: a second start hands its arguments over and ends.
+    waitForMigrationPredecessor(QCoreApplication::arguments());
     kivora::SingleInstance instance;
     switch (instance.start(QCoreApplication::arguments())) {
     case kivora::SingleInstance::StartResult::Listening:

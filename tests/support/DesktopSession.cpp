@@ -94,7 +94,7 @@ void stopAccessibilityBus(const QString &sessionBusAddress)
 
 } // namespace
 
-DesktopSession::DesktopSession()
+DesktopSession::DesktopSession(Bus bus)
 {
     if (!m_home.isValid()) {
         m_failure = QStringLiteral("no temporary home: ") + m_home.errorString();
@@ -105,7 +105,7 @@ DesktopSession::DesktopSession()
         m_failure = QStringLiteral("no runtime folder");
         return;
     }
-    const QString address = busAddress(m_failure);
+    const QString address = bus == Bus::own ? startBus(m_ownBus, m_failure) : busAddress(m_failure);
     if (address.isEmpty())
         return;
     m_variables = {
@@ -129,6 +129,13 @@ DesktopSession::~DesktopSession()
         if (!m_keyring.waitForFinished(5000)) {
             m_keyring.kill();
             m_keyring.waitForFinished(5000);
+        }
+    }
+    if (m_ownBus.state() != QProcess::NotRunning) {
+        m_ownBus.terminate();
+        if (!m_ownBus.waitForFinished(5000)) {
+            m_ownBus.kill();
+            m_ownBus.waitForFinished(5000);
         }
     }
     clearAppendOnlyFlags(m_home.path());
@@ -173,17 +180,23 @@ QString DesktopSession::busAddress(QString &failure)
     if (bus)
         return address;
     bus = new QProcess;
-    bus->setProgram(QStringLiteral("dbus-daemon"));
-    bus->setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    bus->setChildProcessModifier(endWithParent);
-    bus->start();
-    if (!bus->waitForStarted(startMilliseconds)) {
-        failure = QStringLiteral("dbus-daemon did not start: ") + bus->errorString();
+    address = startBus(*bus, failure);
+    return address;
+}
+
+QString DesktopSession::startBus(QProcess &bus, QString &failure)
+{
+    bus.setProgram(QStringLiteral("dbus-daemon"));
+    bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    bus.setChildProcessModifier(endWithParent);
+    bus.start();
+    if (!bus.waitForStarted(startMilliseconds)) {
+        failure = QStringLiteral("dbus-daemon did not start: ") + bus.errorString();
         return {};
     }
-    address = firstLine(*bus);
+    const QString address = firstLine(bus);
     if (address.isEmpty())
-        failure = QStringLiteral("dbus-daemon gave no address: ") + QString::fromLocal8Bit(bus->readAllStandardError());
+        failure = QStringLiteral("dbus-daemon gave no address: ") + QString::fromLocal8Bit(bus.readAllStandardError());
     return address;
 }
 

@@ -17,14 +17,19 @@ namespace kivora::test {
 /// the program under test finds the Secret Service as on a real desktop and never the
 /// keyring of the person running the tests.
 ///
-/// The session bus is started once per test process and lives as long as the process:
-/// GLib (which libsecret uses) keeps one connection to the session bus and ends the
-/// process when that bus goes away. Every session has a keyring of its own, which ends
-/// with it. Not thread-safe; one session at a time.
+/// The shared session bus is started once per test process and lives as long as the
+/// process: GLib (which libsecret uses) keeps one connection to the session bus and ends
+/// the process when that bus goes away. A session with a bus of its own (two computers on
+/// one display, each with its own keyring) ends its bus with it; the test process must then
+/// never enter it, and reaches its keyring only through programs it starts there. Every
+/// session has a keyring of its own, which ends with it. Not thread-safe.
 class DesktopSession {
 public:
-    /// Makes the folders and starts the bus (first time) and the keyring; see `isReady()`.
-    DesktopSession();
+    enum class Bus { shared, own };
+
+    /// Makes the folders and starts the bus (the shared one on first use, or its own) and
+    /// the keyring; see `isReady()`.
+    explicit DesktopSession(Bus bus = Bus::shared);
     /// Stops the keyring, gives this process its environment back (see `enter()`) and
     /// removes the folders (clearing the journal's append-only attribute first).
     ~DesktopSession();
@@ -54,6 +59,8 @@ public:
 private:
     /// The process-wide session bus's address; starts the bus on first use.
     static QString busAddress(QString &failure);
+    /// Starts a session bus in `bus`; its address, or nothing with the reason in `failure`.
+    static QString startBus(QProcess &bus, QString &failure);
     bool startKeyring();
     bool waitForUnlockedKeyring();
 
@@ -61,6 +68,7 @@ private:
     QHash<QString, QString> m_variables;
     QHash<QString, std::optional<QByteArray>> m_saved;
     QProcess m_keyring;
+    QProcess m_ownBus;
     QString m_failure;
 };
 

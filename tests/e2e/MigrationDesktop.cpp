@@ -1,0 +1,264 @@
+#include "tests/e2e/MigrationDesktop.h"
+
+#include "tests/e2e/KivoraProcess.h"
+#include "tests/support/DesktopSession.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+
+namespace kivora::test {
+
+namespace {
+
+/// The environment variable `name` of the process `pid`; none when it cannot be read.
+std::optional<QByteArray> environmentOf(qint64 pid, const QByteArray &name)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray prefix = name + '=';
+    for (const QByteArray &entry : file.readAll().split('\0')) {
+        if (entry.startsWith(prefix))
+            return entry.mid(prefix.size());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+MigrationDesktop::MigrationDesktop(const DesktopSession &desktop, QPoint corner, XWindowProbe &display,
+                                   XKeyInjector &input)
+    : m_desktop(desktop)
+    , m_corner(corner)
+    , m_display(display)
+    , m_input(input)
+    , m_reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
+{
+}
+
+MigrationDesktop::~MigrationDesktop()
+{
+    m_started.clear();
+    for (const qint64 pid : programs())
+        ::kill(pid_t(pid), SIGKILL);
+    QDeadlineTimer deadline(10000);
+    while (!programs().isEmpty() && !deadline.hasExpired())
+        QTest::qWait(50);
+}
+
+qint64 MigrationDesktop::start()
+{
+    const QString temporary = m_desktop.home() + QStringLiteral("/tmp");
+    QDir().mkpath(temporary);
+    auto kivora = std::make_unique<KivoraProcess>(QStringList{});
+    kivora->setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    kivora->setEnvironment(QStringLiteral("TMPDIR"), temporary);
+    kivora->process().setStandardOutputFile(QProcess::nullDevice());
+    kivora->process().setStandardErrorFile(m_desktop.home() + QStringLiteral("/kivora-errors.log"), QIODevice::Append);
+    const bool started = kivora->startOnDesktop(m_desktop);
+    const qint64 pid = kivora->process().processId();
+    m_started.push_back(std::move(kivora));
+    [&] { QVERIFY2(started, "the program did not start"); }();
+    const std::optional<qint64> previous = m_program ? std::optional<qint64>(m_program) : std::nullopt;
+    if (started)
+        waitForProgram(previous);
+    return pid;
+}
+
+void MigrationDesktop::beginMove(bool asOldComputer, const QString &parentPIN)
+{
+    const qint64 first = start();
+    if (QTest::currentTestFailed())
+        return;
+    click(QStringLiteral("Kivora"), QStringLiteral("menu bar"));
+    click(QStringLiteral("设置…"));
+    // Tall enough to show the way in without scrolling, over this computer's half.
+    std::optional<uint32_t> settings;
+    QTRY_VERIFY2_WITH_TIMEOUT((settings = m_display.findWindow(QStringLiteral("设置"))).has_value(), "no settings window",
+                              waitMs);
+    m_display.resize(*settings, QSize(940, 1150));
+    m_display.move(*settings, m_corner);
+    if (asOldComputer) {
+        click(QStringLiteral("解锁家长设置"));
+        waitFor(QStringLiteral("请输入管理员 PIN"));
+        QTest::qWait(300);
+        m_input.typeDigits(parentPIN);
+        m_input.tap(XKeyInjector::Return);
+        waitFor(QStringLiteral("家长管理菜单"));
+        click(QStringLiteral("数据同步"));
+    }
+    click(asOldComputer ? QStringLiteral("迁移到新电脑") : QStringLiteral("从旧电脑迁入"), ScreenReader::button);
+    if (QTest::currentTestFailed())
+        return;
+    if (!QTest::qWaitFor([&] { return !programs().contains(first); }, waitMs))
+        QFAIL((QStringLiteral("the program %1 did not restart itself").arg(first).toUtf8() + screenText() + programOutput()).constData());
+    waitForProgram(first);
+    waitFor(lockedTitle);
+}
+
+QList<qint64> MigrationDesktop::programs() const
+{
+    const QString binary = QFileInfo(QStringLiteral(KIVORA_BINARY)).canonicalFilePath();
+    const QByteArray home = QFile::encodeName(m_desktop.home());
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        // A program that ended but was not reaped yet has no executable any more.
+        const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+        if (executable != binary)
+            continue;
+        if (environmentOf(pid, "HOME") == home)
+            found.append(pid);
+    }
+    return found;
+}
+
+void MigrationDesktop::waitForProgram(std::optional<qint64> previous)
+{
+    const auto single = [&] {
+        const QList<qint64> running = programs();
+        if (running.size() != 1 || running.first() == previous)
+            return false;
+        m_program = running.first();
+        return true;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(single(), "no program of its own runs on the computer", waitMs);
+    std::optional<uint32_t> window;
+    QTRY_VERIFY2_WITH_TIMEOUT((window = m_display.findWindowOfProcess(m_program)).has_value(),
+                              "the program shows no window", waitMs);
+    m_window = *window;
+    m_display.resize(m_window, QSize(940, 1150));
+    m_display.move(m_window, m_corner);
+    focus();
+}
+
+void MigrationDesktop::focus()
+{
+    m_input.focus(m_window);
+    QTest::qWait(300);
+}
+
+void MigrationDesktop::kill()
+{
+    ::kill(pid_t(m_program), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(!programs().contains(m_program), waitMs);
+}
+
+QString MigrationDesktop::dataFolder() const
+{
+    return m_desktop.dataHome() + QStringLiteral("/Kivora");
+}
+
+QString MigrationDesktop::configFolder() const
+{
+    return m_desktop.variables().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Kivora");
+}
+
+QString MigrationDesktop::workFolder() const
+{
+    return m_desktop.dataHome() + QStringLiteral("/Kivora-Migration");
+}
+
+bool MigrationDesktop::shows(const QString &name)
+{
+    const QList<ScreenReader::Control> controls = m_reader.controls(application);
+    return std::any_of(controls.cbegin(), controls.cend(),
+                       [&](const ScreenReader::Control &control) { return control.name == name; });
+}
+
+void MigrationDesktop::waitFor(const QString &name, int timeoutMs)
+{
+    if (!QTest::qWaitFor([&] { return shows(name); }, timeoutMs))
+        QFAIL((QStringLiteral("nothing named %1 shows").arg(name).toUtf8() + screenText()).constData());
+}
+
+void MigrationDesktop::waitUntilGone(const QString &name, int timeoutMs)
+{
+    if (!QTest::qWaitFor([&] { return !shows(name); }, timeoutMs))
+        QFAIL((QStringLiteral("%1 still shows").arg(name).toUtf8() + screenText()).constData());
+}
+
+QByteArray MigrationDesktop::programOutput() const
+{
+    QFile log(m_desktop.home() + QStringLiteral("/kivora-errors.log"));
+    QStringList running;
+    for (const qint64 pid : programs()) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        commandLine.open(QIODevice::ReadOnly);
+        status.open(QIODevice::ReadOnly);
+        running.append(QString::number(pid) + QLatin1Char(' ') + QString::fromUtf8(commandLine.readAll().replace('\0', ' '))
+                       + QString::fromUtf8(status.readAll().left(120)));
+    }
+    std::fprintf(stderr, "programs running: %s; their output:\n%s\n", running.join(QLatin1Char(' ')).toUtf8().constData(),
+                 log.open(QIODevice::ReadOnly) ? log.readAll().constData() : "(none)");
+    return QByteArrayLiteral(" (the programs' output is printed above)");
+}
+
+QByteArray MigrationDesktop::screenText()
+{
+    QStringList lines;
+    for (const ScreenReader::Control &control : m_reader.controls(application))
+        lines.append(control.role + QStringLiteral(": ") + control.name);
+    // Printed whole: a failure's message is cut short.
+    std::fprintf(stderr, "on the screen:\n  %s\n", lines.join(QStringLiteral("\n  ")).toUtf8().constData());
+    return QByteArrayLiteral(" (what the screen reader read is printed above)");
+}
+
+std::optional<ScreenReader::Control> MigrationDesktop::controlStartingWith(const QString &start)
+{
+    for (const ScreenReader::Control &control : m_reader.controls(application)) {
+        if (control.name.startsWith(start))
+            return control;
+    }
+    return std::nullopt;
+}
+
+void MigrationDesktop::click(const QString &name, const QString &role)
+{
+    std::optional<QRect> place;
+    const auto locate = [&] {
+        for (const ScreenReader::Control &control : m_reader.controls(application)) {
+            // A button the window disables while an operation runs is clicked once it is usable.
+            const bool usable = !ScreenReader::isButton(control.role) || control.has(ScreenReader::Enabled);
+            if (control.name == name && !control.place.isEmpty() && usable && (role.isEmpty() || control.role == role)) {
+                place = control.place;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!QTest::qWaitFor(locate, waitMs))
+        QFAIL((QStringLiteral("nothing named %1 to click").arg(name).toUtf8() + screenText()).constData());
+    m_input.click(place->center(), 1);
+    QTest::qWait(300);
+}
+
+void MigrationDesktop::enterPIN(const QString &pin)
+{
+    focus();
+    click(pinField);
+    if (QTest::currentTestFailed())
+        return;
+    m_input.typeDigits(pin);
+    m_input.tap(XKeyInjector::Return);
+}
+
+void MigrationDesktop::unlock(const QString &pin)
+{
+    enterPIN(pin);
+    if (!QTest::currentTestFailed())
+        waitUntilGone(lockedTitle);
+}
+
+} // namespace kivora::test

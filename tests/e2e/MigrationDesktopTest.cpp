@@ -1,0 +1,293 @@
+#include "tests/e2e/MigrationDesktop.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/ScreenReader.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/XKeyInjector.h"
+#include "tests/support/XWindowProbe.h"
+
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+using namespace kivora::test;
+
+namespace {
+
+const QString movedChild = QStringLiteral("小满");
+const QString oldParentPIN = QStringLiteral("2468");
+constexpr qint64 albumMegabytes = 160;
+const QString albumPath = QStringLiteral("Files/family-album.bin");
+const QString saveFailed = QStringLiteral("无法保存迁移设置。");
+
+/// Runs the helper program on `desktop` with `arguments`; its error output on failure.
+bool runMigrationComputer(const DesktopSession &desktop, const QStringList &arguments, QByteArray &errors)
+{
+    QProcess helper;
+    helper.setProcessEnvironment(desktop.environment());
+    helper.start(QStringLiteral(KIVORA_MIGRATION_COMPUTER), arguments);
+    const bool finished = helper.waitForFinished(120000);
+    errors = helper.readAllStandardError();
+    return finished && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+}
+
+/// The digest of every plain file below `folder` by relative path: what a move must carry
+/// byte for byte (a database travels as SQLite's consistent copy, compared by its rows through
+/// the program instead).
+QMap<QString, QByteArray> movedFileDigests(const QString &folder)
+{
+    QMap<QString, QByteArray> digests;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (relative.endsWith(QLatin1String(".sqlite")) || relative.contains(QLatin1String(".sqlite-"))
+            || relative == QLatin1String("activity.jsonl"))
+            continue;
+        QFile file(path);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(&file);
+        digests.insert(relative, hash.result());
+    }
+    return digests;
+}
+
+qint64 sizeOf(const QString &path)
+{
+    return QFileInfo(path).exists() ? QFileInfo(path).size() : -1;
+}
+
+} // namespace
+
+/// A whole move between two real programs on one display, each on a desktop of its own
+/// (home, XDG folders, session bus, keyring): the parents start it on both computers from
+/// their settings, the link goes from the old computer to the new one through the
+/// clipboard, the new computer is killed in the middle of the transfer and goes on from
+/// its staged files after it is started again, an install whose settings cannot be stored
+/// gives it its own data back until it is started again, and after the final restart it is the
+/// family's computer with the old one's child, parent PIN and signed ledger, while the old
+/// computer stays retired, also after a restart and after losing its work folder.
+class MigrationDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_display.isConnected(), "no X display: run this test under xvfb-run");
+        QVERIFY(m_input.isConnected());
+    }
+
+    void familyMovesToTheNewComputer()
+    {
+        DesktopSession oldDesktop(DesktopSession::Bus::own);
+        QVERIFY2(oldDesktop.isReady(), qPrintable(oldDesktop.failure()));
+        DesktopSession newDesktop(DesktopSession::Bus::own);
+        QVERIFY2(newDesktop.isReady(), qPrintable(newDesktop.failure()));
+        QByteArray errors;
+        QVERIFY2(runMigrationComputer(oldDesktop,
+                                      {QStringLiteral("prepare"), oldParentPIN, movedChild, QString::number(albumMegabytes)},
+                                      errors),
+                 errors.constData());
+
+        MigrationDesktop oldComputer(oldDesktop, QPoint(0, 0), m_display, m_input);
+        MigrationDesktop newComputer(newDesktop, QPoint(960, 0), m_display, m_input);
+        QVERIFY(oldComputer.reader().isConnected());
+        QVERIFY(newComputer.reader().isConnected());
+        oldComputer.beginMove(true, oldParentPIN);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(oldComputer.shows(QStringLiteral("解锁后可查看本次迁移")));
+        QString link;
+        startTheService(oldComputer, link);
+        if (QTest::currentTestFailed())
+            return;
+        // What the snapshot holds.
+        const QMap<QString, QByteArray> oldFiles = movedFileDigests(oldComputer.dataFolder());
+        QVERIFY(oldFiles.contains(albumPath));
+        newComputer.beginMove(false);
+        if (QTest::currentTestFailed())
+            return;
+        // A computer without a parent PIN opens with an empty one.
+        newComputer.unlock(QString());
+        newComputer.waitFor(QStringLiteral("读取迁移清单"));
+        pasteTheLinkAndReplace(newComputer, link);
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<QString, QByteArray> ownFiles = movedFileDigests(newComputer.dataFolder());
+        killMidTransferAndResume(newComputer);
+        if (QTest::currentTestFailed())
+            return;
+        rollBackAndRetry(newComputer, ownFiles);
+        if (QTest::currentTestFailed())
+            return;
+        finishOnTheNewComputer(newComputer);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The family's data, byte for byte, and the old computer's child, PIN and ledger.
+        QCOMPARE(movedFileDigests(newComputer.dataFolder()), oldFiles);
+        QVERIFY2(!QFileInfo::exists(newComputer.workFolder()), "the work folder outlived the move");
+        newComputer.kill();
+        QVERIFY2(runMigrationComputer(newDesktop, {QStringLiteral("check"), oldParentPIN, movedChild}, errors),
+                 errors.constData());
+
+        oldComputerStaysRetired(oldComputer);
+    }
+
+private:
+    /// Unlocked with the parent PIN, the old computer serves its snapshot and copies the link.
+    void startTheService(MigrationDesktop &computer, QString &link)
+    {
+        // A wrong PIN leaves the window locked with the PIN check's sentence.
+        computer.enterPIN(QStringLiteral("0000"));
+        QTRY_VERIFY2_WITH_TIMEOUT(computer.controlStartingWith(QStringLiteral("管理员 PIN 不正确。")).has_value(),
+                                  "no wrong-PIN sentence", MigrationDesktop::waitMs);
+        QVERIFY2(computer.shows(MigrationDesktop::lockedTitle), "a wrong PIN unlocked the window");
+        QVERIFY(computer.shows(QStringLiteral("解锁后可查看本次迁移")));
+        computer.unlock(oldParentPIN);
+        computer.waitFor(QStringLiteral("迁移到新电脑"));
+        computer.click(QStringLiteral("开启迁移服务"), ScreenReader::button);
+        computer.waitFor(QStringLiteral("复制迁移链接"));
+        computer.waitFor(QStringLiteral("暂停服务"));
+        const std::optional<ScreenReader::Control> address = computer.controlStartingWith(QStringLiteral("地址 "));
+        const std::optional<ScreenReader::Control> code = computer.controlStartingWith(QStringLiteral("迁移码 "));
+        QVERIFY2(address && code, "the service shows no address or code");
+        QGuiApplication::clipboard()->clear();
+        computer.click(QStringLiteral("复制迁移链接"), ScreenReader::button);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (link = QGuiApplication::clipboard()->text()).startsWith(QLatin1String("kivora-migrate://")),
+            "the link is not on the clipboard", MigrationDesktop::waitMs);
+        QCOMPARE(link, QStringLiteral("kivora-migrate://%1#%2").arg(address->name.mid(3), code->name.mid(4)));
+    }
+
+    /// The link pasted with Ctrl+V; the manifest read; the replacement confirmed.
+    void pasteTheLinkAndReplace(MigrationDesktop &computer, const QString &link)
+    {
+        computer.click(QStringLiteral("迁移链接或 IP 地址:端口"));
+        m_input.chord(XKeyInjector::ControlL, XKeyInjector::V);
+        const auto pasted = [&] {
+            for (const ScreenReader::Control &control : computer.reader().controls(MigrationDesktop::application)) {
+                if (control.name == QLatin1String("迁移链接或 IP 地址:端口"))
+                    return control.text == link;
+            }
+            return false;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(pasted(), "the link did not arrive through the clipboard", MigrationDesktop::waitMs);
+        computer.click(QStringLiteral("读取迁移清单"), ScreenReader::button);
+        computer.waitFor(QStringLiteral("1 个孩子档案"));
+        computer.click(QStringLiteral("替换本机数据并迁入…"), ScreenReader::button);
+        computer.waitFor(QStringLiteral("保留现有数据"));
+        computer.click(QStringLiteral("确认替换并迁入"), ScreenReader::button);
+    }
+
+    /// Killed once part of the album is staged, the new computer starts again in
+    /// maintenance and goes on from its staged bytes instead of from the start. This time its
+    /// settings cannot be stored (their folder is a file): the install rolls back.
+    void killMidTransferAndResume(MigrationDesktop &computer)
+    {
+        const QString staged = computer.workFolder() + QStringLiteral("/snapshot/data/") + albumPath;
+        const qint64 total = albumMegabytes << 20;
+        QTRY_VERIFY2_WITH_TIMEOUT(sizeOf(staged) >= (8 << 20), "the transfer did not start", MigrationDesktop::waitMs);
+        computer.kill();
+        const qint64 kept = sizeOf(staged);
+        QVERIFY2(kept > 0 && kept < total, qPrintable(QStringLiteral("not mid-transfer: %1 bytes staged").arg(kept)));
+
+        computer.start();
+        computer.waitFor(MigrationDesktop::lockedTitle);
+        computer.unlock(QString());
+        blockTheSettings(computer);
+        computer.click(QStringLiteral("继续迁移"), ScreenReader::button);
+        // Whole mebibytes already staged are kept: the file never starts again from zero.
+        qint64 smallest = total;
+        const auto settled = [&] {
+            const qint64 size = sizeOf(staged);
+            if (size >= 0)
+                smallest = std::min(smallest, size);
+            return computer.controlStartingWith(saveFailed).has_value()
+                || computer.shows(QStringLiteral("完成并重新打开 Kivora"));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(settled(), "the resumed move did not end", 300000);
+        QVERIFY2(smallest >= (kept & ~qint64((1 << 20) - 1)),
+                 qPrintable(QStringLiteral("the staged album fell from %1 to %2 bytes").arg(kept).arg(smallest)));
+        QVERIFY2(computer.controlStartingWith(saveFailed).has_value(), "the settings were stored into a file");
+    }
+
+    /// The settings folder replaced by a file: no preferences can be written.
+    void blockTheSettings(MigrationDesktop &computer)
+    {
+        const QString config = computer.configFolder();
+        QVERIFY(QDir().mkpath(config));
+        QVERIFY(QDir().rename(config, config + QStringLiteral(".kept")));
+        QFile blocker(config);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    /// The failed install gave the new computer its own data back and kept what it received;
+    /// started again with its settings folder back, it hands over without receiving again.
+    void rollBackAndRetry(MigrationDesktop &computer, const QMap<QString, QByteArray> &ownFiles)
+    {
+        QCOMPARE(movedFileDigests(computer.dataFolder()), ownFiles);
+        QCOMPARE(sizeOf(computer.workFolder() + QStringLiteral("/snapshot/data/") + albumPath), albumMegabytes << 20);
+        computer.kill();
+        const QString config = computer.configFolder();
+        QVERIFY(QFile::remove(config));
+        QVERIFY(QDir().rename(config + QStringLiteral(".kept"), config));
+
+        computer.start();
+        computer.waitFor(MigrationDesktop::lockedTitle);
+        computer.unlock(QString());
+        computer.waitFor(QStringLiteral("已恢复新电脑原有数据，可重试交接或取消。"));
+        computer.click(QStringLiteral("继续迁移"), ScreenReader::button);
+        computer.waitFor(QStringLiteral("完成并重新打开 Kivora"), 300000);
+    }
+
+    /// The final restart: out of maintenance, as the family's computer.
+    void finishOnTheNewComputer(MigrationDesktop &computer)
+    {
+        const qint64 finishing = computer.program();
+        computer.click(QStringLiteral("完成并重新打开 Kivora"), ScreenReader::button);
+        computer.waitForProgram(finishing);
+        computer.waitUntilGone(MigrationDesktop::lockedTitle);
+        computer.waitFor(movedChild);
+    }
+
+    /// The old computer shows that it handed its place over, and does so again after a
+    /// restart instead of running as before.
+    void oldComputerStaysRetired(MigrationDesktop &computer)
+    {
+        computer.unlock(oldParentPIN);
+        computer.waitFor(QStringLiteral("迁移完成，原始资料保存在这台电脑。"));
+        QVERIFY(!computer.shows(QStringLiteral("开启迁移服务")));
+        computer.kill();
+
+        computer.start();
+        computer.waitFor(MigrationDesktop::lockedTitle);
+        QVERIFY2(!computer.shows(movedChild), "the retired computer shows the child");
+        computer.unlock(oldParentPIN);
+        computer.waitFor(QStringLiteral("这台电脑已交接，家庭同步已停用。"));
+        QVERIFY(!computer.shows(QStringLiteral("开启迁移服务")));
+        computer.kill();
+
+        // Its work folder lost, the mark kept with its keys still holds it, and says so.
+        QVERIFY(QDir(computer.workFolder()).removeRecursively());
+        computer.start();
+        computer.waitFor(MigrationDesktop::lockedTitle);
+        QVERIFY2(!computer.shows(movedChild), "the retired computer shows the child");
+        computer.enterPIN(oldParentPIN);
+        computer.waitFor(QStringLiteral("这台电脑已交接，家庭同步已停用。"));
+        QVERIFY(computer.shows(MigrationDesktop::lockedTitle));
+        computer.kill();
+    }
+
+    XWindowProbe m_display;
+    XKeyInjector m_input;
+};
+
+KIVORA_REGISTER_TEST(MigrationDesktopTest)
+#include "MigrationDesktopTest.moc"
