@@ -4,6 +4,8 @@
 // is a Gomoku table against the computer, and every board page is timed once more at the end.
 #include "KivoraCore/BoardTables/JunqiResources.h"
 #include "KivoraCore/BoardTables/JunqiRoom.h"
+#include "KivoraCore/Training/BoardRoomStore.h"
+#include "KivoraCore/Training/TrainingStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -47,6 +50,7 @@ Item {
     property string kind: "gomoku"
     property string boardState: ""
     property bool loadingBoard: false
+    property real startedAt: 0
     property real readyAt: 0
     signal done()
 
@@ -56,6 +60,7 @@ Item {
     }
     function loadBoard() {
         loadingBoard = true
+        startedAt = Date.now()
         web.url = bridge.pageAddress
     }
 
@@ -121,9 +126,11 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QString startingState(BoardGameKind kind)
+/// The child's board of a new table of `kind` against the computer, as the store opens it.
+QString startingState(TrainingStore &store, BoardGameKind kind)
 {
-    return JunqiRoom::create(kind, JunqiMode::computer, std::nullopt, ComputerDifficulty::low, GoBoardSize::nineteen)
+    return BoardRoomStore::openBoardRoom(store, kind, JunqiMode::computer, std::nullopt, ComputerDifficulty::low,
+                                         GoBoardSize::nineteen)
         .pageState(false);
 }
 
@@ -137,6 +144,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    QDir(home.path()).mkdir(QStringLiteral("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(QStringLiteral("runtime"))));
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     if (::geteuid() == 0)
@@ -159,7 +168,9 @@ int main(int argc, char **argv)
     qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
     window.show();
 
-    root->setProperty("boardState", startingState(BoardGameKind::gomoku));
+    const QByteArray key = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    TrainingStore store(home.filePath(QStringLiteral("training.sqlite")), key, false, std::nullopt, false, std::nullopt);
+    root->setProperty("boardState", startingState(store, BoardGameKind::gomoku));
     const auto loadBoard = [&] { QMetaObject::invokeMethod(root.get(), "loadBoard"); };
     const auto loadEmpty = [&] { QMetaObject::invokeMethod(root.get(), "loadEmpty"); };
     // Warm-up: the web engine's processes start with the first load.
@@ -168,9 +179,11 @@ int main(int argc, char **argv)
 
     std::vector<double> board;
     std::vector<double> empty;
+    std::vector<double> ready;
     for (int round = 0; round < benchRounds; ++round) {
         empty.push_back(timeUntilDone(root.get(), loadEmpty));
         board.push_back(timeUntilDone(root.get(), loadBoard));
+        ready.push_back(root->property("readyAt").toDouble() - root->property("startedAt").toDouble());
     }
     if (std::count(board.begin(), board.end(), -1.0) + std::count(empty.begin(), empty.end(), -1.0) > 0) {
         std::fprintf(stderr, "a page never finished loading\n");
@@ -178,14 +191,17 @@ int main(int argc, char **argv)
     }
     std::printf("gomoku board: load start to first board drawn: median %7.1f ms (slowest %7.1f)\n", median(board),
                 *std::max_element(board.begin(), board.end()));
+    std::printf("    of which load start to the page's \"ready\": median %7.1f ms\n", median(ready));
     std::printf("  anchor: empty page load in the same web view: median %7.1f ms (slowest %7.1f)\n", median(empty),
                 *std::max_element(empty.begin(), empty.end()));
     std::printf("  board / empty page: %5.2f x (goal <= 2 x)\n", median(board) / median(empty));
 
     for (const BoardGameKind kind : BoardGameKind::allCases()) {
-        root->setProperty("kind", kind.rawValue());
-        root->setProperty("boardState", startingState(kind));
+        // The empty page first, so that no board page is handed another game's board.
         timeUntilDone(root.get(), loadEmpty);
+        root->setProperty("kind", kind.rawValue());
+        if (kind != BoardGameKind::gomoku)
+            root->setProperty("boardState", startingState(store, kind));
         std::vector<double> times;
         for (int round = 0; round < 5; ++round) {
             times.push_back(timeUntilDone(root.get(), loadBoard));
