@@ -1,6 +1,10 @@
 // From starting to load a board page until its first board is drawn (the page loaded, its
 // "ready" answered, the table's state pushed and rendered), beside the load of an empty page
-// in the same web view, alternating so that both see the same warmed web engine. The board
+// in the same web view, alternating so that both see the same warmed web engine. The empty
+// page lies beside the board pages in the resources: a page of another origin (a data:
+// address) would make each load switch the web engine's renderer process. Blank data: pages
+// one after another are timed for reference: that is what a navigation costs without a
+// renderer switch. The board
 // is a Gomoku table against the computer, and every board page is timed once more at the end.
 #include "KivoraCore/BoardTables/JunqiResources.h"
 #include "KivoraCore/BoardTables/JunqiRoom.h"
@@ -56,7 +60,12 @@ Item {
 
     function loadEmpty() {
         loadingBoard = false
-        web.url = "data:text/html,<html><body></body></html>"
+        web.url = "qrc:/Web/bench/empty.html"
+    }
+    // A page of no origin of its own, which the web engine loads in the renderer it has.
+    function loadBlank(round) {
+        loadingBoard = false
+        web.url = "data:text/html,<html><body></body></html><!--" + round + "-->"
     }
     function loadBoard() {
         loadingBoard = true
@@ -196,9 +205,19 @@ int main(int argc, char **argv)
                 *std::max_element(empty.begin(), empty.end()));
     std::printf("  board / empty page: %5.2f x (goal <= 2 x)\n", median(board) / median(empty));
 
+    // For reference: blank pages following each other in the renderer process they share.
+    std::vector<double> blank;
+    for (int round = 0; round < benchRounds; ++round) {
+        blank.push_back(timeUntilDone(root.get(), [&] {
+            QMetaObject::invokeMethod(root.get(), "loadBlank", Q_ARG(QVariant, round));
+        }));
+    }
+    std::printf("  reference: a data: blank page after another, no renderer switch: median %7.1f ms\n", median(blank));
+
+    // Each game's board is set while the empty page shows, so that no board page is handed
+    // another game's board.
+    timeUntilDone(root.get(), loadEmpty);
     for (const BoardGameKind kind : BoardGameKind::allCases()) {
-        // The empty page first, so that no board page is handed another game's board.
-        timeUntilDone(root.get(), loadEmpty);
         root->setProperty("kind", kind.rawValue());
         if (kind != BoardGameKind::gomoku)
             root->setProperty("boardState", startingState(store, kind));
