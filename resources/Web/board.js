@@ -34,18 +34,23 @@
     }
 
     // Inside the program the web engine offers its channel transport and the channel's
-    // script among its own resources; in a browser there is neither.
+    // script among its own resources; in a browser there is neither. The script is fetched
+    // as soon as this one runs, beside the game's own script.
+    const inProgram = typeof qt !== "undefined" && !!qt.webChannelTransport;
+    let channelScript = null;
+    if (inProgram && typeof QWebChannel === "undefined") {
+        channelScript = document.createElement("script");
+        channelScript.src = "qrc:///qtwebchannel/qwebchannel.js";
+        document.head.appendChild(channelScript);
+    }
+
     function connect() {
-        if (typeof qt === "undefined" || !qt.webChannelTransport)
+        if (!inProgram)
             return;
-        if (typeof QWebChannel !== "undefined") {
+        if (typeof QWebChannel !== "undefined")
             openChannel();
-            return;
-        }
-        const script = document.createElement("script");
-        script.src = "qrc:///qtwebchannel/qwebchannel.js";
-        script.addEventListener("load", openChannel);
-        document.head.appendChild(script);
+        else if (channelScript)
+            channelScript.addEventListener("load", openChannel);
     }
 
     function openChannel() {
