@@ -34,10 +34,15 @@
     }
 
     // Inside the program the web engine offers its channel transport and the channel's
-    // script among its own resources; in a browser there is neither.
+    // script among its own resources; in a friend's browser the table channel stands in.
     function connect() {
-        if (typeof qt === "undefined" || !qt.webChannelTransport)
+        if (typeof qt === "undefined" || !qt.webChannelTransport) {
+            const script = document.createElement("script");
+            script.src = "table-channel.js";
+            script.addEventListener("load", function () { attach(KivoraTableChannel.open(setMessage)); });
+            document.head.appendChild(script);
             return;
+        }
         if (typeof QWebChannel !== "undefined") {
             openChannel();
             return;
@@ -50,19 +55,23 @@
 
     function openChannel() {
         new QWebChannel(qt.webChannelTransport, function (channel) {
-            bridge = channel.objects.junqi;
-            bridge.reply.connect(function (request, ok, value) {
-                const entry = waiting.get(request);
-                if (!entry)
-                    return;
-                waiting.delete(request);
-                if (ok)
-                    entry.resolve(value);
-                else
-                    entry.reject(value);
-            });
-            post({ action: "ready" });
+            attach(channel.objects.junqi);
         });
+    }
+
+    function attach(channelBridge) {
+        bridge = channelBridge;
+        bridge.reply.connect(function (request, ok, value) {
+            const entry = waiting.get(request);
+            if (!entry)
+                return;
+            waiting.delete(request);
+            if (ok)
+                entry.resolve(value);
+            else
+                entry.reject(value);
+        });
+        post({ action: "ready" });
     }
 
     function setMessage(text) {
