@@ -2,6 +2,7 @@
 
 #include "Kivora/MiniGames/FamilySyncWatch.h"
 #include "Kivora/MiniGames/GameTicketText.h"
+#include "Kivora/MiniGames/InvitationQRCode.h"
 #include "KivoraCore/BoardTables/JunqiHost.h"
 #include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "KivoraCore/Foundation/Date.h"
@@ -10,7 +11,11 @@
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMimeData>
 
 namespace kivora {
 
@@ -182,6 +187,8 @@ void GameTablePageModel::roomTask()
         return;
     if (m_table->room() && m_table->room()->prize)
         emit walletRefreshRequested();
+    if (!m_table->lanProblem())
+        m_table->startNetwork(true);
     // Runs on by itself; a newer room task's turn cancels the search of this one.
     [[maybe_unused]] QCoro::Task<> turn = m_table->playComputerTurn();
 }
@@ -251,9 +258,14 @@ QString GameTablePageModel::waitingText() const
     const JunqiRoom &room = *m_table->room();
     switch (room.mode) {
     case JunqiMode::browser:
-        return room.hasOpponent() ? QStringLiteral("浏览器好友已入座") : QStringLiteral("正在开启局域网棋桌…");
     case JunqiMode::internet:
-        return room.hasOpponent() ? QStringLiteral("浏览器好友已入座") : QStringLiteral("正在生成公网邀请链接…");
+        // The invitation, or the network problem with its reconnect button, shows instead.
+        if (showsInvitation() || m_table->lanProblem())
+            return {};
+        if (room.hasOpponent() && m_table->link())
+            return QStringLiteral("浏览器好友已入座");
+        return room.mode == JunqiMode::internet ? QStringLiteral("正在生成公网邀请链接…")
+                                                : QStringLiteral("正在开启局域网棋桌…");
     case JunqiMode::family:
     case JunqiMode::computer:
         break;
@@ -269,6 +281,75 @@ QStringList GameTablePageModel::archiveLabels() const
     for (const JunqiArchive &archive : m_archives)
         labels.append(archive.label);
     return labels;
+}
+
+QString GameTablePageModel::networkMode() const
+{
+    if (!hasRoom() || !isNetworked(m_table->room()->mode))
+        return {};
+    return m_table->room()->mode == JunqiMode::internet ? QStringLiteral("internet") : QStringLiteral("browser");
+}
+
+QString GameTablePageModel::link() const
+{
+    return m_table && m_table->link() ? m_table->link()->toString(QUrl::FullyEncoded) : QString();
+}
+
+QString GameTablePageModel::lanProblem() const
+{
+    return m_table ? m_table->lanProblem().value_or(QString()) : QString();
+}
+
+bool GameTablePageModel::showsInvitation() const
+{
+    return !networkMode().isEmpty() && !link().isEmpty() && !m_table->room()->hasOpponent();
+}
+
+QString GameTablePageModel::qrCode() const
+{
+    return showsInvitation() ? InvitationQRCode::dataAddress(link()) : QString();
+}
+
+QString GameTablePageModel::invitationText() const
+{
+    if (networkMode() == QStringLiteral("internet"))
+        return QStringLiteral("把链接发给好友，用手机流量或 Wi-Fi 都能加入。对局期间请保持这台电脑在线。");
+    return networkMode().isEmpty() ? QString() : QStringLiteral("让好友连上同一 Wi-Fi，扫码加入棋桌。");
+}
+
+QString GameTablePageModel::resumeLink() const
+{
+    if (networkMode() != QStringLiteral("internet") || link().isEmpty() || !m_table->room()->opponent)
+        return {};
+    const QString text = link() + QLatin1Char('.') + *m_table->room()->opponent;
+    return QUrl(text, QUrl::StrictMode).isValid() ? text : QString();
+}
+
+void GameTablePageModel::openFriendTable(bool internet)
+{
+    if (JunqiHost *current = host())
+        current->openTable(internet ? JunqiMode::internet : JunqiMode::browser, m_kind, m_goSize, std::nullopt);
+}
+
+void GameTablePageModel::reconnect()
+{
+    if (m_table)
+        m_table->startNetwork(true);
+}
+
+void GameTablePageModel::copyLink()
+{
+    if (link().isEmpty())
+        return;
+    auto *data = new QMimeData;
+    data->setText(link());
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void GameTablePageModel::shareLink(const QString &address)
+{
+    // No share sheet on this desktop: the link goes into a new message of the mail program.
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:?body=") + QString::fromLatin1(QUrl::toPercentEncoding(address))));
 }
 
 void GameTablePageModel::openComputerTable()

@@ -58,6 +58,18 @@ class GameTablePageModel : public QObject {
     Q_PROPERTY(QVariantMap prize READ prizeValue NOTIFY tableChanged)
     /// What the table waits for at a table of another mode.
     Q_PROPERTY(QString waitingText READ waitingText NOTIFY tableChanged)
+    /// A browser or internet table: "browser" or "internet"; empty for the other modes.
+    Q_PROPERTY(QString networkMode READ networkMode NOTIFY tableChanged)
+    /// The invitation link while the table has one.
+    Q_PROPERTY(QString link READ link NOTIFY tableChanged)
+    Q_PROPERTY(QString lanProblem READ lanProblem NOTIFY tableChanged)
+    /// The invitation shows: a link and a free guest seat.
+    Q_PROPERTY(bool inviting READ showsInvitation NOTIFY tableChanged)
+    /// The link's QR code as an image address; empty without one.
+    Q_PROPERTY(QString qrCode READ qrCode NOTIFY tableChanged)
+    Q_PROPERTY(QString invitationText READ invitationText NOTIFY tableChanged)
+    /// For a seated internet table: the link back into the friend's seat; empty otherwise.
+    Q_PROPERTY(QString resumeLink READ resumeLink NOTIFY tableChanged)
     Q_PROPERTY(QStringList archives READ archiveLabels NOTIFY archivesChanged)
     Q_PROPERTY(bool replaying READ replaying NOTIFY replayChanged)
     Q_PROPERTY(QString replayLabel READ replayLabel NOTIFY replayChanged)
@@ -105,6 +117,13 @@ public:
     bool hasPrize() const;
     QVariantMap prizeValue() const;
     QString waitingText() const;
+    QString networkMode() const;
+    QString link() const;
+    QString lanProblem() const;
+    bool showsInvitation() const;
+    QString qrCode() const;
+    QString invitationText() const;
+    QString resumeLink() const;
     QStringList archiveLabels() const;
     const QList<JunqiArchive> &archives() const { return m_archives; }
     bool replaying() const { return m_replay.has_value(); }
@@ -113,6 +132,14 @@ public:
 
     /// "和电脑对战": opens a computer table at the chosen difficulty (and Go size).
     Q_INVOKABLE void openComputerTable();
+    /// "邀请浏览器好友" (internet) or "同一局域网对战" (browser): opens a table for friends.
+    Q_INVOKABLE void openFriendTable(bool internet);
+    /// "重新连接棋桌": starts the table's network hosting again.
+    Q_INVOKABLE void reconnect();
+    /// "复制邀请链接": the link as the clipboard's only, plain-text item.
+    Q_INVOKABLE void copyLink();
+    /// Hands `address` to the desktop's mail program in a new message.
+    Q_INVOKABLE void shareLink(const QString &address);
     /// The close button: without a guest the table closes at once; with one the question
     /// is asked first (`closeQuestion`).
     Q_INVOKABLE void closeTable();

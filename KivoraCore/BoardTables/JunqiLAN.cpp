@@ -1,5 +1,6 @@
 #include "KivoraCore/BoardTables/JunqiLAN.h"
 
+#include "KivoraCore/BoardTables/JunqiResources.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraPlatform/Network/LocalNetworkInterfaces.h"
@@ -28,7 +29,7 @@ JunqiLAN::JunqiLAN(std::shared_ptr<TrainingStore> store, JunqiRoom room, QString
     , m_store(std::move(store))
     , m_room(std::move(room))
     , m_host(std::move(host))
-    , m_webRoot(QStringLiteral(":/Web"))
+    , m_webRoot(JunqiResources::webFolder())
 {
 }
 

@@ -34,8 +34,8 @@
     }
 
     // Inside the program the web engine offers its channel transport and the channel's
-    // script among its own resources; in a browser there is neither. The script is fetched
-    // as soon as this one runs, beside the game's own script.
+    // script among its own resources; in a friend's browser the table channel stands in.
+    // The channel's script is fetched as soon as this one runs, beside the game's own script.
     const inProgram = typeof qt !== "undefined" && !!qt.webChannelTransport;
     let channelScript = null;
     if (inProgram && typeof QWebChannel === "undefined") {
@@ -45,8 +45,13 @@
     }
 
     function connect() {
-        if (!inProgram)
+        if (!inProgram) {
+            const script = document.createElement("script");
+            script.src = "table-channel.js";
+            script.addEventListener("load", function () { attach(KivoraTableChannel.open(setMessage)); });
+            document.head.appendChild(script);
             return;
+        }
         if (typeof QWebChannel !== "undefined")
             openChannel();
         else if (channelScript)
@@ -55,19 +60,23 @@
 
     function openChannel() {
         new QWebChannel(qt.webChannelTransport, function (channel) {
-            bridge = channel.objects.junqi;
-            bridge.reply.connect(function (request, ok, value) {
-                const entry = waiting.get(request);
-                if (!entry)
-                    return;
-                waiting.delete(request);
-                if (ok)
-                    entry.resolve(value);
-                else
-                    entry.reject(value);
-            });
-            post({ action: "ready" });
+            attach(channel.objects.junqi);
         });
+    }
+
+    function attach(channelBridge) {
+        bridge = channelBridge;
+        bridge.reply.connect(function (request, ok, value) {
+            const entry = waiting.get(request);
+            if (!entry)
+                return;
+            waiting.delete(request);
+            if (ok)
+                entry.resolve(value);
+            else
+                entry.reject(value);
+        });
+        post({ action: "ready" });
     }
 
     function setMessage(text) {

@@ -172,6 +172,40 @@ Item {
                         settled: false
                         accomplishment: "胜局"
                     }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: root.kivoraPalette.cardBorder
+                    }
+                    StorybookSectionHeader {
+                        title: "和好友对战"
+                        icon: "person.2.fill"
+                        color: root.kivoraPalette.brandMint
+                    }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        StorybookSecondaryButton {
+                            objectName: "inviteBrowserFriendButton"
+                            text: "邀请浏览器好友"
+                            Accessible.name: text
+                            onClicked: pageModel.openFriendTable(true)
+                        }
+                        StorybookSecondaryButton {
+                            objectName: "localNetworkTableButton"
+                            text: "同一局域网对战"
+                            Accessible.name: text
+                            onClicked: pageModel.openFriendTable(false)
+                        }
+                    }
+                    StorybookText {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Layout.fillWidth: true
+                        text: "朋友在远处，选「邀请浏览器好友」把链接发给对方。在一起时，连上同一个 Wi-Fi，选「同一局域网对战」让朋友扫码入座。"
+                        color: root.kivoraPalette.inkSecondary
+                        wrapMode: Text.Wrap
+                    }
                 }
             }
         }

@@ -6,6 +6,9 @@
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,8 +26,10 @@ struct TablePageFixture {
 
     explicit TablePageFixture(BoardGameKind kind = BoardGameKind::gomoku)
     {
-        for (const BoardGameKind each : BoardGameKind::allCases())
+        for (const BoardGameKind each : BoardGameKind::allCases()) {
             host().table(each).setSignedIn([this](const QUuid &child) { return child == profile; });
+            host().table(each).setLocalAddresses([] { return QStringList{QStringLiteral("127.0.0.1")}; });
+        }
         page.setKindText(kind.rawValue());
         page.setProfileID(profile.toString(QUuid::WithoutBraces));
         page.setStore(store);
@@ -80,6 +85,43 @@ private slots:
         QCOMPARE(closing.count(), 0);
         QVERIFY(!fixture.page.hasRoom());
         QVERIFY(BoardRoomStore::boardRooms(*fixture.store).isEmpty());
+    }
+
+    void aLocalNetworkTableShowsItsInvitationUntilAFriendSits()
+    {
+        TablePageFixture fixture(BoardGameKind::reversi);
+        fixture.page.openFriendTable(false);
+        QCOMPARE(fixture.page.networkMode(), QStringLiteral("browser"));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.page.showsInvitation(); }, 5000));
+        QVERIFY(fixture.page.link().startsWith(QStringLiteral("http://127.0.0.1:")));
+        QVERIFY(fixture.page.qrCode().startsWith(QStringLiteral("data:image/png;base64,")));
+        QCOMPARE(fixture.page.invitationText(), QStringLiteral("让好友连上同一 Wi-Fi，扫码加入棋桌。"));
+        QCOMPARE(fixture.page.waitingText(), QString());
+        fixture.page.copyLink();
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->formats(), QStringList{QStringLiteral("text/plain")});
+        QCOMPARE(QGuiApplication::clipboard()->text(), fixture.page.link());
+
+        // A friend sits: the seated text, without a resume link on a local-network table.
+        const JunqiRoom room = *fixture.host().table(BoardGameKind::reversi).room();
+        fixture.host().table(BoardGameKind::reversi).show(
+            BoardRoomStore::joinBoardRoom(*fixture.store, room.id, room.mode, room.invitation, QString(64, QLatin1Char('d'))));
+        QVERIFY(!fixture.page.showsInvitation());
+        QCOMPARE(fixture.page.qrCode(), QString());
+        QCOMPARE(fixture.page.waitingText(), QStringLiteral("浏览器好友已入座"));
+        QCOMPARE(fixture.page.resumeLink(), QString());
+    }
+
+    void aTableWithoutNetworkShowsTheProblemAndReconnects()
+    {
+        TablePageFixture fixture(BoardGameKind::chess);
+        fixture.host().table(BoardGameKind::chess).setLocalAddresses([] { return QStringList(); });
+        fixture.page.openFriendTable(false);
+        QCOMPARE(fixture.page.lanProblem(), QStringLiteral("请将这台电脑和好友设备连到同一 Wi-Fi 或局域网。"));
+        QCOMPARE(fixture.page.waitingText(), QString());
+        fixture.host().table(BoardGameKind::chess).setLocalAddresses([] { return QStringList{QStringLiteral("127.0.0.1")}; });
+        fixture.page.reconnect();
+        QCOMPARE(fixture.page.lanProblem(), QString());
+        QVERIFY(QTest::qWaitFor([&] { return fixture.page.showsInvitation(); }, 5000));
     }
 
     void prizeOfferIsReadOnlyForTheVisibleTabWithoutATable()
