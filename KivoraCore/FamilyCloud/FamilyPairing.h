@@ -12,6 +12,11 @@
 #include "KivoraCore/FamilyCloud/FamilyStatus.h"
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
 #include "KivoraCore/FamilyCloud/ZoneRecordIndex.h"
+#include "KivoraCore/Files/FileIndex.h"
+#include "KivoraCore/Files/FileRecipient.h"
+#include "KivoraCore/Files/FileShelf.h"
+#include "KivoraCore/Files/LibraryAccess.h"
+#include "KivoraCore/Files/StudyFile.h"
 #include "KivoraCore/Household/ChildBackup.h"
 #include "KivoraCore/Household/ChildEdit.h"
 #include "KivoraCore/Household/Directory.h"
@@ -262,6 +267,50 @@ public:
     QCoro::Task<void> saveChatAccess(ChatAccess access, std::optional<CloudRecord> record, CloudZoneID zone);
     /// Saves the share address `url` as "chat-link-<child>" of `zone` unless it holds it already.
     QCoro::Task<void> saveChatLink(QUrl url, QUuid child, CloudZoneID zone);
+
+
+    // --- Family study files ---------------------------------------------------------------
+
+    /// The file zone of a child: "KVFiles-" + family + "-" + child, owned by `owner`.
+    static CloudZoneID fileZone(const QUuid &family, const QUuid &child, const QString &owner);
+    /// The access record "access" of a child's file zone; none when there is no record or the
+    /// zone does not exist for this account.
+    QCoro::Task<std::optional<LibraryAccess>> libraryAccess(CloudZoneID zone);
+    /// Makes sure this account reaches the file zone `zone` of another user, accepting the
+    /// zone-wide share that the link record "files-link-<child>" of `link` names.
+    /// PairingFailure "正在等待家庭创建者同步文件库邀请。", "文件库邀请与家庭不匹配。".
+    QCoro::Task<void> joinFileLibrary(CloudZoneID zone, CloudZoneID link, QUuid child);
+    /// The creator's side: brings the child's file zone, its share (the child's computer
+    /// read-only, the second parent read-write), the link records and the access record in
+    /// line with the household, with a new transfer key whenever the computer, the child's
+    /// generation or the second parent changed; gives the child's recipient.
+    /// PairingFailure "找不到孩子档案。" and the household check's sentence.
+    QCoro::Task<FileRecipient> updateFileLibraryAccess(Household household, QUuid child);
+    /// This computer's side: joins the child's file zone and accepts its access record only
+    /// when it names this family, child, computer and generation with a 32-byte key.
+    /// InactiveDeviceBinding "家庭文件库尚未准备好，请在家长手机上打开 Kivora。",
+    /// "文件库的 Mac 绑定已变化。".
+    QCoro::Task<FileRecipient> fileRecipient(MacAssignment assignment, MacActivityBinding binding);
+    /// The child's index with the file zone's changes since its cursor folded in, read in
+    /// pages of 200; an expired cursor starts over from an empty index once. PairingFailure
+    /// "文件目录标识不匹配。"; OperationCancelled between pages.
+    QCoro::Task<FileIndex> fetchFileChanges(FileRecipient recipient, FileIndex index, CancellationToken cancel = {});
+    /// Fetches the "original" asset of a file below the local-network size and files it on
+    /// `shelf` once its size and digest match (copy and check on the thread pool).
+    /// PairingFailure "原件暂时无法下载。", "文件校验失败，请重新传输。".
+    QCoro::Task<void> downloadOriginal(StudyFile file, FileRecipient recipient, FileShelf shelf);
+    /// Writes the ids of the child's files this computer holds into "file-receipts-<child>"
+    /// of its activity zone, unless the stored receipt of this generation and family says the same.
+    QCoro::Task<void> saveFileReceipts(QSet<QUuid> received, FileRecipient recipient);
+    /// The ids of that receipt; empty when there is none of the recipient's generation and family.
+    QCoro::Task<QSet<QUuid>> fileReceipts(FileRecipient recipient);
+    /// The parents' side: publishes `file` into the child's file zone, with the bytes of
+    /// `original` as its asset below the local-network size; an existing record (removed or
+    /// not) is left as it is.
+    QCoro::Task<void> publishFile(StudyFile file, QString original, FileRecipient recipient);
+    /// Replaces the tags of a published file (normalised), or with none marks it removed. A
+    /// missing or already removed record is left alone.
+    QCoro::Task<void> updateStudyFile(QUuid file, std::optional<QStringList> tags, FileRecipient recipient);
 
     // --- Activity events ----------------------------------------------------------------
 

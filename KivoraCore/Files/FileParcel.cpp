@@ -21,7 +21,7 @@ namespace kivora {
 
 namespace {
 
-QByteArray readExactly(int fd, qint64 count, const QString &path)
+QByteArray readParcelSource(int fd, qint64 count, const QString &path)
 {
     QByteArray bytes(count, Qt::Uninitialized);
     qint64 got = 0;
@@ -39,7 +39,7 @@ QByteArray readExactly(int fd, qint64 count, const QString &path)
     return bytes;
 }
 
-void writeAll(int fd, const QByteArray &bytes, const QString &path)
+void writeParcelBytes(int fd, const QByteArray &bytes, const QString &path)
 {
     qint64 written = 0;
     while (written < bytes.size()) {
@@ -60,7 +60,7 @@ void writeReceivingChunk(const QString &path, qint64 offset, const QByteArray &p
     try {
         if (::lseek(file.get(), off_t(offset), SEEK_SET) < 0)
             throw FileError::fromErrno(QStringLiteral("seek"), path, errno);
-        writeAll(file.get(), plaintext, path);
+        writeParcelBytes(file.get(), plaintext, path);
         if (::fsync(file.get()) != 0)
             throw FileError::fromErrno(QStringLiteral("sync"), path, errno);
     } catch (...) {
@@ -103,11 +103,11 @@ void FileParcel::writeBody(const QString &source, const QString &destination, co
         if (cancelled && cancelled())
             throw OperationCancelled();
         const qint64 length = std::min(file.size - position, FileTransferWire::chunkSize);
-        const QByteArray piece = readExactly(input.get(), length, source);
+        const QByteArray piece = readParcelSource(input.get(), length, source);
         if (piece.size() < length)
             throw PairingFailure(QStringLiteral("找不到完整的手机原件。"));
         const QString context = FileTransferWire::chunkContext(recipient, file, position);
-        writeAll(output.get(), FileTransferWire::seal(piece, context, recipient.secret), destination);
+        writeParcelBytes(output.get(), FileTransferWire::seal(piece, context, recipient.secret), destination);
         position += length;
     }
 }

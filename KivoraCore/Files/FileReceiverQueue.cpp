@@ -22,7 +22,7 @@ const QByteArray receiverConflict = QByteArrayLiteral("409 Conflict");
 // The largest size a parcel may name: 2^62 - 2.
 constexpr qint64 receiverSizeBound = 4'611'686'018'427'387'903LL;
 
-std::optional<qint64> decimalLength(const QString &text)
+std::optional<qint64> requestContentLength(const QString &text)
 {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
@@ -223,7 +223,7 @@ void FileReceiverQueue::answerHead(QTcpSocket *socket, Upload &upload, qsizetype
         const qint64 offset = upload.parcel.offset;
         if (size < StudyFile::lanThreshold || size >= receiverSizeBound || offset < 0 || offset >= size)
             throw PairingFailure(QStringLiteral("文件大小无效。"));
-        const std::optional<qint64> length = decimalLength(head.header(QStringLiteral("content-length")).value_or(QStringLiteral("0")));
+        const std::optional<qint64> length = requestContentLength(head.header(QStringLiteral("content-length")).value_or(QStringLiteral("0")));
         const qint64 expected = method == QLatin1String("HEAD") ? 0 : FileTransferWire::sealedLength(size - offset);
         if (!length || *length != expected)
             throw PairingFailure(QStringLiteral("传输长度不符。"));

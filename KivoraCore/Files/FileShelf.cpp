@@ -29,7 +29,7 @@ void makeShelfFolder(const QString &path)
 }
 
 // Deletes a file, ignoring every failure: the callers only tidy up.
-void removeQuietly(const QString &path)
+void removeShelfFileQuietly(const QString &path)
 {
     ::unlink(QFile::encodeName(path).constData());
 }
@@ -124,7 +124,7 @@ StudyFile FileShelf::importFile(const QString &path, const QString &type) const
 
     const QString copy = m_root + QLatin1Char('/') + shelfIdText(QUuid::createUuid());
     if (!QFile::copy(resolved, copy)) {
-        removeQuietly(copy);
+        removeShelfFileQuietly(copy);
         throw FileError(copy, QStringLiteral("copy %1 to %2 failed").arg(resolved, copy), EIO);
     }
     try {
@@ -132,10 +132,10 @@ StudyFile FileShelf::importFile(const QString &path, const QString &type) const
         const StudyFile file{QUuid::createUuid(), StudyFile::safeName(QFileInfo(path).fileName()), type,
                              measured.count, measured.digest, Date::now(), {}};
         promote(copy, file);
-        removeQuietly(copy);
+        removeShelfFileQuietly(copy);
         return file;
     } catch (...) {
-        removeQuietly(copy);
+        removeShelfFileQuietly(copy);
         throw;
     }
 }
@@ -146,11 +146,11 @@ void FileShelf::promote(const QString &source, const StudyFile &file) const
     try {
         measured = StudyFile::measure(source);
     } catch (...) {
-        removeQuietly(source);
+        removeShelfFileQuietly(source);
         throw;
     }
     if (measured.count != file.size || measured.digest != file.digest) {
-        removeQuietly(source);
+        removeShelfFileQuietly(source);
         throw PairingFailure(QStringLiteral("文件校验失败，请重新传输。"));
     }
     const QString target = originalURL(file);

@@ -18,7 +18,7 @@ namespace {
 
 const QString studyFileFallbackName = QStringLiteral("文件");
 
-QString lastPathComponent(const QString &name)
+QString studyFileLastComponent(const QString &name)
 {
     if (name == QLatin1String("/"))
         return name;
@@ -43,7 +43,7 @@ QString withoutControlAndFormat(const QString &text)
 
 QString StudyFile::safeName(const QString &name)
 {
-    QString safe = withoutControlAndFormat(lastPathComponent(name));
+    QString safe = withoutControlAndFormat(studyFileLastComponent(name));
     safe.replace(QLatin1Char(':'), QLatin1Char('-'));
     if (safe.isEmpty() || safe.startsWith(QLatin1Char('.')) || safe == QLatin1String("/"))
         return studyFileFallbackName;

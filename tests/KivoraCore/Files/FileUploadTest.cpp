@@ -20,14 +20,14 @@ namespace {
 
 constexpr qint64 uploadMiB = 1048576;
 
-qint64 provedBytes(const UploadAnswer &answer, const FileParcel::Request &request, const StudyFile &file,
+qint64 uploadProvedBytes(const UploadAnswer &answer, const FileParcel::Request &request, const StudyFile &file,
                    const FileRecipient &recipient)
 {
     return file.verifyReceipt(answer.status, answer.headers.value(QStringLiteral("x-received")),
                               answer.headers.value(QStringLiteral("x-proof")), request.requestID, recipient);
 }
 
-QByteArray contentLength(qint64 length)
+QByteArray uploadContentLength(qint64 length)
 {
     return "Content-Length: " + QByteArray::number(length) + "\r\n";
 }
@@ -101,13 +101,13 @@ private slots:
         // The phone is cut off at 60 % of the body.
         const FileParcel::Request first = FileParcel{file, 0}.request(computer.address(), computer.recipient, QStringLiteral("PUT"));
         const qint64 bodyLength = QFileInfo(body).size();
-        computer.exchangeFile(UploadFixture::head(first, contentLength(bodyLength)), body, bodyLength * 6 / 10);
+        computer.exchangeFile(UploadFixture::head(first, uploadContentLength(bodyLength)), body, bodyLength * 6 / 10);
 
         const FileParcel::Request ask = FileParcel{file, 0}.request(computer.address(), computer.recipient, QStringLiteral("HEAD"));
         qint64 resume = 0;
         // The receiver finishes the chunks it already holds before the point settles.
         QTRY_VERIFY_WITH_TIMEOUT(
-            (resume = provedBytes(computer.exchange(UploadFixture::head(ask)), ask, file, computer.recipient)) > 0
+            (resume = uploadProvedBytes(computer.exchange(UploadFixture::head(ask)), ask, file, computer.recipient)) > 0
                 && resume == computer.shelf().receivedBytes(file),
             20000);
         QVERIFY(resume % uploadMiB == 0);
@@ -117,9 +117,9 @@ private slots:
 
         // A PUT from the start is answered at once with the point; the rest is sent from there.
         const FileParcel::Request stale = FileParcel{file, 0}.request(computer.address(), computer.recipient, QStringLiteral("PUT"));
-        const UploadAnswer point = computer.exchange(UploadFixture::head(stale, contentLength(bodyLength) + "Expect: 100-continue\r\n"));
+        const UploadAnswer point = computer.exchange(UploadFixture::head(stale, uploadContentLength(bodyLength) + "Expect: 100-continue\r\n"));
         QVERIFY(!point.continued);
-        QCOMPARE(provedBytes(point, stale, file, computer.recipient), resume);
+        QCOMPARE(uploadProvedBytes(point, stale, file, computer.recipient), resume);
 
         const FileParcel rest{file, resume};
         const QString restBody = m_phone.filePath(QStringLiteral("body-rest"));
@@ -127,9 +127,9 @@ private slots:
         const FileParcel::Request second = rest.request(computer.address(), computer.recipient, QStringLiteral("PUT"));
         const int changesBefore = computer.changes.loadAcquire();
         const UploadAnswer done = computer.exchangeFile(
-            UploadFixture::head(second, contentLength(QFileInfo(restBody).size()) + "Expect: 100-continue\r\n"), restBody);
+            UploadFixture::head(second, uploadContentLength(QFileInfo(restBody).size()) + "Expect: 100-continue\r\n"), restBody);
         QVERIFY(done.continued);
-        QCOMPARE(provedBytes(done, second, file, computer.recipient), file.size);
+        QCOMPARE(uploadProvedBytes(done, second, file, computer.recipient), file.size);
         QVERIFY(computer.changes.loadAcquire() > changesBefore);
         QCOMPARE(computer.shelf().receivedBytes(file), file.size);
         QCOMPARE(StudyFile::measure(computer.shelf().originalURL(file)).digest, StudyFile::measure(source).digest);
@@ -145,11 +145,11 @@ private slots:
         QTest::addColumn<QByteArray>("extra");
         QTest::addColumn<QString>("change");
         const qint64 exact = 50'000'000;
-        const QByteArray fullLength = contentLength(FileTransferWire::sealedLength(exact));
-        QTest::newRow("too small a file") << "PUT" << qint64(49'999'999) << contentLength(FileTransferWire::sealedLength(49'999'999)) << "";
-        QTest::newRow("length off by one") << "PUT" << exact << contentLength(FileTransferWire::sealedLength(exact) + 1) << "";
+        const QByteArray fullLength = uploadContentLength(FileTransferWire::sealedLength(exact));
+        QTest::newRow("too small a file") << "PUT" << qint64(49'999'999) << uploadContentLength(FileTransferWire::sealedLength(49'999'999)) << "";
+        QTest::newRow("length off by one") << "PUT" << exact << uploadContentLength(FileTransferWire::sealedLength(exact) + 1) << "";
         QTest::newRow("chunked") << "PUT" << exact << fullLength + "Transfer-Encoding: chunked\r\n" << "";
-        QTest::newRow("HEAD with a body") << "HEAD" << exact << contentLength(5) << "";
+        QTest::newRow("HEAD with a body") << "HEAD" << exact << uploadContentLength(5) << "";
         QTest::newRow("blank length") << "HEAD" << exact << QByteArray("Content-Length: \r\n") << "";
         QTest::newRow("PUT without length") << "PUT" << exact << QByteArray("Content-Length:\r\n") << "";
         QTest::newRow("parcel of another method") << "PUT" << exact << fullLength << "method";
@@ -202,7 +202,7 @@ private slots:
         head.replace("X-Request", "x-REQUEST");
         const UploadAnswer answer = computer.exchange(head);
         QCOMPARE(answer.status, 200);
-        QCOMPARE(provedBytes(answer, request, file, computer.recipient), 0);
+        QCOMPARE(uploadProvedBytes(answer, request, file, computer.recipient), 0);
         // The proof of 0 covers the request id and the context ending in "/0".
         QVERIFY(FileTransferWire::verifyProof(answer.headers.value(QStringLiteral("x-proof")),
                                               request.requestID + FileTransferWire::chunkContext(computer.recipient, file, 0),
@@ -236,7 +236,7 @@ private slots:
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, quint16(computer.port.loadAcquire()));
         QVERIFY(socket.waitForConnected(5000));
-        socket.write(UploadFixture::head(request, contentLength(body.size())));
+        socket.write(UploadFixture::head(request, uploadContentLength(body.size())));
         socket.write(body.left(sealedChunk));
         QVERIFY(socket.waitForBytesWritten(5000));
         QTRY_COMPARE_WITH_TIMEOUT(computer.shelf().receivedBytes(file), uploadMiB, 10000);

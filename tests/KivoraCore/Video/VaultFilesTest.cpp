@@ -8,6 +8,7 @@
 #include "tests/support/FileMode.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,0 +1,122 @@
+// Receiving a 200 MiB study file through the local-network upload on 127.0.0.1 (opened,
+// written and synced one chunk at a time, then verified and filed) beside `cp` followed by
+// `sync` of the same bytes into the same folder, in one run. Goal: at least half the anchor's
+// speed.
+#include "KivoraCore/Files/FileLANReceiver.h"
+#include "KivoraCore/Files/FileParcel.h"
+#include "KivoraCore/Files/FileShelf.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace kivora;
+
+namespace {
+
+constexpr qint64 uploadBenchSize = 200LL << 20;
+constexpr int uploadBenchRounds = 3;
+
+double uploadMedianSeconds(const std::function<void()> &work, const std::function<void()> &between)
+{
+    std::vector<double> times;
+    for (int round = 0; round < uploadBenchRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e9);
+        between();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+QString writeUploadSource(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/source.bin");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    for (qint64 written = 0; written < uploadBenchSize; written += 1 << 20)
+        file.write(Crypto::randomBytes(1 << 20));
+    return path;
+}
+
+// Sends the head and the body file and waits for the receiver's answer; the receipt's status.
+QByteArray sendUpload(quint16 port, const QByteArray &head, const QString &bodyPath)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.waitForConnected(5000);
+    socket.write(head);
+    QFile body(bodyPath);
+    body.open(QIODevice::ReadOnly);
+    while (!body.atEnd()) {
+        socket.write(body.read(4 << 20));
+        while (socket.bytesToWrite() > (8 << 20))
+            socket.waitForBytesWritten(10000);
+    }
+    while (socket.bytesToWrite() > 0)
+        socket.waitForBytesWritten(10000);
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(60000))
+        answer.append(socket.readAll());
+    answer.append(socket.readAll());
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString source = writeUploadSource(dir.path());
+    const StudyFile file = StudyFile::fromContents(source, QStringLiteral("lesson.mp4"), QStringLiteral("public.mpeg-4"), {});
+    const QUuid installation = QUuid::createUuid();
+    const FileRecipient recipient{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("bench"), installation, 1,
+                                  Crypto::randomBytes(32), QStringLiteral("owner")};
+    const QString body = dir.filePath(QStringLiteral("body.bin"));
+    FileParcel{file, 0}.writeBody(source, body, recipient);
+
+    const QString base = dir.filePath(QStringLiteral("library"));
+    QAtomicInt port;
+    FileLANReceiver receiver(base, [] {}, [](const QString &) {});
+    receiver.update(installation, {recipient}, [&port](quint16 ready) { port.storeRelease(ready); });
+    while (port.loadAcquire() == 0)
+        QThread::msleep(10);
+
+    QByteArray status;
+    const FileShelf shelf(base, recipient.family, recipient.child);
+    const double receiving = uploadMedianSeconds(
+        [&] {
+            const FileParcel::Request request = FileParcel{file, 0}.request(QUrl(), recipient, QStringLiteral("PUT"));
+            const QByteArray head = "PUT " + request.request.url().path().toLatin1() + " HTTP/1.1\r\nX-Request: "
+                + request.request.rawHeader("X-Request") + "\r\nX-Parcel: " + request.request.rawHeader("X-Parcel")
+                + "\r\nContent-Length: " + QByteArray::number(QFile(body).size()) + "\r\n\r\n";
+            status = sendUpload(quint16(port.loadAcquire()), head, body);
+        },
+        [&] { shelf.deleteFolder(file.id); });
+
+    const QString copy = dir.filePath(QStringLiteral("library/copy.bin"));
+    const double copying = uploadMedianSeconds(
+        [&] { QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync"), source, copy}); },
+        [&] { QFile::remove(copy); });
+
+    const double mib = double(uploadBenchSize) / double(1 << 20);
+    std::printf("receipt: %s\n", status.constData());
+    std::printf("%-44s %10.1f MiB/s  anchor %10.1f MiB/s  ratio %.2f  (goal >= 0.50)\n",
+                "receiving 200 MiB on 127.0.0.1 vs cp + sync", mib / receiving, mib / copying, copying / receiving);
+    return status == "HTTP/1.1 200 OK" ? 0 : 1;
+}
