@@ -192,6 +192,9 @@ private slots:
         m_site.setPage("/probe/xg", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
             "<div class=\"xgplayer\"><xg-poster style=\"display:block;width:10px;height:10px;background-image:url('"
             + posterAddress + "')\"></xg-poster><video></video></div>")});
+        m_site.setPage("/probe/blob", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+            "<video poster=\"" + posterAddress + "\" preload=\"metadata\"></video><script>fetch('/media/clip.webm')"
+            ".then(r => r.blob()).then(b => { document.querySelector('video').src = URL.createObjectURL(b); });</script>")});
         m_site.setPage("/probe/hls", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
             "<video src=\"/media/list.m3u8?quality=high\"></video>")});
         m_site.setPage("/probe/none", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe", "<p>text</p>")});
@@ -279,16 +282,27 @@ private slots:
         QCOMPARE(m_player->notice(), QStringLiteral("网页无法在指定地址播放，请检查最终地址及下载限制。"));
     }
 
-    void theProbeFillsACoverAndADuration()
+    void theProbeFillsACoverFromThePoster()
     {
         const SharedVideoMetadata found = QCoro::waitFor(SharedVideoMetadata::load(
             LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/poster"))), true, true, false));
         QVERIFY(found.cover);
         const QImage cover = QImage::fromData(*found.cover, "JPEG");
         QCOMPARE(cover.size(), QSize(640, 360));
-        QVERIFY(found.duration && qAbs(*found.duration - 20.0) < 0.5);
         QCOMPARE(found.media, QUrl(QStringLiteral("https://videos.example/media/clip.webm")));
         QVERIFY(!found.onlineOnly);
+    }
+
+    void theProbeTakesTheDurationThePageReports()
+    {
+        // A video played from a blob is online only: no media address ends the look
+        // early, so it goes on until the page knows the duration.
+        const SharedVideoMetadata found = QCoro::waitFor(SharedVideoMetadata::load(
+            LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/blob"))), true, true, false));
+        QVERIFY(found.cover);
+        QVERIFY(found.duration && qAbs(*found.duration - 20.0) < 0.5);
+        QVERIFY(found.onlineOnly);
+        QVERIFY(!found.media);
     }
 
     void theProbeFindsAPlayersBackgroundPoster()
