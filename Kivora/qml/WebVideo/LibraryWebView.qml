@@ -71,10 +71,11 @@ Item {
         }
     }
 
-    // Nothing dragged from elsewhere reaches the page.
+    // Drags from elsewhere end here, over the page, with no operation possible, so
+    // nothing is ever dropped into it.
     DropArea {
         anchors.fill: parent
-        onEntered: drag => drag.accepted = false
+        onEntered: drag => drag.accept(Qt.IgnoreAction)
     }
 
     Connections {

@@ -1,6 +1,7 @@
 #include "Kivora/WebVideo/SharedVideoMetadata.h"
 #include "Kivora/WebVideo/VideoWebPlayer.h"
 #include "tests/Kivora/WebVideo/WebVideoTestSite.h"
+#include "tests/KivoraCore/WebVideo/AwaitResult.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QBuffer>
 #include <QProcess>
 #include <QSslConfiguration>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -63,6 +65,30 @@ const QByteArray hostileScript = R"JS(<script>
   }, 10);
 </script>)JS";
 
+// A page that reports its languages in its title and asks for more by script, once
+// trying to ask for English.
+const QByteArray languagePageScript =
+    "<script>const xhr = new XMLHttpRequest(); xhr.open('GET', '/language/xhr');"
+    "xhr.setRequestHeader('Accept-Language', 'en-US'); xhr.send();"
+    "fetch('/language/fetch', { headers: { 'Accept-Language': 'de' } });"
+    "document.title = JSON.stringify([navigator.language, ...navigator.languages]);</script>";
+
+// A web view of an allowed site set up as the program sets its site views up.
+const QByteArray languageViewQml =
+    "import QtQuick\nimport QtWebEngine\nimport Kivora.WebVideo\n"
+    "WebEngineView {\n"
+    "  profile: WebEngineProfile { offTheRecord: true; httpAcceptLanguage: WebPageLanguage.acceptLanguage }\n"
+    "  Component.onCompleted: {\n"
+    "    const script = WebEngine.script()\n"
+    "    script.sourceCode = WebPageLanguage.script\n"
+    "    script.injectionPoint = WebEngineScript.DocumentCreation\n"
+    "    script.worldId = WebEngineScript.MainWorld\n"
+    "    script.runsOnSubFrames = true\n"
+    "    userScripts.insert(script)\n"
+    "    url = 'https://videos.example/language'\n"
+    "  }\n"
+    "}\n";
+
 } // namespace
 
 // The library web player with the real web view in a real window, on HTTPS sites of the
@@ -107,6 +133,15 @@ class LibraryWebViewTest : public QObject {
     {
         QVERIFY(QMetaObject::invokeMethod(webView(), "runJavaScript", Q_ARG(QString, script)));
     }
+    bool requestedWithLanguage(const QByteArray &path) const { return !languageOf(path).isNull(); }
+    QByteArray languageOf(const QByteArray &path) const
+    {
+        for (const auto &request : m_site.requests()) {
+            if (request.path == path)
+                return request.acceptLanguage.isNull() ? QByteArray("") : request.acceptLanguage;
+        }
+        return QByteArray();
+    }
     bool requested(const QByteArray &host) const
     {
         const auto requests = m_site.requests();
@@ -128,12 +163,14 @@ private slots:
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                      QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25"), QStringLiteral("-t"),
+                      QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=5"), QStringLiteral("-t"),
                       QStringLiteral("20"), QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-b:v"),
-                      QStringLiteral("300k"), QStringLiteral("-f"), QStringLiteral("webm"), QStringLiteral("pipe:1")});
-        QVERIFY(ffmpeg.waitForFinished(120'000));
+                      QStringLiteral("100k"), QStringLiteral("-deadline"), QStringLiteral("realtime"),
+                      QStringLiteral("-cpu-used"), QStringLiteral("8"), QStringLiteral("-f"), QStringLiteral("webm"),
+                      QStringLiteral("pipe:1")});
+        QVERIFY(ffmpeg.waitForFinished(300'000));
         const QByteArray clip = ffmpeg.readAllStandardOutput();
-        QVERIFY2(clip.size() > 10'000, ffmpeg.readAllStandardError().constData());
+        QVERIFY2(clip.size() > 5'000, ffmpeg.readAllStandardError().constData());
 
         m_site.setPage("/media/clip.webm", {"200 OK", "video/webm", {}, clip});
         m_site.setPage("/watch/1", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("小熊的视频", playingVideo)});
@@ -155,6 +192,9 @@ private slots:
         m_site.setPage("/probe/xg", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
             "<div class=\"xgplayer\"><xg-poster style=\"display:block;width:10px;height:10px;background-image:url('"
             + posterAddress + "')\"></xg-poster><video></video></div>")});
+        m_site.setPage("/probe/blob", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+            "<video poster=\"" + posterAddress + "\" preload=\"metadata\"></video><script>fetch('/media/clip.webm')"
+            ".then(r => r.blob()).then(b => { document.querySelector('video').src = URL.createObjectURL(b); });</script>")});
         m_site.setPage("/probe/hls", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
             "<video src=\"/media/list.m3u8?quality=high\"></video>")});
         m_site.setPage("/probe/none", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe", "<p>text</p>")});
@@ -242,16 +282,27 @@ private slots:
         QCOMPARE(m_player->notice(), QStringLiteral("网页无法在指定地址播放，请检查最终地址及下载限制。"));
     }
 
-    void theProbeFillsACoverAndADuration()
+    void theProbeFillsACoverFromThePoster()
     {
         const SharedVideoMetadata found = QCoro::waitFor(SharedVideoMetadata::load(
             LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/poster"))), true, true, false));
         QVERIFY(found.cover);
         const QImage cover = QImage::fromData(*found.cover, "JPEG");
         QCOMPARE(cover.size(), QSize(640, 360));
-        QVERIFY(found.duration && qAbs(*found.duration - 20.0) < 0.5);
         QCOMPARE(found.media, QUrl(QStringLiteral("https://videos.example/media/clip.webm")));
         QVERIFY(!found.onlineOnly);
+    }
+
+    void theProbeTakesTheDurationThePageReports()
+    {
+        // A video played from a blob is online only: no media address ends the look
+        // early, so it goes on until the page knows the duration.
+        const SharedVideoMetadata found = QCoro::waitFor(SharedVideoMetadata::load(
+            LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/blob"))), true, true, false));
+        QVERIFY(found.cover);
+        QVERIFY(found.duration && qAbs(*found.duration - 20.0) < 0.5);
+        QVERIFY(found.onlineOnly);
+        QVERIFY(!found.media);
     }
 
     void theProbeFindsAPlayersBackgroundPoster()
@@ -284,11 +335,35 @@ private slots:
     {
         const QUrl address(QStringLiteral("https://127.0.0.1:%1/media/not-a-picture.png").arg(m_site.port()));
         try {
-            QCoro::waitFor(SharedVideoMetadata::downloadCover(address));
+            test::awaitResult(SharedVideoMetadata::downloadCover(address));
             QFAIL("a cover was made");
         } catch (const KivoraError &error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("此文件无法用作封面。"));
         }
+    }
+
+    void aSitePageIsAskedForInChinese()
+    {
+        m_site.setPage("/language", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("language", languagePageScript)});
+        m_window = std::make_unique<QQuickView>();
+        m_window->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_window->resize(320, 240);
+        m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(m_window->engine());
+        component.setData(languageViewQml, QUrl());
+        auto *view = qobject_cast<QQuickItem *>(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        view->setParentItem(m_window->contentItem());
+        view->setSize(QSizeF(320, 240));
+        m_window->show();
+        QTRY_COMPARE_WITH_TIMEOUT(view->property("title").toString(),
+                                  QStringLiteral("[\"zh-CN\",\"zh-CN\",\"zh-Hans\",\"zh\"]"), webPlayerWait);
+        const QByteArray preference = "zh-CN,zh-Hans;q=0.9,zh;q=0.8";
+        QTRY_VERIFY_WITH_TIMEOUT(m_site.requests().size() >= 3 && requestedWithLanguage("/language/fetch")
+                                     && requestedWithLanguage("/language/xhr"), webPlayerWait);
+        for (const QByteArray &path : {QByteArray("/language"), QByteArray("/language/xhr"), QByteArray("/language/fetch")})
+            QCOMPARE(languageOf(path), preference);
+        delete view;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "KivoraCore/Video/DouyinVideo.h"
 #include "KivoraCore/Video/VideoShareError.h"
+#include "tests/KivoraCore/WebVideo/AwaitResult.h"
 #include "tests/KivoraCore/WebVideo/ProxiedTestSites.h"
 #include "tests/support/TestRegistry.h"
 
@@ -41,7 +42,7 @@ class DouyinShareLinkTest : public QObject {
 
     DouyinVideo resolved(const QString &link)
     {
-        return QCoro::waitFor(DouyinVideo::resolve(QUrl(link), *m_network));
+        return test::awaitResult(DouyinVideo::resolve(QUrl(link), *m_network));
     }
     VideoShareError::Kind failure(const QString &link)
     {

@@ -1,5 +1,6 @@
 #include "KivoraCore/WebVideo/WebsiteIconCache.h"
 #include "KivoraPlatform/Clock/Clock.h"
+#include "tests/KivoraCore/WebVideo/AwaitResult.h"
 #include "tests/KivoraCore/WebVideo/ProxiedTestSites.h"
 #include "tests/support/TestRegistry.h"
 
@@ -53,7 +54,7 @@ class WebsiteIconCacheTest : public QObject {
 
     std::optional<QByteArray> iconOf(const QString &address)
     {
-        return QCoro::waitFor(m_cache->icon(QUrl(address)));
+        return test::awaitResult(m_cache->icon(QUrl(address)));
     }
     qsizetype requestsTo(const QByteArray &host) const
     {
@@ -178,8 +179,8 @@ private slots:
         m_sites.answer("shared.example", "/favicon.ico", Sites::file("image/png", iconPicture(16, 16)));
         QCoro::Task<std::optional<QByteArray>> first = m_cache->icon(QUrl(QStringLiteral("https://shared.example/a")));
         QCoro::Task<std::optional<QByteArray>> second = m_cache->icon(QUrl(QStringLiteral("https://shared.example/b")));
-        QVERIFY(QCoro::waitFor(std::move(first)));
-        QVERIFY(QCoro::waitFor(std::move(second)));
+        QVERIFY(test::awaitResult(std::move(first)));
+        QVERIFY(test::awaitResult(std::move(second)));
         QCOMPARE(requestsTo("shared.example"), 1);
     }
 };

@@ -90,7 +90,7 @@ private slots:
         const QString key = QStringLiteral("websitePosition/") + positionSite().id.toString(QUuid::WithoutBraces).toUpper()
                           + QStringLiteral("/https://www.bilibili.com/video/BV1");
         const QByteArray data = m_store->read([&](Database &database) {
-            return database.fetchOne(QStringLiteral("SELECT data FROM rewardState WHERE key=?"), {key})->value(0).toByteArray();
+            return database.fetchOne(QStringLiteral("SELECT data FROM rewardState WHERE key=?"), {key})->value(0).toBlob();
         });
         QCOMPARE(QJsonDocument::fromJson(data).object(),
                  (QJsonObject{{QStringLiteral("seconds"), 12.5}, {QStringLiteral("duration"), 60}, {QStringLiteral("finished"), false}}));
