@@ -1,4 +1,5 @@
 #include "KivoraCore/WebVideo/WebsiteIconCache.h"
+#include "KivoraCore/WebVideo/WebsiteIconDownload.h"
 
 #include "KivoraCore/WebVideo/WebsiteIconLinks.h"
 #include "KivoraPlatform/Clock/Clock.h"
@@ -63,18 +64,6 @@ std::optional<QByteArray> pngIcon(const QByteArray &bytes)
 
 } // namespace
 
-// One running download of a host, awaited by everyone who asks for that host meanwhile.
-class WebsiteIconCache::Pending : public QObject {
-    Q_OBJECT
-
-public:
-    bool finished = false;
-    std::optional<QByteArray> result;
-
-signals:
-    void done();
-};
-
 WebsiteIconCache &WebsiteIconCache::shared()
 {
     static WebsiteIconCache *cache = new WebsiteIconCache(AppPaths::cacheRoot() + QStringLiteral("/WebsiteIcons"));
@@ -100,9 +89,9 @@ QCoro::Task<std::optional<QByteArray>> WebsiteIconCache::icon(QUrl address)
     if (address.scheme() != u"https" || address.host().isEmpty())
         co_return std::nullopt;
     const QString host = address.host().toLower();
-    if (const std::shared_ptr<Pending> running = m_pending.value(host)) {
+    if (const std::shared_ptr<WebsiteIconDownload> running = m_pending.value(host)) {
         if (!running->finished)
-            co_await qCoro(running.get(), &Pending::done);
+            co_await qCoro(running.get(), &WebsiteIconDownload::done);
         co_return running->result;
     }
     QFile cached(m_directory + u'/' + host + QStringLiteral(".png"));
@@ -115,15 +104,15 @@ QCoro::Task<std::optional<QByteArray>> WebsiteIconCache::icon(QUrl address)
     if (retry != m_retryAfter.constEnd() && *retry > Clock::current().wallTime())
         co_return std::nullopt;
 
-    auto pending = std::make_shared<Pending>();
+    auto pending = std::make_shared<WebsiteIconDownload>();
     m_pending.insert(host, pending);
     runDownload(host, address, pending);
     if (!pending->finished)
-        co_await qCoro(pending.get(), &Pending::done);
+        co_await qCoro(pending.get(), &WebsiteIconDownload::done);
     co_return pending->result;
 }
 
-QCoro::Task<void> WebsiteIconCache::runDownload(QString host, QUrl address, std::shared_ptr<Pending> pending)
+QCoro::Task<void> WebsiteIconCache::runDownload(QString host, QUrl address, std::shared_ptr<WebsiteIconDownload> pending)
 {
     std::optional<QByteArray> result = co_await download(address);
     if (result) {
@@ -237,4 +226,3 @@ QCoro::Task<std::pair<QByteArray, QUrl>> WebsiteIconCache::fetch(QUrl address, q
 
 } // namespace kivora
 
-#include "WebsiteIconCache.moc"

@@ -16,6 +16,8 @@ class QNetworkAccessManager;
 
 namespace kivora {
 
+class WebsiteIconDownload;
+
 /// The small icons of allowed web sites and recent web pages: found on the site itself
 /// (its "/favicon.ico", else the first usable icon link of its page), made into a PNG of
 /// at most 96 pixels and kept in a cache folder, one file per host. Downloads of one host
@@ -39,18 +41,16 @@ public:
     const QString &directory() const { return m_directory; }
 
 private:
-    class Pending;
-
     QCoro::Task<std::optional<QByteArray>> download(QUrl address);
     QCoro::Task<std::optional<QByteArray>> thumbnail(QUrl image);
     /// One bounded HTTPS download: the body and the final address after redirects.
     QCoro::Task<std::pair<QByteArray, QUrl>> fetch(QUrl address, qint64 limit, bool truncating);
-    QCoro::Task<void> runDownload(QString host, QUrl address, std::shared_ptr<Pending> pending);
+    QCoro::Task<void> runDownload(QString host, QUrl address, std::shared_ptr<WebsiteIconDownload> pending);
 
     QString m_directory;
     QNetworkAccessManager *m_network;
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
-    QHash<QString, std::shared_ptr<Pending>> m_pending;
+    QHash<QString, std::shared_ptr<WebsiteIconDownload>> m_pending;
     /// Wall-clock seconds before which a host that failed is not tried again.
     QHash<QString, double> m_retryAfter;
 };

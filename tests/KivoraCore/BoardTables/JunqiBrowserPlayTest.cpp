@@ -4,6 +4,7 @@
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,10 +12,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QWebSocket>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 using namespace kivora;
 using namespace kivora::testing;
@@ -33,6 +39,13 @@ public:
                                 QStringLiteral("--user-data-dir=") + m_profile.path(),
                                 QStringLiteral("--remote-debugging-port=0"), page.toString(QUrl::FullyEncoded)});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its own process group, so that its helper processes end with it; its own
+        // temporary folder (the singleton socket) inside the profile.
+        m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QDir(m_profile.path()).mkdir(QStringLiteral("tmp"));
+        environment.insert(QStringLiteral("TMPDIR"), m_profile.filePath(QStringLiteral("tmp")));
+        m_process.setProcessEnvironment(environment);
         m_process.start();
         QObject::connect(&m_devTools, &QWebSocket::textMessageReceived, [this](const QString &text) {
             const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
@@ -45,10 +58,18 @@ public:
     ~HeadlessChromium()
     {
         m_devTools.close();
+        const pid_t group = pid_t(m_process.processId());
         m_process.terminate();
         if (!m_process.waitForFinished(10000))
             m_process.kill();
         m_process.waitForFinished(5000);
+        // The helpers may still write into the profile: end them before it is removed.
+        if (group > 0) {
+            ::kill(-group, SIGTERM);
+            if (!QTest::qWaitFor([group] { return ::kill(-group, 0) != 0; }, 5000))
+                ::kill(-group, SIGKILL);
+            QTest::qWaitFor([group] { return ::kill(-group, 0) != 0; }, 5000);
+        }
     }
 
     /// Finds the page among the browser's targets and opens its DevTools channel.
