@@ -174,7 +174,7 @@ QCoro::Task<FileRecipient> FamilyPairing::fileRecipient(MacAssignment assignment
         throw notReady;
     const FileRecipient &published = access->recipient;
     if (published.device != binding.installation || published.generation != child.generation || child.destination)
-        throw InactiveDeviceBinding(QStringLiteral("文件库的 Mac 绑定已变化。"));
+        throw InactiveDeviceBinding(QStringLiteral("文件库的电脑绑定已变化。"));
     co_return FileRecipient{binding.family, child.id,          published.name, published.device,
                             published.generation, published.secret, zone.ownerName};
 }

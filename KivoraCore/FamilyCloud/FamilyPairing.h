@@ -289,7 +289,7 @@ public:
     /// This computer's side: joins the child's file zone and accepts its access record only
     /// when it names this family, child, computer and generation with a 32-byte key.
     /// InactiveDeviceBinding "家庭文件库尚未准备好，请在家长手机上打开 Kivora。",
-    /// "文件库的 Mac 绑定已变化。".
+    /// "文件库的电脑绑定已变化。".
     QCoro::Task<FileRecipient> fileRecipient(MacAssignment assignment, MacActivityBinding binding);
     /// The child's index with the file zone's changes since its cursor folded in, read in
     /// pages of 200; an expired cursor starts over from an empty index once. PairingFailure

@@ -9,6 +9,7 @@
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraPlatform/Files/FileError.h"
 #include "KivoraPlatform/Files/RegularFile.h"
+#include "KivoraPlatform/Files/WholeIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,32 +25,8 @@ namespace {
 QByteArray readParcelSource(int fd, qint64 count, const QString &path)
 {
     QByteArray bytes(count, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < count) {
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(count - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw FileError::fromErrno(QStringLiteral("read"), path, errno);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
+    bytes.truncate(readUpTo(fd, bytes.data(), count, path));
     return bytes;
-}
-
-void writeParcelBytes(int fd, const QByteArray &bytes, const QString &path)
-{
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw FileError::fromErrno(QStringLiteral("write"), path, errno);
-        written += n;
-    }
 }
 
 // Writes the plaintext of one chunk at `offset` and syncs it; on any failure the file is cut
@@ -60,7 +37,7 @@ void writeReceivingChunk(const QString &path, qint64 offset, const QByteArray &p
     try {
         if (::lseek(file.get(), off_t(offset), SEEK_SET) < 0)
             throw FileError::fromErrno(QStringLiteral("seek"), path, errno);
-        writeParcelBytes(file.get(), plaintext, path);
+        writeWhole(file.get(), plaintext, path);
         if (::fsync(file.get()) != 0)
             throw FileError::fromErrno(QStringLiteral("sync"), path, errno);
     } catch (...) {
@@ -107,7 +84,7 @@ void FileParcel::writeBody(const QString &source, const QString &destination, co
         if (piece.size() < length)
             throw PairingFailure(QStringLiteral("找不到完整的手机原件。"));
         const QString context = FileTransferWire::chunkContext(recipient, file, position);
-        writeParcelBytes(output.get(), FileTransferWire::seal(piece, context, recipient.secret), destination);
+        writeWhole(output.get(), FileTransferWire::seal(piece, context, recipient.secret), destination);
         position += length;
     }
 }

@@ -55,7 +55,7 @@ struct StudyFile {
 
     /// The number of bytes a receipt of the computer proves for this file, from an answer to
     /// a request whose "X-Request" was `request`. PairingFailure
-    /// "尚未收到已配对 Mac 的传输回执。" for anything but a valid receipt.
+    /// "尚未收到已配对电脑的传输回执。" for anything but a valid receipt.
     qint64 verifyReceipt(int statusCode, const QString &receivedHeader, const QString &proofHeader,
                          const QString &request, const FileRecipient &recipient) const;
 

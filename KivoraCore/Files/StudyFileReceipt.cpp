@@ -11,7 +11,7 @@ namespace kivora {
 qint64 StudyFile::verifyReceipt(int statusCode, const QString &receivedHeader, const QString &proofHeader,
                                 const QString &request, const FileRecipient &recipient) const
 {
-    const PairingFailure noReceipt(QStringLiteral("尚未收到已配对 Mac 的传输回执。"));
+    const PairingFailure noReceipt(QStringLiteral("尚未收到已配对电脑的传输回执。"));
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
     if (statusCode != 200 || !decimal.match(receivedHeader).hasMatch())
         throw noReceipt;

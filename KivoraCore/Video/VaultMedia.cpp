@@ -7,6 +7,7 @@
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Files/FileDescriptor.h"
 #include "KivoraPlatform/Files/FileError.h"
+#include "KivoraPlatform/Files/WholeIo.h"
 
 #include <QDir>
 
@@ -20,36 +21,6 @@ namespace {
 
 /// Fixed text in front of every chunk's associated data; used for nothing else.
 constexpr QLatin1StringView vaultChunkPurpose("kivora.vault.chunk.v1:");
-
-/// Reads until `length` bytes came or the file ended; the count read.
-qint64 readVaultSource(int fd, char *into, qint64 length, const QString &path)
-{
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::read(fd, into + done, size_t(length - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw FileError::fromErrno(QStringLiteral("read"), path, errno);
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
-void writeVaultBox(int fd, const QByteArray &box, const QString &path)
-{
-    qint64 done = 0;
-    while (done < box.size()) {
-        const ssize_t n = ::write(fd, box.constData() + done, size_t(box.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw FileError::fromErrno(QStringLiteral("write"), path, errno);
-        done += n;
-    }
-}
 
 /// The plaintext length of the source, which is left at offset 0.
 qint64 measureVaultSource(int fd, const QString &path)
@@ -73,10 +44,10 @@ void sealVaultChunks(int source, int destination, const VaultMedia &media, const
         if (cancel && cancel->isCancelled())
             throw OperationCancelled();
         const qint64 n = qMin(media.size - offset, VaultMedia::vaultChunkLength);
-        if (readVaultSource(source, chunk.data(), n, sourcePath) != n)
+        if (readUpTo(source, chunk.data(), n, sourcePath) != n)
             throw PairingFailure(QStringLiteral("导入时原文件发生了变化。"));
         const QByteArray context = VaultMedia::chunkContext(media.id, offset / VaultMedia::vaultChunkLength);
-        writeVaultBox(destination, Crypto::sealAesGcm(chunk.left(n), key, context), destinationPath);
+        writeWhole(destination, Crypto::sealAesGcm(chunk.left(n), key, context), destinationPath);
     }
     if (::fsync(destination) != 0)
         throw FileError::fromErrno(QStringLiteral("sync"), destinationPath, errno);

@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(received.secret, written.secret);
         QCOMPARE(received.owner, home.parent.account);
         QCOMPARE(received.device, written.device);
-        QCOMPARE(inactiveBindingOf([&] { home.macRecipient(3); }), QStringLiteral("文件库的 Mac 绑定已变化。"));
+        QCOMPARE(inactiveBindingOf([&] { home.macRecipient(3); }), QStringLiteral("文件库的电脑绑定已变化。"));
 
         // Only the name changed: the record is rewritten with the old key.
         home.saveChild(2, std::nullopt, QStringLiteral("小明明"));

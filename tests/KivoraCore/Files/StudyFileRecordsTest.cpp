@@ -263,7 +263,7 @@ private slots:
             QCOMPARE(file.verifyReceipt(status, received, proof, request, recipient), accepted);
         } catch (const PairingFailure &failure) {
             QCOMPARE(accepted, qint64(-1));
-            QCOMPARE(failure.message(), QStringLiteral("尚未收到已配对 Mac 的传输回执。"));
+            QCOMPARE(failure.message(), QStringLiteral("尚未收到已配对电脑的传输回执。"));
         }
     }
 };
