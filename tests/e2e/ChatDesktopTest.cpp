@@ -82,6 +82,7 @@ private slots:
         KivoraProcess kivora(QStringList{});
         kivora.setEnvironment(QStringLiteral("KIVORA_TEST_REFRESH_PERIOD_MS"), QString::number(chatRefreshPeriod));
         kivora.setEnvironment(QStringLiteral("PULSE_SERVER"), qEnvironmentVariable("PULSE_SERVER"));
+        kivora.setEnvironment(QStringLiteral("PULSE_RUNTIME_PATH"), qEnvironmentVariable("PULSE_RUNTIME_PATH"));
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
         // Tall enough for the whole side column and the conversation's composer.

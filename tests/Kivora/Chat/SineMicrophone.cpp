@@ -55,6 +55,8 @@ SineMicrophone::SineMicrophone()
         return;
     }
     qputenv("PULSE_SERVER", (QStringLiteral("unix:") + socket).toLocal8Bit());
+    // Without a runtime folder of its own, a sound client of this process makes one in /tmp.
+    qputenv("PULSE_RUNTIME_PATH", m_folder.filePath(QStringLiteral("client-runtime")).toLocal8Bit());
     QProcess control;
     control.setProcessEnvironment(environment);
     for (const auto &arguments : {QStringList{"set-default-source", "microphone"}, QStringList{"set-default-sink", "speakers"}}) {
@@ -74,6 +76,7 @@ SineMicrophone::~SineMicrophone()
 {
     waitForPour();
     qunsetenv("PULSE_SERVER");
+    qunsetenv("PULSE_RUNTIME_PATH");
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
         if (!m_server.waitForFinished(5000)) {
