@@ -21,6 +21,11 @@ CloudPushWatcher::CloudPushWatcher(std::shared_ptr<CloudSession> session, const 
     QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection); // fire and forget
 }
 
+CloudPushWatcher::~CloudPushWatcher()
+{
+    m_alive->store(false, std::memory_order_release);
+}
+
 void CloudPushWatcher::restart()
 {
     m_cursor = -1;
@@ -88,10 +93,13 @@ QCoro::Task<> CloudPushWatcher::check()
             found.status = store.accountStatus(caller.account);
             return found;
         };
-        CloudWorkerCall<Seen> lookup = session->worker().run(std::move(look));
+        CloudWorkerCall<std::optional<Seen>> lookup = session->worker().runWhileWanted(m_alive, std::move(look));
         Seen seen;
         try {
-            seen = co_await lookup;
+            std::optional<Seen> looked = co_await lookup;
+            if (!looked)
+                co_return; // the watcher is gone
+            seen = std::move(*looked);
         } catch (const CloudError &error) {
             qCWarning(lcCloud) << "Cannot read the cloud's pushes:" << error.message();
             if (self) {

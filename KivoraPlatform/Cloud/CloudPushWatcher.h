@@ -10,6 +10,7 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,7 @@ public:
     static constexpr int pollInterval = 2000;
 
     CloudPushWatcher(std::shared_ptr<CloudSession> session, const QString &signalFilePath, QObject *parent = nullptr);
+    ~CloudPushWatcher() override;
 
     /// Whether the watch has begun (pushes from now on will arrive). Never right after the
     /// constructor: the watch begins once the thread's event loop runs, and says so with
@@ -52,6 +54,9 @@ private:
     void onSignalFileChanged();
 
     std::shared_ptr<CloudSession> m_session;
+    /// False once the watcher is gone: a look still queued on the worker then opens nothing
+    /// (its folder, say a removed one, is never made again for an answer nobody reads).
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     QString m_signalFilePath;
     QFileSystemWatcher m_fileWatcher;
     QTimer m_poll;

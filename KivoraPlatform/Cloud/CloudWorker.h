@@ -57,6 +57,12 @@ public:
 
     template <typename Block>
     CloudWorkerCall<std::invoke_result_t<Block &, CloudStore &>> run(Block block);
+    /// Runs `block(store)` like run(), unless `wanted` has turned false by the time its
+    /// turn comes: then the store is not even opened, and the answer is nothing. For looks
+    /// whose asker may be gone by then, and with it the folder they would have opened.
+    template <typename Block>
+    CloudWorkerCall<std::optional<std::invoke_result_t<Block &, CloudStore &>>>
+    runWhileWanted(std::shared_ptr<const std::atomic<bool>> wanted, Block block);
     /// Runs `block()`, which needs no store, on the worker's thread; nobody waits for it,
     /// and it leaves the worker idle for isIdle() (it is no operation of anyone's). Its
     /// failures are dropped. Not run at all once the worker has stopped.
@@ -145,6 +151,18 @@ template <typename Block>
 CloudWorkerCall<std::invoke_result_t<Block &, CloudStore &>> CloudWorker::run(Block block)
 {
     return runOnThread([this, block = std::move(block)]() mutable { return block(store()); });
+}
+
+template <typename Block>
+CloudWorkerCall<std::optional<std::invoke_result_t<Block &, CloudStore &>>>
+CloudWorker::runWhileWanted(std::shared_ptr<const std::atomic<bool>> wanted, Block block)
+{
+    using Result = std::invoke_result_t<Block &, CloudStore &>;
+    return runOnThread([this, wanted = std::move(wanted), block = std::move(block)]() mutable -> std::optional<Result> {
+        if (!wanted->load(std::memory_order_acquire))
+            return std::nullopt;
+        return block(store());
+    });
 }
 
 } // namespace kivora

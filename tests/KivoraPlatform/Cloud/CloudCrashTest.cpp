@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,7 +41,11 @@ private slots:
         for (int run = 0; run < runs; ++run) {
             QStringList acked;
             {
-                CloudHelperProcess writer(folder.path(), account);
+                // Killed at random, it may leave an SQLite temporary file behind: in the
+                // test's folder, not in the system's.
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("SQLITE_TMPDIR"), folder.path());
+                CloudHelperProcess writer(QStringLiteral(KIVORA_CLOUD_HELPER), {folder.path(), account}, environment);
                 writer.send(QStringLiteral("stream Stream run%1").arg(run));
                 // Let it write for a moment, then kill it mid-stream.
                 QTRY_VERIFY_WITH_TIMEOUT(!writer.lines().isEmpty(), 10000);
