@@ -1,6 +1,7 @@
 // Recognising the text of one page (a 1,400 × 1,000 picture of twelve lines of Chinese and
 // English text) with the program's recogniser beside the `tesseract` command with the same
-// languages on the same picture, in one run. Goal: at most 1.2 times the command's time.
+// languages on the same picture (both on one OpenMP thread), in one run. Goal: at most 1.2
+// times the command's time.
 #include "FileTextRecognizer.h"
 
 #include <QElapsedTimer>
@@ -61,9 +62,15 @@ int main(int argc, char **argv)
     const QString page = writeRecognitionPage(dir.filePath(QStringLiteral("page.png")));
     QString text;
     const double ours = recognitionMedianSeconds([&] { text = FileTextRecognizer::recognizeText(page); });
+    // The command gets the one OpenMP thread the program gives its recogniser: the same work.
     const double command = recognitionMedianSeconds([&] {
-        QProcess::execute(QStringLiteral("tesseract"),
-                          {page, QStringLiteral("stdout"), QStringLiteral("-l"), QString::fromLatin1(FileTextRecognizer::languages)});
+        QProcess tesseract;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+        tesseract.setProcessEnvironment(environment);
+        tesseract.start(QStringLiteral("tesseract"),
+                        {page, QStringLiteral("stdout"), QStringLiteral("-l"), QString::fromLatin1(FileTextRecognizer::languages)});
+        tesseract.waitForFinished(-1);
     });
     std::printf("lines recognised: %lld\n", static_cast<long long>(text.split(QLatin1Char('\n')).size()));
     std::printf("%-44s %8.3f s  anchor %8.3f s  ratio %.2f  (goal <= 1.20)\n", "recognising one page vs tesseract command",
