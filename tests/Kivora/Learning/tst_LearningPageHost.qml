@@ -96,7 +96,7 @@ Item {
         function test_aModuleNotBuiltYetPromisesNothing() {
             const window = LearningTest.newWindow("平平")
             const view = makeView(window.profileID)
-            view.viewState.openPage(LearningStates.Files)
+            view.viewState.openPage(LearningStates.Videos)
             tryVerify(() => shownPage(view) && shownPage(view).objectName === "moduleNotice")
             const notice = shownPage(view)
             verify(findChild(notice, "lockedLine").visible)
