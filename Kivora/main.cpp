@@ -37,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_ReadingPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_VocabularyPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_AssistantPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_FilesPlugin)
 
 namespace {
 

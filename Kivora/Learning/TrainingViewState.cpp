@@ -359,7 +359,7 @@ void TrainingViewState::dismissFailure()
 
 const QSet<Page> &TrainingViewState::openablePages()
 {
-    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards, Page::games, Page::map, Page::assistant, Page::reading, Page::vocabulary, Page::dictionary, Page::connectFamily, Page::messages} + Trainer::lessonPages();
+    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards, Page::games, Page::map, Page::assistant, Page::reading, Page::vocabulary, Page::dictionary, Page::connectFamily, Page::messages, Page::files} + Trainer::lessonPages();
     return pages;
 }
 

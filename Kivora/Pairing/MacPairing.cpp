@@ -12,6 +12,7 @@
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Files/MacFiles.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -62,7 +63,11 @@ QString systemMacName()
 
 MacPairing &MacPairing::shared()
 {
-    static MacPairing *pairing = new MacPairing;
+    static MacPairing *pairing = [] {
+        Services services;
+        services.files = &MacFiles::shared();
+        return new MacPairing(std::move(services));
+    }();
     return *pairing;
 }
 
@@ -94,6 +99,7 @@ FamilyPairing &MacPairing::service()
             container = m_ownContainer.get();
         }
         m_service = std::make_shared<FamilyPairing>(*container, defaults());
+        m_service->followFamilyAccess();
     }
     return *m_service;
 }

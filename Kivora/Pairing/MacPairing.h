@@ -51,6 +51,8 @@ class UserDefaults;
 /// writes notify only real changes, except `state` and the epochs, which always notify.
 ///
 /// GUI thread. One shared instance (`shared()`); tests make their own with their services.
+class MacFiles;
+
 class MacPairing : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString installation READ installation CONSTANT)
@@ -113,6 +115,9 @@ public:
         PINChallenge *challenge = nullptr;
         MacVideoLibrary *videoLibrary = nullptr;
         RewardPlayer *rewardPlayer = nullptr;
+        /// The study-file service each pass brings in line with the household; none keeps
+        /// study files out of the pass (the program's model names the shared one).
+        MacFiles *files = nullptr;
         /// The computer's user-visible name; the system's pretty host name when unset.
         std::function<QString()> macName;
         /// The child session's reconciliation of the local profiles with the household

@@ -9,6 +9,7 @@
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Files/MacFiles.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 
@@ -130,8 +131,11 @@ void MacPairing::statusFailed(const std::exception_ptr &failure, const QString &
 {
     setOffline(true);
     noteRetry(failure);
-    if (isBindingLost(failure))
+    if (isBindingLost(failure)) {
         videoLibrary().clearFamilySharing();
+        if (m_services.files)
+            m_services.files->reset();
+    }
     FamilyStatus status = FamilyStatus::withMessage(isCloudCode(failure, CloudErrorCode::ServerRejectedRequest)
                                                         ? cloudRejectedText
                                                         : QStringLiteral("无法验证配对：") + failureText(failure));
@@ -147,8 +151,9 @@ void MacPairing::childProfilesFailed(qint64 token, const std::exception_ptr &fai
     noteRetry(failure);
     const QString text = failureText(failure);
     if (isBindingLost(failure)) {
-        // Study files keep nothing of the household on this computer yet.
         videoLibrary().clearFamilySharing();
+        if (m_services.files)
+            m_services.files->reset();
         journal().resetCloudBinding();
         session().resetFamilyLinks();
     }
@@ -222,12 +227,16 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
                              ? QStringLiteral("本机已加入家庭，已分配 %1 个孩子档案。").arg(binding->assignments.size())
                              : QStringLiteral("孩子档案同步：") + problems.join(QStringLiteral("；")));
     setLastSync(Date::now());
+    if (m_services.files)
+        m_services.files->sync(*binding, service());
     co_await syncFamilyVideos(token, std::move(*binding));
 }
 
 void MacPairing::unbindHousehold(qint64 token)
 {
     journal().resetCloudBinding();
+    if (m_services.files)
+        m_services.files->reset();
     // No family table stays bound to a household this computer no longer belongs to.
     boardHosts().apply({});
     if (ChildProfiles *catalog = session().catalog()) {

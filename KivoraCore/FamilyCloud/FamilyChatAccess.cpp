@@ -13,13 +13,6 @@ const QString chatHouseholdZoneName = QStringLiteral("KivoraParents");
 const QString chatPhoneChanged = QStringLiteral("这部手机的收件身份已变更。");
 const QString chatInvitationMismatch = QStringLiteral("会话邀请与当前家庭不符。");
 
-bool meansChatZoneUnseen(const CloudError &error)
-{
-    const CloudErrorCode code = error.code();
-    return code == CloudErrorCode::ZoneNotFound || code == CloudErrorCode::UnknownItem
-        || code == CloudErrorCode::PermissionFailure;
-}
-
 // The share behind a chat link must be the zone-wide share of exactly this chat zone, of
 // its owner, private, and give this account a private read-write place.
 bool isChatInvitation(const CloudShareMetadata &metadata, const CloudZoneID &zone)
@@ -51,13 +44,8 @@ QCoro::Task<void> FamilyPairing::joinChatZone(CloudZoneID zone, CloudZoneID link
 {
     if (zone.isOwnedByCurrentUser())
         co_return;
-    try {
-        co_await m_container.sharedDatabase().fetchZone(zone);
+    if (co_await sharedZoneVisible(zone))
         co_return;
-    } catch (const CloudError &error) {
-        if (!meansChatZoneUnseen(error))
-            throw;
-    }
     const std::optional<CloudRecord> link =
         co_await record(QStringLiteral("chat-link-") + DeviceZones::idText(child), linkZone, database(linkZone));
     if (!link)

@@ -19,13 +19,6 @@ QString fileLinkRecordName(const QUuid &child)
     return QStringLiteral("files-link-") + DeviceZones::idText(child);
 }
 
-bool meansFileZoneUnseen(const CloudError &error)
-{
-    const CloudErrorCode code = error.code();
-    return code == CloudErrorCode::ZoneNotFound || code == CloudErrorCode::UnknownItem
-        || code == CloudErrorCode::PermissionFailure;
-}
-
 // The invitation behind a file link must be the zone-wide share of exactly this file zone,
 // of its owner, private, in this program's container, for this account as a private user.
 bool isFileLibraryInvitation(const CloudShareMetadata &metadata, const CloudZoneID &zone)
@@ -72,13 +65,8 @@ QCoro::Task<void> FamilyPairing::joinFileLibrary(CloudZoneID zone, CloudZoneID l
 {
     if (zone.isOwnedByCurrentUser())
         co_return;
-    try {
-        co_await m_container.sharedDatabase().fetchZone(zone);
+    if (co_await sharedZoneVisible(zone))
         co_return;
-    } catch (const CloudError &error) {
-        if (!meansFileZoneUnseen(error))
-            throw;
-    }
     const std::optional<CloudRecord> linkRecord = co_await record(fileLinkRecordName(child), link, database(link));
     if (!linkRecord)
         throw PairingFailure(QStringLiteral("正在等待家庭创建者同步文件库邀请。"));

@@ -1,5 +1,6 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
+#include "KivoraCore/FamilyCloud/FamilyAccessFollowers.h"
 #include "KivoraCore/FamilyCloud/PrivateFiles.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -63,6 +64,27 @@ CloudRecord saveOutcome(const CloudModifyResult &result, const CloudRecordID &id
 FamilyPairing::FamilyPairing(CloudContainer &container, UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_container(container), m_defaults(defaults)
 {
+}
+
+void FamilyPairing::followFamilyAccess()
+{
+    m_ownFollowers = std::make_unique<FamilyAccessFollowers>(*this);
+    m_accessFollowers = m_ownFollowers.get();
+}
+
+QCoro::Task<bool> FamilyPairing::sharedZoneVisible(CloudZoneID zone)
+{
+    try {
+        co_await m_container.sharedDatabase().fetchZone(zone);
+        co_return true;
+    } catch (const CloudError &error) {
+        // Missing, deleted or no longer shared with this account: all mean "not joined yet".
+        const CloudErrorCode code = error.code();
+        if (code != CloudErrorCode::ZoneNotFound && code != CloudErrorCode::UnknownItem
+            && code != CloudErrorCode::PermissionFailure)
+            throw;
+    }
+    co_return false;
 }
 
 QCoro::Task<QString> FamilyPairing::accountRecordName()

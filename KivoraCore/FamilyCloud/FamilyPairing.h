@@ -506,6 +506,8 @@ public:
     /// The parts of the program outside the household that follow who the parents are (the
     /// study files, the chat, the video playback key); none by default. Not owned.
     void setAccessFollowers(HouseholdAccessFollowers *followers) { m_accessFollowers = followers; }
+    /// Installs the program's own followers (FamilyAccessFollowers), owned by this object.
+    void followFamilyAccess();
     HouseholdAccessFollowers *accessFollowers() const { return m_accessFollowers; }
 
     /// Adds the second parent by their cloud e-mail address (used exactly as given), or
@@ -608,6 +610,9 @@ public:
     QCoro::Task<void> uploadReviewPreview(QString file, QUuid version, MacActivityBinding binding);
 
 private:
+    /// Whether this account already reads the shared zone `zone`: false when the zone is
+    /// missing, unknown or not shared with it; other cloud failures pass through.
+    QCoro::Task<bool> sharedZoneVisible(CloudZoneID zone);
     /// The remembered owners of the older family's zones `account` accepted.
     QMap<QString, QString> acceptedZoneOwners(const QString &account) const;
     QCoro::Task<Household> assembleHousehold(CloudZoneID zone, Directory directory, QString account);
@@ -637,6 +642,7 @@ private:
     /// One index per account, zone and record type, kept for the object's life.
     QHash<QString, std::shared_ptr<ZoneRecordIndex>> m_zoneIndices;
     HouseholdAccessFollowers *m_accessFollowers = nullptr;
+    std::unique_ptr<HouseholdAccessFollowers> m_ownFollowers;
     std::optional<QByteArray> m_backupSigningKey;
     /// The activity zone (name/owner) whose key record is known to hold this computer's key.
     QString m_signingKeyZone;

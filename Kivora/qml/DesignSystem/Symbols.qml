@@ -43,6 +43,8 @@ QtObject {
         "film.stack": "video_library",
         "gamecontroller.fill": "sports_esports",
         "folder.fill": "folder",
+        "folder": "folder_open",
+        "plus": "add",
         "person.2.fill": "people",
         "bubble.left.and.bubble.right.fill": "forum",
         "bubble.left.and.text.bubble.right": "chat",

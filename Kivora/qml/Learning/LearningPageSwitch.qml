@@ -61,6 +61,8 @@ ScrollView {
             return "family"
         case LearningStates.Messages:
             return "messages"
+        case LearningStates.Files:
+            return "files"
         }
         return "moduleNotice"
     }
@@ -78,7 +80,8 @@ ScrollView {
         practice: "qrc:/qt/qml/Kivora/Practice/PracticePage.qml",
         family: "qrc:/qt/qml/Kivora/Learning/FamilyPanel.qml",
         // The family messages page lives with the chat controller in the application's module.
-        messages: "qrc:/qt/qml/Kivora/App/MacMessagesPage.qml"
+        messages: "qrc:/qt/qml/Kivora/App/MacMessagesPage.qml",
+        files: "qrc:/qt/qml/Kivora/Files/ChildFilesPage.qml"
     })
     // Whether a page is still being made (or the page inside one of the loaders below).
     readonly property bool opening: pageView.status === Loader.Loading
@@ -109,6 +112,8 @@ ScrollView {
             return { panel: familyPanel }
         case "messages":
             return { objectName: "messagesPage", profile: root.viewState.profileID }
+        case "files":
+            return { objectName: "filesPage", profileId: root.viewState.profileID, managing: false }
         }
         return {}
     }

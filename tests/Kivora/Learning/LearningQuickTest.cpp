@@ -13,6 +13,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_NavigationPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_TypingPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_PracticePlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_FilesPlugin)
 
 namespace {
 

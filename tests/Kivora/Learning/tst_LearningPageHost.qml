@@ -93,10 +93,25 @@ Item {
 
         // A module this program does not have yet shows that it is closed, and nothing
         // that promises a way to open it.
+        // The files page opens for the signed-in child: empty until files arrive.
+        function test_theFilesPageOpensForTheChild() {
+            const window = LearningTest.newWindow("文文")
+            const view = makeView(window.profileID)
+            view.viewState.openPage(LearningStates.Files)
+            tryVerify(() => shownPage(view) && shownPage(view).objectName === "filesPage")
+            const page = shownPage(view)
+            verify(!page.managing)
+            const empty = findChild(page, "filesEmptyState")
+            tryVerify(() => empty.visible)
+            compare(empty.title, "还没有学习资料")
+            compare(empty.subtitle, "点击“上传文件”添加电脑上的学习资料。")
+            compare(findChild(page, "addFilesButton").text, "上传文件")
+        }
+
         function test_aModuleNotBuiltYetPromisesNothing() {
             const window = LearningTest.newWindow("平平")
             const view = makeView(window.profileID)
-            view.viewState.openPage(LearningStates.Files)
+            view.viewState.openPage(LearningStates.Videos)
             tryVerify(() => shownPage(view) && shownPage(view).objectName === "moduleNotice")
             const notice = shownPage(view)
             verify(findChild(notice, "lockedLine").visible)

@@ -130,7 +130,7 @@ Item {
             verify(!findNamed(assistant, "moduleLock").visible)
             verify(findNamed(assistant, "moduleAction").visible)
             verify(!findNamed(page, "moduleCard_" + LearningStates.Vocabulary).locked)
-            verify(findNamed(page, "moduleCard_" + LearningStates.Files).locked)
+            verify(!findNamed(page, "moduleCard_" + LearningStates.Files).locked)
         }
 
         // At the smallest window the study cards take three columns of at least 196 points;

@@ -9,7 +9,7 @@
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
-#include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
+#include "tests/KivoraCore/FamilyCloud/FileLibraryFamily.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
@@ -20,8 +20,6 @@ using namespace kivora;
 using namespace kivora::test;
 
 namespace {
-
-using LibraryPermission = CloudShareParticipant::Permission;
 
 template <class Call>
 QString librarySentenceOf(Call &&call)
@@ -35,69 +33,6 @@ QString librarySentenceOf(Call &&call)
     }
     return {};
 }
-
-/// The creator, the child's computer on its own account, and a second parent.
-struct FileLibraryFamily {
-    HouseholdCloud cloud;
-    FamilyAccount parent = cloud.open();
-    FamilyAccount mac = cloud.open();
-    FamilyAccount second = cloud.open();
-    QUuid family = QUuid::createUuid();
-    QUuid device = QUuid::createUuid();
-    QUuid childID = QUuid::createUuid();
-    Household household;
-    QTemporaryDir shelves;
-
-    FileLibraryFamily()
-    {
-        household = HouseholdCloud::createHousehold(parent, family);
-        HouseholdCloud::makeDeviceZones(parent, device, family);
-        const QString mine = QString::fromLatin1(CloudZoneID::currentUserDefaultName);
-        HouseholdCloud::accept(mac, *awaitCloud(parent->zoneShare(DeviceZones::control(device, mine),
-                                                                 {{mac.account, LibraryPermission::ReadOnly}})));
-        HouseholdCloud::accept(mac, *awaitCloud(parent->zoneShare(DeviceZones::activity(device, mine),
-                                                                 {{mac.account, LibraryPermission::ReadWrite}})));
-        household.devices = {HouseholdDevice{device, QStringLiteral("书房电脑"), mac.account, {}, false}};
-        saveChild(2, std::nullopt);
-    }
-
-    void saveChild(qint64 generation, std::optional<QUuid> destination, const QString &name = QStringLiteral("小明"))
-    {
-        HouseholdChild child;
-        child.id = childID;
-        child.name = name;
-        child.device = device;
-        child.destination = destination;
-        child.generation = generation;
-        const std::optional<CloudRecord> stored =
-            awaitCloud(parent->record(DeviceZones::idText(childID), household.zone, parent->database(household.zone)));
-        CloudRecord record = stored ? *stored
-                                    : CloudRecord(QStringLiteral("KVChild"), CloudRecordID(DeviceZones::idText(childID), household.zone));
-        setRecordPayload(record, child.toJson());
-        awaitCloud(parent->saveRecord(record));
-    }
-
-    MacActivityBinding binding(qint64 generation = 2) const
-    {
-        HouseholdChild child;
-        child.id = childID;
-        child.generation = generation;
-        const CloudZoneID activity = DeviceZones::activity(device, parent.account);
-        return {family, device, activity, {MacAssignment{family, child, std::nullopt, false, activity}}, {}};
-    }
-
-    FileRecipient macRecipient(qint64 generation = 2)
-    {
-        const MacActivityBinding bound = binding(generation);
-        return awaitCloud(mac->fileRecipient(bound.assignments.first(), bound));
-    }
-
-    std::optional<CloudRecord> accessRecord()
-    {
-        const CloudZoneID zone = FamilyPairing::fileZone(family, childID, household.zone.ownerName);
-        return awaitCloud(parent->record(QStringLiteral("access"), zone, parent->database(zone)));
-    }
-};
 
 QString writeLibraryFile(const QString &folder, const QByteArray &bytes)
 {

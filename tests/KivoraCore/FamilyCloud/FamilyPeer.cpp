@@ -69,6 +69,7 @@ struct Peer {
         : container(folder, account), pairing(container, UserDefaults::standard())
     {
         log.setSession(&session);
+        pairing.followFamilyAccess();
     }
 };
 

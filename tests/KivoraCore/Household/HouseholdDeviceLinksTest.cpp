@@ -3,6 +3,7 @@
 // links its parent left in the older family zone; the parents' device pass takes over an older
 // computer, keeps the links, lets the second parent join every device share and spreads the
 // admin PIN copy.
+#include "KivoraCore/FamilyCloud/DeviceCacheRequests.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Household/BackupAsset.h"
@@ -707,6 +708,50 @@ private slots:
             if (tags.contains(index))
                 QCOMPARE(childRecord(index).recordChangeTag(), tags.value(index));
         }
+    }
+    // The program's own followers: the playback key follows the readers, the study-file
+    // access follows the second parent.
+    void programFollowersKeepThePlaybackKeyAndTheFileAccess()
+    {
+        m_parent->followFamilyAccess();
+        addComputer(m_device, m_mac.account);
+        awaitCloud(m_parent->addChild("小明", m_household));
+        reread();
+        const CloudZoneID control = DeviceZones::control(m_device, linksOwner);
+        const QString requestsName = "video-cache-requests-" + DeviceZones::idText(m_household.id);
+        const auto requests = [&] {
+            return *awaitCloud(m_parent->record(requestsName, control, m_parent->database(control)));
+        };
+        refresh();
+        const CloudRecord first = requests();
+        QCOMPARE(first.recordType(), QStringLiteral("KVVideoCacheRequests"));
+        const DeviceCacheRequests written = decodeRecordPayload<DeviceCacheRequests>(first);
+        QCOMPARE(written.family, m_household.id);
+        QCOMPARE(written.device, m_device);
+        QCOMPARE(written.playbackKey->size(), 32);
+        QCOMPARE(written.playbackMembers, std::optional<QStringList>({m_parent.account, m_mac.account, QString()}));
+
+        // The same readers: nothing is written.
+        refresh();
+        QCOMPARE(requests().recordChangeTag(), first.recordChangeTag());
+
+        // A second parent: a new key for the new readers, and the child's files follow.
+        awaitCloud(m_parent->setSecondParent(QStringLiteral("baba@example.com"), m_household));
+        const DeviceCacheRequests renewed = decodeRecordPayload<DeviceCacheRequests>(requests());
+        QVERIFY(renewed.playbackKey != written.playbackKey);
+        QCOMPARE(renewed.playbackKey->size(), 32);
+        QCOMPARE(renewed.playbackMembers,
+                 std::optional<QStringList>({m_parent.account, m_mac.account, m_second.account}));
+        const CloudZoneID files = FamilyPairing::fileZone(m_household.id, m_household.children.first().id, linksOwner);
+        const auto access = awaitCloud(m_parent->libraryAccess(files));
+        QVERIFY(access);
+        QCOMPARE(access->secondParent, std::optional<QString>(m_second.account));
+
+        // A record that names another computer is refused, not overwritten.
+        CloudRecord foreign = requests();
+        setRecordPayload(foreign, DeviceCacheRequests{m_household.id, QUuid::createUuid(), {}, {}, {}}.toJson());
+        awaitCloud(m_parent->saveRecord(foreign));
+        QCOMPARE(pairingFailureOf([&] { refresh(m_second.account); }), QStringLiteral("视频缓存请求与设备不匹配。"));
     }
 };
 

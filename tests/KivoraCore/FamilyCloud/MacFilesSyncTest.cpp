@@ -1,0 +1,206 @@
+// The computer's study-file sync pass against a real cloud folder: the creator shares a
+// child's library and publishes; the pass takes the access, lists, downloads what is small,
+// leaves what is large to the upload, reports receipts, and deletes what left; lost access,
+// a closed retry window and the scope of a binding.
+#include "KivoraCore/Files/MacFiles.h"
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
+#include "KivoraPlatform/Cloud/CloudFaults.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
+#include "tests/KivoraCore/FamilyCloud/FileLibraryFamily.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+/// The computer's service over the family's cloud, its receiver on 127.0.0.1 only.
+struct SyncedComputer {
+    QTemporaryDir library;
+    MacFiles files{services()};
+
+    MacFiles::Services services()
+    {
+        MacFiles::Services made;
+        made.libraryRoot = library.path();
+        made.loopbackReady = [](quint16) {};
+        return made;
+    }
+
+    void pass(const MacActivityBinding &binding, FamilyPairing &service)
+    {
+        files.sync(binding, service);
+        QTRY_VERIFY_WITH_TIMEOUT(!files.running(), 20000);
+    }
+};
+
+QString writePhoneFile(const QString &folder, const QByteArray &bytes)
+{
+    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+} // namespace
+
+class MacFilesSyncTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aPassBringsTheShelfInLineAndReportsWhatItHolds()
+    {
+        FileLibraryFamily home;
+        const FileRecipient parentSide = awaitCloud(home.parent->updateFileLibraryAccess(home.household, home.childID));
+        QTemporaryDir phone;
+        const QString path = writePhoneFile(phone.path(), QByteArray("讲义").repeated(500));
+        const StudyFile small = StudyFile::fromContents(path, QStringLiteral("讲义.txt"), QStringLiteral("public.plain-text"), {});
+        awaitCloud(home.parent->publishFile(small, path, parentSide));
+        // A large file's record carries no original: it comes through the upload.
+        const StudyFile large{QUuid::createUuid(), QStringLiteral("课程.mp4"), QStringLiteral("public.mpeg-4"),
+                              StudyFile::lanThreshold, Crypto::randomBytes(32), Date(900.0), {}};
+        const CloudZoneID zone = FamilyPairing::fileZone(home.family, home.childID, home.household.zone.ownerName);
+        CloudRecord record(QStringLiteral("KVStudyFile"), CloudRecordID(DeviceZones::idText(large.id), zone));
+        setRecordPayload(record, large.toJson());
+        awaitCloud(home.parent->saveRecord(record));
+
+        SyncedComputer computer;
+        computer.pass(home.binding(), *home.mac);
+        MacFiles &files = computer.files;
+        QCOMPARE(files.problemText(), QString());
+        QCOMPARE(files.recipients().value(home.childID).secret, parentSide.secret);
+        QVERIFY(files.listener());
+        const FileIndex index = files.indices().value(home.childID);
+        QCOMPARE(index.items.size(), 2);
+        const FileShelf shelf(computer.library.path(), home.family, home.childID);
+        QVERIFY(QFileInfo::exists(shelf.originalURL(small)));
+        QVERIFY(!QFileInfo::exists(shelf.folder(large.id)));
+        QCOMPARE(files.revision(), 1);
+        QCOMPARE(awaitCloud(home.parent->fileReceipts(parentSide)), QSet<QUuid>{small.id});
+
+        // The same binding again: same scope, the same receiver, nothing downloaded twice.
+        FileLANReceiver *receiver = files.listener();
+        const QString scope = files.scope();
+        computer.pass(home.binding(), *home.mac);
+        QCOMPARE(files.scope(), scope);
+        QCOMPARE(files.listener(), receiver);
+        QCOMPARE(files.revision(), 1);
+
+        // The parents remove the file: its folder goes and the receipts no longer list it.
+        awaitCloud(home.parent->updateStudyFile(small.id, std::nullopt, parentSide));
+        computer.pass(home.binding(), *home.mac);
+        QVERIFY(!QFileInfo::exists(shelf.folder(small.id)));
+        QVERIFY(files.indices().value(home.childID).removed.contains(small.id));
+        QVERIFY(awaitCloud(home.parent->fileReceipts(parentSide)).isEmpty());
+    }
+
+    void aChildWhoseAccessNamesAnotherGenerationIsDropped()
+    {
+        FileLibraryFamily home;
+        awaitCloud(home.parent->updateFileLibraryAccess(home.household, home.childID));
+        SyncedComputer computer;
+        computer.pass(home.binding(), *home.mac);
+        QVERIFY(computer.files.recipients().contains(home.childID));
+
+        computer.pass(home.binding(3), *home.mac);
+        QCOMPARE(computer.files.problemText(), QStringLiteral("文件库的电脑绑定已变化。"));
+        QVERIFY(!computer.files.recipients().contains(home.childID));
+        QVERIFY(computer.files.indices().value(home.childID).items.isEmpty());
+        // A pass without failures clears the problem.
+        computer.pass(home.binding(), *home.mac);
+        QCOMPARE(computer.files.problemText(), QString());
+    }
+
+    void aRetryAfterDelayHoldsTheNextPass()
+    {
+        FileLibraryFamily home;
+        awaitCloud(home.parent->updateFileLibraryAccess(home.household, home.childID));
+        SyncedComputer computer;
+        CloudFaults(home.cloud.folder()).failNext(CloudOperation::ZoneChanges, CloudErrorCode::RequestRateLimited, 1, 30.0);
+        computer.pass(home.binding(), *home.mac);
+        QVERIFY(!computer.files.problemText().isEmpty());
+        QVERIFY(computer.files.retry().isWaiting());
+        // The recipient read before the failure stays.
+        QVERIFY(computer.files.recipients().contains(home.childID));
+
+        QSignalSpy started(&computer.files, &MacFiles::runningChanged);
+        computer.files.sync(home.binding(), *home.mac);
+        QCOMPARE(started.count(), 0);
+        // A new generation is a new scope: the reset opens the window and a pass starts at once.
+        computer.files.sync(home.binding(3), *home.mac);
+        QVERIFY(computer.files.running() || started.count() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!computer.files.running(), 20000);
+    }
+
+    void theScopeNamesTheChildrenServedHere_data()
+    {
+        QTest::addColumn<bool>("otherDevice");
+        QTest::addColumn<bool>("handedOver");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("on this computer") << false << false << true;
+        QTest::newRow("on another computer") << true << false << false;
+        QTest::newRow("being handed over") << false << true << false;
+    }
+
+    void theScopeNamesTheChildrenServedHere()
+    {
+        QFETCH(bool, otherDevice);
+        QFETCH(bool, handedOver);
+        QFETCH(bool, served);
+        const QUuid family = QUuid::createUuid();
+        const QUuid installation = QUuid::createUuid();
+        HouseholdChild first;
+        first.id = QUuid::createUuid();
+        first.device = otherDevice ? QUuid::createUuid() : installation;
+        first.generation = 4;
+        if (handedOver)
+            first.destination = QUuid::createUuid();
+        HouseholdChild second;
+        second.id = QUuid::createUuid();
+        second.device = installation;
+        second.generation = 1;
+        const MacAssignment a{family, first, std::nullopt, false, {}};
+        const MacAssignment b{family, second, std::nullopt, false, {}};
+        const MacActivityBinding binding{family, installation, {}, {a, b}, {}};
+        QCOMPARE(MacFiles::isServedHere(a, binding), served);
+        QVERIFY(MacFiles::isServedHere(b, binding));
+
+        QStringList children{DeviceZones::idText(second.id) + ".1"};
+        if (served)
+            children.append(DeviceZones::idText(first.id) + ".4");
+        children.sort();
+        const QString expected = (QStringList{DeviceZones::idText(family), DeviceZones::idText(installation)} + children)
+                                     .join(QLatin1Char('/'));
+        QList<MacAssignment> kept;
+        for (const MacAssignment &assignment : binding.assignments) {
+            if (MacFiles::isServedHere(assignment, binding))
+                kept.append(assignment);
+        }
+        QCOMPARE(MacFiles::scopeOf(binding, kept), expected);
+        // The binding's order of its children does not matter.
+        std::reverse(kept.begin(), kept.end());
+        QCOMPARE(MacFiles::scopeOf(binding, kept), expected);
+    }
+
+    void lostAccessIsInactiveBindingOrTheFourCloudCodes()
+    {
+        const auto cloud = [](CloudErrorCode code) { return std::make_exception_ptr(CloudError(code, QStringLiteral("x"))); };
+        QVERIFY(MacFiles::isLostAccess(std::make_exception_ptr(InactiveDeviceBinding(QStringLiteral("x")))));
+        for (const CloudErrorCode code : {CloudErrorCode::PermissionFailure, CloudErrorCode::NotAuthenticated,
+                                          CloudErrorCode::UserDeletedZone, CloudErrorCode::ZoneNotFound})
+            QVERIFY(MacFiles::isLostAccess(cloud(code)));
+        QVERIFY(!MacFiles::isLostAccess(cloud(CloudErrorCode::NetworkFailure)));
+        QVERIFY(!MacFiles::isLostAccess(std::make_exception_ptr(PairingFailure(QStringLiteral("x")))));
+    }
+};
+
+KIVORA_REGISTER_TEST(MacFilesSyncTest)
+#include "MacFilesSyncTest.moc"
