@@ -146,7 +146,7 @@ QCoro::Task<> MacPairing::syncVideoRequests(MacActivityBinding binding, qint64 v
     if (!library || owner.sharedFamily() != binding.family)
         co_return;
     const Hold held = hold();
-    FamilyPairing::VideoRequests read = co_await held.service->deviceCacheRequests(binding);
+    FamilyPairing::VideoRequests read = co_await held.service->videoCacheRequests(binding);
     if (held.gone() || m_version != version || owner.sharedFamily() != binding.family)
         co_return;
     owner.configurePlaybackService(binding, read.playbackKey);
