@@ -515,7 +515,7 @@ private slots:
             home.videos.playbackFailure = QStringLiteral("局域网播放无法启动。");
         } else {
             home.faults.failRecord(CloudOperation::ModifyRecords,
-                                   QStringLiteral("video-library-") + idText(home.binding.installation),
+                                   QStringLiteral("video-library-") + home.family,
                                    CloudErrorCode::RequestRateLimited, 20, 1, home.computerAccount);
         }
 
@@ -525,7 +525,14 @@ private slots:
         QCOMPARE(home.receipts().size(), applied ? 1 : 0);
         QCOMPARE(home.pairing.retryWaiting(), retryWaiting);
         QVERIFY(!home.pairing.lastVideoReport());
-        QVERIFY(!home.report());
+        if (fault == QLatin1String("other device")) {
+            // The parents' own read refuses that record as well.
+            const HouseholdPeerProcess::Result read =
+                home.tryParents({QStringLiteral("video-report"), home.pairing.installation()});
+            QVERIFY(!read.ok && read.failure.contains(QStringLiteral("视频缓存请求与设备不匹配。")));
+        } else {
+            QVERIFY(!home.report());
+        }
         QVERIFY(home.pairing.subscribed());
     }
 
