@@ -18,8 +18,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonValue>
+#include <QTemporaryDir>
+#include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kivora {
 
@@ -36,14 +42,41 @@ QUuid partFamily(const CloudRecord &part)
     return text.isString() ? QUuid::fromString(text.toString()) : QUuid();
 }
 
-/// Exactly `length` bytes of `file` from its current position; PairingFailure
-/// "审核文件长度已变化。" when the file ends before.
-QByteArray readSlice(QFile &file, qint64 length)
+/// Copies exactly `length` bytes of `source` from `offset` into a new file only this user can
+/// read in `folder`; its path. The kernel copies the bytes between the two files, so the
+/// slice never passes through this process's memory. PairingFailure "审核文件长度已变化。"
+/// when the source ends before.
+QString writeSliceFile(QFile &source, qint64 offset, qint64 length, const QTemporaryDir &folder)
 {
-    QByteArray slice = file.read(length);
-    if (slice.size() != length)
-        throw PairingFailure(QStringLiteral("审核文件长度已变化。"));
-    return slice;
+    const QString path = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    QFile slice(path);
+    if (!slice.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
+    loff_t from = offset;
+    qint64 left = length;
+    while (left > 0) {
+        const ssize_t copied = ::copy_file_range(source.handle(), &from, slice.handle(), nullptr, size_t(left), 0);
+        if (copied == 0)
+            throw PairingFailure(QStringLiteral("审核文件长度已变化。"));
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            // Filesystems that cannot copy between them: through a small buffer instead.
+            if (!source.seek(from))
+                throw PairingFailure(QStringLiteral("审核文件长度已变化。"));
+            while (left > 0) {
+                const QByteArray chunk = source.read(std::min<qint64>(left, 1 << 20));
+                if (chunk.isEmpty())
+                    throw PairingFailure(QStringLiteral("审核文件长度已变化。"));
+                if (slice.write(chunk) != chunk.size())
+                    throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
+                left -= chunk.size();
+            }
+            break;
+        }
+        left -= copied;
+    }
+    return path;
 }
 
 void removeQuietly(QFile &file)
@@ -104,10 +137,8 @@ QCoro::Task<void> FamilyPairing::uploadReviewPreview(QString file, QUuid version
         // Only the payload fields are asked for: a stored part's file is not downloaded.
         if (co_await record(partName, zone, QStringList()))
             continue;
-        if (!source.seek(offset))
-            throw PairingFailure(QStringLiteral("审核文件长度已变化。"));
         std::unique_ptr<QTemporaryDir> folder = newPrivateFolder();
-        const QString slice = writePrivateFile(*folder, readSlice(source, length));
+        const QString slice = writeSliceFile(source, offset, length, *folder);
         CloudRecord part(reviewAssetType, CloudRecordID(partName, zone));
         part.setValue(previewFileKey, CloudAsset{slice});
         setRecordPayload(part, QJsonValue(DeviceZones::idText(binding.family)));
