@@ -20,9 +20,9 @@
 
 namespace kivora {
 
-namespace {
+Q_LOGGING_CATEGORY(familyVideoReportLog, "com.veltrin.kivora.FamilyVideo")
 
-Q_LOGGING_CATEGORY(videoReportLog, "com.veltrin.kivora.FamilyVideo")
+namespace {
 
 /// Thumbnails saved with one report.
 constexpr qsizetype thumbnailBatch = 32;
@@ -132,7 +132,7 @@ QCoro::Task<void> FamilyPairing::publishVideoReport(FamilyVideoDeviceReport repo
         // is still its current state, and keeping the old one would leave the parents a stale
         // library with no word of why. Concurrent passes are caught by the save's condition.
         if (previous.observedAt > report.observedAt)
-            qCInfo(videoReportLog, "The stored video report is dated later than this one; replacing it.");
+            qCInfo(familyVideoReportLog, "The stored video report is dated later than this one; replacing it.");
         const QSet<QUuid> stillWaiting = versionsAwaitingDecision(report);
         for (const ReportedVideo &video : previous.videos) {
             if (video.review && video.review->needsParentDecision() && !stillWaiting.contains(video.review->version))
