@@ -146,7 +146,7 @@ QCoro::Task<> MacPairing::syncVideoRequests(MacActivityBinding binding, qint64 v
     if (!library || owner.sharedFamily() != binding.family)
         co_return;
     const Hold held = hold();
-    FamilyPairing::VideoRequests read = co_await held.service->deviceCacheRequests(binding);
+    FamilyPairing::VideoRequests read = co_await held.service->videoCacheRequests(binding);
     if (held.gone() || m_version != version || owner.sharedFamily() != binding.family)
         co_return;
     owner.configurePlaybackService(binding, read.playbackKey);
@@ -225,22 +225,16 @@ QCoro::Task<> MacPairing::publishVideoReport(VideoRun run)
     for (const LibraryVideo &video : std::as_const(run.kept)) {
         keptIDs.insert(video.id);
         VideoCache *cache = owner.cache();
-        ReportedVideo reported;
-        reported.id = video.id;
-        reported.name = video.name;
-        reported.shared = video.usesCache();
-        reported.tags = run.library->tagNames(video);
-        reported.duration = video.duration;
-        reported.resumable = video.resumable;
+        ReportedVideoCache copy;
         if (cache)
-            reported.cache = cache->reportedCache(video);
+            copy = cache->reportedCache(video);
         else if (const VaultMedia *media = video.vaultMedia())
-            reported.cache = {ReportedCachePhase::imported, media->size, 0, std::nullopt};
+            copy = {ReportedCachePhase::imported, media->size, 0, std::nullopt};
         else
-            reported.cache = {ReportedCachePhase::unavailable, 0, 0, owner.cacheProblem()};
+            copy = {ReportedCachePhase::unavailable, 0, 0, owner.cacheProblem()};
         const QUuid applied = QUuid::fromString(run.receipts.value(DeviceZones::idText(video.id)).toString());
-        if (!applied.isNull())
-            reported.appliedRequest = applied;
+        ReportedVideo reported = ReportedVideo::fromLibrary(video, run.library->tagNames(video), copy,
+                                                            applied.isNull() ? std::nullopt : std::optional(applied));
         if (reported.cache.phase == ReportedCachePhase::cached && run.playbackKey && run.playbackKey->size() == 32
             && video.sharedFamily == binding.family && cache) {
             if (const std::optional<CachedPlayback> playback = cache->playbackInput(video))

@@ -8,7 +8,7 @@ namespace kivora {
 ChildVideoProgress ChildVideoProgress::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
-    return {json.required<qint64>("generation"), json.value<QMap<QUuid, VideoBookmark>>("bookmarks", {})};
+    return {json.required<qint64>("generation"), json.required<QMap<QUuid, VideoBookmark>>("bookmarks")};
 }
 
 QJsonValue ChildVideoProgress::toJson() const

@@ -5,11 +5,21 @@
 
 namespace kivora {
 
+DeviceCacheRequests DeviceCacheRequests::blank(const QUuid &family, const QUuid &device)
+{
+    return {family, device, {}, std::nullopt, std::nullopt};
+}
+
+bool DeviceCacheRequests::hasKeyFor(const QStringList &members) const
+{
+    return playbackKey && playbackKey->size() == playbackKeyBytes && playbackMembers == members;
+}
+
 DeviceCacheRequests DeviceCacheRequests::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
     return {json.required<QUuid>("family"), json.required<QUuid>("device"),
-            json.value<QMap<QUuid, SharedCacheRequest>>("requests", {}), json.optional<QByteArray>("playbackKey"),
+            json.required<QMap<QUuid, SharedCacheRequest>>("requests"), json.optional<QByteArray>("playbackKey"),
             json.optional<QStringList>("playbackMembers")};
 }
 

@@ -12,7 +12,7 @@
 
 namespace kivora {
 
-/// The parents' requests for one computer's family videos: the payload of the record
+/// Everything the parents ask of one computer's video library: the payload of the record
 /// "video-cache-requests-<family>" ("KVVideoCacheRequests") in the computer's control zone.
 struct DeviceCacheRequests {
     QUuid family;
@@ -22,6 +22,14 @@ struct DeviceCacheRequests {
     /// The family's key of the local-network video read service.
     std::optional<QByteArray> playbackKey;
     std::optional<QStringList> playbackMembers;
+
+    /// A key of any other length counts as no key.
+    static constexpr qsizetype playbackKeyBytes = 32;
+
+    /// What a computer without a requests record has: no requests, no key.
+    static DeviceCacheRequests blank(const QUuid &family, const QUuid &device);
+    /// Whether the stored key is a whole key made for exactly `members`, in that order.
+    bool hasKeyFor(const QStringList &members) const;
 
     static DeviceCacheRequests fromJson(const QJsonValue &value);
     QJsonValue toJson() const;

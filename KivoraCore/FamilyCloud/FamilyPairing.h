@@ -6,7 +6,9 @@
 #include "KivoraCore/FamilyActivity/UnreadableActivityEvent.h"
 #include "KivoraCore/FamilyCloud/AdminAccessRequest.h"
 #include "KivoraCore/FamilyCloud/FamilyVideoCatalog.h"
+#include "KivoraCore/FamilyCloud/DeviceCacheRequests.h"
 #include "KivoraCore/FamilyCloud/FamilyVideoDeviceReport.h"
+#include "KivoraCore/FamilyCloud/ParentVideoCatalog.h"
 #include "KivoraCore/FamilyCloud/SharedCacheRequest.h"
 #include "KivoraCore/FamilyCloud/FamilyPINStore.h"
 #include "KivoraCore/FamilyCloud/FamilyStatus.h"
@@ -588,31 +590,123 @@ public:
     /// there is none. PairingFailure "视频库与当前家庭不匹配。" for a catalogue of another
     /// family; cloud failures pass through.
     QCoro::Task<FamilyVideoCatalog> familyVideoCatalog(MacActivityBinding binding);
-    /// The requests record "video-cache-requests-<family>" of the computer's control zone;
-    /// no requests and no key when there is none. PairingFailure "视频缓存请求与设备不匹配。"
-    /// for a record of another family or computer.
-    QCoro::Task<VideoRequests> deviceCacheRequests(MacActivityBinding binding);
-    /// Writes `report` into "video-library-<installation>" of the binding's activity zone,
-    /// with the thumbnail records (VideoThumbnail::recordName, the JPEG in "jpeg") of the
-    /// covers whose wanted version (`report.thumbnailVersions`) differs from the published
-    /// one, 32 to a save; a replaced version's record is deleted. A cover that cannot be read
-    /// through `covers` or made into a JPEG of at most 160 (else 96) pixels and 6144 bytes is
-    /// skipped and tried again next time; the written report names the published versions.
-    /// Nothing is written when the stored report is newer. PairingFailure
+    /// The requests record "video-cache-requests-<family>" of the computer's control zone,
+    /// never written here: no requests and no key when there is none, the key as stored (of
+    /// any length). PairingFailure "视频缓存请求与设备不匹配。" for a record of another family
+    /// or computer.
+    QCoro::Task<VideoRequests> videoCacheRequests(MacActivityBinding binding);
+    /// Writes `report` into "video-library-<family>" of the binding's activity zone, with the
+    /// thumbnail records (VideoThumbnail::recordName, the JPEG in "jpeg") of the covers whose
+    /// wanted version (`report.thumbnailVersions`) differs from the published one, 32 to a
+    /// save; a replaced version's record is deleted. A cover that cannot be read through
+    /// `covers` or made into a JPEG of at most 160 (else 96) pixels and 6144 bytes is skipped
+    /// and tried again next time; the written report names the published versions. Before
+    /// that, the review previews of the versions the stored report had waiting for a
+    /// decision and this one no longer has are removed. A stored report with a later time
+    /// (this computer's clock went back) is replaced all the same: only this computer writes
+    /// the record, so the report in hand is its current state. PairingFailure
     /// "视频上报的设备绑定已变化。" when the report is not of the binding's family and computer,
     /// or the zone's "household" record names another family.
     QCoro::Task<void> publishVideoReport(FamilyVideoDeviceReport report, MacActivityBinding binding,
                                          CoverLoader covers);
-    /// Uploads `file` as the preview of the review `version` ("video-review-<version>" in the
-    /// binding's activity zone). PairingFailure "家庭绑定已变化。" when the zone's household is
-    /// not the binding's, "审核文件为空。" for a missing or empty file, "审核文件版本不符。" and
-    /// "审核文件长度已变化。" when the stored record does not hold this version and length.
+    /// Uploads `file` as the preview of the review `version` in the binding's activity zone:
+    /// the manifest "video-review-<version>" and the parts "…-part-<n>" of 16 MiB. The size is
+    /// read once and exactly that many bytes are uploaded; an interrupted upload resumes on the
+    /// parts already stored. PairingFailure "家庭绑定已变化。" when the zone's household is not
+    /// the binding's, "审核文件为空。" for a missing or empty file, "审核文件版本不符。" when a
+    /// stored manifest is of another family or part count, "审核文件长度已变化。" when the file
+    /// ends before its size.
     QCoro::Task<void> uploadReviewPreview(QString file, QUuid version, MacActivityBinding binding);
+    /// Deletes every part of the preview of `version` in `zone` (a part already gone is
+    /// skipped), then its manifest; nothing when there is no manifest.
+    QCoro::Task<void> removeReviewPreview(QUuid version, CloudZoneID zone);
+
+    // --- Family videos (the parents' side) ----------------------------------------------------
+
+    /// What one computer reports of its video library, with the parents' requests to it.
+    struct DeviceVideoStatus {
+        /// None when the computer published none or is not bound to this household.
+        std::optional<FamilyVideoDeviceReport> report;
+        QMap<QUuid, SharedCacheRequest> requests;
+        std::optional<QByteArray> playbackKey;
+    };
+    /// A computer's requests record as stored, or a new unsaved one with a blank value.
+    struct CacheRequestsRecord {
+        CloudRecord record;
+        DeviceCacheRequests value;
+    };
+    /// The household's master catalogue as stored, or a new unsaved record with an empty one.
+    struct LoadedParentCatalog {
+        ParentVideoCatalog value;
+        CloudRecord record;
+    };
+
+    /// Makes the requests record of computer `device` in its control zone `zone` carry a
+    /// 32-byte key made for exactly `members` (in order), making a new key otherwise; the
+    /// requests stay as they are. PairingFailure "视频缓存请求与设备不匹配。" for a record of
+    /// another family or computer.
+    QCoro::Task<void> ensurePlaybackKey(QUuid family, QUuid device, CloudZoneID zone, QStringList members);
+    /// The report of computer `device` with the parents' requests and playback key. Nothing
+    /// (and no failure) when its activity zone is not bound to the household.
+    /// PairingFailure "请重新选择家庭设备。" for a computer the household does not list,
+    /// "视频状态与家庭设备不匹配。" for a report of another family or computer.
+    QCoro::Task<DeviceVideoStatus> videoStatusWithKey(QUuid device, Household household);
+    /// The same read without the key.
+    QCoro::Task<DeviceVideoStatus> videoStatus(QUuid device, Household household);
+    /// The JPEG of a published thumbnail. PairingFailure "封面与家庭设备不匹配。" for a
+    /// thumbnail of another family or of a computer not in the household (before any cloud
+    /// access), "视频封面已更新。" when that version's record is gone.
+    QCoro::Task<QByteArray> thumbnailJPEG(VideoThumbnail thumbnail, Household household);
+    /// The record "video-library-<household>" of `zone`, undecoded; none when missing.
+    QCoro::Task<std::optional<CloudRecord>> videoLibraryRecord(Household household, CloudZoneID zone);
+    /// The requests record of `device` in `zone` with its value. PairingFailure
+    /// "视频缓存请求与设备不匹配。" for a record of another family or computer.
+    QCoro::Task<CacheRequestsRecord> cacheRequestsRecord(QUuid family, QUuid device, CloudZoneID zone);
+    /// Stores `request` as the one request about `video` in the requests record of computer
+    /// `device`, after checking that it still makes sense. PairingFailure "设备已移除。",
+    /// "审核状态已变化。" (a review action whose version no longer waits for a decision),
+    /// "分享视频已移除。" (a cache action for a video not in the family catalogue),
+    /// "这台电脑的家庭绑定已变化。" (control zone not bound to the household) or
+    /// "视频缓存请求与设备不匹配。"; nothing is written then.
+    QCoro::Task<void> sendCacheRequest(SharedCacheRequest request, QUuid video, QUuid device, Household household);
+    /// Joins the parts of the ready preview of `version` from computer `device` into a new
+    /// file only this user can read (".mp4" in the temporary folder), which the caller owns;
+    /// none while there is no ready preview. PairingFailure "设备已移除。",
+    /// "审核文件不属于此家庭。", "无法创建审核预览。", "审核文件不完整，请稍后重试。";
+    /// `cancel` is looked at before the first part and between parts (OperationCancelled).
+    /// No file is left behind by a failure.
+    QCoro::Task<std::optional<QString>> downloadReviewPreview(QUuid version, QUuid device, Household household,
+                                                              CancellationToken cancel = {});
+
+    /// Copies `catalog` into the record "videos-<household>" ("KVFreeVideos") of every
+    /// computer of the household that joined it and holds an older revision, one after
+    /// another; a failure at one computer does not stop the others, and the last one is
+    /// thrown at the end ("正在等待设备完成家庭配对。" for a computer not bound yet).
+    /// PairingFailure "家庭视频库已变化。" for a catalogue of another household.
+    QCoro::Task<void> publishFreeVideos(FamilyVideoCatalog catalog, Household household);
+    /// The master copy in the household zone, or an empty one with a new unsaved record.
+    /// The failure of checkHousehold; PairingFailure "家庭视频库已变化。" for a copy of
+    /// another household.
+    QCoro::Task<LoadedParentCatalog> loadParentVideoCatalog(Household household);
+    /// The catalogue of the master copy.
+    QCoro::Task<FamilyVideoCatalog> familyVideoCatalog(Household household);
+    /// Applies the add request `id` once (FamilyVideoCatalog::add), saves the master copy
+    /// and publishes the catalogue; the catalogue after the call.
+    QCoro::Task<FamilyVideoCatalog> addSharedVideo(DouyinVideo work, QUuid id, Date added,
+                                                   std::optional<QStringList> tags, Household household);
+    /// Re-tags entry `id` (FamilyVideoCatalog::updateTags), saving only a change, and
+    /// publishes. PairingFailure "这部视频已被移除。" when no entry has that id.
+    QCoro::Task<void> updateSharedVideoTags(QStringList tags, QUuid id, Date selectedAt, Household household);
+    /// Removes entry `id` (its receipt stays), saving only a change, and publishes.
+    QCoro::Task<void> removeSharedVideo(QUuid id, Household household);
 
 private:
     /// Whether this account already reads the shared zone `zone`: false when the zone is
     /// missing, unknown or not shared with it; other cloud failures pass through.
     QCoro::Task<bool> sharedZoneVisible(CloudZoneID zone);
+    /// Deletes one record of `database`; its own failure is thrown (UnknownItem for a
+    /// missing record), a deletion the answer does not confirm fails with InternalError.
+    QCoro::Task<void> deleteRecord(CloudRecordID id, CloudDatabase database);
     /// The remembered owners of the older family's zones `account` accepted.
     QMap<QString, QString> acceptedZoneOwners(const QString &account) const;
     QCoro::Task<Household> assembleHousehold(CloudZoneID zone, Directory directory, QString account);

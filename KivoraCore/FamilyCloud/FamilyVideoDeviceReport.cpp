@@ -5,6 +5,30 @@
 
 namespace kivora {
 
+FamilyVideoDeviceReport FamilyVideoDeviceReport::make(const QUuid &family, const QUuid &device, Date observedAt,
+                                                      QList<ReportedVideo> videos,
+                                                      QMap<QUuid, ChildVideoProgress> children)
+{
+    return {family, device, observedAt, std::move(videos), std::move(children), std::nullopt};
+}
+
+std::optional<ChildVideoProgress> FamilyVideoDeviceReport::progress(const HouseholdChild &child) const
+{
+    if (child.device != device)
+        return std::nullopt;
+    const auto found = children.constFind(child.id);
+    if (found == children.cend() || found->generation != child.generation)
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<VideoThumbnail> FamilyVideoDeviceReport::thumbnail(const QUuid &video) const
+{
+    if (!thumbnailVersions || !thumbnailVersions->contains(video))
+        return std::nullopt;
+    return VideoThumbnail{family, device, video, thumbnailVersions->value(video)};
+}
+
 bool FamilyVideoDeviceReport::holdsSameAs(const FamilyVideoDeviceReport &newer) const
 {
     return family == newer.family && device == newer.device && videos == newer.videos && children == newer.children
@@ -17,8 +41,8 @@ FamilyVideoDeviceReport FamilyVideoDeviceReport::fromJson(const QJsonValue &valu
     return {json.required<QUuid>("family"),
             json.required<QUuid>("device"),
             json.required<Date>("observedAt"),
-            json.value<QList<ReportedVideo>>("videos", {}),
-            json.value<QMap<QUuid, ChildVideoProgress>>("children", {}),
+            json.required<QList<ReportedVideo>>("videos"),
+            json.required<QMap<QUuid, ChildVideoProgress>>("children"),
             json.optional<QMap<QUuid, QUuid>>("thumbnailVersions")};
 }
 

@@ -3,6 +3,8 @@
 #include "KivoraCore/FamilyCloud/ChildVideoProgress.h"
 #include "KivoraCore/FamilyCloud/ReportedVideo.h"
 #include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Household/HouseholdChild.h"
+#include "KivoraCore/Video/VideoThumbnail.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -14,7 +16,7 @@
 namespace kivora {
 
 /// What this computer's video library holds and how each video stands, for the parents:
-/// the payload of the record "video-library-<installation>" ("KVVideoLibraryReport") in
+/// the payload of the record "video-library-<family>" ("KVVideoLibraryReport") in
 /// the computer's activity zone.
 struct FamilyVideoDeviceReport {
     QUuid family;
@@ -25,6 +27,16 @@ struct FamilyVideoDeviceReport {
     QMap<QUuid, ChildVideoProgress> children;
     /// Video id → the cover id that versions its thumbnail.
     std::optional<QMap<QUuid, QUuid>> thumbnailVersions;
+
+    /// A report without thumbnail versions; the publisher sets them.
+    static FamilyVideoDeviceReport make(const QUuid &family, const QUuid &device, Date observedAt,
+                                        QList<ReportedVideo> videos, QMap<QUuid, ChildVideoProgress> children);
+
+    /// The progress of `child` on this computer: none when the child is assigned to no or
+    /// another computer, or the stored progress is of another generation of the child.
+    std::optional<ChildVideoProgress> progress(const HouseholdChild &child) const;
+    /// The published thumbnail of `video`; none when the report names no version for it.
+    std::optional<VideoThumbnail> thumbnail(const QUuid &video) const;
 
     /// Whether `newer` says nothing this report does not: same family, device, videos,
     /// children, and thumbnail versions (which this report must have). `observedAt` is

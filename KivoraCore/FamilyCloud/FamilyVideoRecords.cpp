@@ -1,24 +1,26 @@
 // This computer's side of the family's videos: the free-video catalogue and the parents'
-// requests it reads from its control zone, and the library report, thumbnails and review
-// previews it writes into its activity zone.
+// requests it reads from its control zone, and the library report and thumbnails it writes
+// into its activity zone.
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
 #include "KivoraCore/FamilyCloud/DeviceCacheRequests.h"
-#include "KivoraCore/FamilyCloud/PrivateFiles.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/FamilyCloud/VideoRecordNames.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Media/JPEGThumbnail.h"
 #include "KivoraCore/Video/VideoThumbnail.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 
-#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <algorithm>
 
 namespace kivora {
+
+Q_LOGGING_CATEGORY(familyVideoReportLog, "com.veltrin.kivora.FamilyVideo")
 
 namespace {
 
@@ -28,22 +30,9 @@ constexpr qint64 thumbnailBytes = 6144;
 
 const QString videoReportType = QStringLiteral("KVVideoLibraryReport");
 const QString videoThumbnailType = QStringLiteral("KVVideoThumbnail");
-const QString reviewAssetType = QStringLiteral("KVVideoReviewAsset");
-const QString catalogPrefix = QStringLiteral("videos-");
 const QString catalogOfAnotherFamily = QStringLiteral("视频库与当前家庭不匹配。");
-const QString requestsPrefix = QStringLiteral("video-cache-requests-");
 const QString requestsOfAnotherDevice = QStringLiteral("视频缓存请求与设备不匹配。");
-const QString deviceMarkerName = QStringLiteral("household");
 const QString jpegKey = QStringLiteral("jpeg");
-const QString reportPrefix = QStringLiteral("video-library-");
-const QString previewBindingChanged = QStringLiteral("家庭绑定已变化。");
-const QString previewEmpty = QStringLiteral("审核文件为空。");
-const QString reviewPrefix = QStringLiteral("video-review-");
-const QString versionKey = QStringLiteral("version");
-const QString sizeKey = QStringLiteral("size");
-const QString fileKey = QStringLiteral("file");
-const QString previewVersionDiffers = QStringLiteral("审核文件版本不符。");
-const QString previewLengthChanged = QStringLiteral("审核文件长度已变化。");
 const QString reportBindingChanged = QStringLiteral("视频上报的设备绑定已变化。");
 
 CloudZoneID videoControlZone(const MacActivityBinding &binding)
@@ -51,11 +40,15 @@ CloudZoneID videoControlZone(const MacActivityBinding &binding)
     return DeviceZones::control(binding.installation, binding.zone.ownerName);
 }
 
-/// The household a device zone's "household" record names; null when none.
-QUuid markedFamily(const std::optional<CloudRecord> &marker)
+/// The review versions of `report` that wait for a parent's decision.
+QSet<QUuid> versionsAwaitingDecision(const FamilyVideoDeviceReport &report)
 {
-    const auto text = marker ? marker->valueAs<QString>(QStringLiteral("familyID")) : std::nullopt;
-    return text ? QUuid::fromString(*text) : QUuid();
+    QSet<QUuid> versions;
+    for (const ReportedVideo &video : report.videos) {
+        if (video.review && video.review->needsParentDecision())
+            versions.insert(video.review->version);
+    }
+    return versions;
 }
 
 /// The videos whose published thumbnail version is not the wanted one, by the bytes of their id.
@@ -98,7 +91,7 @@ QCoro::Task<FamilyVideoCatalog> FamilyPairing::familyVideoCatalog(MacActivityBin
 {
     const CloudZoneID control = videoControlZone(binding);
     const std::optional<CloudRecord> found =
-        co_await record(catalogPrefix + DeviceZones::idText(binding.family), control, database(control));
+        co_await record(VideoRecordNames::catalog(binding.family), control, database(control));
     if (!found)
         co_return FamilyVideoCatalog::empty(binding.family);
     FamilyVideoCatalog catalog = decodeRecordPayload<FamilyVideoCatalog>(*found);
@@ -107,11 +100,11 @@ QCoro::Task<FamilyVideoCatalog> FamilyPairing::familyVideoCatalog(MacActivityBin
     co_return catalog;
 }
 
-QCoro::Task<FamilyPairing::VideoRequests> FamilyPairing::deviceCacheRequests(MacActivityBinding binding)
+QCoro::Task<FamilyPairing::VideoRequests> FamilyPairing::videoCacheRequests(MacActivityBinding binding)
 {
     const CloudZoneID control = videoControlZone(binding);
-    const std::optional<CloudRecord> found = co_await record(
-        requestsPrefix + DeviceZones::idText(binding.family), control, database(control));
+    const std::optional<CloudRecord> found =
+        co_await record(VideoRecordNames::cacheRequests(binding.family), control, database(control));
     if (!found)
         co_return VideoRequests();
     DeviceCacheRequests decoded = decodeRecordPayload<DeviceCacheRequests>(*found);
@@ -127,16 +120,24 @@ QCoro::Task<void> FamilyPairing::publishVideoReport(FamilyVideoDeviceReport repo
         throw PairingFailure(reportBindingChanged);
     const CloudZoneID zone = binding.zone;
     CloudDatabase db = database(zone);
-    if (markedFamily(co_await record(deviceMarkerName, zone, db)) != binding.family)
+    if (!VideoRecordNames::marksFamily(co_await record(VideoRecordNames::deviceMarker(), zone, db), binding.family))
         throw PairingFailure(reportBindingChanged);
 
-    const QString name = reportPrefix + DeviceZones::idText(binding.installation);
+    const QString name = VideoRecordNames::report(binding.family);
     const std::optional<CloudRecord> stored = co_await record(name, zone, db);
     QMap<QUuid, QUuid> published;
     if (stored) {
         const FamilyVideoDeviceReport previous = decodeRecordPayload<FamilyVideoDeviceReport>(*stored);
+        // A later stored time means this computer's clock went back since; the report in hand
+        // is still its current state, and keeping the old one would leave the parents a stale
+        // library with no word of why. Concurrent passes are caught by the save's condition.
         if (previous.observedAt > report.observedAt)
-            co_return;
+            qCInfo(familyVideoReportLog, "The stored video report is dated later than this one; replacing it.");
+        const QSet<QUuid> stillWaiting = versionsAwaitingDecision(report);
+        for (const ReportedVideo &video : previous.videos) {
+            if (video.review && video.review->needsParentDecision() && !stillWaiting.contains(video.review->version))
+                co_await removeReviewPreview(video.review->version, zone);
+        }
         published = previous.thumbnailVersions.value_or(QMap<QUuid, QUuid>());
     }
     const QMap<QUuid, QUuid> wanted = report.thumbnailVersions.value_or(QMap<QUuid, QUuid>());
@@ -170,31 +171,6 @@ QCoro::Task<void> FamilyPairing::publishVideoReport(FamilyVideoDeviceReport repo
         setRecordPayload(written, report.toJson());
         written = co_await saveRecord(written, thumbnails, deletions);
     }
-}
-
-QCoro::Task<void> FamilyPairing::uploadReviewPreview(QString file, QUuid version, MacActivityBinding binding)
-{
-    const CloudZoneID zone = binding.zone;
-    CloudDatabase db = database(zone);
-    if (markedFamily(co_await record(deviceMarkerName, zone, db)) != binding.family)
-        throw PairingFailure(previewBindingChanged);
-    const QFileInfo info(file);
-    if (!info.isFile() || info.size() <= 0)
-        throw PairingFailure(previewEmpty);
-    const qint64 size = info.size();
-    const QString versionText = DeviceZones::idText(version);
-    const QString name = reviewPrefix + versionText;
-    std::optional<CloudRecord> stored = co_await record(name, zone, db);
-    CloudRecord preview = stored.value_or(CloudRecord(reviewAssetType, CloudRecordID(name, zone)));
-    preview.setValue(versionKey, versionText);
-    preview.setValue(sizeKey, size);
-    preview.setValue(fileKey, CloudAsset{file});
-    const CloudRecord saved = co_await saveRecord(preview);
-    if (saved.valueAs<QString>(versionKey) != versionText)
-        throw PairingFailure(previewVersionDiffers);
-    const std::optional<CloudAsset> copy = saved.valueAs<CloudAsset>(fileKey);
-    if (!copy || QFileInfo(copy->filePath).size() != size)
-        throw PairingFailure(previewLengthChanged);
 }
 
 } // namespace kivora

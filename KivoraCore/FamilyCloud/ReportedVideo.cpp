@@ -5,11 +5,26 @@
 
 namespace kivora {
 
+ReportedVideo ReportedVideo::fromLibrary(const LibraryVideo &video, const QStringList &tags,
+                                         const ReportedVideoCache &cache, std::optional<QUuid> appliedRequest)
+{
+    ReportedVideo made;
+    made.id = video.id;
+    made.name = video.name;
+    made.shared = video.usesCache();
+    made.tags = tags;
+    made.duration = video.duration;
+    made.resumable = video.resumable;
+    made.cache = cache;
+    made.appliedRequest = appliedRequest;
+    return made;
+}
+
 ReportedVideoCache ReportedVideoCache::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
-    return {json.required<ReportedCachePhase>("phase"), json.value<qint64>("bytes", 0),
-            json.value<qint64>("expected", 0), json.optional<QString>("detail")};
+    return {json.required<ReportedCachePhase>("phase"), json.required<qint64>("bytes"),
+            json.required<qint64>("expected"), json.optional<QString>("detail")};
 }
 
 QJsonValue ReportedVideoCache::toJson() const
@@ -27,10 +42,10 @@ ReportedVideo ReportedVideo::fromJson(const QJsonValue &value)
     const Json::ObjectReader json(value);
     return {json.required<QUuid>("id"),
             json.required<QString>("name"),
-            json.value<bool>("shared", false),
-            json.value<QStringList>("tags", {}),
+            json.required<bool>("shared"),
+            json.required<QStringList>("tags"),
             json.optional<double>("duration"),
-            json.value<bool>("resumable", false),
+            json.required<bool>("resumable"),
             json.required<ReportedVideoCache>("cache"),
             json.optional<QUuid>("appliedRequest"),
             json.optional<QUuid>("playbackVersion"),

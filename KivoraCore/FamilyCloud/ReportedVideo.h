@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/Foundation/JsonCoding.h"
+#include "KivoraCore/Video/LibraryVideo.h"
 #include "KivoraCore/Video/VideoReview.h"
 
 #include <QJsonValue>
@@ -75,6 +76,11 @@ struct ReportedVideo {
     /// The request that failed in the last run, with its error.
     std::optional<QUuid> failedRequest;
     std::optional<QString> requestError;
+
+    /// The entry of a library video; the review, playback version and request failure are
+    /// filled in afterwards by the report's builder.
+    static ReportedVideo fromLibrary(const LibraryVideo &video, const QStringList &tags,
+                                     const ReportedVideoCache &cache, std::optional<QUuid> appliedRequest);
 
     bool operator==(const ReportedVideo &) const = default;
 

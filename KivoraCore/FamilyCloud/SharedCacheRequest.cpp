@@ -5,6 +5,11 @@
 
 namespace kivora {
 
+SharedCacheRequest SharedCacheRequest::make(SharedCacheAction action, std::optional<QUuid> version)
+{
+    return {QUuid::createUuid(), action, version};
+}
+
 SharedCacheRequest SharedCacheRequest::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);

@@ -37,6 +37,9 @@ struct SharedCacheRequest {
     /// The review version a review action refers to.
     std::optional<QUuid> version;
 
+    /// A request with a new random id.
+    static SharedCacheRequest make(SharedCacheAction action, std::optional<QUuid> version = std::nullopt);
+
     bool operator==(const SharedCacheRequest &) const = default;
 
     static SharedCacheRequest fromJson(const QJsonValue &value);

@@ -8,6 +8,8 @@
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
+#include "KivoraPlatform/Cloud/CloudFaults.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/support/TestRegistry.h"
 
@@ -313,6 +315,86 @@ private slots:
         QVERIFY(!retried.failedRequest && !retried.requestError);
     }
 
+    void theParentsPhoneDrivesTheComputersVideos()
+    {
+        VideoHome home;
+        FakeVideoCache &cache = home.videos.videoCache;
+        home.videos.cacheOpen = true;
+        FakeLibrary &library = *home.videos.content;
+        // The parents share a video with the family; the computer holds it under the same id.
+        const QUuid sharedID = QUuid::createUuid();
+        QCOMPARE(home.parents({QStringLiteral("share-video"), idText(sharedID), QStringLiteral("701"),
+                               QStringLiteral("恐龙"), QStringLiteral("800000000")})
+                     .value(QStringLiteral("revision")),
+                 QStringLiteral("1"));
+        LibraryVideo &shared = home.add(QStringLiteral("恐龙"), home.binding.family);
+        shared.id = sharedID;
+        shared.coverID = QUuid::createUuid();
+        library.covers.insert(*shared.coverID, coverPicture(Qt::red));
+        const LibraryVideo held = home.add(QStringLiteral("待审"), home.binding.family);
+        const QUuid version = QUuid::createUuid();
+        cache.reviews.insert(held.id, VideoReview{version, VideoReview::State::pending});
+        // A review copy of 40 MiB, different in every part.
+        cache.previewBytes.resize(40 * 1024 * 1024);
+        for (qsizetype index = 0; index < cache.previewBytes.size(); ++index)
+            cache.previewBytes[index] = char((index / 4099) & 0xff);
+
+        // The parents' phone reads the report with the cover's thumbnail.
+        awaitPass(home.pairing.refresh());
+        PeerAnswer read = home.parents({QStringLiteral("video-report"), home.pairing.installation()});
+        QCOMPARE(read.values(QStringLiteral("thumbnail")),
+                 QStringList{idText(sharedID) + u':' + idText(*shared.coverID) + QStringLiteral(":valid")});
+        QCOMPARE(read.value(QStringLiteral("requests")), QStringLiteral("0"));
+
+        // It asks for the shared video and for a preview of the held-back version; the
+        // computer's pass carries both out, the preview's second part lost on the way.
+        const QString download = home.parents({QStringLiteral("send-request"), home.pairing.installation(),
+                                               idText(sharedID), QStringLiteral("download")})
+                                     .value(QStringLiteral("request"));
+        home.parents({QStringLiteral("send-request"), home.pairing.installation(), idText(held.id),
+                      QStringLiteral("preview"), idText(version)});
+        const QString part = QStringLiteral("video-review-") + idText(version) + QStringLiteral("-part-");
+        home.faults.failRecord(CloudOperation::ModifyRecords, part + u'1', CloudErrorCode::NetworkFailure);
+        awaitPass(home.pairing.refresh());
+        QCOMPARE(cache.calls, (QStringList{QStringLiteral("download 恐龙"), QStringLiteral("prepare ") + version.toString(QUuid::WithoutBraces)}));
+        QVERIFY(home.reported(QStringLiteral("待审")).failedRequest);
+        QCOMPARE(home.parents({QStringLiteral("video-preview"), home.pairing.installation(), idText(version)})
+                     .value(QStringLiteral("preview")),
+                 QStringLiteral("none"));
+        // The next pass resumes the upload.
+        awaitPass(home.pairing.refresh());
+        QVERIFY(!home.reported(QStringLiteral("待审")).failedRequest);
+        QCOMPARE(home.reported(QStringLiteral("恐龙")).appliedRequest, std::optional<QUuid>(QUuid::fromString(download)));
+
+        // The phone's download is cut off in the middle and asked again: the same bytes.
+        home.faults.failRecord(CloudOperation::FetchRecords, part + u'1', CloudErrorCode::NetworkFailure);
+        QVERIFY(!home.tryParents({QStringLiteral("video-preview"), home.pairing.installation(), idText(version)}).ok);
+        const PeerAnswer preview =
+            home.parents({QStringLiteral("video-preview"), home.pairing.installation(), idText(version)});
+        QCOMPARE(preview.value(QStringLiteral("preview")), QString::number(cache.previewBytes.size()));
+        QCOMPARE(preview.value(QStringLiteral("digest")), QString::fromLatin1(Crypto::sha256(cache.previewBytes).toHex()));
+
+        // The parents approve; the pass applies the decision and reports it, and once the report
+        // no longer has the version waiting, its preview is removed.
+        const QString approve = home.parents({QStringLiteral("send-request"), home.pairing.installation(),
+                                              idText(held.id), QStringLiteral("approve"), idText(version)})
+                                    .value(QStringLiteral("request"));
+        cache.calls.clear();
+        awaitPass(home.pairing.refresh());
+        QCOMPARE(cache.calls, QStringList{QStringLiteral("approve 待审")});
+        QCOMPARE(home.reported(QStringLiteral("待审")).appliedRequest, std::optional<QUuid>(QUuid::fromString(approve)));
+        cache.reviews.insert(held.id, VideoReview{version, VideoReview::State::approved});
+        awaitPass(home.pairing.refresh());
+        QCOMPARE(home.parents({QStringLiteral("video-preview"), home.pairing.installation(), idText(version)})
+                     .value(QStringLiteral("preview")),
+                 QStringLiteral("none"));
+        // A decision about a version that no longer waits is refused on the phone.
+        const HouseholdPeerProcess::Result late = home.tryParents({QStringLiteral("send-request"), home.pairing.installation(),
+                                                                   idText(held.id), QStringLiteral("reject"), idText(version)});
+        QVERIFY(!late.ok);
+        QVERIFY2(late.failure.contains(QStringLiteral("审核状态已变化。")), qPrintable(late.failure));
+    }
+
     void failingRequestsAreReported_data()
     {
         QTest::addColumn<QString>("setup");
@@ -433,7 +515,7 @@ private slots:
             home.videos.playbackFailure = QStringLiteral("局域网播放无法启动。");
         } else {
             home.faults.failRecord(CloudOperation::ModifyRecords,
-                                   QStringLiteral("video-library-") + idText(home.binding.installation),
+                                   QStringLiteral("video-library-") + home.family,
                                    CloudErrorCode::RequestRateLimited, 20, 1, home.computerAccount);
         }
 
@@ -443,7 +525,14 @@ private slots:
         QCOMPARE(home.receipts().size(), applied ? 1 : 0);
         QCOMPARE(home.pairing.retryWaiting(), retryWaiting);
         QVERIFY(!home.pairing.lastVideoReport());
-        QVERIFY(!home.report());
+        if (fault == QLatin1String("other device")) {
+            // The parents' own read refuses that record as well.
+            const HouseholdPeerProcess::Result read =
+                home.tryParents({QStringLiteral("video-report"), home.pairing.installation()});
+            QVERIFY(!read.ok && read.failure.contains(QStringLiteral("视频缓存请求与设备不匹配。")));
+        } else {
+            QVERIFY(!home.report());
+        }
         QVERIFY(home.pairing.subscribed());
     }
 

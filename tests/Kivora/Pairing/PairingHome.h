@@ -99,10 +99,13 @@ public:
     }
 
     /// One command of the parents' side, run to its end in a process of its own.
-    PeerAnswer parents(const QStringList &command)
+    PeerAnswer parents(const QStringList &command) { return parentsPhone().require(command); }
+    /// The same, for a command that may fail.
+    HouseholdPeerProcess::Result tryParents(const QStringList &command) { return parentsPhone().run(command); }
+
+    HouseholdPeerProcess parentsPhone()
     {
-        return HouseholdPeerProcess(cloud, parentsAccount, QStringLiteral("parents"), m_root.filePath(QStringLiteral("parents")))
-            .require(command);
+        return HouseholdPeerProcess(cloud, parentsAccount, QStringLiteral("parents"), m_root.filePath(QStringLiteral("parents")));
     }
 
     /// The parents make a household, add this computer by its device code and invite it;

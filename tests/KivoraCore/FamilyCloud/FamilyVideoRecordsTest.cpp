@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,7 +114,7 @@ private slots:
         QFETCH(bool, otherDevice);
         QFETCH(QString, failure);
         VideoZones zones;
-        const FamilyPairing::VideoRequests none = awaitCloud(zones.computer->deviceCacheRequests(zones.binding()));
+        const FamilyPairing::VideoRequests none = awaitCloud(zones.computer->videoCacheRequests(zones.binding()));
         QVERIFY(none.requests.isEmpty() && !none.playbackKey);
 
         const QUuid video = QUuid::createUuid();
@@ -127,7 +128,7 @@ private slots:
                                    QStringLiteral("video-cache-requests-") + DeviceZones::idText(zones.family),
                                    zones.control, sent.toJson());
         FamilyPairing::VideoRequests read;
-        QCOMPARE(sentenceOf([&] { read = awaitCloud(zones.computer->deviceCacheRequests(zones.binding())); }), failure);
+        QCOMPARE(sentenceOf([&] { read = awaitCloud(zones.computer->videoCacheRequests(zones.binding())); }), failure);
         if (failure.isEmpty()) {
             QCOMPARE(read.requests, (QMap<QUuid, SharedCacheRequest>{{video, request}}));
             QCOMPARE(read.playbackKey, std::optional<QByteArray>(QByteArray(32, 'k')));
@@ -153,7 +154,7 @@ private slots:
             return zones.stored(VideoThumbnail{zones.family, zones.device, video, version}.recordName(), zones.activity);
         };
         awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), covers));
-        const QString name = QStringLiteral("video-library-") + DeviceZones::idText(zones.device);
+        const QString name = QStringLiteral("video-library-") + DeviceZones::idText(zones.family);
         // The unreadable cover is skipped: the written report names only what was published.
         FamilyVideoDeviceReport published = report;
         published.thumbnailVersions->remove(second);
@@ -181,13 +182,14 @@ private slots:
         QVERIFY(thumbnailOf(first, report.thumbnailVersions->value(first)));
         QVERIFY(thumbnailOf(second, report.thumbnailVersions->value(second)));
 
-        // An older report than the stored one writes nothing; a video without a wanted
-        // thumbnail loses its record.
+        // A report dated before the stored one (this computer's clock went back) is still
+        // this computer's current state: it is written, not silently dropped.
         FamilyVideoDeviceReport older = report;
         older.observedAt = older.observedAt.addingSeconds(-1);
-        older.thumbnailVersions->clear();
+        older.videos.removeLast();
         awaitCloud(zones.computer->publishVideoReport(older, zones.binding(), covers));
-        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), report);
+        QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(*zones.stored(name, zones.activity)), older);
+        // A video without a wanted thumbnail loses its record.
         const QUuid secondVersion = report.thumbnailVersions->take(second);
         report.observedAt = report.observedAt.addingSeconds(1);
         loaded.clear();
@@ -203,7 +205,7 @@ private slots:
         FamilyVideoDeviceReport report = zones.report(3000);
         awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), [](QUuid) { return QByteArray(); }));
         const CloudRecord stored =
-            *zones.stored(QStringLiteral("video-library-") + DeviceZones::idText(zones.device), zones.activity);
+            *zones.stored(QStringLiteral("video-library-") + DeviceZones::idText(zones.family), zones.activity);
         QVERIFY(stored.hasValue(QStringLiteral("largePayload")));
         QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(stored), report);
     }
@@ -238,7 +240,7 @@ private slots:
         // A cover that cannot be read is not a refusal: see reportIsWrittenWithChangedThumbnails.
         const auto covers = [](QUuid) -> QByteArray { return QByteArray(10, 'c'); };
         QCOMPARE(sentenceOf([&] { awaitCloud(zones.computer->publishVideoReport(report, binding, covers)); }), failure);
-        QVERIFY(!zones.stored(QStringLiteral("video-library-") + DeviceZones::idText(zones.device), zones.activity));
+        QVERIFY(!zones.stored(QStringLiteral("video-library-") + DeviceZones::idText(zones.family), zones.activity));
     }
 
     void theLibraryOwnerFollowsTheCatalogue()
@@ -328,16 +330,36 @@ private slots:
             binding.family = QUuid::createUuid();
         const QUuid version = QUuid::createUuid();
         QCOMPARE(sentenceOf([&] { awaitCloud(zones.computer->uploadReviewPreview(file, version, binding)); }), failure);
-        const std::optional<CloudRecord> stored =
-            zones.stored(QStringLiteral("video-review-") + DeviceZones::idText(version), zones.activity);
-        QCOMPARE(stored.has_value(), failure.isEmpty());
-        if (stored) {
-            QCOMPARE(stored->recordType(), QStringLiteral("KVVideoReviewAsset"));
-            QCOMPARE(stored->valueAs<qint64>(QStringLiteral("size")), std::optional<qint64>(bytes));
-            QCOMPARE(QFileInfo(stored->valueAs<CloudAsset>(QStringLiteral("file"))->filePath).size(), bytes);
-            // The same version uploaded again replaces the copy.
-            awaitCloud(zones.computer->uploadReviewPreview(file, version, binding));
-        }
+        const QString name = QStringLiteral("video-review-") + DeviceZones::idText(version);
+        const std::optional<CloudRecord> manifest = zones.stored(name, zones.activity);
+        QCOMPARE(manifest.has_value(), failure.isEmpty());
+        if (!manifest)
+            return;
+        QCOMPARE(manifest->recordType(), QStringLiteral("KVVideoReviewAsset"));
+        QCOMPARE(recordPayloadJson(*manifest),
+                 QJsonValue(QJsonObject{{QStringLiteral("family"), DeviceZones::idText(zones.family)},
+                                        {QStringLiteral("parts"), 1},
+                                        {QStringLiteral("ready"), true}}));
+        const std::optional<CloudRecord> part = zones.stored(name + QStringLiteral("-part-0"), zones.activity);
+        QCOMPARE(QFileInfo(part->valueAs<CloudAsset>(QStringLiteral("file"))->filePath).size(), bytes);
+        QCOMPARE(recordPayloadJson(*part), QJsonValue(DeviceZones::idText(zones.family)));
+        // A complete preview is not uploaded again: the file is not even opened.
+        QVERIFY(QFile::remove(file));
+        QFile other(file);
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write(QByteArray(bytes, 'q')) == bytes);
+        other.close();
+        QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
+        awaitCloud(zones.computer->uploadReviewPreview(file, version, binding));
+        // Another part count is another file: refused until the preview is removed.
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write(QByteArray(16777217, 'q')) == 16777217);
+        other.close();
+        QCOMPARE(sentenceOf([&] { awaitCloud(zones.computer->uploadReviewPreview(file, version, binding)); }),
+                 QStringLiteral("审核文件版本不符。"));
+        awaitCloud(zones.computer->removeReviewPreview(version, zones.activity));
+        QVERIFY(!zones.stored(name, zones.activity) && !zones.stored(name + QStringLiteral("-part-0"), zones.activity));
+        // Removing what is gone deletes nothing and succeeds.
+        awaitCloud(zones.computer->removeReviewPreview(version, zones.activity));
     }
 };
 

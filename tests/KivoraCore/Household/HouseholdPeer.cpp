@@ -12,8 +12,9 @@
 //   household_peer <cloud folder> <account> parents publish-videos <installation> <family> <revision> [<video id>...]
 //   household_peer <cloud folder> <account> parents request-videos <installation> <family> <device> <key, Base64 or ->
 //                                                                  [<video id>=<action>/<request id>[/<version>]...]
-//   household_peer <cloud folder> <account> parents video-report <installation>
-//   household_peer <cloud folder> <account> parents video-preview <installation> <version>
+//   household_peer <cloud folder> <account> parents video-… and the other commands of the
+//                                                          parents' phone in the family's videos
+//                                                          (HouseholdPeerVideo.cpp)
 //   household_peer <cloud folder> <account> parents grade <child name> <grade>
 //   household_peer <cloud folder> <account> parents viewing-cap <child name> <weekday minutes> <weekend minutes>
 //   household_peer <cloud folder> <account> parents pause-viewing <child name> on|off
@@ -72,6 +73,7 @@
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/KivoraCore/Household/HouseholdPeerChat.h"
+#include "tests/KivoraCore/Household/HouseholdPeerVideo.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 
 #include <QCoreApplication>
@@ -273,42 +275,6 @@ void requestVideos(Peer &peer, const QStringList &arguments)
                        deviceZone(peer, arguments.value(0), true), requests.toJson());
 }
 
-/// The computer's report as "report=<JSON>" (or "none"), then "thumbnail=<video>:<version>:<valid|invalid|none>"
-/// for each video the report gives a thumbnail version.
-void showVideoReport(Peer &peer, const QString &installation)
-{
-    const CloudZoneID zone = deviceZone(peer, installation, false);
-    const std::optional<CloudRecord> record = awaitCloud(peer.pairing.record(
-        QStringLiteral("video-library-") + DeviceZones::idText(QUuid::fromString(installation)), zone, QStringList()));
-    if (!record) {
-        say(QStringLiteral("report"), QStringLiteral("none"));
-        return;
-    }
-    const FamilyVideoDeviceReport report = decodeRecordPayload<FamilyVideoDeviceReport>(*record);
-    say(QStringLiteral("report"),
-        QString::fromUtf8(QJsonDocument(report.toJson().toObject()).toJson(QJsonDocument::Compact)));
-    for (const auto &[video, version] : report.thumbnailVersions.value_or(QMap<QUuid, QUuid>()).asKeyValueRange()) {
-        const VideoThumbnail named{report.family, report.device, video, version};
-        const std::optional<CloudRecord> thumbnail =
-            awaitCloud(peer.pairing.record(named.recordName(), zone, QStringList{QStringLiteral("jpeg")}));
-        const auto jpeg = thumbnail ? thumbnail->valueAs<QByteArray>(QStringLiteral("jpeg")) : std::nullopt;
-        say(QStringLiteral("thumbnail"), DeviceZones::idText(video) + u':' + DeviceZones::idText(version) + u':'
-                                             + (!jpeg ? QStringLiteral("none")
-                                                      : isValidThumbnailJPEG(*jpeg) ? QStringLiteral("valid")
-                                                                                    : QStringLiteral("invalid")));
-    }
-}
-
-/// The review preview of `version`: "preview=<bytes>" of its file, or "preview=none".
-void showVideoPreview(Peer &peer, const QString &installation, const QString &version)
-{
-    const CloudZoneID zone = deviceZone(peer, installation, false);
-    const std::optional<CloudRecord> record = awaitCloud(peer.pairing.record(
-        QStringLiteral("video-review-") + DeviceZones::idText(QUuid::fromString(version)), zone, peer.pairing.database(zone)));
-    const auto file = record ? record->valueAs<CloudAsset>(QStringLiteral("file")) : std::nullopt;
-    say(QStringLiteral("preview"), file ? QString::number(QFileInfo(file->filePath).size()) : QStringLiteral("none"));
-}
-
 /// One parent edit of the child `name`, on the record as the household lists it now.
 void editChild(Peer &peer, const QString &name, const std::function<ChildEdit(const HouseholdChild &)> &edit)
 {
@@ -387,10 +353,6 @@ int parents(Peer &peer, const QStringList &arguments)
         publishVideos(peer, arguments.mid(1));
     } else if (command == QLatin1String("request-videos")) {
         requestVideos(peer, arguments.mid(1));
-    } else if (command == QLatin1String("video-report")) {
-        showVideoReport(peer, arguments.value(1));
-    } else if (command == QLatin1String("video-preview")) {
-        showVideoPreview(peer, arguments.value(1), arguments.value(2));
     } else if (command == QLatin1String("grade")) {
         editChild(peer, arguments.value(1), [&](const HouseholdChild &child) {
             LearningSettings settings = child.learning.value_or(LearningSettings());
@@ -412,7 +374,7 @@ int parents(Peer &peer, const QStringList &arguments)
         showReport(peer, arguments.value(1));
     } else if (command == QLatin1String("activity")) {
         showActivity(peer, arguments.value(1));
-    } else {
+    } else if (!test::runParentVideoCommand(peer.pairing, peer.household(), arguments, say)) {
         return 64;
     }
     return 0;
