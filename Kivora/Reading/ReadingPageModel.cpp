@@ -34,7 +34,7 @@ void ReadingPageModel::setLibrary(ReadingLibrary *library)
     m_connections.clear();
     m_library = library;
     followLibrary();
-    emit changed();
+    refresh();
 }
 
 void ReadingPageModel::followLibrary()
@@ -42,18 +42,22 @@ void ReadingPageModel::followLibrary()
     if (!m_library)
         return;
     const ReadingLibrary *model = m_library;
-    for (auto signal : {&ReadingLibrary::worksChanged, &ReadingLibrary::sessionsChanged,
-                        &ReadingLibrary::settingsChanged, &ReadingLibrary::languageFilterChanged,
-                        &ReadingLibrary::useChineseInputMethodChanged, &ReadingLibrary::recommendedChanged,
-                        &ReadingLibrary::awardsChanged, &ReadingLibrary::filtersChanged,
-                        &ReadingLibrary::upcomingChanged, &ReadingLibrary::feedbackChanged,
+    for (auto signal : {&ReadingLibrary::worksChanged, &ReadingLibrary::settingsChanged,
+                        &ReadingLibrary::languageFilterChanged, &ReadingLibrary::useChineseInputMethodChanged,
+                        &ReadingLibrary::recommendedChanged, &ReadingLibrary::awardsChanged,
+                        &ReadingLibrary::filtersChanged, &ReadingLibrary::upcomingChanged,
                         &ReadingLibrary::errorChanged})
-        m_connections.append(connect(model, signal, this, &ReadingPageModel::changed));
+        m_connections.append(connect(model, signal, this, &ReadingPageModel::refresh));
+    // Every key stores the session: the stored list feeds only the catalogue and work pages,
+    // and the feedback line only the typing panel.
+    m_connections.append(connect(model, &ReadingLibrary::sessionsChanged, this, &ReadingPageModel::changed));
+    m_connections.append(connect(model, &ReadingLibrary::feedbackChanged, this, [this] { announce(false); }));
     m_connections.append(connect(model, &ReadingLibrary::currentChanged, this, &ReadingPageModel::sessionMoved));
     const ReadingSession *open = session();
     m_seenSession = open ? std::optional(open->id) : std::nullopt;
     m_seenSection = open ? std::optional(open->segmentIndex) : std::nullopt;
     m_seenPhase = open ? std::optional(open->phase) : std::nullopt;
+    m_seenInputMethod = open ? std::optional(open->usesInputMethod()) : std::nullopt;
 }
 
 void ReadingPageModel::sessionMoved()
@@ -62,6 +66,9 @@ void ReadingPageModel::sessionMoved()
     const std::optional<QUuid> id = open ? std::optional(open->id) : std::nullopt;
     const std::optional<qint64> section = open ? std::optional(open->segmentIndex) : std::nullopt;
     const std::optional<ReadingPhase> phase = open ? std::optional(open->phase) : std::nullopt;
+    const std::optional<bool> inputMethod = open ? std::optional(open->usesInputMethod()) : std::nullopt;
+    const bool sameSection = id == m_seenSession && section == m_seenSection && phase == m_seenPhase
+                          && inputMethod == m_seenInputMethod;
     if (section != m_seenSection || id != m_seenSession)
         setTranslation(false);
     if (id != m_seenSession) {
@@ -74,7 +81,38 @@ void ReadingPageModel::sessionMoved()
     m_seenSession = id;
     m_seenSection = section;
     m_seenPhase = phase;
+    m_seenInputMethod = inputMethod;
+    announce(!sameSection);
     emit changed();
+}
+
+void ReadingPageModel::refresh()
+{
+    announce(true);
+    emit changed();
+}
+
+void ReadingPageModel::announce(bool practiceToo)
+{
+    announceIfChanged(m_shown.chinese, chinese(), &ReadingPageModel::chineseChanged);
+    announceIfChanged(m_shown.content, content(), &ReadingPageModel::contentChanged);
+    announceIfChanged(m_shown.error, errorText(), &ReadingPageModel::errorChanged);
+    if (practiceToo)
+        announceIfChanged(m_shown.practice, practice(), &ReadingPageModel::practiceChanged);
+    announceIfChanged(m_shown.phase, phase(), &ReadingPageModel::phaseChanged);
+    announceIfChanged(m_shown.typing, typing(), &ReadingPageModel::typingChanged);
+    announceIfChanged(m_shown.position, position(), &ReadingPageModel::positionChanged);
+    announceIfChanged(m_shown.quiz, quiz(), &ReadingPageModel::quizChanged);
+    announceIfChanged(m_shown.result, result(), &ReadingPageModel::resultChanged);
+}
+
+template <class Value>
+void ReadingPageModel::announceIfChanged(Value &shown, Value now, void (ReadingPageModel::*signal)())
+{
+    if (shown == now)
+        return;
+    shown = std::move(now);
+    emit(this->*signal)();
 }
 
 void ReadingPageModel::setPinyinUnlocked(bool unlocked)
@@ -83,7 +121,7 @@ void ReadingPageModel::setPinyinUnlocked(bool unlocked)
         return;
     m_pinyinUnlocked = unlocked;
     emit pinyinUnlockedChanged();
-    emit changed();
+    refresh();
 }
 
 void ReadingPageModel::setRouteKind(int kind)
@@ -92,7 +130,7 @@ void ReadingPageModel::setRouteKind(int kind)
         return;
     m_routeKind = kind;
     emit routeChanged();
-    emit changed();
+    refresh();
 }
 
 void ReadingPageModel::setRouteWorkID(const QString &id)
@@ -101,7 +139,7 @@ void ReadingPageModel::setRouteWorkID(const QString &id)
         return;
     m_routeWorkID = id;
     emit routeChanged();
-    emit changed();
+    refresh();
 }
 
 void ReadingPageModel::setShelfOnly(bool shelfOnly)
@@ -110,7 +148,7 @@ void ReadingPageModel::setShelfOnly(bool shelfOnly)
         return;
     m_shelfOnly = shelfOnly;
     emit shelfOnlyChanged();
-    emit changed();
+    refresh();
 }
 
 void ReadingPageModel::setCommitted(const QString &text)

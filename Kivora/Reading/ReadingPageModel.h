@@ -33,16 +33,18 @@ class ReadingPageModel : public QObject {
     Q_PROPERTY(QString committed READ committed WRITE setCommitted NOTIFY committedChanged)
     Q_PROPERTY(bool composing READ composing WRITE setComposing NOTIFY composingChanged)
     Q_PROPERTY(bool translation READ translation WRITE setTranslation NOTIFY translationChanged)
-    // Frame.
-    Q_PROPERTY(bool chinese READ chinese NOTIFY changed)
-    Q_PROPERTY(int content READ content NOTIFY changed)
-    Q_PROPERTY(QString error READ errorText NOTIFY changed)
-    // Practice view.
-    Q_PROPERTY(QVariantMap practice READ practice NOTIFY changed)
-    Q_PROPERTY(int phase READ phase NOTIFY changed)
-    Q_PROPERTY(QVariantMap typing READ typing NOTIFY changed)
-    Q_PROPERTY(QVariantMap quiz READ quiz NOTIFY changed)
-    Q_PROPERTY(QVariantMap result READ result NOTIFY changed)
+    // Frame and practice view: each value is announced only when it differs, so a key
+    // re-evaluates only the bindings of what it changed.
+    Q_PROPERTY(bool chinese READ chinese NOTIFY chineseChanged)
+    Q_PROPERTY(int content READ content NOTIFY contentChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(QVariantMap practice READ practice NOTIFY practiceChanged)
+    Q_PROPERTY(int phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QVariantMap typing READ typing NOTIFY typingChanged)
+    /// The typing position in the shown section, which the English passage follows.
+    Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
+    Q_PROPERTY(QVariantMap quiz READ quiz NOTIFY quizChanged)
+    Q_PROPERTY(QVariantMap result READ result NOTIFY resultChanged)
     // Work page.
     Q_PROPERTY(QVariantMap workPage READ workPage NOTIFY changed)
     // Catalogue page.
@@ -94,6 +96,7 @@ public:
     QVariantMap practice() const;
     int phase() const;
     QVariantMap typing() const;
+    qint64 position() const;
     QVariantMap quiz() const;
     QVariantMap result() const;
     QVariantMap workPage() const;
@@ -158,14 +161,53 @@ signals:
     void committedChanged();
     void composingChanged();
     void translationChanged();
-    /// Any value read from the reading model may have changed.
+    /// Any value of the work page and the catalogue may have changed.
     void changed();
+    void chineseChanged();
+    void contentChanged();
+    void errorChanged();
+    void practiceChanged();
+    void phaseChanged();
+    void typingChanged();
+    void positionChanged();
+    void quizChanged();
+    void resultChanged();
     /// The page asks the window for a reading route (`RouteKind`, with the work's id).
     void navigateRequested(int kind, const QString &workID);
 
 private:
+    /// The frame's and the practice view's values as last announced.
+    struct Shown {
+        bool chinese = false;
+        int content = Catalog;
+        QString error;
+        QVariantMap practice;
+        int phase = -1;
+        QVariantMap typing;
+        qint64 position = 0;
+        QVariantMap quiz;
+        QVariantMap result;
+    };
+
+    /// A section as split into windows: every key reads its windows, which stay the same
+    /// while the section is typed.
+    struct SplitSection {
+        ReadingSegment section;
+        qint64 windowSize = 0;
+        bool inputMethod = false;
+        QList<PassageWindow> windows;
+    };
+
     void followLibrary();
     void sessionMoved();
+    /// Announces whatever any value may have changed from.
+    void refresh();
+    /// Announces the values that differ from the last announced ones. The practice heading
+    /// depends on which section of which work is open, never on the typing in it, so keys
+    /// leave it alone (`practiceToo` false).
+    void announce(bool practiceToo);
+    template <class Value>
+    void announceIfChanged(Value &shown, Value now, void (ReadingPageModel::*signal)());
     const ReadingSession *session() const;
     std::optional<ReadingWork> currentWork() const;
     std::optional<ReadingSegment> shownSection() const;
@@ -198,6 +240,9 @@ private:
     std::optional<QUuid> m_seenSession;
     std::optional<qint64> m_seenSection;
     std::optional<ReadingPhase> m_seenPhase;
+    std::optional<bool> m_seenInputMethod;
+    Shown m_shown;
+    mutable std::optional<SplitSection> m_split;
 };
 
 } // namespace kivora

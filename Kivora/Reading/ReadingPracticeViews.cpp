@@ -77,7 +77,11 @@ QList<PassageWindow> ReadingPageModel::windows() const
     const std::optional<ReadingSegment> section = shownSection();
     if (!section)
         return {};
-    return PassageWindow::split(*section, session()->windowSize(), session()->usesInputMethod());
+    const qint64 size = session()->windowSize();
+    const bool inputMethod = session()->usesInputMethod();
+    if (!m_split || m_split->windowSize != size || m_split->inputMethod != inputMethod || m_split->section != *section)
+        m_split = SplitSection{*section, size, inputMethod, PassageWindow::split(*section, size, inputMethod)};
+    return m_split->windows;
 }
 
 std::optional<PassageWindow> ReadingPageModel::shownWindow() const
@@ -147,6 +151,11 @@ QString ReadingPageModel::comparisonText(const QColor &red) const
     if (!section)
         return QString();
     return ReadingPassageText::comparison(section->text, session()->differences.value_or(QList<qint64>()), red.name());
+}
+
+qint64 ReadingPageModel::position() const
+{
+    return session() ? session()->position : 0;
 }
 
 QVariantMap ReadingPageModel::quiz() const

@@ -65,6 +65,9 @@ public:
     /// The training database of the profile, opened on first use. Throws "孩子档案不存在。"
     /// and opening errors.
     std::shared_ptr<TrainingStore> store(const QUuid &id);
+    /// Opens the profile's database for `store` when it is not open yet, on the thread pool
+    /// (opening migrates it), so the sync pass keeps the window drawing. Same failures as `store`.
+    QCoro::Task<> openStoreOffThread(QUuid id);
 
     /// The database of `profile`, cached by file name (profiles that name the same file share
     /// it); a failed opening caches nothing. With a wallet report the family confirmed, a

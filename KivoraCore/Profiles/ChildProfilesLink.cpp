@@ -186,6 +186,27 @@ QCoro::Task<> ChildProfiles::openForLinkOffThread(LinkPlan plan)
         keepOpenStore(file, path, store, binding);
 }
 
+QCoro::Task<> ChildProfiles::openStoreOffThread(QUuid id)
+{
+    assertOwnThread();
+    const ChildProfile profile = existingProfile(id);
+    const QString file = profile.databaseFileName();
+    if (m_openStores.contains(file))
+        co_return;
+    const QString path = storePath(file);
+    const std::optional<LedgerBinding> binding = ledgerBinding(file, path);
+    const bool checkLocalWallet = checksLocalWalletOnOpening(profile, false);
+    // A named future: GCC 12 mishandles temporaries that capture by value in a co_await.
+    QFuture<std::shared_ptr<TrainingStore>> opening =
+        runOffThread([path, key = m_walletKey, familyRequired = m_familyRequired, checkLocalWallet, binding] {
+            return std::make_shared<TrainingStore>(path, key, familyRequired, std::nullopt, checkLocalWallet, binding);
+        });
+    const std::shared_ptr<TrainingStore> store = co_await opening;
+    // Opened meanwhile by another operation: the store already cached is the one kept.
+    if (!m_openStores.contains(file))
+        keepOpenStore(file, path, store, binding);
+}
+
 ChildProfile ChildProfiles::finishLink(LinkPlan plan, const MacAssignment &assignment)
 {
     ChildProfile &work = plan.work;

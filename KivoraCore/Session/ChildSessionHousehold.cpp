@@ -192,6 +192,9 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
     reloadProfiles();
     if (pairingVersion() != version)
         co_return false;
+    co_await m_catalog->openStoreOffThread(profile.id);
+    if (pairingVersion() != version)
+        co_return false;
 
     if (child.device && !child.destination) {
         MacAssignment current = assignment;

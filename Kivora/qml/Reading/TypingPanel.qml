@@ -120,6 +120,7 @@ ColumnLayout {
                     textFormat: Text.RichText
                     text: {
                         root.typing
+                        root.page.position
                         return root.page.englishPassageText(root.kivoraPalette.inkMuted, root.kivoraPalette.brandPrimary)
                     }
                     font.pixelSize: 25
