@@ -39,14 +39,6 @@ RewardPlayer::Services withProgramServices(RewardPlayer::Services services)
         services.profiles = [] { return ChildSession::shared().profiles(); };
     if (!services.showProblem)
         services.showProblem = [](const QString &text) { ChildSession::shared().setError(text); };
-    if (!services.activityLog)
-        services.activityLog = &MacActivityLog::shared();
-    if (!services.library)
-        services.library = &MacVideoLibrary::shared();
-    if (!services.systemEvents)
-        services.systemEvents = &SystemEvents::shared();
-    if (!services.systemBus)
-        services.systemBus = QDBusConnection::systemBus();
     return services;
 }
 
@@ -66,8 +58,6 @@ RewardPlayer::RewardPlayer(QObject *parent)
 RewardPlayer::RewardPlayer(Services services, QObject *parent)
     : QObject(parent)
     , m_services(withProgramServices(std::move(services)))
-    , m_sleepDelay(std::make_unique<SleepDelayLock>(*m_services.systemBus, QStringLiteral("Kivora"),
-                                                    QStringLiteral("观看计时在睡眠前暂停")))
 {
 }
 
@@ -89,7 +79,35 @@ RewardPlayer::Instant RewardPlayer::monotonicNow()
 
 bool RewardPlayer::holdsSleepDelay() const
 {
-    return m_sleepDelay->held();
+    return m_sleepDelay && m_sleepDelay->held();
+}
+
+// The program's own services are reached on first use, so that merely making the player
+// (the learning lock does, for its full-screen switch) opens no bus, journal or library.
+
+MacActivityLog &RewardPlayer::activityLog() const
+{
+    return m_services.activityLog ? *m_services.activityLog : MacActivityLog::shared();
+}
+
+MacVideoLibrary &RewardPlayer::videoLibrary() const
+{
+    return m_services.library ? *m_services.library : MacVideoLibrary::shared();
+}
+
+SystemEvents &RewardPlayer::systemEvents() const
+{
+    return m_services.systemEvents ? *m_services.systemEvents : SystemEvents::shared();
+}
+
+SleepDelayLock &RewardPlayer::sleepDelay()
+{
+    if (!m_sleepDelay) {
+        m_sleepDelay = std::make_unique<SleepDelayLock>(m_services.systemBus.value_or(QDBusConnection::systemBus()),
+                                                        QStringLiteral("Kivora"),
+                                                        QStringLiteral("观看计时在睡眠前暂停"));
+    }
+    return *m_sleepDelay;
 }
 
 // --- Queries -------------------------------------------------------------------------------
@@ -231,7 +249,8 @@ void RewardPlayer::rest(bool keepTab)
     ++m_epoch;
     setChecking(false);
     m_refreshing = false;
-    m_sleepDelay->release();
+    if (m_sleepDelay)
+        m_sleepDelay->release();
     restMedia(keepTab);
 }
 
@@ -449,7 +468,7 @@ void RewardPlayer::registerObservers()
                 closeLibraryTabs();
         });
     }
-    SystemEvents *events = m_services.systemEvents;
+    SystemEvents *events = &systemEvents();
     m_observers << connect(events, &SystemEvents::willSleep, this, &RewardPlayer::suspendForSystem);
     m_observers << connect(events, &SystemEvents::screenSleep, this, [this](bool asleep) {
         if (asleep)

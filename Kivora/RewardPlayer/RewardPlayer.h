@@ -88,6 +88,7 @@ public:
         std::function<void(const QString &)> showProblem;
         /// Whether the child can see the video; the host window's state when unset.
         std::function<bool()> videoVisible;
+        // Unset pointers stand for the program's shared services, reached on first use.
         MacActivityLog *activityLog = nullptr;
         MacVideoLibrary *library = nullptr;
         SystemEvents *systemEvents = nullptr;
@@ -211,7 +212,7 @@ private:
     void runTicker();
     std::optional<QString> stopCondition(Instant now, Instant elapsed, Date wallNow) const;
     bool settleAndRecheck(Instant now, Date wallNow);
-    void showRemaining(Instant now);
+    void showRemaining(Instant now, qint64 allowanceBefore);
     void refreshAllowance(const RewardReport &report, TrainingStore &store, Date date);
     QCoro::Task<> refreshFamilyLease(int epoch, QUuid profile, Instant start);
     Instant cutOff(Instant now) const;
@@ -241,6 +242,11 @@ private:
     void setChecking(bool checking);
     void setTab(Tab tab);
     void setFreeWatchedSeconds(std::optional<qint64> seconds);
+
+    MacActivityLog &activityLog() const;
+    MacVideoLibrary &videoLibrary() const;
+    SystemEvents &systemEvents() const;
+    SleepDelayLock &sleepDelay();
 
     static Instant monotonicNow();
     bool selectionIsFree() const { return m_selection && m_selection->isFreeVideo(); }

@@ -110,9 +110,10 @@ void RewardPlayer::tick(bool force)
         return;
     }
     trackWatch(now);
+    const qint64 allowanceBefore = m_allowance;
     if ((force || elapsed + m_fraction >= settlePeriod) && !settleAndRecheck(now, wallNow))
         return;
-    showRemaining(now);
+    showRemaining(now, allowanceBefore);
     if (m_resting)
         return;
     if (m_paired && now - m_lease >= leaseRefreshAge && !m_refreshing) {
@@ -154,7 +155,7 @@ bool RewardPlayer::settleAndRecheck(Instant now, Date wallNow)
     return true;
 }
 
-void RewardPlayer::showRemaining(Instant now)
+void RewardPlayer::showRemaining(Instant now, qint64 allowanceBefore)
 {
     if (selectionIsFree()) {
         showFreeVideoTime(m_freeClock.milliseconds(now));
@@ -164,8 +165,12 @@ void RewardPlayer::showRemaining(Instant now)
     }
     const qint64 watched = wholeSeconds(now - m_mark + m_fraction);
     setRemaining(std::max<qint64>(0, m_allowance - watched));
+    // A reminder is due when the time left crosses its threshold in a viewing that had that
+    // much time. The allowance is taken from before this step's settle: the settle lowers it
+    // to the time left, which would swallow a threshold crossed at a settling step.
     for (const Reminder &reminder : reminders) {
-        if (m_remaining <= reminder.seconds && m_allowance >= reminder.seconds && !m_reminded.contains(reminder.seconds)) {
+        if (m_remaining <= reminder.seconds && allowanceBefore >= reminder.seconds
+            && !m_reminded.contains(int(reminder.seconds))) {
             m_reminded.insert(int(reminder.seconds));
             setMessage(QString::fromUtf8(reminder.text));
         }

@@ -40,7 +40,7 @@ void RewardPlayer::logFinishedWatch(const std::optional<VideoWatchSession::Recor
 {
     if (!record || !m_watchProfile)
         return;
-    MacActivityLog &log = *m_services.activityLog;
+    MacActivityLog &log = activityLog();
     const QString detail = record->video.title + QStringLiteral(" · ") + record->video.activityTitle();
     ActivityLog::Entry entry = log.entry(m_watchProfile->name, QStringLiteral("观看视频"), detail,
                                          &*m_watchProfile, ActivityModule::videoWatching);

@@ -51,14 +51,14 @@ bool RewardPlayer::selectionPermitted(const RewardRules &rules) const
         if (!member)
             return false;
     }
-    const std::shared_ptr<VideoLibrary> library = m_services.library->library();
+    const std::shared_ptr<VideoLibrary> library = videoLibrary().library();
     if (!library)
         return false;
     const QList<LibraryVideo> videos = library->videos();
     return std::any_of(videos.begin(), videos.end(), [&](const LibraryVideo &current) {
         return current.id == video.id && current.sharedFamily == video.sharedFamily && current.source == video.source
                && current.usesCache() == video.usesCache() && reviewAllows(current)
-               && cacheAllows(*m_services.library, current);
+               && cacheAllows(videoLibrary(), current);
     });
 }
 
@@ -152,10 +152,10 @@ void RewardPlayer::showSelection()
 void RewardPlayer::openLibraryTab()
 {
     const LibraryVideo &video = *m_selection->video();
-    const std::shared_ptr<VideoLibrary> library = m_services.library->library();
+    const std::shared_ptr<VideoLibrary> library = videoLibrary().library();
     if (!library)
         throw PairingFailure(QStringLiteral("视频已移除。"));
-    if (!reviewAllows(video) || !cacheAllows(*m_services.library, video))
+    if (!reviewAllows(video) || !cacheAllows(videoLibrary(), video))
         throw PairingFailure(QStringLiteral("视频尚未获准播放。"));
     if (LibraryTab *tab = currentLibraryTab()) {
         if (tab->player->ended())
@@ -180,7 +180,7 @@ void RewardPlayer::startCounting()
     m_lease = m_mark;
     m_boundary = viewingBoundary(m_rules, m_wall);
     // The pause before sleep must run before the machine sleeps.
-    m_sleepDelay->take();
+    sleepDelay().take();
     setResting(false);
     setMessage(QString());
     m_beganViewing = true;

@@ -13,12 +13,11 @@
 #include <QTest>
 
 using namespace kivora;
-using namespace kivora::test;
 
 namespace {
 
-const QString logindPath = QStringLiteral("/org/freedesktop/login1");
-const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString fakeLogindPath = QStringLiteral("/org/freedesktop/login1");
+const QString fakeLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
 
 } // namespace
 
@@ -28,10 +27,10 @@ class RewardPlayerSleepTest : public QObject {
 private slots:
     void init()
     {
-        m_bus = std::make_unique<PrivateBus>();
+        m_bus = std::make_unique<test::PrivateBus>();
         QVERIFY2(m_bus->error().isEmpty(), qPrintable(m_bus->error()));
         m_connection = m_bus->connect(QStringLiteral("kivora-reward-sleep-test"));
-        m_logind = std::make_unique<DBusMockService>(m_bus->address(), m_connection, QStringLiteral("logind"),
+        m_logind = std::make_unique<test::DBusMockService>(m_bus->address(), m_connection, QStringLiteral("logind"),
                                                      QStringLiteral("org.freedesktop.login1"));
         QVERIFY2(m_logind->error().isEmpty(), qPrintable(m_logind->error()));
         m_events = std::make_unique<SystemEvents>(m_connection, m_connection);
@@ -46,10 +45,10 @@ private slots:
 
     void aSleepPausesViewingFirstAndChargesNothing()
     {
-        RewardViewingBench bench(3600, m_connection, m_events.get());
+        test::RewardViewingBench bench(3600, m_connection, m_events.get());
         bench.watchSite();
-        QTRY_COMPARE(delayInhibitors(), QStringList{QStringLiteral("sleep Kivora delay")});
-        QVERIFY(bench.player->holdsSleepDelay());
+        QTRY_VERIFY(bench.player->holdsSleepDelay());
+        QCOMPARE(delayInhibitors(), QStringList{QStringLiteral("sleep Kivora delay")});
         bench.watchFor(4);
 
         announceSleep(true);
@@ -74,16 +73,16 @@ private:
     void announceSleep(bool start)
     {
         const QDBusMessage reply = m_logind->control(
-            logindPath, QStringLiteral("EmitSignal"),
-            {logindManager, QStringLiteral("PrepareForSleep"), QStringLiteral("b"), QVariantList{start}});
+            fakeLogindPath, QStringLiteral("EmitSignal"),
+            {fakeLogindManager, QStringLiteral("PrepareForSleep"), QStringLiteral("b"), QVariantList{start}});
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     }
 
     /// logind's inhibitors as "<what> <who> <mode>".
     QStringList delayInhibitors()
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), logindPath,
-                                                          logindManager, QStringLiteral("ListInhibitors"));
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), fakeLogindPath,
+                                                          fakeLogindManager, QStringLiteral("ListInhibitors"));
         const QDBusMessage reply = m_connection.call(call);
         QStringList inhibitors;
         if (reply.type() != QDBusMessage::ReplyMessage)
@@ -102,9 +101,9 @@ private:
         return inhibitors;
     }
 
-    std::unique_ptr<PrivateBus> m_bus;
+    std::unique_ptr<test::PrivateBus> m_bus;
     QDBusConnection m_connection{QStringLiteral("none")};
-    std::unique_ptr<DBusMockService> m_logind;
+    std::unique_ptr<test::DBusMockService> m_logind;
     std::unique_ptr<SystemEvents> m_events;
 };
 

@@ -9,16 +9,15 @@
 #include <QTest>
 
 using namespace kivora;
-using namespace kivora::test;
 
 namespace {
 
-Date utc(const char *text)
+Date utcMoment(const char *text)
 {
     return Date::fromDateTime(QDateTime::fromString(QLatin1String(text), Qt::ISODate).toUTC());
 }
 
-RewardRules hours(qint64 opens, qint64 closes)
+RewardRules viewingHours(qint64 opens, qint64 closes)
 {
     RewardRules rules;
     rules.zone = QStringLiteral("UTC");
@@ -27,24 +26,24 @@ RewardRules hours(qint64 opens, qint64 closes)
     return rules;
 }
 
-MacAssignment assignmentWith(const QList<RewardCommand> &commands)
+MacAssignment householdWith(const QList<RewardCommand> &commands)
 {
     MacAssignment assignment;
     assignment.child.commands = commands;
     return assignment;
 }
 
-RewardCommand endViewingCommand()
+RewardCommand endViewingByParents()
 {
     return {QUuid::createUuid(), RewardCommand::Action::endViewing, 0, QString(), std::nullopt, std::nullopt,
             std::nullopt};
 }
 
-using Condition = std::function<void(RewardViewingBench &)>;
+using StopCondition = std::function<void(test::RewardViewingBench &)>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Condition)
+Q_DECLARE_METATYPE(StopCondition)
 
 class RewardPlayerTest : public QObject {
     Q_OBJECT
@@ -55,13 +54,13 @@ private slots:
         QTest::addColumn<RewardRules>("rules");
         QTest::addColumn<Date>("opened");
         QTest::addColumn<Date>("boundary");
-        QTest::newRow("closing ahead the same day") << hours(420, 1260) << utc("2024-03-13T20:00:00Z")
-                                                    << utc("2024-03-13T21:00:00Z");
-        QTest::newRow("over midnight, opened before it") << hours(1260, 60) << utc("2024-03-13T22:00:00Z")
-                                                         << utc("2024-03-14T00:00:00Z");
-        QTest::newRow("over midnight, opened after it") << hours(1260, 60) << utc("2024-03-14T00:30:00Z")
-                                                        << utc("2024-03-14T01:00:00Z");
-        QTest::newRow("all day") << hours(600, 600) << utc("2024-03-13T10:00:00Z") << utc("2024-03-14T00:00:00Z");
+        QTest::newRow("closing ahead the same day") << viewingHours(420, 1260) << utcMoment("2024-03-13T20:00:00Z")
+                                                    << utcMoment("2024-03-13T21:00:00Z");
+        QTest::newRow("over midnight, opened before it") << viewingHours(1260, 60) << utcMoment("2024-03-13T22:00:00Z")
+                                                         << utcMoment("2024-03-14T00:00:00Z");
+        QTest::newRow("over midnight, opened after it") << viewingHours(1260, 60) << utcMoment("2024-03-14T00:30:00Z")
+                                                        << utcMoment("2024-03-14T01:00:00Z");
+        QTest::newRow("all day") << viewingHours(600, 600) << utcMoment("2024-03-13T10:00:00Z") << utcMoment("2024-03-14T00:00:00Z");
     }
 
     void boundaryOfTheViewingPeriod()
@@ -74,7 +73,7 @@ private slots:
 
     void watchedTimeIsSettledEveryFiveSecondsAndTheLastHalfSecondCounts()
     {
-        RewardViewingBench bench(600);
+        test::RewardViewingBench bench(600);
         bench.watchSite();
         QVERIFY(!bench.player->resting());
         QCOMPARE(bench.player->remaining(), 600);
@@ -94,14 +93,18 @@ private slots:
 
     void remindersComeAtFiveMinutesAndOneMinuteAndViewingStopsAtZero()
     {
-        RewardViewingBench bench(900);
+        test::RewardViewingBench bench(900);
         bench.watchSite();
         bench.watchFor(850);   // both thresholds in one step: the one-minute text stays
         QCOMPARE(bench.player->remaining(), 50);
         QCOMPARE(bench.player->message(), QStringLiteral("还可以看一分钟"));
-        bench.watchFor(30);
+        bench.watchFor(47.5);   // settled: 3 s left, 0.5 s carried
+        QCOMPARE(bench.player->remaining(), 3);
         QCOMPARE(bench.player->message(), QStringLiteral("还可以看一分钟"));
-        bench.watchFor(20.2);
+        bench.watchFor(2);
+        QCOMPARE(bench.player->remaining(), 1);
+        QVERIFY(!bench.player->resting());
+        bench.watchFor(0.6);
         QVERIFY(bench.player->resting());
         QCOMPARE(bench.player->message(), QStringLiteral("本次可看时长已经用完"));
         QCOMPARE(bench.watchedSeconds(), 900);
@@ -110,40 +113,59 @@ private slots:
 
     void fiveMinuteReminderIsInclusive()
     {
-        RewardViewingBench bench(400);
+        test::RewardViewingBench bench(400);
         bench.watchSite();
         bench.watchFor(100);
         QCOMPARE(bench.player->remaining(), 300);
         QCOMPARE(bench.player->message(), QStringLiteral("还可以看五分钟"));
     }
 
+    void aReminderCrossedAtASettlingStepIsGiven()
+    {
+        test::RewardViewingBench bench(304);
+        bench.watchSite();
+        bench.watchFor(5);   // the settle of this step lowers the allowance to 299
+        QCOMPARE(bench.player->remaining(), 299);
+        QCOMPARE(bench.player->message(), QStringLiteral("还可以看五分钟"));
+    }
+
+    void aShortAllowanceGivesOnlyTheOneMinuteReminder()
+    {
+        test::RewardViewingBench bench(200);
+        bench.watchSite();
+        bench.watchFor(4);
+        QCOMPARE(bench.player->message(), QString());
+        bench.watchFor(137);
+        QCOMPARE(bench.player->message(), QStringLiteral("还可以看一分钟"));
+    }
+
     void eachStopConditionEndsViewingAndChargesOnlyWhatWasWatched_data()
     {
-        QTest::addColumn<Condition>("condition");
+        QTest::addColumn<StopCondition>("condition");
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("watched");
 
-        QTest::newRow("parents' pause") << Condition([](RewardViewingBench &bench) {
+        QTest::newRow("parents' pause") << StopCondition([](test::RewardViewingBench &bench) {
             RewardRules rules = bench.rules;
             rules.paused = true;
             bench.storeRules(rules);
-            bench.player->applyHouseholdChange(bench.child.id, assignmentWith({}));
+            bench.player->applyHouseholdChange(bench.child.id, householdWith({}));
         }) << QStringLiteral("家长暂停了观看") << qint64(3);
-        QTest::newRow("parents' end of viewing") << Condition([](RewardViewingBench &bench) {
-            bench.player->applyHouseholdChange(bench.child.id, assignmentWith({endViewingCommand()}));
+        QTest::newRow("parents' end of viewing") << StopCondition([](test::RewardViewingBench &bench) {
+            bench.player->applyHouseholdChange(bench.child.id, householdWith({endViewingByParents()}));
         }) << QStringLiteral("家长已结束这次观看") << qint64(3);
-        QTest::newRow("rest time") << Condition([](RewardViewingBench &bench) {
+        QTest::newRow("rest time") << StopCondition([](test::RewardViewingBench &bench) {
             RewardRules rules = bench.rules;
             rules.opens = 13 * 60;   // 13:00–21:00, and it is noon
             rules.closes = 21 * 60;
             bench.storeRules(rules);
-            bench.player->applyHouseholdChange(bench.child.id, assignmentWith({}));
+            bench.player->applyHouseholdChange(bench.child.id, householdWith({}));
         }) << QStringLiteral("现在是休息时间") << qint64(3);
-        QTest::newRow("clock change") << Condition([](RewardViewingBench &bench) {
+        QTest::newRow("clock change") << StopCondition([](test::RewardViewingBench &bench) {
             bench.clock.setWallTime(bench.clock.wallTime() + 5.5);
             bench.player->tick(false);
         }) << QStringLiteral("设备时间已变化") << qint64(3);
-        QTest::newRow("lost link") << Condition([](RewardViewingBench &bench) {
+        QTest::newRow("lost link") << StopCondition([](test::RewardViewingBench &bench) {
             bench.linkFailure = std::make_exception_ptr(
                 CloudError(CloudErrorCode::NetworkUnavailable, QStringLiteral("网络不可用")));
             bench.watchFor(42);   // the link is 45 s old: a refresh starts and fails
@@ -154,10 +176,10 @@ private slots:
 
     void eachStopConditionEndsViewingAndChargesOnlyWhatWasWatched()
     {
-        QFETCH(Condition, condition);
+        QFETCH(StopCondition, condition);
         QFETCH(QString, text);
         QFETCH(qint64, watched);
-        RewardViewingBench bench(3600);
+        test::RewardViewingBench bench(3600);
         bench.paired = true;
         bench.watchSite();
         QVERIFY(!bench.player->resting());
@@ -171,7 +193,7 @@ private slots:
 
     void theEndOfTheViewingPeriodStopsAndCountsNothingBeyondIt()
     {
-        RewardViewingBench bench(3600);
+        test::RewardViewingBench bench(3600);
         RewardRules rules = bench.rules;
         rules.opens = 7 * 60;
         rules.closes = 12 * 60 + 1;   // closes at 12:01, a minute after the start
@@ -187,7 +209,7 @@ private slots:
 
     void aSuspendWithoutThePauseChargesNothing()
     {
-        RewardViewingBench bench(3600);
+        test::RewardViewingBench bench(3600);
         bench.watchSite();
         bench.watchFor(4);
         bench.clock.sleep(600);   // the monotonic clock stands still while asleep
@@ -198,7 +220,7 @@ private slots:
 
     void aHiddenWindowPausesAndKeepsTheTime()
     {
-        RewardViewingBench bench(3600);
+        test::RewardViewingBench bench(3600);
         bench.watchSite();
         bench.watchFor(6);
         bench.visible = false;
@@ -219,7 +241,7 @@ private slots:
 
     void theJournalHoldsOneLinePerWatchWithItsSeconds()
     {
-        RewardViewingBench bench(3600);
+        test::RewardViewingBench bench(3600);
         bench.watchSite();
         bench.lastMedia->title = QStringLiteral("小猪的一天");
         for (int step = 0; step < 40; ++step)
@@ -236,7 +258,7 @@ private slots:
 
     void aFreeVideoSpendsTheFamilysDailyBudget()
     {
-        RewardViewingBench bench(0);   // no reward time: free videos need none
+        test::RewardViewingBench bench(0);   // no reward time: free videos need none
         const QUuid family = QUuid::createUuid();
         bench.child.family = family;
         LibraryVideo video = LibraryVideo::make(QUuid::createUuid(), QStringLiteral("海洋世界"), {},
@@ -246,7 +268,7 @@ private slots:
         RewardRules rules = bench.rules;
         rules.freeVideoLimitMinutes = 30;
         bench.storeRules(rules);
-        bench.store().recordFreeVideoTime(RewardViewingBench::today, QUuid::createUuid(), 1700000);
+        bench.store().recordFreeVideoTime(test::RewardViewingBench::today, QUuid::createUuid(), 1700000);
 
         bench.watch(RewardSelection::library(video));
         QVERIFY2(!bench.player->resting(), qPrintable(bench.player->message()));
