@@ -18,7 +18,6 @@ namespace kivora {
 
 namespace {
 
-using namespace std::chrono_literals;
 
 constexpr std::chrono::seconds settlePeriod{5};
 constexpr std::chrono::seconds leaseRefreshAge{45};
@@ -32,12 +31,12 @@ struct Reminder {
 };
 constexpr Reminder reminders[] = {{300, "还可以看五分钟"}, {60, "还可以看一分钟"}};
 
-double asSeconds(RewardPlayer::Instant duration)
+double durationSeconds(RewardPlayer::Instant duration)
 {
     return std::chrono::duration<double>(duration).count();
 }
 
-qint64 wholeSeconds(RewardPlayer::Instant duration)
+qint64 wholeSecondsOf(RewardPlayer::Instant duration)
 {
     return std::chrono::duration_cast<std::chrono::seconds>(duration).count();
 }
@@ -62,7 +61,7 @@ bool isTransientCloudFailure(const std::exception_ptr &failure)
     }
 }
 
-QString failureText(const std::exception_ptr &failure)
+QString leaseFailureText(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -129,7 +128,7 @@ std::optional<QString> RewardPlayer::stopCondition(Instant now, Instant elapsed,
     if (wallNow >= m_boundary || !m_rules.isViewingTime(wallNow))
         return QStringLiteral("已到家庭观看时段边界");
     // Both clocks ran for the same span unless someone set the wall clock.
-    if (std::abs(wallNow.secondsSince(m_wall) - asSeconds(elapsed)) > clockChangeTolerance)
+    if (std::abs(wallNow.secondsSince(m_wall) - durationSeconds(elapsed)) > clockChangeTolerance)
         return QStringLiteral("设备时间已变化");
     return std::nullopt;
 }
@@ -163,7 +162,7 @@ void RewardPlayer::showRemaining(Instant now, qint64 allowanceBefore)
             stopWithMessage(QStringLiteral("今天的免费视频时间已用完"), true);
         return;
     }
-    const qint64 watched = wholeSeconds(now - m_mark + m_fraction);
+    const qint64 watched = wholeSecondsOf(now - m_mark + m_fraction);
     setRemaining(std::max<qint64>(0, m_allowance - watched));
     // A reminder is due when the time left crosses its threshold in a viewing that had that
     // much time. The allowance is taken from before this step's settle: the settle lowers it
@@ -198,7 +197,7 @@ void RewardPlayer::settle(Instant now)
     const double periodLeft = std::max(0.0, m_boundary.secondsSince(m_wall));
     watched = std::min(watched, std::chrono::duration_cast<Instant>(std::chrono::duration<double>(periodLeft)));
     const Instant total = watched + m_fraction;
-    const qint64 whole = wholeSeconds(total);
+    const qint64 whole = wholeSecondsOf(total);
     const qint64 used = std::max<qint64>(0, std::min(whole, m_allowance));
     if (used > 0) {
         m_store->recordWatch(used, m_session, m_seq, m_wall);
@@ -257,7 +256,7 @@ QCoro::Task<> RewardPlayer::refreshFamilyLease(int epoch, QUuid profile, Instant
         if (!self)
             co_return;
     } else if (epoch == m_epoch) {
-        stopWithMessage(QStringLiteral("无法确认家庭规则：") + failureText(failure), true);
+        stopWithMessage(QStringLiteral("无法确认家庭规则：") + leaseFailureText(failure), true);
     }
     if (epoch == m_epoch)
         m_refreshing = false;
