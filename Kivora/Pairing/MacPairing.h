@@ -312,6 +312,8 @@ private:
     QCoro::Task<> runPass(qint64 token);
     QCoro::Task<> bindHousehold(qint64 token, QUuid installation, std::optional<MacActivityBinding> binding);
     void unbindHousehold(qint64 token);
+    /// Hands each applied assignment of a local child profile to the reward player.
+    void applyToRewardPlayer(const QList<MacAssignment> &assignments);
     QCoro::Task<QStringList> syncHousehold(QList<MacAssignment> assignments, QUuid installation,
                                            FamilyStatus status, qint64 token);
     QCoro::Task<> syncFamilyVideos(qint64 token, MacActivityBinding binding);

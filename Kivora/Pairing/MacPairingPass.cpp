@@ -3,6 +3,7 @@
 #include "Kivora/Pairing/MacPairing.h"
 
 #include "Kivora/ParentAccess/MacAdmin.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
@@ -221,6 +222,7 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
         co_return;
     if (stale(token))
         co_return;
+    applyToRewardPlayer(binding->assignments);
     // A child that could not be brought in line is skipped with its own line; the others and
     // the rest of the pass go on.
     setAssignmentMessage(problems.isEmpty()
@@ -230,6 +232,18 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
     if (m_services.files)
         m_services.files->sync(*binding, service());
     co_await syncFamilyVideos(token, std::move(*binding));
+}
+
+void MacPairing::applyToRewardPlayer(const QList<MacAssignment> &assignments)
+{
+    // A watching child's new rules and the parents' end-of-viewing commands reach its viewing.
+    const QList<ChildProfile> profiles = session().profiles();
+    for (const MacAssignment &assignment : assignments) {
+        for (const ChildProfile &profile : profiles) {
+            if (profile.family == assignment.family && profile.child == assignment.child.id)
+                rewardPlayer().applyHouseholdChange(profile.id, assignment);
+        }
+    }
 }
 
 void MacPairing::unbindHousehold(qint64 token)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+namespace kivora {
+
+/// The player the reward player shows for a selection, as its accounting sees it: the
+/// locked web view of a web site, or the player of a library tab (the vault movie or the
+/// web player of a web library video). The reward player owns it and closes it.
+class ViewingMedia {
+public:
+    using Instant = std::chrono::nanoseconds;
+
+    /// The video that plays at `now`, as the page or the movie reports it.
+    struct Playing {
+        /// The player's identity of what plays (a page video's id; empty for a movie).
+        QString id;
+        /// Its title when the page gives one.
+        QString title;
+    };
+
+    virtual ~ViewingMedia() = default;
+
+    /// What plays at `now`; nothing while paused, loading or between videos.
+    virtual std::optional<Playing> playing(Instant now) const = 0;
+    /// The address shown (web views), else empty.
+    virtual QUrl address() const { return {}; }
+    /// The title of the page shown (web views), else empty.
+    virtual QString pageTitle() const { return {}; }
+    /// Whether a file movie plays here (not a web page): such a tab has no element full screen.
+    virtual bool isMovie() const { return false; }
+    /// Whether the movie reached its end.
+    virtual bool ended() const { return false; }
+
+    /// Pauses or resumes playback. Throws the player's failure when it cannot.
+    virtual void setSuspended(bool suspended) = 0;
+    /// Starts the video again from its beginning.
+    virtual void replay() = 0;
+    /// Stores where the child is, to resume there. Throws the store's failure.
+    virtual void savePosition() = 0;
+    /// Ends playback for good; nothing plays afterwards.
+    virtual void close() = 0;
+};
+
+} // namespace kivora
