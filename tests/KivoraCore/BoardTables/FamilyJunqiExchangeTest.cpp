@@ -6,10 +6,14 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
+#include "KivoraPlatform/Cloud/CloudPush.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
+#include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
 using namespace kivora;
@@ -287,6 +291,61 @@ private slots:
                                                         familyGomokuPlace(3, played.version, "p-9")));
                  }),
                  QStringLiteral("本次邀请已结束。"));
+    }
+
+    void theParentsPhoneInItsOwnProcessPlaysThroughPushes()
+    {
+        JunqiHost host(m_store, QUuid::createUuid());
+        host.setFamilyCloud([this] { return m_mac.pairing.get(); });
+        for (const BoardGameKind kind : BoardGameKind::allCases())
+            host.table(kind).setSignedIn([](const QUuid &) { return true; });
+        // This computer runs a pass as soon as a parent's input is pushed, as the program does.
+        connect(m_mac.container.get(), &CloudContainer::pushReceived, &host, [&host](const CloudPush &push) {
+            if (push.subscriptionID == FamilyPairing::junqiInputsSubscriptionID)
+                host.familyPass();
+        });
+        host.setAssignment(m_assignment);
+        host.openTable(JunqiMode::family, BoardGameKind::gomoku, GoBoardSize::nineteen, std::nullopt);
+        JunqiTable &table = host.table(BoardGameKind::gomoku);
+        QTRY_VERIFY_WITH_TIMEOUT(host.subscribed(), 10000);
+
+        const HouseholdPeerProcess phone(m_cloud->folder(), m_parent.account, QStringLiteral("parents"),
+                                         m_cloud->folder() + QStringLiteral("/parents-phone"));
+        const QStringList tableArguments{m_device.toString(QUuid::WithoutBraces), m_child.toString(QUuid::WithoutBraces),
+                                         QStringLiteral("1")};
+        QProcess watcher;
+        phone.start(watcher, QStringList{QStringLiteral("junqi-watch")} + tableArguments + QStringList{QStringLiteral("60")});
+        QByteArray seen;
+        const auto waitForLine = [&](const QByteArray &line) {
+            QTRY_VERIFY_WITH_TIMEOUT((seen += watcher.readAllStandardOutput()).contains(line + '\n'), 20000);
+        };
+        waitForLine("watching=1");
+
+        // Each push brings the other side's move within a second (the beat alone takes 3).
+        QElapsedTimer clock;
+        phone.require(QStringList{QStringLiteral("junqi-join")} + tableArguments);
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(table.room()->opponent, std::optional<QString>(m_parentName), 1000);
+        qInfo("the parent's join reached this computer after %lld ms", clock.elapsed());
+        waitForLine(QStringLiteral("tables=1|1|%1|-").arg(m_parentName).toUtf8());
+
+        table.play(familyGomokuPlace(0, table.room()->version, "child-1"), table.room()->id);
+        clock.restart();
+        waitForLine(QStringLiteral("tables=1|2|%1|-").arg(m_parentName).toUtf8());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+
+        phone.require(QStringList{QStringLiteral("junqi-place")} + tableArguments + QStringList{"1", "p-1"});
+        clock.restart();
+        QTRY_COMPARE_WITH_TIMEOUT(table.room()->receipt, (std::optional<JunqiReceipt>(JunqiReceipt{"p-1", std::nullopt})),
+                                  1000);
+        qInfo("the parent's move reached this computer after %lld ms", clock.elapsed());
+        waitForLine(QStringLiteral("tables=1|3|%1|p-1").arg(m_parentName).toUtf8());
+
+        // The child leaves the table: the parent's phone sees it withdrawn.
+        host.closeRoom(*table.room());
+        waitForLine("tables=0|-|-|-");
+        watcher.kill();
+        watcher.waitForFinished();
     }
 
     void aChangedAssignmentClosesTheFamilyTables()
