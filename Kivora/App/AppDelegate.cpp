@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 
 #include <exception>
 
@@ -70,6 +71,10 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     // child each one belongs to: the family tables are bound to them.
     connect(m_services.session, &ChildSession::householdAssignmentsRead, m_services.junqi, &JunqiHosts::apply);
     connect(m_services.session, &ChildSession::householdChildApplied, m_services.junqi, &JunqiHosts::setAssignment);
+    // The family tables are played through this computer's family cloud.
+    m_services.junqi->setFamilyCloud([pairing = QPointer<MacPairing>(m_services.pairing)]() -> FamilyPairing * {
+        return pairing ? &pairing->service() : nullptr;
+    });
     // A parent command of the household reset this computer's parent PIN.
     connect(m_services.session, &ChildSession::parentPINReset, m_services.admin, &MacAdmin::refresh);
 }

@@ -13,6 +13,11 @@ JunqiHost::JunqiHost(std::shared_ptr<TrainingStore> store, const QUuid &profile,
     for (const BoardGameKind kind : BoardGameKind::allCases()) {
         auto *table = new JunqiTable(kind, m_store, profile, this);
         connect(table, &JunqiTable::changed, this, &JunqiHost::changed);
+        // The parent's phone learns of the child's move at once rather than at the next beat.
+        connect(table, &JunqiTable::played, this, [this](JunqiMode mode) {
+            if (mode == JunqiMode::family)
+                runFamilyPass();
+        });
         m_tables[size_t(kind.value())] = table;
     }
     try {
@@ -44,6 +49,21 @@ QSet<BoardGameKind::Case> JunqiHost::openKinds() const
 void JunqiHost::setAssignment(const std::optional<MacAssignment> &assignment)
 {
     m_assignment = assignment;
+    const std::optional<JunqiBinding> binding = familyBinding();
+    for (JunqiTable *table : m_tables) {
+        const std::optional<JunqiRoom> &room = table->room();
+        if (room && room->mode == JunqiMode::family && room->binding != binding)
+            closeRoom(JunqiRoom(*room));
+    }
+    updateWorker();
+    emit changed();
+}
+
+void JunqiHost::stop()
+{
+    m_assignment.reset();
+    stopTables();
+    m_worker = 0;
     emit changed();
 }
 
@@ -62,6 +82,8 @@ void JunqiHost::openTable(JunqiMode mode, BoardGameKind kind, GoBoardSize goSize
     opening.setInviting(mode == JunqiMode::family);
     if (isNetworked(mode))
         opening.startNetwork(true);
+    if (mode == JunqiMode::family)
+        updateWorker();
 }
 
 void JunqiHost::resumeNetworkTables()
@@ -92,6 +114,8 @@ void JunqiHost::closeRoom(const JunqiRoom &room)
     closing.setProblem(std::nullopt);
     if (room.mode == JunqiMode::family) {
         m_withdrawals = true;
+        updateWorker();
+        runFamilyPass();
         emit changed();
     }
 }

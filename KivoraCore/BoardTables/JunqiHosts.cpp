@@ -23,10 +23,11 @@ JunqiHost &JunqiHosts::host(const QUuid &profile, const std::shared_ptr<Training
     if (registered && registered->store() == store)
         return *registered;
     if (registered) {
-        registered->stopTables();
+        registered->stop();
         registered->deleteLater();
     }
     auto *created = new JunqiHost(store, profile, this);
+    created->setFamilyCloud(m_familyCloud);
     if (m_assignments.contains(profile))
         created->setAssignment(m_assignments.value(profile));
     m_hosts.insert(profile, created);
@@ -58,9 +59,17 @@ void JunqiHosts::setAssignment(const QUuid &profile, const MacAssignment &assign
         host->setAssignment(assignment);
 }
 
+void JunqiHosts::setFamilyCloud(std::function<FamilyPairing *()> cloud)
+{
+    m_familyCloud = std::move(cloud);
+    for (JunqiHost *host : std::as_const(m_hosts))
+        host->setFamilyCloud(m_familyCloud);
+}
+
 void JunqiHosts::processFamilyInputs()
 {
-    // The family pass of the tables comes with the family table game.
+    for (JunqiHost *host : std::as_const(m_hosts))
+        host->familyPass();
 }
 
 void JunqiHosts::stop(const QUuid &profileID)
@@ -72,7 +81,7 @@ void JunqiHosts::stop(const QUuid &profileID)
 void JunqiHosts::stopAll()
 {
     for (JunqiHost *host : std::as_const(m_hosts)) {
-        host->stopTables();
+        host->stop();
         host->deleteLater();
     }
     m_hosts.clear();

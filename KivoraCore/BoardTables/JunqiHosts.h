@@ -7,10 +7,12 @@
 #include <QObject>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
 namespace kivora {
 
+class FamilyPairing;
 class JunqiHost;
 class TrainingStore;
 
@@ -27,6 +29,9 @@ public:
 
     const QHash<QUuid, JunqiHost *> &hosts() const { return m_hosts; }
 
+    /// The family cloud every host's family pass talks to, asked for when a pass needs it.
+    void setFamilyCloud(std::function<FamilyPairing *()> cloud);
+
     /// The host of `profile` on `store`: the registered one when it works on that very
     /// database object, otherwise a new one replacing it, which takes the child's assignment.
     JunqiHost &host(const QUuid &profile, const std::shared_ptr<TrainingStore> &store);
@@ -37,8 +42,7 @@ public:
     /// host takes the assignment now, or when it is made.
     void setAssignment(const QUuid &profile, const MacAssignment &assignment);
 
-    /// Starts, per child's host, the processing of moves and invitations from the family;
-    /// returns at once.
+    /// Starts one family pass per child's host (a parent's input arrived); returns at once.
     void processFamilyInputs();
     /// Stops the network hosting of one child's tables (its selection moved away); the host
     /// and its rooms stay.
@@ -52,6 +56,7 @@ signals:
 
 private:
     QHash<QUuid, JunqiHost *> m_hosts;
+    std::function<FamilyPairing *()> m_familyCloud;
     // Each child's assignment as the household sync last gave it.
     QHash<QUuid, MacAssignment> m_assignments;
 };

@@ -89,6 +89,7 @@ void JunqiTable::play(const Command &command, const QUuid &room)
     show(played);
     if (m_lan)
         m_lan->broadcast(played);
+    emit this->played(played.mode);
 }
 
 JunqiLAN *JunqiTable::lan() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/BoardTables/JunqiRoom.h"
+#include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Foundation/CancellationToken.h"
 
 #include <QObject>
@@ -21,6 +22,14 @@ namespace kivora {
 class JunqiLAN;
 class JunqiTunnel;
 class TrainingStore;
+
+/// What this computer last published of a family table for the parents' phones, and when.
+struct JunqiPublication {
+    QUuid id;
+    qint64 version = 0;
+    std::optional<JunqiReceipt> receipt;
+    Date date;
+};
 
 /// One board table of one game kind of a child: the room it shows (the stored table of
 /// that kind, while there is one) with the board of the child's seat as page-state JSON,
@@ -47,6 +56,9 @@ public:
     /// The table was opened for the family and waits for the parent's phone.
     bool inviting() const { return m_inviting; }
     const std::optional<QString> &problem() const { return m_problem; }
+    /// What the family pass last published of this table; none before the first publication.
+    const std::optional<JunqiPublication> &published() const { return m_published; }
+    void setPublished(const JunqiPublication &published) { m_published = published; }
     /// The invitation link of a browser or internet table once it is known.
     const std::optional<QUrl> &link() const { return m_link; }
     /// The last failure of the table's network hosting.
@@ -89,6 +101,8 @@ public:
 
 signals:
     void changed();
+    /// The child's command was applied at this table (the family learns of it at once).
+    void played(JunqiMode mode);
 
 private:
     bool isSignedIn() const { return m_signedIn(m_profile); }
@@ -106,6 +120,7 @@ private:
     std::optional<QString> m_board;
     bool m_inviting = false;
     std::optional<QString> m_problem;
+    std::optional<JunqiPublication> m_published;
     std::optional<QUrl> m_link;
     std::optional<QString> m_lanProblem;
     QPointer<JunqiLAN> m_lan;

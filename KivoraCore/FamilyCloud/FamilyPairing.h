@@ -58,6 +58,13 @@ namespace kivora {
 
 class ParentActivityArchive;
 class UserDefaults;
+// The family board tables' values (KivoraCore/BoardTables), named only by the operations
+// that carry them, so that every user of this header does not take in the board games.
+struct Command;
+struct FamilyJunqiInput;
+struct FamilyJunqiState;
+struct JunqiBinding;
+struct JunqiRoom;
 
 /// The family side of the cloud: every household operation of this computer and of the
 /// parents' side runs here, against one account's container.
@@ -699,6 +706,44 @@ public:
     QCoro::Task<void> updateSharedVideoTags(QStringList tags, QUuid id, Date selectedAt, Household household);
     /// Removes entry `id` (its receipt stays), saving only a change, and publishes.
     QCoro::Task<void> removeSharedVideo(QUuid id, Household household);
+
+    // --- Family board tables (FamilyJunqiExchange.cpp) ------------------------------------
+
+    /// The record types and silent subscriptions of the family tables.
+    static inline const QString junqiStateType = QStringLiteral("KVJunqiState");
+    static inline const QString junqiInputType = QStringLiteral("KVJunqiInput");
+    static inline const QString junqiStatesSubscriptionID = QStringLiteral("kivora-junqi-states");
+    static inline const QString junqiInputsSubscriptionID = QStringLiteral("kivora-junqi-inputs");
+
+    /// Both sides: the computer's control zone of `binding` (owned by `owner`) once it still
+    /// confirms the binding: its household record names the family, the child's record is
+    /// there and not withdrawn, and the child still yields exactly this binding.
+    /// InactiveDeviceBinding "孩子或设备的配对已变更，请重新邀请。"; fetch and decoding errors
+    /// pass through.
+    QCoro::Task<CloudZoneID> junqiControlZone(JunqiBinding binding, QString owner);
+    /// This computer's side: folds the state of `room` into the child's state record of the
+    /// assignment's activity zone and saves it when that changed it. An open table is
+    /// written only while the control zone confirms its binding; a closed one is written
+    /// without that check. InactiveDeviceBinding "此邀请已失效。" for a room of another binding.
+    QCoro::Task<void> publishJunqiState(JunqiRoom room, MacAssignment assignment);
+    /// This computer's side: the parent's input for `room` not yet handled by it; none
+    /// without one, for an input of another room, for one already answered by the room's
+    /// receipt, and for one whose player is not the account that last wrote the record.
+    /// InactiveDeviceBinding "此棋局的设备绑定已变更。" for a room of another binding.
+    QCoro::Task<std::optional<FamilyJunqiInput>> pendingJunqiInput(JunqiRoom room, MacAssignment assignment);
+    /// The silent subscription to published states (`states`, the parents' side) or to the
+    /// parents' inputs (this computer's side), in the shared (`shared`) or private database.
+    QCoro::Task<void> ensureJunqiSubscription(bool states, bool shared);
+    /// The parents' side: the open tables the computer published for `binding`, in record
+    /// order, each observed when its record was last modified. InactiveDeviceBinding
+    /// "家庭已变更。" for a binding of another household.
+    QCoro::Task<QList<FamilyJunqiState>> junqiStates(JunqiBinding binding, Household household);
+    /// The parents' side: takes the guest seat of the table `state` (no `command`) or sends
+    /// `command` for it. PairingFailure "本次邀请已结束。", "另一位家长已接受邀请。",
+    /// "请等待孩子的 Mac 确认上一步。", "棋局已更新，请重新选择。".
+    QCoro::Task<void> sendJunqiInput(FamilyJunqiState state, Household household, std::optional<Command> command);
+    /// The parents' side: the name under which this account plays, its user record name.
+    QCoro::Task<QString> junqiPlayerName();
 
 private:
     /// Whether this account already reads the shared zone `zone`: false when the zone is

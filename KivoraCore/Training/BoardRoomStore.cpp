@@ -133,6 +133,28 @@ JunqiRoom BoardRoomStore::joinBoardRoom(TrainingStore &store, const QUuid &room,
                            [&](JunqiRoom &table, Database &) { table.join(mode, invitation, player); });
 }
 
+JunqiRoom BoardRoomStore::applyFamilyInput(TrainingStore &store, const FamilyJunqiInput &input, const JunqiRoom &room)
+{
+    if (room.mode != JunqiMode::family || input.room != room.id)
+        throw GameError("邀请已失效。");
+    JunqiRoom seated = room.hasOpponent()
+        ? room
+        : joinBoardRoom(store, room.id, JunqiMode::family, room.invitation, input.player);
+    if (seated.opponent != input.player)
+        throw GameError("另一位家长已入座。");
+    const std::optional<QString> request = input.commandID();
+    if (!request || (seated.receipt && seated.receipt->id == *request))
+        return seated;
+    try {
+        return applyBoardCommand(store, room.id, input.player, *input.command);
+    } catch (const GameError &refusal) {
+        const QString sentence = QString::fromUtf8(refusal.what());
+        return updateBoardRoom(store, room.id, [&](JunqiRoom &table, Database &) {
+            table.recordFailure(*input.command, sentence);
+        });
+    }
+}
+
 JunqiRoom BoardRoomStore::applyComputerTurn(TrainingStore &store, const ComputerTurn &turn)
 {
     return updateBoardRoom(store, turn.room, [&](JunqiRoom &table, Database &database) {

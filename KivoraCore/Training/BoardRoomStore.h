@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/BoardTables/FamilyJunqiInput.h"
 #include "KivoraCore/BoardTables/JunqiArchive.h"
 #include "KivoraCore/BoardTables/JunqiRoom.h"
 #include "KivoraCore/BoardGames/ComputerTurn.h"
@@ -46,6 +47,12 @@ JunqiRoom applyBoardCommand(TrainingStore &store, const QUuid &room, const std::
 /// Seats the guest `player` at the stored table `room` when it presents the invitation.
 JunqiRoom joinBoardRoom(TrainingStore &store, const QUuid &room, JunqiMode mode, const QString &invitation,
                         const QString &player);
+/// A parent's family input for the table `room` as the caller last saw it: seats the parent
+/// on the first input, then applies the input's command for their seat. A command the game
+/// refuses is kept as the table's failure receipt, not thrown. Throws GameError "邀请已失效。"
+/// for an input of another table or a table that is not a family table, "另一位家长已入座。"
+/// when another parent holds the seat.
+JunqiRoom applyFamilyInput(TrainingStore &store, const FamilyJunqiInput &input, const JunqiRoom &room);
 /// The computer's chosen command, applied for the guest "computer" of a computer table.
 JunqiRoom applyComputerTurn(TrainingStore &store, const ComputerTurn &turn);
 

@@ -22,6 +22,8 @@
 //   household_peer <cloud folder> <account> parents activity <child name>
 //   household_peer <cloud folder> <account> parents chat-… (the parents' phone in the family chat,
 //                                                          HouseholdPeerChat.cpp)
+//   household_peer <cloud folder> <account> parents junqi-… (the parents' phone at a family board
+//                                                           table, HouseholdPeerJunqi.h)
 //   household_peer <cloud folder> <account> computer device-code
 //   household_peer <cloud folder> <account> computer accept <invitation url>
 //   household_peer <cloud folder> <account> computer sync
@@ -74,6 +76,7 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/KivoraCore/Household/HouseholdPeerChat.h"
 #include "tests/KivoraCore/Household/HouseholdPeerVideo.h"
+#include "tests/KivoraCore/Household/HouseholdPeerJunqi.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 
 #include <QCoreApplication>
@@ -332,6 +335,8 @@ int parents(Peer &peer, const QStringList &arguments)
     const QString command = arguments.value(0);
     if (command.startsWith(QLatin1String("chat-"))) {
         return test::runParentChatCommand(peer.pairing, peer.household(), peerFolder(), arguments, say) ? 0 : 64;
+    } else if (command.startsWith(QLatin1String("junqi-"))) {
+        return test::runParentJunqiCommand(peer.pairing, peer.container, peer.household(), arguments, say) ? 0 : 64;
     } else if (command == QLatin1String("create-household")) {
         createHousehold(peer);
     } else if (command == QLatin1String("add-mac")) {

@@ -32,6 +32,8 @@ public:
     Result run(const QStringList &command) const;
     /// Runs one command to its end; a command that fails ends the test process.
     Answer require(const QStringList &command) const;
+    /// Starts one command in `process` and returns at once, for a command that keeps reporting.
+    void start(QProcess &process, const QStringList &command) const { start(process, command, QString()); }
     /// Runs one command until it reports `step` (KIVORA_PEER_STOP_AFTER), then kills it.
     void killAfter(const QStringList &command, const QString &step) const;
 
