@@ -105,9 +105,10 @@ void CacheDownload::start()
     });
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &CacheDownload::takeHeaders);
     connect(m_reply, &QNetworkReply::readyRead, this, &CacheDownload::takeBody);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64 total) {
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64) {
+        // The announced length, or −1 without one (Qt reports the received count at the end).
         if (!m_done)
-            emit progress(m_written, total);
+            emit progress(m_written, m_expected);
     });
     connect(m_reply, &QNetworkReply::finished, this, &CacheDownload::takeEnd);
     // Qt has no time limit by default: a server that stops sending would hold the job for ever.

@@ -18,9 +18,9 @@
 
 #include <algorithm>
 
-namespace kivora {
-
 KIVORA_LOGGING_CATEGORY(lcVideoCache, "VideoCache")
+
+namespace kivora {
 
 namespace {
 
