@@ -156,9 +156,12 @@ QCoro::Task<std::optional<CachePreview>> VideoCacheStore::sealDownload(const Job
     const QByteArray key = m_key;
     const VideoCacheServices::PreviewMaker preview = m_services.preview;
     const CancellationToken cancel = job->cancel;
-    co_return co_await runOffThread([inputs, duration, key, preview, cancel] {
-        return storeDownload(inputs.id, inputs.video, inputs.page, inputs.pending, key, duration, preview, cancel);
+    const JobInputs copied = inputs;
+    QFuture<std::optional<CachePreview>> sealing = runOffThread([copied, duration, key, preview, cancel] {
+        return storeDownload(copied.id, copied.video, copied.page, copied.pending, key, duration, preview, cancel);
     });
+    std::optional<CachePreview> made = co_await sealing;
+    co_return made;
 }
 
 bool VideoCacheStore::stillShared(const LibraryVideo &video) const

@@ -93,7 +93,9 @@ QCoro::Task<void> VideoCacheStore::prepareReviewFile(QUuid version, QString file
     const CacheRecord record = *found->record;
     const QString folder = entryFolder(found->id);
     const QByteArray key = m_key;
-    co_await runOffThread([record, folder, key, file] { writeReviewFile(record, folder, key, file); });
+    // A named future: GCC 12 mishandles a temporary lambda inside a co_await expression.
+    QFuture<void> writing = runOffThread([record, folder, key, file] { writeReviewFile(record, folder, key, file); });
+    co_await writing;
 }
 
 void VideoCacheStore::applyReviewRequest(const SharedCacheRequest &request, const LibraryVideo &video)

@@ -33,13 +33,16 @@ void VideoCacheStore::startScreening()
 
 QCoro::Task<VideoReview> VideoCacheStore::screenOnce(QUuid version, QString file)
 {
-    co_await prepareReviewFile(version, file);
+    // Taken before the first wait: the cache may be gone when it ends.
     const VideoCacheServices::FileScreener screen = m_services.screenFile;
-    co_return co_await runOffThread([screen, file, version] {
+    co_await prepareReviewFile(version, file);
+    QFuture<VideoReview> screening = runOffThread([screen, file, version] {
         if (!screen)
             throw PairingFailure(QStringLiteral("视频检查模型不可用。"));
         return screen(file, version);
     });
+    VideoReview review = co_await screening;
+    co_return review;
 }
 
 QCoro::Task<void> VideoCacheStore::screenPending()

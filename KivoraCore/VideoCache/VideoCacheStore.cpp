@@ -10,7 +10,7 @@
 #include "KivoraCore/VideoCache/VideoCacheLog.h"
 #include "KivoraPlatform/Files/FileError.h"
 
-#include <QCollator>
+#include <QRegularExpression>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -45,6 +45,38 @@ std::optional<CacheRecord> readRecord(const QString &folder, const QUuid &id, co
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+/// The next run of digits or of other characters of `text` from `at`.
+QStringView nameRun(QStringView text, qsizetype &at)
+{
+    const qsizetype start = at;
+    const bool digits = text.at(at).isDigit();
+    while (at < text.size() && text.at(at).isDigit() == digits)
+        ++at;
+    return text.mid(start, at - start);
+}
+
+/// The order file browsers list names in: letters without regard to case, runs of digits by
+/// their numeric value ("Video 2" before "Video 10").
+int compareNames(QStringView a, QStringView b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const QStringView left = nameRun(a, i);
+        const QStringView right = nameRun(b, j);
+        int order = 0;
+        if (left.at(0).isDigit() && right.at(0).isDigit()) {
+            const QStringView x = left.mid(std::min(left.size() - 1, left.indexOf(QRegularExpression(QStringLiteral("[^0]")))));
+            const QStringView y = right.mid(std::min(right.size() - 1, right.indexOf(QRegularExpression(QStringLiteral("[^0]")))));
+            order = x.size() != y.size() ? (x.size() < y.size() ? -1 : 1) : x.compare(y);
+        } else {
+            order = QString::localeAwareCompare(left.toString().toCaseFolded(), right.toString().toCaseFolded());
+        }
+        if (order != 0)
+            return order;
+    }
+    return (i < a.size()) - (j < b.size());
 }
 
 /// Whether the vault file beside `record` in `folder` has the size the record wrote down.
@@ -181,12 +213,8 @@ void VideoCacheStore::listEntries()
         if (!id.isNull())
             entries.append(readEntry(id));
     }
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(), [&collator](const CachedVideo &a, const CachedVideo &b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const CachedVideo &a, const CachedVideo &b) { return compareNames(a.name, b.name) < 0; });
     m_entries = std::move(entries);
 }
 
@@ -200,13 +228,14 @@ QCoro::Task<void> VideoCacheStore::sealLeftovers()
         const VideoCacheServices::PreviewMaker preview = m_services.preview;
         std::exception_ptr failure;
         try {
-            co_await runOffThread([id, item, key, preview] {
+            QFuture<void> sealing = runOffThread([id, item, key, preview] {
                 const DownloadDescriptor descriptor
                     = DownloadDescriptor::fromJson(CacheSealedFile::read(QDir(item).filePath(descriptorName), key, id));
                 CacheFolders::removeVaultLeftovers(item);
                 storeDownload(id, descriptor.video, std::get<LibraryWebPage>(descriptor.video.source), item, key,
                               descriptor.duration, preview);
             });
+            co_await sealing;
         } catch (...) {
             failure = std::current_exception();
         }
