@@ -15,6 +15,7 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <cmath>
 
@@ -131,16 +132,34 @@ QCoro::Task<void> VideoCacheStore::download(const JobInputs &inputs, const Media
     auto transfer = std::make_unique<CacheDownload>(source.media, QDir(inputs.pending).filePath(QStringLiteral("download")),
                                                     m_services.limits);
     job->download = transfer.get();
+    // At most one copy into the transfer per interval; the newest pair that came too early is
+    // shown when the interval ends, so a download that pauses still shows where it stands.
     QElapsedTimer clock;
     qint64 nextProgress = 0;
-    connect(transfer.get(), &CacheDownload::progress, this, [this, id, &clock, &nextProgress](qint64 received, qint64 expected) {
-        if (clock.elapsed() < nextProgress)
-            return;
+    std::optional<std::pair<qint64, qint64>> waiting;
+    QTimer flush;
+    flush.setSingleShot(true);
+    const auto show = [this, id, &clock, &nextProgress](qint64 received, qint64 expected) {
         updateTransfer(id, [received, expected](VideoCacheTransfer &t) {
             t.received = received;
             t.expected = expected;
         });
         nextProgress = clock.elapsed() + progressIntervalMs;
+    };
+    connect(&flush, &QTimer::timeout, this, [&waiting, show] {
+        if (waiting)
+            show(waiting->first, waiting->second);
+        waiting.reset();
+    });
+    connect(transfer.get(), &CacheDownload::progress, this, [&](qint64 received, qint64 expected) {
+        if (clock.elapsed() >= nextProgress) {
+            waiting.reset();
+            show(received, expected);
+            return;
+        }
+        waiting = std::pair(received, expected);
+        if (!flush.isActive())
+            flush.start(int(nextProgress - clock.elapsed()));
     });
     clock.start();
     transfer->start();
