@@ -33,6 +33,8 @@ public:
     QUrl address(const QByteArray &path) const;
     /// TLS settings that trust this site's authority (and nothing else).
     QSslConfiguration clientTls() const;
+    /// The authority's certificate file (PEM), for a client in another process.
+    QString authorityFile() const { return m_certificates.filePath(QStringLiteral("ca.pem")); }
 
     void setAnswer(const QByteArray &path, const Answer &answer) { m_answers.insert(path, answer); }
     /// Paths asked for, in order.
