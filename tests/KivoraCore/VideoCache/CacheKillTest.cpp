@@ -41,7 +41,7 @@ private slots:
                          site.authorityFile(), videoID.toString(QUuid::WithoutBraces)});
             QVERIFY(child.waitForStarted());
             // The site is served from this thread: keep the event loop turning until the kill.
-            QTest::qWait(QRandomGenerator::global()->bounded(50, 1400));
+            QTest::qWait(QRandomGenerator::global()->bounded(100, 2200));
             if (child.state() != QProcess::NotRunning) {
                 child.kill();
                 QVERIFY(child.waitForFinished(10'000));
