@@ -1,0 +1,101 @@
+#include "KivoraCore/VideoCache/VideoCacheStore.h"
+
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/ParentAccess/RunOffThread.h"
+#include "KivoraCore/VideoCache/CacheSealedFile.h"
+#include "KivoraCore/VideoCache/VideoCacheLog.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+
+namespace kivora {
+
+namespace {
+
+constexpr int screeningAttempts = 2;
+
+bool isChecking(const CachedVideo &entry)
+{
+    return entry.record && entry.record->review && entry.record->review->state == VideoReview::State::checking;
+}
+
+} // namespace
+
+void VideoCacheStore::startScreening()
+{
+    if (m_screening)
+        return;
+    m_screening = true;
+    emit screeningChanged();
+    [[maybe_unused]] QCoro::Task<void> worker = screenPending();
+}
+
+QCoro::Task<VideoReview> VideoCacheStore::screenOnce(QUuid version, QString file)
+{
+    // Taken before the first wait: the cache may be gone when it ends.
+    const VideoCacheServices::FileScreener screen = m_services.screenFile;
+    co_await prepareReviewFile(version, file);
+    QFuture<VideoReview> screening = runOffThread([screen, file, version] {
+        if (!screen)
+            throw PairingFailure(QStringLiteral("视频检查模型不可用。"));
+        return screen(file, version);
+    });
+    VideoReview review = co_await screening;
+    co_return review;
+}
+
+QCoro::Task<void> VideoCacheStore::screenPending()
+{
+    QPointer<VideoCacheStore> self(this);
+    for (;;) {
+        const auto next = std::find_if(m_entries.cbegin(), m_entries.cend(), isChecking);
+        if (next == m_entries.cend())
+            break;
+        const QUuid entry = next->id;
+        VideoReview review = *next->record->review;
+        // The plain copy lives only in the cache's own 0700 "Pending" folder, for one attempt.
+        const QString file = QDir(m_folder).filePath(QStringLiteral("Pending/")
+                                                     + CacheSealedFile::idText(QUuid::createUuid())
+                                                     + QStringLiteral(".mp4"));
+        std::optional<VideoReview> result;
+        for (int attempt = 0; attempt < screeningAttempts && !result; ++attempt) {
+            try {
+                result = co_await screenOnce(review.version, file);
+                // A screener that decides nothing is a failed attempt, never an endless loop.
+                if (result->state == VideoReview::State::checking || result->version != review.version)
+                    result.reset();
+            } catch (const std::exception &error) {
+                qCInfo(lcVideoCache) << "Screening attempt failed:" << error.what();
+            }
+            QFile::remove(file);
+            if (!self)
+                co_return;
+        }
+        if (!result) {
+            result = review;
+            result->state = VideoReview::State::failed;
+        }
+        if (!storeScreeningResult(entry, *result))
+            break;
+    }
+    m_screening = false;
+    emit screeningChanged();
+}
+
+bool VideoCacheStore::storeScreeningResult(const QUuid &entry, const VideoReview &review)
+{
+    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(),
+                                    [&entry](const CachedVideo &candidate) { return candidate.id == entry; });
+    if (found == m_entries.cend())
+        return true;
+    try {
+        saveReview(review, *found);
+        return true;
+    } catch (const std::exception &error) {
+        qCWarning(lcVideoCache) << "Could not store a screening result:" << error.what();
+        return false;
+    }
+}
+
+} // namespace kivora
