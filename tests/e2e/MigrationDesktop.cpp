@@ -59,6 +59,8 @@ qint64 MigrationDesktop::start()
     auto kivora = std::make_unique<KivoraProcess>(QStringList{});
     kivora->setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
     kivora->setEnvironment(QStringLiteral("TMPDIR"), temporary);
+    // Both computers run on this machine: the link names loopback, not an interface address.
+    kivora->setEnvironment(QStringLiteral("KIVORA_TEST_MIGRATION_LINK_HOST"), loopbackHost);
     kivora->process().setStandardOutputFile(QProcess::nullDevice());
     kivora->process().setStandardErrorFile(m_desktop.home() + QStringLiteral("/kivora-errors.log"), QIODevice::Append);
     const bool started = kivora->startOnDesktop(m_desktop);

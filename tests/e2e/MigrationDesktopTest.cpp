@@ -164,6 +164,8 @@ private:
             (link = QGuiApplication::clipboard()->text()).startsWith(QLatin1String("kivora-migrate://")),
             "the link is not on the clipboard", MigrationDesktop::waitMs);
         QCOMPARE(link, QStringLiteral("kivora-migrate://%1#%2").arg(address->name.mid(3), code->name.mid(4)));
+        QVERIFY2(address->name.mid(3).startsWith(MigrationDesktop::loopbackHost + QLatin1Char(':')),
+                 qPrintable(address->name));
     }
 
     /// The link pasted with Ctrl+V; the manifest read; the replacement confirmed.
