@@ -86,8 +86,9 @@ void MigrationDesktop::beginMove(bool asOldComputer, const QString &parentPIN)
                               waitMs);
     m_display.resize(*settings, QSize(940, 1150));
     m_display.move(*settings, m_corner);
+    // Without a parent PIN, unlocking opens the first-run page at once.
+    click(QStringLiteral("解锁家长设置"));
     if (asOldComputer) {
-        click(QStringLiteral("解锁家长设置"));
         waitFor(QStringLiteral("请输入管理员 PIN"));
         QTest::qWait(300);
         m_input.typeDigits(parentPIN);
