@@ -97,6 +97,15 @@ void installTestRefreshPeriod(kivora::AppDelegate &delegate)
         delegate.setRefreshPeriod(std::chrono::milliseconds(period));
 }
 
+/// Test builds only: a move between two programs of one machine names the loopback address
+/// KIVORA_TEST_MIGRATION_LINK_HOST gives in its link, so the test's traffic stays on loopback.
+void installTestMigrationLinkHost()
+{
+    const char *name = kivora::MacMigration::testLinkHostVariable;
+    if (qEnvironmentVariableIsSet(name) && !kivora::MacMigration::useLinkHostForTests(qEnvironmentVariable(name)))
+        std::fprintf(stderr, "Kivora: %s is not a loopback address; the link names this computer's address\n", name);
+}
+
 /// Test builds only: the map page shows the local site KIVORA_TEST_MAP_ADDRESS names.
 void installTestMapSite()
 {
@@ -126,6 +135,7 @@ int main(int argc, char *argv[])
     installTestClock();
     installTestMapSite();
     installTestAuthority();
+    installTestMigrationLinkHost();
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivora"));

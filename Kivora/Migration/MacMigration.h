@@ -138,8 +138,11 @@ public:
     static MacMigration &shared();
     static MacMigration *create(QQmlEngine *, QJSEngine *);
 
-    /// A controller without files, in or out of maintenance (tests of the shell).
-    explicit MacMigration(bool maintenance = false, QObject *parent = nullptr);
+    /// A controller without files, in or out of maintenance (tests of the shell). Never
+    /// default-constructible: Qt 6.4's QML builds a singleton with a default constructor
+    /// in preference to `create`, and the windows would get a controller of their own,
+    /// without the program's files, keychain or restart.
+    explicit MacMigration(bool maintenance, QObject *parent = nullptr);
     /// The creation: decides maintenance from the work folder and loads the job.
     explicit MacMigration(Environment environment, QObject *parent = nullptr);
     ~MacMigration() override;
@@ -277,8 +280,15 @@ public:
     /// Reads `address` and `code` (or the stored key when no code is given).
     LinkTarget parseLink() const;
     static QString sessionAccount(const QUuid &jobID);
-    /// This computer's address for the link: its first local IPv4 address, else its host name.
+    /// This computer's address for the link: its first local IPv4 address, else its host name
+    /// (or the loopback address a test build's end-to-end test asked for).
     static QString linkHost();
+    /// The environment variable by which a test build's end-to-end tests keep a move between
+    /// two programs of one machine on loopback (main.cpp, test builds only).
+    static constexpr const char *testLinkHostVariable = "KIVORA_TEST_MIGRATION_LINK_HOST";
+    /// Tests only: the link names `host` from now on when it is a loopback address; anything
+    /// else, or nothing, gives back this computer's interface address. Whether it was taken.
+    static bool useLinkHostForTests(const std::optional<QString> &host);
 
     // Settings files and the restore.
     QByteArray sealedSettings(bool forSnapshot, const QByteArray &key);

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QHostInfo>
 #include <QProcess>
 #include <QTimer>
@@ -262,8 +263,29 @@ QByteArray MacMigration::sessionKey() const
     return *key;
 }
 
+namespace {
+
+/// The loopback address an end-to-end test put in the link, when it asked for one.
+std::optional<QString> &testLinkHost()
+{
+    static std::optional<QString> host;
+    return host;
+}
+
+} // namespace
+
+bool MacMigration::useLinkHostForTests(const std::optional<QString> &host)
+{
+    testLinkHost().reset();
+    if (host && QHostAddress(*host).isLoopback())
+        testLinkHost() = *host;
+    return testLinkHost().has_value();
+}
+
 QString MacMigration::linkHost()
 {
+    if (testLinkHost())
+        return *testLinkHost();
     QStringList addresses;
     for (const QNetworkAddressEntry &entry : LocalNetwork::interfaceEntries()) {
         if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)

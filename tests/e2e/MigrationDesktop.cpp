@@ -59,6 +59,8 @@ qint64 MigrationDesktop::start()
     auto kivora = std::make_unique<KivoraProcess>(QStringList{});
     kivora->setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
     kivora->setEnvironment(QStringLiteral("TMPDIR"), temporary);
+    // Both computers run on this machine: the link names loopback, not an interface address.
+    kivora->setEnvironment(QStringLiteral("KIVORA_TEST_MIGRATION_LINK_HOST"), loopbackHost);
     kivora->process().setStandardOutputFile(QProcess::nullDevice());
     kivora->process().setStandardErrorFile(m_desktop.home() + QStringLiteral("/kivora-errors.log"), QIODevice::Append);
     const bool started = kivora->startOnDesktop(m_desktop);
@@ -84,8 +86,9 @@ void MigrationDesktop::beginMove(bool asOldComputer, const QString &parentPIN)
                               waitMs);
     m_display.resize(*settings, QSize(940, 1150));
     m_display.move(*settings, m_corner);
+    // Without a parent PIN, unlocking opens the first-run page at once.
+    click(QStringLiteral("解锁家长设置"));
     if (asOldComputer) {
-        click(QStringLiteral("解锁家长设置"));
         waitFor(QStringLiteral("请输入管理员 PIN"));
         QTest::qWait(300);
         m_input.typeDigits(parentPIN);

@@ -28,6 +28,8 @@ public:
     static inline const QString application = QStringLiteral("kivora");
     static inline const QString pinField = QStringLiteral("本机家长 PIN（首次使用可留空）");
     static inline const QString lockedTitle = QStringLiteral("家长验证");
+    /// The address the old computer's link names: the move stays on loopback.
+    static inline const QString loopbackHost = QStringLiteral("127.0.0.1");
     /// How long a control may take to show on a loaded machine.
     static constexpr int waitMs = 60000;
 

@@ -164,6 +164,8 @@ private:
             (link = QGuiApplication::clipboard()->text()).startsWith(QLatin1String("kivora-migrate://")),
             "the link is not on the clipboard", MigrationDesktop::waitMs);
         QCOMPARE(link, QStringLiteral("kivora-migrate://%1#%2").arg(address->name.mid(3), code->name.mid(4)));
+        QVERIFY2(address->name.mid(3).startsWith(MigrationDesktop::loopbackHost + QLatin1Char(':')),
+                 qPrintable(address->name));
     }
 
     /// The link pasted with Ctrl+V; the manifest read; the replacement confirmed.
@@ -171,14 +173,17 @@ private:
     {
         computer.click(QStringLiteral("迁移链接或 IP 地址:端口"));
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::V);
+        QString field;
         const auto pasted = [&] {
             for (const ScreenReader::Control &control : computer.reader().controls(MigrationDesktop::application)) {
                 if (control.name == QLatin1String("迁移链接或 IP 地址:端口"))
-                    return control.text == link;
+                    field = control.text;
             }
-            return false;
+            return field == link;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(pasted(), "the link did not arrive through the clipboard", MigrationDesktop::waitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(pasted(), qPrintable(QStringLiteral("the link did not arrive through the clipboard: ")
+                                                       + field + QStringLiteral(" instead of ") + link),
+                                  MigrationDesktop::waitMs);
         computer.click(QStringLiteral("读取迁移清单"), ScreenReader::button);
         computer.waitFor(QStringLiteral("1 个孩子档案"));
         computer.click(QStringLiteral("替换本机数据并迁入…"), ScreenReader::button);

@@ -105,6 +105,14 @@ DesktopSession::DesktopSession(Bus bus)
         m_failure = QStringLiteral("no runtime folder");
         return;
     }
+    if (bus == Bus::own) {
+        // The accessibility bus this bus starts on demand would name itself on the X
+        // display's root window, where Qt programs look first: two desktops on one display
+        // would share the last one's. Without a display it is found through this bus only.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        m_ownBus.setProcessEnvironment(environment);
+    }
     const QString address = bus == Bus::own ? startBus(m_ownBus, m_failure) : busAddress(m_failure);
     if (address.isEmpty())
         return;

@@ -161,7 +161,7 @@ ScrollView {
                         Layout.fillWidth: true
                         echoMode: TextInput.Password
                         placeholderText: "本机家长 PIN（首次使用可留空）"
-                        Accessible.name: placeholderText
+                        SecretField.name: placeholderText
                         onAccepted: unlockButton.unlock()
                     }
                     StorybookPrimaryButton {
@@ -285,7 +285,7 @@ ScrollView {
                         Layout.fillWidth: true
                         echoMode: TextInput.Password
                         placeholderText: "单独输入地址时填写迁移码"
-                        Accessible.name: placeholderText
+                        SecretField.name: placeholderText
                         text: MacMigration.code
                         onTextEdited: MacMigration.code = text
                     }

@@ -76,7 +76,7 @@ struct Shell {
     }
 
     ChildSession session{true};
-    MacMigration migration;
+    MacMigration migration{false};
     MacPairing pairing;
     MacChat chat;
     JunqiHosts junqi;

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -678,6 +679,29 @@ private slots:
         job.handoff.phase = MigrationHandoff::Phase::archived;
         migration.saveJob(job);
         QCOMPARE(migration.shareLink(), std::nullopt);
+    }
+
+    void testLinkHostTakesOnlyLoopback_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("IPv4 loopback") << "127.0.0.1" << true;
+        QTest::newRow("IPv6 loopback") << "::1" << true;
+        QTest::newRow("interface address") << "192.0.2.10" << false;
+        QTest::newRow("host name") << "localhost" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void testLinkHostTakesOnlyLoopback()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, taken);
+        const QString ownHost = MacMigration::linkHost();
+        const auto restore = qScopeGuard([] { MacMigration::useLinkHostForTests(std::nullopt); });
+        QCOMPARE(MacMigration::useLinkHostForTests(host), taken);
+        QCOMPARE(MacMigration::linkHost(), taken ? host : ownHost);
+        MacMigration::useLinkHostForTests(std::nullopt);
+        QCOMPARE(MacMigration::linkHost(), ownHost);
     }
 
     // MARK: What the banner writes
