@@ -7,7 +7,7 @@ namespace kivora {
 
 AdminAlerts &AdminAlerts::shared()
 {
-    static AdminAlerts *alerts = new AdminAlerts;
+    static AdminAlerts *alerts = new AdminAlerts(nullptr);
     return *alerts;
 }
 

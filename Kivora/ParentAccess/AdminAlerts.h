@@ -34,7 +34,10 @@ public:
     static AdminAlerts &shared();
     static AdminAlerts *create(QQmlEngine *, QJSEngine *);
 
-    explicit AdminAlerts(QObject *parent = nullptr);
+    /// Never default-constructible: Qt 6.4's QML builds a singleton with a default
+    /// constructor in preference to `create`, and the windows would show the alerts of an
+    /// object of their own while the program asks through the shared one.
+    explicit AdminAlerts(QObject *parent);
     ~AdminAlerts() override;
 
     bool shown() const { return bool(m_answer); }

@@ -85,7 +85,7 @@ struct Shell {
     PINChallengeHost host{challenge};
     UnavailableBiometrics biometrics;
     test::FakeAdministratorRight administrator;
-    AdminAlerts alerts;
+    AdminAlerts alerts{nullptr};
     MacAdmin admin{{&challenge, &MacActivityLog::shared(), &biometrics, &administrator, &pairing, &alerts}};
     LearningLock lock{admin};
     AppDelegate delegate;

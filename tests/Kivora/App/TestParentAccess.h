@@ -21,7 +21,7 @@ struct TestParentAccess {
     MacPairing pairing;
     UnavailableBiometrics biometrics;
     FakeAdministratorRight administrator;
-    AdminAlerts alerts;
+    AdminAlerts alerts{nullptr};
     MacAdmin admin;
 };
 

@@ -54,7 +54,7 @@ public:
     PINChallenge challenge;
     FakeBiometrics biometrics;
     FakeAdministratorRight administrator;
-    AdminAlerts alerts;
+    AdminAlerts alerts{nullptr};
     /// An open video library without videos or cache, and a player with nothing open: the
     /// family video steps run as on a computer with an empty library.
     FakeVideoLibrary videos;

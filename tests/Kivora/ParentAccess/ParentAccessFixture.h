@@ -72,7 +72,7 @@ struct ParentAccess {
     FakeBiometrics biometrics;
     FakeAdministratorRight administrator;
     MacPairing pairing;
-    AdminAlerts alerts;
+    AdminAlerts alerts{nullptr};
     MacActivityLog journal{UserDefaults::standard()};
     MacAdmin admin{services()};
 };
