@@ -38,6 +38,9 @@ Q_IMPORT_QML_PLUGIN(Kivora_VocabularyPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_AssistantPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_FilesPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_ParentVideoLibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_WebVideoPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_LibraryMediaPlugin)
 
 namespace {
 

@@ -25,9 +25,10 @@ QByteArray jpegData(const QImage &image)
     return bytes;
 }
 
-std::optional<QImage> thumbnailImage(const QString &file, int maxPixelSize)
+namespace {
+
+std::optional<QImage> thumbnailOf(QImageReader &reader, int maxPixelSize)
 {
-    QImageReader reader(file);
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull() || maxPixelSize <= 0)
@@ -35,6 +36,20 @@ std::optional<QImage> thumbnailImage(const QString &file, int maxPixelSize)
     if (image.width() > maxPixelSize || image.height() > maxPixelSize)
         image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+} // namespace
+
+std::optional<QImage> thumbnailImage(const QString &file, int maxPixelSize)
+{
+    QImageReader reader(file);
+    return thumbnailOf(reader, maxPixelSize);
+}
+
+std::optional<QImage> thumbnailImage(QIODevice &device, int maxPixelSize)
+{
+    QImageReader reader(&device);
+    return thumbnailOf(reader, maxPixelSize);
 }
 
 } // namespace kivora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 
@@ -16,5 +17,7 @@ QByteArray jpegData(const QImage &image);
 /// thumbnail) with its orientation applied, its larger side at most `maxPixelSize`; none
 /// when the file is no readable image.
 std::optional<QImage> thumbnailImage(const QString &file, int maxPixelSize);
+/// The same picture of the image that `device` reads (a download held in memory).
+std::optional<QImage> thumbnailImage(QIODevice &device, int maxPixelSize);
 
 } // namespace kivora

@@ -1,6 +1,7 @@
 #include "VaultVideoPreview.h"
 
 #include "CoverImage.h"
+#include "GrabbedFrame.h"
 #include "media-bridge/frame_grab.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -22,12 +23,6 @@ namespace {
 
 constexpr int ffmpegSeekSize = 0x10000;
 constexpr int ffmpegSeekForce = 0x20000;
-
-/// Frees the grabbed pixels on every path.
-struct GrabbedFrame {
-    BridgeFrame frame{0, 0, 0, nullptr};
-    ~GrabbedFrame() { bridge_free_frame(&frame); }
-};
 
 } // namespace
 

@@ -43,6 +43,7 @@ const QList<ParentManagementSection> &ParentManagementCenter::shownSections()
                                                          ParentManagementSection::Ledger,
                                                          ParentManagementSection::Emergency,
                                                          ParentManagementSection::Assistant,
+                                                         ParentManagementSection::Videos,
                                                          ParentManagementSection::Activity,
                                                          ParentManagementSection::Security,
                                                          ParentManagementSection::Migration,

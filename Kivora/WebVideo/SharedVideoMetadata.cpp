@@ -1,21 +1,23 @@
 #include "Kivora/WebVideo/SharedVideoMetadata.h"
 
+#include "Kivora/LibraryMedia/CoverImage.h"
+#include "Kivora/LibraryMedia/RemoteVideoFrame.h"
 #include "Kivora/WebVideo/VideoWebPlayer.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/WebVideo/LibraryPageScripts.h"
 #include "KivoraPlatform/Network/NetworkErrorText.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <chrono>
 #include <cmath>
@@ -31,7 +33,7 @@ constexpr auto probeTimeLimit = 24s;
 constexpr auto probePollInterval = 500ms;
 constexpr int coverDownloadLimit = 18'000;
 constexpr int coverSide = 640;
-constexpr int coverQuality = 83;
+constexpr auto mediaWorkLimit = 18s;
 
 // The probe's web view, never shown, at the size a page lays out its player for.
 std::unique_ptr<QQuickView> hiddenProbeView(VideoWebPlayer &player)
@@ -66,22 +68,29 @@ QByteArray coverJPEG(const QByteArray &picture)
 {
     QBuffer source;
     source.setData(picture);
-    QImageReader reader(&source);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > coverSide)
-        reader.setScaledSize(size.scaled(coverSide, coverSide, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    if (image.isNull())
+    source.open(QIODevice::ReadOnly);
+    const std::optional<QImage> thumbnail = thumbnailImage(source, coverSide);
+    if (!thumbnail)
         throw PairingFailure(QStringLiteral("此文件无法用作封面。"));
-    QByteArray jpeg;
-    QBuffer target(&jpeg);
-    target.open(QIODevice::WriteOnly);
-    QImageWriter writer(&target, "jpeg");
-    writer.setQuality(coverQuality);
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
-        throw PairingFailure(QStringLiteral("此文件无法用作封面。"));
-    return jpeg;
+    return jpegData(*thumbnail);
+}
+
+/// The media file's own duration and first frame as a cover, when the page gave neither.
+QCoro::Task<void> fillFromMedia(SharedVideoMetadata &result, bool needFrame, bool needDuration)
+{
+    const QUrl media = *result.media;
+    QFuture<RemoteVideoFrame> working = QtConcurrent::run(
+        [media, needFrame] { return remoteVideoFrame(media, needFrame, QDeadlineTimer(mediaWorkLimit)); });
+    const RemoteVideoFrame found = co_await working;
+    if (needDuration)
+        result.duration = found.duration;
+    if (needFrame && found.frame) {
+        try {
+            result.cover = jpegData(*found.frame);
+        } catch (const std::exception &) {
+            result.cover.reset();
+        }
+    }
 }
 
 } // namespace
@@ -135,6 +144,12 @@ QCoro::Task<SharedVideoMetadata> SharedVideoMetadata::load(LibraryWebPage page, 
             result.cover.reset();
         }
     }
+    if (mediaOnly)
+        co_return result;
+    const bool needFrame = wantsCover && !result.cover;
+    const bool needDuration = wantsDuration && !sources.duration;
+    if (result.media && (needFrame || needDuration))
+        co_await fillFromMedia(result, needFrame, needDuration);
     co_return result;
 }
 

@@ -35,7 +35,9 @@ struct SharedVideoMetadata {
     /// duration or a media address (`wantsDuration`), or with `mediaOnly` a media address
     /// or the news that the video plays online only. Never fails; gives what it found.
     static QCoro::Task<Sources> probePage(LibraryWebPage page, bool wantsCover, bool wantsDuration, bool mediaOnly);
-    /// `probePage`, then the poster downloaded as the cover (when wanted). Never fails.
+    /// `probePage`, then the poster downloaded as the cover (when wanted). Unless `mediaOnly`,
+    /// a cover still missing is the media file's first frame and a duration still missing is
+    /// the media file's own (18 seconds for that work). Never fails.
     static QCoro::Task<SharedVideoMetadata> load(LibraryWebPage page, bool wantsCover, bool wantsDuration,
                                                  bool mediaOnly, QNetworkAccessManager *network = nullptr);
     /// The picture at `address` as a JPEG cover of at most 640 pixels. Throws a network

@@ -28,6 +28,16 @@ QByteArray open(const QByteArray &box, const QString &context, const QByteArray 
     return Crypto::openAesGcm(box, key, context.toUtf8());
 }
 
+void sealInPlace(QByteArray &box, qsizetype start, const QString &context, const QByteArray &key)
+{
+    Crypto::sealAesGcmInPlace(box, start, key, context.toUtf8());
+}
+
+void openInPlace(QByteArray &box, const QString &context, const QByteArray &key)
+{
+    Crypto::openAesGcmInPlace(box, key, context.toUtf8());
+}
+
 QString proof(const QString &receipt, const QByteArray &key)
 {
     return QString::fromLatin1(Crypto::hmacSha256(key, receipt.toUtf8()).toBase64());

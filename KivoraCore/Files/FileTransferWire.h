@@ -28,6 +28,12 @@ QByteArray seal(const QByteArray &plaintext, const QString &context, const QByte
 /// another context text or altered bytes.
 QByteArray open(const QByteArray &box, const QString &context, const QByteArray &key);
 
+/// `seal` without copying a large body: from `start` on, `box` holds 12 bytes of room, the
+/// plaintext and 16 bytes of room, and becomes the box; bytes before `start` stay.
+void sealInPlace(QByteArray &box, qsizetype start, const QString &context, const QByteArray &key);
+/// `open` without copying: afterwards `box` is the plaintext. Fails as `open` does.
+void openInPlace(QByteArray &box, const QString &context, const QByteArray &key);
+
 /// The Base64 HMAC-SHA256 of the UTF-8 of `receipt` under `key` (44 characters).
 QString proof(const QString &receipt, const QByteArray &key);
 /// Whether `proof` is strict Base64 of exactly that code; false for anything else.

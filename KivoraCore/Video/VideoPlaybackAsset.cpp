@@ -132,17 +132,17 @@ QCoro::Task<void> VideoPlaybackAsset::answer(std::shared_ptr<Load> running)
     if (offset < 0 || offset > size || wanted.requestedLength < 0)
         throw PairingFailure(QStringLiteral("视频位置无效。"));
     const qint64 end = wanted.requestsAllDataToEndOfResource ? size : offset + std::min(wanted.requestedLength, size - offset);
-    qint64 position = std::max(offset, wanted.currentOffset);
-    while (position < end) {
-        const qint64 count = std::min(end - position, VideoPlaybackLAN::largestRead);
-        QCoro::Task<std::pair<qint64, QByteArray>> reading = running->connection->read(position, count);
-        const auto [replySize, bytes] = co_await reading;
-        checkCancelled();
-        if (replySize != size || bytes.size() != count)
-            throw PairingFailure(changedCacheSentence);
-        request.respond(bytes);
-        position += count;
-    }
+    const qint64 position = std::max(offset, wanted.currentOffset);
+    qint64 expected = position;
+    QCoro::Task<void> reading =
+        running->connection->readAhead(position, end, [&](qint64 replySize, const QByteArray &bytes) {
+            checkCancelled();
+            if (replySize != size || bytes.size() != std::min(end - expected, VideoPlaybackLAN::largestRead))
+                throw PairingFailure(changedCacheSentence);
+            request.respond(bytes);
+            expected += bytes.size();
+        });
+    co_await reading;
 }
 
 } // namespace kivora

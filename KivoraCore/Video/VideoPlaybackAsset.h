@@ -58,7 +58,8 @@ private:
 /// Lets a player read a video that another computer of the family holds in its video cache
 /// as if it were an ordinary MPEG-4 file at "kivora-video://vault/<version>.mp4": each loading
 /// request is answered with ranges fetched over the local-network video read protocol, one
-/// connection per request, in reads of at most 524288 bytes handed over as they arrive.
+/// connection per request, in reads of at most 524288 bytes (a few on their way at once)
+/// handed over as they arrive.
 /// Nothing of the video is written to disk. GUI thread.
 class VideoPlaybackAsset : public QObject {
     Q_OBJECT

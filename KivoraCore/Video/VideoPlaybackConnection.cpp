@@ -7,6 +7,8 @@
 #include "KivoraPlatform/Network/LocalServiceDiscovery.h"
 
 #include <QPointer>
+
+#include <deque>
 #include <QtEndian>
 
 namespace kivora {
@@ -52,26 +54,70 @@ void VideoPlaybackConnection::cancel()
     m_socket->abort();
 }
 
-QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::read(qint64 offset, qint64 count)
+QCoro::Task<void> VideoPlaybackConnection::connected(QDeadlineTimer deadline)
+{
+    QCoro::Task<void> connecting = playbackConnected(QPointer<QTcpSocket>(m_socket.get()), deadline);
+    co_await connecting;
+}
+
+VideoPlaybackLAN::Request VideoPlaybackConnection::ask(qint64 offset, qint64 count)
 {
     using namespace VideoPlaybackLAN;
-    const QPointer<QTcpSocket> socket(m_socket.get());
-    const QDeadlineTimer deadline(count == 0 ? std::chrono::seconds(4) : std::chrono::seconds(10));
     const Request request{m_source.family, m_source.device, m_source.video, m_source.version, offset, count,
                           QUuid::createUuid()};
+    send(FileTransferWire::seal(Json::serialize(request.toJson()), requestContext(), m_source.key), *m_socket);
+    return request;
+}
+
+QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::answer(VideoPlaybackLAN::Request request,
+                                                                           QDeadlineTimer deadline)
+{
+    using namespace VideoPlaybackLAN;
     const QByteArray key = m_source.key;
-    QCoro::Task<void> connecting = playbackConnected(socket, deadline);
-    co_await connecting;
-    send(FileTransferWire::seal(Json::serialize(request.toJson()), requestContext(), key), *socket);
-    QCoro::Task<QByteArray> receiving = receiveFrame(socket, largestReplyFrame, deadline);
-    const QByteArray box = co_await receiving;
-    const QByteArray reply = FileTransferWire::open(box, replyContext(request.nonce), key);
+    QCoro::Task<QByteArray> receiving = receiveFrame(QPointer<QTcpSocket>(m_socket.get()), largestReplyFrame, deadline);
+    QByteArray reply = co_await receiving;
+    FileTransferWire::openInPlace(reply, replyContext(request.nonce), key);
     if (reply.size() < 8)
         throw PairingFailure(QStringLiteral("这台电脑上的视频已变化或暂不可播放。"));
     const qint64 size = qFromBigEndian<qint64>(reply.constData());
-    if (size < 1 || offset < 0 || size < offset || reply.size() - 8 != qMin(size - offset, count))
+    const qint64 offset = request.offset;
+    if (size < 1 || offset < 0 || size < offset || reply.size() - 8 != qMin(size - offset, request.count))
         throw PairingFailure(QStringLiteral("视频响应与请求不符。"));
-    co_return std::pair{size, reply.mid(8)};
+    // Cutting the front moves the array's start; the bytes stay where they are.
+    reply.remove(0, 8);
+    co_return std::pair{size, std::move(reply)};
+}
+
+QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::read(qint64 offset, qint64 count)
+{
+    const QDeadlineTimer deadline(count == 0 ? std::chrono::seconds(4) : std::chrono::seconds(10));
+    QCoro::Task<void> connecting = connected(deadline);
+    co_await connecting;
+    QCoro::Task<std::pair<qint64, QByteArray>> answering = answer(ask(offset, count), deadline);
+    co_return co_await answering;
+}
+
+QCoro::Task<void> VideoPlaybackConnection::readAhead(qint64 offset, qint64 end,
+                                                     std::function<void(qint64 size, const QByteArray &bytes)> onRange)
+{
+    std::deque<VideoPlaybackLAN::Request> onTheirWay;
+    try {
+        QCoro::Task<void> connecting = connected(QDeadlineTimer(std::chrono::seconds(10)));
+        co_await connecting;
+        for (qint64 next = offset; next < end || !onTheirWay.empty();) {
+            for (; next < end && onTheirWay.size() < size_t(readWindow); next += VideoPlaybackLAN::largestRead)
+                onTheirWay.push_back(ask(next, std::min(end - next, VideoPlaybackLAN::largestRead)));
+            QCoro::Task<std::pair<qint64, QByteArray>> answering =
+                answer(onTheirWay.front(), QDeadlineTimer(std::chrono::seconds(10)));
+            const auto [size, bytes] = co_await answering;
+            onTheirWay.pop_front();
+            onRange(size, bytes);
+        }
+    } catch (...) {
+        // Replies still on their way would be taken for the answers to later reads.
+        m_socket->abort();
+        throw;
+    }
 }
 
 } // namespace kivora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Video/VideoPlaybackLAN.h"
 #include "KivoraCore/Video/VideoPlaybackSource.h"
 
 #include <QByteArray>
@@ -8,13 +9,15 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
 namespace kivora {
 
 /// The client end of one connection to a computer's video read service: reads follow one
-/// another on it, each a sealed request and its reply. One task at a time; GUI thread.
+/// another on it, each a sealed request and its reply. The server answers in order, so a long
+/// range keeps a few requests on their way (`readAhead`). One task at a time; GUI thread.
 class VideoPlaybackConnection {
 public:
     /// Connects to the service at `address`:`port` (the address the service's advertised
@@ -35,10 +38,24 @@ public:
     /// "视频响应长度无效。", "无法连接已缓存视频的电脑。…", a network sentence; CryptoError for a
     /// reply that does not open.
     QCoro::Task<std::pair<qint64, QByteArray>> read(qint64 offset, qint64 count);
+    /// Reads [offset, end) in reads of at most 524288 bytes with up to `readWindow` requests
+    /// on their way, handing each range in order to `onRange` with the media size its reply
+    /// named. Fails as `read` does (10 seconds for each reply); a failure, also one thrown by
+    /// `onRange`, closes the connection.
+    QCoro::Task<void> readAhead(qint64 offset, qint64 end,
+                                std::function<void(qint64 size, const QByteArray &bytes)> onRange);
+    /// How many requests `readAhead` keeps on their way.
+    static constexpr int readWindow = 4;
     /// Closes the connection; a read in progress fails.
     void cancel();
 
 private:
+    /// Sends the request for a range without waiting for its reply.
+    VideoPlaybackLAN::Request ask(qint64 offset, qint64 count);
+    /// The reply to `request`, the oldest one not yet answered, checked against it.
+    QCoro::Task<std::pair<qint64, QByteArray>> answer(VideoPlaybackLAN::Request request, QDeadlineTimer deadline);
+    QCoro::Task<void> connected(QDeadlineTimer deadline);
+
     VideoPlaybackSource m_source;
     std::unique_ptr<QTcpSocket> m_socket;
 };

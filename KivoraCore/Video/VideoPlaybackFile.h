@@ -20,6 +20,10 @@ struct VideoPlaybackFile {
     /// outside 0 … 524288; "找不到视频位置。", "缓存文件不完整。"; the reader's errors pass on.
     /// Blocks: run it off the GUI thread.
     QByteArray read(qint64 offset, qint64 count) const;
+    /// The number of bytes `read` gives for this range; the same errors for a bad range.
+    qint64 rangeLength(qint64 offset, qint64 count) const;
+    /// `read` into `out`, which holds `rangeLength(offset, count)` bytes; the same errors.
+    void readInto(qint64 offset, qint64 count, char *out) const;
 };
 
 } // namespace kivora

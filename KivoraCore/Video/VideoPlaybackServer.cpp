@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VideoPlaybackLAN.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Network/LocalNetworkInterfaces.h"
 #include "KivoraPlatform/Network/LocalServiceDiscovery.h"
 
@@ -20,22 +21,40 @@ namespace {
 
 constexpr qsizetype playbackConnectionLimit = 16;
 constexpr std::chrono::seconds playbackCycleLimit(15);
+/// Where a reply's plaintext starts in its frame: after the length and the box's nonce.
+constexpr qsizetype replyStart = 4 + Crypto::gcmNonceLength;
 
-/// The data reply to `request` from `file`: the media size (8 bytes, big-endian) and the
-/// range; empty when the copy is another version or the range cannot be read.
-QByteArray playbackReplyFrom(const std::optional<VideoPlaybackFile> &file, const VideoPlaybackLAN::Request &request)
+/// A reply frame with room for `plaintextLength` bytes at `replyStart`, and its length prefix.
+QByteArray replyFrameOf(qint64 plaintextLength)
 {
-    if (!file || file->media.id != request.version)
-        return {};
-    try {
-        const QByteArray bytes = file->read(request.offset, request.count);
-        char size[8];
-        qToBigEndian<qint64>(file->media.size, size);
-        return QByteArray(size, 8) + bytes;
-    } catch (const std::exception &error) {
-        qCInfo(lcPlaybackServer) << "Video range not served:" << error.what();
-        return {};
+    QByteArray frame(replyStart + plaintextLength + FileTransferWire::sealOverhead - Crypto::gcmNonceLength,
+                     Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
+    return frame;
+}
+
+/// The whole frame of the reply to `request` from `file`, length prefix included: the data
+/// reply (the media size, 8 bytes big-endian, then the range), or the empty reply when the
+/// copy is another version or the range cannot be read. The range is read and sealed in one
+/// buffer, which goes to the socket as it is.
+QByteArray playbackReplyFrame(const std::optional<VideoPlaybackFile> &file, const VideoPlaybackLAN::Request &request,
+                              const QByteArray &key)
+{
+    QByteArray frame;
+    if (file && file->media.id == request.version) {
+        try {
+            frame = replyFrameOf(8 + file->rangeLength(request.offset, request.count));
+            qToBigEndian<qint64>(file->media.size, frame.data() + replyStart);
+            file->readInto(request.offset, request.count, frame.data() + replyStart + 8);
+        } catch (const std::exception &error) {
+            qCInfo(lcPlaybackServer) << "Video range not served:" << error.what();
+            frame = replyFrameOf(0);
+        }
+    } else {
+        frame = replyFrameOf(0);
     }
+    FileTransferWire::sealInPlace(frame, 4, VideoPlaybackLAN::replyContext(request.nonce), key);
+    return frame;
 }
 
 } // namespace
@@ -151,12 +170,13 @@ QCoro::Task<void> VideoPlaybackServer::serve(QPointer<VideoPlaybackServer> serve
             if (request.family != server->m_family || request.device != server->m_device)
                 break;
             const std::optional<VideoPlaybackFile> file = server->m_resolver(request.video, request.version);
-            QFuture<QByteArray> reading = QtConcurrent::run([file, request] { return playbackReplyFrom(file, request); });
-            const QByteArray reply = co_await reading;
+            QFuture<QByteArray> reading =
+                QtConcurrent::run([file, request, key] { return playbackReplyFrame(file, request, key); });
+            const QByteArray frame = co_await reading;
             if (!server || !socket || socket->state() != QAbstractSocket::ConnectedState
                 || listener != server->m_listener || deadline.hasExpired())
                 break;
-            send(FileTransferWire::seal(reply, replyContext(request.nonce), key), *socket);
+            socket->write(frame);
         }
     } catch (const std::exception &error) {
         qCInfo(lcPlaybackServer) << "Video read connection closed:" << error.what();

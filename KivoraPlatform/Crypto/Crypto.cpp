@@ -82,46 +82,62 @@ void cipherUpdate(EVP_CIPHER_CTX *context, const unsigned char *input, qsizetype
     }
 }
 
-QByteArray sealGcmBox(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData,
-                      const std::optional<QByteArray> &nonce)
+// Writes the box of the `length` bytes at `plaintext` to `box`: the nonce, the ciphertext,
+// the tag. `plaintext` may be `box` + 12, which seals in place.
+void sealGcmInto(const unsigned char *plaintext, qsizetype length, unsigned char *box, const QByteArray &key,
+                 const QByteArray &associatedData, const std::optional<QByteArray> &nonce)
 {
     const QByteArray iv = nonce ? *nonce : randomBytes(gcmNonceLength);
     if (iv.size() != gcmNonceLength)
         throw CryptoError("AES-GCM needs a 12-byte nonce, got " + std::to_string(iv.size()));
 
     CipherContext context = newGcmContext(true, key, iv);
-    QByteArray box(gcmNonceLength + plaintext.size() + gcmTagLength, Qt::Uninitialized);
-    std::copy(iv.cbegin(), iv.cend(), box.begin());
-    unsigned char *ciphertext = bytes(box) + gcmNonceLength;
+    std::copy(iv.cbegin(), iv.cend(), box);
+    unsigned char *ciphertext = box + gcmNonceLength;
     cipherUpdate(context.get(), bytes(associatedData), associatedData.size(), nullptr);
-    cipherUpdate(context.get(), bytes(plaintext), plaintext.size(), ciphertext);
+    cipherUpdate(context.get(), plaintext, length, ciphertext);
     int finalLength = 0;
-    require(EVP_EncryptFinal_ex(context.get(), ciphertext + plaintext.size(), &finalLength) == 1,
-            "AES-GCM sealing failed");
-    require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(gcmTagLength),
-                                ciphertext + plaintext.size()) == 1,
+    require(EVP_EncryptFinal_ex(context.get(), ciphertext + length, &finalLength) == 1, "AES-GCM sealing failed");
+    require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(gcmTagLength), ciphertext + length) == 1,
             "cannot read the GCM tag");
+}
+
+QByteArray sealGcmBox(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData,
+                      const std::optional<QByteArray> &nonce)
+{
+    QByteArray box(gcmNonceLength + plaintext.size() + gcmTagLength, Qt::Uninitialized);
+    sealGcmInto(bytes(plaintext), plaintext.size(), bytes(box), key, associatedData, nonce);
     return box;
+}
+
+// Opens the `length`-byte box at `box` into `plaintext`, which may be `box` + 12 (in place).
+void openGcmInto(const unsigned char *box, qsizetype length, unsigned char *plaintext, const QByteArray &key,
+                 const QByteArray &associatedData)
+{
+    if (length < gcmNonceLength + gcmTagLength)
+        throw CryptoError("sealed box is too short: " + std::to_string(length) + " bytes");
+
+    const qsizetype ciphertextLength = length - gcmNonceLength - gcmTagLength;
+    CipherContext context = newGcmContext(false, key, QByteArray(reinterpret_cast<const char *>(box), gcmNonceLength));
+    // The tag is taken before the cipher runs: an in-place open must not read it back changed.
+    QByteArray tag(reinterpret_cast<const char *>(box) + length - gcmTagLength, gcmTagLength);
+    cipherUpdate(context.get(), bytes(associatedData), associatedData.size(), nullptr);
+    cipherUpdate(context.get(), box + gcmNonceLength, ciphertextLength, plaintext);
+    require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(gcmTagLength), bytes(tag)) == 1,
+            "cannot set the GCM tag");
+    int finalLength = 0;
+    if (EVP_DecryptFinal_ex(context.get(), plaintext + ciphertextLength, &finalLength) != 1) {
+        ERR_clear_error();
+        throw CryptoError("sealed box failed authentication");
+    }
 }
 
 QByteArray openGcmBox(const QByteArray &box, const QByteArray &key, const QByteArray &associatedData)
 {
     if (box.size() < gcmNonceLength + gcmTagLength)
         throw CryptoError("sealed box is too short: " + std::to_string(box.size()) + " bytes");
-
-    const qsizetype ciphertextLength = box.size() - gcmNonceLength - gcmTagLength;
-    CipherContext context = newGcmContext(false, key, box.left(gcmNonceLength));
-    QByteArray plaintext(ciphertextLength, Qt::Uninitialized);
-    cipherUpdate(context.get(), bytes(associatedData), associatedData.size(), nullptr);
-    cipherUpdate(context.get(), bytes(box) + gcmNonceLength, ciphertextLength, bytes(plaintext));
-    QByteArray tag = box.right(gcmTagLength);
-    require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(gcmTagLength), bytes(tag)) == 1,
-            "cannot set the GCM tag");
-    int finalLength = 0;
-    if (EVP_DecryptFinal_ex(context.get(), bytes(plaintext) + ciphertextLength, &finalLength) != 1) {
-        ERR_clear_error();
-        throw CryptoError("sealed box failed authentication");
-    }
+    QByteArray plaintext(box.size() - gcmNonceLength - gcmTagLength, Qt::Uninitialized);
+    openGcmInto(bytes(box), box.size(), bytes(plaintext), key, associatedData);
     return plaintext;
 }
 
@@ -138,6 +154,26 @@ QByteArray openAesGcm(const QByteArray &box, const QByteArray &key, const QByteA
 {
     requireKeyLength(key, aesKeyLength);
     return openGcmBox(box, key, associatedData);
+}
+
+void sealAesGcmInPlace(QByteArray &box, qsizetype start, const QByteArray &key, const QByteArray &associatedData)
+{
+    requireKeyLength(key, aesKeyLength);
+    const qsizetype plaintextLength = box.size() - start - gcmNonceLength - gcmTagLength;
+    if (start < 0 || plaintextLength < 0)
+        throw CryptoError("no room for the AES-GCM nonce and tag");
+    unsigned char *at = bytes(box) + start;
+    sealGcmInto(at + gcmNonceLength, plaintextLength, at, key, associatedData, std::nullopt);
+}
+
+void openAesGcmInPlace(QByteArray &box, const QByteArray &key, const QByteArray &associatedData)
+{
+    requireKeyLength(key, aesKeyLength);
+    unsigned char *at = bytes(box);
+    openGcmInto(at, box.size(), at + gcmNonceLength, key, associatedData);
+    // Cutting the front only moves the array's start; no bytes are copied.
+    box.chop(gcmTagLength);
+    box.remove(0, gcmNonceLength);
 }
 
 QByteArray sealAes128Gcm(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData)

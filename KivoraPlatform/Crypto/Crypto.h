@@ -30,6 +30,15 @@ QByteArray sealAesGcm(const QByteArray &plaintext, const QByteArray &key,
 QByteArray openAesGcm(const QByteArray &box, const QByteArray &key,
                       const QByteArray &associatedData = {});
 
+/// Seals in place, for large bodies: from `start` on, `box` holds 12 bytes of room, the
+/// plaintext, then 16 bytes of room; afterwards those bytes are the combined box. Bytes before
+/// `start` (a frame's header) are left alone. Throws as `sealAesGcm` does.
+void sealAesGcmInPlace(QByteArray &box, qsizetype start, const QByteArray &key, const QByteArray &associatedData);
+
+/// Opens a combined box in place: afterwards `box` holds just the plaintext. Throws as
+/// `openAesGcm` does; `box` is then unspecified.
+void openAesGcmInPlace(QByteArray &box, const QByteArray &key, const QByteArray &associatedData);
+
 /// The same box under AES-128-GCM, for peers whose key is 16 bytes; always a fresh nonce.
 QByteArray sealAes128Gcm(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData);
 QByteArray openAes128Gcm(const QByteArray &box, const QByteArray &key, const QByteArray &associatedData);

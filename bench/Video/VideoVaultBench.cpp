@@ -118,12 +118,7 @@ double lanReadSeconds(const VaultMedia &media, const QString &folder, const QByt
     return medianSeconds([&] {
         VideoPlaybackConnection connection(VideoPlaybackSource::make(family, device, video, media.id, playbackKey),
                                            QHostAddress::LocalHost, server.port());
-        QCoro::waitFor([&]() -> QCoro::Task<void> {
-            for (qint64 at = 0; at < media.size; at += VideoPlaybackLAN::largestRead) {
-                QCoro::Task<std::pair<qint64, QByteArray>> reading = connection.read(at, VideoPlaybackLAN::largestRead);
-                co_await reading;
-            }
-        }());
+        QCoro::waitFor(connection.readAhead(0, media.size, [](qint64, const QByteArray &) {}));
     });
 }
 

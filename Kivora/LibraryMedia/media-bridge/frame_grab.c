@@ -7,12 +7,14 @@
 #include <libswscale/swscale.h>
 
 #include <math.h>
+#include <string.h>
 
 enum {
     grab_io_buffer = 32768,
     grab_read_attempts = 12000,
     grab_box_width = 480,
     grab_box_height = 360,
+    remote_box_side = 640,
 };
 
 static const char grab_formats[] = "mov,matroska,webm,avi,mpeg,mpegts,flv,asf,ogg";
@@ -84,23 +86,41 @@ static bool grab_open(GrabState *state, void *reader, bridge_read_fn read, bridg
     return avformat_find_stream_info(state->format, NULL) >= 0;
 }
 
+/* Chooses the best video stream and its decoder; false for none or for embedded cover art. */
+static bool grab_choose_stream(GrabState *state, const AVCodec **codec)
+{
+    state->stream = av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, codec, 0);
+    if (state->stream < 0 || !*codec)
+        return false;
+    return !(state->format->streams[state->stream]->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+/* The container's duration in seconds, else the stream's; not finite or not above 0 when unknown. */
+static double grab_duration(const GrabState *state)
+{
+    const AVStream *stream = state->format->streams[state->stream];
+    return state->format->duration > 0 ? (double)state->format->duration / 1000000.0
+                                       : (double)stream->duration * av_q2d(stream->time_base);
+}
+
+static bool grab_make_decoder(GrabState *state, const AVCodec *codec)
+{
+    state->decoder = avcodec_alloc_context3(codec);
+    return state->decoder &&
+           avcodec_parameters_to_context(state->decoder, state->format->streams[state->stream]->codecpar) >= 0 &&
+           avcodec_open2(state->decoder, codec, NULL) >= 0;
+}
+
 static bool grab_open_decoder(GrabState *state, double *duration)
 {
     const AVCodec *codec = NULL;
-    state->stream = av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (state->stream < 0 || !codec)
+    if (!grab_choose_stream(state, &codec))
         return false;
-    const AVStream *stream = state->format->streams[state->stream];
-    if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
-        return false;
-    double length = state->format->duration > 0 ? (double)state->format->duration / 1000000.0
-                                                : (double)stream->duration * av_q2d(stream->time_base);
+    const double length = grab_duration(state);
     if (!isfinite(length) || length <= 0)
         return false;
     *duration = length;
-    state->decoder = avcodec_alloc_context3(codec);
-    return state->decoder && avcodec_parameters_to_context(state->decoder, stream->codecpar) >= 0 &&
-           avcodec_open2(state->decoder, codec, NULL) >= 0;
+    return grab_make_decoder(state, codec);
 }
 
 static void grab_seek(GrabState *state, double seconds)
@@ -129,12 +149,16 @@ static bool grab_decode_frame(GrabState *state)
     return false;
 }
 
-static bool grab_scale(GrabState *state, BridgeFrame *frame)
+/* Scales the decoded frame into a box of `box_width` × `box_height`; a smaller frame is
+ * enlarged only with `enlarge`. */
+static bool grab_scale(GrabState *state, int box_width, int box_height, bool enlarge, BridgeFrame *frame)
 {
     const AVFrame *picture = state->picture;
     if (!picture->data[0] || picture->width <= 0 || picture->height <= 0)
         return false;
-    const double scale = fmin((double)grab_box_width / picture->width, (double)grab_box_height / picture->height);
+    double scale = fmin((double)box_width / picture->width, (double)box_height / picture->height);
+    if (!enlarge)
+        scale = fmin(scale, 1.0);
     const int width = (int)fmax(1.0, round(picture->width * scale));
     const int height = (int)fmax(1.0, round(picture->height * scale));
     state->scaler = sws_getContext(picture->width, picture->height, (enum AVPixelFormat)picture->format, width, height,
@@ -183,7 +207,7 @@ bool bridge_grab_frame(void *reader, bridge_read_fn read, bridge_seek_fn seek, b
     bool ok = grab_open(&state, reader, read, seek) && grab_open_decoder(&state, &duration);
     if (ok) {
         grab_seek(&state, fmin(0.1 * duration, 5.0));
-        ok = grab_decode_frame(&state) && grab_scale(&state, frame);
+        ok = grab_decode_frame(&state) && grab_scale(&state, grab_box_width, grab_box_height, true, frame);
     }
     if (ok) {
         frame->duration = duration;
@@ -193,4 +217,52 @@ bool bridge_grab_frame(void *reader, bridge_read_fn read, bridge_seek_fn seek, b
         bridge_free_frame(frame);
     grab_release(&state);
     return ok;
+}
+
+/* Opens the address through FFmpeg's own https: certificates checked against `ca_file`
+ * (the system's when NULL), no other protocol, no other file beside it. */
+static bool grab_open_address(GrabState *state, const char *url, const char *ca_file, bridge_interrupt_fn interrupt,
+                              void *interrupt_context)
+{
+    state->format = avformat_alloc_context();
+    state->packet = av_packet_alloc();
+    state->picture = av_frame_alloc();
+    if (!state->format || !state->packet || !state->picture)
+        return false;
+    state->format->interrupt_callback.callback = interrupt;
+    state->format->interrupt_callback.opaque = interrupt_context;
+    av_dict_set(&state->options, "format_whitelist", grab_formats, 0);
+    av_dict_set(&state->options, "protocol_whitelist", "https,tls,tcp", 0);
+    av_dict_set(&state->options, "tls_verify", "1", 0);
+    if (ca_file)
+        av_dict_set(&state->options, "ca_file", ca_file, 0);
+    if (avformat_open_input(&state->format, url, NULL, &state->options) < 0)
+        return false;
+    return avformat_find_stream_info(state->format, NULL) >= 0;
+}
+
+bool bridge_grab_remote_frame(const char *url, const char *ca_file, bridge_interrupt_fn interrupt,
+                              void *interrupt_context, bool want_frame, BridgeFrame *frame)
+{
+    if (!frame || !url || strncmp(url, "https://", 8) != 0)
+        return false;
+    frame->pixels = NULL;
+    frame->duration = 0;
+    GrabState state = {0};
+    const AVCodec *codec = NULL;
+    bool found = false;
+    if (grab_open_address(&state, url, ca_file, interrupt, interrupt_context) && grab_choose_stream(&state, &codec)) {
+        const double length = grab_duration(&state);
+        if (isfinite(length) && length > 0) {
+            frame->duration = length;
+            found = true;
+        }
+        if (want_frame && grab_make_decoder(&state, codec) && grab_decode_frame(&state) &&
+            grab_scale(&state, remote_box_side, remote_box_side, false, frame))
+            found = true;
+        else
+            bridge_free_frame(frame);
+    }
+    grab_release(&state);
+    return found;
 }

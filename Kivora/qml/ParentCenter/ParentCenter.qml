@@ -113,6 +113,7 @@ Item {
                     case ParentManagementSection.Ledger: return ledgerPage
                     case ParentManagementSection.Emergency: return emergencyPage
                     case ParentManagementSection.Assistant: return assistantPage
+                    case ParentManagementSection.Videos: return videoLibraryPage
                     case ParentManagementSection.Activity: return activityPage
                     case ParentManagementSection.Security: return securityPage
                     case ParentManagementSection.Migration: return migrationPage
@@ -178,6 +179,15 @@ Item {
         Loader {
             objectName: "assistantSettingsPage"
             source: "qrc:/qt/qml/Kivora/Assistant/ParentAIManagement.qml"
+        }
+    }
+
+    // Loaded by address: the video library's module sits beside this one.
+    Component {
+        id: videoLibraryPage
+        Loader {
+            objectName: "videoLibraryPage"
+            source: "qrc:/qt/qml/Kivora/ParentVideoLibrary/VideoLibraryManagement.qml"
         }
     }
 

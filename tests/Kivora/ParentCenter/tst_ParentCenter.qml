@@ -50,7 +50,7 @@ Item {
 
         function test_sidebarListsTheSectionsWithPages() {
             const centre = makeCentre()
-            for (const title of ["孩子档案与学习", "学习简报", "连接家人", "礼品与兑换", "心愿券流水", "应急控制", "AI 设置", "操作日志", "安全与系统", "数据同步", "关于"])
+            for (const title of ["孩子档案与学习", "学习简报", "连接家人", "礼品与兑换", "心愿券流水", "应急控制", "AI 设置", "视频库", "操作日志", "安全与系统", "数据同步", "关于"])
                 verify(row(centre, title), title)
             compare(centre.centre.currentSection, ParentManagementSection.Profiles)
         }

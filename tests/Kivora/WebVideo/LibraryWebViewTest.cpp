@@ -1,3 +1,4 @@
+#include "Kivora/LibraryMedia/RemoteVideoFrame.h"
 #include "Kivora/WebVideo/SharedVideoMetadata.h"
 #include "Kivora/WebVideo/VideoWebPlayer.h"
 #include "tests/Kivora/WebVideo/WebVideoTestSite.h"
@@ -5,6 +6,8 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSslCertificate>
 #include <QGuiApplication>
 #include "KivoraCore/Foundation/KivoraError.h"
 #include <QImage>
@@ -17,9 +20,11 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Kivora_WebVideoPlugin)
 
@@ -88,6 +93,27 @@ const QByteArray languageViewQml =
     "    url = 'https://videos.example/language'\n"
     "  }\n"
     "}\n";
+
+/// Names the test site's authority as this computer's trust (SSL_CERT_FILE) while it lives.
+class TrustedAuthorityFile {
+public:
+    TrustedAuthorityFile(const QString &folder, const QSslCertificate &authority)
+        : m_path(folder + QStringLiteral("/authority.pem"))
+    {
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(authority.toPem());
+        qputenv("SSL_CERT_FILE", QFile::encodeName(m_path));
+    }
+    ~TrustedAuthorityFile()
+    {
+        qunsetenv("SSL_CERT_FILE");
+        QFile::remove(m_path);
+    }
+
+private:
+    QString m_path;
+};
 
 } // namespace
 
@@ -197,6 +223,10 @@ private slots:
             ".then(r => r.blob()).then(b => { document.querySelector('video').src = URL.createObjectURL(b); });</script>")});
         m_site.setPage("/probe/hls", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
             "<video src=\"/media/list.m3u8?quality=high\"></video>")});
+        const QByteArray siteAddress = "https://127.0.0.1:" + QByteArray::number(m_site.port());
+        m_site.setPage("/probe/media-only", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+            "<video poster=\"" + siteAddress + "/media/missing.png\" src=\"" + siteAddress
+            + "/media/clip.webm\" preload=\"none\"></video>")});
         m_site.setPage("/probe/none", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe", "<p>text</p>")});
         m_defaultTLS = QSslConfiguration::defaultConfiguration();
         QSslConfiguration trusting = m_defaultTLS;
@@ -329,6 +359,47 @@ private slots:
             LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/none"))), false, false, false));
         QVERIFY(clock.elapsed() < 20'000);
         QVERIFY(!found.poster && !found.media && !found.duration && !found.onlineOnly);
+    }
+
+    void aMissingPosterAndDurationComeFromTheMediaFile()
+    {
+        // The poster answers 404 and the page never loads the media: the cover is the
+        // file's first frame (160 × 120, not enlarged) and the duration the file's own.
+        const TrustedAuthorityFile trusted(m_home.path(), m_site.authority());
+        const SharedVideoMetadata found = QCoro::waitFor(SharedVideoMetadata::load(
+            LibraryWebPage::make(QUrl(QStringLiteral("https://videos.example/probe/media-only"))), true, true, false));
+        QCOMPARE(found.media, QUrl(QStringLiteral("https://127.0.0.1:%1/media/clip.webm").arg(m_site.port())));
+        QVERIFY(found.cover);
+        QCOMPARE(QImage::fromData(*found.cover, "JPEG").size(), QSize(160, 120));
+        QVERIFY(found.duration && qAbs(*found.duration - 20.0) < 0.5);
+    }
+
+    void theMediaFileIsReadOnlyOverCheckedHttps_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("trusted authority") << true << QStringLiteral("https") << true;
+        QTest::newRow("authority not trusted") << false << QStringLiteral("https") << false;
+        QTest::newRow("plain http") << true << QStringLiteral("http") << false;
+    }
+
+    void theMediaFileIsReadOnlyOverCheckedHttps()
+    {
+        QFETCH(bool, trusted);
+        QFETCH(QString, scheme);
+        QFETCH(bool, found);
+        std::optional<TrustedAuthorityFile> trust;
+        if (trusted)
+            trust.emplace(m_home.path(), m_site.authority());
+        const QUrl media(scheme + QStringLiteral("://127.0.0.1:%1/media/clip.webm").arg(m_site.port()));
+        // Off the GUI thread: the test site answers on it.
+        QFuture<RemoteVideoFrame> reading =
+            QtConcurrent::run([media] { return remoteVideoFrame(media, true, QDeadlineTimer(18'000)); });
+        QTRY_VERIFY_WITH_TIMEOUT(reading.isFinished(), 30'000);
+        const RemoteVideoFrame frame = reading.result();
+        QCOMPARE(frame.duration.has_value(), found);
+        QCOMPARE(frame.frame.has_value(), found);
     }
 
     void aFileThatIsNotAPictureIsNoCover()

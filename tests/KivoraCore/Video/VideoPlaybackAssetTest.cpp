@@ -173,7 +173,11 @@ private slots:
         };
         asset.startLoading(load.request);
         QTRY_VERIFY(load.finished);
-        QCOMPARE(load.pieces.size(), 1);
+        // Reads already answered before the change still deliver the version they asked for;
+        // the first read answered after it fails.
+        QVERIFY(load.pieces.size() >= 1 && load.pieces.size() <= 1 + VideoPlaybackConnection::readWindow);
+        QVERIFY(m_source.startsWith(load.bytes()));
+        QVERIFY(load.bytes().size() < m_source.size());
         QCOMPARE(load.failure, std::optional<QString>(QStringLiteral("这台电脑上的视频已变化或暂不可播放。")));
     }
 

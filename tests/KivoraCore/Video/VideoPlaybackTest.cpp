@@ -12,6 +12,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <stdexcept>
 #include <QtEndian>
 
 #include <memory>
@@ -117,6 +120,59 @@ private slots:
             all += part.bytes;
         }
         QVERIFY(all == m_source);
+    }
+
+    void readsAheadWithSeveralRequestsOnTheirWay_data()
+    {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        QTest::newRow("whole video") << qint64(0) << qint64(-1);
+        QTest::newRow("unaligned middle") << qint64(1234) << qint64(3 * VideoPlaybackLAN::largestRead + 77);
+        QTest::newRow("one byte") << qint64(5) << qint64(6);
+    }
+
+    void readsAheadWithSeveralRequestsOnTheirWay()
+    {
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        if (to < 0)
+            to = m_source.size();
+        QVERIFY(m_source.size() > 4 * VideoPlaybackLAN::largestRead);
+        const auto connection = connect(source());
+        QByteArray all;
+        QList<qint64> sizes;
+        QCoro::waitFor(connection->readAhead(from, to, [&](qint64 size, const QByteArray &bytes) {
+            sizes << size;
+            all += bytes;
+        }));
+        QVERIFY(all == m_source.mid(from, to - from));
+        QCOMPARE(sizes.size(), int((to - from + VideoPlaybackLAN::largestRead - 1) / VideoPlaybackLAN::largestRead));
+        QVERIFY(std::all_of(sizes.begin(), sizes.end(), [this](qint64 size) { return size == m_source.size(); }));
+        // The connection serves the next read after its window emptied.
+        QCOMPARE(readOnce(*connection, 0, 10).bytes, m_source.left(10));
+    }
+
+    void aReaderThatStopsHalfwayClosesTheConnection()
+    {
+        const auto connection = connect(source());
+        int ranges = 0;
+        // The failure is caught inside the task: waitFor ends only with a task that returns.
+        const QString failure = QCoro::waitFor([&]() -> QCoro::Task<QString> {
+            try {
+                co_await connection->readAhead(0, m_source.size(), [&](qint64, const QByteArray &) {
+                    if (++ranges == 2)
+                        throw std::runtime_error("enough");
+                });
+            } catch (const std::runtime_error &stop) {
+                co_return QString::fromUtf8(stop.what());
+            }
+            co_return QString();
+        }());
+        QCOMPARE(failure, u"enough"_qs);
+        QCOMPARE(ranges, 2);
+        // Replies still on their way never pass for the answers to later reads.
+        QVERIFY(!readOnce(*connection, 0, 10).failure.isEmpty());
+        QTRY_COMPARE(m_server->connectionCount(), qsizetype(0));
     }
 
     void rangesAndBadRequests_data()

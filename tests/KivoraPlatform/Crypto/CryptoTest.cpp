@@ -119,6 +119,44 @@ private slots:
         QCOMPARE(Crypto::openAesGcm(Crypto::sealAesGcm({}, key), key), QByteArray());
     }
 
+    void aesGcmInPlaceBoxesAreTheSameBoxes_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one byte") << 1;
+        QTest::newRow("half a megabyte and a bit") << 524288 + 8;
+    }
+
+    void aesGcmInPlaceBoxesAreTheSameBoxes()
+    {
+        QFETCH(int, length);
+        const QByteArray key = Crypto::randomBytes(32);
+        const QByteArray plain = Crypto::randomBytes(length);
+        // A frame: a 4-byte header that stays, room for the nonce, the plaintext, room for the tag.
+        QByteArray frame = "HEAD" + QByteArray(12, 0) + plain + QByteArray(16, 0);
+        Crypto::sealAesGcmInPlace(frame, 4, key, "aad");
+        QCOMPARE(frame.left(4), QByteArray("HEAD"));
+        QCOMPARE(Crypto::openAesGcm(frame.mid(4), key, "aad"), plain);
+
+        QByteArray box = Crypto::sealAesGcm(plain, key, "aad");
+        Crypto::openAesGcmInPlace(box, key, "aad");
+        QCOMPARE(box, plain);
+    }
+
+    void aesGcmInPlaceRefusesWhatDoesNotOpen()
+    {
+        const QByteArray key = Crypto::randomBytes(32);
+        QByteArray tampered = Crypto::sealAesGcm("some bytes", key, "aad");
+        tampered[14] = char(tampered[14] ^ 0x01);
+        QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::openAesGcmInPlace(tampered, key, "aad"));
+        QByteArray other = Crypto::sealAesGcm("some bytes", key, "aad");
+        QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::openAesGcmInPlace(other, key, "other"));
+        QByteArray tooShort(27, 0);
+        QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::openAesGcmInPlace(tooShort, key, {}));
+        QByteArray noRoom(20, 0);
+        QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::sealAesGcmInPlace(noRoom, 4, key, {}));
+    }
+
     void aesGcmSealRejectsBadKeyOrNonce()
     {
         QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::sealAesGcm("x", QByteArray(16, 1)));

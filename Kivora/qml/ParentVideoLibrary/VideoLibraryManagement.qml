@@ -1,0 +1,349 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Kivora.DesignSystem
+import Kivora.ParentVideoLibrary
+
+// The parents' video library: the reward, free and review sections of this computer's
+// library, narrowed by tag and by name, with the import of local video files into the
+// vault, the deletion of a video and the storage line. A fresh screen at every visit.
+Item {
+    id: root
+    objectName: "videoLibraryManagement"
+
+    readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
+    readonly property VideoLibraryScreen screen: VideoLibraryScreen {}
+
+    // No library open: the notice with its retry stands for the whole screen.
+    ColumnLayout {
+        objectName: "libraryUnavailable"
+        visible: !root.screen.available
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 44, 420)
+        spacing: 10
+
+        SymbolIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "lock.rectangle"
+            size: 40
+            color: root.kivoraPalette.inkSecondary
+        }
+        StorybookText {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: "视频库暂时无法打开"
+            font.pixelSize: StorybookStyle.title3Size
+            font.bold: true
+            color: root.kivoraPalette.inkPrimary
+        }
+        StorybookText {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.screen.unavailableReason
+            color: root.kivoraPalette.inkSecondary
+        }
+        StorybookSecondaryButton {
+            Layout.alignment: Qt.AlignHCenter
+            text: "重试"
+            onClicked: root.screen.retryOpening()
+        }
+    }
+
+    ColumnLayout {
+        visible: root.screen.available
+        anchors.fill: parent
+        anchors.margins: 22
+        spacing: 16
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 16
+
+            ColumnLayout {
+                spacing: 5
+                StorybookText {
+                    text: "视频库"
+                    font.pixelSize: StorybookStyle.largeTitleSize
+                    font.bold: true
+                    color: root.kivoraPalette.inkPrimary
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                StorybookText {
+                    objectName: "sectionExplanation"
+                    text: root.screen.explanation
+                    font.pixelSize: StorybookStyle.calloutSize
+                    color: root.kivoraPalette.inkSecondary
+                }
+            }
+            Item { Layout.fillWidth: true }
+            StorybookPrimaryButton {
+                visible: !root.screen.sectionEmpty && root.screen.section !== 2
+                text: "导入视频"
+                enabled: !root.screen.importRunning
+                onClicked: chooser.open()
+            }
+        }
+
+        StorybookSegmentedPicker {
+            objectName: "sectionPicker"
+            Accessible.name: "视频分类"
+            enabled: !root.screen.importRunning
+            options: [0, 1, 2]
+            title: function (option) { return root.screen.sectionTitles[option] }
+            selection: root.screen.section
+            onActivated: function (option) { root.screen.section = option }
+        }
+
+        // The import's progress and report, and failed deletions.
+        Rectangle {
+            objectName: "importBanner"
+            visible: root.screen.importMessage !== ""
+            Layout.fillWidth: true
+            implicitHeight: bannerRow.implicitHeight + 20
+            radius: 8
+            color: StorybookStyle.withOpacity(root.kivoraPalette.inkSecondary, 0.12)
+
+            RowLayout {
+                id: bannerRow
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 8
+
+                BusyIndicator {
+                    visible: root.screen.importRunning
+                    running: visible
+                    Layout.preferredWidth: 18
+                    Layout.preferredHeight: 18
+                    Layout.alignment: Qt.AlignTop
+                }
+                ScrollView {
+                    Layout.fillWidth: true
+                    // Three lines high; a longer report scrolls inside.
+                    Layout.preferredHeight: Math.min(bannerText.implicitHeight, bannerText.font.pixelSize * 1.4 * 3)
+                    contentWidth: availableWidth
+
+                    TextEdit {
+                        id: bannerText
+                        objectName: "importMessage"
+                        width: parent.width
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: Text.Wrap
+                        text: root.screen.importMessage
+                        font.pixelSize: StorybookStyle.calloutSize
+                        color: root.kivoraPalette.inkPrimary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                ToolButton {
+                    visible: !root.screen.importRunning
+                    Layout.alignment: Qt.AlignTop
+                    Accessible.name: "关闭提示"
+                    contentItem: SymbolIcon { name: "xmark"; size: 14; color: root.kivoraPalette.inkSecondary }
+                    onClicked: root.screen.importMessage = ""
+                }
+            }
+        }
+
+        // The library box: the list header, then the rows or an empty state.
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            radius: 12
+            color: root.kivoraPalette.card
+            border.color: root.kivoraPalette.cardBorder
+            clip: true
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 12
+                    Layout.bottomMargin: 12
+                    spacing: 12
+
+                    StorybookText {
+                        text: root.screen.sectionTitles[root.screen.section]
+                        font.pixelSize: StorybookStyle.headlineSize
+                        font.bold: true
+                        color: root.kivoraPalette.inkPrimary
+                    }
+                    StorybookText {
+                        objectName: "shownCount"
+                        text: root.screen.rows.length + " 部"
+                        font.pixelSize: StorybookStyle.calloutSize
+                        color: root.kivoraPalette.inkSecondary
+                    }
+                    Item { Layout.fillWidth: true }
+                    RowLayout {
+                        visible: !root.screen.sectionEmpty
+                        spacing: 5
+                        Layout.preferredWidth: 180
+                        Layout.minimumWidth: 100
+
+                        SymbolIcon { name: "magnifyingglass"; size: 14; color: root.kivoraPalette.inkSecondary }
+                        StorybookTextField {
+                            objectName: "searchField"
+                            Layout.fillWidth: true
+                            implicitWidth: 100
+                            placeholderText: "搜索视频名称"
+                            Accessible.name: "搜索视频名称"
+                            text: root.screen.search
+                            onTextEdited: root.screen.search = text
+                        }
+                        ToolButton {
+                            visible: root.screen.search !== ""
+                            Accessible.name: "清除搜索"
+                            contentItem: SymbolIcon { name: "xmark.circle.fill"; size: 14; color: root.kivoraPalette.inkSecondary }
+                            onClicked: root.screen.search = ""
+                        }
+                    }
+                    MenuPicker {
+                        objectName: "tagPicker"
+                        visible: !(root.screen.sectionEmpty && !root.screen.hasTags && root.screen.filterIndex === 0)
+                        Layout.maximumWidth: 130
+                        Accessible.name: "标签"
+                        model: root.screen.filterTitles
+                        currentIndex: root.screen.filterIndex
+                        onActivated: function (index) { root.screen.filterIndex = index }
+                    }
+                    StorybookSecondaryButton {
+                        text: "管理标签"
+                        onClicked: tagEditor.open()
+                    }
+                }
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                    color: root.kivoraPalette.cardBorder
+                }
+
+                ListView {
+                    id: list
+                    objectName: "videoList"
+                    visible: root.screen.rows.length > 0
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: root.screen.rows
+                    ScrollBar.vertical: ScrollBar {}
+
+                    delegate: VideoLibraryRow {
+                        required property var modelData
+                        required property int index
+
+                        width: list.width
+                        row: modelData
+                        last: index === list.count - 1
+                        onRemoveRequested: root.screen.askRemoval(modelData.id)
+                        onReviewRequested: {
+                            const review = root.screen.openReview(modelData.id)
+                            if (review)
+                                reviewSheet.openFor(review)
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    objectName: "noReviewNotice"
+                    visible: root.screen.rows.length === 0 && root.screen.section === 2 && root.screen.sectionEmpty
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    spacing: 8
+
+                    Item { Layout.fillHeight: true }
+                    SymbolIcon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: "checkmark.circle"
+                        size: 36
+                        color: root.kivoraPalette.inkSecondary
+                    }
+                    StorybookText {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "没有待审核视频"
+                        font.pixelSize: StorybookStyle.title3Size
+                        font.bold: true
+                        color: root.kivoraPalette.inkPrimary
+                    }
+                    Item { Layout.fillHeight: true }
+                }
+
+                VideoLibraryEmptyState {
+                    visible: root.screen.rows.length === 0 && !(root.screen.section === 2 && root.screen.sectionEmpty)
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    screen: root.screen
+                    onImportRequested: chooser.open()
+                }
+            }
+        }
+
+        Label {
+            objectName: "cacheLine"
+            visible: root.screen.cacheLine !== ""
+            text: root.screen.cacheLine
+            font.pixelSize: StorybookStyle.calloutSize
+            color: root.kivoraPalette.inkSecondary
+            leftPadding: 22
+            Accessible.name: text
+
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "exclamationmark.triangle"
+                size: 14
+                color: root.kivoraPalette.inkSecondary
+            }
+        }
+    }
+
+    TagEditor {
+        id: tagEditor
+    }
+
+    VideoReviewSheet {
+        id: reviewSheet
+    }
+
+    FileDialog {
+        id: chooser
+        title: "导入视频"
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["视频文件 (*.mp4 *.m4v *.mov *.qt *.mpg *.mpeg *.3gp *.mkv *.webm *.avi *.ts *.flv *.wmv)"]
+        onAccepted: root.screen.importFiles(selectedFiles)
+    }
+
+    StorybookDialog {
+        id: removal
+        objectName: "removalConfirmation"
+        anchors.centerIn: parent
+        width: Math.min(root.width - 80, 440)
+        modal: true
+        visible: root.screen.removing
+        title: "删除这部视频？"
+        message: "将移除《" + root.screen.removingName + "》及所有孩子的观看进度。"
+        closePolicy: Popup.CloseOnEscape
+
+        buttons: [
+            StorybookSecondaryButton {
+                text: "取消"
+                onClicked: removal.reject()
+            },
+            StorybookPrimaryButton {
+                text: "删除"
+                color: root.kivoraPalette.brandCoral
+                onClicked: removal.accept()
+            }
+        ]
+        onAccepted: root.screen.closeRemoval(true)
+        onRejected: root.screen.closeRemoval(false)
+    }
+}

@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kivora.DesignSystem
+
+// One video of the parents' list: its cover with the duration, its name and tag line, its
+// review label, and for a video of this computer's own the delete button. Every row but the
+// last has a divider under it, inset past the cover.
+Item {
+    id: root
+
+    required property var row
+    property bool last: false
+    readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
+
+    signal removeRequested()
+    signal reviewRequested()
+
+    implicitHeight: content.implicitHeight + 20
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        spacing: 12
+
+        Rectangle {
+            Layout.preferredWidth: 84
+            Layout.preferredHeight: 50
+            radius: 6
+            clip: true
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#3a3f47" }
+                GradientStop { position: 1; color: "#15181c" }
+            }
+
+            SymbolIcon {
+                visible: cover.status !== Image.Ready
+                anchors.centerIn: parent
+                name: "play.rectangle.fill"
+                size: 22
+                color: "white"
+            }
+            Image {
+                id: cover
+                anchors.fill: parent
+                source: root.row.cover
+                sourceSize: Qt.size(168, 100)
+                fillMode: Image.PreserveAspectCrop
+                Accessible.ignored: true
+            }
+            Rectangle {
+                visible: root.row.clock !== ""
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 3
+                width: clock.implicitWidth + 8
+                height: clock.implicitHeight + 2
+                radius: 3
+                color: Qt.rgba(0, 0, 0, 0.75)
+
+                StorybookText {
+                    id: clock
+                    anchors.centerIn: parent
+                    text: root.row.clock
+                    font.pixelSize: 10
+                    color: "white"
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 5
+
+            StorybookText {
+                Layout.fillWidth: true
+                text: root.row.name
+                font.pixelSize: StorybookStyle.headlineSize
+                font.bold: true
+                color: root.kivoraPalette.inkPrimary
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                ToolTip.visible: nameHover.hovered
+                ToolTip.text: root.row.name
+
+                HoverHandler { id: nameHover }
+            }
+            StorybookText {
+                Layout.fillWidth: true
+                text: root.row.tagLine
+                font.pixelSize: StorybookStyle.calloutSize
+                color: root.kivoraPalette.inkSecondary
+                elide: Text.ElideRight
+            }
+        }
+
+        StorybookText {
+            visible: root.row.reviewLabel !== ""
+            text: root.row.reviewLabel
+            font.pixelSize: StorybookStyle.subheadlineSize
+            color: root.kivoraPalette.inkSecondary
+        }
+
+        StorybookSecondaryButton {
+            visible: root.row.needsDecision
+            text: "审核"
+            Accessible.description: root.row.name
+            onClicked: root.reviewRequested()
+        }
+
+        ToolButton {
+            visible: root.row.editable
+            Accessible.name: "删除《" + root.row.name + "》"
+            ToolTip.visible: hovered
+            ToolTip.text: "删除视频"
+            contentItem: SymbolIcon { name: "trash"; size: 16; color: root.kivoraPalette.brandCoral }
+            onClicked: root.removeRequested()
+        }
+    }
+
+    Rectangle {
+        visible: !root.last
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 112
+        height: 1
+        color: root.kivoraPalette.cardBorder
+    }
+}

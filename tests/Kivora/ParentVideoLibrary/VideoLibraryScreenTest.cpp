@@ -1,0 +1,385 @@
+#include "Kivora/ParentVideoLibrary/VideoClockText.h"
+#include "Kivora/ParentVideoLibrary/VideoLibraryScreen.h"
+#include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
+#include "tests/Kivora/ParentVideoLibrary/ParentVideoLibraryBench.h"
+#include "tests/KivoraCore/Video/VideoTestFiles.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+const QUuid ourFamily = QUuid::createUuid();
+const QUuid otherFamily = QUuid::createUuid();
+
+VideoReview reviewIn(VideoReview::State state)
+{
+    VideoReview review;
+    review.version = QUuid::createUuid();
+    review.state = state;
+    return review;
+}
+
+LibraryVideo catalogueVideo(const QString &name, const QSet<QUuid> &tags = {})
+{
+    return LibraryVideo::make(QUuid::createUuid(), name, tags,
+                              LibraryWebPage::make(QUrl(QStringLiteral("https://v.example/") + name)), 60, true);
+}
+
+QStringList names(const QList<LibraryVideo> &videos)
+{
+    QStringList names;
+    for (const LibraryVideo &video : videos)
+        names << video.name;
+    return names;
+}
+
+QStringList rowTexts(const VideoLibraryScreen &screen, const QString &key)
+{
+    QStringList texts;
+    for (const QVariant &row : screen.rows())
+        texts << row.toMap().value(key).toString();
+    return texts;
+}
+
+} // namespace
+
+// The parents' library screen over a real library folder: sections, search and tags, the
+// rows, the enciphered import of files made with ffmpeg, and deletion.
+class VideoLibraryScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestLibraryOwner> m_owner;
+    LibraryTag m_animals{QUuid::createUuid(), QStringLiteral("动物")};
+    LibraryTag m_songs{QUuid::createUuid(), QStringLiteral("儿歌")};
+
+    VideoLibrary &library() { return *m_owner->opened; }
+    /// A catalogue of every kind of video, with the cache's reviews of the shared ones.
+    void fillCatalogue()
+    {
+        QList<LibraryVideo> videos{catalogueVideo(QStringLiteral("Reward one"), {m_animals.id}),
+                                   catalogueVideo(QStringLiteral("Free pending")),
+                                   catalogueVideo(QStringLiteral("Free approved")),
+                                   catalogueVideo(QStringLiteral("Family clear")),
+                                   catalogueVideo(QStringLiteral("Family pending")),
+                                   catalogueVideo(QStringLiteral("Other family"))};
+        videos[1].localReview = reviewIn(VideoReview::State::pending);
+        videos[2].localReview = reviewIn(VideoReview::State::approved);
+        for (int shared = 3; shared < 6; ++shared)
+            videos[shared].sharedFamily = shared == 5 ? otherFamily : ourFamily;
+        m_owner->reviewCache = std::make_unique<ReviewOnlyCache>();
+        m_owner->reviewCache->reviews.insert(videos[3].id, reviewIn(VideoReview::State::clear));
+        m_owner->reviewCache->reviews.insert(videos[4].id, reviewIn(VideoReview::State::pending));
+        m_owner->reviewCache->reviews.insert(videos[5].id, reviewIn(VideoReview::State::pending));
+        library().save(VideoLibrary::Index{{m_animals, m_songs}, videos, {}});
+    }
+    /// `count` H.264 clips and one file of random bytes named like a movie, in that order.
+    QList<QUrl> madeFiles(const QStringList &clipNames, const QString &brokenName = {})
+    {
+        QList<QUrl> files;
+        for (const QString &name : clipNames) {
+            const QString path = m_owner->dir.filePath(name);
+            if (!makeMovingVideo(path, QStringLiteral("320x240"), 2))
+                return {};
+            files << QUrl::fromLocalFile(path);
+        }
+        if (!brokenName.isEmpty()) {
+            writeRandomFile(m_owner->dir.filePath(brokenName), 200'000);
+            files.insert(1, QUrl::fromLocalFile(m_owner->dir.filePath(brokenName)));
+        }
+        return files;
+    }
+
+private slots:
+    void init() { m_owner = std::make_unique<TestLibraryOwner>(); }
+    void cleanup() { m_owner.reset(); }
+
+    void sectionsHoldTheirVideos_data()
+    {
+        QTest::addColumn<bool>("withFamily");
+        QTest::addColumn<bool>("withCache");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList reward{QStringLiteral("Reward one")};
+        QTest::newRow("reward") << true << true << 0 << reward;
+        QTest::newRow("free, linked family")
+            << true << true << 1
+            << QStringList{u"Free pending"_qs, u"Free approved"_qs, u"Family clear"_qs, u"Family pending"_qs};
+        QTest::newRow("review, linked family") << true << true << 2 << QStringList{u"Free pending"_qs, u"Family pending"_qs};
+        QTest::newRow("free, no family") << false << true << 1 << QStringList{u"Free pending"_qs, u"Free approved"_qs};
+        QTest::newRow("review, no family") << false << true << 2 << QStringList{u"Free pending"_qs};
+        QTest::newRow("review, no cache") << true << false << 2 << QStringList{u"Free pending"_qs};
+    }
+
+    void sectionsHoldTheirVideos()
+    {
+        QFETCH(bool, withFamily);
+        QFETCH(bool, withCache);
+        QFETCH(int, section);
+        QFETCH(QStringList, expected);
+        fillCatalogue();
+        if (withFamily)
+            m_owner->family = ourFamily;
+        if (!withCache)
+            m_owner->reviewCache.reset();
+        VideoLibraryScreen screen(*m_owner);
+        QCOMPARE(screen.section(), 0);
+        screen.setSection(section);
+        QCOMPARE(names(screen.sectionVideos()), expected);
+        QCOMPARE(rowTexts(screen, u"name"_qs), expected);
+    }
+
+    void searchAndTagsNarrowTheList_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{u"Café Lumière"_qs, u"Ocean song"_qs, u"cafe two"_qs};
+        QTest::newRow("nothing") << QString() << 0 << all;
+        QTest::newRow("only spaces") << u"   \n"_qs << 0 << all;
+        QTest::newRow("case and marks ignored, trimmed") << u"  CAFE "_qs << 0 << QStringList{u"Café Lumière"_qs, u"cafe two"_qs};
+        QTest::newRow("marked query") << u"lumiére"_qs << 0 << QStringList{u"Café Lumière"_qs};
+        QTest::newRow("one tag") << QString() << 1 << QStringList{u"Café Lumière"_qs};
+        QTest::newRow("untagged") << QString() << 3 << QStringList{u"cafe two"_qs};
+        QTest::newRow("tag and search") << u"song"_qs << 2 << QStringList{u"Ocean song"_qs};
+        QTest::newRow("no match") << u"zebra"_qs << 0 << QStringList{};
+    }
+
+    void searchAndTagsNarrowTheList()
+    {
+        QFETCH(QString, search);
+        QFETCH(int, filterIndex);
+        QFETCH(QStringList, expected);
+        library().save(VideoLibrary::Index{{m_animals, m_songs},
+                                           {catalogueVideo(u"Café Lumière"_qs, {m_animals.id}),
+                                            catalogueVideo(u"Ocean song"_qs, {m_songs.id}), catalogueVideo(u"cafe two"_qs)},
+                                           {}});
+        VideoLibraryScreen screen(*m_owner);
+        QCOMPARE(screen.filterTitles(), (QStringList{u"全部视频"_qs, u"动物"_qs, u"儿歌"_qs, u"无标签"_qs}));
+        screen.setSearch(search);
+        screen.setFilterIndex(filterIndex);
+        QCOMPARE(rowTexts(screen, u"name"_qs), expected);
+        QVERIFY(!screen.sectionEmpty());
+    }
+
+    void resetsFollowTheSectionAndTheTags()
+    {
+        library().save(VideoLibrary::Index{{m_animals}, {catalogueVideo(u"Only"_qs, {m_animals.id})}, {}});
+        VideoLibraryScreen screen(*m_owner);
+        screen.setSearch(u"On"_qs);
+        screen.setFilterIndex(1);
+        screen.showAll();
+        QCOMPARE(screen.search(), QString());
+        QCOMPARE(screen.filterIndex(), 0);
+
+        screen.setSearch(u"On"_qs);
+        screen.setFilterIndex(1);
+        library().deleteTag(m_animals.id);
+        QCOMPARE(screen.filterIndex(), 0);
+        QCOMPARE(screen.search(), u"On"_qs);
+        // The section's last video goes: the search empties.
+        library().removeVideo(library().videos().first().id);
+        QCOMPARE(screen.search(), QString());
+
+        screen.setSearch(u"x"_qs);
+        screen.setSection(1);
+        QCOMPARE(screen.search(), QString());
+        QCOMPARE(screen.explanation(), u"本机添加的免费视频审核通过后，所有本机孩子均可观看。"_qs);
+    }
+
+    void rowsShowKindTagsClockAndReview()
+    {
+        LibraryVideo local = LibraryVideo::make(QUuid::createUuid(), u"Local"_qs, {}, VaultMedia{QUuid::createUuid(), 10}, 245, true);
+        LibraryVideo web = catalogueVideo(u"Web"_qs, {m_songs.id, m_animals.id});
+        web.duration.reset();
+        LibraryVideo shared = catalogueVideo(u"Shared"_qs);
+        shared.sharedFamily = ourFamily;
+        shared.sharedTags = {u"家庭"_qs};
+        shared.duration = 3600;
+        shared.localReview = reviewIn(VideoReview::State::pending);
+        m_owner->family = ourFamily;
+        m_owner->reviewCache = std::make_unique<ReviewOnlyCache>();
+        m_owner->reviewCache->reviews.insert(shared.id, reviewIn(VideoReview::State::rejected));
+        library().save(VideoLibrary::Index{{m_animals, m_songs}, {local, web, shared}, {}});
+        VideoLibraryScreen screen(*m_owner);
+        QCOMPARE(rowTexts(screen, u"tagLine"_qs), (QStringList{u"本地视频 · 无标签"_qs, u"网页视频 · 动物 · 儿歌"_qs}));
+        QCOMPARE(rowTexts(screen, u"clock"_qs), (QStringList{u"4:05"_qs, QString()}));
+        screen.setSection(1);
+        const QVariantMap row = screen.rows().first().toMap();
+        QCOMPARE(row.value(u"tagLine"_qs).toString(), u"网页视频 · 家庭"_qs);
+        QCOMPARE(row.value(u"clock"_qs).toString(), u"1:00:00"_qs);
+        QCOMPARE(row.value(u"reviewLabel"_qs).toString(), u"已拒绝"_qs);
+        QCOMPARE(row.value(u"needsDecision"_qs).toBool(), true);
+        QCOMPARE(row.value(u"editable"_qs).toBool(), false);
+    }
+
+    void reviewLabels_data()
+    {
+        using State = VideoReview::State;
+        QTest::addColumn<int>("local");
+        QTest::addColumn<int>("cached");
+        QTest::addColumn<QString>("label");
+        const int none = -1;
+        QTest::newRow("rejected wins") << int(State::pending) << int(State::rejected) << u"已拒绝"_qs;
+        QTest::newRow("checking") << int(State::clear) << int(State::checking) << u"正在检查"_qs;
+        QTest::newRow("failed") << int(State::failed) << none << u"检查失败，待审核"_qs;
+        QTest::newRow("pending") << none << int(State::pending) << u"待审核"_qs;
+        QTest::newRow("approved") << int(State::approved) << int(State::clear) << u"已通过"_qs;
+        QTest::newRow("clear and none") << int(State::clear) << none << QString();
+        QTest::newRow("none") << none << none << QString();
+    }
+
+    void reviewLabels()
+    {
+        QFETCH(int, local);
+        QFETCH(int, cached);
+        QFETCH(QString, label);
+        LibraryVideo video = catalogueVideo(u"Reviewed"_qs);
+        if (local >= 0)
+            video.localReview = reviewIn(VideoReview::State(local));
+        m_owner->reviewCache = std::make_unique<ReviewOnlyCache>();
+        if (cached >= 0)
+            m_owner->reviewCache->reviews.insert(video.id, reviewIn(VideoReview::State(cached)));
+        const VideoLibraryScreen screen(*m_owner);
+        QCOMPARE(screen.reviewLabel(video).value_or(QString()), label);
+    }
+
+    void videoClocks_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << u"0:00"_qs;
+        QTest::newRow("cut toward zero") << 245.9 << u"4:05"_qs;
+        QTest::newRow("an hour") << 3600.0 << u"1:00:00"_qs;
+        QTest::newRow("negative") << -1.0 << u"—"_qs;
+        QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << u"—"_qs;
+        QTest::newRow("too long") << 2147483647.0 << u"—"_qs;
+    }
+
+    void videoClocks()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(formatVideoClock(seconds), text);
+    }
+
+    void threeFilesImportWithTheBrokenOneReported()
+    {
+        const QList<QUrl> files = madeFiles({u"Clip.final.mp4"_qs, u"Second.mp4"_qs}, u"Broken.mp4"_qs);
+        QCOMPARE(files.size(), 3);
+        library().addTag(u"动物"_qs);
+        const QUuid tag = library().tags().first().id;
+        VideoLibraryScreen screen(*m_owner);
+        screen.setSection(1);
+        screen.setFilterIndex(1);
+        QStringList progress;
+        connect(&screen, &VideoLibraryScreen::importChanged, this, [&] {
+            if (screen.importMessage().startsWith(u"正在导入"_qs) && !progress.contains(screen.importMessage()))
+                progress << screen.importMessage();
+        });
+        QSignalSpy finished(&screen, &VideoLibraryScreen::importFinished);
+        screen.importFiles(files);
+        QVERIFY(screen.importRunning());
+        QVERIFY(finished.wait(120'000));
+        QCOMPARE(progress, (QStringList{u"正在导入 1/3 · Clip.final.mp4"_qs, u"正在导入 2/3 · Broken.mp4"_qs,
+                                        u"正在导入 3/3 · Second.mp4"_qs}));
+        QCOMPARE(screen.importMessage(), u"已加密导入 2 部视频。原文件仍在原位置，请由家长妥善保管。"
+                                         "Broken.mp4 · 无法解码可播放的视频轨道或读取时长。"_qs);
+        QVERIFY(!screen.importRunning());
+        const QList<LibraryVideo> videos = library().videos();
+        QCOMPARE(names(videos), (QStringList{u"Clip.final"_qs, u"Second"_qs}));
+        QStringList expectedFiles;
+        for (const LibraryVideo &video : videos) {
+            QCOMPARE(video.tagIDs, QSet<QUuid>{tag});
+            QCOMPARE(video.localReview->state, VideoReview::State::pending);
+            QVERIFY(video.duration && std::abs(*video.duration - 2.0) < 0.2);
+            QVERIFY(video.coverID);
+            expectedFiles << video.vaultMedia()->fileName() << video.coverID->toString(QUuid::WithoutBraces).toUpper();
+        }
+        expectedFiles.sort();
+        // Only the two imported videos' vault files and covers: nothing of the broken file.
+        QCOMPARE(m_owner->videoFiles(), expectedFiles);
+        QCOMPARE(fileBytes(files.at(1).toLocalFile()).size(), 200'000);
+    }
+
+    void twoFailuresAloneAreTwoLines()
+    {
+        writeRandomFile(m_owner->dir.filePath(u"a.mkv"_qs), 5000);
+        writeRandomFile(m_owner->dir.filePath(u"empty.mp4"_qs), 0);
+        VideoLibraryScreen screen(*m_owner);
+        QSignalSpy finished(&screen, &VideoLibraryScreen::importFinished);
+        screen.importFiles({QUrl::fromLocalFile(m_owner->dir.filePath(u"a.mkv"_qs)),
+                            QUrl::fromLocalFile(m_owner->dir.filePath(u"empty.mp4"_qs))});
+        QVERIFY(finished.wait(60'000));
+        QCOMPARE(screen.importMessage(), u"a.mkv · 无法解码可播放的视频轨道或读取时长。\nempty.mp4 · 视频文件为空或过大。"_qs);
+        QVERIFY(library().videos().isEmpty());
+        QCOMPARE(m_owner->videoFiles(), QStringList());
+    }
+
+    void cancellingHalfwayLeavesNoVaultFile_data()
+    {
+        QTest::addColumn<bool>("closeScreen");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("screen closed") << true;
+    }
+
+    void cancellingHalfwayLeavesNoVaultFile()
+    {
+        QFETCH(bool, closeScreen);
+        const QString big = m_owner->dir.filePath(u"big.mp4"_qs);
+        writeRandomFile(big, 96 * 1024 * 1024);
+        auto screen = std::make_unique<VideoLibraryScreen>(*m_owner);
+        QSignalSpy finished(screen.get(), &VideoLibraryScreen::importFinished);
+        screen->importFiles({QUrl::fromLocalFile(big), QUrl::fromLocalFile(big)});
+        // Halfway: the vault file is being written.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_owner->videoFiles().isEmpty(), 30'000);
+        if (closeScreen) {
+            screen.reset();
+        } else {
+            screen->cancelImport();
+            QVERIFY(finished.wait(60'000));
+            QCOMPARE(screen->importMessage(), u"big.mp4 · 操作已取消。"_qs);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_owner->videoFiles(), QStringList(), 30'000);
+        QTest::qWait(200);
+        QCOMPARE(m_owner->videoFiles(), QStringList());
+        QVERIFY(library().videos().isEmpty());
+        QCOMPARE(QFileInfo(big).size(), 96 * 1024 * 1024);
+    }
+
+    void deletingAVideoRemovesItAndItsFiles()
+    {
+        const QList<QUrl> files = madeFiles({u"Keep.mp4"_qs, u"Gone.mp4"_qs});
+        QCOMPARE(files.size(), 2);
+        VideoLibraryScreen screen(*m_owner);
+        QSignalSpy finished(&screen, &VideoLibraryScreen::importFinished);
+        screen.importFiles(files);
+        QVERIFY(finished.wait(120'000));
+        const LibraryVideo gone = library().videos().at(1);
+        screen.askRemoval(gone.id.toString(QUuid::WithoutBraces));
+        QVERIFY(screen.removing());
+        QCOMPARE(screen.removingName(), u"Gone"_qs);
+        screen.closeRemoval(false);
+        QCOMPARE(library().videos().size(), 2);
+        QCOMPARE(m_owner->reloads, 0);
+
+        screen.askRemoval(gone.id.toString(QUuid::WithoutBraces));
+        screen.closeRemoval(true);
+        QVERIFY(!screen.removing());
+        QCOMPARE(names(library().videos()), QStringList{u"Keep"_qs});
+        QCOMPARE(m_owner->videoFiles().size(), 2);
+        QVERIFY(!m_owner->videoFiles().contains(gone.vaultMedia()->fileName()));
+        QCOMPARE(m_owner->reloads, 1);
+        QCOMPARE(rowTexts(screen, u"name"_qs), QStringList{u"Keep"_qs});
+    }
+};
+
+KIVORA_REGISTER_TEST(VideoLibraryScreenTest)
+#include "VideoLibraryScreenTest.moc"

@@ -1,0 +1,195 @@
+#include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Video/MacVideoLibrary.h"
+#include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
+#include "tests/Kivora/ParentVideoLibrary/ParentVideoLibraryBench.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QAccessible>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Kivora_ParentVideoLibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_LibraryMediaPlugin)
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+/// The visible item a screen reader names `name`, when there is one.
+QQuickItem *readerNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> items{root};
+    while (!items.isEmpty()) {
+        QQuickItem *item = items.takeFirst();
+        if (!item->isVisible())
+            continue;
+        items.append(item->childItems());
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(item);
+        if (reader && reader->text(QAccessible::Name) == name)
+            return item;
+    }
+    return nullptr;
+}
+
+void clickItem(QQuickWindow &window, QQuickItem *item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// Types `text` key by key into the window's focused item.
+void typeText(QQuickWindow &window, const QString &text)
+{
+    for (const QChar character : text)
+        QTest::keyClick(&window, character.toLatin1());
+}
+
+LibraryVideo namedVideo(const QString &name)
+{
+    return LibraryVideo::make(QUuid::createUuid(), name, {},
+                              LibraryWebPage::make(QUrl(QStringLiteral("https://v.example/") + name)), 90, true);
+}
+
+} // namespace
+
+// The screen in a window, found and driven by its controls' screen-reader names.
+class VideoLibraryWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestLibraryOwner> m_owner;
+    std::unique_ptr<QQuickView> m_view;
+
+    QQuickItem *root() const { return m_view->rootObject(); }
+    /// Shows the screen; false (with every error of the page) when it did not load.
+    bool show()
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->resize(900, 640);
+        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kivora/ParentVideoLibrary/VideoLibraryManagement.qml")));
+        for (const QQmlError &error : m_view->errors())
+            qWarning() << error.toString();
+        if (!m_view->rootObject())
+            return false;
+        m_view->show();
+        return QTest::qWaitForWindowExposed(m_view.get());
+    }
+    QString shownCount() const
+    {
+        return root()->findChild<QQuickItem *>(QStringLiteral("shownCount"))->property("text").toString();
+    }
+
+private slots:
+    void init()
+    {
+        m_owner = std::make_unique<TestLibraryOwner>();
+        MacVideoLibrary::setShared(m_owner.get());
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        MacVideoLibrary::setShared(nullptr);
+        m_owner.reset();
+    }
+
+    void anEmptyLibraryOffersTheFirstImport()
+    {
+        QVERIFY(show());
+        QVERIFY(readerNamed(m_view->contentItem(), QStringLiteral("视频分类")));
+        QVERIFY(readerNamed(m_view->contentItem(), QStringLiteral("添加第一部奖励视频")));
+        QVERIFY(readerNamed(m_view->contentItem(), QStringLiteral("导入视频")));
+        QVERIFY(!readerNamed(m_view->contentItem(), QStringLiteral("搜索视频名称")));
+        QCOMPARE(shownCount(), QStringLiteral("0 部"));
+    }
+
+    void searchingAndDeletingThroughTheControls()
+    {
+        m_owner->opened->save(VideoLibrary::Index{{}, {namedVideo(u"Ocean"_qs), namedVideo(u"Forest"_qs)}, {}});
+        QVERIFY(show());
+        QCOMPARE(shownCount(), QStringLiteral("2 部"));
+        QQuickItem *search = readerNamed(m_view->contentItem(), QStringLiteral("搜索视频名称"));
+        clickItem(*m_view, search);
+        QTRY_VERIFY(search->hasActiveFocus());
+        typeText(*m_view, QStringLiteral("oce"));
+        QTRY_COMPARE(shownCount(), QStringLiteral("1 部"));
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("清除搜索")));
+        QTRY_COMPARE(shownCount(), QStringLiteral("2 部"));
+
+        clickItem(*m_view, search);
+        QTRY_VERIFY(search->hasActiveFocus());
+        typeText(*m_view, QStringLiteral("zzz"));
+        QTRY_VERIFY(readerNamed(m_view->contentItem(), QStringLiteral("没有找到匹配的视频")));
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("显示全部视频")));
+        QTRY_COMPARE(shownCount(), QStringLiteral("2 部"));
+
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("删除《Forest》")));
+        QTRY_VERIFY(readerNamed(m_view->contentItem(), QStringLiteral("删除这部视频？")));
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("删除")));
+        QTRY_COMPARE(shownCount(), QStringLiteral("1 部"));
+        QCOMPARE(m_owner->opened->videos().size(), 1);
+        QCOMPARE(m_owner->opened->videos().first().name, QStringLiteral("Ocean"));
+    }
+
+    void tagsAreAddedInTheirSheet()
+    {
+        QVERIFY(show());
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("管理标签")));
+        QQuickItem *sheet = nullptr;
+        QTRY_VERIFY((sheet = readerNamed(m_view->contentItem(), QStringLiteral("标签名称"))));
+        clickItem(*m_view, sheet);
+        QTRY_VERIFY(sheet->hasActiveFocus());
+        typeText(*m_view, QStringLiteral("Songs"));
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("添加")));
+        QTRY_COMPARE(m_owner->opened->tags().size(), 1);
+        QCOMPARE(m_owner->opened->tags().first().name, QStringLiteral("Songs"));
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("完成")));
+        QTRY_VERIFY(!readerNamed(m_view->contentItem(), QStringLiteral("标签名称")));
+    }
+
+    void aFreeVideoIsReviewedAndTheDecisionJournaled()
+    {
+        const QString clip = m_owner->dir.filePath(QStringLiteral("Bear.mp4"));
+        QVERIFY(makeMovingVideo(clip, QStringLiteral("320x240"), 3));
+        const VaultMedia media = VaultMedia::store(clip, m_owner->folder(), m_owner->key);
+        m_owner->opened->updateVideo(LibraryVideo::make(QUuid::createUuid(), QStringLiteral("Bear"), {}, media, 3, true),
+                                     true);
+        QVERIFY(show());
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("待审核")));
+        QTRY_VERIFY(readerNamed(m_view->contentItem(), QStringLiteral("审核")));
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("审核")));
+        QTRY_VERIFY(readerNamed(m_view->contentItem(), QStringLiteral("审核《Bear》")));
+        QQuickItem *approve = readerNamed(m_view->contentItem(), QStringLiteral("通过并显示"));
+        QVERIFY(approve);
+        // Enabled once the vault preview has loaded.
+        QTRY_VERIFY_WITH_TIMEOUT(approve->isEnabled(), 30'000);
+        clickItem(*m_view, approve);
+        QTRY_VERIFY(!readerNamed(m_view->contentItem(), QStringLiteral("审核《Bear》")));
+        QCOMPARE(m_owner->opened->videos().first().localReview->state, VideoReview::State::approved);
+        QTRY_VERIFY(readerNamed(m_view->contentItem(), QStringLiteral("没有待审核视频")));
+
+        const QList<ActivityRecord> lines =
+            MacActivityLog::shared().openLog().readPage(std::nullopt, ActivityFilter::all(), 10, std::nullopt);
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.first().action(), QStringLiteral("视频审核"));
+        QCOMPARE(lines.first().detail(), QStringLiteral("Bear · 通过"));
+    }
+
+    void theReviewSectionWithoutVideosSaysSo()
+    {
+        QVERIFY(show());
+        QVERIFY(readerNamed(m_view->contentItem(), QStringLiteral("待审核")));
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("待审核")));
+        QTRY_VERIFY(readerNamed(m_view->contentItem(), QStringLiteral("没有待审核视频")));
+        QVERIFY(!readerNamed(m_view->contentItem(), QStringLiteral("导入视频")));
+    }
+};
+
+KIVORA_REGISTER_TEST(VideoLibraryWindowTest)
+#include "VideoLibraryWindowTest.moc"
