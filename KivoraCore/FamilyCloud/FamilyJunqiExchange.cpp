@@ -176,7 +176,7 @@ QCoro::Task<void> FamilyPairing::sendJunqiInput(FamilyJunqiState state, Househol
         if (sameJunqiRequest(existing.commandID(), input.commandID()))
             co_return;
         if (existing.commandID() && (!table.receipt || table.receipt->id != *existing.commandID()))
-            throw PairingFailure(QStringLiteral("请等待孩子的 Mac 确认上一步。"));
+            throw PairingFailure(QStringLiteral("请等待孩子的电脑确认上一步。"));
     }
     if (command && (table.opponent != me || !command->id || command->version != table.version))
         throw PairingFailure(QStringLiteral("棋局已更新，请重新选择。"));

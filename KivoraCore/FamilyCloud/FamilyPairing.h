@@ -740,7 +740,7 @@ public:
     QCoro::Task<QList<FamilyJunqiState>> junqiStates(JunqiBinding binding, Household household);
     /// The parents' side: takes the guest seat of the table `state` (no `command`) or sends
     /// `command` for it. PairingFailure "本次邀请已结束。", "另一位家长已接受邀请。",
-    /// "请等待孩子的 Mac 确认上一步。", "棋局已更新，请重新选择。".
+    /// "请等待孩子的电脑确认上一步。", "棋局已更新，请重新选择。".
     QCoro::Task<void> sendJunqiInput(FamilyJunqiState state, Household household, std::optional<Command> command);
     /// The parents' side: the name under which this account plays, its user record name.
     QCoro::Task<QString> junqiPlayerName();

@@ -181,7 +181,7 @@ private slots:
         send(m_parent, m_household, familyGomokuPlace(1, room.version, "p-1"));
         send(m_parent, m_household, familyGomokuPlace(1, room.version, "p-1"));
         QCOMPARE(familyTableSentenceOf([&] { send(m_parent, m_household, familyGomokuPlace(2, room.version, "p-2")); }),
-                 QStringLiteral("请等待孩子的 Mac 确认上一步。"));
+                 QStringLiteral("请等待孩子的电脑确认上一步。"));
         QCOMPARE(familyTableSentenceOf([&] { send(m_second, secondsHousehold(), familyGomokuPlace(2, room.version, "s-1")); }),
                  QStringLiteral("另一位家长已接受邀请。"));
         const qint64 before = room.version;
