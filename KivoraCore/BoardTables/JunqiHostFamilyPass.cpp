@@ -1,6 +1,7 @@
 // The family pass of a child's host: its family tables played with the parents' phones
 // through the family cloud, and the worker that repeats the pass while there is work.
 #include "KivoraCore/BoardTables/JunqiHost.h"
+#include "KivoraCore/Foundation/TaskFailure.h"
 
 #include "KivoraCore/BoardTables/FamilyJunqiInput.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
@@ -24,17 +25,6 @@ bool isFamilyPublicationCurrent(const std::optional<JunqiPublication> &published
         && published->receipt == room.receipt
         && Date::now().secondsSinceReferenceDate() - published->date.secondsSinceReferenceDate()
         <= publicationFreshSeconds;
-}
-
-QString describeFamilyFailure(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
 }
 
 } // namespace
@@ -125,7 +115,7 @@ QCoro::Task<bool> JunqiHost::withdrawClosedTables(FamilyPairing &cloud, MacAssig
     if (!self)
         co_return false;
     m_retry.note(failure);
-    m_problem = describeFamilyFailure(failure);
+    m_problem = exceptionText(failure);
     emit changed();
     co_return false;
 }
@@ -174,7 +164,7 @@ QCoro::Task<bool> JunqiHost::playFamilyTable(FamilyPairing &cloud, BoardGameKind
     if (!self)
         co_return false;
     m_retry.note(failure);
-    played.setProblem(describeFamilyFailure(failure));
+    played.setProblem(exceptionText(failure));
     co_return true;
 }
 

@@ -1,4 +1,5 @@
 #include "KivoraCore/Chat/ChatSession.h"
+#include "KivoraCore/Foundation/TaskFailure.h"
 
 #include "KivoraCore/Foundation/JsonCoding.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
@@ -32,17 +33,6 @@ void guardChatPass(const QPointer<ChatSession> &session, int epoch)
 bool locksChatSession(const std::exception_ptr &failure)
 {
     return BindingLoss::isBindingLost(failure);
-}
-
-QString chatFailureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
 }
 
 bool isExpiredChatCursor(const std::exception_ptr &failure)
@@ -209,7 +199,7 @@ void ChatSession::failPass(const std::exception_ptr &failure)
 {
     if (locksChatSession(failure))
         lock();
-    setError(chatFailureText(failure));
+    setError(exceptionText(failure));
 }
 
 void ChatSession::storeAccess()

@@ -2,6 +2,7 @@
 // the listing of its file zone into the shelf's index, the files that left deleted, the
 // originals of small files downloaded, and the receipts of what this computer holds.
 #include "KivoraCore/Files/MacFiles.h"
+#include "KivoraCore/Foundation/TaskFailure.h"
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
@@ -28,17 +29,6 @@ void checkPassGoesOn(const CancellationToken &cancel)
 QString syncIdText(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-QString syncFailureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return QStringLiteral("未知错误");
 }
 
 } // namespace
@@ -131,7 +121,7 @@ QCoro::Task<void> MacFiles::syncPass(std::shared_ptr<Pass> pass, QString scope, 
     if (!ended && !pass->cancel.isCancelled()) {
         if (failure) {
             m_retry.note(failure);
-            setProblem(syncFailureText(failure));
+            setProblem(exceptionText(failure));
         } else {
             setProblem(std::nullopt);
         }

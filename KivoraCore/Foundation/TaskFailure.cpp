@@ -14,16 +14,20 @@ QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> work)
     co_return std::nullopt;
 }
 
-QString problemLine(const QString &name, const std::exception_ptr &failure)
+QString exceptionText(const std::exception_ptr &failure)
 {
-    QString text = QStringLiteral("未知错误");
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception &error) {
-        text = QString::fromUtf8(error.what());
+        return QString::fromUtf8(error.what());
     } catch (...) {
+        return QStringLiteral("未知错误");
     }
-    return name + QStringLiteral("：") + text;
+}
+
+QString problemLine(const QString &name, const std::exception_ptr &failure)
+{
+    return name + QStringLiteral("：") + exceptionText(failure);
 }
 
 } // namespace kivora

@@ -34,15 +34,6 @@ QString librarySentenceOf(Call &&call)
     return {};
 }
 
-QString writeLibraryFile(const QString &folder, const QByteArray &bytes)
-{
-    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
-
 } // namespace
 
 class FamilyFileLibraryTest : public QObject {

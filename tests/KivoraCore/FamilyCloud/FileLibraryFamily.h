@@ -8,7 +8,9 @@
 #include "KivoraCore/Household/DeviceZones.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 
 namespace kivora::test {
 
@@ -77,5 +79,15 @@ struct FileLibraryFamily {
         return awaitCloud(parent->record(QStringLiteral("access"), zone, parent->database(zone)));
     }
 };
+
+/// A new file of `bytes` with a random name in `folder`, as the parents' phone picks one.
+inline QString writeLibraryFile(const QString &folder, const QByteArray &bytes)
+{
+    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
 
 } // namespace kivora::test

@@ -41,15 +41,6 @@ struct SyncedComputer {
     }
 };
 
-QString writePhoneFile(const QString &folder, const QByteArray &bytes)
-{
-    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
-
 } // namespace
 
 class MacFilesSyncTest : public QObject {
@@ -61,7 +52,7 @@ private slots:
         FileLibraryFamily home;
         const FileRecipient parentSide = awaitCloud(home.parent->updateFileLibraryAccess(home.household, home.childID));
         QTemporaryDir phone;
-        const QString path = writePhoneFile(phone.path(), QByteArray("讲义").repeated(500));
+        const QString path = writeLibraryFile(phone.path(), QByteArray("讲义").repeated(500));
         const StudyFile small = StudyFile::fromContents(path, QStringLiteral("讲义.txt"), QStringLiteral("public.plain-text"), {});
         awaitCloud(home.parent->publishFile(small, path, parentSide));
         // A large file's record carries no original: it comes through the upload.
