@@ -10,6 +10,7 @@
 #include "KivoraCore/FamilyCloud/ReviewPreviewManifest.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
