@@ -96,9 +96,9 @@ private slots:
         QCOMPARE(panel.inviteTitle(), QStringLiteral("发送邀请到家长手机"));
     }
 
-    // The open table stays reachable when the assignment moved to another generation; a
-    // new invitation does not.
-    void openTableStaysReachableWhenTheBindingNoLongerMatches()
+    // When the assignment moves to another generation the host closes the family table that
+    // no longer matches it: the panel has no table to go back to and cannot invite anew.
+    void aTableClosesWhenTheBindingNoLongerMatches()
     {
         RewardWindowFixture window;
         JunqiHosts hosts;
@@ -113,16 +113,8 @@ private slots:
 
         assignment.child.generation = 2;
         host.setAssignment(assignment);
+        QVERIFY(!panel.hasTable());
         QVERIFY(!panel.canInvite());
-        QVERIFY(panel.inviteEnabled());
-        QVERIFY(!panel.showsWaitNote());
-        window.state.navigator()->request(AppRoute::page(Trainer::Page::today));
-        panel.sendInvitation();
-        // Only back to the table: no second room.
-        QCOMPARE(BoardRoomStore::boardRooms(window.store()).size(), 1);
-        QVERIFY(window.state.navigator()->current() == AppRoute::games(MiniGameKind::board(BoardGameKind::junqi)));
-
-        panel.setInvitationGame(int(BoardGameKind::chess));
         QVERIFY(!panel.inviteEnabled());
         QVERIFY(panel.showsWaitNote());
     }

@@ -73,7 +73,7 @@ private slots:
         QTest::newRow("play") << Group::Play
                               << QList<ModuleHallRow>{{"我的奖励", false, ""}, {"视频库", true, ""}, {"小游戏", false, ""}};
         QTest::newRow("family") << Group::Family
-                                << QList<ModuleHallRow>{{"文件库", true, ""}, {"地图", false, ""}, {"连接家人", false, ""}};
+                                << QList<ModuleHallRow>{{"文件库", false, ""}, {"地图", false, ""}, {"连接家人", false, ""}};
     }
     void hallRowsFollowTheWindowsModuleTable()
     {

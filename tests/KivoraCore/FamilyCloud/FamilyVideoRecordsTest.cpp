@@ -249,7 +249,7 @@ private slots:
         VideoLibraryOwner library(root.path(), [] { return QByteArray(32, 'v'); });
         QVERIFY(library.library() && library.library()->videos().isEmpty() && !library.problem());
         QVERIFY(QFileInfo(root.filePath(QStringLiteral("VideoLibrary/library.lock"))).isFile());
-        QVERIFY(!library.cache() && !library.cacheProblem() && !library.sharedFamily());
+        QVERIFY(library.cache() && !library.cacheProblem() && !library.sharedFamily());
         const QUuid family = QUuid::createUuid();
         QVERIFY(!library.reloadForSharedFamily(FamilyVideoCatalog::empty(family)));
         QCOMPARE(library.sharedFamily(), std::optional<QUuid>(family));
