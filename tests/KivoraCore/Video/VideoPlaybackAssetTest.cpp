@@ -163,7 +163,15 @@ private slots:
 
     void aReplacedCopyFailsTheNextRead()
     {
-        VideoPlaybackAsset asset(source(), connector());
+        // Eight reads long, so that reads are still to be sent when the copy is replaced,
+        // beyond the ones already on their way.
+        const QString plain = m_dir.filePath(QStringLiteral("long"));
+        const QByteArray longSource = writeRandomFile(plain, 8 * 524288);
+        const VaultMedia longMedia = VaultMedia::store(plain, m_dir.path(), m_vaultKey);
+        QFile::remove(plain);
+        m_served = longMedia;
+        VideoPlaybackAsset asset(VideoPlaybackSource::make(m_family, m_device, m_video, longMedia.id, m_playbackKey),
+                                 connector());
         RecordedLoad load;
         load.request->dataRequest = VideoLoadingRequest::DataRequest{0, 0, true, 0};
         // The computer replaces its copy after the first range went out.
@@ -176,8 +184,8 @@ private slots:
         // Reads already answered before the change still deliver the version they asked for;
         // the first read answered after it fails.
         QVERIFY(load.pieces.size() >= 1 && load.pieces.size() <= 1 + VideoPlaybackConnection::readWindow);
-        QVERIFY(m_source.startsWith(load.bytes()));
-        QVERIFY(load.bytes().size() < m_source.size());
+        QVERIFY(longSource.startsWith(load.bytes()));
+        QVERIFY(load.bytes().size() < longSource.size());
         QCOMPARE(load.failure, std::optional<QString>(QStringLiteral("这台电脑上的视频已变化或暂不可播放。")));
     }
 
