@@ -224,8 +224,9 @@ Item {
             verify(findNamed(board, "tryCodeButton").enabled)
             mouseClick(findNamed(board, "tryCodeButton"))
             compare(root.sent[3], "guess")
-            compare(findNamed(board, "codeCaption").text, "第 2 次尝试")
-            verify(findNamed(board, "attempt1") !== null)
+            // The board moves on to the next attempt once the guess is drawn.
+            tryCompare(findNamed(board, "codeCaption"), "text", "第 2 次尝试")
+            tryVerify(() => findNamed(board, "attempt1") !== null)
         }
     }
 }
