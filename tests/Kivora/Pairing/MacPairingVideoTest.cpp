@@ -327,10 +327,12 @@ private slots:
                                QStringLiteral("恐龙"), QStringLiteral("800000000")})
                      .value(QStringLiteral("revision")),
                  QStringLiteral("1"));
+        // The next add may move the library's videos: nothing keeps a reference past it.
+        const QUuid sharedCover = QUuid::createUuid();
         LibraryVideo &shared = home.add(QStringLiteral("恐龙"), home.binding.family);
         shared.id = sharedID;
-        shared.coverID = QUuid::createUuid();
-        library.covers.insert(*shared.coverID, coverPicture(Qt::red));
+        shared.coverID = sharedCover;
+        library.covers.insert(sharedCover, coverPicture(Qt::red));
         const LibraryVideo held = home.add(QStringLiteral("待审"), home.binding.family);
         const QUuid version = QUuid::createUuid();
         cache.reviews.insert(held.id, VideoReview{version, VideoReview::State::pending});
@@ -343,7 +345,7 @@ private slots:
         awaitPass(home.pairing.refresh());
         PeerAnswer read = home.parents({QStringLiteral("video-report"), home.pairing.installation()});
         QCOMPARE(read.values(QStringLiteral("thumbnail")),
-                 QStringList{idText(sharedID) + u':' + idText(*shared.coverID) + QStringLiteral(":valid")});
+                 QStringList{idText(sharedID) + u':' + idText(sharedCover) + QStringLiteral(":valid")});
         QCOMPARE(read.value(QStringLiteral("requests")), QStringLiteral("0"));
 
         // It asks for the shared video and for a preview of the held-back version; the

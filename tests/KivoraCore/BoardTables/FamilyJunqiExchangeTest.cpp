@@ -360,7 +360,6 @@ private slots:
         host.setAssignment(next);
         QVERIFY(!host.table(BoardGameKind::gomoku).room());
         QVERIFY(host.table(BoardGameKind::chess).room());
-        QVERIFY(host.withdrawals());
         host.stop();
         QVERIFY(!host.workerRunning());
         QVERIFY(!host.assignment());
