@@ -1,4 +1,5 @@
 #include "Kivora/App/KivoraMacApp.h"
+#include "Kivora/App/ProgramVideoCache.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/Learning/FamilyPanelState.h"
 #include "Kivora/Learning/TrainingViewState.h"
@@ -162,6 +163,9 @@ int main(int argc, char *argv[])
     // The program stays in the status area when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     kivora::SceneGraphBackend::use(drawing);
+    // The video cache gets its cover maker, page probe, frame screener and tab closing before
+    // the video library is first opened.
+    kivora::ProgramVideoCache::install();
 
     // The learning window's side column shows the family sync state.
     kivora::TrainingViewState::setFamilyPairing(&kivora::MacPairing::shared());

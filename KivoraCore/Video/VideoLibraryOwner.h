@@ -47,6 +47,8 @@ public:
 
     std::shared_ptr<VideoLibrary> library() override { return m_library; }
     VideoCache *cache() override;
+    /// What this owner gives its cache.
+    const VideoCacheServices &cacheServices() const { return m_services; }
     /// The open cache itself, or null.
     VideoCacheStore *cacheStore() const { return m_cache.get(); }
     std::optional<QString> cacheProblem() const override { return m_cacheProblem; }

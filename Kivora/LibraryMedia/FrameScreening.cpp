@@ -1,0 +1,47 @@
+#include "FrameScreening.h"
+
+#include "ScreeningModel.h"
+#include "VideoFrameSampler.h"
+
+#include "KivoraCore/Foundation/KivoraError.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivora::FrameScreening {
+
+namespace {
+
+constexpr double frameSpacing = 1.0;
+constexpr double lastFrameMargin = 1.0 / 30.0;
+
+} // namespace
+
+VideoReview screenFile(const QString &file, const QUuid &version, const QByteArray &model)
+{
+    ScreeningModel classifier(model);
+    VideoFrameSampler sampler(file);
+    const double duration = sampler.duration();
+    if (!std::isfinite(duration) || duration <= 0)
+        throw PairingFailure(QStringLiteral("无法读取视频时长。"));
+    VideoReview review{version, VideoReview::State::clear, {}};
+    const double last = std::max(duration - lastFrameMargin, 0.0);
+    for (double second = 0;; second += frameSpacing) {
+        const SampledFrame frame = sampler.frameAt(std::min(second, last));
+        if (classifier.score(frame.image) >= scoreThreshold) {
+            review.state = VideoReview::State::pending;
+            review.mergeSegment(frame.time, duration);
+        }
+        if (second >= last)
+            return review;
+    }
+}
+
+VideoCacheServices::FileScreener shippedScreener()
+{
+    return [](const QString &file, const QUuid &version) {
+        return screenFile(file, version, ScreeningModel::shipped());
+    };
+}
+
+} // namespace kivora::FrameScreening

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+namespace kivora {
+
+/// One picture of a video and the time it is shown, in seconds from the start.
+struct SampledFrame {
+    QImage image;
+    double time = 0;
+};
+
+/// Reads still frames of a plain video file in ascending time through FFmpeg: for each time the
+/// frame on screen then (the first frame for a time before it), turned upright and scaled down
+/// into 672 × 672 (never enlarged). Decodes straight on, as frames one second apart are
+/// rarely further apart than the video's key frames. The file is read on its own: a demuxer may
+/// open nothing beside it. One thread; blocks it.
+class VideoFrameSampler {
+public:
+    /// Opens `file`; PairingFailure with FFmpeg's message when it holds no decodable video track.
+    explicit VideoFrameSampler(const QString &file);
+    ~VideoFrameSampler();
+    VideoFrameSampler(const VideoFrameSampler &) = delete;
+    VideoFrameSampler &operator=(const VideoFrameSampler &) = delete;
+
+    /// The length in seconds as the file states it: 0 or NaN when it states none.
+    double duration() const;
+    /// The frame for `seconds`, which is no earlier than the time asked for before; past the end,
+    /// the video's last frame. PairingFailure "无法读取视频画面。" when the video has no frame,
+    /// or with FFmpeg's message when reading fails.
+    SampledFrame frameAt(double seconds);
+
+private:
+    struct Decoder;
+    std::unique_ptr<Decoder> m_decoder;
+};
+
+} // namespace kivora
