@@ -129,8 +129,10 @@ QCoro::Task<void> VideoCacheStore::download(const JobInputs &inputs, const Media
                                             std::shared_ptr<Job> job)
 {
     const QUuid id = inputs.id;
+    CacheDownloadLimits limits = m_services.limits;
+    limits.maxBytes = sizeLimit();
     auto transfer = std::make_unique<CacheDownload>(source.media, QDir(inputs.pending).filePath(QStringLiteral("download")),
-                                                    m_services.limits);
+                                                    limits);
     job->download = transfer.get();
     // At most one copy into the transfer per interval; the newest pair that came too early is
     // shown when the interval ends, so a download that pauses still shows where it stands.

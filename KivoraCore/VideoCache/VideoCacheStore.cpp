@@ -94,6 +94,7 @@ VideoCacheStore::VideoCacheStore(QString folder, QByteArray key, VideoCacheServi
     , m_services(std::move(services))
 {
     loadPausedShares();
+    loadSizeLimit();
     CacheFolders::makePrivateFolder(m_folder, true);
     settlePending();
     listEntries();

@@ -102,6 +102,13 @@ public:
     void removeCachedCopy(const QSet<QUuid> &ids);
 
     // Storage.
+    /// The largest media file a download takes: the parents' setting, kept sealed in
+    /// "size-limit", else the services' default.
+    qint64 sizeLimit() const;
+    /// Sets and keeps the size limit; downloads starting later use it. PairingFailure
+    /// "缓存大小上限必须大于 0。" for a limit of 0 or less; the file's errors pass on and
+    /// change nothing.
+    void setSizeLimit(qint64 bytes);
     qint64 cachedBytes() const;
     qint64 transferBytes() const;
     static qint64 libraryBytes(const VideoLibrary &library);
@@ -112,6 +119,7 @@ signals:
     void pausedSharesChanged();
     void sharedVideosChanged();
     void screeningChanged();
+    void sizeLimitChanged();
 
 private:
     struct Job {
@@ -130,6 +138,7 @@ private:
 
     // Opening.
     void loadPausedShares();
+    void loadSizeLimit();
     void settlePending();
     void settlePendingItem(const QString &item, const QUuid &id);
     void setItemAside(const QString &item, const QString &reason);
@@ -175,6 +184,7 @@ private:
     std::optional<QUuid> m_sharedJob;
     QHash<QUuid, MediaSource> m_playbackSources;
     bool m_screening = false;
+    std::optional<qint64> m_sizeLimit;
     QStringList m_setAside;
     /// Pending folders with a complete download of an earlier run, sealed after opening.
     QList<QUuid> m_leftovers;

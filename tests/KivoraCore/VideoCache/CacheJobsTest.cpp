@@ -142,6 +142,36 @@ private slots:
         QCOMPARE(test::cacheVaultPlaintext(playable->input.media, playable->input.folder, playable->input.key), m_clean);
     }
 
+    void theParentsSizeLimitIsKeptAndStopsLargerDownloads()
+    {
+        openCache();
+        QCOMPARE(m_cache->sizeLimit(), CacheDownloadLimits::defaultMaxBytes);
+        m_cache->setSizeLimit(100'000);
+        QCOMPARE(jobsFailure([&] { m_cache->setSizeLimit(0); }), QStringLiteral("缓存大小上限必须大于 0。"));
+        m_cache.reset();
+        openCache();
+        QCOMPARE(m_cache->sizeLimit(), 100'000);
+        QVERIFY(m_cache->setAside().isEmpty());
+
+        const LibraryVideo large = addVideo(QStringLiteral("太大"), QStringLiteral("https://v.example/large"), "/clean.mp4");
+        m_cache->syncWithLibrary(m_library->videos(), m_library);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cache->transferForVideo(currentVideo(large.id))->phase.kind == VideoCachePhase::Kind::failed,
+                                 20'000);
+        QCOMPARE(m_cache->transferForVideo(currentVideo(large.id))->phase.message,
+                 QStringLiteral("视频文件超过了缓存的大小上限。"));
+        QVERIFY(m_cache->entries().isEmpty());
+        QCOMPARE(QDir(m_cache->folder() + QStringLiteral("/Pending")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+
+        // A file edited by hand does not open: it is set aside and the default applies.
+        m_cache.reset();
+        const QString file = m_root->filePath(QStringLiteral("VideoCache/size-limit"));
+        QVERIFY(test::writeCacheFile(file, QByteArray(64, 'x')));
+        openCache();
+        QCOMPARE(m_cache->sizeLimit(), CacheDownloadLimits::defaultMaxBytes);
+        QCOMPARE(m_cache->setAside().size(), 1);
+        QVERIFY(!QFile::exists(file));
+    }
+
     void pauseRemoveAndLeavingTheShareStopTheJob()
     {
         const LibraryVideo video = addVideo(QStringLiteral("慢"), QStringLiteral("https://v.example/slow"), "/slow.mp4");
