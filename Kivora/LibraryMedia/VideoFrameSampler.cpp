@@ -108,6 +108,8 @@ void VideoFrameSampler::Decoder::open(const QString &file)
         throwFfmpegError(AVERROR(ENOMEM));
     if (const int code = avcodec_parameters_to_context(codec, video->codecpar); code < 0)
         throwFfmpegError(code);
+    // Every frame is decoded, as by the ffmpeg command: with as many threads as it would use.
+    codec->thread_count = 0;
     if (const int code = avcodec_open2(codec, decoder, nullptr); code < 0)
         throwFfmpegError(code);
     if (const uint8_t *matrix = av_stream_get_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
