@@ -66,19 +66,19 @@ def load_layers_model(folder):
     data = base64.b64decode(model["shard"])
     weights = {}
     offset = 0
-    for spec in model["weightsManifest"][0]["weights"]:
-        count = int(np.prod(spec["shape"]))
-        quantization = spec.get("quantization")
+    for entry in model["weightsManifest"][0]["weights"]:
+        count = int(np.prod(entry["shape"]))
+        quantization = entry.get("quantization")
         if quantization:
             assert quantization["dtype"] == "uint8", quantization
             raw = np.frombuffer(data, np.uint8, count, offset).astype(np.float32)
             values = raw * np.float32(quantization["scale"]) + np.float32(quantization["min"])
             offset += count
         else:
-            assert spec["dtype"] == "float32", spec
+            assert entry["dtype"] == "float32", entry
             values = np.frombuffer(data, np.float32, count, offset)
             offset += 4 * count
-        weights[spec["name"]] = values.reshape(spec["shape"]).astype(np.float32)
+        weights[entry["name"]] = values.reshape(entry["shape"]).astype(np.float32)
     assert offset == len(data), (offset, len(data))
     return model["modelTopology"]["model_config"]["config"], weights
 
