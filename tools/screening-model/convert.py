@@ -262,7 +262,7 @@ def convert(config, weights):
 
 def check_images():
     """Deterministic synthetic images (no photographs): plain colours from cool to skin-like
-    tones, gradients, stripes and noise."""
+    tones, gradients, stripes and noise, and the tests' flagged frame when it is there."""
     images = []
     names = []
     colours = {"black": (0, 0, 0), "white": (255, 255, 255), "blue": (30, 60, 200), "green": (40, 160, 60),
@@ -285,6 +285,10 @@ def check_images():
     blob = np.exp(-(((x - 112) / 60.0) ** 2 + ((y - 112) / 80.0) ** 2))[..., None]
     images.append((blob * np.array([230, 170, 140]) + (1 - blob) * np.array([250, 240, 235])).astype(np.uint8))
     names.append("skin blob")
+    if os.path.exists(TEST_FRAME):
+        import cv2
+        images.append(cv2.cvtColor(cv2.imread(TEST_FRAME), cv2.COLOR_BGR2RGB))
+        names.append("test frame")
     return names, images
 
 
