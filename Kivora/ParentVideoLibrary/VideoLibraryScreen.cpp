@@ -74,7 +74,7 @@ void VideoLibraryScreen::adoptLibrary()
     std::shared_ptr<VideoLibrary> library = m_owner.library();
     if (library == m_library) {
         adoptStorage();
-        emit rowsChanged();
+        refreshRows();
         return;
     }
     if (m_library)
@@ -102,9 +102,15 @@ void VideoLibraryScreen::adoptStorage()
     if (store == m_storageStore)
         return;
     delete std::exchange(m_storage, nullptr);
+    if (auto *previous = static_cast<const VideoCacheStore *>(m_storageStore))
+        disconnect(previous, nullptr, this, nullptr);
     m_storageStore = store;
-    if (store)
+    if (store) {
         m_storage = new CacheSpaceSummary(m_library, *store, this);
+        // The rows show the cache's reviews.
+        for (auto signal : {&VideoCacheStore::entriesChanged, &VideoCacheStore::screeningChanged})
+            connect(store, signal, this, &VideoLibraryScreen::refreshRows);
+    }
     emit libraryChanged();
 }
 
@@ -122,7 +128,7 @@ void VideoLibraryScreen::catalogueChanged()
     if (empty && !m_sectionWasEmpty)
         setSearch(QString());
     m_sectionWasEmpty = empty;
-    emit rowsChanged();
+    refreshRows();
 }
 
 QString VideoLibraryScreen::unavailableReason() const
@@ -155,7 +161,7 @@ void VideoLibraryScreen::setSection(int section)
     emit sectionChanged();
     m_sectionWasEmpty = sectionEmpty();
     showAll();
-    emit rowsChanged();
+    refreshRows();
 }
 
 void VideoLibraryScreen::setSearch(const QString &search)
@@ -164,7 +170,7 @@ void VideoLibraryScreen::setSearch(const QString &search)
         return;
     m_search = search;
     emit searchChanged();
-    emit rowsChanged();
+    refreshRows();
 }
 
 QStringList VideoLibraryScreen::filterTitles() const
@@ -208,7 +214,7 @@ void VideoLibraryScreen::setFilterIndex(int index)
         return;
     m_filter = filter;
     emit filterChanged();
-    emit rowsChanged();
+    refreshRows();
 }
 
 bool VideoLibraryScreen::hasTags() const
@@ -222,7 +228,7 @@ void VideoLibraryScreen::showAll()
     if (m_filter != VideoTagFilter<QUuid>::all()) {
         m_filter = VideoTagFilter<QUuid>::all();
         emit filterChanged();
-        emit rowsChanged();
+        refreshRows();
     }
 }
 
@@ -296,6 +302,21 @@ std::optional<QString> VideoLibraryScreen::reviewLabel(const LibraryVideo &video
 }
 
 QVariantList VideoLibraryScreen::rows() const
+{
+    // The page reads the rows in several places; they are made once per change.
+    if (!m_rows)
+        m_rows = makeRows();
+    return *m_rows;
+}
+
+void VideoLibraryScreen::refreshRows()
+{
+    // Dropped before the signal: views read the rows while it is being sent.
+    m_rows.reset();
+    emit rowsChanged();
+}
+
+QVariantList VideoLibraryScreen::makeRows() const
 {
     QVariantList rows;
     if (!m_library)

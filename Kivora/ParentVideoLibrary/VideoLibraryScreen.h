@@ -161,6 +161,9 @@ signals:
 private:
     void adoptLibrary();
     void adoptStorage();
+    QVariantList makeRows() const;
+    /// Everything the rows show may have changed.
+    void refreshRows();
     void catalogueChanged();
     std::optional<LibraryVideo> video(const QUuid &id) const;
     bool inFreeSection(const LibraryVideo &video) const;
@@ -179,6 +182,8 @@ private:
     std::optional<LibraryVideo> m_removing;
     bool m_sectionWasEmpty = true;
     std::optional<VideoEditorRoute> m_editor;
+    /// The rows as last made; none after a change.
+    mutable std::optional<QVariantList> m_rows;
     CacheSpaceSummary *m_storage = nullptr;
     /// The cache `m_storage` reads.
     const void *m_storageStore = nullptr;
