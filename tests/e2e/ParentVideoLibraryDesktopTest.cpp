@@ -1,5 +1,6 @@
 #include "tests/Kivora/Map/MapTestSite.h"
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/ReaderControls.h"
 #include "tests/e2e/TestComputer.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -126,9 +127,7 @@ private slots:
 private:
     static bool shows(ScreenReader &reader, const QString &name)
     {
-        const QList<ScreenReader::Control> controls = reader.controls(libraryDesktopApplication);
-        return std::any_of(controls.cbegin(), controls.cend(),
-                           [&](const ScreenReader::Control &control) { return control.name == name; });
+        return readerShows(reader, libraryDesktopApplication, name);
     }
 
     void waitFor(ScreenReader &reader, const QString &name)
@@ -139,23 +138,8 @@ private:
     /// Clicks the visible control named `name` (with the role `role`, when one is given).
     void clickNamed(ScreenReader &reader, const QString &name, const QString &role = QString())
     {
-        std::optional<QRect> place;
-        const auto locate = [&] {
-            for (const ScreenReader::Control &control : reader.controls(libraryDesktopApplication)) {
-                if (control.name == name && !control.place.isEmpty() && (role.isEmpty() || control.role == role)) {
-                    place = control.place;
-                    return true;
-                }
-            }
-            return false;
-        };
-        if (!QTest::qWaitFor(locate, 20000)) {
-            for (const ScreenReader::Control &control : reader.controls(libraryDesktopApplication))
-                qWarning() << "on screen:" << control.role << control.name << control.place;
-            QFAIL(qPrintable(QStringLiteral("nothing named %1").arg(name)));
-        }
-        if (!place)
-            return;
+        const std::optional<QRect> place = readerPlace(reader, libraryDesktopApplication, name, role);
+        QVERIFY2(place, qPrintable(QStringLiteral("nothing named %1").arg(name)));
         m_input.click(place->center(), 1);
         QTest::qWait(300);
     }
