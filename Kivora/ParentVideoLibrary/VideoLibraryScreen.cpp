@@ -6,7 +6,13 @@
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
+#include "CacheSpaceSummary.h"
+#include "KivoraCore/VideoCache/VideoCacheStore.h"
 #include "LibraryCoverProvider.h"
+#include "UuidText.h"
+#include "LibraryVideoEditor.h"
+#include "ParentVideoProgress.h"
+#include "VideoCacheManagement.h"
 #include "VideoClockText.h"
 #include "VideoFileSealing.h"
 #include "VideoNameSearch.h"
@@ -14,6 +20,7 @@
 
 #include <QCoroFuture>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QtConcurrent>
@@ -33,11 +40,6 @@ QString failureText(const std::exception &error)
     if (dynamic_cast<const OperationCancelled *>(&error))
         return cancelledImport;
     return QString::fromUtf8(error.what());
-}
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
@@ -71,7 +73,8 @@ void VideoLibraryScreen::adoptLibrary()
 {
     std::shared_ptr<VideoLibrary> library = m_owner.library();
     if (library == m_library) {
-        emit rowsChanged();
+        adoptStorage();
+        refreshRows();
         return;
     }
     if (m_library)
@@ -82,9 +85,33 @@ void VideoLibraryScreen::adoptLibrary()
     m_library = std::move(library);
     if (m_library)
         connect(m_library.get(), &VideoLibrary::indexChanged, this, &VideoLibraryScreen::catalogueChanged);
+    // Without a library no sheet is up.
+    if (!m_library && m_editor) {
+        m_editor.reset();
+        emit editorChanged();
+    }
+    adoptStorage();
     m_sectionWasEmpty = sectionEmpty();
     emit libraryChanged();
     catalogueChanged();
+}
+
+void VideoLibraryScreen::adoptStorage()
+{
+    auto *store = m_library ? dynamic_cast<VideoCacheStore *>(m_owner.cache()) : nullptr;
+    if (store == m_storageStore)
+        return;
+    delete std::exchange(m_storage, nullptr);
+    if (auto *previous = static_cast<const VideoCacheStore *>(m_storageStore))
+        disconnect(previous, nullptr, this, nullptr);
+    m_storageStore = store;
+    if (store) {
+        m_storage = new CacheSpaceSummary(m_library, *store, this);
+        // The rows show the cache's reviews.
+        for (auto signal : {&VideoCacheStore::entriesChanged, &VideoCacheStore::screeningChanged})
+            connect(store, signal, this, &VideoLibraryScreen::refreshRows);
+    }
+    emit libraryChanged();
 }
 
 void VideoLibraryScreen::catalogueChanged()
@@ -101,7 +128,7 @@ void VideoLibraryScreen::catalogueChanged()
     if (empty && !m_sectionWasEmpty)
         setSearch(QString());
     m_sectionWasEmpty = empty;
-    emit rowsChanged();
+    refreshRows();
 }
 
 QString VideoLibraryScreen::unavailableReason() const
@@ -134,7 +161,7 @@ void VideoLibraryScreen::setSection(int section)
     emit sectionChanged();
     m_sectionWasEmpty = sectionEmpty();
     showAll();
-    emit rowsChanged();
+    refreshRows();
 }
 
 void VideoLibraryScreen::setSearch(const QString &search)
@@ -143,7 +170,7 @@ void VideoLibraryScreen::setSearch(const QString &search)
         return;
     m_search = search;
     emit searchChanged();
-    emit rowsChanged();
+    refreshRows();
 }
 
 QStringList VideoLibraryScreen::filterTitles() const
@@ -187,7 +214,7 @@ void VideoLibraryScreen::setFilterIndex(int index)
         return;
     m_filter = filter;
     emit filterChanged();
-    emit rowsChanged();
+    refreshRows();
 }
 
 bool VideoLibraryScreen::hasTags() const
@@ -201,7 +228,7 @@ void VideoLibraryScreen::showAll()
     if (m_filter != VideoTagFilter<QUuid>::all()) {
         m_filter = VideoTagFilter<QUuid>::all();
         emit filterChanged();
-        emit rowsChanged();
+        refreshRows();
     }
 }
 
@@ -276,6 +303,21 @@ std::optional<QString> VideoLibraryScreen::reviewLabel(const LibraryVideo &video
 
 QVariantList VideoLibraryScreen::rows() const
 {
+    // The page reads the rows in several places; they are made once per change.
+    if (!m_rows)
+        m_rows = makeRows();
+    return *m_rows;
+}
+
+void VideoLibraryScreen::refreshRows()
+{
+    // Dropped before the signal: views read the rows while it is being sent.
+    m_rows.reset();
+    emit rowsChanged();
+}
+
+QVariantList VideoLibraryScreen::makeRows() const
+{
     QVariantList rows;
     if (!m_library)
         return rows;
@@ -289,7 +331,7 @@ QVariantList VideoLibraryScreen::rows() const
             needsDecision = review && review->needsParentDecision();
         }
         rows << QVariantMap{
-            {QStringLiteral("id"), idText(video.id)},
+            {QStringLiteral("id"), uuidText(video.id)},
             {QStringLiteral("name"), video.name},
             {QStringLiteral("tagLine"), tagLine.join(QStringLiteral(" · "))},
             {QStringLiteral("clock"), video.duration ? formatVideoClock(*video.duration) : QString()},
@@ -356,6 +398,72 @@ VideoReviewSheetModel *VideoLibraryScreen::openReview(const QString &id)
     }, this);
     sheet->loadPreview();
     return sheet;
+}
+
+void VideoLibraryScreen::openRoute(const QString &kind, const QString &videoID)
+{
+    using Kind = VideoEditorRoute::Kind;
+    static const QHash<QString, Kind> kinds{{QStringLiteral("edit"), Kind::edit},   {QStringLiteral("review"), Kind::review},
+                                            {QStringLiteral("progress"), Kind::progress}, {QStringLiteral("add"), Kind::add},
+                                            {QStringLiteral("tags"), Kind::tags},   {QStringLiteral("cache"), Kind::cache}};
+    if (!m_library || !kinds.contains(kind))
+        return;
+    const Kind routeKind = kinds.value(kind);
+    VideoEditorRoute route = VideoEditorRoute::plain(routeKind);
+    if (routeKind == Kind::edit || routeKind == Kind::review || routeKind == Kind::progress) {
+        const std::optional<LibraryVideo> routed = video(QUuid::fromString(videoID));
+        if (!routed)
+            return;
+        route = VideoEditorRoute::forVideo(routeKind, *routed);
+    }
+    if (m_editor && m_editor->id() == route.id())
+        return;
+    m_editor = route;
+    emit editorChanged();
+}
+
+void VideoLibraryScreen::closeRoute()
+{
+    if (!m_editor)
+        return;
+    m_editor.reset();
+    emit editorChanged();
+}
+
+QString VideoLibraryScreen::routeVideoID() const
+{
+    return m_editor && m_editor->video ? uuidText(m_editor->video->id) : QString();
+}
+
+LibraryVideoEditor *VideoLibraryScreen::makeEditor()
+{
+    if (!m_editor || !m_library)
+        return nullptr;
+    if (m_editor->kind == VideoEditorRoute::Kind::edit) {
+        const LibraryVideo &edited = *m_editor->video;
+        return new LibraryVideoEditor(m_owner, m_library, edited, edited.tagIDs, edited.usesCache(), this);
+    }
+    if (m_editor->kind != VideoEditorRoute::Kind::add)
+        return nullptr;
+    QSet<QUuid> tags;
+    if (m_filter.kind == VideoTagFilter<QUuid>::Kind::tag)
+        tags.insert(*m_filter.id);
+    return new LibraryVideoEditor(m_owner, m_library, std::nullopt, tags, m_section == ManagedVideoSection::free, this);
+}
+
+ParentVideoProgress *VideoLibraryScreen::makeProgress()
+{
+    if (!m_editor || !m_library || m_editor->kind != VideoEditorRoute::Kind::progress)
+        return nullptr;
+    return ParentVideoProgress::make(m_library, m_editor->video->id, this);
+}
+
+VideoCacheManagement *VideoLibraryScreen::makeCacheManagement()
+{
+    auto *store = dynamic_cast<VideoCacheStore *>(m_owner.cache());
+    if (!m_editor || !m_library || m_editor->kind != VideoEditorRoute::Kind::cache || !store)
+        return nullptr;
+    return new VideoCacheManagement(m_library, *store, this);
 }
 
 void VideoLibraryScreen::deleteVideo(const LibraryVideo &video)

@@ -4,6 +4,7 @@
 #include "KivoraCore/Video/LibraryVideo.h"
 #include "KivoraCore/Video/VideoTagFilter.h"
 #include "ManagedVideoSection.h"
+#include "VideoEditorRoute.h"
 #include "VideoReviewSheetModel.h"
 
 #include <QCoroTask>
@@ -25,6 +26,10 @@ namespace kivora {
 
 class VideoLibrary;
 class MacVideoLibrary;
+class CacheSpaceSummary;
+class LibraryVideoEditor;
+class ParentVideoProgress;
+class VideoCacheManagement;
 
 /// The state of the parents' video library screen while it is shown: the section, tag
 /// filter and search, the running import of local files with its message, and the video
@@ -56,6 +61,12 @@ class VideoLibraryScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool removing READ removing NOTIFY removingChanged)
     /// "无法打开视频缓存：…" when the video cache could not be opened; else empty.
     Q_PROPERTY(QString cacheLine READ cacheLine NOTIFY rowsChanged)
+    /// The storage card over the open cache; null without one.
+    Q_PROPERTY(kivora::CacheSpaceSummary *storage READ storage NOTIFY libraryChanged)
+    /// The sheet on screen: its route's id and kind ("edit", "review", "progress", "add",
+    /// "tags", "cache"), both empty for none.
+    Q_PROPERTY(QString editorID READ editorID NOTIFY editorChanged)
+    Q_PROPERTY(QString editorKind READ editorKind NOTIFY editorChanged)
 
 public:
     /// A screen over the program's library owner.
@@ -88,6 +99,10 @@ public:
     bool removing() const { return m_removing.has_value(); }
     QString removingName() const { return m_removing ? m_removing->name : QString(); }
     QString cacheLine() const;
+    CacheSpaceSummary *storage() const { return m_storage; }
+    const std::optional<VideoEditorRoute> &editor() const { return m_editor; }
+    QString editorID() const { return m_editor ? m_editor->id() : QString(); }
+    QString editorKind() const { return m_editor ? m_editor->kindName() : QString(); }
 
     /// The videos of the current section, in catalogue order.
     QList<LibraryVideo> sectionVideos() const;
@@ -116,6 +131,21 @@ public:
     /// it when it closes), with its preview loading; null when the video is gone.
     Q_INVOKABLE kivora::VideoReviewSheetModel *openReview(const QString &id);
 
+    /// Opens the sheet of the route `kind` ("edit", "review" or "progress" with the video
+    /// `videoID`; "add", "tags" or "cache" without); a route with the sheet's own id keeps it.
+    Q_INVOKABLE void openRoute(const QString &kind, const QString &videoID = QString());
+    /// The sheet closed.
+    Q_INVOKABLE void closeRoute();
+    /// The state of the sheet of the current "edit" or "add" route (owned by this screen; the
+    /// sheet deletes it when it closes); null for another route.
+    Q_INVOKABLE kivora::LibraryVideoEditor *makeEditor();
+    /// The same for the "progress" route.
+    Q_INVOKABLE kivora::ParentVideoProgress *makeProgress();
+    /// The same for the "cache" route; null while no cache is open.
+    Q_INVOKABLE kivora::VideoCacheManagement *makeCacheManagement();
+    /// The video of the current route, as its id text; empty for none.
+    Q_INVOKABLE QString routeVideoID() const;
+
 signals:
     void libraryChanged();
     void sectionChanged();
@@ -124,11 +154,16 @@ signals:
     void rowsChanged();
     void importChanged();
     void removingChanged();
+    void editorChanged();
     /// An import ended (its message is set).
     void importFinished();
 
 private:
     void adoptLibrary();
+    void adoptStorage();
+    QVariantList makeRows() const;
+    /// Everything the rows show may have changed.
+    void refreshRows();
     void catalogueChanged();
     std::optional<LibraryVideo> video(const QUuid &id) const;
     bool inFreeSection(const LibraryVideo &video) const;
@@ -146,6 +181,12 @@ private:
     std::optional<CancellationToken> m_importCancel;
     std::optional<LibraryVideo> m_removing;
     bool m_sectionWasEmpty = true;
+    std::optional<VideoEditorRoute> m_editor;
+    /// The rows as last made; none after a change.
+    mutable std::optional<QVariantList> m_rows;
+    CacheSpaceSummary *m_storage = nullptr;
+    /// The cache `m_storage` reads.
+    const void *m_storageStore = nullptr;
 };
 
 } // namespace kivora

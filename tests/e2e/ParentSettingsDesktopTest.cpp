@@ -1,4 +1,5 @@
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/ReaderControls.h"
 #include "tests/e2e/TestComputer.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -125,9 +126,7 @@ private:
 
     static bool shows(ScreenReader &reader, const QString &name)
     {
-        const QList<ScreenReader::Control> controls = reader.controls(settingsApplication);
-        return std::any_of(controls.cbegin(), controls.cend(),
-                           [&](const ScreenReader::Control &control) { return control.name == name; });
+        return readerShows(reader, settingsApplication, name);
     }
 
     void waitFor(ScreenReader &reader, const QString &name)
@@ -147,19 +146,8 @@ private:
     /// Clicks the visible control named `name` (with the role `role`, when one is given).
     void clickNamed(ScreenReader &reader, const QString &name, const QString &role = QString())
     {
-        std::optional<QRect> place;
-        const auto locate = [&] {
-            for (const ScreenReader::Control &control : reader.controls(settingsApplication)) {
-                if (control.name == name && !control.place.isEmpty() && (role.isEmpty() || control.role == role)) {
-                    place = control.place;
-                    return true;
-                }
-            }
-            return false;
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT(locate(), qPrintable(QStringLiteral("nothing named %1").arg(name)), 20000);
-        if (!place)
-            return;
+        const std::optional<QRect> place = readerPlace(reader, settingsApplication, name, role);
+        QVERIFY2(place, qPrintable(QStringLiteral("nothing named %1").arg(name)));
         m_input.click(place->center(), 1);
         QTest::qWait(300);
     }

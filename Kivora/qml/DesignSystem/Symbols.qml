@@ -143,7 +143,12 @@ QtObject {
         "person.fill": "person",
         "arrow.down.left": "south_west",
         "exclamationmark.triangle": "warning_amber",
-        "ellipsis.circle": "more_horiz"
+        "ellipsis.circle": "more_horiz",
+        "internaldrive": "storage",
+        "pause.circle": "pause_circle_outline",
+        "network": "language",
+        "checkmark.shield": "verified_user",
+        "arrow.down.circle": "arrow_circle_down"
     })
 
     readonly property var names: Object.keys(ligatures)

@@ -95,15 +95,25 @@ Item {
             text: "显示全部视频"
             onClicked: root.screen.showAll()
         }
-        StorybookSecondaryButton {
-            objectName: "importPrompt"
+        RowLayout {
             visible: root.firstVideo
             Layout.topMargin: 20
             Layout.alignment: Qt.AlignHCenter
-            text: "导入视频"
-            Accessible.description: "可批量选择本地文件"
-            enabled: !root.screen.importRunning
-            onClicked: root.importRequested()
+            spacing: 12
+
+            StorybookSecondaryButton {
+                objectName: "importPrompt"
+                text: "导入视频"
+                Accessible.description: "可批量选择本地文件"
+                enabled: !root.screen.importRunning
+                onClicked: root.importRequested()
+            }
+            StorybookSecondaryButton {
+                objectName: "addAddressPrompt"
+                text: "添加网址"
+                Accessible.description: "粘贴 HTTPS 视频链接"
+                onClicked: root.screen.openRoute("add")
+            }
         }
     }
 }

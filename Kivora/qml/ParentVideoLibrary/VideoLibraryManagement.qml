@@ -79,11 +79,20 @@ Item {
                 }
             }
             Item { Layout.fillWidth: true }
-            StorybookPrimaryButton {
+            RowLayout {
                 visible: !root.screen.sectionEmpty && root.screen.section !== 2
-                text: "导入视频"
-                enabled: !root.screen.importRunning
-                onClicked: chooser.open()
+                spacing: 8
+
+                StorybookPrimaryButton {
+                    text: "导入视频"
+                    enabled: !root.screen.importRunning
+                    onClicked: chooser.open()
+                }
+                StorybookSecondaryButton {
+                    objectName: "addAddressButton"
+                    text: "添加网址"
+                    onClicked: root.screen.openRoute("add")
+                }
             }
         }
 
@@ -217,7 +226,7 @@ Item {
                     }
                     StorybookSecondaryButton {
                         text: "管理标签"
-                        onClicked: tagEditor.open()
+                        onClicked: root.screen.openRoute("tags")
                     }
                 }
 
@@ -245,11 +254,9 @@ Item {
                         row: modelData
                         last: index === list.count - 1
                         onRemoveRequested: root.screen.askRemoval(modelData.id)
-                        onReviewRequested: {
-                            const review = root.screen.openReview(modelData.id)
-                            if (review)
-                                reviewSheet.openFor(review)
-                        }
+                        onReviewRequested: root.screen.openRoute("review", modelData.id)
+                        onEditRequested: root.screen.openRoute("edit", modelData.id)
+                        onProgressRequested: root.screen.openRoute("progress", modelData.id)
                     }
                 }
 
@@ -287,6 +294,15 @@ Item {
             }
         }
 
+        CacheSpaceCard {
+            objectName: "storageCard"
+            visible: root.screen.storage !== null
+            Layout.fillWidth: true
+            summary: root.screen.storage
+            manageable: true
+            onManageRequested: root.screen.openRoute("cache")
+        }
+
         Label {
             objectName: "cacheLine"
             visible: root.screen.cacheLine !== ""
@@ -305,12 +321,86 @@ Item {
         }
     }
 
+    // The one sheet of the screen's route: a new route closes the sheet that is up and opens
+    // its own with fresh state; a sheet that closes ends its route.
+    property string shownRoute: ""
+
+    function showRoute() {
+        const route = root.screen.editorID
+        if (route === root.shownRoute)
+            return
+        root.shownRoute = route
+        for (const sheet of [tagEditor, reviewSheet, editorSheet, progressSheet, cacheSheet]) {
+            if (sheet.opened || sheet.visible)
+                sheet.close()
+        }
+        switch (root.screen.editorKind) {
+        case "edit":
+        case "add":
+            editorSheet.openFor(root.screen.makeEditor())
+            break
+        case "review": {
+            const review = root.screen.openReview(root.screen.routeVideoID())
+            if (review)
+                reviewSheet.openFor(review)
+            else
+                root.screen.closeRoute()
+            break
+        }
+        case "progress":
+            progressSheet.openFor(root.screen.makeProgress())
+            break
+        case "tags":
+            tagEditor.open()
+            break
+        case "cache": {
+            const management = root.screen.makeCacheManagement()
+            if (management)
+                cacheSheet.openFor(management)
+            else
+                root.screen.closeRoute()
+            break
+        }
+        }
+    }
+
+    function sheetClosed() {
+        // Only when no other route has taken the place of the one that closed.
+        Qt.callLater(function () {
+            const anyOpen = [tagEditor, reviewSheet, editorSheet, progressSheet, cacheSheet].some(sheet => sheet.visible)
+            if (!anyOpen)
+                root.screen.closeRoute()
+        })
+    }
+
+    Connections {
+        target: root.screen
+        function onEditorChanged() { root.showRoute() }
+    }
+
     TagEditor {
         id: tagEditor
+        onClosed: root.sheetClosed()
     }
 
     VideoReviewSheet {
         id: reviewSheet
+        onClosed: root.sheetClosed()
+    }
+
+    VideoEditorSheet {
+        id: editorSheet
+        onClosed: root.sheetClosed()
+    }
+
+    ParentVideoProgressSheet {
+        id: progressSheet
+        onClosed: root.sheetClosed()
+    }
+
+    VideoCacheSheet {
+        id: cacheSheet
+        onClosed: root.sheetClosed()
     }
 
     FileDialog {

@@ -15,6 +15,8 @@ Item {
 
     signal removeRequested()
     signal reviewRequested()
+    signal editRequested()
+    signal progressRequested()
 
     implicitHeight: content.implicitHeight + 20
 
@@ -99,6 +101,19 @@ Item {
             }
         }
 
+        // The cover and name above form the progress button (its hit area lies over them).
+        StorybookText {
+            text: "观看进度"
+            font.pixelSize: StorybookStyle.calloutSize
+            color: root.kivoraPalette.inkSecondary
+        }
+        SymbolIcon {
+            id: chevron
+            name: "chevron.right"
+            size: 12
+            color: root.kivoraPalette.inkSecondary
+        }
+
         StorybookText {
             visible: root.row.reviewLabel !== ""
             text: root.row.reviewLabel
@@ -113,6 +128,13 @@ Item {
             onClicked: root.reviewRequested()
         }
 
+        StorybookSecondaryButton {
+            visible: root.row.editable
+            text: "编辑"
+            Accessible.description: root.row.name
+            onClicked: root.editRequested()
+        }
+
         ToolButton {
             visible: root.row.editable
             Accessible.name: "删除《" + root.row.name + "》"
@@ -121,6 +143,17 @@ Item {
             contentItem: SymbolIcon { name: "trash"; size: 16; color: root.kivoraPalette.brandCoral }
             onClicked: root.removeRequested()
         }
+    }
+
+    AbstractButton {
+        objectName: "progressButton"
+        x: content.x
+        y: content.y
+        width: chevron.x + chevron.width
+        height: content.height
+        Accessible.role: Accessible.Button
+        Accessible.name: "查看《" + root.row.name + "》的观看进度"
+        onClicked: root.progressRequested()
     }
 
     Rectangle {

@@ -181,6 +181,40 @@ private slots:
         QCOMPARE(lines.first().detail(), QStringLiteral("Bear · 通过"));
     }
 
+    // "编辑" opens the sheet with the video's fields; a new name and duration are saved and
+    // the sheet closes. A duration in words keeps the sheet open with its sentence.
+    void aVideoIsEditedInItsSheet()
+    {
+        m_owner->opened->save(VideoLibrary::Index{{}, {namedVideo(u"Ocean"_qs)}, {}});
+        QVERIFY(show());
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("编辑")));
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY((name = readerNamed(m_view->contentItem(), QStringLiteral("名称"))));
+        QVERIFY(readerNamed(m_view->contentItem(), QStringLiteral("编辑视频")));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("Ocean"));
+        clickItem(*m_view, name);
+        QTRY_VERIFY(name->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_End);
+        typeText(*m_view, QStringLiteral("ic"));
+
+        QQuickItem *duration = readerNamed(m_view->contentItem(), QStringLiteral("时长"));
+        QVERIFY(duration);
+        QCOMPARE(duration->property("text").toString(), QStringLiteral("90"));
+        clickItem(*m_view, duration);
+        QTRY_VERIFY(duration->hasActiveFocus());
+        typeText(*m_view, QStringLiteral("x"));
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("保存")));
+        QTRY_VERIFY(readerNamed(m_view->contentItem(), QStringLiteral("请用秒数填写时长。")));
+        QCOMPARE(m_owner->opened->videos().first().name, QStringLiteral("Ocean"));
+
+        clickItem(*m_view, duration);
+        QTest::keyClick(m_view.get(), Qt::Key_Backspace);
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("保存")));
+        QTRY_VERIFY(!readerNamed(m_view->contentItem(), QStringLiteral("编辑视频")));
+        QCOMPARE(m_owner->opened->videos().first().name, QStringLiteral("Oceanic"));
+        QVERIFY(readerNamed(m_view->contentItem(), QStringLiteral("查看《Oceanic》的观看进度")));
+    }
+
     void theReviewSectionWithoutVideosSaysSo()
     {
         QVERIFY(show());
