@@ -7,7 +7,7 @@
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
 #include "LibraryCoverProvider.h"
-#include "VideoClockText.h"
+#include "KivoraCore/Video/VideoClock.h"
 #include "VideoFileSealing.h"
 #include "VideoNameSearch.h"
 #include "VideoReviewSheetModel.h"
@@ -63,8 +63,7 @@ VideoLibraryScreen::~VideoLibraryScreen()
 
 void VideoLibraryScreen::componentComplete()
 {
-    if (QQmlEngine *engine = qmlEngine(this); engine && !engine->imageProvider(LibraryCoverProvider::name()))
-        engine->addImageProvider(LibraryCoverProvider::name(), new LibraryCoverProvider);
+    LibraryCoverProvider::installIn(qmlEngine(this));
 }
 
 void VideoLibraryScreen::adoptLibrary()
