@@ -1,6 +1,6 @@
 #include "ChildWatchProgress.h"
 
-#include "VideoClockText.h"
+#include "KivoraCore/Video/VideoClock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "LibraryCoverProvider.h"
 #include "UuidText.h"
-#include "VideoClockText.h"
+#include "KivoraCore/Video/VideoClock.h"
 #include "VideoDurationText.h"
 #include "WebViewSnapshot.h"
 

@@ -13,7 +13,7 @@
 #include "LibraryVideoEditor.h"
 #include "ParentVideoProgress.h"
 #include "VideoCacheManagement.h"
-#include "VideoClockText.h"
+#include "KivoraCore/Video/VideoClock.h"
 #include "VideoFileSealing.h"
 #include "VideoNameSearch.h"
 #include "VideoReviewSheetModel.h"
@@ -65,8 +65,7 @@ VideoLibraryScreen::~VideoLibraryScreen()
 
 void VideoLibraryScreen::componentComplete()
 {
-    if (QQmlEngine *engine = qmlEngine(this); engine && !engine->imageProvider(LibraryCoverProvider::name()))
-        engine->addImageProvider(LibraryCoverProvider::name(), new LibraryCoverProvider);
+    LibraryCoverProvider::installIn(qmlEngine(this));
 }
 
 void VideoLibraryScreen::adoptLibrary()

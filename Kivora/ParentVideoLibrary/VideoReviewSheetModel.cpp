@@ -5,7 +5,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
-#include "VideoClockText.h"
+#include "KivoraCore/Video/VideoClock.h"
 #include "VideoReviewDecision.h"
 
 #include <algorithm>

@@ -213,10 +213,12 @@ void RewardPlayer::switchTab(Tab tab)
     if (!m_selection || m_tab == tab)
         return;
     setTab(tab);
-    if (tab == Tab::video)
+    if (tab == Tab::video) {
         openSelection();
-    else
-        pause(QStringLiteral("已暂停观看"), true);
+        return;
+    }
+    exitMovieFullscreen();
+    pause(QStringLiteral("已暂停观看"), true);
 }
 
 void RewardPlayer::pause(const QString &message, bool keepTab)
@@ -242,6 +244,8 @@ void RewardPlayer::pause(const QString &message, bool keepTab)
 void RewardPlayer::rest(bool keepTab)
 {
     logFinishedWatch(m_watchSession.finish(monotonicNow()));
+    if (!keepTab)
+        exitMovieFullscreen();
     savePlaybackPosition();
     restLibraryTab(keepTab);
     setResting(true);
@@ -252,6 +256,7 @@ void RewardPlayer::rest(bool keepTab)
     if (m_sleepDelay)
         m_sleepDelay->release();
     restMedia(keepTab);
+    emit viewChanged();
 }
 
 void RewardPlayer::savePlaybackPosition()
@@ -315,12 +320,14 @@ void RewardPlayer::closeTabPlayer(const QUuid &videoID)
     std::unique_ptr<ViewingMedia> player = std::move(found->second.player);
     m_libraryTabs.erase(found);
     player->close();
+    emit viewChanged();
 }
 
 void RewardPlayer::stop(bool keepTab)
 {
     if (!m_selection)
         return;
+    exitMovieFullscreen();
     if (!m_resting) {
         try {
             settle(monotonicNow());
@@ -402,6 +409,7 @@ void RewardPlayer::closeLibraryTabs()
         setResting(true);
     setRemaining(0);
     emit libraryTabsClosed();
+    emit viewChanged();
 }
 
 void RewardPlayer::closeTabs(const QUuid &cacheID)
@@ -460,6 +468,8 @@ void RewardPlayer::registerObservers()
     if (m_hostWindow) {
         m_observers << connect(m_hostWindow, &QWindow::activeChanged, this, &RewardPlayer::hostActivityChanged);
         m_observers << connect(m_hostWindow, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+            if (!(state & Qt::WindowFullScreen))
+                windowLeftFullscreen();
             if (state & Qt::WindowMinimized)
                 suspendForSystem();
         });

@@ -117,6 +117,8 @@ public:
     qint64 allowance() const { return m_allowance; }
     bool beganViewing() const { return m_beganViewing; }
     bool reachedEnd() const { return m_reachedEnd; }
+    /// A library file movie fills the video area.
+    bool movieFullscreen() const { return m_movieFullscreen; }
     /// Whether the sleep delay is held now.
     bool holdsSleepDelay() const;
     /// The web view of a web-site selection, while it is shown.
@@ -156,6 +158,12 @@ public:
     void closeTabs(const QUuid &cacheID);
     /// Household state of a child was applied: ends or re-checks the viewing of that child.
     void applyHouseholdChange(const QUuid &profileID, const MacAssignment &assignment);
+    /// Opens the current selection again after a rest: continue, replay and retry.
+    void resume();
+    /// Enters or leaves movie full screen of the current library tab's file movie.
+    void toggleMovieFullscreen();
+    void exitMovieFullscreen();
+
     /// Shows `message`, rests without the tab and closes the selection 3 s later; with
     /// `settle`, the watched time is settled first (its failure's sentence then replaces
     /// `message`). Does nothing without a selection.
@@ -190,6 +198,9 @@ signals:
     void freeWatchedSecondsChanged();
     /// The library tabs were closed.
     void libraryTabsClosed();
+    /// What the video side shows changed: the shown web view, a library tab or its player,
+    /// the end of a movie, or movie full screen.
+    void viewChanged();
 
 private:
     // Session (RewardPlayer.cpp)
@@ -207,6 +218,9 @@ private:
     bool hostWindowWatchable() const;
     void recordFinalSecond();
     void savePlaybackPosition();
+    void installEndHandler(LibraryTab &tab);
+    void windowLeftFullscreen();
+    void movieFinished(const ViewingMedia *player, bool reachedEnd, std::optional<QUuid> cacheID);
 
     // Accounting (RewardPlayerAccounting.cpp)
     void runTicker();
@@ -292,6 +306,9 @@ private:
     bool m_paired = false;
     int m_epoch = 0;
     bool m_libraryFullscreenLocked = false;
+    bool m_movieFullscreen = false;
+    /// Movie full screen put the host window into full screen, so leaving it takes it out.
+    bool m_enteredWindowFullscreen = false;
     QList<QMetaObject::Connection> m_observers;
 };
 

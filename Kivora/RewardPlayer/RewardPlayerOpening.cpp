@@ -112,6 +112,7 @@ QCoro::Task<> RewardPlayer::openSelection()
         if (!selectionIsFree())
             setRemaining(m_allowance);
         showSelection();
+        emit viewChanged();
         startCounting();
     } catch (const std::exception &error) {
         if (epoch == m_epoch)
@@ -168,7 +169,8 @@ void RewardPlayer::openLibraryTab()
         const double startSeconds = bookmark.finished ? 0 : bookmark.seconds;
         LibraryTab opened{m_watchProfile->id, video,
                           m_services.makeMedia(*m_selection, m_watchProfile->id, startSeconds, *m_store), std::nullopt};
-        m_libraryTabs.emplace(video.id, std::move(opened));
+        opened.cacheID = opened.player->cacheEntry();
+        installEndHandler(m_libraryTabs.emplace(video.id, std::move(opened)).first->second);
     }
     m_reachedEnd = false;
 }

@@ -6,15 +6,32 @@
 
 namespace kivora {
 
-VaultMovieMedia::VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const LibraryVideo &video,
-                                 const QUuid &profile, double startSeconds)
-    : m_library(std::move(library)), m_video(video), m_profile(profile)
+namespace {
+
+VaultInput vaultInputOf(const VideoLibrary &library, const LibraryVideo &video)
 {
     const VaultMedia *media = video.vaultMedia();
     if (!media)
         throw PairingFailure(QStringLiteral("视频已移除。"));
-    const VaultInput input{*media, m_library->folder(), m_library->key()};
-    m_movie = std::make_unique<LibraryMovie>(input, video.duration.value_or(0), startSeconds);
+    return VaultInput{*media, library.folder(), library.key()};
+}
+
+} // namespace
+
+VaultMovieMedia::VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const LibraryVideo &video,
+                                 const QUuid &profile, double startSeconds)
+    : m_library(std::move(library)), m_video(video), m_profile(profile)
+{
+    m_movie = std::make_unique<LibraryMovie>(vaultInputOf(*m_library, video), video.duration.value_or(0),
+                                             startSeconds);
+}
+
+VaultMovieMedia::VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const LibraryVideo &video,
+                                 const QUuid &profile, double startSeconds, const VaultInput &input,
+                                 double duration, const QUuid &cacheEntry)
+    : m_library(std::move(library)), m_video(video), m_profile(profile), m_cacheEntry(cacheEntry)
+{
+    m_movie = std::make_unique<LibraryMovie>(input, duration, startSeconds);
 }
 
 VaultMovieMedia::~VaultMovieMedia() = default;
@@ -31,6 +48,16 @@ bool VaultMovieMedia::ended() const
     return m_movie->ended();
 }
 
+QObject *VaultMovieMedia::viewObject() const
+{
+    return m_movie.get();
+}
+
+void VaultMovieMedia::setEndHandler(std::function<void(bool reachedEnd)> handler)
+{
+    m_movie->onEnd = std::move(handler);
+}
+
 void VaultMovieMedia::setSuspended(bool suspended)
 {
     m_movie->setPaused(suspended);
@@ -44,8 +71,9 @@ void VaultMovieMedia::replay()
 
 void VaultMovieMedia::savePosition()
 {
-    m_library->saveBookmark(m_profile, m_video.id, VideoBookmark{m_movie->position(), m_movie->ended(), std::nullopt},
-                            m_video.duration);
+    const bool finished = m_movie->ended();
+    const double seconds = finished ? m_movie->duration() : m_movie->position();
+    m_library->saveBookmark(m_profile, m_video.id, VideoBookmark{seconds, finished, std::nullopt}, m_movie->duration());
 }
 
 void VaultMovieMedia::close()

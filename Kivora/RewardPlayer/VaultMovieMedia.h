@@ -2,6 +2,7 @@
 
 #include "Kivora/RewardPlayer/ViewingMedia.h"
 #include "KivoraCore/Video/LibraryVideo.h"
+#include "KivoraCore/Video/VaultMedia.h"
 
 #include <QUuid>
 
@@ -12,14 +13,18 @@ namespace kivora {
 class LibraryMovie;
 class VideoLibrary;
 
-/// A library tab's player of a vault file: the libmpv movie, with the child's bookmark of
-/// the video as its resume position.
+/// A library tab's file movie: a vault file of the library, or the cache's downloaded copy of
+/// a web video, played by libmpv. The child's bookmark of the video is where it resumes.
 class VaultMovieMedia : public ViewingMedia {
 public:
     /// Starts the movie of `video` (a vault video of `library`) at `startSeconds` for the
     /// child `profile`. Throws the movie's failure.
     VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const LibraryVideo &video, const QUuid &profile,
                     double startSeconds);
+    /// Starts the cached copy `input` (entry `cacheEntry`, `duration` seconds long) of the web
+    /// video `video`. Throws the movie's failure.
+    VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const LibraryVideo &video, const QUuid &profile,
+                    double startSeconds, const VaultInput &input, double duration, const QUuid &cacheEntry);
     ~VaultMovieMedia() override;
 
     LibraryMovie &movie() const { return *m_movie; }
@@ -27,8 +32,12 @@ public:
     std::optional<Playing> playing(Instant now) const override;
     bool isMovie() const override { return true; }
     bool ended() const override;
+    QObject *viewObject() const override;
+    std::optional<QUuid> cacheEntry() const override { return m_cacheEntry; }
+    void setEndHandler(std::function<void(bool reachedEnd)> handler) override;
     void setSuspended(bool suspended) override;
     void replay() override;
+    /// Saves the position, or the whole duration as finished once the movie has ended.
     void savePosition() override;
     void close() override;
 
@@ -36,6 +45,7 @@ private:
     std::shared_ptr<VideoLibrary> m_library;
     LibraryVideo m_video;
     QUuid m_profile;
+    std::optional<QUuid> m_cacheEntry;
     std::unique_ptr<LibraryMovie> m_movie;
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QUuid>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace kivora {
@@ -35,6 +38,15 @@ public:
     virtual bool isMovie() const { return false; }
     /// Whether the movie reached its end.
     virtual bool ended() const { return false; }
+    /// What the video side shows for this player: the LibraryMovie of a file movie (drawn by
+    /// a MovieCanvas), or the QQuickItem of a web page, which the video side embeds as it
+    /// is. Null while there is nothing to show.
+    virtual QObject *viewObject() const { return nullptr; }
+    /// The video-cache entry whose downloaded copy plays here, for a cached copy.
+    virtual std::optional<QUuid> cacheEntry() const { return std::nullopt; }
+    /// Installs what runs when a file movie stops by itself: true at its end, false when its
+    /// file could not be read. Players without an end of their own ignore it.
+    virtual void setEndHandler(std::function<void(bool reachedEnd)>) {}
 
     /// Pauses or resumes playback. Throws the player's failure when it cannot.
     virtual void setSuspended(bool suspended) = 0;

@@ -39,6 +39,8 @@ public:
     virtual void performSharedCacheAction(SharedCacheAction action, const LibraryVideo &video) = 0;
     /// The undamaged cached copy that may be played, or none.
     virtual std::optional<CachedPlayback> playbackInput(const LibraryVideo &video) = 0;
+    /// Marks the copy of `entry` damaged: it is no longer offered for playback.
+    virtual void markDamaged(const QUuid &entry) = 0;
     /// Writes the decrypted copy whose review has `version` into `file`, off the GUI thread.
     /// "审核视频已变化。" when no copy has that version.
     virtual QCoro::Task<void> prepareReviewFile(QUuid version, QString file) = 0;

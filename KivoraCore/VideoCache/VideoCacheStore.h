@@ -80,7 +80,7 @@ public:
     // Playback.
     bool allowsPlayback(const LibraryVideo &video) const override;
     std::optional<CachedPlayback> playbackInput(const LibraryVideo &video) override;
-    void markDamaged(const QUuid &entry);
+    void markDamaged(const QUuid &entry) override;
 
     // Reviews.
     std::optional<VideoReview> reviewForVideo(const LibraryVideo &video) const override;

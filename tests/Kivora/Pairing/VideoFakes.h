@@ -56,6 +56,10 @@ public:
     QHash<QUuid, ReportedVideoCache> phases;
     QSet<QUuid> blocked;
     QHash<QUuid, VaultInput> playable;
+    /// Video id → the cache entry of its playable copy (a new one on each answer when unset).
+    QHash<QUuid, QUuid> cacheEntries;
+    /// The entries marked damaged; a damaged copy is no longer playable.
+    QSet<QUuid> damaged;
     /// What a prepared review file holds; a prepare failure when set.
     QByteArray previewBytes = QByteArray(4096, 'v');
     std::optional<QString> prepareFailure;
@@ -74,7 +78,16 @@ public:
     {
         if (!playable.contains(video.id))
             return std::nullopt;
-        return CachedPlayback{QUuid::createUuid(), playable.value(video.id), video.duration};
+        return CachedPlayback{cacheEntries.value(video.id, QUuid::createUuid()), playable.value(video.id),
+                              video.duration};
+    }
+    void markDamaged(const QUuid &entry) override
+    {
+        damaged.insert(entry);
+        for (auto found = cacheEntries.begin(); found != cacheEntries.end(); ++found) {
+            if (found.value() == entry)
+                playable.remove(found.key());
+        }
     }
     QCoro::Task<void> prepareReviewFile(QUuid version, QString file) override
     {

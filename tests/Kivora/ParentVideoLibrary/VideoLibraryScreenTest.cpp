@@ -1,4 +1,4 @@
-#include "Kivora/ParentVideoLibrary/VideoClockText.h"
+#include "KivoraCore/Video/VideoClock.h"
 #include "Kivora/ParentVideoLibrary/VideoLibraryScreen.h"
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/ParentVideoLibrary/ParentVideoLibraryBench.h"
@@ -261,6 +261,12 @@ private slots:
         QTest::newRow("negative") << -1.0 << u"—"_qs;
         QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << u"—"_qs;
         QTest::newRow("too long") << 2147483647.0 << u"—"_qs;
+        QTest::newRow("negative zero") << -0.0 << u"0:00"_qs;
+        QTest::newRow("just under a minute") << 59.999 << u"0:59"_qs;
+        QTest::newRow("just under an hour") << 3599.9 << u"59:59"_qs;
+        QTest::newRow("hours are not wrapped at a day") << 90061.0 << u"25:01:01"_qs;
+        QTest::newRow("just under the limit") << 2147483646.9 << u"596523:14:06"_qs;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << u"—"_qs;
     }
 
     void videoClocks()

@@ -2,6 +2,7 @@
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/ParentVideoLibrary/ParentVideoLibraryBench.h"
+#include "tests/support/QuickReaderItems.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QAccessible>
@@ -19,29 +20,6 @@ using namespace kivora;
 using namespace kivora::test;
 
 namespace {
-
-/// The visible item a screen reader names `name`, when there is one.
-QQuickItem *readerNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> items{root};
-    while (!items.isEmpty()) {
-        QQuickItem *item = items.takeFirst();
-        if (!item->isVisible())
-            continue;
-        items.append(item->childItems());
-        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(item);
-        if (reader && reader->text(QAccessible::Name) == name)
-            return item;
-    }
-    return nullptr;
-}
-
-void clickItem(QQuickWindow &window, QQuickItem *item)
-{
-    QVERIFY(item);
-    QTest::mouseClick(&window, Qt::LeftButton, {},
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-}
 
 // Types `text` key by key into the window's focused item.
 void typeText(QQuickWindow &window, const QString &text)

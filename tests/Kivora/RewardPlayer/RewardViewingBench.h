@@ -26,6 +26,13 @@ public:
     QString title;
     bool suspended = false;
     bool *closed = nullptr;
+    /// A file movie (with `cache`, the cache's copy of a web video) rather than a web page.
+    bool movie = false;
+    std::optional<QUuid> cache;
+    std::function<void(bool)> endHandler;
+    bool hasEnded = false;
+    /// What the video side shows for it.
+    QObject *view = nullptr;
 
     std::optional<Playing> playing(Instant) const override
     {
@@ -34,8 +41,19 @@ public:
         return Playing{QStringLiteral("video-1"), title};
     }
     QUrl address() const override { return url; }
+    bool isMovie() const override { return movie; }
+    QObject *viewObject() const override { return view; }
+    bool ended() const override { return hasEnded; }
+    std::optional<QUuid> cacheEntry() const override { return cache; }
+    void setEndHandler(std::function<void(bool)> handler) override { endHandler = std::move(handler); }
     void setSuspended(bool value) override { suspended = value; }
-    void replay() override { suspended = false; }
+    void replay() override
+    {
+        suspended = false;
+        hasEnded = false;
+        ++replays;
+    }
+    int replays = 0;
     void savePosition() override {}
     void close() override
     {
@@ -84,9 +102,22 @@ public:
                 std::rethrow_exception(linkFailure);
             co_return RewardPlayer::FamilyLinkAnswer{store.appliedRules(), store.rewardReport().generation, paired};
         };
-        services.makeMedia = [this](const RewardSelection &, const QUuid &, double, TrainingStore &) {
+        services.makeMedia = [this](const RewardSelection &selection, const QUuid &, double, TrainingStore &) {
             auto media = std::make_unique<FakeMedia>();
             media->url = QUrl(benchSite().url);
+            if (const LibraryVideo *video = selection.video()) {
+                const VideoCache *cache = library.cache();
+                media->movie = video->vaultMedia() || (cache && library.videoCache.playable.contains(video->id));
+                if (!video->vaultMedia() && media->movie)
+                    media->cache = library.videoCache.cacheEntries.value(video->id);
+            }
+            ++mediaMade;
+            if (makeMedia) {
+                std::unique_ptr<ViewingMedia> made = makeMedia(selection);
+                if (made)
+                    return made;
+            }
+            media->view = mediaView;
             lastMedia = media.get();
             return std::unique_ptr<ViewingMedia>(std::move(media));
         };
@@ -137,6 +168,12 @@ public:
     std::exception_ptr linkFailure;
     QStringList problems;
     FakeMedia *lastMedia = nullptr;
+    /// What the video side shows for each fake player.
+    QObject *mediaView = nullptr;
+    /// Makes the player of a selection instead of a fake one, when it answers one; throws to
+    /// fail the opening.
+    std::function<std::unique_ptr<ViewingMedia>(const RewardSelection &)> makeMedia;
+    int mediaMade = 0;
     std::unique_ptr<RewardPlayer> player;
 };
 

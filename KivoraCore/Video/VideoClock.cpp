@@ -1,4 +1,4 @@
-#include "VideoClockText.h"
+#include "KivoraCore/Video/VideoClock.h"
 
 #include <cmath>
 

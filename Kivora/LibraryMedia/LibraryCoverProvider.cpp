@@ -15,6 +15,12 @@ QString LibraryCoverProvider::address(const QUuid &coverID)
     return QStringLiteral("image://") + name() + u'/' + coverID.toString(QUuid::WithoutBraces).toUpper();
 }
 
+void LibraryCoverProvider::installIn(QQmlEngine *engine)
+{
+    if (engine && !engine->imageProvider(name()))
+        engine->addImageProvider(name(), new LibraryCoverProvider);
+}
+
 // Synchronous images are asked for on the GUI thread, where the library owner lives.
 QImage LibraryCoverProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {

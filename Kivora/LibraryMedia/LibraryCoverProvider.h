@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QQmlEngine>
 #include <QQuickImageProvider>
 #include <QUuid>
 
@@ -14,6 +15,8 @@ public:
 
     static QString name() { return QStringLiteral("kivora-library-cover"); }
     static QString address(const QUuid &coverID);
+    /// Gives `engine` the provider unless it has one.
+    static void installIn(QQmlEngine *engine);
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 };
