@@ -32,6 +32,18 @@ QByteArray uploadContentLength(qint64 length)
     return "Content-Length: " + QByteArray::number(length) + "\r\n";
 }
 
+// What the receiver answers on an open connection, up to the end of its head.
+QByteArray uploadAnswerHead(QTcpSocket &socket)
+{
+    QByteArray answer;
+    while (socket.waitForReadyRead(10000) || socket.bytesAvailable() > 0) {
+        answer.append(socket.readAll());
+        if (answer.contains("\r\n\r\n"))
+            break;
+    }
+    return answer;
+}
+
 QByteArray readUploadFile(const QString &path)
 {
     QFile file(path);
@@ -252,12 +264,7 @@ private slots:
             computer.shelf().removeFile(file.id);
         }
         socket.write(body.mid(sealedChunk));
-        QByteArray answer;
-        while (socket.waitForReadyRead(10000) || socket.bytesAvailable() > 0) {
-            answer.append(socket.readAll());
-            if (answer.contains("\r\n\r\n"))
-                break;
-        }
+        const QByteArray answer = uploadAnswerHead(socket);
         QVERIFY2(answer.startsWith("HTTP/1.1 409 Conflict\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"), answer.constData());
         QVERIFY(!QFileInfo::exists(computer.shelf().originalURL(file)));
         if (fault == QLatin1String("removed")) {
@@ -298,12 +305,7 @@ private slots:
         QCOMPARE(StudyFile::measure(computer.shelf().originalURL(file)).digest, file.digest);
 
         socket.write(body.mid(2 * sealedChunk, sealedChunk));
-        QByteArray answer;
-        while (socket.waitForReadyRead(10000) || socket.bytesAvailable() > 0) {
-            answer.append(socket.readAll());
-            if (answer.contains("\r\n\r\n"))
-                break;
-        }
+        const QByteArray answer = uploadAnswerHead(socket);
         QVERIFY2(answer.startsWith("HTTP/1.1 200 OK\r\nX-Received: 52000000\r\n"), answer.constData());
         QCOMPARE(StudyFile::measure(computer.shelf().originalURL(file)).digest, file.digest);
         QVERIFY(!QFileInfo::exists(computer.shelf().receivingURL(file.id)));
