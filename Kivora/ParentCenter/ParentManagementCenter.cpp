@@ -38,6 +38,7 @@ const QList<ParentManagementSection> &ParentManagementCenter::shownSections()
 {
     static const QList<ParentManagementSection> sections{ParentManagementSection::Profiles,
                                                          ParentManagementSection::Brief,
+                                                         ParentManagementSection::Files,
                                                          ParentManagementSection::Pairing,
                                                          ParentManagementSection::Rewards,
                                                          ParentManagementSection::Ledger,
@@ -102,6 +103,20 @@ void ParentManagementCenter::setSelectedChild(const std::optional<QUuid> &child)
         return;
     m_selectedChild = child;
     emit selectedChildChanged();
+    updateSelectedChildPage();
+}
+
+void ParentManagementCenter::updateSelectedChildPage()
+{
+    QString page;
+    for (const ChildProfile &profile : m_availableChildren.profiles()) {
+        if (m_selectedChild && profile.id == *m_selectedChild)
+            page = QString::number(profile.generation) + QLatin1Char('/') + selectedChildText();
+    }
+    if (page == m_selectedChildPage)
+        return;
+    m_selectedChildPage = page;
+    emit selectedChildPageChanged();
 }
 
 QString ParentManagementCenter::selectedChildText() const
@@ -203,6 +218,8 @@ void ParentManagementCenter::followProfiles()
     emit availableChildrenChanged();
     if (changed || first)
         reconcileSelection();
+    // A new generation of the chosen child also asks for a fresh page.
+    updateSelectedChildPage();
 }
 
 } // namespace kivora

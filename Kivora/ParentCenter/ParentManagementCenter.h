@@ -40,6 +40,10 @@ class ParentManagementCenter : public QObject {
     Q_PROPERTY(QStringList availableChildIDs READ availableChildIDs NOTIFY availableChildrenChanged)
     /// Upper-case UUID text of the chosen child; empty for none.
     Q_PROPERTY(QString selectedChild READ selectedChildText WRITE setSelectedChildText NOTIFY selectedChildChanged)
+    /// Which page the per-child sections show: the chosen available child's generation and
+    /// id ("3/<UUID>"), empty when no available child is chosen. A per-child page is built
+    /// afresh whenever it changes.
+    Q_PROPERTY(QString selectedChildPage READ selectedChildPage NOTIFY selectedChildPageChanged)
     Q_PROPERTY(bool allLedgerDates READ allLedgerDates WRITE setAllLedgerDates NOTIFY allLedgerDatesChanged)
     Q_PROPERTY(QDateTime ledgerDate READ ledgerDate WRITE setLedgerDate NOTIFY ledgerDateChanged)
     /// The parent was verified, or set up parent access, inside this centre.
@@ -66,6 +70,7 @@ public:
     void setSelectedChild(const std::optional<QUuid> &child);
     QString selectedChildText() const;
     void setSelectedChildText(const QString &child);
+    QString selectedChildPage() const { return m_selectedChildPage; }
     bool allLedgerDates() const { return m_allLedgerDates; }
     void setAllLedgerDates(bool all);
     QDateTime ledgerDate() const { return m_ledgerDate; }
@@ -99,12 +104,14 @@ signals:
     void currentSectionChanged();
     void availableChildrenChanged();
     void selectedChildChanged();
+    void selectedChildPageChanged();
     void allLedgerDatesChanged();
     void ledgerDateChanged();
     void initializedHereChanged();
 
 private:
     void followProfiles();
+    void updateSelectedChildPage();
     QCoro::Task<> verifyAndEnterTask();
 
     ChildSession &m_session;
@@ -112,6 +119,7 @@ private:
     ChildProfileList m_availableChildren;
     QList<QUuid> m_availableIDs;
     std::optional<QUuid> m_selectedChild;
+    QString m_selectedChildPage;
     bool m_allLedgerDates = true;
     QDateTime m_ledgerDate = QDateTime::currentDateTime();
     bool m_initializedHere = false;

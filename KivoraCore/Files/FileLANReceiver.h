@@ -18,8 +18,9 @@ class FileReceiverQueue;
 
 /// The computer's server of the study-file upload: one HTTP/1.1 "HEAD" or "PUT" per
 /// connection from a parent's phone, each checked against the recipients it serves, the body
-/// written one sealed chunk at a time into the child's shelf under `base`, and answered with a
-/// proved receipt, "403 Forbidden" or "409 Conflict".
+/// opened one sealed chunk at a time and written into the child's shelf under `base` by a writer
+/// thread per file (FileChunkWriter) while the next chunks arrive, and answered with a proved
+/// receipt, "403 Forbidden" or "409 Conflict". A receipt only ever names synchronized bytes.
 ///
 /// Everything runs on a thread of its own ("Kivora.file-receiver"); `update` only hands the
 /// work over. `changed` (after each processed chunk) and `failed` (the listener's failure,

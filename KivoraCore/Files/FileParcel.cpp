@@ -1,5 +1,6 @@
 #include "KivoraCore/Files/FileParcel.h"
 
+#include "KivoraCore/Files/FileChunkWriter.h"
 #include "KivoraCore/Files/FileShelf.h"
 #include "KivoraCore/Files/FileTransferWire.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
@@ -27,25 +28,6 @@ QByteArray readParcelSource(int fd, qint64 count, const QString &path)
     QByteArray bytes(count, Qt::Uninitialized);
     bytes.truncate(readUpTo(fd, bytes.data(), count, path));
     return bytes;
-}
-
-// Writes the plaintext of one chunk at `offset` and syncs it; on any failure the file is cut
-// back to `offset`, so it only ever holds whole chunks. fdatasync stores the bytes and the
-// file's new length, which is the resume point, and skips the times fsync would also store:
-// about twice as fast per chunk, with the same resume point on disk.
-void writeReceivingChunk(const QString &path, qint64 offset, const QByteArray &plaintext)
-{
-    const FileDescriptor file = RegularFile::open(path, O_WRONLY);
-    try {
-        if (::lseek(file.get(), off_t(offset), SEEK_SET) < 0)
-            throw FileError::fromErrno(QStringLiteral("seek"), path, errno);
-        writeWhole(file.get(), plaintext, path);
-        if (::fdatasync(file.get()) != 0)
-            throw FileError::fromErrno(QStringLiteral("sync"), path, errno);
-    } catch (...) {
-        (void)::ftruncate(file.get(), off_t(offset));
-        throw;
-    }
 }
 
 } // namespace
@@ -91,25 +73,34 @@ void FileParcel::writeBody(const QString &source, const QString &destination, co
     }
 }
 
-qint64 FileParcel::writeChunk(const std::optional<QByteArray> &chunk, const FileRecipient &recipient,
-                              const FileShelf &shelf) const
+QByteArray FileParcel::openChunk(const QByteArray &chunk, const FileRecipient &recipient) const
+{
+    const QByteArray plaintext =
+        FileTransferWire::open(chunk, FileTransferWire::chunkContext(recipient, file, offset), recipient.secret);
+    if (plaintext.size() != std::min(file.size - offset, FileTransferWire::chunkSize))
+        throw PairingFailure(QStringLiteral("文件分块长度不符。"));
+    return plaintext;
+}
+
+void FileParcel::checkTransfer() const
 {
     if (file.size < StudyFile::lanThreshold || file.digest.size() != 32 || offset < 0 || offset >= file.size
         || offset % FileTransferWire::chunkSize != 0)
         throw PairingFailure(QStringLiteral("无效的文件传输。"));
+}
+
+qint64 FileParcel::writeChunk(const std::optional<QByteArray> &chunk, const FileRecipient &recipient,
+                              const FileShelf &shelf) const
+{
+    checkTransfer();
     const qint64 current = shelf.resumePoint(file);
     if (!chunk || current != offset)
         return current;
-    const QByteArray plaintext =
-        FileTransferWire::open(*chunk, FileTransferWire::chunkContext(recipient, file, offset), recipient.secret);
-    if (plaintext.size() != std::min(file.size - offset, FileTransferWire::chunkSize))
-        throw PairingFailure(QStringLiteral("文件分块长度不符。"));
+    const QByteArray plaintext = openChunk(*chunk, recipient);
     const QString receiving = shelf.receivingURL(file.id);
     if (!QDir().mkpath(shelf.folder(file.id)))
         throw FileError::fromErrno(QStringLiteral("create folder"), shelf.folder(file.id), errno ? errno : EIO);
-    if (!QFile::exists(receiving))
-        RegularFile::open(receiving, O_WRONLY | O_CREAT);
-    writeReceivingChunk(receiving, offset, plaintext);
+    writeReceivedPieces(receiving, offset, {plaintext});
     const qint64 held = offset + plaintext.size();
     if (held == file.size)
         shelf.promote(receiving, file);

@@ -48,6 +48,12 @@ struct FileParcel {
     /// file cut back to `offset`) and the shelf's verification failure.
     qint64 writeChunk(const std::optional<QByteArray> &chunk, const FileRecipient &recipient,
                       const FileShelf &shelf) const;
+    /// PairingFailure "无效的文件传输。" unless the parcel names a local-network file (size and
+    /// digest) and a chunk boundary inside it.
+    void checkTransfer() const;
+    /// The plaintext of the sealed chunk at `offset`: CryptoError for a chunk that does not
+    /// open, PairingFailure "文件分块长度不符。" for one of the wrong length.
+    QByteArray openChunk(const QByteArray &chunk, const FileRecipient &recipient) const;
 
     static FileParcel fromJson(const QJsonValue &value);
     QJsonValue toJson() const;

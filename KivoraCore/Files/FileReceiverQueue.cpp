@@ -63,6 +63,8 @@ void FileReceiverQueue::stop()
     }
     m_clients.clear();
     m_awaitingHeader.clear();
+    // Each writer finishes what it has queued: those are whole, opened chunks.
+    m_writers.clear();
 }
 
 void FileReceiverQueue::update(std::optional<QUuid> installation, const QList<FileRecipient> &recipients,
@@ -147,6 +149,7 @@ void FileReceiverQueue::forget(QTcpSocket *socket)
         socket->abort();
         socket->deleteLater();
     }
+    releaseIdleWriters();
 }
 
 void FileReceiverQueue::read(QTcpSocket *socket)
@@ -162,10 +165,13 @@ void FileReceiverQueue::read(QTcpSocket *socket)
 
 void FileReceiverQueue::peerFinished(QTcpSocket *socket)
 {
-    read(socket);
     const std::shared_ptr<Upload> upload = m_clients.value(socket);
-    // The peer is done sending; a head or chunk that is still incomplete never will be.
-    if (upload && !upload->answered)
+    if (upload)
+        upload->peerDone = true;
+    read(socket);
+    // The peer is done sending; a head or chunk that is still incomplete never will be. An
+    // upload waiting for its writer reads (or answers) once the writer catches up.
+    if (upload && !upload->answered && !upload->waitingForWriter)
         forget(socket);
 }
 
@@ -230,6 +236,7 @@ void FileReceiverQueue::answerHead(QTcpSocket *socket, Upload &upload, qsizetype
         upload.shelf.emplace(m_base, upload.recipient.family, child);
         if (upload.shelf->loadIndex().removed.contains(upload.parcel.file.id))
             throw PairingFailure(QStringLiteral("文件已删除。"));
+        settleWriter(*upload.shelf, upload.parcel.file.id);
         const qint64 current = upload.parcel.writeChunk(std::nullopt, upload.recipient, *upload.shelf);
         if (method == QLatin1String("HEAD") || current != offset) {
             sendReceipt(socket, upload, current);
@@ -249,13 +256,17 @@ void FileReceiverQueue::answerHead(QTcpSocket *socket, Upload &upload, qsizetype
 
 void FileReceiverQueue::readBody(QTcpSocket *socket, Upload &upload)
 {
-    for (;;) {
+    while (!upload.waitingForWriter && !upload.answered) {
         const qint64 plain = std::min(upload.parcel.file.size - upload.parcel.offset, FileTransferWire::chunkSize);
         const qint64 sealed = plain + FileTransferWire::sealOverhead;
         if (upload.buffer.size() < sealed) {
             upload.buffer.append(socket->read(sealed - upload.buffer.size()));
-            if (upload.buffer.size() < sealed)
+            if (upload.buffer.size() < sealed) {
+                // A peer done sending leaves this chunk incomplete for good.
+                if (upload.peerDone && socket->bytesAvailable() == 0)
+                    forget(socket);
                 return;
+            }
         }
         if (!writeNextChunk(socket, upload, sealed, plain))
             return;
@@ -265,7 +276,6 @@ void FileReceiverQueue::readBody(QTcpSocket *socket, Upload &upload)
 bool FileReceiverQueue::writeNextChunk(QTcpSocket *socket, Upload &upload, qint64 sealed, qint64 plain)
 {
     const StudyFile &file = upload.parcel.file;
-    qint64 held = 0;
     try {
         const auto now = m_destinations.constFind(upload.recipient.child);
         if (now == m_destinations.constEnd() || !(*now == upload.recipient))
@@ -273,30 +283,109 @@ bool FileReceiverQueue::writeNextChunk(QTcpSocket *socket, Upload &upload, qint6
         // Checked before every chunk, not only the last: a file the parent removed stops
         // taking room at once.
         if (upload.shelf->loadIndex().removed.contains(file.id)) {
+            upload.writer.reset();
+            settleWriter(*upload.shelf, file.id);
+            m_writers.remove(upload.shelf->receivingURL(file.id));
             QFile::remove(upload.shelf->receivingURL(file.id));
             throw PairingFailure(QStringLiteral("文件已删除。"));
         }
-        held = upload.parcel.writeChunk(upload.buffer.left(sealed), upload.recipient, *upload.shelf);
+        const std::shared_ptr<FileChunkWriter> writer = writerFor(upload);
+        if (upload.parcel.offset != writer->end()) {
+            // Another connection got ahead with this file: report where it stands.
+            writer->drain();
+            sendReceipt(socket, upload, writer->durable());
+            return false;
+        }
+        if (const std::exception_ptr failure = writer->failure())
+            std::rethrow_exception(failure);
+        writer->append(upload.parcel.openChunk(upload.buffer.left(sealed), upload.recipient));
+        upload.buffer.remove(0, sealed);
+        upload.parcel.offset += plain;
+        // After the last chunk the receipt waits for the file to be filed; before it, reading
+        // waits while the writer is far enough behind.
+        upload.waitingForWriter = upload.parcel.offset == file.size || writer->queuedBytes() >= writeAheadLimit;
     } catch (const std::exception &conflict) {
         qCDebug(fileReceiverLog) << "stopped an upload:" << conflict.what();
         reply(socket, upload, receiverConflict);
         return false;
     }
+    return !upload.waitingForWriter;
+}
+
+std::shared_ptr<FileChunkWriter> FileReceiverQueue::writerFor(Upload &upload)
+{
+    if (upload.writer)
+        return upload.writer;
+    const QString path = upload.shelf->receivingURL(upload.parcel.file.id);
+    std::shared_ptr<FileChunkWriter> &writer = m_writers[path];
+    if (!writer) {
+        // No writer runs for this file, so the shelf's resume point is on synchronized bytes.
+        const qint64 start = upload.parcel.writeChunk(std::nullopt, upload.recipient, *upload.shelf);
+        writer = std::make_shared<FileChunkWriter>(*upload.shelf, upload.parcel.file, start, [this, path] {
+            QMetaObject::invokeMethod(this, [this, path] { writerProgressed(path); }, Qt::QueuedConnection);
+        });
+    }
+    upload.writer = writer;
+    return writer;
+}
+
+void FileReceiverQueue::settleWriter(const FileShelf &shelf, const QUuid &file)
+{
+    const QString path = shelf.receivingURL(file);
+    const std::shared_ptr<FileChunkWriter> writer = m_writers.value(path);
+    if (!writer)
+        return;
+    try {
+        writer->drain();
+    } catch (const std::exception &failure) {
+        qCDebug(fileReceiverLog) << "an earlier upload failed:" << failure.what();
+    }
+    // A failed writer goes; uploads still holding it are answered at their next step.
+    if (writer->failure())
+        m_writers.remove(path);
+}
+
+void FileReceiverQueue::writerProgressed(const QString &path)
+{
+    const std::shared_ptr<FileChunkWriter> writer = m_writers.value(path);
+    if (!writer)
+        return;
     if (m_changed)
         m_changed();
-    if (held != file.size && held == upload.parcel.offset + plain) {
-        upload.buffer.remove(0, sealed);
-        upload.parcel.offset = held;
-        return true;
+    const QList<QTcpSocket *> sockets = m_clients.keys();
+    for (QTcpSocket *socket : sockets) {
+        const std::shared_ptr<Upload> upload = m_clients.value(socket);
+        if (!upload || upload->writer != writer || upload->answered || !upload->waitingForWriter)
+            continue;
+        if (writer->failure()) {
+            qCDebug(fileReceiverLog) << "stopped an upload: the file could not be written";
+            reply(socket, *upload, receiverConflict);
+        } else if (upload->parcel.offset == upload->parcel.file.size) {
+            if (writer->idle())
+                sendReceipt(socket, *upload, writer->durable());
+        } else if (writer->queuedBytes() < writeAheadLimit) {
+            upload->waitingForWriter = false;
+            readBody(socket, *upload);
+        }
     }
-    sendReceipt(socket, upload, held);
-    return false;
+    releaseIdleWriters();
+}
+
+void FileReceiverQueue::releaseIdleWriters()
+{
+    for (auto it = m_writers.begin(); it != m_writers.end();) {
+        if (it->use_count() == 1 && (*it)->idle())
+            it = m_writers.erase(it);
+        else
+            ++it;
+    }
 }
 
 void FileReceiverQueue::reply(QTcpSocket *socket, Upload &upload, const QByteArray &status)
 {
     upload.answered = true;
     upload.buffer.clear();
+    upload.writer.reset();
     socket->write("HTTP/1.1 " + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     socket->disconnectFromHost();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Files/FileChunkWriter.h"
 #include "KivoraCore/Files/FileLANReceiver.h"
 #include "KivoraCore/Files/FileParcel.h"
 #include "KivoraCore/Files/FileShelf.h"
@@ -20,6 +21,10 @@ public:
     static constexpr int connectionLimit = 12;
     static constexpr int headTimeoutMs = 10000;
     static constexpr qsizetype headReadLimit = 16384;
+    /// Opened chunks an upload may have waiting for the disk before it stops reading: enough
+    /// for the writer to synchronize several chunks at once (one fdatasync costs about as much
+    /// as writing a chunk), little enough to bound the memory of twelve connections.
+    static constexpr qint64 writeAheadLimit = 16 * FileShelf::resumeStep;
 
     FileReceiverQueue(QString base, FileLANReceiver::Changed changed, FileLANReceiver::Failed failed,
                       FileLANReceiver::Announcer announcer);
@@ -40,6 +45,11 @@ private:
         FileParcel parcel;
         FileRecipient recipient;
         std::optional<FileShelf> shelf;
+        /// The writer of the file, shared with other connections sending the same file.
+        std::shared_ptr<FileChunkWriter> writer;
+        /// Reading stopped until the writer catches up (or, after the last chunk, files it).
+        bool waitingForWriter = false;
+        bool peerDone = false;
     };
 
     void startListener(const FileLANReceiver::Ready &onReady);
@@ -48,8 +58,19 @@ private:
     void readHead(QTcpSocket *socket, Upload &upload);
     void answerHead(QTcpSocket *socket, Upload &upload, qsizetype end);
     void readBody(QTcpSocket *socket, Upload &upload);
-    /// Writes the chunk at the front of the buffer; false once the request is answered.
+    /// Opens the chunk at the front of the buffer and queues it for writing; false once the
+    /// request is answered or waits for its writer.
     bool writeNextChunk(QTcpSocket *socket, Upload &upload, qint64 sealed, qint64 plain);
+    /// The writer of the upload's file, made at the shelf's resume point when there is none.
+    std::shared_ptr<FileChunkWriter> writerFor(Upload &upload);
+    /// Lets a running writer of `file` on `shelf` finish, so the shelf's resume point stands on
+    /// synchronized bytes; its failure is dropped with it (the file is cut back already).
+    void settleWriter(const FileShelf &shelf, const QUuid &file);
+    /// After a writer synchronized a batch, filed the file or failed: answers and resumes the
+    /// uploads of its file.
+    void writerProgressed(const QString &path);
+    /// Forgets the writers no upload uses any more that have nothing left to write.
+    void releaseIdleWriters();
     void peerFinished(QTcpSocket *socket);
     void forget(QTcpSocket *socket);
     void reply(QTcpSocket *socket, Upload &upload, const QByteArray &status);
@@ -65,6 +86,8 @@ private:
     QSet<QTcpSocket *> m_awaitingHeader;
     QHash<QTcpSocket *, std::shared_ptr<Upload>> m_clients;
     QMap<QUuid, FileRecipient> m_destinations;
+    /// Running writers by the path of their "receiving" file.
+    QHash<QString, std::shared_ptr<FileChunkWriter>> m_writers;
 };
 
 } // namespace kivora

@@ -1,5 +1,6 @@
-// Receiving a 200 MiB study file through the local-network upload on 127.0.0.1 (opened,
-// written and synced one chunk at a time, then verified and filed) beside `cp` followed by
+// Receiving a 200 MiB study file through the local-network upload on 127.0.0.1 (each chunk
+// opened on the receiver's thread while the writer thread writes and synchronizes the chunks
+// before it, then the file verified and filed) beside `cp` followed by
 // `sync` of the same bytes into the same folder, in one run. Goal: at least half the anchor's
 // speed.
 #include "KivoraCore/Files/FileLANReceiver.h"

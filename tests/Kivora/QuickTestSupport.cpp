@@ -7,6 +7,8 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QQmlEngine>
 
@@ -36,6 +38,14 @@ ChildAvatarValue QuickTestSupport::photoAvatar(const QByteArray &bytes) const
 QString QuickTestSupport::outputPath(const QString &fileName) const
 {
     return qEnvironmentVariable("KIVORA_TEST_OUTPUT_DIR", QStringLiteral(".")) + QLatin1Char('/') + fileName;
+}
+
+QUrl QuickTestSupport::homeFile(const QString &fileName, const QByteArray &bytes) const
+{
+    QFile file(QDir::home().filePath(fileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    return QUrl::fromLocalFile(file.fileName());
 }
 
 void QuickTestSetup::applicationAvailable()

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 class QQmlEngine;
 
@@ -27,6 +28,8 @@ public:
     Q_INVOKABLE kivora::ChildAvatarValue photoAvatar(const QByteArray &bytes) const;
     /// Where tests save the images they render ($KIVORA_TEST_OUTPUT_DIR).
     Q_INVOKABLE QString outputPath(const QString &fileName) const;
+    /// Writes `bytes` to a file `fileName` in the test's own HOME; returns its URL.
+    Q_INVOKABLE QUrl homeFile(const QString &fileName, const QByteArray &bytes) const;
 };
 
 /// The setup object of a Qt Quick test executable (QUICK_TEST_MAIN_WITH_SETUP): normal

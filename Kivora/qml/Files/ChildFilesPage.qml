@@ -149,6 +149,7 @@ Rectangle {
                         onEditTags: root.beginTagEditing(parent.parent.fileId)
                     }
                     StorybookCompactButton {
+                        objectName: "removeFileButton"
                         visible: root.managing
                         Layout.alignment: Qt.AlignRight
                         text: "移除…"
@@ -191,6 +192,7 @@ Rectangle {
         objectName: "fileRemovalDialog"
         readonly property var texts: root.removing !== "" ? page.removalTexts(root.removing) : ["", "", ""]
         anchors.centerIn: parent
+        width: Math.min(root.width - 80, 440)
         modal: true
         visible: root.removing !== ""
         title: texts[0]
@@ -199,6 +201,7 @@ Rectangle {
         buttons: [
             StorybookSecondaryButton { text: "取消"; Accessible.name: text; onClicked: removal.close() },
             StorybookPrimaryButton {
+                objectName: "confirmFileRemoval"
                 text: removal.texts[2]
                 color: root.palette.brandCoral
                 Accessible.name: text
@@ -214,6 +217,7 @@ Rectangle {
     StorybookDialog {
         objectName: "fileErrorDialog"
         anchors.centerIn: parent
+        width: Math.min(root.width - 80, 440)
         modal: true
         visible: page.fileError !== ""
         title: "文件操作失败"

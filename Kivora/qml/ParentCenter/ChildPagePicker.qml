@@ -14,6 +14,15 @@ Item {
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property bool hasChildren: centre.availableChildren.count > 0
 
+    // Built afresh for every child, and for every new generation of the chosen child.
+    Connections {
+        target: root.centre
+        function onSelectedChildPageChanged() {
+            childPage.active = false
+            childPage.active = Qt.binding(() => root.centre.selectedChildPage !== "")
+        }
+    }
+
     ColumnLayout {
         anchors.centerIn: parent
         visible: !root.hasChildren
@@ -77,10 +86,12 @@ Item {
         }
 
         Loader {
+            id: childPage
+            objectName: "childPage"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            // Built afresh for every child.
-            active: root.centre.selectedChild !== ""
+            // Only an available child has a page.
+            active: root.centre.selectedChildPage !== ""
             sourceComponent: root.pageComponent
         }
     }

@@ -108,6 +108,7 @@ Item {
                     switch (centreState.currentSection) {
                     case ParentManagementSection.Profiles: return profilesPage
                     case ParentManagementSection.Brief: return briefPage
+                    case ParentManagementSection.Files: return filesPage
                     case ParentManagementSection.Pairing: return pairingPage
                     case ParentManagementSection.Rewards: return giftsPage
                     case ParentManagementSection.Ledger: return ledgerPage
@@ -138,6 +139,20 @@ Item {
             centre: centreState
             pageComponent: StudyBriefPage {
                 centre: centreState
+            }
+        }
+    }
+
+    // Loaded by address: the study files' module sits beside this one. A parent manages
+    // the chosen child's files here.
+    Component {
+        id: filesPage
+        ChildPagePicker {
+            centre: centreState
+            pageComponent: Loader {
+                objectName: "studyFilesPage"
+                Component.onCompleted: setSource("qrc:/qt/qml/Kivora/Files/ChildFilesPage.qml",
+                                                 { profileId: centreState.selectedChild, managing: true })
             }
         }
     }

@@ -23,6 +23,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_AppShellPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_NavigationPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_FilesPlugin)
 
 namespace kivora::test {
 

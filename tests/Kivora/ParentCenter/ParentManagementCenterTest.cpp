@@ -93,6 +93,25 @@ private slots:
         QCOMPARE(centre.selectedChild(), xiaoming); // still available: kept
     }
 
+    // The per-child pages are rebuilt when this key changes: the chosen available child's
+    // generation and id, or nothing when no available child has the chosen id.
+    void perChildPageFollowsTheChosenChild()
+    {
+        ChildSession session(false);
+        ParentManagementCenter centre(session);
+        QCOMPARE(centre.selectedChildPage(), QStringLiteral("0/") + centre.selectedChildText());
+        QSignalSpy pages(&centre, &ParentManagementCenter::selectedChildPageChanged);
+
+        centre.setSelectedChild(householdChild);
+        QCOMPARE(centre.selectedChildPage(), QStringLiteral("1/00000000-0000-4000-8000-000000000003"));
+        session.reloadProfiles();
+        QCOMPARE(pages.size(), 1); // the same child and generation: the page stays
+
+        centre.setSelectedChild(testing::profileID(42));
+        QCOMPARE(centre.selectedChildPage(), QString());
+        QCOMPARE(pages.size(), 2);
+    }
+
     void signedInChildWithADamagedWalletOpensOnItsLedger()
     {
         ChildSession session(false);

@@ -3,6 +3,7 @@ import QtTest
 import Kivora.App
 import Kivora.ParentCenter
 import KivoraParentCenterTest
+import KivoraTest
 
 // The centre's shell: the sections whose pages exist, moving between them with history,
 // the leave button, and the pages it hosts reading real data.
@@ -50,7 +51,7 @@ Item {
 
         function test_sidebarListsTheSectionsWithPages() {
             const centre = makeCentre()
-            for (const title of ["孩子档案与学习", "学习简报", "连接家人", "礼品与兑换", "心愿券流水", "应急控制", "AI 设置", "视频库", "操作日志", "安全与系统", "数据同步", "关于"])
+            for (const title of ["孩子档案与学习", "学习简报", "学习文件", "连接家人", "礼品与兑换", "心愿券流水", "应急控制", "AI 设置", "视频库", "操作日志", "安全与系统", "数据同步", "关于"])
                 verify(row(centre, title), title)
             compare(centre.centre.currentSection, ParentManagementSection.Profiles)
         }
@@ -173,6 +174,66 @@ Item {
             centre.centre.selectedChild = "00000000-0000-4000-8000-000000000002"
             tryCompare(findChild(page.item, "ledgerTitle"), "text", "小红的心愿券流水")
             compare(picker.currentText, "小红")
+        }
+
+        // The study-file section is the chosen child's files page in the parents' form: a
+        // parent adds a file (journaled), removes it after confirming, and another child
+        // gets a page of its own.
+        function test_studyFilesSectionManagesTheChosenChildsFiles() {
+            const centre = makeCentre()
+            mouseClick(row(centre, "学习文件"))
+            compare(centre.centre.currentSection, ParentManagementSection.Files)
+            const section = findChild(centre, "sectionPage")
+            tryVerify(() => findChild(section.item, "childFilesPage") !== null)
+            const page = findChild(section.item, "childFilesPage")
+            verify(page.managing)
+            compare(page.profileId, "00000000-0000-4000-8000-000000000001")
+            compare(page.model.title, "学习文件")
+            compare(findChild(page, "addFilesButton").text, "添加文件…")
+            const empty = findChild(page, "filesEmptyState")
+            tryCompare(empty, "visible", true)
+            compare(empty.subtitle, "为「小明」添加电脑上的学习资料。")
+
+            const picked = TestSupport.homeFile("分数练习.txt", "1/2 + 1/3 = 5/6")
+            page.model.addFiles([picked])
+            const grid = findChild(page, "filesGrid")
+            tryCompare(grid, "count", 1)
+            tryCompare(page.model, "adding", false)
+            compare(page.model.fileError, "")
+            const remove = findChild(grid, "removeFileButton")
+            tryCompare(remove, "visible", true)
+            compare(remove.Accessible.name, "移除《分数练习.txt》")
+
+            mouseClick(remove)
+            const dialog = findChild(page, "fileRemovalDialog")
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "从「小明」的本机文件库移除？")
+            compare(dialog.message, "将移除《分数练习.txt》在这台电脑上的档案副本，原始文件仍在原位置。")
+            mouseClick(findChild(dialog, "confirmFileRemoval"))
+            tryCompare(grid, "count", 0)
+            compare(page.model.fileError, "")
+            tryCompare(empty, "visible", true)
+
+            // Another child: a new page for that child.
+            centre.centre.selectedChild = "00000000-0000-4000-8000-000000000002"
+            tryVerify(() => findChild(section.item, "childFilesPage") !== null
+                            && findChild(section.item, "childFilesPage") !== page)
+            const other = findChild(section.item, "childFilesPage")
+            compare(other.profileId, "00000000-0000-4000-8000-000000000002")
+            tryCompare(findChild(other, "filesEmptyState"), "subtitle", "为「小红」添加电脑上的学习资料。")
+
+            // The parent's addition is in the journal the activity section shows.
+            mouseClick(row(centre, "操作日志"))
+            tryVerify(() => findChild(section.item, "activityList") !== null)
+            const list = findChild(section.item, "activityList")
+            tryVerify(() => {
+                for (let i = 0; i < list.count; ++i) {
+                    const item = list.itemAtIndex(i)
+                    if (item && findChild(item, "rowTitle").text === "添加学习文件")
+                        return true
+                }
+                return false
+            })
         }
 
         function test_damagedLedgerIsRestoredFromTheLedgerView() {

@@ -32,6 +32,18 @@ QByteArray uploadContentLength(qint64 length)
     return "Content-Length: " + QByteArray::number(length) + "\r\n";
 }
 
+// What the receiver answers on an open connection, up to the end of its head.
+QByteArray uploadAnswerHead(QTcpSocket &socket)
+{
+    QByteArray answer;
+    while (socket.waitForReadyRead(10000) || socket.bytesAvailable() > 0) {
+        answer.append(socket.readAll());
+        if (answer.contains("\r\n\r\n"))
+            break;
+    }
+    return answer;
+}
+
 QByteArray readUploadFile(const QString &path)
 {
     QFile file(path);
@@ -252,12 +264,7 @@ private slots:
             computer.shelf().removeFile(file.id);
         }
         socket.write(body.mid(sealedChunk));
-        QByteArray answer;
-        while (socket.waitForReadyRead(10000) || socket.bytesAvailable() > 0) {
-            answer.append(socket.readAll());
-            if (answer.contains("\r\n\r\n"))
-                break;
-        }
+        const QByteArray answer = uploadAnswerHead(socket);
         QVERIFY2(answer.startsWith("HTTP/1.1 409 Conflict\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"), answer.constData());
         QVERIFY(!QFileInfo::exists(computer.shelf().originalURL(file)));
         if (fault == QLatin1String("removed")) {
@@ -266,6 +273,42 @@ private slots:
         } else {
             QCOMPARE(computer.shelf().receivedBytes(file), uploadMiB);
         }
+        QFile::remove(source);
+    }
+
+    // Two connections sending one file: the second continues from the synchronized point, and
+    // the first, sending again, is told where the file stands and writes nothing over it.
+    void twoConnectionsSendingOneFileNeverWriteOverEachOther()
+    {
+        UploadFixture computer;
+        computer.serve();
+        QString source;
+        const StudyFile file = UploadFixture::makeFile(m_phone.path(), 52'000'000, &source);
+        const FileParcel parcel{file, 0};
+        const QByteArray body = bodyOf(parcel, source, computer.recipient);
+        const qint64 sealedChunk = uploadMiB + FileTransferWire::sealOverhead;
+
+        const FileParcel::Request first = parcel.request(computer.address(), computer.recipient, QStringLiteral("PUT"));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(computer.port.loadAcquire()));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(UploadFixture::head(first, uploadContentLength(body.size())));
+        socket.write(body.left(2 * sealedChunk));
+        QVERIFY(socket.waitForBytesWritten(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(computer.shelf().receivedBytes(file), 2 * uploadMiB, 10000);
+
+        const FileParcel rest{file, 2 * uploadMiB};
+        const QByteArray restBody = bodyOf(rest, source, computer.recipient);
+        const FileParcel::Request second = rest.request(computer.address(), computer.recipient, QStringLiteral("PUT"));
+        const UploadAnswer done = computer.exchange(UploadFixture::head(second, uploadContentLength(restBody.size())), restBody);
+        QCOMPARE(uploadProvedBytes(done, second, file, computer.recipient), file.size);
+        QCOMPARE(StudyFile::measure(computer.shelf().originalURL(file)).digest, file.digest);
+
+        socket.write(body.mid(2 * sealedChunk, sealedChunk));
+        const QByteArray answer = uploadAnswerHead(socket);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200 OK\r\nX-Received: 52000000\r\n"), answer.constData());
+        QCOMPARE(StudyFile::measure(computer.shelf().originalURL(file)).digest, file.digest);
+        QVERIFY(!QFileInfo::exists(computer.shelf().receivingURL(file.id)));
         QFile::remove(source);
     }
 
