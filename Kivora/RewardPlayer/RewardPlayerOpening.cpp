@@ -144,6 +144,7 @@ void RewardPlayer::showSelection()
             m_suspendedTab.reset();
         }
         m_media = m_services.makeMedia(*m_selection, m_watchProfile->id, 0, *m_store);
+        takeMedia(*m_media);
         return;
     }
     openLibraryTab();
@@ -168,6 +169,7 @@ void RewardPlayer::openLibraryTab()
         const double startSeconds = bookmark.finished ? 0 : bookmark.seconds;
         LibraryTab opened{m_watchProfile->id, video,
                           m_services.makeMedia(*m_selection, m_watchProfile->id, startSeconds, *m_store), std::nullopt};
+        takeMedia(*opened.player);
         m_libraryTabs.emplace(video.id, std::move(opened));
     }
     m_reachedEnd = false;

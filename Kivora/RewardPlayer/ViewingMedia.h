@@ -4,7 +4,11 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+
+class QObject;
+class QWindow;
 
 namespace kivora {
 
@@ -23,7 +27,29 @@ public:
         QString title;
     };
 
+    /// What the player tells the reward player, which sets these when it takes the player.
+    /// Each may end the player, so the reward player acts on them once the player's own
+    /// call has returned.
+    struct Owner {
+        /// Whether this player is the one shown and counted now.
+        std::function<bool()> isShown = [] { return false; };
+        /// Whether this player is kept suspended while viewing rests.
+        std::function<bool()> isKept = [] { return false; };
+        /// A notice for the child; viewing goes on.
+        std::function<void(const QString &)> notice = [](const QString &) {};
+        /// The player failed: viewing pauses with the message and the player is discarded.
+        std::function<void(const QString &)> fail = [](const QString &) {};
+        /// Viewing stops with the message, the watched time settled first.
+        std::function<void(const QString &)> stop = [](const QString &) {};
+        /// The video reached its end.
+        std::function<void()> finished = [] {};
+        /// The window the video side is in, whose QML engine makes a web page's view.
+        std::function<QWindow *()> hostWindow = [] { return nullptr; };
+    };
+
     virtual ~ViewingMedia() = default;
+
+    Owner owner;
 
     /// What plays at `now`; nothing while paused, loading or between videos.
     virtual std::optional<Playing> playing(Instant now) const = 0;
@@ -35,6 +61,10 @@ public:
     virtual bool isMovie() const { return false; }
     /// Whether the movie reached its end.
     virtual bool ended() const { return false; }
+    /// What the video side shows for this player: the LibraryMovie of a file movie (drawn by
+    /// a MovieCanvas), or the QQuickItem of a web page, which the video side embeds as it
+    /// is. Null while there is nothing to show.
+    virtual QObject *viewObject() const { return nullptr; }
 
     /// Pauses or resumes playback. Throws the player's failure when it cannot.
     virtual void setSuspended(bool suspended) = 0;

@@ -18,32 +18,6 @@
 
 namespace kivora::test {
 
-/// A player whose playing the test decides.
-class FakeMedia : public ViewingMedia {
-public:
-    bool isPlaying = true;
-    QUrl url;
-    QString title;
-    bool suspended = false;
-    bool *closed = nullptr;
-
-    std::optional<Playing> playing(Instant) const override
-    {
-        if (!isPlaying || suspended)
-            return std::nullopt;
-        return Playing{QStringLiteral("video-1"), title};
-    }
-    QUrl address() const override { return url; }
-    void setSuspended(bool value) override { suspended = value; }
-    void replay() override { suspended = false; }
-    void savePosition() override {}
-    void close() override
-    {
-        if (closed)
-            *closed = true;
-    }
-};
-
 /// The family's site the child watches.
 inline VideoEntry benchSite()
 {
