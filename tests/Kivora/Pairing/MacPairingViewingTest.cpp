@@ -62,12 +62,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!home.player.checking(), 30'000);
         QVERIFY2(!home.player.resting(), qPrintable(home.player.message()));
 
+        // The parents pause viewing on their phone, which hands the change to the computers.
         home.parents({QStringLiteral("pause-viewing"), linked.profile.name, QStringLiteral("on")});
+        home.parents({QStringLiteral("reconcile")});
         QVERIFY(!home.player.resting());
         awaitPass(home.pairing.refresh());
+        QVERIFY(store.appliedRules().paused);
         QVERIFY(home.player.resting());
         QCOMPARE(home.player.message(), QStringLiteral("家长暂停了观看"));
-        QVERIFY(store.appliedRules().paused);
         home.player.watches = false;
     }
 };

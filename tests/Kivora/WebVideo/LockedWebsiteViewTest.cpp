@@ -164,13 +164,12 @@ class LockedWebsiteViewTest : public QObject {
         for (const QString &notice : std::as_const(m_notices))
             QCOMPARE(notice, text);
     }
-    bool requested(const QByteArray &host, const QByteArray &path = {}) const
+    qsizetype requestCount(const QByteArray &path) const
     {
         const auto requests = m_site.requests();
-        return std::any_of(requests.begin(), requests.end(), [&](const auto &request) {
-            return request.host.startsWith(host) && (path.isEmpty() || request.path == path);
-        });
+        return std::count_if(requests.begin(), requests.end(), [&](const auto &request) { return request.path == path; });
     }
+    bool requested(const QByteArray &path) const { return requestCount(path) > 0; }
 
 private slots:
     void initTestCase()
@@ -279,7 +278,7 @@ private slots:
             clickLink(link);
         expectNotice(refusedLink);
         QTest::qWait(500);
-        QVERIFY(!requested("", refusedPath));
+        QVERIFY(!requested(refusedPath));
         QCOMPARE(shownAddress(), QUrl(QStringLiteral("https://videos.example/site/home")));
         QCOMPARE(m_stops, QStringList());
         QCOMPARE(m_pauses, QStringList());
@@ -299,7 +298,7 @@ private slots:
         runPageScript(QStringLiteral("document.getElementById('frame').contentDocument.getElementById('frameOutside')"
                                      ".click()"));
         QTest::qWait(1500);
-        QVERIFY(!requested("", "/framed"));
+        QVERIFY(!requested("/framed"));
         QCOMPARE(m_notices, QStringList());
         QCOMPARE(m_stops, QStringList());
     }
@@ -361,13 +360,14 @@ private slots:
     void whileRestingNothingNavigatesAndNothingIsSaid()
     {
         openLoaded(QStringLiteral("https://videos.example/site/home"));
+        const qsizetype secondRequests = requestCount("/site/second");
         m_shown = false;
         clickLink(QStringLiteral("inside"));
         clickLink(QStringLiteral("outside"));
         clickLink(QStringLiteral("blankInside"));
         QTest::qWait(1500);
         QCOMPARE(shownAddress(), QUrl(QStringLiteral("https://videos.example/site/home")));
-        QVERIFY(!requested("", "/site/second"));
+        QCOMPARE(requestCount("/site/second"), secondRequests);
         QCOMPARE(m_notices, QStringList());
     }
 
