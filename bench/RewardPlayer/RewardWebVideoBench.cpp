@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -89,20 +88,6 @@ double measureCpu(double seconds)
     return used;
 }
 
-QByteArray loopingVideo()
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("testsrc=size=640x360:rate=25"), QStringLiteral("-t"),
-                  QStringLiteral("10"), QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-b:v"),
-                  QStringLiteral("500k"), QStringLiteral("-deadline"), QStringLiteral("realtime"),
-                  QStringLiteral("-cpu-used"), QStringLiteral("8"), QStringLiteral("-f"), QStringLiteral("webm"),
-                  QStringLiteral("pipe:1")});
-    ffmpeg.waitForFinished(300'000);
-    return ffmpeg.readAllStandardOutput();
-}
-
 std::unique_ptr<QQuickView> showWindow()
 {
     auto window = std::make_unique<QQuickView>();
@@ -141,16 +126,15 @@ int main(int argc, char **argv)
     AppPaths::configure(true);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
 
-    const QByteArray video = loopingVideo();
+    const QByteArray video = test::WebVideoTestSite::testClip(10, QStringLiteral("640x360"), 25, QStringLiteral("500k"));
     if (video.size() < 10'000) {
         std::fprintf(stderr, "ffmpeg made no video\n");
         return 1;
     }
     site.setPage("/media/clip.webm", {"200 OK", "video/webm", {}, video});
     site.setPage("/watch/1", {"200 OK", "text/html; charset=utf-8", {},
-                              "<!doctype html><html><head><meta charset=\"utf-8\"><title>小熊</title></head><body>"
-                              "<video src=\"/media/clip.webm\" autoplay muted loop playsinline width=\"640\" "
-                              "height=\"360\"></video></body></html>"});
+                              test::WebVideoTestSite::html("小熊", "<video src=\"/media/clip.webm\" autoplay muted "
+                                                                   "loop playsinline width=\"640\" height=\"360\"></video>")});
 
     // The anchor: the page in a plain web view.
     double plainCpu = 0;
@@ -194,11 +178,20 @@ int main(int argc, char **argv)
         page->setParentItem(window->contentItem());
         page->setSize(QSizeF(960, 600));
         window->show();
-        bench::runEventLoop(warmUpSeconds);
+        // The page loads and its video starts playing.
+        QElapsedTimer waiting;
+        waiting.start();
+        while (viewing.player->media() && !viewing.player->media()->playing(ViewingMedia::Instant(0))
+               && waiting.elapsed() < 30'000)
+            bench::runEventLoop(0.2);
         if (!viewing.player->media() || !viewing.player->media()->playing(ViewingMedia::Instant(0))) {
-            std::fprintf(stderr, "the site's video does not play: %s\n", qPrintable(viewing.player->message()));
+            std::fprintf(stderr, "the site's video does not play: %s (page %s, \"%s\")\n",
+                         qPrintable(viewing.player->message()),
+                         viewing.player->media() ? qPrintable(viewing.player->media()->address().toString()) : "none",
+                         viewing.player->media() ? qPrintable(viewing.player->media()->pageTitle()) : "");
             return 1;
         }
+        bench::runEventLoop(warmUpSeconds);
         rewardCpu = measureCpu(seconds);
         viewing.player->stopViewing();
         watched = viewing.watchedSeconds();

@@ -10,7 +10,6 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTcpServer>
@@ -36,12 +35,6 @@ namespace {
 constexpr int pageWait = 30'000;
 const QStringList siteNames{QStringLiteral("videos.example"), QStringLiteral("other.example")};
 const QString refusedLink = QStringLiteral("这个链接或下载不在观看范围内");
-
-QByteArray sitePage(const QByteArray &title, const QByteArray &body)
-{
-    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>" + body
-         + "</body></html>";
-}
 
 // Shows the video's position in the title, so the test can read it from the view.
 const QByteArray watchedVideo
@@ -195,22 +188,13 @@ private slots:
         m_store = std::make_shared<TrainingStore>(m_home.filePath(QStringLiteral("training.sqlite")), std::nullopt,
                                                   false, std::nullopt);
 
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                      QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=5"), QStringLiteral("-t"),
-                      QStringLiteral("30"), QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-b:v"),
-                      QStringLiteral("100k"), QStringLiteral("-deadline"), QStringLiteral("realtime"),
-                      QStringLiteral("-cpu-used"), QStringLiteral("8"), QStringLiteral("-f"), QStringLiteral("webm"),
-                      QStringLiteral("pipe:1")});
-        QVERIFY(ffmpeg.waitForFinished(300'000));
-        const QByteArray clip = ffmpeg.readAllStandardOutput();
-        QVERIFY2(clip.size() > 5'000, ffmpeg.readAllStandardError().constData());
+        const QByteArray clip = test::WebVideoTestSite::testClip(30, QStringLiteral("160x120"), 5, QStringLiteral("100k"));
+        QVERIFY(clip.size() > 5'000);
         m_site.setPage("/media/clip.webm", {"200 OK", "video/webm", {}, clip});
 
         const QByteArray html = "text/html; charset=utf-8";
         // One link a line, 30 pixels high, in the order of `homeLinks`.
-        m_site.setPage("/site/home", {"200 OK", html, {}, sitePage("Home",
+        m_site.setPage("/site/home", {"200 OK", html, {}, test::WebVideoTestSite::html("Home",
             "<style>body { margin: 0 } a { display: block; height: 30px; line-height: 30px }</style>"
             "<a id=\"inside\" href=\"/site/second\">inside</a>"
             "<a id=\"outside\" href=\"https://other.example/away\">outside</a>"
@@ -225,15 +209,15 @@ private slots:
             "<a id=\"app\" href=\"bilibili://video/1\">app</a>"
             "<a id=\"down\" href=\"https://down.example/site/x\">down</a>"
             "<iframe id=\"frame\" src=\"/site/frame\"></iframe>")});
-        m_site.setPage("/site/second", {"200 OK", html, {}, sitePage("Second", "<p>second</p>")});
-        m_site.setPage("/site/frame", {"200 OK", html, {}, sitePage("Frame",
+        m_site.setPage("/site/second", {"200 OK", html, {}, test::WebVideoTestSite::html("Second", "<p>second</p>")});
+        m_site.setPage("/site/frame", {"200 OK", html, {}, test::WebVideoTestSite::html("Frame",
             "<a id=\"frameOutside\" href=\"https://other.example/framed\">framed</a>")});
         m_site.setPage("/site/redirect", {"302 Found", html, "Location: https://other.example/redirected\r\n", {}});
         m_site.setPage("/site/attachment", {"200 OK", "application/octet-stream",
                                             "Content-Disposition: ATTACHMENT; filename=x.bin\r\n", "0123456789"});
-        m_site.setPage("/site/watch", {"200 OK", html, {}, sitePage("Watch", watchedVideo)});
-        m_site.setPage("/away", {"200 OK", html, {}, sitePage("Away", "<p>away</p>")});
-        m_site.setPage("/library/fullscreen", {"200 OK", html, {}, sitePage("Full",
+        m_site.setPage("/site/watch", {"200 OK", html, {}, test::WebVideoTestSite::html("Watch", watchedVideo)});
+        m_site.setPage("/away", {"200 OK", html, {}, test::WebVideoTestSite::html("Away", "<p>away</p>")});
+        m_site.setPage("/library/fullscreen", {"200 OK", html, {}, test::WebVideoTestSite::html("Full",
             "<video id=\"clip\" src=\"/media/clip.webm\" autoplay muted playsinline width=\"320\" height=\"240\"></video>"
             "<button id=\"go\" style=\"position:fixed;left:0;top:0;width:640px;height:480px\" "
             "onclick=\"document.getElementById('clip').requestFullscreen()\">full</button>")});
