@@ -1,13 +1,27 @@
 #include "Kivora/RewardPlayer/RewardMediaFactory.h"
 
+#include "Kivora/RewardPlayer/LibraryWebMedia.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "Kivora/RewardPlayer/VaultMovieMedia.h"
+#include "Kivora/RewardPlayer/WebsiteMedia.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoCache.h"
+#include "KivoraCore/WebVideo/WebsitePlayback.h"
 
 namespace kivora {
 
 namespace {
+
+std::unique_ptr<ViewingMedia> makeWebsiteMedia(const RewardSelection::Website &site, const QUuid &profile,
+                                               TrainingStore &store)
+{
+    const QUrl startPage = site.startPage.value_or(QUrl(site.entry.url));
+    // The caller keeps the store beyond the page.
+    const std::shared_ptr<TrainingStore> keptStore(std::shared_ptr<void>(), &store);
+    auto playback = std::make_unique<WebsitePlayback>(site.entry, keptStore, startPage);
+    return std::make_unique<WebsiteMedia>(site.entry, startPage, profile, std::move(playback));
+}
 
 /// The movie of the cache's complete copy of a web video; none without a usable copy. A copy
 /// the movie cannot open is marked damaged, so that the video plays from the web instead.
@@ -32,8 +46,10 @@ std::unique_ptr<ViewingMedia> makeCachedMovie(const std::shared_ptr<VideoLibrary
 } // namespace
 
 std::unique_ptr<ViewingMedia> makeRewardMedia(const RewardSelection &selection, const QUuid &profile,
-                                              double startSeconds, TrainingStore &)
+                                              double startSeconds, TrainingStore &store)
 {
+    if (const RewardSelection::Website *site = selection.site())
+        return makeWebsiteMedia(*site, profile, store);
     const std::shared_ptr<VideoLibrary> library = MacVideoLibrary::shared().library();
     if (!library || !selection.video())
         throw PairingFailure(QStringLiteral("视频已移除。"));
@@ -42,8 +58,9 @@ std::unique_ptr<ViewingMedia> makeRewardMedia(const RewardSelection &selection, 
         return std::make_unique<VaultMovieMedia>(library, video, profile, startSeconds);
     if (std::unique_ptr<ViewingMedia> movie = makeCachedMovie(library, video, profile, startSeconds))
         return movie;
-    // Web library videos without a usable copy play in the web player.
-    throw PairingFailure(QStringLiteral("无法载入视频。"));
+    // Web library videos without a usable copy play their page in the locked web player.
+    return std::make_unique<LibraryWebMedia>(library, video, profile, startSeconds,
+                                             RewardPlayer::shared().libraryFullscreenLocked());
 }
 
 } // namespace kivora

@@ -245,6 +245,13 @@ private:
     void startCounting();
     void endChecking(int epoch);
 
+    // Players' reports (RewardPlayerMediaEvents.cpp)
+    /// Listens to what `media`, a player just made, reports.
+    void takeMedia(ViewingMedia &media);
+    /// Whether `player` is the one shown and counted now.
+    bool isShownMedia(const ViewingMedia *player);
+    void mediaFailed(const ViewingMedia *player, const QString &message);
+
     // Journal (RewardPlayerJournal.cpp)
     void trackWatch(Instant now);
     void logFinishedWatch(const std::optional<VideoWatchSession::Record> &record);

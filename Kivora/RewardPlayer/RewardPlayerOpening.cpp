@@ -145,6 +145,7 @@ void RewardPlayer::showSelection()
             m_suspendedTab.reset();
         }
         m_media = m_services.makeMedia(*m_selection, m_watchProfile->id, 0, *m_store);
+        takeMedia(*m_media);
         return;
     }
     openLibraryTab();
@@ -170,6 +171,7 @@ void RewardPlayer::openLibraryTab()
         LibraryTab opened{m_watchProfile->id, video,
                           m_services.makeMedia(*m_selection, m_watchProfile->id, startSeconds, *m_store), std::nullopt};
         opened.cacheID = opened.player->cacheEntry();
+        takeMedia(*opened.player);
         installEndHandler(m_libraryTabs.emplace(video.id, std::move(opened)).first->second);
     }
     m_reachedEnd = false;

@@ -9,6 +9,9 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+class QWindow;
+
 namespace kivora {
 
 /// The player the reward player shows for a selection, as its accounting sees it: the
@@ -26,7 +29,29 @@ public:
         QString title;
     };
 
+    /// What the player tells the reward player, which sets these when it takes the player.
+    /// Each may end the player, so the reward player acts on them once the player's own
+    /// call has returned.
+    struct Owner {
+        /// Whether this player is the one shown and counted now.
+        std::function<bool()> isShown = [] { return false; };
+        /// Whether this player is kept suspended while viewing rests.
+        std::function<bool()> isKept = [] { return false; };
+        /// A notice for the child; viewing goes on.
+        std::function<void(const QString &)> notice = [](const QString &) {};
+        /// The player failed: viewing pauses with the message and the player is discarded.
+        std::function<void(const QString &)> fail = [](const QString &) {};
+        /// Viewing stops with the message, the watched time settled first.
+        std::function<void(const QString &)> stop = [](const QString &) {};
+        /// The video reached its end.
+        std::function<void()> finished = [] {};
+        /// The window the video side is in, whose QML engine makes a web page's view.
+        std::function<QWindow *()> hostWindow = [] { return nullptr; };
+    };
+
     virtual ~ViewingMedia() = default;
+
+    Owner owner;
 
     /// What plays at `now`; nothing while paused, loading or between videos.
     virtual std::optional<Playing> playing(Instant now) const = 0;

@@ -1,5 +1,7 @@
 #include "Kivora/WebVideo/VideoWebPlayer.h"
 
+#include "Kivora/WebVideo/WebEngineValues.h"
+
 #include "KivoraCore/Video/DouyinVideo.h"
 #include "KivoraCore/WebVideo/LibraryPageScripts.h"
 #include "KivoraCore/WebVideo/WebVideoPlaybackProbe.h"
@@ -17,16 +19,7 @@ namespace kivora {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The web engine's navigation types, load states and error domains, as the view hands
-// them over.
-enum WebEngineNavigation { linkClicked, typed, formSubmitted, backForward, reload, other, redirect };
-enum WebEngineLoadStatus { loadStarted, loadStopped, loadSucceeded, loadFailed };
-constexpr int httpStatusCodeDomain = 7;
-// The engine's code of a load that was cancelled (net::ERR_ABORTED).
-constexpr int cancelledLoad = -3;
-// The engine's script injection points.
-enum WebEngineInjection { deferred, documentReady, documentCreation };
+using namespace WebEngineValues;
 
 constexpr auto presentationWait = 30s;
 // At most this many sub-frame addresses are learnt in a parent preview.
@@ -36,16 +29,6 @@ const QString addressChangedStopMessage = QStringLiteral("页面地址已改变�
 const QString redirectMessage = QStringLiteral("这个地址需要跳转，请家长填写最终视频地址。");
 const QString responseMessage = QStringLiteral("网页无法在指定地址播放，请检查最终地址及下载限制。");
 const QString reportedChangeMessage = QStringLiteral("页面地址已改变，已停止播放。");
-
-QVariantMap pageScript(const QString &name, const QString &source, int world, WebEngineInjection injection,
-                       bool subFrames)
-{
-    return {{QStringLiteral("name"), name},
-            {QStringLiteral("sourceCode"), source},
-            {QStringLiteral("worldId"), world},
-            {QStringLiteral("injectionPoint"), int(injection)},
-            {QStringLiteral("runsOnSubFrames"), subFrames}};
-}
 
 QString addressText(const QUrl &address)
 {
@@ -79,18 +62,18 @@ QVariantList VideoWebPlayer::buildUserScripts(const Options &options) const
 {
     QVariantList scripts;
     if (m_watchProbe) {
-        scripts.append(pageScript(QStringLiteral("kivora-watch-history"),
+        scripts.append(userScript(QStringLiteral("kivora-watch-history"),
                                   m_relay.transportScript(ScriptWorld::watchHistory)
                                       + WebVideoPlaybackProbe::scriptSource(options.countsHiddenVideos, false),
                                   ScriptWorld::watchHistory, documentCreation, true));
     }
-    scripts.append(pageScript(QStringLiteral("kivora-history-lock"), LibraryPageScripts::historyLock(), ScriptWorld::page,
+    scripts.append(userScript(QStringLiteral("kivora-history-lock"), LibraryPageScripts::historyLock(), ScriptWorld::page,
                               documentCreation, true));
     if (m_childPlayback && m_page.url.host() == QLatin1String(DouyinVideo::openPlatformHost)) {
-        scripts.append(pageScript(QStringLiteral("kivora-dark-background"), LibraryPageScripts::darkBackground(),
+        scripts.append(userScript(QStringLiteral("kivora-dark-background"), LibraryPageScripts::darkBackground(),
                                   ScriptWorld::library, documentReady, false));
     }
-    scripts.append(pageScript(QStringLiteral("kivora-library-observer"),
+    scripts.append(userScript(QStringLiteral("kivora-library-observer"),
                               m_relay.transportScript(ScriptWorld::library)
                                   + LibraryPageScripts::observer(m_probe, m_childPlayback, options.start),
                               ScriptWorld::library, documentCreation, true));
@@ -236,6 +219,8 @@ void VideoWebPlayer::stop()
         return;
     setSuspended(true);
     m_stopped = true;
+    // The probe may end with the player's owner; a stopped player reports nothing more.
+    m_watchProbe = nullptr;
     emit stoppedChanged();
     setReady(false);
     m_loadDeadline.stop();

@@ -4,13 +4,8 @@
 // long; the watch seconds recorded in the wallet beside the bench's own monotonic clock.
 // Usage: bench_reward_accounting [cpu seconds, 60] [accuracy seconds, 600]
 // The player is a stand-in that always plays, so the CPU figure is the accounting's own.
-#include "Kivora/RewardPlayer/RewardPlayer.h"
-#include "KivoraCore/Activity/MacActivityLog.h"
-#include "KivoraCore/Wallet/WalletTotals.h"
-#include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "bench/RewardPlayer/RewardViewingFixture.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
-#include "KivoraPlatform/SystemEvents/SystemEvents.h"
-#include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +18,7 @@
 #include <sys/resource.h>
 
 using namespace kivora;
+using kivora::bench::runEventLoop;
 
 namespace {
 
@@ -44,13 +40,6 @@ double processCpuSeconds()
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void runEventLoop(double seconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(qint64(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 VideoEntry benchEntry()
 {
     static const VideoEntry entry = VideoEntry::create(QStringLiteral("动画乐园"), QStringLiteral("https://video.example/"),
@@ -58,63 +47,10 @@ VideoEntry benchEntry()
     return entry;
 }
 
-struct Viewing {
-    QTemporaryDir folder;
-    testing::LedgerStore ledger;
-    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.json"))};
-    MacActivityLog journal{defaults};
-    SystemEvents events{QDBusConnection(QStringLiteral("none")), QDBusConnection(QStringLiteral("none"))};
-    ChildProfile child;
-    std::unique_ptr<RewardPlayer> player;
-
-    Viewing()
-    {
-        child.id = QUuid::createUuid();
-        child.name = QStringLiteral("小明");
-        RewardRules rules;
-        rules.opens = 0;
-        rules.closes = 0;
-        rules.weekdayMinutes = 1440;
-        rules.weekendMinutes = 1440;
-        rules.videoSites = QList<VideoEntry>{benchEntry()};
-        ledger.setRules(rules);
-        const Date now = Date::now();
-        ledger.append(testing::ledgerEvent(QStringLiteral("redeem:0E1D2C3B-4A59-4867-9586-A4B3C2D1E0F9"),
-                                           WalletEvent::Kind::redeem, -10, now, rules.familyDay(now), 86400));
-        RewardPlayer::Services services;
-        services.familyLink = [](QUuid, TrainingStore &store) -> QCoro::Task<RewardPlayer::FamilyLinkAnswer> {
-            co_return RewardPlayer::FamilyLinkAnswer{store.appliedRules(), store.rewardReport().generation, false};
-        };
-        services.makeMedia = [](const RewardSelection &, const QUuid &, double, TrainingStore &) {
-            return std::unique_ptr<ViewingMedia>(std::make_unique<AlwaysPlaying>());
-        };
-        services.signedInChild = [this] { return std::optional<QUuid>(child.id); };
-        services.profiles = [this] { return QList<ChildProfile>{child}; };
-        services.showProblem = [](const QString &text) { std::fprintf(stderr, "problem: %s\n", qPrintable(text)); };
-        services.videoVisible = [] { return true; };
-        services.activityLog = &journal;
-        services.systemEvents = &events;
-        services.systemBus = QDBusConnection(QStringLiteral("none"));
-        player = std::make_unique<RewardPlayer>(std::move(services));
-    }
-
-    /// Starts counting; the bench's own monotonic clock starts when counting does.
-    bool start(QElapsedTimer &clock)
-    {
-        player->startWatching(child, RewardSelection::website(benchEntry()), &ledger.store());
-        QElapsedTimer wait;
-        wait.start();
-        while (player->resting() && wait.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        clock.start();
-        return !player->resting();
-    }
-
-    qint64 watchedSeconds()
-    {
-        return WalletTotals(ledger.events(), ledger.store().appliedRules().familyDay(Date::now())).watched;
-    }
-};
+std::unique_ptr<ViewingMedia> alwaysPlaying(const RewardSelection &, const QUuid &, double, TrainingStore &)
+{
+    return std::make_unique<AlwaysPlaying>();
+}
 
 } // namespace
 
@@ -140,7 +76,7 @@ int main(int argc, char **argv)
 
     double viewingCpu = 0;
     {
-        Viewing viewing;
+        bench::RewardViewing viewing(benchEntry(), alwaysPlaying);
         QElapsedTimer clock;
         if (!viewing.start(clock)) {
             std::fprintf(stderr, "viewing did not start: %s\n", qPrintable(viewing.player->message()));
@@ -156,7 +92,7 @@ int main(int argc, char **argv)
                 cpuSeconds, viewingCpu, 100 * viewingCpu / cpuSeconds, idleCpu, 100 * idleCpu / cpuSeconds,
                 100 * (viewingCpu - idleCpu) / cpuSeconds);
 
-    Viewing viewing;
+    bench::RewardViewing viewing(benchEntry(), alwaysPlaying);
     QElapsedTimer clock;
     if (!viewing.start(clock))
         return 1;

@@ -17,11 +17,13 @@
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "KivoraPlatform/SystemEvents/SystemEvents.h"
 #include "tests/Kivora/ParentAccess/ParentAccessFakes.h"
 #include "tests/Kivora/Pairing/VideoFakes.h"
 #include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 
+#include <QDBusConnection>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,7 +60,11 @@ public:
     /// An open video library without videos or cache, and a player with nothing open: the
     /// family video steps run as on a computer with an empty library.
     FakeVideoLibrary videos;
-    FakeRewardPlayer player;
+    /// No desktop events: nothing pauses a viewing behind the test's back.
+    SystemEvents desktopEvents{QDBusConnection(QStringLiteral("none")), QDBusConnection(QStringLiteral("none"))};
+    /// Watches only when a test lets it (`watches`), then with this home's pairing and
+    /// children and a page that always plays.
+    FakeRewardPlayer player{watchingServices()};
     /// The household sync of the pass; the session's own when unset.
     std::function<QCoro::Task<QStringList>(QList<MacAssignment>, QUuid, FamilyStatus, qint64)> syncHousehold;
     MacPairing pairing{services()};
@@ -84,6 +90,27 @@ public:
                 co_return co_await syncHousehold(std::move(assignments), installation, std::move(status), token);
             co_return QStringList();
         };
+        return made;
+    }
+
+    RewardPlayer::Services watchingServices()
+    {
+        RewardPlayer::Services made;
+        made.familyLink = [this](QUuid profile, TrainingStore &store) -> QCoro::Task<RewardPlayer::FamilyLinkAnswer> {
+            const MacPairing::Assignment found = co_await pairing.assignment(profile, store);
+            co_return RewardPlayer::FamilyLinkAnswer{found.rules, found.generation, found.family};
+        };
+        made.makeMedia = [](const RewardSelection &, const QUuid &, double, TrainingStore &) {
+            return std::unique_ptr<ViewingMedia>(std::make_unique<FakeMedia>());
+        };
+        made.signedInChild = [this] { return session.selected(); };
+        made.profiles = [this] { return session.profiles(); };
+        made.showProblem = [](const QString &) {};
+        made.videoVisible = [] { return true; };
+        made.activityLog = &journal;
+        made.library = &videos;
+        made.systemEvents = &desktopEvents;
+        made.systemBus = QDBusConnection(QStringLiteral("none"));
         return made;
     }
 

@@ -163,16 +163,72 @@ public:
     }
 };
 
+/// A player whose playing the test decides.
+class FakeMedia : public ViewingMedia {
+public:
+    bool isPlaying = true;
+    QUrl url;
+    QString title;
+    bool suspended = false;
+    bool *closed = nullptr;
+    /// A file movie (with `cache`, the cache's copy of a web video) rather than a web page.
+    bool movie = false;
+    std::optional<QUuid> cache;
+    std::function<void(bool)> endHandler;
+    bool hasEnded = false;
+    /// What the video side shows for it.
+    QObject *view = nullptr;
+    int replays = 0;
+
+    std::optional<Playing> playing(Instant) const override
+    {
+        if (!isPlaying || suspended)
+            return std::nullopt;
+        return Playing{QStringLiteral("video-1"), title};
+    }
+    QUrl address() const override { return url; }
+    bool isMovie() const override { return movie; }
+    QObject *viewObject() const override { return view; }
+    bool ended() const override { return hasEnded; }
+    std::optional<QUuid> cacheEntry() const override { return cache; }
+    void setEndHandler(std::function<void(bool)> handler) override { endHandler = std::move(handler); }
+    void setSuspended(bool value) override { suspended = value; }
+    void replay() override
+    {
+        suspended = false;
+        hasEnded = false;
+        ++replays;
+    }
+    void savePosition() override {}
+    void close() override
+    {
+        if (closed)
+            *closed = true;
+    }
+};
+
 class FakeRewardPlayer : public RewardPlayer {
 public:
+    FakeRewardPlayer() = default;
+    /// A player that can watch with `services` when the test lets it.
+    explicit FakeRewardPlayer(Services services) : RewardPlayer(std::move(services)) {}
+
     std::optional<LibraryVideo> selected;
     /// Each stop as "<message>|<settle>".
     QStringList stops;
+    /// Stops end the viewing as in the program besides being listed, and the selected
+    /// library video is the real one.
+    bool watches = false;
 
-    std::optional<LibraryVideo> selectedLibraryVideo() const override { return selected; }
+    std::optional<LibraryVideo> selectedLibraryVideo() const override
+    {
+        return watches ? RewardPlayer::selectedLibraryVideo() : selected;
+    }
     void stopWithMessage(const QString &message, bool settle) override
     {
         stops.append(message + (settle ? QStringLiteral("|settle") : QStringLiteral("|keep")));
+        if (watches)
+            RewardPlayer::stopWithMessage(message, settle);
     }
 };
 

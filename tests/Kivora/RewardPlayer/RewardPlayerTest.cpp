@@ -40,10 +40,12 @@ RewardCommand endViewingByParents()
 }
 
 using StopCondition = std::function<void(test::RewardViewingBench &)>;
+using MediaReport = std::function<void(ViewingMedia::Owner &)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(StopCondition)
+Q_DECLARE_METATYPE(MediaReport)
 
 class RewardPlayerTest : public QObject {
     Q_OBJECT
@@ -216,6 +218,74 @@ private slots:
         bench.player->tick(false);
         QCOMPARE(bench.player->message(), QStringLiteral("设备时间已变化"));
         QCOMPARE(bench.watchedSeconds(), 4);
+    }
+
+    void whatThePlayerReportsReachesTheViewing_data()
+    {
+        QTest::addColumn<MediaReport>("report");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("resting");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("a notice") << MediaReport([](ViewingMedia::Owner &owner) {
+            owner.notice(QStringLiteral("这个链接或下载不在观看范围内"));
+        }) << QStringLiteral("这个链接或下载不在观看范围内") << false << false << false;
+        QTest::newRow("a failure") << MediaReport([](ViewingMedia::Owner &owner) {
+            owner.fail(QStringLiteral("加载失败，可稍后重新连接"));
+        }) << QStringLiteral("加载失败，可稍后重新连接") << true << false << true;
+        QTest::newRow("a stop") << MediaReport([](ViewingMedia::Owner &owner) {
+            owner.stop(QStringLiteral("此页面超出了家长允许的观看范围"));
+        }) << QStringLiteral("此页面超出了家长允许的观看范围") << true << false << true;
+        QTest::newRow("the end") << MediaReport([](ViewingMedia::Owner &owner) { owner.finished(); })
+                                 << QStringLiteral("已看完") << true << true << false;
+    }
+
+    void whatThePlayerReportsReachesTheViewing()
+    {
+        QFETCH(MediaReport, report);
+        QFETCH(QString, text);
+        QFETCH(bool, resting);
+        QFETCH(bool, kept);
+        QFETCH(bool, closed);
+        test::RewardViewingBench bench(3600);
+        bench.watchSite();
+        bench.watchFor(4);
+        bool mediaClosed = false;
+        bench.lastMedia->closed = &mediaClosed;
+        QVERIFY(bench.lastMedia->owner.isShown());
+        report(bench.lastMedia->owner);
+        QTRY_COMPARE(bench.player->message(), text);
+        QCOMPARE(bench.player->resting(), resting);
+        QCOMPARE(bench.watchedSeconds(), resting ? 4 : 0);
+        if (kept) {
+            QVERIFY(bench.lastMedia->suspended);
+            QVERIFY(bench.lastMedia->owner.isKept());
+            QVERIFY(!bench.lastMedia->owner.isShown());
+        }
+        // A stop closes the selection 3 s later.
+        QTRY_COMPARE_WITH_TIMEOUT(mediaClosed, closed, 5000);
+    }
+
+    void aRestingPlayerIsNotHeard()
+    {
+        test::RewardViewingBench bench(3600);
+        bench.watchSite();
+        bench.watchFor(4);
+        bench.player->switchTab(RewardPlayer::Tab::catalog);   // rests, the page kept
+        QCOMPARE(bench.player->message(), QStringLiteral("已暂停观看"));
+        bool mediaClosed = false;
+        bench.lastMedia->closed = &mediaClosed;
+        ViewingMedia::Owner &owner = bench.lastMedia->owner;
+        QVERIFY(!owner.isShown());
+        owner.notice(QStringLiteral("这个链接或下载不在观看范围内"));
+        owner.fail(QStringLiteral("加载失败，可稍后重新连接"));
+        owner.finished();
+        QTest::qWait(50);
+        QCOMPARE(bench.player->message(), QStringLiteral("已暂停观看"));
+        QVERIFY(!mediaClosed);
+        // A crashed kept page still ends the viewing.
+        owner.stop(QStringLiteral("播放已中断"));
+        QTRY_COMPARE(bench.player->message(), QStringLiteral("播放已中断"));
     }
 
     void aHiddenWindowPausesAndKeepsTheTime()

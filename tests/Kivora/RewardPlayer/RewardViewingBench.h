@@ -18,50 +18,6 @@
 
 namespace kivora::test {
 
-/// A player whose playing the test decides.
-class FakeMedia : public ViewingMedia {
-public:
-    bool isPlaying = true;
-    QUrl url;
-    QString title;
-    bool suspended = false;
-    bool *closed = nullptr;
-    /// A file movie (with `cache`, the cache's copy of a web video) rather than a web page.
-    bool movie = false;
-    std::optional<QUuid> cache;
-    std::function<void(bool)> endHandler;
-    bool hasEnded = false;
-    /// What the video side shows for it.
-    QObject *view = nullptr;
-
-    std::optional<Playing> playing(Instant) const override
-    {
-        if (!isPlaying || suspended)
-            return std::nullopt;
-        return Playing{QStringLiteral("video-1"), title};
-    }
-    QUrl address() const override { return url; }
-    bool isMovie() const override { return movie; }
-    QObject *viewObject() const override { return view; }
-    bool ended() const override { return hasEnded; }
-    std::optional<QUuid> cacheEntry() const override { return cache; }
-    void setEndHandler(std::function<void(bool)> handler) override { endHandler = std::move(handler); }
-    void setSuspended(bool value) override { suspended = value; }
-    void replay() override
-    {
-        suspended = false;
-        hasEnded = false;
-        ++replays;
-    }
-    int replays = 0;
-    void savePosition() override {}
-    void close() override
-    {
-        if (closed)
-            *closed = true;
-    }
-};
-
 /// The family's site the child watches.
 inline VideoEntry benchSite()
 {

@@ -42,12 +42,6 @@ constexpr int webPlayerWait = 30'000;
 const QStringList webVideoSiteNames{QStringLiteral("videos.example"), QStringLiteral("player.example"),
                                     QStringLiteral("other.example")};
 
-QByteArray webVideoPage(const QByteArray &title, const QByteArray &body)
-{
-    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>" + body
-         + "</body></html>";
-}
-
 const QByteArray playingVideo = "<video id=\"clip\" src=\"/media/clip.webm\" autoplay muted playsinline controls "
                                 "width=\"320\" height=\"240\"></video>";
 
@@ -186,24 +180,14 @@ private slots:
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 "--disable-gpu --host-resolver-rules=\"" + m_site.resolverRules(webVideoSiteNames) + "\"");
 
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                      QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=5"), QStringLiteral("-t"),
-                      QStringLiteral("20"), QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-b:v"),
-                      QStringLiteral("100k"), QStringLiteral("-deadline"), QStringLiteral("realtime"),
-                      QStringLiteral("-cpu-used"), QStringLiteral("8"), QStringLiteral("-f"), QStringLiteral("webm"),
-                      QStringLiteral("pipe:1")});
-        QVERIFY(ffmpeg.waitForFinished(300'000));
-        const QByteArray clip = ffmpeg.readAllStandardOutput();
-        QVERIFY2(clip.size() > 5'000, ffmpeg.readAllStandardError().constData());
-
+        const QByteArray clip = test::WebVideoTestSite::testClip(20, QStringLiteral("160x120"), 5, QStringLiteral("100k"));
+        QVERIFY(clip.size() > 5'000);
         m_site.setPage("/media/clip.webm", {"200 OK", "video/webm", {}, clip});
-        m_site.setPage("/watch/1", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("小熊的视频", playingVideo)});
+        m_site.setPage("/watch/1", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("小熊的视频", playingVideo)});
         m_site.setPage("/watch/hostile", {"200 OK", "text/html; charset=utf-8", {},
-                                          webVideoPage("Hostile", playingVideo + hostileScript)});
+                                          test::WebVideoTestSite::html("Hostile", playingVideo + hostileScript)});
         m_site.setPage("/watch/attachment", {"200 OK", "text/html", "Content-Disposition: Attachment; name=x\r\n",
-                                             webVideoPage("Attachment", playingVideo)});
+                                             test::WebVideoTestSite::html("Attachment", playingVideo)});
         QImage poster(800, 450, QImage::Format_RGB32);
         poster.fill(Qt::darkMagenta);
         QByteArray posterBytes;
@@ -213,26 +197,26 @@ private slots:
         m_site.setPage("/media/poster.png", {"200 OK", "image/png", {}, posterBytes});
         m_site.setPage("/media/not-a-picture.png", {"200 OK", "image/png", {}, "not a picture"});
         const QByteArray posterAddress = "https://127.0.0.1:" + QByteArray::number(m_site.port()) + "/media/poster.png";
-        m_site.setPage("/probe/poster", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+        m_site.setPage("/probe/poster", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("Probe",
             "<video poster=\"" + posterAddress + "\" src=\"/media/clip.webm\" preload=\"metadata\"></video>")});
-        m_site.setPage("/probe/xg", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+        m_site.setPage("/probe/xg", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("Probe",
             "<div class=\"xgplayer\"><xg-poster style=\"display:block;width:10px;height:10px;background-image:url('"
             + posterAddress + "')\"></xg-poster><video></video></div>")});
-        m_site.setPage("/probe/blob", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+        m_site.setPage("/probe/blob", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("Probe",
             "<video poster=\"" + posterAddress + "\" preload=\"metadata\"></video><script>fetch('/media/clip.webm')"
             ".then(r => r.blob()).then(b => { document.querySelector('video').src = URL.createObjectURL(b); });</script>")});
-        m_site.setPage("/probe/hls", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+        m_site.setPage("/probe/hls", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("Probe",
             "<video src=\"/media/list.m3u8?quality=high\"></video>")});
         const QByteArray siteAddress = "https://127.0.0.1:" + QByteArray::number(m_site.port());
-        m_site.setPage("/probe/media-only", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe",
+        m_site.setPage("/probe/media-only", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("Probe",
             "<video poster=\"" + siteAddress + "/media/missing.png\" src=\"" + siteAddress
             + "/media/clip.webm\" preload=\"none\"></video>")});
-        m_site.setPage("/probe/none", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Probe", "<p>text</p>")});
+        m_site.setPage("/probe/none", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("Probe", "<p>text</p>")});
         m_defaultTLS = QSslConfiguration::defaultConfiguration();
         QSslConfiguration trusting = m_defaultTLS;
         trusting.addCaCertificate(m_site.authority());
         QSslConfiguration::setDefaultConfiguration(trusting);
-        m_site.setPage("/away", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("Away", "<p>away</p>")});
+        m_site.setPage("/away", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("Away", "<p>away</p>")});
     }
     void cleanup() { close(); }
     void cleanupTestCase() { QSslConfiguration::setDefaultConfiguration(m_defaultTLS); }
@@ -415,7 +399,7 @@ private slots:
 
     void aSitePageIsAskedForInChinese()
     {
-        m_site.setPage("/language", {"200 OK", "text/html; charset=utf-8", {}, webVideoPage("language", languagePageScript)});
+        m_site.setPage("/language", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("language", languagePageScript)});
         m_window = std::make_unique<QQuickView>();
         m_window->setResizeMode(QQuickView::SizeRootObjectToView);
         m_window->resize(320, 240);

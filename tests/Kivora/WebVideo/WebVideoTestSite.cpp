@@ -34,6 +34,27 @@ QByteArray webSiteResponse(const QByteArray &status, const QByteArray &headers, 
 
 } // namespace
 
+QByteArray WebVideoTestSite::html(const QByteArray &title, const QByteArray &body)
+{
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>" + body
+         + "</body></html>";
+}
+
+QByteArray WebVideoTestSite::testClip(int seconds, const QString &size, int rate, const QString &bitrate)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("testsrc=size=%1:rate=%2").arg(size).arg(rate),
+                  QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:v"), QStringLiteral("libvpx"),
+                  QStringLiteral("-b:v"), bitrate, QStringLiteral("-deadline"), QStringLiteral("realtime"),
+                  QStringLiteral("-cpu-used"), QStringLiteral("8"), QStringLiteral("-f"), QStringLiteral("webm"),
+                  QStringLiteral("pipe:1")});
+    if (!ffmpeg.waitForFinished(300'000) || ffmpeg.exitCode() != 0)
+        return {};
+    return ffmpeg.readAllStandardOutput();
+}
+
 bool WebVideoTestSite::prepare(const QString &home, const QStringList &names, QString *error)
 {
     if (!m_certificates.isValid()) {

@@ -34,6 +34,12 @@ public:
         QByteArray body;
     };
 
+    /// A page of the site: an HTML document with `title` and `body`.
+    static QByteArray html(const QByteArray &title, const QByteArray &body);
+    /// `seconds` of the test pattern as a WebM video of `size` ("160x120") at `rate` frames a
+    /// second and `bitrate` ("100k"), made with ffmpeg; empty when ffmpeg fails.
+    static QByteArray testClip(int seconds, const QString &size, int rate, const QString &bitrate);
+
     bool prepare(const QString &home, const QStringList &names, QString *error);
     bool listen();
     quint16 port() const { return m_server.serverPort(); }
