@@ -212,7 +212,8 @@ QByteArray MigrationDesktop::screenText()
 {
     QStringList lines;
     for (const ScreenReader::Control &control : m_reader.controls(application))
-        lines.append(control.role + QStringLiteral(": ") + control.name);
+        lines.append(control.role + QStringLiteral(": ") + control.name
+                     + (control.text.isEmpty() ? QString() : QStringLiteral(" = ") + control.text));
     // Printed whole: a failure's message is cut short.
     std::fprintf(stderr, "on the screen:\n  %s\n", lines.join(QStringLiteral("\n  ")).toUtf8().constData());
     return QByteArrayLiteral(" (what the screen reader read is printed above)");

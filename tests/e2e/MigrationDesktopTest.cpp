@@ -181,9 +181,9 @@ private:
             }
             return field == link;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(pasted(), qPrintable(QStringLiteral("the link did not arrive through the clipboard: ")
-                                                       + field + QStringLiteral(" instead of ") + link),
-                                  MigrationDesktop::waitMs);
+        if (!QTest::qWaitFor(pasted, MigrationDesktop::waitMs))
+            QFAIL(qPrintable(QStringLiteral("the link did not arrive through the clipboard: ") + field
+                             + QStringLiteral(" instead of ") + link + QString::fromUtf8(computer.screenText())));
         computer.click(QStringLiteral("读取迁移清单"), ScreenReader::button);
         computer.waitFor(QStringLiteral("1 个孩子档案"));
         computer.click(QStringLiteral("替换本机数据并迁入…"), ScreenReader::button);
