@@ -24,6 +24,7 @@ const QString oldParentPIN = QStringLiteral("2468");
 constexpr qint64 albumMegabytes = 160;
 const QString albumPath = QStringLiteral("Files/family-album.bin");
 const QString saveFailed = QStringLiteral("无法保存迁移设置。");
+const QString migrationLinkField = QStringLiteral("迁移链接或 IP 地址:端口");
 
 /// Runs the helper program on `desktop` with `arguments`; its error output on failure.
 bool runMigrationComputer(const DesktopSession &desktop, const QStringList &arguments, QByteArray &errors)
@@ -171,12 +172,14 @@ private:
     /// The link pasted with Ctrl+V; the manifest read; the replacement confirmed.
     void pasteTheLinkAndReplace(MigrationDesktop &computer, const QString &link)
     {
-        computer.click(QStringLiteral("迁移链接或 IP 地址:端口"));
+        computer.click(migrationLinkField);
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::V);
         QString field;
         const auto pasted = [&] {
             for (const ScreenReader::Control &control : computer.reader().controls(MigrationDesktop::application)) {
-                if (control.name == QLatin1String("迁移链接或 IP 地址:端口"))
+                // A name with Chinese in it compares as a QString: QLatin1String would read its
+                // UTF-8 bytes as Latin-1 and never match.
+                if (control.name == migrationLinkField)
                     field = control.text;
             }
             return field == link;
@@ -257,6 +260,9 @@ private:
     {
         const qint64 finishing = computer.program();
         computer.click(QStringLiteral("完成并重新打开 Kivora"), ScreenReader::button);
+        if (!QTest::qWaitFor([&] { return !computer.programs().contains(finishing); }, MigrationDesktop::waitMs))
+            QFAIL(qPrintable(QStringLiteral("the finished program %1 did not end").arg(finishing)
+                             + QString::fromUtf8(computer.screenText() + computer.programOutput())));
         computer.waitForProgram(finishing);
         computer.waitUntilGone(MigrationDesktop::lockedTitle);
         computer.waitFor(movedChild);
