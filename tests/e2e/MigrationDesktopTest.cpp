@@ -39,7 +39,8 @@ bool runMigrationComputer(const DesktopSession &desktop, const QStringList &argu
 
 /// The digest of every plain file below `folder` by relative path: what a move must carry
 /// byte for byte (a database travels as SQLite's consistent copy, compared by its rows through
-/// the program instead).
+/// the program instead; the activity journal, its index and the running marker change
+/// with every run of the program).
 QMap<QString, QByteArray> movedFileDigests(const QString &folder)
 {
     QMap<QString, QByteArray> digests;
@@ -48,7 +49,7 @@ QMap<QString, QByteArray> movedFileDigests(const QString &folder)
         const QString path = it.next();
         const QString relative = QDir(folder).relativeFilePath(path);
         if (relative.endsWith(QLatin1String(".sqlite")) || relative.contains(QLatin1String(".sqlite-"))
-            || relative == QLatin1String("activity.jsonl"))
+            || relative.startsWith(QLatin1String("activity.jsonl")) || relative == QLatin1String("deviceHealth.running"))
             continue;
         QFile file(path);
         QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -57,6 +58,21 @@ QMap<QString, QByteArray> movedFileDigests(const QString &folder)
         digests.insert(relative, hash.result());
     }
     return digests;
+}
+
+/// The paths whose digests differ between `actual` and `expected`, or that only one holds.
+QStringList differingFiles(const QMap<QString, QByteArray> &actual, const QMap<QString, QByteArray> &expected)
+{
+    QStringList paths;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (actual.value(it.key()) != it.value())
+            paths.append(it.key());
+    }
+    for (auto it = actual.cbegin(); it != actual.cend(); ++it) {
+        if (!expected.contains(it.key()))
+            paths.append(it.key());
+    }
+    return paths;
 }
 
 qint64 sizeOf(const QString &path)
@@ -132,7 +148,7 @@ private slots:
             return;
 
         // The family's data, byte for byte, and the old computer's child, PIN and ledger.
-        QCOMPARE(movedFileDigests(newComputer.dataFolder()), oldFiles);
+        QCOMPARE(differingFiles(movedFileDigests(newComputer.dataFolder()), oldFiles), QStringList());
         QVERIFY2(!QFileInfo::exists(newComputer.workFolder()), "the work folder outlived the move");
         newComputer.kill();
         QVERIFY2(runMigrationComputer(newDesktop, {QStringLiteral("check"), oldParentPIN, movedChild}, errors),
@@ -240,7 +256,7 @@ private:
     /// started again with its settings folder back, it hands over without receiving again.
     void rollBackAndRetry(MigrationDesktop &computer, const QMap<QString, QByteArray> &ownFiles)
     {
-        QCOMPARE(movedFileDigests(computer.dataFolder()), ownFiles);
+        QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), ownFiles), QStringList());
         QCOMPARE(sizeOf(computer.workFolder() + QStringLiteral("/snapshot/data/") + albumPath), albumMegabytes << 20);
         computer.kill();
         const QString config = computer.configFolder();
