@@ -8,6 +8,7 @@
 #include "KivoraCore/Migration/MigrationThroughput.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -372,6 +373,21 @@ private:
     QCoro::Task<> verifyFamily(MigrationManifest manifest);
     QCoro::Task<> runReceive();
     QCoro::Task<> receiveFiles();
+    /// A received chunk whose append to its staged file was started.
+    struct StagedChunk {
+        qint64 index = 0;
+        /// The file's length once the chunk is written.
+        qint64 end = 0;
+        qint64 length = 0;
+        bool completesFile = false;
+    };
+    /// Asks for every chunk that `plan` (the kept lengths) lacks, in manifest order, each while
+    /// the one before it is being written (`appending`, for `writing`).
+    QCoro::Task<> fetchChunks(const MigrationManifest &manifest, const QList<qint64> &plan, QFuture<void> &appending,
+                              std::optional<StagedChunk> &writing);
+    /// Awaits the append of `writing`, if any, and counts its chunk as received.
+    QCoro::Task<> settleChunk(QFuture<void> &appending, std::optional<StagedChunk> &writing);
+    void recordStagedChunk(const StagedChunk &chunk);
     QCoro::Task<> verifyAndInstall();
     void install(const MigrationManifest &manifest);
     void installSettings(const MigrationManifest &manifest, const QByteArray &key);

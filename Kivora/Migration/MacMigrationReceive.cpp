@@ -199,37 +199,24 @@ QCoro::Task<> MacMigration::receiveFiles()
     setThroughput(MigrationThroughput(progress.bytes, continuousNow()));
     setStatus(QStringLiteral("新电脑接收进度"));
 
-    for (qsizetype index = 0; index < plan.size(); ++index) {
-        const MigrationEntry entry = manifest.entries.at(index);
-        qint64 offset = plan.at(index);
-        if (offset >= entry.size)
-            continue;
-        checkCancelled();
-        MigrationProgress beginning = *m_progress;
-        beginning.fileIndex = index;
-        beginning.fileOffset = offset;
-        setProgress(beginning);
-        while (offset < entry.size) {
-            checkCancelled();
-            const QByteArray chunk = co_await request(MigrationRequest::Action::block, index, offset);
-            QFuture<void> appended = migrationWorkOffThread(
-                [chunk, entry, staged, offset] { MigrationSnapshot::appendChunk(chunk, entry, staged, offset); });
-            co_await appended;
-            offset += chunk.size();
-            MigrationProgress moved = *m_progress;
-            moved.fileOffset = offset;
-            moved.bytes += chunk.size();
-            setProgress(moved);
-            if (m_throughput) {
-                MigrationThroughput throughput = *m_throughput;
-                throughput.record(moved.bytes, continuousNow());
-                setThroughput(throughput);
-            }
-        }
-        MigrationProgress finished = *m_progress;
-        finished.completedFiles = finished.completedFiles.value_or(0) + 1;
-        setProgress(finished);
+    QFuture<void> appending;
+    std::optional<StagedChunk> writing;
+    std::exception_ptr failure;
+    try {
+        co_await fetchChunks(manifest, plan, appending, writing);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    // A fetch that failed while the chunk before it was being written: that write ends
+    // before anything else touches the staged files, and counts when it succeeded.
+    try {
+        co_await settleChunk(appending, writing);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     setThroughput(std::nullopt);
     checkCancelled();
     co_await request(MigrationRequest::Action::reserve, 0, 0);
@@ -239,6 +226,64 @@ QCoro::Task<> MacMigration::receiveFiles()
     MigrationJob reserving = *m_job;
     reserving.phase = MigrationPhase::reserving;
     saveJob(reserving);
+}
+
+QCoro::Task<> MacMigration::fetchChunks(const MigrationManifest &manifest, const QList<qint64> &plan,
+                                        QFuture<void> &appending, std::optional<StagedChunk> &writing)
+{
+    const QString staged = stagedRoot();
+    for (qsizetype index = 0; index < plan.size(); ++index) {
+        const MigrationEntry entry = manifest.entries.at(index);
+        qint64 offset = plan.at(index);
+        if (offset >= entry.size)
+            continue;
+        checkCancelled();
+        if (!writing) {
+            MigrationProgress beginning = *m_progress;
+            beginning.fileIndex = index;
+            beginning.fileOffset = offset;
+            setProgress(beginning);
+        }
+        while (offset < entry.size) {
+            checkCancelled();
+            // The old computer reads and seals this chunk while the one before it is written,
+            // flushed and checked here.
+            const QByteArray chunk = co_await request(MigrationRequest::Action::block, index, offset);
+            co_await settleChunk(appending, writing);
+            checkCancelled();
+            appending = migrationWorkOffThread(
+                [chunk, entry, staged, offset] { MigrationSnapshot::appendChunk(chunk, entry, staged, offset); });
+            offset += chunk.size();
+            writing = StagedChunk{index, offset, chunk.size(), offset == entry.size};
+        }
+    }
+    co_await settleChunk(appending, writing);
+}
+
+QCoro::Task<> MacMigration::settleChunk(QFuture<void> &appending, std::optional<StagedChunk> &writing)
+{
+    if (!writing)
+        co_return;
+    const StagedChunk chunk = *writing;
+    writing.reset();
+    co_await appending;
+    recordStagedChunk(chunk);
+}
+
+void MacMigration::recordStagedChunk(const StagedChunk &chunk)
+{
+    MigrationProgress moved = *m_progress;
+    moved.fileIndex = chunk.index;
+    moved.fileOffset = chunk.end;
+    moved.bytes += chunk.length;
+    if (chunk.completesFile)
+        moved.completedFiles = moved.completedFiles.value_or(0) + 1;
+    setProgress(moved);
+    if (m_throughput) {
+        MigrationThroughput throughput = *m_throughput;
+        throughput.record(moved.bytes, continuousNow());
+        setThroughput(throughput);
+    }
 }
 
 QCoro::Task<> MacMigration::verifyAndInstall()

@@ -205,7 +205,13 @@ QByteArray MacMigration::handleRequest(const MigrationRequest &request)
     const MigrationHandoff next = m_job->handoff.checkTransition(request, m_manifest->id);
     if (next.phase == MigrationHandoff::Phase::retired && !m_retired)
         markRetired();
-    if (next != m_job->handoff) {
+    if (next != m_job->handoff && request.action() == MigrationRequest::Action::block) {
+        // A chunk request moves only the peer's last sequence. It is kept in memory and goes
+        // to disk with the job's next save (a pause, `reserve`, the service's port) instead of
+        // one synchronous write per chunk: a chunk request replayed after a crash that lost
+        // it can only fetch a chunk sealed for the key holder and move the mirrored progress.
+        m_job->handoff = next;
+    } else if (next != m_job->handoff) {
         MigrationJob job = *m_job;
         job.handoff = next;
         if (request.action() == MigrationRequest::Action::withdraw)

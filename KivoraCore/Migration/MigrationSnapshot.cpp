@@ -117,10 +117,14 @@ void writeWhole(const FileDescriptor &file, const QString &path, const QByteArra
     }
 }
 
-void flushToDisk(const FileDescriptor &file, const QString &path)
+/// Writes everything waiting for the file system that holds `folder` to permanent storage:
+/// one flush for all staged files instead of one per file, each of which waits for its own
+/// journal commit.
+void flushFileSystemOf(const QString &folder)
 {
-    if (::fsync(file.get()) != 0)
-        throw FileError::fromErrno(QStringLiteral("Flush"), path, errno);
+    const FileDescriptor directory = openFile(folder, O_RDONLY | O_DIRECTORY);
+    if (::syncfs(directory.get()) != 0)
+        throw FileError::fromErrno(QStringLiteral("Flush"), folder, errno);
 }
 
 /// The next piece of `file` into `buffer`; 0 at its end.
@@ -271,6 +275,8 @@ QByteArray digest(const QString &file, const CancellationToken &cancel)
 
 void verifyStaged(const MigrationManifest &manifest, const QString &stagedFolder, const CancellationToken &cancel)
 {
+    // What passes the verification, and is then installed, is on disk.
+    flushFileSystemOf(stagedFolder);
     for (const MigrationEntry &entry : manifest.entries) {
         const QString file = stagedFolder + QLatin1Char('/') + entry.path;
         if (itemStatus(file).st_size != entry.size || digest(file, cancel) != entry.digest)
@@ -335,11 +341,11 @@ void appendChunk(const QByteArray &chunk, const MigrationEntry &entry, const QSt
     writeWhole(file, path, chunk);
     if (offset + chunk.size() != entry.size)
         return;
-    // A file is flushed once, when it is complete, before its digest is taken: what the
-    // verification passes is on disk. A partial file needs no flush per chunk, as a resumed
-    // run keeps only its whole mebibytes and any of them lost or damaged by a crash fails
-    // the file's digest when it completes, which empties it to be fetched again.
-    flushToDisk(file, path);
+    // No flush per chunk or per file: the final verification flushes all staged files
+    // before it reads them. After a crash, a resumed run keeps only whole mebibytes of a
+    // partial file, and any of them lost or damaged fails the file's digest when it
+    // completes; a complete file is hashed again before it is kept. Either way the file is
+    // emptied and fetched again.
     if (digest(path) != entry.digest) {
         cutFile(file, path, 0);
         throw PairingFailure(fileMismatchText);

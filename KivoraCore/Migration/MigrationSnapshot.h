@@ -52,7 +52,8 @@ void appendEntry(const QString &file, const QString &entryPath, QList<MigrationE
                  const CancellationToken &cancel = {});
 QByteArray digest(const QString &file, const CancellationToken &cancel = {});
 
-/// Throws at the first file of `manifest` whose size or digest differs in `stagedFolder`.
+/// Flushes the staged files to permanent storage, then throws at the first file of
+/// `manifest` whose size or digest differs in `stagedFolder`.
 void verifyStaged(const MigrationManifest &manifest, const QString &stagedFolder, const CancellationToken &cancel = {});
 
 /// For manifests of version 5 or lower: the clock row of every top-level database goes.

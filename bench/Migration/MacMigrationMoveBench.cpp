@@ -106,10 +106,15 @@ struct BenchComputer {
             throw std::runtime_error(std::string(what) + " failed: " + migration->problemText().toStdString());
     }
 
+    /// Sleeps in the event loop between looks at `condition`, woken by the next event or
+    /// the 50 ms timer. (Processing with a time limit returns at once when nothing is
+    /// pending, which spun a core the two controllers' threads needed.)
     static void waitUntil(const std::function<bool()> &condition)
     {
+        QTimer wake;
+        wake.start(50);
         while (!condition())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
 
@@ -227,6 +232,10 @@ void measureTheMove(const QTemporaryDir &folder, qint64 sizeMB)
         if (shown > 0 && now >= 6 && fresh.migration->isTransferring())
             rates.readings.push_back({shown, (rates.bytesAt(now) - rates.bytesAt(now - 5)) / 5.0});
     });
+    // When the new computer's status moves on: the split of its side into its steps.
+    std::vector<std::pair<QString, double>> steps;
+    QObject::connect(fresh.migration.get(), &MacMigration::statusChanged, &receiver,
+                     [&] { steps.emplace_back(fresh.migration->status(), secondsOf(transfer)); });
     transfer.start();
     banner.start();
     const double receiveStart = secondsOf(whole);
@@ -253,6 +262,10 @@ void measureTheMove(const QTemporaryDir &folder, qint64 sizeMB)
                 received / 1e6 / receiveSeconds);
     std::printf("        whole move with the clean-up:            %8.2f s  = %.2f x anchor (goal <= 2.5 x)\n", total,
                 total / anchor);
+    for (size_t step = 0; step < steps.size(); ++step) {
+        const double end = step + 1 < steps.size() ? steps[step + 1].second : receiveSeconds;
+        std::printf("          %-40s %8.2f s\n", qPrintable(steps[step].first), end - steps[step].second);
+    }
     if (rates.readings.empty()) {
         std::printf("rate shown: no reading (the transfer took under 6 s)\n");
     } else {

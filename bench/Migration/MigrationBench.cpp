@@ -1,8 +1,8 @@
 // Moves a data folder (500 MB unless a size in MB is given as the argument) from an "old
 // computer" to a "new computer" in one process over 127.0.0.1 the way the migration does it:
 // the snapshot with its digests, the manifest through `inspect`, one TCP connection and one
-// sealed `block` request per 1 MiB chunk, each chunk appended and each finished file flushed
-// to disk, and the final verification of the staged copy. Beside it, in the same run and on
+// sealed `block` request per 1 MiB chunk, each chunk appended and each finished file checked,
+// and the final verification of the staged copy after one flush to disk. Beside it, in the same run and on
 // the same disk, the anchor: `cp -r` of the same folder followed by `sha256sum` of every
 // copied file.
 #include "KivoraCore/Migration/MigrationHandoff.h"
@@ -71,7 +71,7 @@ QCoro::Task<> receiveAll(quint16 port, QByteArray key, QString staged, MoveFigur
 }
 
 /// The disk's share of the transfer: the same chunks appended to staged files, each finished
-/// file flushed, without any network in between.
+/// file checked, without any network in between.
 double appendsAloneSeconds(const QString &snapshotRoot, const MigrationManifest &manifest, const QString &staged)
 {
     QElapsedTimer timer;
@@ -147,7 +147,7 @@ int main(int argc, char *argv[])
     std::printf("move    snapshot with digests:    %8.2f s\n", move.snapshotSeconds);
     std::printf("        transfer (1 MiB chunks):  %8.2f s  (%.0f MB/s)\n", move.transferSeconds,
                 sizeMB / move.transferSeconds);
-    std::printf("        of it, appends alone:     %8.2f s  (the same chunks read and appended, files flushed, no network)\n",
+    std::printf("        of it, appends alone:     %8.2f s  (the same chunks read and appended, files checked, no network)\n",
                 move.appendsAloneSeconds);
     std::printf("        final verification:       %8.2f s\n", move.verifySeconds);
     std::printf("        whole move:               %8.2f s  = %.2f x anchor (goal <= 2 x)\n", total, total / anchor);

@@ -86,7 +86,11 @@ int check(const QString &parentPIN, const QString &childName)
         return 1;
     }
     const QList<WalletEvent> events = store->walletEvents(std::nullopt).result();
-    if (std::none_of(events.cbegin(), events.cend(), [](const WalletEvent &event) { return event.note == rewardNote; })) {
+    // A parent's adjustment on this computer is booked with its reason after the ledger's prefix.
+    const auto isReward = [](const WalletEvent &event) {
+        return event.note.endsWith(rewardNote) && event.stars == rewardTickets;
+    };
+    if (std::none_of(events.cbegin(), events.cend(), isReward)) {
         err << "the reward is not in the wallet ledger\n";
         return 1;
     }

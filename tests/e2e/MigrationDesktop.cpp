@@ -212,7 +212,13 @@ QByteArray MigrationDesktop::screenText()
 {
     QStringList lines;
     for (const ScreenReader::Control &control : m_reader.controls(application))
-        lines.append(control.role + QStringLiteral(": ") + control.name);
+        lines.append(control.role + QStringLiteral(": ") + control.name
+                     + (control.text.isEmpty() ? QString() : QStringLiteral(" = ") + control.text)
+                     + QStringLiteral(" at %1,%2 %3x%4")
+                           .arg(control.place.x())
+                           .arg(control.place.y())
+                           .arg(control.place.width())
+                           .arg(control.place.height()));
     // Printed whole: a failure's message is cut short.
     std::fprintf(stderr, "on the screen:\n  %s\n", lines.join(QStringLiteral("\n  ")).toUtf8().constData());
     return QByteArrayLiteral(" (what the screen reader read is printed above)");
@@ -235,14 +241,23 @@ void MigrationDesktop::click(const QString &name, const QString &role)
             // A button the window disables while an operation runs is clicked once it is usable.
             const bool usable = !ScreenReader::isButton(control.role) || control.has(ScreenReader::Enabled);
             if (control.name == name && !control.place.isEmpty() && usable && (role.isEmpty() || control.role == role)) {
+                // Clicked where two reads in a row found it: a control that just appeared may
+                // still move while the page around it settles, and a click at its first place
+                // would miss it.
+                const bool settled = place == control.place;
                 place = control.place;
-                return true;
+                return settled;
             }
         }
+        place.reset();
         return false;
     };
-    if (!QTest::qWaitFor(locate, waitMs))
-        QFAIL((QStringLiteral("nothing named %1 to click").arg(name).toUtf8() + screenText()).constData());
+    QDeadlineTimer deadline(waitMs);
+    while (!locate()) {
+        if (deadline.hasExpired())
+            QFAIL((QStringLiteral("nothing named %1 to click").arg(name).toUtf8() + screenText()).constData());
+        QTest::qWait(150);
+    }
     m_input.click(place->center(), 1);
     QTest::qWait(300);
 }

@@ -24,6 +24,7 @@ const QString oldParentPIN = QStringLiteral("2468");
 constexpr qint64 albumMegabytes = 160;
 const QString albumPath = QStringLiteral("Files/family-album.bin");
 const QString saveFailed = QStringLiteral("无法保存迁移设置。");
+const QString migrationLinkField = QStringLiteral("迁移链接或 IP 地址:端口");
 
 /// Runs the helper program on `desktop` with `arguments`; its error output on failure.
 bool runMigrationComputer(const DesktopSession &desktop, const QStringList &arguments, QByteArray &errors)
@@ -38,7 +39,8 @@ bool runMigrationComputer(const DesktopSession &desktop, const QStringList &argu
 
 /// The digest of every plain file below `folder` by relative path: what a move must carry
 /// byte for byte (a database travels as SQLite's consistent copy, compared by its rows through
-/// the program instead).
+/// the program instead; the activity journal, its index and the running marker change
+/// with every run of the program).
 QMap<QString, QByteArray> movedFileDigests(const QString &folder)
 {
     QMap<QString, QByteArray> digests;
@@ -47,7 +49,7 @@ QMap<QString, QByteArray> movedFileDigests(const QString &folder)
         const QString path = it.next();
         const QString relative = QDir(folder).relativeFilePath(path);
         if (relative.endsWith(QLatin1String(".sqlite")) || relative.contains(QLatin1String(".sqlite-"))
-            || relative == QLatin1String("activity.jsonl"))
+            || relative.startsWith(QLatin1String("activity.jsonl")) || relative == QLatin1String("deviceHealth.running"))
             continue;
         QFile file(path);
         QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -56,6 +58,21 @@ QMap<QString, QByteArray> movedFileDigests(const QString &folder)
         digests.insert(relative, hash.result());
     }
     return digests;
+}
+
+/// The paths whose digests differ between `actual` and `expected`, or that only one holds.
+QStringList differingFiles(const QMap<QString, QByteArray> &actual, const QMap<QString, QByteArray> &expected)
+{
+    QStringList paths;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (actual.value(it.key()) != it.value())
+            paths.append(it.key());
+    }
+    for (auto it = actual.cbegin(); it != actual.cend(); ++it) {
+        if (!expected.contains(it.key()))
+            paths.append(it.key());
+    }
+    return paths;
 }
 
 qint64 sizeOf(const QString &path)
@@ -131,7 +148,7 @@ private slots:
             return;
 
         // The family's data, byte for byte, and the old computer's child, PIN and ledger.
-        QCOMPARE(movedFileDigests(newComputer.dataFolder()), oldFiles);
+        QCOMPARE(differingFiles(movedFileDigests(newComputer.dataFolder()), oldFiles), QStringList());
         QVERIFY2(!QFileInfo::exists(newComputer.workFolder()), "the work folder outlived the move");
         newComputer.kill();
         QVERIFY2(runMigrationComputer(newDesktop, {QStringLiteral("check"), oldParentPIN, movedChild}, errors),
@@ -171,19 +188,21 @@ private:
     /// The link pasted with Ctrl+V; the manifest read; the replacement confirmed.
     void pasteTheLinkAndReplace(MigrationDesktop &computer, const QString &link)
     {
-        computer.click(QStringLiteral("迁移链接或 IP 地址:端口"));
+        computer.click(migrationLinkField);
         m_input.chord(XKeyInjector::ControlL, XKeyInjector::V);
         QString field;
         const auto pasted = [&] {
             for (const ScreenReader::Control &control : computer.reader().controls(MigrationDesktop::application)) {
-                if (control.name == QLatin1String("迁移链接或 IP 地址:端口"))
+                // A name with Chinese in it compares as a QString: QLatin1String would read its
+                // UTF-8 bytes as Latin-1 and never match.
+                if (control.name == migrationLinkField)
                     field = control.text;
             }
             return field == link;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(pasted(), qPrintable(QStringLiteral("the link did not arrive through the clipboard: ")
-                                                       + field + QStringLiteral(" instead of ") + link),
-                                  MigrationDesktop::waitMs);
+        if (!QTest::qWaitFor(pasted, MigrationDesktop::waitMs))
+            QFAIL(qPrintable(QStringLiteral("the link did not arrive through the clipboard: ") + field
+                             + QStringLiteral(" instead of ") + link + QString::fromUtf8(computer.screenText())));
         computer.click(QStringLiteral("读取迁移清单"), ScreenReader::button);
         computer.waitFor(QStringLiteral("1 个孩子档案"));
         computer.click(QStringLiteral("替换本机数据并迁入…"), ScreenReader::button);
@@ -237,7 +256,7 @@ private:
     /// started again with its settings folder back, it hands over without receiving again.
     void rollBackAndRetry(MigrationDesktop &computer, const QMap<QString, QByteArray> &ownFiles)
     {
-        QCOMPARE(movedFileDigests(computer.dataFolder()), ownFiles);
+        QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), ownFiles), QStringList());
         QCOMPARE(sizeOf(computer.workFolder() + QStringLiteral("/snapshot/data/") + albumPath), albumMegabytes << 20);
         computer.kill();
         const QString config = computer.configFolder();
@@ -257,6 +276,9 @@ private:
     {
         const qint64 finishing = computer.program();
         computer.click(QStringLiteral("完成并重新打开 Kivora"), ScreenReader::button);
+        if (!QTest::qWaitFor([&] { return !computer.programs().contains(finishing); }, MigrationDesktop::waitMs))
+            QFAIL(qPrintable(QStringLiteral("the finished program %1 did not end").arg(finishing)
+                             + QString::fromUtf8(computer.screenText() + computer.programOutput())));
         computer.waitForProgram(finishing);
         computer.waitUntilGone(MigrationDesktop::lockedTitle);
         computer.waitFor(movedChild);

@@ -1,11 +1,13 @@
 #include "Kivora/Migration/MacMigration.h"
 #include "KivoraCore/Migration/MigrationHandoff.h"
+#include "KivoraCore/Migration/MigrationRequest.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/KeychainStatus.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
@@ -14,9 +16,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 using namespace kivora;
+using kivora::test::pairingFailureOf;
 
 namespace {
 
@@ -252,6 +257,32 @@ private slots:
         QCOMPARE(m_new->migration->job()->phase, MigrationPhase::completed);
         QCOMPARE(plainFilesBelow(m_new->live()), plainFilesBelow(m_old->live()));
         QCOMPARE(ticketsRow(m_new->live() + "/child.sqlite"), QByteArray("{}"));
+    }
+
+    // Chunk requests do not rewrite the old computer's job file each time; what they advance
+    // is written with the job's next save, after which a replayed request is still refused
+    // by the restarted program.
+    void chunkRequestsAreRefusedAgainAfterTheNextSave()
+    {
+        startOldService();
+        startNewJobAndReadManifest();
+        MacMigration &old = *m_old->migration;
+        const QList<MigrationEntry> &entries = old.manifest()->entries;
+        const auto large = std::find_if(entries.cbegin(), entries.cend(),
+                                        [](const MigrationEntry &entry) { return entry.path == "data/Files/large.bin"; });
+        QVERIFY(large != entries.cend());
+        const MigrationRequest block(MigrationRequest::Action::block, m_new->migration->job()->id, old.manifest()->id,
+                                     large - entries.cbegin(), 1'048'576, qint64(0), qint64(0), QUuid::createUuid());
+        const QString sessionFile = m_old->work() + "/session.plist";
+        const QByteArray saved = AtomicFile::read(sessionFile);
+        QCOMPARE(old.handleRequest(block).size(), 1'048'576);
+        QCOMPARE(AtomicFile::read(sessionFile), saved);
+        QCOMPARE(pairingFailureOf([&] { old.handleRequest(block); }), MigrationHandoff::replayedText);
+
+        old.pauseService();
+        QVERIFY(AtomicFile::read(sessionFile) != saved);
+        m_old->relaunch();
+        QCOMPARE(pairingFailureOf([&] { m_old->migration->handleRequest(block); }), MigrationHandoff::replayedText);
     }
 
 private:
