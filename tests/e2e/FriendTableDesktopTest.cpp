@@ -20,8 +20,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include <unistd.h>
-
 using namespace kivora;
 using namespace kivora::test;
 
@@ -62,17 +60,11 @@ private slots:
         LearningDesktop window(reader, m_input, m_display);
 
         KivoraProcess kivora(QStringList{});
-        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-        if (::geteuid() == 0)
-            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         // The friend's browser runs on this computer: the link names loopback.
         kivora.setEnvironment(QString::fromLatin1(JunqiLAN::testLinkHostVariable), QStringLiteral("127.0.0.1"));
-        QVERIFY(kivora.startOnDesktop(desktop));
-        window.findWindow(kivora);
+        window.startWithWebPages(kivora, desktop, QSize(1200, 900));
         if (QTest::currentTestFailed())
             return;
-        m_display.resize(window.window(), QSize(1200, 900));
-        QTRY_COMPARE_WITH_TIMEOUT(m_display.size(window.window()), QSize(1200, 900), 5000);
 
         window.clickButton(QStringLiteral("小游戏"));
         window.waitFor(QStringLiteral("纸上军棋"));
