@@ -9,6 +9,7 @@
 #include "Kivora/Migration/MacMigration.h"
 #include "Kivora/Chat/MacChat.h"
 #include "Kivora/Pairing/MacPairing.h"
+#include "KivoraCore/BoardTables/JunqiLAN.h"
 #include "KivoraPlatform/Clock/FileOffsetClock.h"
 #include "KivoraPlatform/Logging/LoggingSetup.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
@@ -110,6 +111,15 @@ void installTestMigrationLinkHost()
         std::fprintf(stderr, "Kivora: %s is not a loopback address; the link names this computer's address\n", name);
 }
 
+/// Test builds only: a friends' table names the loopback address KIVORA_TEST_TABLE_LINK_HOST
+/// gives in its link, so the test's browser stays on loopback.
+void installTestTableLinkHost()
+{
+    const char *name = kivora::JunqiLAN::testLinkHostVariable;
+    if (qEnvironmentVariableIsSet(name) && !kivora::JunqiLAN::useLinkHostForTests(qEnvironmentVariable(name)))
+        std::fprintf(stderr, "Kivora: %s is not a loopback address; the link names this computer's address\n", name);
+}
+
 /// Test builds only: the map page shows the local site KIVORA_TEST_MAP_ADDRESS names.
 void installTestMapSite()
 {
@@ -140,6 +150,7 @@ int main(int argc, char *argv[])
     installTestMapSite();
     installTestAuthority();
     installTestMigrationLinkHost();
+    installTestTableLinkHost();
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivora"));

@@ -106,17 +106,27 @@ std::pair<GoGame::Position, GoGame::Move> GoGame::place(Stone stone, int point, 
 
 bool GoGame::repeatsEarlierPosition(const std::vector<std::optional<Stone>> &cells) const
 {
+    // Only a board with as many stones as `cells` can equal it, so most earlier boards are
+    // passed over without comparing them point by point: replaying a long record (each
+    // stored table is checked that way when it is read) stays cheap.
+    const auto stones = std::count_if(cells.begin(), cells.end(),
+                                      [](const std::optional<Stone> &cell) { return cell.has_value(); });
     std::vector<std::optional<Stone>> board(size_t(width() * width()));
-    if (cells == board)
+    qsizetype onBoard = 0;
+    if (stones == 0)
         return true;
     for (size_t index = 0; index < moves.size(); ++index) {
         const Move &move = moves[index];
         if (!move.point)
             continue;
-        board[*move.point] = index % 2 == 0 ? Stone::black : Stone::white;
-        for (const int captured : move.captures)
+        std::optional<Stone> &placed = board[*move.point];
+        onBoard += placed ? 0 : 1;
+        placed = index % 2 == 0 ? Stone::black : Stone::white;
+        for (const int captured : move.captures) {
+            onBoard -= board[captured] ? 1 : 0;
             board[captured].reset();
-        if (board == cells)
+        }
+        if (onBoard == stones && board == cells)
             return true;
     }
     return false;

@@ -22,6 +22,12 @@ bool isLinkLocalIPv4(const QHostAddress &address)
     return address.isInSubnet(QHostAddress(QStringLiteral("169.254.0.0")), 16);
 }
 
+std::optional<QString> &tableTestLinkHost()
+{
+    static std::optional<QString> host;
+    return host;
+}
+
 } // namespace
 
 JunqiLAN::JunqiLAN(std::shared_ptr<TrainingStore> store, JunqiRoom room, QString host, QObject *parent)
@@ -38,8 +44,18 @@ JunqiLAN::~JunqiLAN()
     stop();
 }
 
+bool JunqiLAN::useLinkHostForTests(const std::optional<QString> &host)
+{
+    tableTestLinkHost().reset();
+    if (host && QHostAddress(*host).isLoopback())
+        tableTestLinkHost() = *host;
+    return tableTestLinkHost().has_value();
+}
+
 QStringList JunqiLAN::localIPv4Address()
 {
+    if (tableTestLinkHost())
+        return {*tableTestLinkHost()};
     QStringList addresses;
     for (const QNetworkAddressEntry &entry : LocalNetwork::interfaceEntries()) {
         const QHostAddress address = entry.ip();

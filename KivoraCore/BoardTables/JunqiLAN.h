@@ -68,6 +68,12 @@ public:
     /// first; empty without a usable local network. Container and virtual-machine bridges
     /// and link-local addresses are left out.
     static QStringList localIPv4Address();
+    /// Test builds only: end-to-end tests keep a table's traffic on loopback by naming, in
+    /// this variable, a loopback address that stands for the local-network addresses.
+    static constexpr const char *testLinkHostVariable = "KIVORA_TEST_TABLE_LINK_HOST";
+    /// Makes `host` the only local-network address when it is a loopback address; anything
+    /// else (or none) restores the real addresses. Returns whether `host` was taken.
+    static bool useLinkHostForTests(const std::optional<QString> &host);
 
     /// Opens both listeners on `host`, the HTTP one on `port` (0: any free port). Throws
     /// PairingFailure "无法开启这张棋桌。" unless the room is an open browser or internet

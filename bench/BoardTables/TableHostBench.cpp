@@ -7,6 +7,10 @@
 //   (QWebSocketServer) on the same computer, until its echo arrives;
 // - a page: one GET of the board page on a new connection, until the host closes it; anchor:
 //   python3's http.server serving the same file.
+// Beside the move, in the same run, its floors: the same guest move applied to the store
+// directly (no network), and a bare SQLite write transaction of the table's size with the
+// store's durability (WAL, one sync per commit).
+#include "bench/BoardTables/BareWrites.h"
 #include "KivoraCore/BoardTables/JunqiLAN.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -15,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTcpServer>
 #include <QThread>
@@ -233,6 +238,38 @@ std::vector<double> measureMoves(const QString &folder, int moves)
     return samples;
 }
 
+/// The same guest moves as `measureMoves`, applied to the store directly; and, after each,
+/// a bare write transaction of the table's size on a file beside it.
+void measureStoreMoves(const QString &folder, int moves, std::vector<double> &applied, std::vector<double> &bare)
+{
+    auto store = std::make_shared<TrainingStore>(folder + QStringLiteral("/direct.sqlite"), QByteArray(32, '\x07'), false,
+                                                 std::nullopt, false, std::nullopt);
+    bench::BareWrites writes(folder + QStringLiteral("/bare.sqlite"));
+    const QString guest = QString(64, QLatin1Char('e'));
+    while (int(applied.size()) < moves) {
+        for (const JunqiRoom &old : BoardRoomStore::boardRooms(*store))
+            BoardRoomStore::closeBoardRoom(*store, old.id);
+        JunqiRoom room = BoardRoomStore::openBoardRoom(*store, BoardGameKind::go, JunqiMode::browser, std::nullopt,
+                                                       std::nullopt, GoBoardSize::nineteen);
+        room = BoardRoomStore::joinBoardRoom(*store, room.id, room.mode, room.invitation, guest);
+        for (int row = 0; row < 9 && int(applied.size()) < moves; ++row) {
+            for (int column = 0; column < 19 && int(applied.size()) < moves; ++column) {
+                const int index = int(applied.size());
+                room = BoardRoomStore::applyBoardCommand(*store, room.id, std::nullopt,
+                                                         hostPlace(row * 19 + column, room.version, index));
+                Command move = hostPlace((row + 10) * 19 + column, room.version, index);
+                move.id = "m" + std::to_string(index);
+                QElapsedTimer timer;
+                timer.start();
+                room = BoardRoomStore::applyBoardCommand(*store, room.id, guest, move);
+                applied.push_back(timer.nsecsElapsed() / 1e3);
+                bare.push_back(writes.write(index, QJsonDocument(room.toJson().toObject()).toJson(QJsonDocument::Compact))
+                               / 1e3);
+            }
+        }
+    }
+}
+
 std::vector<double> measureEcho(int messages)
 {
     QWebSocketServer echo(QStringLiteral("echo"), QWebSocketServer::NonSecureMode);
@@ -305,6 +342,14 @@ int main(int argc, char **argv)
     const std::vector<double> played = measureMoves(folder.path(), moves);
     printPair("browser move through the relay to receipt", medianMicroseconds(played),
               "anchor: plain WebSocket echo (same host)", medianMicroseconds(echo), "≤ 2×, lower is better");
+    std::vector<double> direct;
+    std::vector<double> bare;
+    measureStoreMoves(folder.path(), moves, direct, bare);
+    std::printf("%-44s %10.1f µs\n%-44s %10.1f µs\nfloors: store move / echo %.1f×, bare commit / echo %.1f×\n\n",
+                "floor: the same move applied to the store", medianMicroseconds(direct),
+                "floor: bare SQLite commit (WAL, one sync)", medianMicroseconds(bare),
+                medianMicroseconds(direct) / std::max(medianMicroseconds(echo), 1e-9),
+                medianMicroseconds(bare) / std::max(medianMicroseconds(echo), 1e-9));
 
     // The Go board page, 20 kB as the board pages are, served by the table host and by
     // python3 -m http.server from the same folder.

@@ -1,6 +1,7 @@
 #include "tests/e2e/LearningDesktop.h"
 
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/support/DesktopSession.h"
 
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/ParentAccess/PINVerifier.h"
@@ -15,6 +16,8 @@
 #include <QTest>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace kivora::test {
 
@@ -35,6 +38,19 @@ void LearningDesktop::findWindow(KivoraProcess &kivora)
     QTRY_VERIFY2_WITH_TIMEOUT(found(), (errors += kivora.errorOutput()).constData(), 20000);
     m_window = *window;
     m_input.focus(m_window);
+}
+
+void LearningDesktop::startWithWebPages(KivoraProcess &kivora, const DesktopSession &desktop, const QSize &size)
+{
+    kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+    if (::geteuid() == 0)
+        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    QVERIFY(kivora.startOnDesktop(desktop));
+    findWindow(kivora);
+    if (QTest::currentTestFailed())
+        return;
+    m_display.resize(m_window, size);
+    QTRY_COMPARE_WITH_TIMEOUT(m_display.size(m_window), size, 5000);
 }
 
 bool LearningDesktop::shows(const QString &name)

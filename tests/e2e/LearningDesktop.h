@@ -5,6 +5,7 @@
 #include "tests/support/XWindowProbe.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -13,6 +14,7 @@
 
 namespace kivora::test {
 
+class DesktopSession;
 class KivoraProcess;
 
 /// What the desktop tests of the learning window share: a computer the parents set up
@@ -34,6 +36,9 @@ public:
 
     /// Waits for the program's window and focuses it; a failure reports the program's errors.
     void findWindow(KivoraProcess &kivora);
+    /// Starts `kivora` on `desktop` with its web engine drawing in software (and without its
+    /// sandbox when the tests run as root), finds its window and gives it `size`.
+    void startWithWebPages(KivoraProcess &kivora, const DesktopSession &desktop, const QSize &size);
     uint32_t window() const { return m_window; }
     /// Whether a visible control of the program is called `name`.
     bool shows(const QString &name);

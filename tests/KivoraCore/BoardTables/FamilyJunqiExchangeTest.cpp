@@ -218,6 +218,37 @@ private slots:
         QCOMPARE(awaitCloud(m_mac->pendingJunqiInput(room, m_assignment))->player, m_parentName);
     }
 
+    void aSecondParentsInputLeavesTheSeatedTableAsItWas()
+    {
+        JunqiHost host(m_store, QUuid::createUuid());
+        host.setFamilyCloud([this] { return m_mac.pairing.get(); });
+        host.setAssignment(m_assignment);
+        host.openTable(JunqiMode::family, BoardGameKind::gomoku, GoBoardSize::nineteen, std::nullopt);
+        JunqiTable &table = host.table(BoardGameKind::gomoku);
+        QTRY_VERIFY_WITH_TIMEOUT(!table.inviting(), 10000);
+        send(m_parent, m_household, std::nullopt);
+        host.familyPass();
+        QTRY_COMPARE_WITH_TIMEOUT(table.room()->opponent, std::optional<QString>(m_parentName), 10000);
+        const JunqiRoom seated = *table.room();
+
+        // The second parent's phone overwrites the table's input in its own hand, past the
+        // refusal its own side would give.
+        const CloudZoneID sharedControl = DeviceZones::control(m_device, m_parentName);
+        CloudRecord input = *awaitCloud(m_second->record(QStringLiteral("junqi-input-") + DeviceZones::idText(seated.id),
+                                                         sharedControl, m_second->database(sharedControl)));
+        setRecordPayload(input, FamilyJunqiInput{seated.id, m_secondName, familyGomokuPlace(1, seated.version, "s-1")}
+                                    .toJson());
+        awaitCloud(m_second->saveRecord(input));
+        host.familyPass();
+        QTRY_COMPARE_WITH_TIMEOUT(table.problem(), std::optional<QString>(QStringLiteral("另一位家长已入座。")), 10000);
+        QCOMPARE(table.room()->toJson(), seated.toJson());
+        QCOMPARE(BoardRoomStore::boardRooms(*m_store).first().toJson(), seated.toJson());
+        const QList<FamilyJunqiState> view = parentsView(m_parent, m_household);
+        QCOMPARE(view.first().opponent, m_parentName);
+        QCOMPARE(view.first().version, seated.version);
+        host.stop();
+    }
+
     void aWithdrawnChildStopsOpenTablesButNotTheirClosing()
     {
         // Closed without a record: nothing is written.
@@ -351,14 +382,34 @@ private slots:
     void aChangedAssignmentClosesTheFamilyTables()
     {
         JunqiHost host(m_store, QUuid::createUuid());
-        host.setFamilyCloud([this] { return m_mac.pairing.get(); });
+        // Passes reach the cloud only while the test lets them, so the withdrawal is seen waiting.
+        bool cloudReachable = true;
+        host.setFamilyCloud([&] { return cloudReachable ? m_mac.pairing.get() : nullptr; });
         host.setAssignment(m_assignment);
         host.openTable(JunqiMode::family, BoardGameKind::gomoku, GoBoardSize::nineteen, std::nullopt);
         host.openTable(JunqiMode::browser, BoardGameKind::chess, GoBoardSize::nineteen, std::nullopt);
+        const QUuid familyRoom = host.table(BoardGameKind::gomoku).room()->id;
+        QTRY_VERIFY_WITH_TIMEOUT(host.subscribed() && !host.busy(), 10000);
+        cloudReachable = false;
+        QCOMPARE(parentsView(m_parent, m_household).size(), 1);
+
         MacAssignment next = m_assignment;
         ++next.child.generation;
         host.setAssignment(next);
         QVERIFY(!host.table(BoardGameKind::gomoku).room());
+        QVERIFY(host.table(BoardGameKind::chess).room());
+        QVERIFY(host.withdrawals());
+        const QList<JunqiRoom> waiting = BoardRoomStore::boardWithdrawals(*m_store);
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting.first().id, familyRoom);
+        QVERIFY(waiting.first().closed);
+
+        // The closed table belongs to the earlier binding: the pass drops it without publishing.
+        cloudReachable = true;
+        host.familyPass();
+        QTRY_VERIFY_WITH_TIMEOUT(!host.withdrawals(), 10000);
+        QVERIFY(BoardRoomStore::boardWithdrawals(*m_store).isEmpty());
+        QCOMPARE(parentsView(m_parent, m_household).size(), 1);
         QVERIFY(host.table(BoardGameKind::chess).room());
         host.stop();
         QVERIFY(!host.workerRunning());

@@ -1,4 +1,5 @@
 #include "KivoraCore/BoardGames/ComputerTurn.h"
+#include "KivoraCore/BoardTables/FamilyJunqiInput.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "junqi-rules/GameError.h"
@@ -113,6 +114,41 @@ private slots:
         const JunqiRoom hostMove =
             BoardRoomStore::applyBoardCommand(*store, room.id, QString(), placeAt(114, 3, "b"));
         QCOMPARE(hostMove.receipt, (JunqiReceipt{"a", std::nullopt}));
+    }
+
+    void aFamilyTableKeepsItsSeatForTheFirstParent_data()
+    {
+        QTest::addColumn<bool>("withMove");
+        QTest::newRow("another parent's join") << false;
+        QTest::newRow("another parent's move") << true;
+    }
+
+    void aFamilyTableKeepsItsSeatForTheFirstParent()
+    {
+        QFETCH(bool, withMove);
+        TrainingFile file;
+        auto store = file.open();
+        const JunqiBinding binding{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid(), 1};
+        JunqiRoom room = BoardRoomStore::openBoardRoom(*store, BoardGameKind::gomoku, JunqiMode::family, binding,
+                                                       std::nullopt, GoBoardSize::nineteen);
+        room = BoardRoomStore::applyFamilyInput(*store, FamilyJunqiInput{room.id, "parent-a", std::nullopt}, room);
+        QCOMPARE(room.opponent, QStringLiteral("parent-a"));
+        room = BoardRoomStore::applyBoardCommand(*store, room.id, std::nullopt, placeAt(0, room.version, "child-1"));
+        const qint64 requests = rowCount(*store, "SELECT count(*) FROM junqiRequest");
+
+        const std::optional<Command> command = withMove ? std::optional(placeAt(1, room.version, "b-1")) : std::nullopt;
+        QCOMPARE(commandErrorOf([&] {
+                     BoardRoomStore::applyFamilyInput(*store, FamilyJunqiInput{room.id, "parent-b", command}, room);
+                 }),
+                 QStringLiteral("另一位家长已入座。"));
+        QCOMPARE(BoardRoomStore::boardRooms(*store).first().toJson(), room.toJson());
+        QCOMPARE(rowCount(*store, "SELECT count(*) FROM junqiRequest"), requests);
+
+        // The seated parent's move still goes through.
+        room = BoardRoomStore::applyFamilyInput(
+            *store, FamilyJunqiInput{room.id, "parent-a", placeAt(1, room.version, "a-1")}, room);
+        QCOMPARE(gomokuOf(room).moves, (std::vector<int>{0, 1}));
+        QCOMPARE(room.receipt, (JunqiReceipt{"a-1", std::nullopt}));
     }
 
     void refusedCommandsChangeNothing_data()
