@@ -10,13 +10,17 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/ParentAccess/RunOffThread.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace kivora {
 
@@ -35,6 +39,37 @@ QString writeBackupFile(const QTemporaryDir &folder, const QByteArray &json)
 bool isCallerName(const std::optional<QString> &name, const QString &me)
 {
     return name && (*name == me || *name == QLatin1String(CloudZoneID::currentUserDefaultName));
+}
+
+/// A backup record ready to save, and the folder its asset file stays in until it is saved.
+struct PreparedBackup {
+    CloudRecord record;
+    std::shared_ptr<QTemporaryDir> folder;
+};
+
+/// Attaches `backup` to `record` as a file, with its digest and, for `signedFor`, the
+/// signature made with `signingKey`.
+PreparedBackup prepareBackupRecord(CloudRecord record, const ChildBackup &backup,
+                                   const std::optional<std::pair<QUuid, qint64>> &signedFor,
+                                   const QByteArray &signingKey)
+{
+    auto folder =
+        std::make_shared<QTemporaryDir>(QDir(AppPaths::privateTempDir()).filePath(QStringLiteral("backup-XXXXXX")));
+    if (!folder->isValid())
+        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
+    const QByteArray json = Json::serialize(backup.toJson());
+    const QString digest = BackupAsset::digest(json);
+    record.setValue(BackupAsset::field, CloudAsset{writeBackupFile(*folder, json)});
+    record.setValue(BackupAsset::digestField, digest);
+    if (signedFor) {
+        const QByteArray message = BackupAsset::signedMessage(signedFor->first, signedFor->second, digest);
+        record.setValue(BackupAsset::signatureField, Crypto::ed25519Sign(signingKey, message));
+    } else if (record.hasValue(BackupAsset::signatureField)) {
+        record.removeValue(BackupAsset::signatureField);
+    }
+    // Only the parents' side names a signer.
+    BackupAsset::vouch(record, std::nullopt);
+    return {std::move(record), std::move(folder)};
 }
 
 } // namespace
@@ -56,22 +91,15 @@ QCoro::Task<CloudRecord> FamilyPairing::saveBackupRecord(CloudRecord record, std
 {
     if (!backup)
         co_return co_await saveRecord(record);
-    const QTemporaryDir folder(QDir(AppPaths::privateTempDir()).filePath(QStringLiteral("backup-XXXXXX")));
-    if (!folder.isValid())
-        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
-    const QByteArray json = Json::serialize(backup->toJson());
-    const QString digest = BackupAsset::digest(json);
-    record.setValue(BackupAsset::field, CloudAsset{writeBackupFile(folder, json)});
-    record.setValue(BackupAsset::digestField, digest);
-    if (signedFor) {
-        const QByteArray message = BackupAsset::signedMessage(signedFor->first, signedFor->second, digest);
-        record.setValue(BackupAsset::signatureField, Crypto::ed25519Sign(backupSigningKey(), message));
-    } else if (record.hasValue(BackupAsset::signatureField)) {
-        record.removeValue(BackupAsset::signatureField);
-    }
-    // Only the parents' side names a signer.
-    BackupAsset::vouch(record, std::nullopt);
-    co_return co_await saveRecord(record);
+    const QByteArray signingKey = signedFor ? backupSigningKey() : QByteArray();
+    // The backup's file is written (and synced to the disk) and signed on the thread pool,
+    // so a sync pass keeps the GUI thread free. A named future: GCC 12 mishandles
+    // temporaries that capture by value in a co_await.
+    QFuture<PreparedBackup> preparing = runOffThread([record, backup = *backup, signedFor, signingKey] {
+        return prepareBackupRecord(record, backup, signedFor, signingKey);
+    });
+    const PreparedBackup prepared = co_await preparing;
+    co_return co_await saveRecord(prepared.record);
 }
 
 QCoro::Task<void> FamilyPairing::publishSigningKey(CloudZoneID activity)

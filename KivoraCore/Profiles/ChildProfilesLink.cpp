@@ -1,6 +1,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/ParentAccess/RunOffThread.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraCore/Profiles/ProfileMessages.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
@@ -199,12 +200,17 @@ QCoro::Task<> ChildProfiles::openStoreOffThread(QUuid id)
     // A named future: GCC 12 mishandles temporaries that capture by value in a co_await.
     QFuture<std::shared_ptr<TrainingStore>> opening =
         runOffThread([path, key = m_walletKey, familyRequired = m_familyRequired, checkLocalWallet, binding] {
-            return std::make_shared<TrainingStore>(path, key, familyRequired, std::nullopt, checkLocalWallet, binding);
+            auto store =
+                std::make_shared<TrainingStore>(path, key, familyRequired, std::nullopt, checkLocalWallet, binding);
+            // The keyring write waits for the disk, so it is made here rather than on the GUI thread.
+            if (binding && !binding->recorded)
+                DeviceSecret::recordLedger(path);
+            return store;
         });
     const std::shared_ptr<TrainingStore> store = co_await opening;
     // Opened meanwhile by another operation: the store already cached is the one kept.
     if (!m_openStores.contains(file))
-        keepOpenStore(file, path, store, binding);
+        m_openStores.emplace(file, store);
 }
 
 ChildProfile ChildProfiles::finishLink(LinkPlan plan, const MacAssignment &assignment)
