@@ -4,6 +4,8 @@
 // times the command's time.
 #include "FileTextRecognizer.h"
 
+#include "bench/MedianSeconds.h"
+
 #include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
@@ -25,15 +27,7 @@ constexpr int recognitionRounds = 3;
 
 double recognitionMedianSeconds(const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int round = 0; round < recognitionRounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e9);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return kivora::bench::medianSeconds(work, recognitionRounds);
 }
 
 QString writeRecognitionPage(const QString &path)

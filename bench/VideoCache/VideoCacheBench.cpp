@@ -11,6 +11,8 @@
 #include "KivoraCore/VideoCache/CacheDownload.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 
+#include "bench/MedianSeconds.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,19 +39,7 @@ constexpr qint64 downloadSize = 256LL << 20;
 constexpr int downloadRounds = 3;
 constexpr int videoSeconds = 60;
 
-/// Median seconds of `rounds` runs of `work`.
-double medianSeconds(const std::function<void()> &work, int rounds)
-{
-    std::vector<double> times;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e9);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using kivora::bench::medianSeconds;
 
 void printBeside(const char *what, double value, const char *unit, double anchor, const char *goal)
 {
