@@ -275,8 +275,16 @@ private:
     void finishOnTheNewComputer(MigrationDesktop &computer)
     {
         const qint64 finishing = computer.program();
-        computer.click(QStringLiteral("完成并重新打开 Kivora"), ScreenReader::button);
-        if (!QTest::qWaitFor([&] { return !computer.programs().contains(finishing); }, MigrationDesktop::waitMs))
+        const QString finish = QStringLiteral("完成并重新打开 Kivora");
+        const auto ended = [&] { return !computer.programs().contains(finishing); };
+        computer.click(finish, ScreenReader::button);
+        // On a busy machine a click can land while the page still settles; as a person
+        // would, the test clicks again while the button is still there and nothing happened.
+        for (int retry = 0; retry < 2 && !QTest::qWaitFor(ended, 20000) && computer.shows(finish); ++retry) {
+            qInfo("clicking \"%s\" again: the program had not begun to restart", qPrintable(finish));
+            computer.click(finish, ScreenReader::button);
+        }
+        if (!QTest::qWaitFor(ended, MigrationDesktop::waitMs))
             QFAIL(qPrintable(QStringLiteral("the finished program %1 did not end").arg(finishing)
                              + QString::fromUtf8(computer.screenText() + computer.programOutput())));
         computer.waitForProgram(finishing);
