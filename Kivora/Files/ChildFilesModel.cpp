@@ -252,13 +252,21 @@ void ChildFilesModel::rebuild()
         m_filter.clear();
         emit filterChanged();
     }
-    beginResetModel();
-    m_visible.clear();
+    QList<StudyFile> visible;
     for (const StudyFile &file : std::as_const(m_files)) {
         if (passes(file))
-            m_visible.append(file);
+            visible.append(file);
     }
-    endResetModel();
+    // The shelf reports many changes that leave the list of shown files as it was; resetting
+    // for them would rebuild every card under the pointer and drop its hover and focus, so
+    // the cards only read their state (arrival, progress) again.
+    if (visible != m_visible) {
+        beginResetModel();
+        m_visible = std::move(visible);
+        endResetModel();
+    } else {
+        refreshCards();
+    }
     if (filesChangedNow && !m_preview.isEmpty()) {
         // The previewed copy lies at <shelf>/<file id>/original/<name>.
         const QString folder = QFileInfo(QFileInfo(m_preview).path()).dir().dirName();

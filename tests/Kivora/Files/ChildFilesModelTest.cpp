@@ -10,6 +10,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,6 +175,26 @@ private slots:
         page.files.receiverChanged();
         QTRY_COMPARE(page.role(page.rowOf(large), ChildFilesModel::ProgressRole).toDouble(), 0.5);
         QCOMPARE(page.role(page.rowOf(large), ChildFilesModel::ArrivalRole).toString(), QStringLiteral("50%"));
+    }
+
+    // Reading the shelves again without a change keeps the cards (and what the pointer is on)
+    // and only refreshes what they show.
+    void aReloadThatChangesNothingKeepsTheCards()
+    {
+        FilesPage page;
+        page.model.setProfileId(page.child.id.toString());
+        page.listFamilyFiles({10, 20});
+        QCOMPARE(page.model.rowCount(), 2);
+        QSignalSpy resets(&page.model, &QAbstractItemModel::modelReset);
+        QSignalSpy refreshed(&page.model, &QAbstractItemModel::dataChanged);
+        page.files.load(page.child, true);
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(refreshed.count() > 0);
+        QCOMPARE(page.model.rowCount(), 2);
+
+        page.listFamilyFiles({30});
+        QVERIFY(resets.count() > 0);
+        QCOMPARE(page.model.rowCount(), 1);
     }
 
     void aParentRemovesAFileAndItsPreviewCloses()

@@ -204,6 +204,9 @@ Item {
             tryCompare(remove, "visible", true)
             compare(remove.Accessible.name, "移除《分数练习.txt》")
 
+            // The card's layout places the button at the next polish: click where it settled.
+            waitForItemPolished(remove.parent)
+            waitForRendering(grid)
             mouseClick(remove)
             const dialog = findChild(page, "fileRemovalDialog")
             tryCompare(dialog, "opened", true)
