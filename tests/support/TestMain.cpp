@@ -7,6 +7,8 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -47,6 +49,16 @@ const char *takeAreaArgument(int &argc, char **argv)
     return nullptr;
 }
 
+// The test's runtime folder (XDG_RUNTIME_DIR, in its home) must exist and be private before
+// Qt looks for it; otherwise Qt falls back to a shared folder in /tmp that outlives the test.
+void makeRuntimeFolder()
+{
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace
 
 } // namespace kivora::test
@@ -74,6 +86,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    makeRuntimeFolder();
     const bool gui = std::any_of(areas.begin(), areas.end(), [](const TestArea *area) { return area->gui; });
     std::unique_ptr<QCoreApplication> app = gui ? std::make_unique<QApplication>(argc, argv)
                                                 : std::make_unique<QCoreApplication>(argc, argv);

@@ -19,4 +19,9 @@ done
 [[ -s "$display_file" ]] || { echo "run-under-xvfb: no display after 10 s" >&2; exit 1; }
 
 export DISPLAY=":$(tr -d '[:space:]' < "$display_file")"
+# A runtime folder the test names is made private before Qt looks for it (Qt would otherwise
+# fall back to a shared folder in /tmp).
+if [[ -n "${XDG_RUNTIME_DIR:-}" ]]; then
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
 "$@"

@@ -6,92 +6,33 @@
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Network/LocalServiceDiscovery.h"
 #include "tests/KivoraCore/Files/FileUploadFixture.h"
+#include "tests/support/PrivateAvahiDaemon.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
+#include <memory>
 
 using namespace kivora;
 using namespace kivora::test;
 
-namespace {
-
-const QString filesAvahiBusName = QStringLiteral("kivora-files-avahi-test");
-
-bool writeFilesAvahiFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
-}
-
-} // namespace
-
 class FileServiceAnnouncementTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QProcess m_bus;
-    QProcess m_avahi;
+    std::unique_ptr<PrivateAvahiDaemon> m_avahi;
 
-    QDBusConnection bus() const { return QDBusConnection(filesAvahiBusName); }
+    QDBusConnection bus() const { return m_avahi->bus(); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        const QString socket = m_dir.filePath(QStringLiteral("system_bus_socket"));
-        QVERIFY(writeFilesAvahiFile(
-            m_dir.filePath(QStringLiteral("bus.conf")),
-            QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig><type>system</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
-                           "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-                           "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n")
-                .arg(socket)));
-        QVERIFY(writeFilesAvahiFile(m_dir.filePath(QStringLiteral("avahi.conf")),
-                                    QStringLiteral("[server]\nhost-name=kivora-files-test\nuse-ipv4=yes\nuse-ipv6=no\n"
-                                                   "enable-dbus=yes\n[publish]\npublish-hinfo=no\n"
-                                                   "publish-workstation=no\n")));
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + m_dir.filePath(QStringLiteral("bus.conf")),
-                                                    QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        QVERIFY(m_bus.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 10000);
-        const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
-        m_avahi.setProcessEnvironment(environment);
-        m_avahi.setProcessChannelMode(QProcess::MergedChannels);
-        m_avahi.start(QStringLiteral("unshare"),
-                      {geteuid() == 0 ? QStringLiteral("-mn") : QStringLiteral("-rmn"), QStringLiteral("sh"),
-                       QStringLiteral("-c"),
-                       QStringLiteral("ip link set lo up && mount -t tmpfs tmpfs /run/avahi-daemon && exec avahi-daemon "
-                                      "--no-drop-root --no-chroot --no-rlimits --no-proc-title -f \"$0\""),
-                       m_dir.filePath(QStringLiteral("avahi.conf"))});
-        QVERIFY(m_avahi.waitForStarted());
-        QDBusConnection::connectToBus(address, filesAvahiBusName);
-        QVERIFY(bus().isConnected());
-        QTRY_VERIFY2_WITH_TIMEOUT(bus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Avahi")),
-                                  qPrintable(QString::fromUtf8(m_avahi.readAll())), 20000);
+        m_avahi = std::make_unique<PrivateAvahiDaemon>(QStringLiteral("kivora-files-test"),
+                                                       QStringLiteral("kivora-files-avahi-test"));
+        QVERIFY2(m_avahi->waitUntilServing(), qPrintable(m_avahi->error()));
     }
 
-    void cleanupTestCase()
-    {
-        QDBusConnection::disconnectFromBus(filesAvahiBusName);
-        for (QProcess *process : {&m_avahi, &m_bus}) {
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished();
-            }
-        }
-    }
+    void cleanupTestCase() { m_avahi.reset(); }
 
     void aPhoneFindsTheReceiverByTheInstallation()
     {

@@ -6,43 +6,23 @@
 #include "KivoraCore/Video/VideoPlaybackServer.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Network/LocalServiceDiscovery.h"
+#include "tests/support/PrivateAvahiDaemon.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-#include <unistd.h>
-
 using namespace kivora;
-
-namespace {
-
-const QString avahiBusName = QStringLiteral("kivora-avahi-test");
-
-bool writeAnnouncementFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
-}
-
-} // namespace
 
 class VideoServiceAnnouncementTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QProcess m_bus;
-    QProcess m_avahi;
-    QString m_address;
+    std::unique_ptr<kivora::test::PrivateAvahiDaemon> m_avahi;
 
-    QDBusConnection bus() const { return QDBusConnection(avahiBusName); }
+    QDBusConnection bus() const { return m_avahi->bus(); }
     VideoPlaybackServer::Announcer announcer() const
     {
         const QDBusConnection connection = bus();
@@ -74,56 +54,12 @@ class VideoServiceAnnouncementTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        const QString socket = m_dir.filePath(QStringLiteral("system_bus_socket"));
-        QVERIFY(writeAnnouncementFile(
-            m_dir.filePath(QStringLiteral("bus.conf")),
-            QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig><type>system</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
-                           "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-                           "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n")
-                .arg(socket)));
-        QVERIFY(writeAnnouncementFile(m_dir.filePath(QStringLiteral("avahi.conf")),
-                                      QStringLiteral("[server]\nhost-name=kivora-test\nuse-ipv4=yes\nuse-ipv6=no\n"
-                                                     "enable-dbus=yes\n[publish]\npublish-hinfo=no\n"
-                                                     "publish-workstation=no\n")));
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + m_dir.filePath(QStringLiteral("bus.conf")),
-                                                    QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        QVERIFY(m_bus.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 10000);
-        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-
-        // The daemon's runtime folder is private, so its pid file never meets a daemon of the
-        // computer; without root a user namespace gives the right to make the namespaces.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
-        m_avahi.setProcessEnvironment(environment);
-        m_avahi.setProcessChannelMode(QProcess::MergedChannels);
-        m_avahi.start(QStringLiteral("unshare"),
-                      {geteuid() == 0 ? QStringLiteral("-mn") : QStringLiteral("-rmn"), QStringLiteral("sh"),
-                       QStringLiteral("-c"),
-                       QStringLiteral("ip link set lo up && mount -t tmpfs tmpfs /run/avahi-daemon && exec avahi-daemon "
-                                      "--no-drop-root --no-chroot --no-rlimits --no-proc-title -f \"$0\""),
-                       m_dir.filePath(QStringLiteral("avahi.conf"))});
-        QVERIFY(m_avahi.waitForStarted());
-        QDBusConnection::connectToBus(m_address, avahiBusName);
-        QVERIFY(bus().isConnected());
-        QTRY_VERIFY2_WITH_TIMEOUT(bus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Avahi")),
-                                  qPrintable(QString::fromUtf8(m_avahi.readAll())), 20000);
+        m_avahi = std::make_unique<kivora::test::PrivateAvahiDaemon>(QStringLiteral("kivora-test"),
+                                                                     QStringLiteral("kivora-avahi-test"));
+        QVERIFY2(m_avahi->waitUntilServing(), qPrintable(m_avahi->error()));
     }
 
-    void cleanupTestCase()
-    {
-        QDBusConnection::disconnectFromBus(avahiBusName);
-        for (QProcess *process : {&m_avahi, &m_bus}) {
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished();
-            }
-        }
-    }
+    void cleanupTestCase() { m_avahi.reset(); }
 
     void theServiceIsFoundByTheDeviceName()
     {
@@ -163,7 +99,7 @@ private slots:
     {
         VideoPlaybackServer server;
         const QString lonely = QStringLiteral("kivora-no-avahi");
-        QDBusConnection::connectToBus(m_address, lonely);
+        QDBusConnection::connectToBus(m_avahi->address(), lonely);
         const QDBusConnection connection(lonely);
         server.setAnnouncer([connection](const QString &name, const QString &, quint16 port) {
             // A service name no daemon owns.
