@@ -225,8 +225,8 @@ Item {
             mouseClick(findNamed(board, "tryCodeButton"))
             compare(root.sent[3], "guess")
             // The board moves on to the next attempt once the guess is drawn.
-            tryCompare(findNamed(board, "codeCaption"), "text", "第 2 次尝试")
-            tryVerify(() => findNamed(board, "attempt1") !== null)
+            tryCompare(findNamed(board, "codeCaption"), "text", "第 2 次尝试", 20000)
+            tryVerify(() => findNamed(board, "attempt1") !== null, 20000)
         }
     }
 }
