@@ -2,22 +2,19 @@
 #include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/e2e/FamilyDesktopDriver.h"
+#include "tests/e2e/HouseholdComputer.h"
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XWindowProbe.h"
 
-#include "KivoraCore/FamilyCloud/FamilyPairing.h"
-#include "KivoraCore/Household/DeviceZones.h"
-#include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudFolder.h"
-#include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,7 +111,7 @@ private slots:
                  clickButton(QStringLiteral("设置 PIN")),
                  waitFor(QStringLiteral("孩子昵称")),
                  clickButton(QStringLiteral("返回学习")),
-                 [&] { signIn(reader); },
+                 [&] { m_driver.signInFamilyChild(reader, filesChild, filesFollowMs); },
                  // The parents publish; the large file goes to the receiver once it listens.
                  [&] { publishTheFiles(work.path()); },
                  [&] { sendTheLesson(portFile); },
@@ -172,7 +169,7 @@ private:
         const QString parentsAccount = newCloudAccount();
         HouseholdPeerProcess parents(cloud, parentsAccount, QStringLiteral("parents"), work + QStringLiteral("/parents"));
         m_family = parents.require({QStringLiteral("create-household")}).value(QStringLiteral("household"));
-        const QString thisComputer = joinThisComputer(desktop, parents);
+        const QString thisComputer = joinHouseholdBeforeStart(desktop, parents, newCloudAccount());
         m_child = parents.require({QStringLiteral("add-child"), filesChild}).value(QStringLiteral("child"));
         parents.require({QStringLiteral("assign"), filesChild, thisComputer});
         parents.require({QStringLiteral("reconcile")});
@@ -180,40 +177,6 @@ private:
                         homeEnvironment(work + QStringLiteral("/phone")));
         const QString access = m_files->ask("files-access " + m_child, 60000);
         QVERIFY2(access.startsWith(QStringLiteral("access ")) && access.endsWith(u' ' + thisComputer), qPrintable(access));
-    }
-
-    /// This computer joins the household before the program starts, as its pairing page
-    /// does it: the parents add its device code and share its zones, and this desktop's
-    /// account accepts both invitations with the program's settings and keyring. Its
-    /// installation id.
-    QString joinThisComputer(const DesktopSession &desktop, const HouseholdPeerProcess &parents)
-    {
-        const QUuid installation = QUuid::createUuid();
-        const QString account = newCloudAccount();
-        UserDefaults settings(desktop.variables().value(QStringLiteral("XDG_CONFIG_HOME"))
-                              + QStringLiteral("/Kivora/preferences.json"));
-        settings.set(QString::fromLatin1(CloudContainer::accountSettingKey), account);
-        settings.set(QStringLiteral("familyPairingInstallation"), DeviceZones::idText(installation));
-        const QString code = QStringLiteral("KV2.") + DeviceZones::idText(installation) + u'.' + account;
-        parents.require({QStringLiteral("add-mac"), code, QStringLiteral("书房电脑")});
-        const HouseholdPeerProcess::Answer links =
-            parents.require({QStringLiteral("share-device"), DeviceZones::idText(installation)});
-        CloudContainer container(CloudFolder::defaultPath(), account);
-        FamilyPairing pairing(container, settings);
-        for (const QString &zone : {QStringLiteral("control"), QStringLiteral("activity")})
-            awaitCloud(pairing.acceptHouseholdInvitation(QUrl(links.value(zone)), false, installation));
-        return DeviceZones::idText(installation);
-    }
-
-    /// The family's child is signed in from the chooser (or already is, as the only child).
-    void signIn(ScreenReader &reader)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(reader.findButton(Driver::application, filesChild).has_value()
-                                     || reader.findButton(Driver::application, QStringLiteral("学习大厅")).has_value(),
-                                 filesFollowMs);
-        if (!reader.findButton(Driver::application, QStringLiteral("学习大厅")))
-            m_driver.clickButton(reader, filesChild);
-        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
     }
 
     /// The picture and the PDF with their bytes in the cloud, the lesson without.
