@@ -112,12 +112,14 @@ private slots:
                  waitFor(QStringLiteral("孩子昵称")),
                  clickButton(QStringLiteral("返回学习")),
                  [&] { m_driver.signInFamilyChild(reader, filesChild, filesFollowMs); },
-                 // The parents publish; the large file goes to the receiver once it listens.
+                 // The parents publish; the child's page lists the large file as waiting for
+                 // the local network until it is sent to the receiver, once that listens.
                  [&] { publishTheFiles(work.path()); },
-                 [&] { sendTheLesson(portFile); },
-                 // All three arrive on the child's files page.
                  clickButton(QStringLiteral("文件库")),
                  showsPage(QStringLiteral("文件库")),
+                 [&] { waitForDetail(reader, lessonName, QStringLiteral(" · 等待局域网传输")); },
+                 [&] { sendTheLesson(portFile); },
+                 // All three arrive on the child's shelf.
                  [&] { waitUntilOnShelf(reader, {pictureName, workbookName, lessonName}); },
                  // Tags written with "、", then a filter by one of them.
                  [&] { editTags(reader, pictureName, QStringLiteral("语文、识字")); },
@@ -256,10 +258,11 @@ private:
         QVERIFY2(QTest::qWaitFor(arrived, filesFollowMs), qPrintable(QStringList(shown.values()).join(u'|')));
     }
 
+    /// Waits until the card `name` reads with `ending` after its name.
     void waitForDetail(ScreenReader &reader, const QString &name, const QString &ending)
     {
         QString detail;
-        QVERIFY2(QTest::qWaitFor([&] { return (detail = cards(reader).value(name)).endsWith(ending); }, Driver::readerLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return (detail = cards(reader).value(name)).endsWith(ending); }, filesFollowMs),
                  qPrintable(name + u':' + detail));
     }
 
