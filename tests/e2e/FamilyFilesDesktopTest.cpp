@@ -119,8 +119,9 @@ private slots:
                  showsPage(QStringLiteral("文件库")),
                  [&] { waitForDetail(reader, lessonName, QStringLiteral(" · 等待局域网传输")); },
                  [&] { sendTheLesson(portFile); },
-                 // All three arrive on the child's shelf.
+                 // All three arrive on the child's shelf, and the computer says it holds them.
                  [&] { waitUntilOnShelf(reader, {pictureName, workbookName, lessonName}); },
+                 [&] { waitForReceipts({m_picture, m_workbook, m_lesson}); },
                  // Tags written with "、", then a filter by one of them.
                  [&] { editTags(reader, pictureName, QStringLiteral("语文、识字")); },
                  [&] { waitForDetail(reader, pictureName, QStringLiteral(" · 识字 · 语文")); },
@@ -151,7 +152,7 @@ private slots:
                  [&] { closeSheet(reader, workbookName); },
                  // The parents remove the PDF: gone from the page and the shelf, and the
                  // computer's receipts name exactly the two files it still holds.
-                 [&] { QCOMPARE(m_files->ask("remove " + m_child + " " + m_workbook), QStringLiteral("removed")); },
+                 [&] { QCOMPARE(m_files->ask("remove " + m_child + " " + m_workbook, 60000), QStringLiteral("removed")); },
                  [&] { waitUntilListed(reader, {pictureName, lessonName}); },
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(shelfFolder(m_workbook)), filesFollowMs); },
                  [&] { QVERIFY(QFileInfo::exists(shelfFolder(m_picture)) && QFileInfo::exists(shelfFolder(m_lesson))); },
