@@ -10,6 +10,7 @@
 #include "Kivora/Chat/MacChat.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "KivoraCore/BoardTables/JunqiLAN.h"
+#include "KivoraCore/Files/MacFiles.h"
 #include "KivoraPlatform/Clock/FileOffsetClock.h"
 #include "KivoraPlatform/Logging/LoggingSetup.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QSaveFile>
 #include <QSslConfiguration>
 #include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
@@ -120,6 +122,22 @@ void installTestTableLinkHost()
         std::fprintf(stderr, "Kivora: %s is not a loopback address; the link names this computer's address\n", name);
 }
 
+/// Test builds only: the study-file receiver listens on 127.0.0.1 alone and writes its port
+/// into the file KIVORA_TEST_FILE_RECEIVER_PORT_FILE names, so a test's phone can send to it
+/// without a service announcement.
+void installTestFileReceiverPort()
+{
+    const QString path = qEnvironmentVariable("KIVORA_TEST_FILE_RECEIVER_PORT_FILE");
+    if (path.isEmpty())
+        return;
+    kivora::MacFiles::listenOnLoopbackForTests([path](quint16 port) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray::number(port));
+        file.commit();
+    });
+}
+
 /// Test builds only: the map page shows the local site KIVORA_TEST_MAP_ADDRESS names.
 void installTestMapSite()
 {
@@ -151,6 +169,7 @@ int main(int argc, char *argv[])
     installTestAuthority();
     installTestMigrationLinkHost();
     installTestTableLinkHost();
+    installTestFileReceiverPort();
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivora"));

@@ -16,9 +16,16 @@ namespace kivora {
 
 namespace {
 
+FileLANReceiver::Ready &sharedLoopbackReady()
+{
+    static FileLANReceiver::Ready ready;
+    return ready;
+}
+
 MacFiles::Services sharedFilesServices()
 {
     MacFiles::Services services;
+    services.loopbackReady = sharedLoopbackReady();
     services.storedProfiles = []() -> std::optional<QList<ChildProfile>> {
         if (ChildProfiles *catalog = ChildSession::shared().catalog())
             return catalog->profiles();
@@ -34,6 +41,11 @@ MacFiles &MacFiles::shared()
 {
     static MacFiles *files = new MacFiles(sharedFilesServices());
     return *files;
+}
+
+void MacFiles::listenOnLoopbackForTests(FileLANReceiver::Ready ready)
+{
+    sharedLoopbackReady() = std::move(ready);
 }
 
 MacFiles::MacFiles(Services services, QObject *parent) : QObject(parent), m_services(std::move(services)) {}

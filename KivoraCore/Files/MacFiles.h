@@ -53,6 +53,9 @@ public:
     };
 
     static MacFiles &shared();
+    /// Test builds only, before the shared service is first used: its receiver listens on
+    /// 127.0.0.1 alone, announces nothing and reports its port to `ready`.
+    static void listenOnLoopbackForTests(FileLANReceiver::Ready ready);
 
     explicit MacFiles(Services services, QObject *parent = nullptr);
     ~MacFiles() override;

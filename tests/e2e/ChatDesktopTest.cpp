@@ -2,6 +2,7 @@
 #include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/e2e/FamilyDesktopDriver.h"
+#include "tests/e2e/HouseholdComputer.h"
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -71,7 +72,8 @@ private slots:
         m_parentsAccount = newCloudAccount();
         m_parents.emplace(cloud, m_parentsAccount, QStringLiteral("parents"), homes.filePath(QStringLiteral("parents")));
         m_family = m_parents->require({QStringLiteral("create-household")}).value(QStringLiteral("household"));
-        const QString thisComputer = joinThisComputer(desktop);
+        m_computerAccount = newCloudAccount();
+        const QString thisComputer = joinHouseholdBeforeStart(desktop, *m_parents, m_computerAccount);
         m_child = m_parents->require({QStringLiteral("add-child"), chattingChild}).value(QStringLiteral("child"));
         m_parents->require({QStringLiteral("assign"), chattingChild, thisComputer});
         m_parents->require({QStringLiteral("reconcile")});
@@ -99,7 +101,7 @@ private slots:
                  clickButton(QStringLiteral("设置 PIN")),
                  waitFor(QStringLiteral("孩子昵称")),
                  clickButton(QStringLiteral("返回学习")),
-                 [&] { signIn(reader); },
+                 [&] { m_driver.signInFamilyChild(reader, chattingChild, chatFollowMs); },
                  // The child writes to the mother and records three seconds of voice.
                  [&] { openMessages(reader); },
                  clickButton(chatPhoneName),
@@ -147,39 +149,6 @@ private slots:
     }
 
 private:
-    /// This computer joins the household before the program starts, as its pairing page
-    /// does it: the parents add its device code and share its zones, and this desktop's
-    /// account accepts both invitations with the program's settings and keyring. Its
-    /// installation id.
-    QString joinThisComputer(const DesktopSession &desktop)
-    {
-        const QUuid installation = QUuid::createUuid();
-        m_computerAccount = newCloudAccount();
-        UserDefaults settings(desktop.variables().value(QStringLiteral("XDG_CONFIG_HOME"))
-                              + QStringLiteral("/Kivora/preferences.json"));
-        settings.set(QString::fromLatin1(CloudContainer::accountSettingKey), m_computerAccount);
-        settings.set(QStringLiteral("familyPairingInstallation"), DeviceZones::idText(installation));
-        const QString code = QStringLiteral("KV2.") + DeviceZones::idText(installation) + u'.' + m_computerAccount;
-        m_parents->require({QStringLiteral("add-mac"), code, QStringLiteral("客厅电脑")});
-        const Answer links = m_parents->require({QStringLiteral("share-device"), DeviceZones::idText(installation)});
-        CloudContainer container(CloudFolder::defaultPath(), m_computerAccount);
-        FamilyPairing pairing(container, settings);
-        for (const QString &zone : {QStringLiteral("control"), QStringLiteral("activity")})
-            awaitCloud(pairing.acceptHouseholdInvitation(QUrl(links.value(zone)), false, installation));
-        return DeviceZones::idText(installation);
-    }
-
-    /// The family's child is signed in from the chooser (or already is, as the only child).
-    void signIn(ScreenReader &reader)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(reader.findButton(Driver::application, chattingChild).has_value()
-                                     || reader.findButton(Driver::application, QStringLiteral("学习大厅")).has_value(),
-                                 chatFollowMs);
-        if (!reader.findButton(Driver::application, QStringLiteral("学习大厅")))
-            m_driver.clickButton(reader, chattingChild);
-        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
-    }
-
     /// The side column's "连接家人", then its "家人消息": the family messages with their
     /// contacts. The first click can land while the hall is still being made after the
     /// sign-in: then it is clicked again.

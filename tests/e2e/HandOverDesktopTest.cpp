@@ -1,6 +1,7 @@
 #include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/e2e/FamilyDesktopDriver.h"
+#include "tests/e2e/HouseholdComputer.h"
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -67,7 +68,7 @@ private slots:
 
         parents.require({QStringLiteral("create-household")});
         const QString oldComputer = pair(parents, old);
-        const QString thisComputer = joinThisComputer(desktop, parents);
+        const QString thisComputer = joinHouseholdBeforeStart(desktop, parents, newCloudAccount());
         if (QTest::currentTestFailed())
             return;
         const QString child = parents.require({QStringLiteral("add-child"), handedChildName}).value(QStringLiteral("child"));
@@ -131,28 +132,6 @@ private:
         computer.require({QStringLiteral("accept"), links.value(QStringLiteral("control"))});
         computer.require({QStringLiteral("accept"), links.value(QStringLiteral("activity"))});
         return code.value(QStringLiteral("installation"));
-    }
-
-    /// This computer joins the household before the program starts, as its pairing page
-    /// does it: the parents add its device code and share its zones, and this desktop's
-    /// account accepts both invitations with the program's settings and keyring. Its
-    /// installation id.
-    static QString joinThisComputer(const DesktopSession &desktop, const HouseholdPeerProcess &parents)
-    {
-        const QUuid installation = QUuid::createUuid();
-        const QString account = newCloudAccount();
-        UserDefaults settings(desktop.variables().value(QStringLiteral("XDG_CONFIG_HOME"))
-                              + QStringLiteral("/Kivora/preferences.json"));
-        settings.set(QString::fromLatin1(CloudContainer::accountSettingKey), account);
-        settings.set(QStringLiteral("familyPairingInstallation"), DeviceZones::idText(installation));
-        const QString code = QStringLiteral("KV2.") + DeviceZones::idText(installation) + u'.' + account;
-        parents.require({QStringLiteral("add-mac"), code, QStringLiteral("客厅电脑")});
-        const Answer links = parents.require({QStringLiteral("share-device"), DeviceZones::idText(installation)});
-        CloudContainer container(CloudFolder::defaultPath(), account);
-        FamilyPairing pairing(container, settings);
-        for (const QString &zone : {QStringLiteral("control"), QStringLiteral("activity")})
-            awaitCloud(pairing.acceptHouseholdInvitation(QUrl(links.value(zone)), false, installation));
-        return DeviceZones::idText(installation);
     }
 
     /// The pairing panel's line on the children's profiles names the refused backup.

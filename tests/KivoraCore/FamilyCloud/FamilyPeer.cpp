@@ -27,6 +27,17 @@
 //                                           archive keeps (device audit events), in order: those of
 //                                           no family, or those bound for <family> (first)
 //   upload <family> <installation> <owner> -> "started", then "uploaded ok" | "uploaded <problem>"
+//   files-access <child>                 -> "access <generation> <device or ->": the child's file
+//                                           library brought in line with the household (parents)
+//   publish <child> <path> <name> <type> -> "published <file id>": the file at <path> into the
+//                                           child's file zone, its bytes attached below the
+//                                           local-network size (parents)
+//   send <child> <file id> <path> <port> -> "sent <size>": a published file's bytes over the
+//                                           local-network upload to 127.0.0.1:<port>, resumed
+//                                           from the proved point until the computer holds it
+//   remove <child> <file id>             -> "removed": the file marked removed (parents)
+//   receipts <child>                     -> "receipts <file id>,...": the ids the child's
+//                                           computer says it holds, in text order (parents)
 //   quit
 // A pairing status is "<message>|<generation>|<request ids, comma-separated>|<PIN scope or ->".
 // Failures answer "error <text>".
@@ -41,6 +52,7 @@
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "tests/KivoraCore/FamilyCloud/FamilyPeerFiles.h"
 #include "tests/support/LineCommands.h"
 
 #include <QCoreApplication>
@@ -64,6 +76,7 @@ struct Peer {
     ChildSession session{false};
     MacActivityLog log{UserDefaults::standard()};
     std::optional<Household> household;
+    test::PeerFileLibrary files;
 
     Peer(const QString &folder, const QString &account)
         : container(folder, account), pairing(container, UserDefaults::standard())
@@ -204,7 +217,12 @@ QCoro::Task<> run(Peer &peer, QStringList words)
     const QString command = words.value(0);
     try {
         QCoro::Task<bool> olderFamily = runOlderFamily(peer, command, words);
-        if (co_await olderFamily) {
+        bool answered = co_await olderFamily;
+        if (!answered) {
+            QCoro::Task<bool> fileLibrary = test::runFileLibraryCommand(peer.pairing, peer.files, words);
+            answered = co_await fileLibrary;
+        }
+        if (answered) {
             // answered there
         } else if (command == u"household") {
             QCoro::Task<QString> making = makeHousehold(peer);
