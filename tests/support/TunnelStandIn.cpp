@@ -109,12 +109,20 @@ QString TunnelStandIn::gateFile() const
     return m_folder.filePath(QStringLiteral("gate"));
 }
 
-bool TunnelStandIn::cloudflaredRuns() const
+pid_t TunnelStandIn::cloudflaredProcess() const
 {
     QFile file(pidFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return tunnelProcessRuns(pid_t(file.readAll().trimmed().toInt()));
+    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+}
+
+bool TunnelStandIn::cloudflaredRuns() const
+{
+    return tunnelProcessRuns(cloudflaredProcess());
+}
+
+bool TunnelStandIn::endCloudflared() const
+{
+    return cloudflaredRuns() && ::kill(cloudflaredProcess(), SIGTERM) == 0;
 }
 
 QList<pid_t> TunnelStandIn::tunnelProcesses() const

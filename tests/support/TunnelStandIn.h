@@ -46,12 +46,15 @@ public:
 
     /// Whether the stand-in cloudflared last started still runs.
     bool cloudflaredRuns() const;
+    /// Ends the stand-in cloudflared last started, as a tunnel that drops; whether it ran.
+    bool endCloudflared() const;
     /// Every process that runs with this stand-in's settings in its environment (the
     /// watchdog shell, its watcher, the stand-in, socat and its connections), this one aside.
     QList<pid_t> tunnelProcesses() const;
 
 private:
     void carry(QTcpSocket *client);
+    pid_t cloudflaredProcess() const;
     QString pidFile() const;
     QString gateFile() const;
 

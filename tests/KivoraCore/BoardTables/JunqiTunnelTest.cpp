@@ -4,13 +4,12 @@
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "tests/KivoraCore/BoardTables/TunnelProviderInProcess.h"
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/support/TunnelStandIn.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -41,9 +40,8 @@ struct TunnelSetting {
     JunqiRoom room;
     std::unique_ptr<JunqiLAN> lan;
     QUrl local;
-    TunnelStandIn provider;
-    QHash<QString, std::optional<QByteArray>> saved;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    TunnelProviderInProcess tunnels;
+    TunnelStandIn &provider = tunnels.provider;
     QList<QUrl> links;
     QStringList failures;
 
@@ -62,40 +60,9 @@ struct TunnelSetting {
         lan->onReady = [this](const QUrl &link) { local = link; };
         lan->start(0);
         QTest::qWaitFor([this] { return !local.isEmpty(); }, 5000);
-
-        QString error;
-        QVERIFY2(provider.prepare(&error), qPrintable(error));
-        QSslConfiguration trusting = tls;
-        trusting.addCaCertificates(provider.authorityFile());
-        QSslConfiguration::setDefaultConfiguration(trusting);
-        QVERIFY(JunqiTunnel::useEdgeForTests(QStringLiteral("127.0.0.1:%1").arg(provider.edgePort())));
-        const QHash<QString, QString> variables = provider.variables();
-        for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable)
-            setVariable(variable.key(), variable.value().toUtf8());
-        UserDefaults::standard().set(JunqiTunnel::domainKey, TunnelStandIn::domain);
     }
 
-    ~TunnelSetting()
-    {
-        for (auto variable = saved.cbegin(); variable != saved.cend(); ++variable) {
-            if (variable.value())
-                qputenv(qPrintable(variable.key()), *variable.value());
-            else
-                qunsetenv(qPrintable(variable.key()));
-        }
-        QSslConfiguration::setDefaultConfiguration(tls);
-        JunqiTunnel::useEdgeForTests(std::nullopt);
-        UserDefaults::standard().remove(JunqiTunnel::domainKey);
-    }
-
-    /// Sets a variable of this process for the tunnels it starts; the old value comes back.
-    void setVariable(const QString &name, const QByteArray &value)
-    {
-        if (!saved.contains(name))
-            saved.insert(name, qEnvironmentVariableIsSet(qPrintable(name)) ? std::optional(qgetenv(qPrintable(name)))
-                                                                           : std::nullopt);
-        qputenv(qPrintable(name), value);
-    }
+    void setVariable(const QString &name, const QByteArray &value) { tunnels.setVariable(name, value); }
 
     void start(JunqiTunnel &tunnel, BoardGameKind kind)
     {
@@ -104,10 +71,7 @@ struct TunnelSetting {
             [this](const QString &failure) { failures.append(failure); });
     }
 
-    bool waitStandInGone()
-    {
-        return QTest::qWaitFor([this] { return !provider.cloudflaredRuns(); }, 10000);
-    }
+    bool waitStandInGone() { return tunnels.waitCloudflaredGone(); }
 };
 
 } // namespace
@@ -198,6 +162,18 @@ private slots:
         QTest::qWait(200);
         QVERIFY(setting.failures.isEmpty());
         QCOMPARE(setting.links.size(), 1);
+    }
+
+    void aLaterAddressBeforeTheRegistrationReplacesTheEarlierOne()
+    {
+        TunnelSetting setting(BoardGameKind::go, BoardGameKind(BoardGameKind::go).pageTitle());
+        setting.setVariable(QStringLiteral("KIVORA_TUNNEL_EARLIER_NAME"), "given-up");
+        JunqiTunnel tunnel;
+        setting.start(tunnel, BoardGameKind::go);
+        QVERIFY(QTest::qWaitFor([&] { return !setting.links.isEmpty(); }, 20000));
+        QCOMPARE(setting.links, QList<QUrl>{QUrl(QStringLiteral("https://") + TunnelStandIn::publicHost
+                                                 + QStringLiteral("/#") + setting.local.fragment())});
+        QVERIFY(setting.failures.isEmpty());
     }
 
     void aPageOfAnotherGameIsProbedAgainEachSecond()
