@@ -30,4 +30,20 @@ qint64 FriendBoard::pageVersion(HeadlessChromium &browser)
     return version.isDouble() ? qint64(version.toDouble()) : -1;
 }
 
+QString FriendBoard::shownLink(ScreenReader &reader, LearningDesktop &window, const QRegularExpression &link,
+                               int milliseconds)
+{
+    QString shown;
+    const auto found = [&] {
+        for (const ScreenReader::Control &control : reader.controls(LearningDesktop::application)) {
+            if (link.match(control.name).hasMatch())
+                shown = control.name;
+        }
+        return !shown.isEmpty();
+    };
+    if (!LearningDesktop::waitUntil(found, milliseconds))
+        QTest::qFail(qPrintable(QStringLiteral("no invitation link: ") + window.describe()), __FILE__, __LINE__);
+    return shown;
+}
+
 } // namespace kivora::test

@@ -3,6 +3,8 @@
 #include "tests/e2e/GomokuBoardPicture.h"
 
 #include <QRect>
+#include <QRegularExpression>
+#include <QString>
 
 namespace kivora::test {
 
@@ -12,7 +14,8 @@ class ScreenReader;
 class XWindowProbe;
 
 /// The child's Gomoku web board in the program's window, for the roads where a friend in
-/// a browser plays the child: where it is on screen and what it shows.
+/// a browser plays the child: where it is on screen and what it shows, and the link the
+/// window shows the friend.
 class FriendBoard {
 public:
     FriendBoard(ScreenReader &reader, LearningDesktop &window, XWindowProbe &display)
@@ -30,6 +33,10 @@ public:
 
     /// The table's version as the friend's page last received it; -1 before any.
     static qint64 pageVersion(HeadlessChromium &browser);
+    /// The invitation link the window shows: the name of a control that matches `link`,
+    /// waited for up to `milliseconds`; empty, with the failure reported, when none shows.
+    static QString shownLink(ScreenReader &reader, LearningDesktop &window, const QRegularExpression &link,
+                             int milliseconds);
 
 private:
     ScreenReader &m_reader;

@@ -17,6 +17,7 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -70,7 +71,9 @@ private slots:
         window.waitFor(QStringLiteral("纸上军棋"));
         window.clickButton(QStringLiteral("五子棋"));
         window.clickButton(QStringLiteral("同一局域网对战"));
-        const QString link = shownLink(reader, window);
+        // The link names loopback once the table's listeners are ready.
+        const QString link = FriendBoard::shownLink(reader, window, QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:")),
+                                                    30000);
         if (QTest::currentTestFailed()) {
             qWarning().noquote() << "the program's errors:" << kivora.errorOutput();
             return;
@@ -103,23 +106,6 @@ private slots:
     }
 
 private:
-    /// The invitation link the table shows, once its listeners are ready.
-    QString shownLink(ScreenReader &reader, LearningDesktop &window)
-    {
-        const QString start = QStringLiteral("http://127.0.0.1:");
-        QString link;
-        const auto shown = [&] {
-            for (const ScreenReader::Control &control : reader.controls(LearningDesktop::application)) {
-                if (control.name.startsWith(start))
-                    link = control.name;
-            }
-            return !link.isEmpty();
-        };
-        if (!LearningDesktop::waitUntil(shown, 30000))
-            QTest::qFail(qPrintable(QStringLiteral("no invitation link: ") + window.describe()), __FILE__, __LINE__);
-        return link;
-    }
-
     void playToTheEnd(ScreenReader &reader, LearningDesktop &window, HeadlessChromium &browser)
     {
         FriendBoard board(reader, window, m_display);

@@ -96,7 +96,10 @@ private slots:
         // Until the tunnel has its public address, the table says it is making the link.
         window.waitFor(QStringLiteral("正在生成公网邀请链接…"));
         provider.openGate();
-        const QString link = shownLink(reader, window);
+        // The public link: the stand-in's name and the table's fragment.
+        const QRegularExpression publicLink(QStringLiteral("^https://%1/#[0-9A-F-]{36}\\.\\S+$")
+                                                .arg(QRegularExpression::escape(TunnelStandIn::publicHost)));
+        const QString link = FriendBoard::shownLink(reader, window, publicLink, 60000);
         if (QTest::currentTestFailed()) {
             qWarning().noquote() << "the program's errors:" << kivora.errorOutput();
             return;
@@ -131,24 +134,6 @@ private slots:
     }
 
 private:
-    /// The public invitation link the table shows: the stand-in's name and the table's fragment.
-    QString shownLink(ScreenReader &reader, LearningDesktop &window)
-    {
-        static const QRegularExpression publicLink(QStringLiteral("^https://%1/#[0-9A-F-]{36}\\.\\S+$")
-                                                       .arg(QRegularExpression::escape(TunnelStandIn::publicHost)));
-        QString link;
-        const auto shown = [&] {
-            for (const ScreenReader::Control &control : reader.controls(LearningDesktop::application)) {
-                if (publicLink.match(control.name).hasMatch())
-                    link = control.name;
-            }
-            return !link.isEmpty();
-        };
-        if (!LearningDesktop::waitUntil(shown, 60000))
-            QTest::qFail(qPrintable(QStringLiteral("no public link: ") + window.describe()), __FILE__, __LINE__);
-        return link;
-    }
-
     /// The child clicks a stone on the web board, which reaches the friend's page; the
     /// friend's answer reaches the child's board.
     void playAMoveEachWay(ScreenReader &reader, LearningDesktop &window, HeadlessChromium &browser)
