@@ -234,6 +234,9 @@ void JunqiTunnel::fail(QProcess *child, const QString &sentence)
 
 void JunqiTunnel::stop()
 {
+    // Cleared first: an aborted probe answers at once, and must find its child no longer current.
+    QProcess *child = m_process;
+    m_process.clear();
     for (QTimer *task : {m_timeout.data(), m_retry.data()}) {
         if (task) {
             task->stop();
@@ -247,8 +250,7 @@ void JunqiTunnel::stop()
     m_probe.clear();
     m_onReady = nullptr;
     m_onFailure = nullptr;
-    if (QProcess *child = m_process) {
-        m_process.clear();
+    if (child) {
         // The end of the watchdog's input stops cloudflared; the shell then exits, on its own
         // time: the process object outlives the tunnel until then.
         child->setParent(nullptr);
