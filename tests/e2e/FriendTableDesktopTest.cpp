@@ -72,8 +72,8 @@ private slots:
         window.clickButton(QStringLiteral("五子棋"));
         window.clickButton(QStringLiteral("同一局域网对战"));
         // The link names loopback once the table's listeners are ready.
-        const QString link = FriendBoard::shownLink(reader, window, QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:")),
-                                                    30000);
+        const QRegularExpression loopbackLink(QStringLiteral("^http://127\\.0\\.0\\.1:"));
+        const QString link = FriendBoard::shownLink(reader, window, loopbackLink, 30000);
         if (QTest::currentTestFailed()) {
             qWarning().noquote() << "the program's errors:" << kivora.errorOutput();
             return;

@@ -71,8 +71,8 @@ private slots:
         QVERIFY2(trustAuthorityInHome(desktop.home(), provider.authorityFile(), QStringLiteral("Kivora tunnel test"),
                                       &error),
                  qPrintable(error));
-        UserDefaults(desktop.variables().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Kivora/preferences.json"))
-            .set(JunqiTunnel::domainKey, TunnelStandIn::domain);
+        const QString configHome = desktop.variables().value(QStringLiteral("XDG_CONFIG_HOME"));
+        UserDefaults(configHome + QStringLiteral("/Kivora/preferences.json")).set(JunqiTunnel::domainKey, TunnelStandIn::domain);
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         QVERIFY(reader.isConnected());
         LearningDesktop window(reader, m_input, m_display);
