@@ -39,7 +39,7 @@ constexpr int tunnelFriendPoint = 9 * gomokuSize + 7;
 /// authority, all on loopback). The window shows the waiting text, then the public link
 /// with its texts; a friend's headless chromium, resolving the public name to the stand-in,
 /// opens the link, takes the seat and plays a move each way with the child. Ending the
-/// program, by SIGTERM or SIGKILL, leaves no process of the tunnel behind.
+/// program, by the parent's quit, SIGTERM or SIGKILL, leaves no process of the tunnel behind.
 class TunnelTableDesktopTest : public QObject {
     Q_OBJECT
 
@@ -52,7 +52,9 @@ private slots:
 
     void aFriendPlaysThroughThePublicLinkAndTheTunnelEndsWithTheProgram_data()
     {
+        // The signal that ends the program; 0: the parent quits it with the PIN.
         QTest::addColumn<int>("signal");
+        QTest::newRow("quit by the parent") << 0;
         QTest::newRow("terminated") << int(SIGTERM);
         QTest::newRow("killed") << int(SIGKILL);
     }
@@ -123,11 +125,19 @@ private slots:
             return;
         }
 
+        // The public page answered the program's probe through the provider's edge.
+        QVERIFY(provider.edgeConnections() >= 1);
         // The watchdog shell, its watcher and the stand-in run while the program does.
         QVERIFY(provider.cloudflaredRuns());
         QVERIFY2(provider.tunnelProcesses().size() >= 3, qPrintable(processList(provider.tunnelProcesses())));
-        QVERIFY(::kill(pid_t(kivora.process().processId()), signal) == 0);
-        QVERIFY(kivora.waitForExit(20000));
+        if (signal == 0) {
+            window.quitWithPIN(kivora, tunnelTableParentPIN);
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            QVERIFY(::kill(pid_t(kivora.process().processId()), signal) == 0);
+            QVERIFY(kivora.waitForExit(20000));
+        }
         QVERIFY2(LearningDesktop::waitUntil([&] { return provider.tunnelProcesses().isEmpty(); }, 15000),
                  qPrintable(QStringLiteral("left running: ") + processList(provider.tunnelProcesses())));
         QVERIFY(!provider.cloudflaredRuns());
