@@ -10,6 +10,7 @@
 #include "Kivora/Chat/MacChat.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "KivoraCore/BoardTables/JunqiLAN.h"
+#include "KivoraCore/BoardTables/JunqiTunnel.h"
 #include "KivoraCore/Files/MacFiles.h"
 #include "KivoraPlatform/Clock/FileOffsetClock.h"
 #include "KivoraPlatform/Logging/LoggingSetup.h"
@@ -138,6 +139,15 @@ void installTestFileReceiverPort()
     });
 }
 
+/// Test builds only: the public tunnel's probe reaches the public address through the edge
+/// stand-in on loopback that KIVORA_TEST_TUNNEL_EDGE names.
+void installTestTunnelEdge()
+{
+    const char *name = kivora::JunqiTunnel::testEdgeVariable;
+    if (qEnvironmentVariableIsSet(name) && !kivora::JunqiTunnel::useEdgeForTests(qEnvironmentVariable(name)))
+        std::fprintf(stderr, "Kivora: %s is not a loopback address with a port; the probe goes out directly\n", name);
+}
+
 /// Test builds only: the map page shows the local site KIVORA_TEST_MAP_ADDRESS names.
 void installTestMapSite()
 {
@@ -170,6 +180,7 @@ int main(int argc, char *argv[])
     installTestMigrationLinkHost();
     installTestTableLinkHost();
     installTestFileReceiverPort();
+    installTestTunnelEdge();
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivora"));

@@ -1,11 +1,14 @@
 #include "KivoraCore/BoardTables/JunqiTunnel.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
@@ -26,6 +29,12 @@ bool isExecutableFile(const QString &path)
 {
     const QFileInfo file(path);
     return file.isFile() && file.isExecutable();
+}
+
+std::optional<QNetworkProxy> &tunnelTestEdge()
+{
+    static std::optional<QNetworkProxy> edge;
+    return edge;
 }
 
 } // namespace
@@ -55,6 +64,22 @@ JunqiTunnel::JunqiTunnel(QObject *parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
 {
+    if (tunnelTestEdge())
+        m_network->setProxy(*tunnelTestEdge());
+}
+
+bool JunqiTunnel::useEdgeForTests(const std::optional<QString> &edge)
+{
+    tunnelTestEdge().reset();
+    if (!edge)
+        return false;
+    const QUrl parsed(QStringLiteral("http://") + *edge, QUrl::StrictMode);
+    const QHostAddress host(parsed.host());
+    if (!parsed.isValid() || parsed.port() <= 0 || !host.isLoopback() || !parsed.userInfo().isEmpty()
+        || parsed.authority() != *edge)
+        return false;
+    tunnelTestEdge() = QNetworkProxy(QNetworkProxy::HttpProxy, host.toString(), quint16(parsed.port()));
+    return true;
 }
 
 JunqiTunnel::~JunqiTunnel()
@@ -120,11 +145,15 @@ void JunqiTunnel::start(const QUrl &local, BoardGameKind kind, std::function<voi
     reading->fragment = local.fragment(QUrl::FullyEncoded);
     reading->title = kind.pageTitle();
     connect(child, &QProcess::readyReadStandardOutput, this, [this, child, reading] { readOutput(child, reading); });
+    // A timer does not count the time the computer sleeps: the deadline is checked each
+    // second on the continuous clock instead.
+    const double deadline = Clock::current().continuousTime() + attemptSeconds;
     m_timeout = new QTimer(this);
-    m_timeout->setSingleShot(true);
-    connect(m_timeout, &QTimer::timeout, this,
-            [this, child] { fail(child, QStringLiteral("公网连接超时，请检查这台电脑的网络后重试。")); });
-    m_timeout->start(attemptMilliseconds);
+    connect(m_timeout, &QTimer::timeout, this, [this, child, deadline] {
+        if (Clock::current().continuousTime() >= deadline)
+            fail(child, QStringLiteral("公网连接超时，请检查这台电脑的网络后重试。"));
+    });
+    m_timeout->start(1000);
 }
 
 void JunqiTunnel::readOutput(QProcess *child, const std::shared_ptr<Reading> &reading)
@@ -205,6 +234,9 @@ void JunqiTunnel::fail(QProcess *child, const QString &sentence)
 
 void JunqiTunnel::stop()
 {
+    // Cleared first: an aborted probe answers at once, and must find its child no longer current.
+    QProcess *child = m_process;
+    m_process.clear();
     for (QTimer *task : {m_timeout.data(), m_retry.data()}) {
         if (task) {
             task->stop();
@@ -218,8 +250,7 @@ void JunqiTunnel::stop()
     m_probe.clear();
     m_onReady = nullptr;
     m_onFailure = nullptr;
-    if (QProcess *child = m_process) {
-        m_process.clear();
+    if (child) {
         // The end of the watchdog's input stops cloudflared; the shell then exits, on its own
         // time: the process object outlives the tunnel until then.
         child->setParent(nullptr);

@@ -37,8 +37,9 @@ public:
     static inline const QString defaultDomain = QStringLiteral("trycloudflare.com");
     /// The watchdog given to /bin/sh: it stops cloudflared once its standard input ends.
     static const QString watchdogScript;
-    /// The whole attempt ends this long after launch unless the public page has answered.
-    static constexpr int attemptMilliseconds = 90'000;
+    /// The whole attempt ends this long after launch (on the continuous clock, so time the
+    /// computer sleeps counts) unless the public page has answered.
+    static constexpr double attemptSeconds = 90;
 
     explicit JunqiTunnel(QObject *parent = nullptr);
     ~JunqiTunnel() override;
@@ -58,6 +59,15 @@ public:
     static std::optional<QString> findCloudflared();
     /// The quick-tunnel domain the public address must be in (the setting, else the default).
     static QString quickTunnelDomain();
+
+    /// Test builds only: end-to-end tests stand in for the provider's edge with an HTTP proxy
+    /// on loopback, named "127.0.0.1:<port>" in this variable; the probe reaches the public
+    /// address through it.
+    static constexpr const char *testEdgeVariable = "KIVORA_TEST_TUNNEL_EDGE";
+    /// Sends the probes of tunnels made afterwards through the proxy at `edge`
+    /// ("<loopback address>:<port>"); anything else (or none) restores direct requests.
+    /// Returns whether `edge` was taken.
+    static bool useEdgeForTests(const std::optional<QString> &edge);
 
 private:
     struct Reading;

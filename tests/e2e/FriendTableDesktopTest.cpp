@@ -1,4 +1,4 @@
-#include "tests/e2e/GomokuBoardPicture.h"
+#include "tests/e2e/FriendBoard.h"
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/e2e/LearningDesktop.h"
 #include "tests/support/DesktopSession.h"
@@ -17,6 +17,7 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -70,7 +71,9 @@ private slots:
         window.waitFor(QStringLiteral("纸上军棋"));
         window.clickButton(QStringLiteral("五子棋"));
         window.clickButton(QStringLiteral("同一局域网对战"));
-        const QString link = shownLink(reader, window);
+        // The link names loopback once the table's listeners are ready.
+        const QRegularExpression loopbackLink(QStringLiteral("^http://127\\.0\\.0\\.1:"));
+        const QString link = FriendBoard::shownLink(reader, window, loopbackLink, 30000);
         if (QTest::currentTestFailed()) {
             qWarning().noquote() << "the program's errors:" << kivora.errorOutput();
             return;
@@ -103,50 +106,18 @@ private slots:
     }
 
 private:
-    /// The invitation link the table shows, once its listeners are ready.
-    QString shownLink(ScreenReader &reader, LearningDesktop &window)
-    {
-        const QString start = QStringLiteral("http://127.0.0.1:");
-        QString link;
-        const auto shown = [&] {
-            for (const ScreenReader::Control &control : reader.controls(LearningDesktop::application)) {
-                if (control.name.startsWith(start))
-                    link = control.name;
-            }
-            return !link.isEmpty();
-        };
-        if (!LearningDesktop::waitUntil(shown, 30000))
-            QTest::qFail(qPrintable(QStringLiteral("no invitation link: ") + window.describe()), __FILE__, __LINE__);
-        return link;
-    }
-
-    /// The table's version as the friend's page last received it; -1 before any.
-    static qint64 pageVersion(HeadlessChromium &browser)
-    {
-        const QJsonValue version = browser.evaluate(QStringLiteral("KivoraBoard.view.state ? KivoraBoard.view.state.version : -1"));
-        return version.isDouble() ? qint64(version.toDouble()) : -1;
-    }
-
     void playToTheEnd(ScreenReader &reader, LearningDesktop &window, HeadlessChromium &browser)
     {
-        QRect windowPlace;
-        QList<QRect> panes;
-        QVERIFY2(LearningDesktop::waitUntil(
-                     [&] { return !(panes = gomokuBoardPanes(reader, LearningDesktop::application, &windowPlace)).isEmpty(); },
-                     30000),
-                 qPrintable(window.describe()));
-        GomokuBoardPicture board;
-        QVERIFY2(LearningDesktop::waitUntil(
-                     [&] { return (board = gomokuPictureOf(m_display, window.window(), panes.first(), windowPlace)).isValid(); },
-                     90000),
-                 "the Gomoku board was never drawn");
-        QCOMPARE(board.count(QLatin1Char('b')) + board.count(QLatin1Char('w')), 0);
-        const auto redraw = [&] { board = gomokuPictureOf(m_display, window.window(), panes.first(), windowPlace); };
+        FriendBoard board(reader, window, m_display);
+        board.waitUntilDrawn();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(board.picture().count(QLatin1Char('b')) + board.picture().count(QLatin1Char('w')), 0);
         // Each move raises the table's version by one.
-        qint64 version = pageVersion(browser);
+        qint64 version = FriendBoard::pageVersion(browser);
         for (int turn = 0; turn < 5; ++turn) {
             const int childPoint = childRow * gomokuSize + firstColumn + turn;
-            m_input.click(board.point(childPoint), 1);
+            m_input.click(board.picture().point(childPoint), 1);
             // The child's stone reaches the friend's page through the relay.
             ++version;
             QVERIFY2(browser.waitUntil(QStringLiteral("KivoraBoard.view.state.version === %1").arg(version), 30000),
@@ -158,21 +129,13 @@ private:
                      QJsonValue(true));
             ++version;
             // The friend's stone stands on the child's board.
-            QVERIFY2(LearningDesktop::waitUntil(
-                         [&] {
-                             redraw();
-                             return board.stones[friendPoint] == QLatin1Char('w');
-                         },
-                         30000),
-                     qPrintable(QStringLiteral("the friend's move at %1 never showed: ").arg(friendPoint) + board.stones));
+            QVERIFY2(LearningDesktop::waitUntil([&] { return board.redraw().stones[friendPoint] == QLatin1Char('w'); },
+                                                30000),
+                     qPrintable(QStringLiteral("the friend's move at %1 never showed: ").arg(friendPoint)
+                                + board.picture().stones));
         }
-        QVERIFY2(LearningDesktop::waitUntil(
-                     [&] {
-                         redraw();
-                         return board.blackHasFive();
-                     },
-                     30000),
-                 qPrintable(board.stones));
+        QVERIFY2(LearningDesktop::waitUntil([&] { return board.redraw().blackHasFive(); }, 30000),
+                 qPrintable(board.picture().stones));
         QVERIFY(browser.waitUntil(QStringLiteral("KivoraBoard.view.state.game.phase === 'finished'")));
         // A move after the end is refused, and the page says why.
         QCOMPARE(browser.evaluate(QStringLiteral("KivoraBoard.play({type: 'place', to: 0})")), QJsonValue(false));

@@ -16,13 +16,14 @@
 
 namespace kivora::test {
 
-HeadlessChromium::HeadlessChromium(const QUrl &page)
+HeadlessChromium::HeadlessChromium(const QUrl &page, const QStringList &switches)
 {
     m_process.setProgram(QStringLiteral("chromium"));
-    m_process.setArguments({QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
-                            QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                            QStringLiteral("--user-data-dir=") + m_profile.path(),
-                            QStringLiteral("--remote-debugging-port=0"), page.toString(QUrl::FullyEncoded)});
+    m_process.setArguments(QStringList{QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                                       QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                                       QStringLiteral("--user-data-dir=") + m_profile.path(),
+                                       QStringLiteral("--remote-debugging-port=0")}
+                           + switches + QStringList{page.toString(QUrl::FullyEncoded)});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Its own process group, so that its helper processes end with it; its own
     // temporary folder (the singleton socket) inside the profile.

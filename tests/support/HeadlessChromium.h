@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWebSocket>
@@ -17,7 +18,8 @@ namespace kivora::test {
 /// before the profile is removed.
 class HeadlessChromium {
 public:
-    explicit HeadlessChromium(const QUrl &page);
+    /// Opens `page`; `switches` are further command-line switches of chromium.
+    explicit HeadlessChromium(const QUrl &page, const QStringList &switches = {});
     ~HeadlessChromium();
     HeadlessChromium(const HeadlessChromium &) = delete;
     HeadlessChromium &operator=(const HeadlessChromium &) = delete;

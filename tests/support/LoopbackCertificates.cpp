@@ -13,17 +13,22 @@ namespace kivora::test {
 
 namespace {
 
-bool runOpenssl(const QStringList &arguments, QString *error)
+bool runCertificateTool(const QString &program, const QStringList &arguments, QString *error)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("openssl"), arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *error = QStringLiteral("openssl failed: ") + process.errorString() + QLatin1Char(' ')
+        *error = program + QStringLiteral(" failed: ") + process.errorString() + QLatin1Char(' ')
                  + QString::fromLocal8Bit(process.readAll());
         return false;
     }
     return true;
+}
+
+bool runOpenssl(const QStringList &arguments, QString *error)
+{
+    return runCertificateTool(QStringLiteral("openssl"), arguments, error);
 }
 
 } // namespace
@@ -84,6 +89,26 @@ bool useLoopbackCertificate(QSslServer &server, const QString &folder, QString *
     }
     server.setSslConfiguration(configuration);
     return true;
+}
+
+bool trustAuthorityInHome(const QString &home, const QString &authorityFile, const QString &nickname, QString *error)
+{
+    const QString nssDatabase = home + QStringLiteral("/.pki/nssdb");
+    if (!QDir().mkpath(nssDatabase)) {
+        *error = QStringLiteral("cannot make ") + nssDatabase;
+        return false;
+    }
+    const QString database = QStringLiteral("sql:") + nssDatabase;
+    // An existing database is kept: several authorities may be trusted in one home.
+    if (!QFile::exists(nssDatabase + QStringLiteral("/cert9.db"))
+        && !runCertificateTool(QStringLiteral("certutil"),
+                               {QStringLiteral("-N"), QStringLiteral("-d"), database, QStringLiteral("--empty-password")},
+                               error))
+        return false;
+    return runCertificateTool(QStringLiteral("certutil"),
+                              {QStringLiteral("-A"), QStringLiteral("-d"), database, QStringLiteral("-n"), nickname,
+                               QStringLiteral("-t"), QStringLiteral("C,,"), QStringLiteral("-i"), authorityFile},
+                              error);
 }
 
 } // namespace kivora::test

@@ -18,4 +18,9 @@ bool makeLoopbackCertificates(const QString &dir, const QString &authority, QStr
 /// when they do not load.
 bool useLoopbackCertificate(QSslServer &server, const QString &dir, QString *error);
 
+/// Trusts the authority in `authorityFile` (PEM) under `nickname` in the NSS database of
+/// `home` ("$HOME/.pki/nssdb", made when missing), where chromium and the web engine look
+/// for trust; false with `error` set when certutil is missing or fails.
+bool trustAuthorityInHome(const QString &home, const QString &authorityFile, const QString &nickname, QString *error);
+
 } // namespace kivora::test

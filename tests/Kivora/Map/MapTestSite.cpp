@@ -12,19 +12,6 @@ namespace kivora::test {
 
 namespace {
 
-bool runMapSiteTool(const QString &program, const QStringList &arguments, QString *error)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *error = program + QStringLiteral(" failed: ") + process.errorString() + QLatin1Char(' ')
-                 + QString::fromLocal8Bit(process.readAll());
-        return false;
-    }
-    return true;
-}
-
 QByteArray mapSitePage(const QByteArray &title, const QByteArray &body)
 {
     return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>" + body
@@ -57,23 +44,7 @@ bool MapTestSite::prepare(const QString &home, QString *error, Trust trust)
 
 bool MapTestSite::trustInHome(const QString &home, const QString &dir, QString *error)
 {
-    const QString nssDatabase = home + QStringLiteral("/.pki/nssdb");
-    if (!QDir().mkpath(nssDatabase)) {
-        *error = QStringLiteral("cannot make ") + nssDatabase;
-        return false;
-    }
-    const QString database = QStringLiteral("sql:") + nssDatabase;
-    if (!runMapSiteTool(QStringLiteral("certutil"),
-                        {QStringLiteral("-N"), QStringLiteral("-d"), database, QStringLiteral("--empty-password")},
-                        error))
-        return false;
-    if (!runMapSiteTool(QStringLiteral("certutil"),
-                        {QStringLiteral("-A"), QStringLiteral("-d"), database, QStringLiteral("-n"),
-                         QStringLiteral("Kivora map test authority"), QStringLiteral("-t"), QStringLiteral("C,,"),
-                         QStringLiteral("-i"), dir + QStringLiteral("ca.pem")},
-                        error))
-        return false;
-    return true;
+    return trustAuthorityInHome(home, dir + QStringLiteral("ca.pem"), QStringLiteral("Kivora map test authority"), error);
 }
 
 bool MapTestSite::startServing(const QString &dir, QString *error)

@@ -3,6 +3,7 @@
 #include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Training/TrainingStore.h"
+#include "tests/KivoraCore/BoardTables/TunnelProviderInProcess.h"
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
@@ -109,6 +110,33 @@ private slots:
         QCOMPARE(fixture.page.qrCode(), QString());
         QCOMPARE(fixture.page.waitingText(), QStringLiteral("浏览器好友已入座"));
         QCOMPARE(fixture.page.resumeLink(), QString());
+    }
+
+    void anInternetTableInvitesByThePublicLinkAndOffersTheSeatedFriendAResumeLink()
+    {
+        TunnelProviderInProcess tunnels;
+        TablePageFixture fixture(BoardGameKind::gomoku);
+        fixture.page.openFriendTable(true);
+        QCOMPARE(fixture.page.networkMode(), QStringLiteral("internet"));
+        QCOMPARE(fixture.page.waitingText(), QStringLiteral("正在生成公网邀请链接…"));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.page.showsInvitation(); }, 20000));
+        const QString link = fixture.page.link();
+        QVERIFY2(link.startsWith(QStringLiteral("https://") + test::TunnelStandIn::publicHost + QStringLiteral("/#")),
+                 qPrintable(link));
+        QVERIFY(fixture.page.qrCode().startsWith(QStringLiteral("data:image/png;base64,")));
+        QCOMPARE(fixture.page.invitationText(),
+                 QStringLiteral("把链接发给好友，用手机流量或 Wi-Fi 都能加入。对局期间请保持这台电脑在线。"));
+        QCOMPARE(fixture.page.waitingText(), QString());
+        QCOMPARE(fixture.page.resumeLink(), QString());
+
+        // A friend sits: the seated text, and a link back into the same seat.
+        const QString friendIdentity(64, QLatin1Char('e'));
+        const JunqiRoom room = *fixture.host().table(BoardGameKind::gomoku).room();
+        fixture.host().table(BoardGameKind::gomoku).show(
+            BoardRoomStore::joinBoardRoom(*fixture.store, room.id, room.mode, room.invitation, friendIdentity));
+        QVERIFY(!fixture.page.showsInvitation());
+        QCOMPARE(fixture.page.waitingText(), QStringLiteral("浏览器好友已入座"));
+        QCOMPARE(fixture.page.resumeLink(), link + QLatin1Char('.') + friendIdentity);
     }
 
     void aTableWithoutNetworkShowsTheProblemAndReconnects()

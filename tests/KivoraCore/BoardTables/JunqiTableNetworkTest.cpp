@@ -2,6 +2,7 @@
 #include "KivoraCore/BoardTables/JunqiLAN.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "tests/KivoraCore/BoardTables/TunnelProviderInProcess.h"
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
@@ -15,6 +16,7 @@
 
 using namespace kivora;
 using namespace kivora::testing;
+using kivora::test::TunnelStandIn;
 
 namespace {
 
@@ -139,6 +141,39 @@ private slots:
         QVERIFY(!home.go().lan() && !home.go().tunnel() && !home.go().link());
         // Internet tables neither read nor write the remembered port.
         QCOMPARE(home.rememberedPort(), qint64(1));
+    }
+
+    void anInternetTableShowsThePublicLinkUntilItsTunnelDrops()
+    {
+        TunnelProviderInProcess tunnels;
+        NetworkHome home;
+        // An internet table listens on loopback alone, whatever this computer's addresses.
+        home.addresses = {QStringLiteral("192.0.2.7")};
+        home.open(JunqiMode::internet);
+        QVERIFY(QTest::qWaitFor([&] { return home.go().link().has_value(); }, 20000));
+        const JunqiRoom room = *home.go().room();
+        QCOMPARE(home.go().link()->toString(), QStringLiteral("https://%1/#%2.%3")
+                                                   .arg(TunnelStandIn::publicHost,
+                                                        room.id.toString(QUuid::WithoutBraces).toUpper(), room.invitation));
+        QCOMPARE(home.go().lan()->host(), QStringLiteral("127.0.0.1"));
+        QVERIFY(!home.rememberedPort());
+
+        // The tunnel drops: the table says so and its hosting has stopped.
+        QVERIFY(tunnels.provider.endCloudflared());
+        QVERIFY(QTest::qWaitFor([&] { return home.go().lanProblem().has_value(); }, 10000));
+        QCOMPARE(home.go().lanProblem(), QStringLiteral("公网连接已断开，请重新生成邀请链接。"));
+        QVERIFY(!home.go().lan() && !home.go().tunnel() && !home.go().link());
+
+        // Reconnecting starts from scratch: a new tunnel brings the public link back.
+        home.go().startNetwork(true);
+        QVERIFY(!home.go().lanProblem());
+        QVERIFY(QTest::qWaitFor([&] { return home.go().link().has_value(); }, 20000));
+        QCOMPARE(home.go().link()->host(), TunnelStandIn::publicHost);
+        QVERIFY(tunnels.provider.cloudflaredRuns());
+        home.go().stopNetwork();
+        QVERIFY(tunnels.waitCloudflaredGone());
+        QVERIFY(!home.go().lanProblem());
+        QVERIFY(!home.rememberedPort());
     }
 
     void aFriendsMoveReachesTheTableAndTheChildsMoveReachesTheFriend()

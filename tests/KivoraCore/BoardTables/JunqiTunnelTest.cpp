@@ -2,27 +2,23 @@
 #include "KivoraCore/BoardTables/JunqiTunnel.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
+#include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "tests/KivoraCore/BoardTables/TunnelProviderInProcess.h"
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
-#include "tests/support/LoopbackCertificates.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
-#include <QNetworkProxy>
-#include <QSslConfiguration>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <memory>
 
 using namespace kivora;
 using namespace kivora::testing;
+using kivora::test::TunnelStandIn;
 
 namespace {
-
-const QString tunnelTestDomain = QStringLiteral("tunnel.test");
 
 QString tunnelFailureOf(const std::function<void()> &action)
 {
@@ -34,55 +30,9 @@ QString tunnelFailureOf(const std::function<void()> &action)
     return {};
 }
 
-bool tunnelProcessAlive(const QString &pidFile)
-{
-    QFile file(pidFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const pid_t pid = file.readAll().trimmed().toInt();
-    return pid > 0 && ::kill(pid, 0) == 0;
-}
-
-/// A stand-in of the provider's edge for the probe: every HTTPS request, whatever its host,
-/// is tunnelled (HTTP CONNECT) to the stand-in cloudflared's TLS port on 127.0.0.1.
-class TunnelEdgeProxy : public QTcpServer {
-public:
-    quint16 target = 0;
-    int tunnels = 0;
-
-    TunnelEdgeProxy()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *client = nextPendingConnection())
-                connect(client, &QTcpSocket::readyRead, this, [this, client] { open(client); });
-        });
-        listen(QHostAddress::LocalHost);
-    }
-
-private:
-    void open(QTcpSocket *client)
-    {
-        if (!client->peek(8192).contains("\r\n\r\n"))
-            return;
-        const QByteArray request = client->readAll();
-        client->disconnect(this);
-        auto *edge = new QTcpSocket(client);
-        ++tunnels;
-        edge->connectToHost(QHostAddress::LocalHost, target);
-        connect(edge, &QTcpSocket::connected, client, [client] { client->write("HTTP/1.1 200 Connection established\r\n\r\n"); });
-        connect(edge, &QTcpSocket::readyRead, client, [client, edge] { client->write(edge->readAll()); });
-        connect(client, &QTcpSocket::readyRead, edge, [client, edge] { edge->write(client->readAll()); });
-        connect(edge, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-        // Before the stand-in's forwarder listens, the edge refuses, as a tunnel still starting would.
-        connect(edge, &QTcpSocket::errorOccurred, client, [client] { client->disconnectFromHost(); });
-        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-        Q_UNUSED(request)
-    }
-};
-
 /// A browser table of `kind` served on 127.0.0.1 from a page folder whose pages carry
-/// `pageTitle`, the stand-in cloudflared first on the PATH, and the edge proxy with a test
-/// authority the probe trusts.
+/// `pageTitle`, and the tunnel's provider on loopback: the stand-in cloudflared first on the
+/// PATH, its edge for the probe and a test authority the probe trusts.
 struct TunnelSetting {
     QTemporaryDir folder;
     TrainingFile file;
@@ -90,10 +40,8 @@ struct TunnelSetting {
     JunqiRoom room;
     std::unique_ptr<JunqiLAN> lan;
     QUrl local;
-    TunnelEdgeProxy edge;
-    QByteArray path = qgetenv("PATH");
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    QString pidFile = folder.filePath(QStringLiteral("cloudflared.pid"));
+    TunnelProviderInProcess tunnels;
+    TunnelStandIn &provider = tunnels.provider;
     QList<QUrl> links;
     QStringList failures;
 
@@ -112,45 +60,9 @@ struct TunnelSetting {
         lan->onReady = [this](const QUrl &link) { local = link; };
         lan->start(0);
         QTest::qWaitFor([this] { return !local.isEmpty(); }, 5000);
-
-        QString error;
-        QVERIFY2(kivora::test::makeLoopbackCertificates(folder.path(), QStringLiteral("Kivora tunnel test"), &error,
-                                                        {QStringLiteral("*.") + tunnelTestDomain}),
-                 qPrintable(error));
-        QSslConfiguration trusting = tls;
-        trusting.addCaCertificates(folder.filePath(QStringLiteral("ca.pem")));
-        QSslConfiguration::setDefaultConfiguration(trusting);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), edge.serverPort()));
-
-        const quint16 tlsPort = freeTunnelPort();
-        edge.target = tlsPort;
-        const QString standIns = qEnvironmentVariable("KIVORA_TEST_SOURCE_DIR") + QStringLiteral("/tests/support/tunnel");
-        qputenv("PATH", standIns.toUtf8() + ':' + path);
-        qputenv("KIVORA_TUNNEL_DOMAIN", tunnelTestDomain.toUtf8());
-        qputenv("KIVORA_TUNNEL_PIDFILE", pidFile.toUtf8());
-        qputenv("KIVORA_TUNNEL_TLS_PORT", QByteArray::number(tlsPort));
-        qputenv("KIVORA_TUNNEL_CERT", folder.filePath(QStringLiteral("server.pem")).toUtf8());
-        qputenv("KIVORA_TUNNEL_KEY", folder.filePath(QStringLiteral("server.key")).toUtf8());
-        UserDefaults::standard().set(JunqiTunnel::domainKey, tunnelTestDomain);
     }
 
-    ~TunnelSetting()
-    {
-        qputenv("PATH", path);
-        for (const char *name : {"KIVORA_TUNNEL_DOMAIN", "KIVORA_TUNNEL_PIDFILE", "KIVORA_TUNNEL_TLS_PORT",
-                                 "KIVORA_TUNNEL_CERT", "KIVORA_TUNNEL_KEY", "KIVORA_TUNNEL_EXIT"})
-            qunsetenv(name);
-        QSslConfiguration::setDefaultConfiguration(tls);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        UserDefaults::standard().remove(JunqiTunnel::domainKey);
-    }
-
-    static quint16 freeTunnelPort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        return probe.serverPort();
-    }
+    void setVariable(const QString &name, const QByteArray &value) { tunnels.setVariable(name, value); }
 
     void start(JunqiTunnel &tunnel, BoardGameKind kind)
     {
@@ -159,7 +71,7 @@ struct TunnelSetting {
             [this](const QString &failure) { failures.append(failure); });
     }
 
-    bool waitStandInGone() { return QTest::qWaitFor([this] { return !tunnelProcessAlive(pidFile); }, 10000); }
+    bool waitStandInGone() { return tunnels.waitCloudflaredGone(); }
 };
 
 } // namespace
@@ -189,6 +101,28 @@ private slots:
         QVERIFY(!tunnel.running());
     }
 
+    void theTestEdgeIsOnlyTakenOnLoopback_data()
+    {
+        QTest::addColumn<QString>("edge");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("IPv4 loopback") << QStringLiteral("127.0.0.1:8443") << true;
+        QTest::newRow("IPv6 loopback") << QStringLiteral("[::1]:8443") << true;
+        QTest::newRow("local network") << QStringLiteral("192.168.1.2:8443") << false;
+        QTest::newRow("a name") << QStringLiteral("localhost:8443") << false;
+        QTest::newRow("no port") << QStringLiteral("127.0.0.1") << false;
+        QTest::newRow("port 0") << QStringLiteral("127.0.0.1:0") << false;
+        QTest::newRow("with a path") << QStringLiteral("127.0.0.1:8443/edge") << false;
+        QTest::newRow("with a user") << QStringLiteral("me@127.0.0.1:8443") << false;
+    }
+
+    void theTestEdgeIsOnlyTakenOnLoopback()
+    {
+        QFETCH(QString, edge);
+        QFETCH(bool, taken);
+        QCOMPARE(JunqiTunnel::useEdgeForTests(edge), taken);
+        QVERIFY(!JunqiTunnel::useEdgeForTests(std::nullopt));
+    }
+
     void withoutCloudflaredTheParentIsAskedToInstallIt()
     {
         QTemporaryDir empty;
@@ -205,6 +139,8 @@ private slots:
 
     void theCheckedPublicAddressBecomesTheLink()
     {
+        ManualClock clock;
+        ScopedClock scoped(clock);
         TunnelSetting setting(BoardGameKind::gomoku, BoardGameKind(BoardGameKind::gomoku).pageTitle());
         JunqiTunnel tunnel;
         setting.start(tunnel, BoardGameKind::gomoku);
@@ -213,10 +149,14 @@ private slots:
                  QStringLiteral("无法连接本机棋桌。"));
         QVERIFY(QTest::qWaitFor([&] { return !setting.links.isEmpty(); }, 20000));
         QCOMPARE(setting.links.first().toString(),
-                 QStringLiteral("https://kivora-test.") + tunnelTestDomain + QStringLiteral("/#") + setting.local.fragment());
+                 QStringLiteral("https://") + TunnelStandIn::publicHost + QStringLiteral("/#") + setting.local.fragment());
+        QVERIFY(setting.failures.isEmpty());
+        // A tunnel that is ready has no deadline any more.
+        clock.advance(2 * JunqiTunnel::attemptSeconds);
+        QTest::qWait(1500);
         QVERIFY(setting.failures.isEmpty());
         // Stopping ends cloudflared through the watchdog, and reports nothing.
-        QVERIFY(tunnelProcessAlive(setting.pidFile));
+        QVERIFY(setting.provider.cloudflaredRuns());
         tunnel.stop();
         QVERIFY(setting.waitStandInGone());
         QTest::qWait(200);
@@ -224,12 +164,24 @@ private slots:
         QCOMPARE(setting.links.size(), 1);
     }
 
+    void aLaterAddressBeforeTheRegistrationReplacesTheEarlierOne()
+    {
+        TunnelSetting setting(BoardGameKind::go, BoardGameKind(BoardGameKind::go).pageTitle());
+        setting.setVariable(QStringLiteral("KIVORA_TUNNEL_EARLIER_NAME"), "given-up");
+        JunqiTunnel tunnel;
+        setting.start(tunnel, BoardGameKind::go);
+        QVERIFY(QTest::qWaitFor([&] { return !setting.links.isEmpty(); }, 20000));
+        QCOMPARE(setting.links, QList<QUrl>{QUrl(QStringLiteral("https://") + TunnelStandIn::publicHost
+                                                 + QStringLiteral("/#") + setting.local.fragment())});
+        QVERIFY(setting.failures.isEmpty());
+    }
+
     void aPageOfAnotherGameIsProbedAgainEachSecond()
     {
         TunnelSetting setting(BoardGameKind::gomoku, BoardGameKind(BoardGameKind::go).pageTitle());
         JunqiTunnel tunnel;
         setting.start(tunnel, BoardGameKind::gomoku);
-        QVERIFY(QTest::qWaitFor([&] { return setting.edge.tunnels >= 3; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return setting.provider.edgeConnections() >= 3; }, 15000));
         QVERIFY(setting.links.isEmpty());
         // Stopping while probing sends no failure, and the child's end sends nothing either.
         tunnel.stop();
@@ -238,10 +190,34 @@ private slots:
         QVERIFY(setting.failures.isEmpty());
     }
 
+    void anAttemptWithoutTheRightPageEndsNinetySecondsAfterLaunch()
+    {
+        ManualClock clock;
+        ScopedClock scoped(clock);
+        TunnelSetting setting(BoardGameKind::gomoku, BoardGameKind(BoardGameKind::go).pageTitle());
+        JunqiTunnel tunnel;
+        setting.start(tunnel, BoardGameKind::gomoku);
+        QVERIFY(QTest::qWaitFor([&] { return setting.provider.edgeConnections() >= 1; }, 15000));
+        // The time the computer sleeps counts towards the deadline.
+        clock.sleep(JunqiTunnel::attemptSeconds - 1);
+        QTest::qWait(1500);
+        QVERIFY(setting.failures.isEmpty());
+        QVERIFY(tunnel.running());
+        clock.advance(1);
+        QVERIFY(QTest::qWaitFor([&] { return !setting.failures.isEmpty(); }, 5000));
+        QCOMPARE(setting.failures, QStringList{QStringLiteral("公网连接超时，请检查这台电脑的网络后重试。")});
+        QVERIFY(!tunnel.running());
+        // The attempt's end stops cloudflared, whose end then reports nothing more.
+        QVERIFY(setting.waitStandInGone());
+        QTest::qWait(300);
+        QCOMPARE(setting.failures.size(), 1);
+        QVERIFY(setting.links.isEmpty());
+    }
+
     void aTunnelThatEndsOnItsOwnIsReportedOnce()
     {
         TunnelSetting setting(BoardGameKind::go, BoardGameKind(BoardGameKind::go).pageTitle());
-        qputenv("KIVORA_TUNNEL_EXIT", "0");
+        setting.setVariable(QStringLiteral("KIVORA_TUNNEL_EXIT"), "0");
         JunqiTunnel tunnel;
         setting.start(tunnel, BoardGameKind::go);
         QVERIFY(QTest::qWaitFor([&] { return !setting.failures.isEmpty(); }, 10000));
@@ -262,7 +238,7 @@ private slots:
                             QStringLiteral("127.0.0.1:0"), QStringLiteral("--url"), QStringLiteral("http://127.0.0.1:1")});
         shell.start();
         QVERIFY(shell.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return tunnelProcessAlive(setting.pidFile); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return setting.provider.cloudflaredRuns(); }, 5000));
         QCOMPARE(JunqiTunnel::watchdogScript.toUtf8().size(), 206);
         shell.closeWriteChannel();
         QVERIFY(shell.waitForFinished(10000));
