@@ -122,15 +122,17 @@ void FileChunkWriter::run()
     }
 }
 
-// Writes everything queued so far with one synchronization; the lock is released meanwhile,
-// so the receiver keeps queueing the next chunks.
+// Writes what is queued, up to a batch, with one synchronization; the lock is released
+// meanwhile, so the receiver keeps queueing the next chunks.
 void FileChunkWriter::writeBatch(std::unique_lock<std::mutex> &lock)
 {
-    const QList<QByteArray> batch = std::exchange(m_queue, {});
-    const qint64 offset = m_durable;
+    QList<QByteArray> batch;
     qint64 length = 0;
-    for (const QByteArray &piece : batch)
-        length += piece.size();
+    while (!m_queue.isEmpty() && length < batchLimit) {
+        length += m_queue.constFirst().size();
+        batch.append(m_queue.takeFirst());
+    }
+    const qint64 offset = m_durable;
     m_writing = true;
     lock.unlock();
     std::exception_ptr failure;

@@ -24,7 +24,8 @@ void writeReceivedPieces(const QString &path, qint64 offset, const QList<QByteAr
 
 /// Writes the opened chunks of one upload into the file's "receiving" file on a thread of its
 /// own, so the receiver reads and opens the next chunks while the disk works. The chunks that
-/// queued up meanwhile are written together and synchronized with one fdatasync. Only bytes
+/// queued up meanwhile (up to `batchLimit`) are written together and synchronized with one
+/// fdatasync. Only bytes
 /// that are synchronized count as `durable`: the receipts the receiver sends come from it, and
 /// `drain` leaves the shelf's resume point on synchronized bytes. The writer hashes the bytes it
 /// writes (and, first, those the file already held), so once the last byte is durable the shelf
@@ -36,6 +37,9 @@ void writeReceivedPieces(const QString &path, qint64 offset, const QList<QByteAr
 class FileChunkWriter {
 public:
     using Progress = std::function<void()>;
+    /// The most one synchronization covers. A receiver that lets twice as much wait keeps the
+    /// writer busy: the next batch fills up while this one is written.
+    static constexpr qint64 batchLimit = 8 * FileShelf::resumeStep;
 
     /// Continues the file at `start`, the shelf's resume point.
     FileChunkWriter(FileShelf shelf, StudyFile file, qint64 start, Progress progress);
