@@ -7,6 +7,7 @@
 #include "KivoraCore/Files/FileParcel.h"
 #include "KivoraCore/Files/FileShelf.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
+#include "bench/MedianSeconds.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -36,12 +37,6 @@ struct UploadTimes {
     double copying = 0;
 };
 
-double uploadMedian(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // The median of each work's rounds, the two taking turns so that both see the same load; after
 // each round its files are removed and everything is synchronized, so every round starts with
 // nothing of the last one left to write.
@@ -64,7 +59,7 @@ UploadTimes uploadMedians(const std::function<void()> &receive, const std::funct
         timed(receive, afterReceiving, receiving);
         timed(copy, afterCopying, copying);
     }
-    return {uploadMedian(receiving), uploadMedian(copying)};
+    return {bench::median(receiving), bench::median(copying)};
 }
 
 QString writeUploadSource(const QString &folder)
