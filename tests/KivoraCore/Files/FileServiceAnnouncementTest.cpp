@@ -68,10 +68,12 @@ private slots:
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
         m_avahi.setProcessEnvironment(environment);
         m_avahi.setProcessChannelMode(QProcess::MergedChannels);
+        // The daemon's run folder is made in a /run of the namespace's own: the host need not
+        // have one for it.
         m_avahi.start(QStringLiteral("unshare"),
                       {geteuid() == 0 ? QStringLiteral("-mn") : QStringLiteral("-rmn"), QStringLiteral("sh"),
                        QStringLiteral("-c"),
-                       QStringLiteral("ip link set lo up && mount -t tmpfs tmpfs /run/avahi-daemon && exec avahi-daemon "
+                       QStringLiteral("ip link set lo up && mount -t tmpfs tmpfs /run && mkdir /run/avahi-daemon && exec avahi-daemon "
                                       "--no-drop-root --no-chroot --no-rlimits --no-proc-title -f \"$0\""),
                        m_dir.filePath(QStringLiteral("avahi.conf"))});
         QVERIFY(m_avahi.waitForStarted());
