@@ -25,11 +25,11 @@ void writeReceivedPieces(const QString &path, qint64 offset, const QList<QByteAr
 /// Writes the opened chunks of one upload into the file's "receiving" file on a thread of its
 /// own, so the receiver reads and opens the next chunks while the disk works. The chunks that
 /// queued up meanwhile (up to `batchLimit`) are written together and synchronized with one
-/// fdatasync. Only bytes
-/// that are synchronized count as `durable`: the receipts the receiver sends come from it, and
-/// `drain` leaves the shelf's resume point on synchronized bytes. The writer hashes the bytes it
-/// writes (and, first, those the file already held), so once the last byte is durable the shelf
-/// checks the size and digest without reading the file again, and files the original.
+/// fdatasync. Only bytes that are synchronized count as `durable`: the receipts the receiver
+/// sends come from it, and `drain` leaves the shelf's resume point on synchronized bytes. The
+/// writer hashes the bytes it writes (and, first, those the file already held), so once the last
+/// byte is durable the shelf checks the size and digest without reading the file again, and
+/// files the original.
 ///
 /// `append`, `end`, `queuedBytes` and `drain` belong to the receiver's thread. `progress` is
 /// called on the writer's thread after each synchronized batch, after a failure and once the
