@@ -8,6 +8,13 @@
 
 namespace kivora::bench {
 
+/// The middle one of `times` (not empty).
+inline double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 /// The median wall time in seconds of `rounds` runs of `work`: one slow round on a shared
 /// machine does not move it.
 inline double medianSeconds(const std::function<void()> &work, int rounds)
@@ -19,8 +26,7 @@ inline double medianSeconds(const std::function<void()> &work, int rounds)
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 } // namespace kivora::bench

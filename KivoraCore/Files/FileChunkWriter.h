@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Files/FileShelf.h"
 #include "KivoraCore/Files/StudyFile.h"
+#include "KivoraPlatform/Crypto/Sha256Hasher.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,10 +24,12 @@ void writeReceivedPieces(const QString &path, qint64 offset, const QList<QByteAr
 
 /// Writes the opened chunks of one upload into the file's "receiving" file on a thread of its
 /// own, so the receiver reads and opens the next chunks while the disk works. The chunks that
-/// queued up meanwhile are written together and synchronized with one fdatasync. Only bytes
-/// that are synchronized count as `durable`: the receipts the receiver sends come from it, and
-/// `drain` leaves the shelf's resume point on synchronized bytes. Once the last byte is durable
-/// the shelf verifies and files the original.
+/// queued up meanwhile (up to `batchLimit`) are written together and synchronized with one
+/// fdatasync. Only bytes that are synchronized count as `durable`: the receipts the receiver
+/// sends come from it, and `drain` leaves the shelf's resume point on synchronized bytes. The
+/// writer hashes the bytes it writes (and, first, those the file already held), so once the last
+/// byte is durable the shelf checks the size and digest without reading the file again, and
+/// files the original.
 ///
 /// `append`, `end`, `queuedBytes` and `drain` belong to the receiver's thread. `progress` is
 /// called on the writer's thread after each synchronized batch, after a failure and once the
@@ -34,6 +37,9 @@ void writeReceivedPieces(const QString &path, qint64 offset, const QList<QByteAr
 class FileChunkWriter {
 public:
     using Progress = std::function<void()>;
+    /// The most one synchronization covers. A receiver that lets twice as much wait keeps the
+    /// writer busy: the next batch fills up while this one is written.
+    static constexpr qint64 batchLimit = 8 * FileShelf::resumeStep;
 
     /// Continues the file at `start`, the shelf's resume point.
     FileChunkWriter(FileShelf shelf, StudyFile file, qint64 start, Progress progress);
@@ -60,6 +66,10 @@ public:
 private:
     void run();
     void writeBatch(std::unique_lock<std::mutex> &lock);
+    /// Writes, hashes and synchronizes `batch` at `offset`; files the original after the last byte.
+    void writeAndHash(qint64 offset, const QList<QByteArray> &batch);
+    /// Adds `batch` to the hash, after the file's bytes before `offset` when they are not in it yet.
+    void hashBatch(qint64 offset, const QList<QByteArray> &batch);
 
     const FileShelf m_shelf;
     const StudyFile m_file;
@@ -74,6 +84,10 @@ private:
     bool m_writing = false;
     bool m_stopping = false;
     std::exception_ptr m_failure;
+    /// The file's bytes from the first on, as far as `m_hashed`; one batch at a time hashes them
+    /// beside the writer's thread.
+    Crypto::Sha256Hasher m_hasher;
+    qint64 m_hashed = 0;
     std::thread m_thread;
 };
 

@@ -259,8 +259,12 @@ void FileReceiverQueue::readBody(QTcpSocket *socket, Upload &upload)
     while (!upload.waitingForWriter && !upload.answered) {
         const qint64 plain = std::min(upload.parcel.file.size - upload.parcel.offset, FileTransferWire::chunkSize);
         const qint64 sealed = plain + FileTransferWire::sealOverhead;
-        if (upload.buffer.size() < sealed) {
-            upload.buffer.append(socket->read(sealed - upload.buffer.size()));
+        const qsizetype held = upload.buffer.size();
+        if (held < sealed) {
+            // Straight into the chunk's buffer: one copy out of the socket's own buffer.
+            upload.buffer.resize(sealed);
+            const qint64 got = socket->read(upload.buffer.data() + held, sealed - held);
+            upload.buffer.resize(held + std::max<qint64>(got, 0));
             if (upload.buffer.size() < sealed) {
                 // A peer done sending leaves this chunk incomplete for good.
                 if (upload.peerDone && socket->bytesAvailable() == 0)

@@ -21,10 +21,11 @@ public:
     static constexpr int connectionLimit = 12;
     static constexpr int headTimeoutMs = 10000;
     static constexpr qsizetype headReadLimit = 16384;
-    /// Opened chunks an upload may have waiting for the disk before it stops reading: enough
-    /// for the writer to synchronize several chunks at once (one fdatasync costs about as much
-    /// as writing a chunk), little enough to bound the memory of twelve connections.
-    static constexpr qint64 writeAheadLimit = 16 * FileShelf::resumeStep;
+    /// Opened chunks an upload may have waiting for the disk before it stops reading: a batch
+    /// being written and the next one, so the writer synchronizes several chunks at once (one
+    /// fdatasync costs about as much as writing a chunk) and never waits for the receiver while
+    /// it is behind; little enough to bound the memory of twelve connections.
+    static constexpr qint64 writeAheadLimit = 2 * FileChunkWriter::batchLimit;
 
     FileReceiverQueue(QString base, FileLANReceiver::Changed changed, FileLANReceiver::Failed failed,
                       FileLANReceiver::Announcer announcer);

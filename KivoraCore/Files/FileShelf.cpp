@@ -149,7 +149,18 @@ void FileShelf::promote(const QString &source, const StudyFile &file) const
         removeShelfFileQuietly(source);
         throw;
     }
-    if (measured.count != file.size || measured.digest != file.digest) {
+    promote(source, file, measured);
+}
+
+void FileShelf::promote(const QString &source, const StudyFile &file, const StudyFile::Measurement &measured) const
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(source).constData(), &status) != 0) {
+        const int error = errno;
+        removeShelfFileQuietly(source);
+        throw FileError::fromErrno(QStringLiteral("inspect"), source, error);
+    }
+    if (measured.count != file.size || measured.digest != file.digest || qint64(status.st_size) != measured.count) {
         removeShelfFileQuietly(source);
         throw PairingFailure(QStringLiteral("文件校验失败，请重新传输。"));
     }

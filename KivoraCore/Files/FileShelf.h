@@ -51,6 +51,9 @@ public:
     /// not match is deleted ("文件校验失败，请重新传输。"). An original already there is kept and
     /// the source deleted.
     void promote(const QString &source, const StudyFile &file) const;
+    /// The same for a source measured while it was written: `measured` stands for its content,
+    /// and only its length is checked on disk.
+    void promote(const QString &source, const StudyFile &file, const StudyFile::Measurement &measured) const;
     /// `size` once the original exists, else the length of "receiving", else 0. Never throws.
     qint64 receivedBytes(const StudyFile &file) const;
     /// Where an interrupted upload continues: the size once the file is complete and filed

@@ -1,12 +1,13 @@
 // Receiving a 200 MiB study file through the local-network upload on 127.0.0.1 (each chunk
-// opened on the receiver's thread while the writer thread writes and synchronizes the chunks
-// before it, then the file verified and filed) beside `cp` followed by
-// `sync` of the same bytes into the same folder, in one run. Goal: at least half the anchor's
-// speed.
+// opened on the receiver's thread while the writer thread writes, hashes and synchronizes the
+// chunks before it, then the file checked and filed) beside `cp` followed by `sync` of the same
+// bytes into the same folder, in one run, the two taking turns. Goal: at least half the
+// anchor's speed.
 #include "KivoraCore/Files/FileLANReceiver.h"
 #include "KivoraCore/Files/FileParcel.h"
 #include "KivoraCore/Files/FileShelf.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
+#include "bench/MedianSeconds.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 using namespace kivora;
@@ -28,20 +30,36 @@ using namespace kivora;
 namespace {
 
 constexpr qint64 uploadBenchSize = 200LL << 20;
-constexpr int uploadBenchRounds = 3;
+constexpr int uploadBenchRounds = 7;
 
-double uploadMedianSeconds(const std::function<void()> &work, const std::function<void()> &between)
+struct UploadTimes {
+    double receiving = 0;
+    double copying = 0;
+};
+
+// The median of each work's rounds, the two taking turns so that both see the same load; after
+// each round its files are removed and everything is synchronized, so every round starts with
+// nothing of the last one left to write.
+UploadTimes uploadMedians(const std::function<void()> &receive, const std::function<void()> &afterReceiving,
+                          const std::function<void()> &copy, const std::function<void()> &afterCopying)
 {
-    std::vector<double> times;
-    for (int round = 0; round < uploadBenchRounds; ++round) {
+    std::vector<double> receiving;
+    std::vector<double> copying;
+    const auto timed = [](const std::function<void()> &work, const std::function<void()> &after,
+                          std::vector<double> &times) {
         QElapsedTimer timer;
         timer.start();
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e9);
-        between();
+        after();
+        ::sync();
+    };
+    ::sync();
+    for (int round = 0; round < uploadBenchRounds; ++round) {
+        timed(receive, afterReceiving, receiving);
+        timed(copy, afterCopying, copying);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {bench::median(receiving), bench::median(copying)};
 }
 
 QString writeUploadSource(const QString &folder)
@@ -100,7 +118,8 @@ int main(int argc, char **argv)
 
     QByteArray status;
     const FileShelf shelf(base, recipient.family, recipient.child);
-    const double receiving = uploadMedianSeconds(
+    const QString copy = dir.filePath(QStringLiteral("library/copy.bin"));
+    const UploadTimes times = uploadMedians(
         [&] {
             const FileParcel::Request request = FileParcel{file, 0}.request(QUrl(), recipient, QStringLiteral("PUT"));
             const QByteArray head = "PUT " + request.request.url().path().toLatin1() + " HTTP/1.1\r\nX-Request: "
@@ -108,16 +127,13 @@ int main(int argc, char **argv)
                 + "\r\nContent-Length: " + QByteArray::number(QFile(body).size()) + "\r\n\r\n";
             status = sendUpload(quint16(port.loadAcquire()), head, body);
         },
-        [&] { shelf.deleteFolder(file.id); });
-
-    const QString copy = dir.filePath(QStringLiteral("library/copy.bin"));
-    const double copying = uploadMedianSeconds(
+        [&] { shelf.deleteFolder(file.id); },
         [&] { QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync"), source, copy}); },
         [&] { QFile::remove(copy); });
 
     const double mib = double(uploadBenchSize) / double(1 << 20);
     std::printf("receipt: %s\n", status.constData());
     std::printf("%-44s %10.1f MiB/s  anchor %10.1f MiB/s  ratio %.2f  (goal >= 0.50)\n",
-                "receiving 200 MiB on 127.0.0.1 vs cp + sync", mib / receiving, mib / copying, copying / receiving);
+                "receiving 200 MiB on 127.0.0.1 vs cp + sync", mib / times.receiving, mib / times.copying, times.copying / times.receiving);
     return status == "HTTP/1.1 200 OK" ? 0 : 1;
 }

@@ -118,6 +118,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(shelf.receivingURL(file.id)));
     }
 
+    // The digest covers the bytes an earlier upload left as well as the new ones.
+    void aFlippedByteAnEarlierUploadLeftIsRefused()
+    {
+        QTemporaryDir base;
+        const FileShelf shelf(base.path(), QUuid::createUuid(), QUuid::createUuid());
+        const QByteArray bytes = writerBytes(3 * writerChunk + 77);
+        const StudyFile file = writerFileOf(bytes);
+        QByteArray earlier = bytes.left(2 * writerChunk);
+        earlier[writerChunk - 1] = char(earlier.at(writerChunk - 1) ^ 0x01);
+        QDir().mkpath(shelf.folder(file.id));
+        QFile partial(shelf.receivingURL(file.id));
+        QVERIFY(partial.open(QIODevice::WriteOnly));
+        partial.write(earlier);
+        partial.close();
+
+        FileChunkWriter writer(shelf, file, 2 * writerChunk, {});
+        appendChunksFrom(writer, bytes, 2 * writerChunk);
+        try {
+            writer.drain();
+            QFAIL("a file whose earlier bytes do not match its digest was filed");
+        } catch (const PairingFailure &failure) {
+            QCOMPARE(failure.message(), QStringLiteral("文件校验失败，请重新传输。"));
+        }
+        QVERIFY(!QFileInfo::exists(shelf.originalURL(file)));
+        QVERIFY(!QFileInfo::exists(shelf.receivingURL(file.id)));
+    }
+
     // A write that fails leaves only the durable chunks, and nothing later is written.
     void aFailedWriteStopsTheWriterAtItsDurableBytes()
     {

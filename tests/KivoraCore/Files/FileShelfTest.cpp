@@ -132,6 +132,37 @@ private slots:
         QVERIFY(!QFileInfo::exists(shelf.originalURL(other)));
     }
 
+    // A measurement taken while the file was written stands for its content; the file on disk
+    // must still be as long as what was measured.
+    void filingAMeasuredSource_data()
+    {
+        QTest::addColumn<QByteArray>("onDisk");
+        QTest::addColumn<QByteArray>("measuredBytes");
+        QTest::addColumn<bool>("filed");
+        QTest::newRow("as measured") << QByteArray("content") << QByteArray("content") << true;
+        QTest::newRow("measured bytes differ") << QByteArray("content") << QByteArray("contenT") << false;
+        QTest::newRow("longer on disk") << QByteArray("content+") << QByteArray("content") << false;
+        QTest::newRow("shorter on disk") << QByteArray("conten") << QByteArray("content") << false;
+    }
+
+    void filingAMeasuredSource()
+    {
+        QFETCH(QByteArray, onDisk);
+        QFETCH(QByteArray, measuredBytes);
+        QFETCH(bool, filed);
+        const FileShelf shelf = freshShelf();
+        const StudyFile file = shelfFileOf("content");
+        const QString source = shelf.receivingURL(file.id);
+        writeShelfFile(source, onDisk);
+        const StudyFile::Measurement measured{measuredBytes.size(), Crypto::sha256(measuredBytes)};
+        const QString failure = shelfFailureOf([&] { shelf.promote(source, file, measured); });
+        QCOMPARE(failure.isEmpty(), filed);
+        if (!filed)
+            QCOMPARE(failure, QStringLiteral("文件校验失败，请重新传输。"));
+        QCOMPARE(QFileInfo::exists(shelf.originalURL(file)), filed);
+        QVERIFY(!QFileInfo::exists(source));
+    }
+
     void resumePoints_data()
     {
         QTest::addColumn<qint64>("receiving");
