@@ -264,20 +264,25 @@ private slots:
         clickNamed(reader, QStringLiteral("通过并显示"));
         QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("审核《Meadow》")), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("查看《Meadow》的观看进度")), 20000);
-        QCOMPARE(reviewJournalLines(), QStringList{QStringLiteral("家长: Meadow · 通过")});
+        QTRY_COMPARE_WITH_TIMEOUT(reviewJournalLines(), QStringList{QStringLiteral("家长: Meadow · 通过")}, 10000);
 
         clickNamed(reader, QStringLiteral("审核"));
         waitFor(reader, QStringLiteral("审核《River》"));
+        // The preview, once loaded, moves the buttons down: they are clicked after it.
+        QTRY_VERIFY2_WITH_TIMEOUT(enabled(reader, QStringLiteral("通过并显示")),
+                                  (errors += kivora.errorOutput()).constData(), 30000);
         clickNamed(reader, QStringLiteral("拒绝并隐藏"));
         waitFor(reader, QStringLiteral("没有待审核视频"));
-        QCOMPARE(reviewJournalLines(),
-                 (QStringList{QStringLiteral("家长: Meadow · 通过"), QStringLiteral("家长: River · 拒绝")}));
+        QTRY_COMPARE_WITH_TIMEOUT(reviewJournalLines(),
+                                  (QStringList{QStringLiteral("家长: Meadow · 通过"), QStringLiteral("家长: River · 拒绝")}),
+                                  10000);
 
         // Both stay in the free section with their decisions.
         clickNamed(reader, QStringLiteral("免费视频"));
         waitFor(reader, QStringLiteral("已通过"));
         waitFor(reader, QStringLiteral("已拒绝"));
         QCOMPARE(libraryItemFiles(), imported);
+        QCOMPARE(reviewJournalLines().size(), 2);
 
         kivora.process().kill();
         kivora.process().waitForFinished(5000);
