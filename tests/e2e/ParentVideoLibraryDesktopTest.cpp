@@ -125,26 +125,9 @@ private slots:
         QVERIFY(reader.isConnected());
 
         KivoraProcess kivora(QStringList{});
-        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-        if (::geteuid() == 0)
-            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        QVERIFY(kivora.startOnDesktop(desktop));
         QByteArray errors;
-        QTRY_VERIFY2_WITH_TIMEOUT(m_display.findWindow(QStringLiteral("Kivora")).has_value(),
-                                  (errors += kivora.errorOutput()).constData(), 20000);
-
-        // The centre, unlocked, at its video library.
-        clickNamed(reader, QStringLiteral("Kivora"), QStringLiteral("menu bar"));
-        clickNamed(reader, QStringLiteral("设置…"));
-        clickNamed(reader, QStringLiteral("解锁家长设置"));
-        waitFor(reader, QStringLiteral("请输入管理员 PIN"));
-        QTRY_VERIFY_WITH_TIMEOUT(reader.find(libraryDesktopApplication, ScreenReader::button, QStringLiteral("确认")).has_value(),
-                                 20000);
-        QTest::qWait(300);
-        m_input.typeDigits(QStringLiteral("2468"));
-        m_input.tap(XKeyInjector::Return);
-        clickNamed(reader, QStringLiteral("视频库"));
+        startOn(desktop, kivora, errors);
+        openLibraryInCentre(reader);
         waitFor(reader, QStringLiteral("添加第一部奖励视频"));
 
         // A web address: checked, previewed, saved with a picture of the page as its cover.
@@ -206,11 +189,8 @@ private slots:
         QVERIFY(reader.isConnected());
 
         KivoraProcess kivora(QStringList{});
-        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        QVERIFY(kivora.startOnDesktop(desktop));
         QByteArray errors;
-        QTRY_VERIFY2_WITH_TIMEOUT(m_display.findWindow(QStringLiteral("Kivora")).has_value(),
-                                  (errors += kivora.errorOutput()).constData(), 20000);
+        startOn(desktop, kivora, errors);
         openLibraryInCentre(reader);
         clickNamed(reader, QStringLiteral("免费视频"));
         waitFor(reader, QStringLiteral("添加第一部免费视频"));
@@ -289,6 +269,19 @@ private slots:
     }
 
 private:
+    /// Starts the program on `desktop` and waits for its window; what it wrote to its error
+    /// output is collected in `errors`.
+    void startOn(const DesktopSession &desktop, KivoraProcess &kivora, QByteArray &errors)
+    {
+        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        if (::geteuid() == 0)
+            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        QVERIFY(kivora.startOnDesktop(desktop));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_display.findWindow(QStringLiteral("Kivora")).has_value(),
+                                  (errors += kivora.errorOutput()).constData(), 20000);
+    }
+
     /// Opens the parent centre with the PIN 2468 and goes to its video library.
     void openLibraryInCentre(ScreenReader &reader)
     {
