@@ -171,7 +171,7 @@ private slots:
     /// one of them cut short (its error, nothing of it in the vault); an import of a large file
     /// is cancelled halfway by leaving the screen (no vault file stays); then one free video is
     /// approved and the other refused in the review sheet, and the journal holds exactly those
-    /// two decisions.
+    /// two decisions. Last, the cache's size limit is set in the cache sheet.
     void aParentImportsCancelsAndReviewsLocalFiles()
     {
         DesktopSession desktop;
@@ -264,6 +264,17 @@ private slots:
         QCOMPARE(libraryItemFiles(), imported);
         QCOMPARE(reviewJournalLines().size(), 2);
 
+        // The cache's size limit, set in its sheet, is kept in the cache folder.
+        const QString limitFile = AppPaths::dataRoot() + QStringLiteral("/VideoCache/size-limit");
+        QVERIFY(!QFileInfo::exists(limitFile));
+        clickNamed(reader, QStringLiteral("管理缓存"));
+        clickNamed(reader, QStringLiteral("缓存大小上限（GB）"));
+        m_input.chord(XKeyInjector::ControlL, XKeyInjector::A);
+        QVERIFY(m_input.typeText(QStringLiteral("2.5")));
+        clickNamed(reader, QStringLiteral("保存上限"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(limitFile), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(namedLike(reader, QStringLiteral("当前 2.5")), 10000);
+
         kivora.process().kill();
         kivora.process().waitForFinished(5000);
     }
@@ -317,6 +328,13 @@ private:
         QVERIFY(m_input.typeText(path));
         m_input.tap(XKeyInjector::Return);
         QTRY_VERIFY_WITH_TIMEOUT(!readerShows(reader, libraryDesktopApplication, QStringLiteral("Open")), 20000);
+    }
+
+    static bool namedLike(ScreenReader &reader, const QString &start)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(libraryDesktopApplication);
+        return std::any_of(controls.cbegin(), controls.cend(),
+                           [&](const ScreenReader::Control &control) { return control.name.startsWith(start); });
     }
 
     bool enabled(ScreenReader &reader, const QString &name)
