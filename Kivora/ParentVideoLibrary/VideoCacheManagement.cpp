@@ -2,12 +2,16 @@
 
 #include "CacheSpaceSummary.h"
 #include "CacheTransferStatus.h"
+#include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
 #include "UuidText.h"
 
+#include <QLocale>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 namespace kivora {
@@ -40,6 +44,19 @@ QVariantList transferActions(const VideoCacheTransfer &transfer)
     return {};
 }
 
+constexpr double bytesPerGigabyte = 1e9;
+
+/// The byte count of a limit typed in gigabytes; none for text that is no finite number or
+/// whose bytes do not fit the count.
+std::optional<qint64> sizeLimitBytes(const QString &gigabytes)
+{
+    bool number = false;
+    const double value = QLocale::c().toDouble(gigabytes.trimmed(), &number);
+    if (!number || !std::isfinite(value) || std::abs(value) * bytesPerGigabyte >= 9.2e18)
+        return std::nullopt;
+    return std::llround(value * bytesPerGigabyte);
+}
+
 } // namespace
 
 VideoCacheManagement::VideoCacheManagement(std::shared_ptr<VideoLibrary> library, VideoCacheStore &cache, QObject *parent)
@@ -50,6 +67,17 @@ VideoCacheManagement::VideoCacheManagement(std::shared_ptr<VideoLibrary> library
 {
     connect(&cache, &VideoCacheStore::entriesChanged, this, &VideoCacheManagement::changed);
     connect(&cache, &VideoCacheStore::transfersChanged, this, &VideoCacheManagement::changed);
+    connect(&cache, &VideoCacheStore::sizeLimitChanged, this, &VideoCacheManagement::changed);
+}
+
+QString VideoCacheManagement::sizeLimit() const
+{
+    return m_cache ? cacheByteText(m_cache->sizeLimit()) : QString();
+}
+
+QString VideoCacheManagement::sizeLimitGigabytes() const
+{
+    return m_cache ? QLocale::c().toString(double(m_cache->sizeLimit()) / bytesPerGigabyte, 'g', 15) : QString();
 }
 
 QVariantList VideoCacheManagement::transfers() const
@@ -173,6 +201,18 @@ void VideoCacheManagement::closeConfirmation(bool remove)
     }
     m_selected = kept;
     emit changed();
+}
+
+void VideoCacheManagement::applySizeLimit(const QString &gigabytes)
+{
+    if (!m_cache)
+        return;
+    attempt([&] {
+        const std::optional<qint64> bytes = sizeLimitBytes(gigabytes);
+        if (!bytes)
+            throw KivoraError(QStringLiteral("缓存大小上限无效。"));
+        m_cache->setSizeLimit(*bytes);
+    });
 }
 
 } // namespace kivora

@@ -33,6 +33,10 @@ class VideoCacheManagement : public QObject {
     /// How many copies the deletion confirmation is about; 0 while it is not shown.
     Q_PROPERTY(int confirmingCount READ confirmingCount NOTIFY changed)
     Q_PROPERTY(QString problem READ problem NOTIFY changed)
+    /// The largest video file the cache takes, as the sizes are written ("8.6 GB").
+    Q_PROPERTY(QString sizeLimit READ sizeLimit NOTIFY changed)
+    /// The same limit in gigabytes of 10^9 bytes, exactly, for the field ("8.589934592").
+    Q_PROPERTY(QString sizeLimitGigabytes READ sizeLimitGigabytes NOTIFY changed)
 
 public:
     VideoCacheManagement(std::shared_ptr<VideoLibrary> library, VideoCacheStore &cache, QObject *parent = nullptr);
@@ -45,6 +49,8 @@ public:
     int confirmingCount() const { return int(m_confirming.size()); }
     QString problem() const { return m_problem; }
     const QSet<QUuid> &selected() const { return m_selected; }
+    QString sizeLimit() const;
+    QString sizeLimitGigabytes() const;
 
     /// A transfer row's button: resumes (`resume`) or pauses the transfer `id`.
     Q_INVOKABLE void transferAction(const QString &id, bool resume);
@@ -57,6 +63,11 @@ public:
     Q_INVOKABLE void confirmSelected();
     /// The confirmation closed; with `remove` ("删除缓存") its copies are deleted.
     Q_INVOKABLE void closeConfirmation(bool remove);
+    /// "保存上限": keeps `gigabytes` (a decimal number with a point, blanks around it allowed)
+    /// as the size limit. Text that is no finite number, or too large for the byte count, gives
+    /// "缓存大小上限无效。"; the cache refuses a limit below one byte. A refused limit keeps the
+    /// one before and shows its sentence as the problem.
+    Q_INVOKABLE void applySizeLimit(const QString &gigabytes);
 
 signals:
     void changed();

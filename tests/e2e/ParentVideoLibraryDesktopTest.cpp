@@ -1,3 +1,4 @@
+#include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/Map/MapTestSite.h"
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/e2e/ReaderControls.h"
@@ -11,8 +12,14 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -22,25 +29,78 @@ using namespace kivora::test;
 namespace {
 
 const QString libraryDesktopApplication = QStringLiteral("kivora");
+// The X key code of L on a standard keyboard: Ctrl+L lets the chooser take a typed path.
+constexpr uint8_t chooserPathKey = 46;
+
+QString libraryFolder()
+{
+    return AppPaths::dataRoot() + QStringLiteral("/VideoLibrary/");
+}
 
 // Files of the library folder named by an id: vault files and sealed covers.
 QStringList libraryItemFiles()
 {
     const QRegularExpression idName(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     QStringList items;
-    for (const QString &name : QDir(AppPaths::dataRoot() + QStringLiteral("/VideoLibrary")).entryList(QDir::Files)) {
+    for (const QString &name : QDir(libraryFolder()).entryList(QDir::Files)) {
         if (idName.match(name).hasMatch())
             items << name;
     }
     return items;
 }
 
+/// The journal's review lines in order: each "<actor>: <detail>".
+QStringList reviewJournalLines()
+{
+    QFile file(AppPaths::dataRoot() + QStringLiteral("/activity.jsonl"));
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray &text : file.readAll().split('\n')) {
+        const QJsonObject line = QJsonDocument::fromJson(text).object();
+        if (line.value(QStringLiteral("action")).toString() == QStringLiteral("视频审核"))
+            lines << line.value(QStringLiteral("actor")).toString() + QStringLiteral(": ")
+                         + line.value(QStringLiteral("detail")).toString();
+    }
+    return lines;
+}
+
+/// An MPEG-4 file made by ffmpeg and cut short before its index, which sits at the end: no
+/// player can find a track in it.
+bool makeCutShortVideo(const QString &path)
+{
+    if (!makeMovingVideo(path, QStringLiteral("320x240"), 2))
+        return false;
+    QFile file(path);
+    return file.resize(file.size() / 2);
+}
+
+// Sealing this much lasts seconds, long enough to leave the screen halfway.
+constexpr qint64 bigVideoSize = qint64(3) << 30;
+
+/// A playable MPEG-4 file of `size` bytes: two seconds made by ffmpeg with its index in front,
+/// then zeros (a hole in the file, taking no room) that players pass over.
+bool makePaddedVideo(const QString &path, qint64 size)
+{
+    if (!runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc2=size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("2"),
+                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                    QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-movflags"),
+                    QStringLiteral("+faststart")},
+                   path))
+        return false;
+    QFile file(path);
+    return file.resize(size);
+}
+
 } // namespace
 
 /// A parent in the real program's centre adds a web video by its address (an HTTPS page on
 /// 127.0.0.1 that only this desktop trusts): the preview loads, the save takes a picture of
-/// it for the cover; then a tag is made and the video renamed and tagged in its sheet.
-/// Every control is found by its screen-reader name.
+/// it for the cover; then a tag is made and the video renamed and tagged in its sheet. Apart,
+/// the parent imports files through the file chooser, leaves the screen in the middle of an
+/// import and reviews the imported free videos. Every control is found by its screen-reader
+/// name.
 class ParentVideoLibraryDesktopTest : public QObject {
     Q_OBJECT
 
@@ -65,26 +125,9 @@ private slots:
         QVERIFY(reader.isConnected());
 
         KivoraProcess kivora(QStringList{});
-        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-        if (::geteuid() == 0)
-            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        QVERIFY(kivora.startOnDesktop(desktop));
         QByteArray errors;
-        QTRY_VERIFY2_WITH_TIMEOUT(m_display.findWindow(QStringLiteral("Kivora")).has_value(),
-                                  (errors += kivora.errorOutput()).constData(), 20000);
-
-        // The centre, unlocked, at its video library.
-        clickNamed(reader, QStringLiteral("Kivora"), QStringLiteral("menu bar"));
-        clickNamed(reader, QStringLiteral("设置…"));
-        clickNamed(reader, QStringLiteral("解锁家长设置"));
-        waitFor(reader, QStringLiteral("请输入管理员 PIN"));
-        QTRY_VERIFY_WITH_TIMEOUT(reader.find(libraryDesktopApplication, ScreenReader::button, QStringLiteral("确认")).has_value(),
-                                 20000);
-        QTest::qWait(300);
-        m_input.typeDigits(QStringLiteral("2468"));
-        m_input.tap(XKeyInjector::Return);
-        clickNamed(reader, QStringLiteral("视频库"));
+        startOn(desktop, kivora, errors);
+        openLibraryInCentre(reader);
         waitFor(reader, QStringLiteral("添加第一部奖励视频"));
 
         // A web address: checked, previewed, saved with a picture of the page as its cover.
@@ -124,7 +167,185 @@ private slots:
         kivora.process().waitForFinished(5000);
     }
 
+    /// Files made with ffmpeg are imported into the free section through the file chooser,
+    /// one of them cut short (its error, nothing of it in the vault); an import of a large file
+    /// is cancelled halfway by leaving the screen (no vault file stays); then one free video is
+    /// approved and the other refused in the review sheet, and the journal holds exactly those
+    /// two decisions. Last, the cache's size limit is set in the cache sheet.
+    void aParentImportsCancelsAndReviewsLocalFiles()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        enterDesktop(desktop);
+        storeParentPIN(QStringLiteral("2468"));
+        const QString movies = desktop.home() + QStringLiteral("/Videos");
+        QVERIFY(QDir().mkpath(movies));
+        QVERIFY(makeMovingVideo(movies + QStringLiteral("/Meadow.mp4"), QStringLiteral("320x240"), 2));
+        QVERIFY(makeMovingVideo(movies + QStringLiteral("/River.mp4"), QStringLiteral("320x240"), 3));
+        QVERIFY(makeCutShortVideo(movies + QStringLiteral("/Broken.mp4")));
+        const QString big = movies + QStringLiteral("/Big.mp4");
+        QVERIFY(makePaddedVideo(big, bigVideoSize));
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+
+        KivoraProcess kivora(QStringList{});
+        QByteArray errors;
+        startOn(desktop, kivora, errors);
+        openLibraryInCentre(reader);
+        clickNamed(reader, QStringLiteral("免费视频"));
+        waitFor(reader, QStringLiteral("添加第一部免费视频"));
+
+        importThroughChooser(reader, movies + QStringLiteral("/Meadow.mp4"));
+        waitFor(reader, QStringLiteral("已加密导入 1 部视频。原文件仍在原位置，请由家长妥善保管。"));
+        waitFor(reader, QStringLiteral("查看《Meadow》的观看进度"));
+        // A vault file and a sealed cover.
+        QCOMPARE(libraryItemFiles().size(), 2);
+        clickNamed(reader, QStringLiteral("关闭提示"));
+
+        importThroughChooser(reader, movies + QStringLiteral("/Broken.mp4"));
+        waitFor(reader, QStringLiteral("Broken.mp4 · 无法解码可播放的视频轨道或读取时长。"));
+        QCOMPARE(libraryItemFiles().size(), 2);
+        clickNamed(reader, QStringLiteral("关闭提示"));
+
+        importThroughChooser(reader, movies + QStringLiteral("/River.mp4"));
+        waitFor(reader, QStringLiteral("查看《River》的观看进度"));
+        QCOMPARE(libraryItemFiles().size(), 4);
+        clickNamed(reader, QStringLiteral("关闭提示"));
+
+        // Halfway through sealing the large file the parent leaves for another section.
+        const QStringList imported = libraryItemFiles();
+        const std::optional<QRect> elsewhere = readerPlace(reader, libraryDesktopApplication, QStringLiteral("操作日志"));
+        QVERIFY(elsewhere);
+        importThroughChooser(reader, big);
+        waitFor(reader, QStringLiteral("正在导入 1/1 · Big.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(libraryItemFiles().size() > imported.size(), 20000);
+        QStringList sealing = libraryItemFiles();
+        for (const QString &done : imported)
+            sealing.removeOne(done);
+        QCOMPARE(sealing.size(), 1);
+        QVERIFY(QFileInfo(libraryFolder() + sealing.first()).size() < bigVideoSize);
+        m_input.click(elsewhere->center(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(libraryItemFiles(), imported, 30000);
+        clickNamed(reader, QStringLiteral("视频库"));
+        clickNamed(reader, QStringLiteral("免费视频"));
+        waitFor(reader, QStringLiteral("查看《River》的观看进度"));
+        QVERIFY(!shows(reader, QStringLiteral("查看《Big》的观看进度")));
+        QCOMPARE(libraryItemFiles(), imported);
+        QCOMPARE(QFileInfo(big).size(), bigVideoSize);
+
+        // The review: Meadow approved once its preview plays, River refused.
+        clickNamed(reader, QStringLiteral("待审核"));
+        waitFor(reader, QStringLiteral("查看《River》的观看进度"));
+        QVERIFY(reviewJournalLines().isEmpty());
+        clickNamed(reader, QStringLiteral("审核"));
+        waitFor(reader, QStringLiteral("审核《Meadow》"));
+        QTRY_VERIFY2_WITH_TIMEOUT(enabled(reader, QStringLiteral("通过并显示")),
+                                  (errors += kivora.errorOutput()).constData(), 30000);
+        clickNamed(reader, QStringLiteral("通过并显示"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("审核《Meadow》")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("查看《Meadow》的观看进度")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reviewJournalLines(), QStringList{QStringLiteral("家长: Meadow · 通过")}, 10000);
+
+        clickNamed(reader, QStringLiteral("审核"));
+        waitFor(reader, QStringLiteral("审核《River》"));
+        // The preview, once loaded, moves the buttons down: they are clicked after it.
+        QTRY_VERIFY2_WITH_TIMEOUT(enabled(reader, QStringLiteral("通过并显示")),
+                                  (errors += kivora.errorOutput()).constData(), 30000);
+        clickNamed(reader, QStringLiteral("拒绝并隐藏"));
+        waitFor(reader, QStringLiteral("没有待审核视频"));
+        QTRY_COMPARE_WITH_TIMEOUT(reviewJournalLines(),
+                                  (QStringList{QStringLiteral("家长: Meadow · 通过"), QStringLiteral("家长: River · 拒绝")}),
+                                  10000);
+
+        // Both stay in the free section with their decisions.
+        clickNamed(reader, QStringLiteral("免费视频"));
+        waitFor(reader, QStringLiteral("已通过"));
+        waitFor(reader, QStringLiteral("已拒绝"));
+        QCOMPARE(libraryItemFiles(), imported);
+        QCOMPARE(reviewJournalLines().size(), 2);
+
+        // The cache's size limit, set in its sheet, is kept in the cache folder.
+        const QString limitFile = AppPaths::dataRoot() + QStringLiteral("/VideoCache/size-limit");
+        QVERIFY(!QFileInfo::exists(limitFile));
+        clickNamed(reader, QStringLiteral("管理缓存"));
+        clickNamed(reader, QStringLiteral("缓存大小上限（GB）"));
+        m_input.chord(XKeyInjector::ControlL, XKeyInjector::A);
+        QVERIFY(m_input.typeText(QStringLiteral("2.5")));
+        clickNamed(reader, QStringLiteral("保存上限"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(limitFile), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(namedLike(reader, QStringLiteral("当前 2.5")), 10000);
+
+        kivora.process().kill();
+        kivora.process().waitForFinished(5000);
+    }
+
 private:
+    /// Starts the program on `desktop` and waits for its window; what it wrote to its error
+    /// output is collected in `errors`.
+    void startOn(const DesktopSession &desktop, KivoraProcess &kivora, QByteArray &errors)
+    {
+        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        if (::geteuid() == 0)
+            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        QVERIFY(kivora.startOnDesktop(desktop));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_display.findWindow(QStringLiteral("Kivora")).has_value(),
+                                  (errors += kivora.errorOutput()).constData(), 20000);
+    }
+
+    /// Opens the parent centre with the PIN 2468 and goes to its video library.
+    void openLibraryInCentre(ScreenReader &reader)
+    {
+        clickNamed(reader, QStringLiteral("Kivora"), QStringLiteral("menu bar"));
+        clickNamed(reader, QStringLiteral("设置…"));
+        clickNamed(reader, QStringLiteral("解锁家长设置"));
+        waitFor(reader, QStringLiteral("请输入管理员 PIN"));
+        QTRY_VERIFY_WITH_TIMEOUT(reader.find(libraryDesktopApplication, ScreenReader::button, QStringLiteral("确认")).has_value(),
+                                 20000);
+        QTest::qWait(300);
+        m_input.typeDigits(QStringLiteral("2468"));
+        m_input.tap(XKeyInjector::Return);
+        clickNamed(reader, QStringLiteral("视频库"));
+        waitFor(reader, QStringLiteral("视频分类"));
+    }
+
+    /// "导入视频", then the file at `path` chosen in the chooser: Ctrl+L opens its path field,
+    /// and Enter on the path of a file chooses that file and closes the chooser.
+    void importThroughChooser(ScreenReader &reader, const QString &path)
+    {
+        clickNamed(reader, QStringLiteral("导入视频"), ScreenReader::button);
+        QVERIFY(readerPlace(reader, libraryDesktopApplication, QStringLiteral("Open")));
+        // The path field, a field without a name, replaces the folder buttons.
+        const auto pathField = [&] {
+            const QList<ScreenReader::Control> controls = reader.controls(libraryDesktopApplication);
+            return std::any_of(controls.cbegin(), controls.cend(), [](const ScreenReader::Control &control) {
+                return control.role == QStringLiteral("text") && control.name.isEmpty() && !control.place.isEmpty();
+            });
+        };
+        m_input.chord(XKeyInjector::ControlL, chooserPathKey);
+        QTRY_VERIFY_WITH_TIMEOUT(pathField(), 10000);
+        QTest::qWait(300);
+        QVERIFY(m_input.typeText(path));
+        m_input.tap(XKeyInjector::Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!readerShows(reader, libraryDesktopApplication, QStringLiteral("Open")), 20000);
+    }
+
+    static bool namedLike(ScreenReader &reader, const QString &start)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(libraryDesktopApplication);
+        return std::any_of(controls.cbegin(), controls.cend(),
+                           [&](const ScreenReader::Control &control) { return control.name.startsWith(start); });
+    }
+
+    bool enabled(ScreenReader &reader, const QString &name)
+    {
+        for (const ScreenReader::Control &control : reader.controls(libraryDesktopApplication)) {
+            if (control.name == name && control.has(ScreenReader::Enabled))
+                return true;
+        }
+        return false;
+    }
+
     static bool shows(ScreenReader &reader, const QString &name)
     {
         return readerShows(reader, libraryDesktopApplication, name);

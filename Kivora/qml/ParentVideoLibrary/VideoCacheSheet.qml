@@ -62,6 +62,45 @@ Popup {
             summary: root.management ? root.management.summary : null
         }
 
+        // The largest video file a download may take; a larger one is not cached.
+        RowLayout {
+            objectName: "sizeLimitRow"
+            Layout.fillWidth: true
+            spacing: 8
+
+            StorybookText {
+                text: "缓存大小上限"
+                color: root.kivoraPalette.inkPrimary
+            }
+            StorybookTextField {
+                id: limitField
+                objectName: "sizeLimitField"
+                Layout.preferredWidth: 130
+                Accessible.name: "缓存大小上限（GB）"
+                inputMethodHints: Qt.ImhFormattedNumbersOnly | Qt.ImhLatinOnly
+                text: root.management ? root.management.sizeLimitGigabytes : ""
+                onAccepted: root.management.applySizeLimit(text)
+            }
+            StorybookText {
+                text: "GB"
+                color: root.kivoraPalette.inkSecondary
+            }
+            StorybookSecondaryButton {
+                text: "保存上限"
+                enabled: limitField.text.trim() !== ""
+                onClicked: root.management.applySizeLimit(limitField.text)
+            }
+            StorybookText {
+                objectName: "sizeLimitNote"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: root.management ? "当前 " + root.management.sizeLimit + "，更大的视频文件不会缓存。" : ""
+                font.pixelSize: StorybookStyle.subheadlineSize
+                color: root.kivoraPalette.inkSecondary
+                Accessible.name: text
+            }
+        }
+
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 1

@@ -135,6 +135,40 @@ private slots:
                      FrameScreening::screenFile(path, QUuid::createUuid(), ScreeningModel::shipped());
                  }).isEmpty());
     }
+
+    // Matroska written as a live stream carries no duration, for the file or its track: the
+    // screening cannot place its samples and says so. The same pictures written as an ordinary
+    // Matroska file are screened.
+    void aVideoWithoutAKnownDurationFails_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("ordinary file") << false << QString();
+        QTest::newRow("live stream") << true << QStringLiteral("无法读取视频时长。");
+    }
+    void aVideoWithoutAKnownDurationFails()
+    {
+        QFETCH(bool, live);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("copy.mkv"));
+        QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("testsrc2=size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("2"),
+                              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                              QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                              QStringLiteral("-f"), QStringLiteral("matroska")};
+        if (live)
+            arguments << QStringLiteral("-live") << QStringLiteral("1");
+        QVERIFY(runFfmpeg(arguments, path));
+        std::optional<VideoReview> review;
+        QCOMPARE(pairingFailureOf([&] {
+                     review = FrameScreening::screenFile(path, QUuid::createUuid(), ScreeningModel::shipped());
+                 }),
+                 failure);
+        QCOMPARE(review.has_value(), !live);
+        if (review)
+            QCOMPARE(review->state, VideoReview::State::clear);
+    }
 };
 
 KIVORA_REGISTER_TEST(FrameScreeningTest)

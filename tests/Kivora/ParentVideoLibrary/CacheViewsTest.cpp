@@ -5,6 +5,8 @@
 #include "tests/KivoraCore/VideoCache/CacheTestKit.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QLocale>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -137,6 +139,79 @@ private slots:
         sheet.closeConfirmation(false);
         QCOMPARE(cache.entries().size(), 1);
         QCOMPARE(sheet.problem(), QString());
+    }
+
+    // The parents' size limit typed in gigabytes: kept sealed in the cache folder when it is a
+    // positive number, refused with its sentence otherwise, the limit before left in place.
+    void theSizeLimitIsSetInGigabytes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("kept");
+        QTest::addColumn<QString>("problem");
+        const qint64 before = 3'000'000'000;
+        const QString invalid = u"缓存大小上限无效。"_qs;
+        const QString notPositive = u"缓存大小上限必须大于 0。"_qs;
+        QTest::newRow("whole") << u"2"_qs << 2'000'000'000LL << QString();
+        QTest::newRow("fraction, blanks around") << u" 1.5 "_qs << 1'500'000'000LL << QString();
+        QTest::newRow("one byte") << u"0.000000001"_qs << 1LL << QString();
+        QTest::newRow("large") << u"4000"_qs << 4'000'000'000'000LL << QString();
+        QTest::newRow("zero") << u"0"_qs << before << notPositive;
+        QTest::newRow("negative") << u"-1"_qs << before << notPositive;
+        QTest::newRow("below one byte") << u"0.0000000001"_qs << before << notPositive;
+        QTest::newRow("comma") << u"1,5"_qs << before << invalid;
+        QTest::newRow("word") << u"八"_qs << before << invalid;
+        QTest::newRow("unit typed") << u"2GB"_qs << before << invalid;
+        QTest::newRow("empty") << QString() << before << invalid;
+        QTest::newRow("infinite") << u"inf"_qs << before << invalid;
+        QTest::newRow("not a number") << u"nan"_qs << before << invalid;
+        QTest::newRow("beyond the byte count") << u"1e10"_qs << before << invalid;
+    }
+
+    void theSizeLimitIsSetInGigabytes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, kept);
+        QFETCH(QString, problem);
+        QTemporaryDir root;
+        const QByteArray key = Crypto::randomBytes(32);
+        const QString folder = root.filePath(u"VideoCache"_qs);
+        auto library = std::make_shared<VideoLibrary>(root.filePath(u"VideoLibrary"_qs), key);
+        {
+            VideoCacheStore cache(folder, key, VideoCacheServices{});
+            VideoCacheManagement sheet(library, cache);
+            sheet.applySizeLimit(u"3"_qs);
+            QCOMPARE(sheet.problem(), QString());
+            QCOMPARE(sheet.sizeLimitGigabytes(), u"3"_qs);
+            QSignalSpy changes(&sheet, &VideoCacheManagement::changed);
+            sheet.applySizeLimit(typed);
+            QCOMPARE(sheet.problem(), problem);
+            QCOMPARE(cache.sizeLimit(), kept);
+            QCOMPARE(sheet.sizeLimit(), cacheByteText(kept));
+            QVERIFY(!changes.isEmpty());
+        }
+        // Kept across a restart, exactly.
+        VideoCacheStore reopened(folder, key, VideoCacheServices{});
+        QCOMPARE(reopened.sizeLimit(), kept);
+        VideoCacheManagement sheet(library, reopened);
+        QCOMPARE(QLocale::c().toDouble(sheet.sizeLimitGigabytes()) * 1e9, double(kept));
+    }
+
+    // The default limit reads back exactly from its field text, and a failed try's sentence is
+    // cleared by the next good one.
+    void theFieldTextRoundTripsAndAGoodLimitClearsTheProblem()
+    {
+        QTemporaryDir root;
+        const QByteArray key = Crypto::randomBytes(32);
+        VideoCacheStore cache(root.filePath(u"VideoCache"_qs), key, VideoCacheServices{});
+        auto library = std::make_shared<VideoLibrary>(root.filePath(u"VideoLibrary"_qs), key);
+        VideoCacheManagement sheet(library, cache);
+        const qint64 standard = cache.sizeLimit();
+        QCOMPARE(sheet.sizeLimit(), cacheByteText(standard));
+        sheet.applySizeLimit(u"abc"_qs);
+        QCOMPARE(sheet.problem(), u"缓存大小上限无效。"_qs);
+        sheet.applySizeLimit(sheet.sizeLimitGigabytes());
+        QCOMPARE(sheet.problem(), QString());
+        QCOMPARE(cache.sizeLimit(), standard);
     }
 };
 

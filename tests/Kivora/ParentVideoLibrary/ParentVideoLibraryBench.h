@@ -5,6 +5,7 @@
 
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
+#include "KivoraCore/VideoCache/VideoCacheStore.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 
 #include <QDir>
@@ -44,13 +45,15 @@ public:
     }
 };
 
-/// The owner of a library in a temporary folder; `cache` and `family` as the test sets them.
+/// The owner of a library in a temporary folder; the cache (`store`, a real one, before
+/// `reviewCache`) and `family` as the test sets them.
 class TestLibraryOwner : public MacVideoLibrary {
 public:
     QTemporaryDir dir;
     QByteArray key = Crypto::randomBytes(32);
     std::shared_ptr<VideoLibrary> opened = std::make_shared<VideoLibrary>(folder(), key);
     std::unique_ptr<ReviewOnlyCache> reviewCache;
+    std::unique_ptr<VideoCacheStore> store;
     std::optional<QString> problem;
     std::optional<QUuid> family;
     int reloads = 0;
@@ -66,7 +69,7 @@ public:
     }
 
     std::shared_ptr<VideoLibrary> library() override { return opened; }
-    VideoCache *cache() override { return reviewCache.get(); }
+    VideoCache *cache() override { return store ? static_cast<VideoCache *>(store.get()) : reviewCache.get(); }
     std::optional<QString> cacheProblem() const override { return problem; }
     std::optional<QUuid> sharedFamily() const override { return family; }
     void reload() override { ++reloads; }

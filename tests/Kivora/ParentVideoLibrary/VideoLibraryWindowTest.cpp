@@ -2,6 +2,7 @@
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/ParentVideoLibrary/ParentVideoLibraryBench.h"
+#include "Kivora/ParentVideoLibrary/CacheTransferStatus.h"
 #include "tests/support/QuickReaderItems.h"
 #include "tests/support/TestRegistry.h"
 
@@ -191,6 +192,36 @@ private slots:
         QTRY_VERIFY(!readerNamed(m_view->contentItem(), QStringLiteral("编辑视频")));
         QCOMPARE(m_owner->opened->videos().first().name, QStringLiteral("Oceanic"));
         QVERIFY(readerNamed(m_view->contentItem(), QStringLiteral("查看《Oceanic》的观看进度")));
+    }
+
+    // The cache sheet, opened from the storage card: a limit typed into its field is kept by
+    // the cache; words in the field keep the limit and show why in red.
+    void theCacheSizeLimitIsSetInItsSheet()
+    {
+        m_owner->store = std::make_unique<VideoCacheStore>(m_owner->dir.filePath(u"VideoCache"_qs), m_owner->key,
+                                                           VideoCacheServices{});
+        QVERIFY(show());
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("管理缓存")));
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = readerNamed(m_view->contentItem(), QStringLiteral("缓存大小上限（GB）"))));
+        QVERIFY(readerNamed(m_view->contentItem(), QStringLiteral("还没有视频缓存")));
+        clickItem(*m_view, field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
+        typeText(*m_view, QStringLiteral("2.5"));
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("保存上限")));
+        QTRY_COMPARE(m_owner->store->sizeLimit(), 2'500'000'000LL);
+        QVERIFY(readerNamed(m_view->contentItem(), u"当前 "_qs + cacheByteText(2'500'000'000) + u"，更大的视频文件不会缓存。"_qs));
+
+        clickItem(*m_view, field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
+        typeText(*m_view, QStringLiteral("lots"));
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(readerNamed(m_view->contentItem(), QStringLiteral("缓存大小上限无效。")));
+        QCOMPARE(m_owner->store->sizeLimit(), 2'500'000'000LL);
+        clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("完成")));
+        QTRY_VERIFY(!readerNamed(m_view->contentItem(), QStringLiteral("缓存大小上限（GB）")));
     }
 
     void theReviewSectionWithoutVideosSaysSo()
