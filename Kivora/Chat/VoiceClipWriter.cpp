@@ -22,14 +22,14 @@ const MediaModule &voiceClipMedia()
 VoiceClipWriter::VoiceClipWriter(const QString &path)
 {
     const MediaModule &media = voiceClipMedia();
-    m_encoder = MediaModuleLoader::call<KivoraError>([&] { return media.createVoiceClip(path); });
+    m_encoder = ProgramModule::call<KivoraError>([&] { return media.createVoiceClip(path); });
 }
 
 VoiceClipWriter::~VoiceClipWriter() = default;
 
 void VoiceClipWriter::write(const QByteArray &pcm)
 {
-    MediaModuleLoader::call<KivoraError>([&] { m_encoder->write(pcm); });
+    ProgramModule::call<KivoraError>([&] { m_encoder->write(pcm); });
 }
 
 qint64 VoiceClipWriter::samples() const
@@ -39,13 +39,13 @@ qint64 VoiceClipWriter::samples() const
 
 void VoiceClipWriter::close()
 {
-    MediaModuleLoader::call<KivoraError>([&] { m_encoder->close(); });
+    ProgramModule::call<KivoraError>([&] { m_encoder->close(); });
 }
 
 double VoiceClipWriter::durationSeconds(const QString &path)
 {
     const MediaModule &media = voiceClipMedia();
-    return MediaModuleLoader::call<KivoraError>([&] { return media.audioDurationSeconds(path); });
+    return ProgramModule::call<KivoraError>([&] { return media.audioDurationSeconds(path); });
 }
 
 } // namespace kivora

@@ -2,26 +2,16 @@
 
 #include <QLoggingCategory>
 
-#include <dlfcn.h>
-
 Q_LOGGING_CATEGORY(lcMediaModule, "com.veltrin.kivora.MediaModule")
 
 namespace kivora::MediaModuleLoader {
 
 Result open(const QByteArray &file)
 {
-    // Called from the program itself, dlopen searches the program's run path for a bare name.
-    // Local binding keeps the module's libraries from resolving anything else of the process.
-    void *handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return {nullptr, QString::fromLocal8Bit(dlerror())};
-    // A file once loaded stays, even when it is refused: the libraries it brought may have left
-    // handlers behind (thread exit, atexit) that would run into unloaded code.
-    const auto entry = reinterpret_cast<MediaModuleEntry>(dlsym(handle, mediaModuleEntryName));
-    if (!entry)
-        return {nullptr, QStringLiteral("%1 has no entry point %2")
-                             .arg(QString::fromLocal8Bit(file), QLatin1String(mediaModuleEntryName))};
-    if (const MediaModule *module = entry(MediaModule::interfaceVersion))
+    const ProgramModule::Entry entry = ProgramModule::open(file, mediaModuleEntryName);
+    if (!entry.function)
+        return {nullptr, entry.problem};
+    if (const MediaModule *module = reinterpret_cast<MediaModuleEntry>(entry.function)(MediaModule::interfaceVersion))
         return {module, {}};
     return {nullptr, QStringLiteral("%1 was built for another version of the program").arg(QString::fromLocal8Bit(file))};
 }

@@ -33,7 +33,7 @@ ScreeningModel::~ScreeningModel() = default;
 
 double ScreeningModel::score(const QImage &frame)
 {
-    const std::optional<double> value = MediaModuleLoader::call<PairingFailure>([&] { return m_classifier->score(frame); });
+    const std::optional<double> value = ProgramModule::call<PairingFailure>([&] { return m_classifier->score(frame); });
     if (!value)
         throw PairingFailure(QStringLiteral("视频检查结果无效。"));
     return *value;

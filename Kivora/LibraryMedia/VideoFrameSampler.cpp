@@ -11,7 +11,7 @@ VideoFrameSampler::VideoFrameSampler(const QString &file)
     const MediaModule *media = MediaModuleLoader::shared();
     if (!media)
         throw PairingFailure(QStringLiteral("无法读取视频画面。"));
-    m_decoder = MediaModuleLoader::call<PairingFailure>([&] { return media->openFrameDecoder(file); });
+    m_decoder = ProgramModule::call<PairingFailure>([&] { return media->openFrameDecoder(file); });
 }
 
 VideoFrameSampler::~VideoFrameSampler() = default;
@@ -23,7 +23,7 @@ double VideoFrameSampler::duration() const
 
 SampledFrame VideoFrameSampler::frameAt(double seconds)
 {
-    std::optional<SampledFrame> frame = MediaModuleLoader::call<PairingFailure>([&] { return m_decoder->frameAt(seconds); });
+    std::optional<SampledFrame> frame = ProgramModule::call<PairingFailure>([&] { return m_decoder->frameAt(seconds); });
     if (!frame)
         throw PairingFailure(QStringLiteral("无法读取视频画面。"));
     return std::move(*frame);

@@ -1,4 +1,6 @@
+#include "Kivora/DocumentModule/DocumentModule.h"
 #include "Kivora/LibraryMedia/MediaModuleLoader.h"
+#include "KivoraPlatform/Modules/ProgramModule.h"
 
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/support/AppendOnlyFlags.h"
@@ -164,23 +166,28 @@ private slots:
         QVERIFY2(QFileInfo(installed(path)).size() > 0, qPrintable(path));
     }
 
-    void theInstalledProgramOpensTheMediaLibrariesOnlyThroughItsModule()
+    void theInstalledProgramOpensTheMediaAndDocumentLibrariesOnlyThroughItsModules()
     {
         const QString binary = installed(QStringLiteral("bin/kivora"));
         const QStringList needed = dynamicEntries(binary, QStringLiteral("NEEDED"));
         QVERIFY2(needed.contains(QStringLiteral("libQt6Core.so.6")), qPrintable(needed.join(u' ')));
-        static const QRegularExpression mediaLibrary(QStringLiteral("^lib(mpv|avformat|avcodec|avutil|swscale|opencv_)"));
+        static const QRegularExpression mediaLibrary(QStringLiteral("^lib(mpv|avformat|avcodec|avutil|swscale|opencv_|poppler|tesseract|gomp)"));
         QVERIFY2(needed.filter(mediaLibrary).isEmpty(), qPrintable(needed.join(u' ')));
-        // The module's folder on the program's run path, relative to the program's own folder.
+        // The modules' folder on the program's run path, relative to the program's own folder.
         const QStringList runPath = dynamicEntries(binary, QStringLiteral("RUNPATH"));
         QCOMPARE(runPath.size(), 1);
         QVERIFY2(runPath.first().startsWith(QStringLiteral("$ORIGIN/")), qPrintable(runPath.first()));
-        const QString module = QDir::cleanPath(QString(runPath.first()).replace(QStringLiteral("$ORIGIN"), installed(QStringLiteral("bin"))) +
-                                               u'/' + QLatin1String(kivora::MediaModuleLoader::fileName));
-        QVERIFY2(module.startsWith(installed(QStringLiteral("lib"))), qPrintable(module));
-        const kivora::MediaModuleLoader::Result opened = kivora::MediaModuleLoader::open(QFile::encodeName(module));
+        const QString folder = QDir::cleanPath(QString(runPath.first()).replace(QStringLiteral("$ORIGIN"), installed(QStringLiteral("bin"))));
+        QVERIFY2(folder.startsWith(installed(QStringLiteral("lib"))), qPrintable(folder));
+        const QString media = folder + u'/' + QLatin1String(kivora::MediaModuleLoader::fileName);
+        const kivora::MediaModuleLoader::Result opened = kivora::MediaModuleLoader::open(QFile::encodeName(media));
         QVERIFY2(opened.module, qPrintable(opened.problem));
-        QVERIFY(dynamicEntries(module, QStringLiteral("NEEDED")).contains(QStringLiteral("libmpv.so.2")));
+        QVERIFY(dynamicEntries(media, QStringLiteral("NEEDED")).contains(QStringLiteral("libmpv.so.2")));
+        const QString documents = folder + QStringLiteral("/libkivora-documents.so");
+        const kivora::ProgramModule::Entry entry =
+            kivora::ProgramModule::open(QFile::encodeName(documents), kivora::documentModuleEntryName);
+        QVERIFY2(entry.function, qPrintable(entry.problem));
+        QVERIFY(dynamicEntries(documents, QStringLiteral("NEEDED")).contains(QStringLiteral("libtesseract.so.5")));
     }
 
     void theInstalledProgramStartsFromItsMenuEntryAndLogsInFromThere()
@@ -240,8 +247,9 @@ private slots:
         const ToolRun fields = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), package, QStringLiteral("Depends")});
         QVERIFY2(fields.output.contains(QStringLiteral("libqt6core6")), qPrintable(fields.output));
         QVERIFY2(fields.output.contains(QStringLiteral("qml6-module-qtquick-controls")), qPrintable(fields.output));
-        // The media module's libraries, which the program itself does not link.
-        QVERIFY2(fields.output.contains(QStringLiteral("libmpv2")), qPrintable(fields.output));
+        // The modules' libraries, which the program itself does not link.
+        for (const char *library : {"libmpv2", "libtesseract5", "libpoppler-qt6-3"})
+            QVERIFY2(fields.output.contains(QLatin1String(library)), qPrintable(fields.output));
         // Read-aloud works on every installed computer: the speech service with a voice.
         const QStringList depends = fields.output.trimmed().split(QStringLiteral(", "));
         for (const char *speech : {"qt6-speech-speechd-plugin", "speech-dispatcher", "speech-dispatcher-espeak-ng"})
