@@ -38,9 +38,9 @@ class LibraryMovie : public QObject {
 
 public:
     /// Starts playing `input` at `start` seconds; `duration` bounds seeking. PairingFailure
-    /// "无法初始化视频画面。" (also when the media module is unavailable), "播放器设置失败：<option>", "无法打开加密视频流。",
-    /// "无法创建播放器渲染器。", "无法载入视频。". A vault file that cannot be read reaches the
-    /// owner as `onEnd(false)`.
+    /// "无法初始化视频画面。" (also without the media module), "播放器设置失败：<option>",
+    /// "无法打开加密视频流。", "无法创建播放器渲染器。", "无法载入视频。". A vault file that
+    /// cannot be read reaches the owner as `onEnd(false)`.
     LibraryMovie(const VaultInput &input, double duration, double start, QObject *parent = nullptr);
     /// Closes the movie if its owner has not.
     ~LibraryMovie() override;
