@@ -27,9 +27,8 @@ protected:
     ~DocumentModule() = default;
 };
 
-/// The name of the module's one exported function, a DocumentModuleEntry.
+/// The name of the module's one exported function, `const DocumentModule *(int interfaceVersion)`:
+/// its services when `interfaceVersion` is the one it was built with, else null.
 inline constexpr char documentModuleEntryName[] = "kivora_document_module";
-/// The module's services when `interfaceVersion` is the one it was built with, else null.
-using DocumentModuleEntry = const DocumentModule *(*)(int interfaceVersion);
 
 } // namespace kivora

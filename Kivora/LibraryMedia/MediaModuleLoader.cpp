@@ -8,12 +8,7 @@ namespace kivora::MediaModuleLoader {
 
 Result open(const QByteArray &file)
 {
-    const ProgramModule::Entry entry = ProgramModule::open(file, mediaModuleEntryName);
-    if (!entry.function)
-        return {nullptr, entry.problem};
-    if (const MediaModule *module = reinterpret_cast<MediaModuleEntry>(entry.function)(MediaModule::interfaceVersion))
-        return {module, {}};
-    return {nullptr, QStringLiteral("%1 was built for another version of the program").arg(QString::fromLocal8Bit(file))};
+    return ProgramModule::openServices<MediaModule>(file, mediaModuleEntryName);
 }
 
 const MediaModule *shared()

@@ -12,13 +12,10 @@ namespace kivora::MediaModuleLoader {
 inline constexpr char fileName[] = "libkivora-media.so";
 
 /// An opened module, or why it could not be opened.
-struct Result {
-    const MediaModule *module = nullptr;
-    QString problem;
-};
+using Result = ProgramModule::Opened<MediaModule>;
 
 /// Opens the module `file` (a path, or a name looked up as for fileName) and asks it for this
-/// program's interface (ProgramModule::open).
+/// program's interface (ProgramModule::openServices).
 Result open(const QByteArray &file);
 
 /// The program's media module, opened on the first call from any thread; null when it is

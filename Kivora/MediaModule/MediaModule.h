@@ -126,9 +126,8 @@ protected:
     ~MediaModule() = default;
 };
 
-/// The name of the module's one exported function, a MediaModuleEntry.
+/// The name of the module's one exported function, `const MediaModule *(int interfaceVersion)`:
+/// its services when `interfaceVersion` is the one it was built with, else null.
 inline constexpr char mediaModuleEntryName[] = "kivora_media_module";
-/// The module's services when `interfaceVersion` is the one it was built with, else null.
-using MediaModuleEntry = const MediaModule *(*)(int interfaceVersion);
 
 } // namespace kivora

@@ -184,9 +184,9 @@ private slots:
         QVERIFY2(opened.module, qPrintable(opened.problem));
         QVERIFY(dynamicEntries(media, QStringLiteral("NEEDED")).contains(QStringLiteral("libmpv.so.2")));
         const QString documents = folder + QStringLiteral("/libkivora-documents.so");
-        const kivora::ProgramModule::Entry entry =
-            kivora::ProgramModule::open(QFile::encodeName(documents), kivora::documentModuleEntryName);
-        QVERIFY2(entry.function, qPrintable(entry.problem));
+        const auto reader = kivora::ProgramModule::openServices<kivora::DocumentModule>(QFile::encodeName(documents),
+                                                                                      kivora::documentModuleEntryName);
+        QVERIFY2(reader.module, qPrintable(reader.problem));
         QVERIFY(dynamicEntries(documents, QStringLiteral("NEEDED")).contains(QStringLiteral("libtesseract.so.5")));
     }
 
