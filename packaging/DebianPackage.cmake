@@ -1,6 +1,6 @@
 # The Debian package (cpack -G DEB, run by scripts/package): kivora_<version>_amd64.deb.
-# Libraries the binary links come from dpkg-shlibdeps; what it loads at run time by name
-# (QML modules, image and speech plugins, the CJK font) is listed here by hand.
+# Libraries the binary and its modules link come from dpkg-shlibdeps; what it loads at
+# run time by name (QML modules, image and speech plugins, the CJK font) is listed here by hand.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kivora)

@@ -7,11 +7,13 @@
 
 namespace kivora {
 
+class VoiceClipEncoder;
+
 /// Writes a voice clip as MPEG-4 audio with AAC, mono, at the chat's rate and bit rate,
 /// from signed 16-bit samples as the microphone delivers them. FFmpeg encodes and muxes.
 ///
 /// Not thread-safe; one clip per writer. Failures are thrown as KivoraError with FFmpeg's
-/// own text.
+/// own text (the media module's absence, too).
 class VoiceClipWriter {
 public:
     static constexpr int sampleRate = 24000;
@@ -37,8 +39,7 @@ public:
     static double durationSeconds(const QString &path);
 
 private:
-    struct Encoder;
-    std::unique_ptr<Encoder> m_encoder;
+    std::unique_ptr<VoiceClipEncoder> m_encoder;
 };
 
 } // namespace kivora

@@ -1,14 +1,10 @@
 #include "LibraryMovie.h"
 
-#include "media-bridge/render_bridge.h"
+#include "MediaModuleLoader.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 
 #include <QLocale>
-
-#include <mpv/client.h>
-#include <mpv/render.h>
-#include <mpv/stream_cb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,24 +57,28 @@ LibraryMovie::LibraryMovie(const VaultInput &input, double duration, double star
     m_frames.setTimerType(Qt::PreciseTimer);
     m_frames.setInterval(pollInterval);
     connect(&m_frames, &QTimer::timeout, this, &LibraryMovie::poll);
-    m_view = MovieSurface::forWindows();
+    const MediaModule *media = MediaModuleLoader::shared();
+    if (!media)
+        throw PairingFailure(QStringLiteral("无法初始化视频画面。"));
+    m_mpv = &media->mpv();
+    m_view = MovieSurface::forWindows(*m_mpv);
     if (!m_view)
         throw PairingFailure(QStringLiteral("无法初始化视频画面。"));
-    m_handle = mpv_create();
+    m_handle = m_mpv->create();
     if (!m_handle)
         throw PairingFailure(QStringLiteral("无法初始化视频画面。"));
     configure(start);
-    if (mpv_initialize(m_handle) < 0 ||
-        mpv_stream_cb_add_ro(m_handle, "kivoravault", m_source.get(), vaultStreamOpen) < 0)
+    if (m_mpv->initialize(m_handle) < 0 ||
+        m_mpv->addReadOnlyStream(m_handle, "kivoravault", m_source.get(), vaultStreamOpen) < 0)
         fail(QStringLiteral("无法打开加密视频流。"));
     // The end and the position arrive as events: reading them would wait for libmpv's core,
     // which a seek keeps busy for a good part of a second.
-    mpv_observe_property(m_handle, 0, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    m_mpv->observeProperty(m_handle, 0, "eof-reached", MPV_FORMAT_FLAG);
+    m_mpv->observeProperty(m_handle, 0, "time-pos", MPV_FORMAT_DOUBLE);
     if (!m_view->makeCurrent() || !(m_renderer = m_view->createRenderContext(m_handle)))
         fail(QStringLiteral("无法创建播放器渲染器。"));
     m_view->movie = this;
-    if (bridge_load_vault_video(m_handle) < 0)
+    if (m_mpv->loadVaultVideo(m_handle) < 0)
         fail(QStringLiteral("无法载入视频。"));
     m_frames.start();
     // The first pass runs at once.
@@ -93,10 +93,10 @@ LibraryMovie::~LibraryMovie()
 void LibraryMovie::configure(double start)
 {
     for (const auto &[name, value] : movieOptions) {
-        if (mpv_set_option_string(m_handle, name, value) < 0)
+        if (m_mpv->setOptionString(m_handle, name, value) < 0)
             fail(QStringLiteral("播放器设置失败：") + QLatin1String(name));
     }
-    if (mpv_set_option_string(m_handle, "start", startOptionText(start).toUtf8().constData()) < 0)
+    if (m_mpv->setOptionString(m_handle, "start", startOptionText(start).toUtf8().constData()) < 0)
         fail(QStringLiteral("播放器设置失败：start"));
 }
 
@@ -126,7 +126,7 @@ void LibraryMovie::poll()
         }
         m_reportedTime.reset();
     }
-    if (m_view->makeCurrent() && (mpv_render_context_update(m_renderer) & MPV_RENDER_UPDATE_FRAME))
+    if (m_view->makeCurrent() && (m_mpv->renderContextUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
         render();
 }
 
@@ -134,7 +134,7 @@ void LibraryMovie::poll()
 bool LibraryMovie::takeEvents()
 {
     while (m_handle) {
-        const mpv_event *event = mpv_wait_event(m_handle, 0);
+        const mpv_event *event = m_mpv->waitEvent(m_handle, 0);
         if (event->event_id == MPV_EVENT_NONE)
             return true;
         if (event->event_id == MPV_EVENT_FILE_LOADED && !m_loaded) {
@@ -164,7 +164,7 @@ void LibraryMovie::takeProperty(const mpv_event_property &property)
 bool LibraryMovie::readFlag(const char *name, bool &value) const
 {
     int flag = 0;
-    if (!m_handle || mpv_get_property(m_handle, name, MPV_FORMAT_FLAG, &flag) < 0)
+    if (!m_handle || m_mpv->getProperty(m_handle, name, MPV_FORMAT_FLAG, &flag) < 0)
         return false;
     value = flag != 0;
     return true;
@@ -182,7 +182,7 @@ void LibraryMovie::setPaused(bool paused)
     if (!m_handle)
         throw PairingFailure(QStringLiteral("播放器已关闭。"));
     int flag = paused ? 1 : 0;
-    if (mpv_set_property(m_handle, "pause", MPV_FORMAT_FLAG, &flag) < 0)
+    if (m_mpv->setProperty(m_handle, "pause", MPV_FORMAT_FLAG, &flag) < 0)
         throw PairingFailure(QStringLiteral("无法切换视频的暂停状态。"));
     if (paused)
         m_frames.stop();
@@ -195,7 +195,7 @@ void LibraryMovie::seek(double seconds)
     if (!m_handle || !m_loaded)
         return;
     double target = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, m_duration);
-    if (mpv_set_property(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &target) >= 0 && target != m_position) {
+    if (m_mpv->setProperty(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &target) >= 0 && target != m_position) {
         m_position = target;
         emit positionChanged();
     }
@@ -206,7 +206,7 @@ void LibraryMovie::setVolume(double volume)
     if (!m_handle)
         return;
     double value = volume;
-    if (mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &value) >= 0 && value != m_volume) {
+    if (m_mpv->setProperty(m_handle, "volume", MPV_FORMAT_DOUBLE, &value) >= 0 && value != m_volume) {
         m_volume = value;
         emit volumeChanged();
     }
@@ -225,11 +225,11 @@ void LibraryMovie::close()
         m_view->movie = nullptr;
     if (m_renderer) {
         m_view->makeCurrent();
-        mpv_render_context_free(m_renderer);
+        m_mpv->renderContextFree(m_renderer);
         m_renderer = nullptr;
     }
     if (m_handle) {
-        mpv_terminate_destroy(m_handle);
+        m_mpv->terminateDestroy(m_handle);
         m_handle = nullptr;
     }
 }

@@ -19,6 +19,8 @@ struct mpv_render_context;
 
 namespace kivora {
 
+struct MpvCalls;
+
 /// The libmpv player of one vault video, shown with MovieCanvas. libmpv reads nothing but the
 /// "kivoravault" stream of this movie's vault file (no configuration, scripts, key bindings,
 /// neighbouring files, references or disk cache). Its events are polled every 16 ms while it
@@ -36,9 +38,9 @@ class LibraryMovie : public QObject {
 
 public:
     /// Starts playing `input` at `start` seconds; `duration` bounds seeking. PairingFailure
-    /// "无法初始化视频画面。", "播放器设置失败：<option>", "无法打开加密视频流。",
-    /// "无法创建播放器渲染器。", "无法载入视频。". A vault file that cannot be read reaches the
-    /// owner as `onEnd(false)`.
+    /// "无法初始化视频画面。" (also without the media module), "播放器设置失败：<option>",
+    /// "无法打开加密视频流。", "无法创建播放器渲染器。", "无法载入视频。". A vault file that
+    /// cannot be read reaches the owner as `onEnd(false)`.
     LibraryMovie(const VaultInput &input, double duration, double start, QObject *parent = nullptr);
     /// Closes the movie if its owner has not.
     ~LibraryMovie() override;
@@ -92,6 +94,8 @@ private:
     bool readFlag(const char *name, bool &value) const;
     [[noreturn]] void fail(const QString &message);
 
+    /// libmpv, through the media module; set while the movie is open.
+    const MpvCalls *m_mpv = nullptr;
     std::unique_ptr<MovieSurface> m_view;
     std::unique_ptr<MediaSource> m_source;
     mpv_handle *m_handle = nullptr;

@@ -16,11 +16,11 @@ bool MovieSurface::windowsDrawInSoftware()
            qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software");
 }
 
-std::unique_ptr<MovieSurface> MovieSurface::forWindows()
+std::unique_ptr<MovieSurface> MovieSurface::forWindows(const MpvCalls &mpv)
 {
     if (windowsDrawInSoftware())
-        return std::make_unique<SoftwareMovieSurface>();
-    auto surface = std::make_unique<OpenGLMovieSurface>();
+        return std::make_unique<SoftwareMovieSurface>(mpv);
+    auto surface = std::make_unique<OpenGLMovieSurface>(mpv);
     if (!surface->isValid())
         return nullptr;
     return surface;

@@ -13,6 +13,7 @@ struct mpv_render_context;
 namespace kivora {
 
 class LibraryMovie;
+struct MpvCalls;
 
 /// What a vault movie draws into: a frame of the size its canvas shows, in device pixels.
 /// Under Qt Quick's software renderer (no graphics card) libmpv's software render API draws
@@ -23,8 +24,9 @@ class MovieSurface : public QObject {
     Q_OBJECT
 
 public:
-    /// The surface the windows' renderer calls for; null when it cannot be made.
-    static std::unique_ptr<MovieSurface> forWindows();
+    /// The surface the windows' renderer calls for, drawing through `mpv`; null when it cannot
+    /// be made.
+    static std::unique_ptr<MovieSurface> forWindows(const MpvCalls &mpv);
     /// Whether the windows draw with Qt Quick's software renderer.
     static bool windowsDrawInSoftware();
 
@@ -51,6 +53,9 @@ signals:
     void frameChanged();
 
 protected:
+    explicit MovieSurface(const MpvCalls &mpv) : m_mpv(mpv) {}
+
+    const MpvCalls &m_mpv;
     QImage m_frame;
 
 private:

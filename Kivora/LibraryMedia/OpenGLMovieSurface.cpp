@@ -1,8 +1,6 @@
 #include "OpenGLMovieSurface.h"
 
-#include "media-bridge/render_bridge.h"
-
-#include <mpv/render.h>
+#include "Kivora/MediaModule/MediaModule.h"
 
 namespace kivora {
 
@@ -17,7 +15,8 @@ void *openGLFunctionAddress(void *, const char *name)
 
 } // namespace
 
-OpenGLMovieSurface::OpenGLMovieSurface()
+OpenGLMovieSurface::OpenGLMovieSurface(const MpvCalls &mpv)
+    : MovieSurface(mpv)
 {
     m_offscreen.create();
     if (m_offscreen.isValid())
@@ -37,7 +36,7 @@ bool OpenGLMovieSurface::makeCurrent()
 
 mpv_render_context *OpenGLMovieSurface::createRenderContext(mpv_handle *handle)
 {
-    return bridge_create_render_context(handle, openGLFunctionAddress, nullptr);
+    return m_mpv.createRenderContext(handle, openGLFunctionAddress, nullptr);
 }
 
 void OpenGLMovieSurface::draw(mpv_render_context *renderer)
@@ -47,8 +46,8 @@ void OpenGLMovieSurface::draw(mpv_render_context *renderer)
         m_target = std::make_unique<QOpenGLFramebufferObject>(size);
     if (!m_target->isValid())
         return;
-    bridge_render(renderer, int(m_target->handle()), size.width(), size.height());
-    mpv_render_context_report_swap(renderer);
+    m_mpv.render(renderer, int(m_target->handle()), size.width(), size.height());
+    m_mpv.renderContextReportSwap(renderer);
     // Read back once per drawn frame: the scene graph shows it like any other image.
     m_frame = m_target->toImage();
     emit frameChanged();

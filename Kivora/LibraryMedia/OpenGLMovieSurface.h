@@ -16,7 +16,7 @@ class OpenGLMovieSurface : public MovieSurface {
     Q_OBJECT
 
 public:
-    OpenGLMovieSurface();
+    explicit OpenGLMovieSurface(const MpvCalls &mpv);
     ~OpenGLMovieSurface() override;
 
     /// Whether the OpenGL context could be made.

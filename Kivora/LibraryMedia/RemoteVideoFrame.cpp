@@ -1,6 +1,6 @@
 #include "RemoteVideoFrame.h"
 
-#include "GrabbedFrame.h"
+#include "MediaModuleLoader.h"
 
 #include <cmath>
 
@@ -17,23 +17,24 @@ int remoteWorkExpired(void *deadline)
 
 RemoteVideoFrame remoteVideoFrame(const QUrl &media, bool wantsFrame, QDeadlineTimer deadline)
 {
-    if (media.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || deadline.hasExpired())
+    const MediaModule *module =
+        media.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !deadline.hasExpired()
+            ? MediaModuleLoader::shared()
+            : nullptr;
+    if (!module)
         return {};
     const QByteArray address = media.toString(QUrl::FullyEncoded).toUtf8();
     // The same trust as the program's other TLS connections, which honour this variable too.
     const QByteArray authorities = qgetenv("SSL_CERT_FILE");
-    GrabbedFrame grabbed;
-    if (!bridge_grab_remote_frame(address.constData(), authorities.isEmpty() ? nullptr : authorities.constData(),
-                                  remoteWorkExpired, &deadline, wantsFrame, &grabbed.frame))
+    const std::optional<GrabbedVideoFrame> grabbed =
+        module->grabRemoteFrame(address, authorities, remoteWorkExpired, &deadline, wantsFrame);
+    if (!grabbed)
         return {};
     RemoteVideoFrame found;
-    const BridgeFrame &frame = grabbed.frame;
-    if (frame.duration > 0 && std::isfinite(frame.duration))
-        found.duration = frame.duration;
-    if (frame.pixels)
-        found.frame = QImage(frame.pixels, frame.width, frame.height, qsizetype(frame.width) * 3,
-                             QImage::Format_RGB888)
-                          .copy();
+    if (grabbed->duration > 0 && std::isfinite(grabbed->duration))
+        found.duration = grabbed->duration;
+    if (!grabbed->frame.isNull())
+        found.frame = grabbed->frame;
     return found;
 }
 

@@ -18,7 +18,8 @@ struct RemoteVideoFrame {
 /// media at the https address `media`, read through FFmpeg with the server's certificate
 /// checked against this computer's trust (the file SSL_CERT_FILE names, when set). Gives
 /// what it found by `deadline`; nothing for an address that is not https, media that cannot
-/// be read or a network failure. Blocks its thread: run it off the GUI thread.
+/// be read, a network failure or an unavailable media module. Blocks its thread: run it off
+/// the GUI thread.
 RemoteVideoFrame remoteVideoFrame(const QUrl &media, bool wantsFrame, QDeadlineTimer deadline);
 
 } // namespace kivora

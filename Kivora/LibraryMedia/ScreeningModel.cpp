@@ -1,14 +1,10 @@
 #include "ScreeningModel.h"
 
+#include "MediaModuleLoader.h"
+
 #include "KivoraCore/Foundation/KivoraError.h"
 
 #include <QFile>
-
-#include <opencv2/core.hpp>
-#include <opencv2/dnn.hpp>
-
-#include <cmath>
-#include <string>
 
 // The model is an object of its own in this static library (rcc's big resources): naming its
 // registration here links it into every program that screens. Q_INIT_RESOURCE declares the
@@ -22,26 +18,14 @@ namespace kivora {
 
 namespace {
 
-constexpr int modelInputSide = 224;
 const QString modelUnavailable = QStringLiteral("视频检查模型不可用。");
 
 } // namespace
 
-struct ScreeningModel::Network {
-    cv::dnn::Net net;
-};
-
 ScreeningModel::ScreeningModel(const QByteArray &onnx)
-    : m_network(std::make_unique<Network>())
 {
-    if (onnx.isEmpty())
-        throw PairingFailure(modelUnavailable);
-    try {
-        m_network->net = cv::dnn::readNetFromONNX(onnx.constData(), size_t(onnx.size()));
-    } catch (const cv::Exception &) {
-        throw PairingFailure(modelUnavailable);
-    }
-    if (m_network->net.empty())
+    const MediaModule *media = onnx.isEmpty() ? nullptr : MediaModuleLoader::shared();
+    if (!media || !(m_classifier = media->loadFrameClassifier(onnx)))
         throw PairingFailure(modelUnavailable);
 }
 
@@ -49,19 +33,10 @@ ScreeningModel::~ScreeningModel() = default;
 
 double ScreeningModel::score(const QImage &frame)
 {
-    const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
-    // A view of the pixels: blobFromImage copies them while it scales.
-    const cv::Mat pixels(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()),
-                         size_t(rgb.bytesPerLine()));
-    m_network->net.setInput(cv::dnn::blobFromImage(pixels, 1.0 / 255.0, cv::Size(modelInputSide, modelInputSide),
-                                                   cv::Scalar(), false, false));
-    const cv::Mat scores = m_network->net.forward(std::string("scores"));
-    if (scores.total() != 2 || scores.depth() != CV_32F)
+    const std::optional<double> value = ProgramModule::call<PairingFailure>([&] { return m_classifier->score(frame); });
+    if (!value)
         throw PairingFailure(QStringLiteral("视频检查结果无效。"));
-    const double value = scores.ptr<float>()[1];
-    if (!std::isfinite(value))
-        throw PairingFailure(QStringLiteral("视频检查结果无效。"));
-    return value;
+    return *value;
 }
 
 QByteArray ScreeningModel::shipped()

@@ -1,6 +1,6 @@
 #include "SoftwareMovieSurface.h"
 
-#include "media-bridge/render_bridge.h"
+#include "Kivora/MediaModule/MediaModule.h"
 
 namespace kivora {
 
@@ -10,7 +10,7 @@ constexpr size_t softwareRowAlignment = 64;
 
 mpv_render_context *SoftwareMovieSurface::createRenderContext(mpv_handle *handle)
 {
-    return bridge_create_software_render_context(handle);
+    return m_mpv.createSoftwareRenderContext(handle);
 }
 
 void SoftwareMovieSurface::draw(mpv_render_context *renderer)
@@ -23,7 +23,7 @@ void SoftwareMovieSurface::draw(mpv_render_context *renderer)
         if (!m_pixels)
             return;
     }
-    bridge_render_software(renderer, size.width(), size.height(), m_stride, m_pixels.get());
+    m_mpv.renderSoftware(renderer, size.width(), size.height(), m_stride, m_pixels.get());
     // Bytes R, G, B and one unused byte per pixel: the image views the drawn rows.
     m_frame = QImage(m_pixels.get(), size.width(), size.height(), qsizetype(m_stride), QImage::Format_RGBX8888);
     emit frameChanged();

@@ -13,6 +13,8 @@ class SoftwareMovieSurface : public MovieSurface {
     Q_OBJECT
 
 public:
+    explicit SoftwareMovieSurface(const MpvCalls &mpv) : MovieSurface(mpv) {}
+
     bool makeCurrent() override { return true; }
     mpv_render_context *createRenderContext(mpv_handle *handle) override;
     void draw(mpv_render_context *renderer) override;

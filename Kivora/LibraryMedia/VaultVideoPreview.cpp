@@ -1,8 +1,7 @@
 #include "VaultVideoPreview.h"
 
 #include "CoverImage.h"
-#include "GrabbedFrame.h"
-#include "media-bridge/frame_grab.h"
+#include "MediaModuleLoader.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VaultReader.h"
@@ -70,16 +69,14 @@ int64_t vaultPacketSeek(void *reader, int64_t offset, int whence)
 VaultVideoPreview vaultVideoPreview(const VaultInput &input, bool fullLength)
 {
     VaultReader reader(input.media, input.folder, input.key);
-    GrabbedFrame grabbed;
-    if (!bridge_grab_frame(&reader, vaultPacketRead, vaultPacketSeek, fullLength, &grabbed.frame) ||
-        !grabbed.frame.pixels)
+    const MediaModule *media = MediaModuleLoader::shared();
+    const std::optional<GrabbedVideoFrame> grabbed =
+        media ? media->grabCoverFrame(&reader, vaultPacketRead, vaultPacketSeek, fullLength) : std::nullopt;
+    if (!grabbed)
         throw PairingFailure(QStringLiteral("无法解码可播放的视频轨道或读取时长。"));
-    const BridgeFrame &frame = grabbed.frame;
-    // A view of the pixels: jpegData encodes it before they are freed.
-    const QImage image(frame.pixels, frame.width, frame.height, qsizetype(frame.width) * 3, QImage::Format_RGB888);
-    if (image.isNull())
+    if (grabbed->frame.isNull())
         throw PairingFailure(QStringLiteral("生成封面失败。"));
-    return {jpegData(image), frame.duration};
+    return {jpegData(grabbed->frame), grabbed->duration};
 }
 
 } // namespace kivora

@@ -19,7 +19,8 @@ struct VaultVideoPreview {
 /// into 480 × 360. With `fullLength` the video's last seconds must be there too (a download
 /// cut short fails). Blocks its thread. The reader's error when the vault file cannot be
 /// opened; PairingFailure "无法解码可播放的视频轨道或读取时长。" for anything FFmpeg cannot
-/// read (no video track, only cover art, another format, no duration, cut short), "生成封面失败。"
+/// read (no video track, only cover art, another format, no duration, cut short) and when the
+/// media module is unavailable, "生成封面失败。"
 /// and the errors of jpegData.
 VaultVideoPreview vaultVideoPreview(const VaultInput &input, bool fullLength);
 

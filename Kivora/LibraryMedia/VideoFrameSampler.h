@@ -1,17 +1,14 @@
 #pragma once
 
-#include <QImage>
+#include "Kivora/MediaModule/SampledFrame.h"
+
 #include <QString>
 
 #include <memory>
 
 namespace kivora {
 
-/// One picture of a video and the time it is shown, in seconds from the start.
-struct SampledFrame {
-    QImage image;
-    double time = 0;
-};
+class VideoFrameDecoder;
 
 /// Reads still frames of a plain video file in ascending time through FFmpeg: for each time the
 /// frame on screen then (the first frame for a time before it), turned upright and scaled down
@@ -20,7 +17,8 @@ struct SampledFrame {
 /// open nothing beside it. One thread; blocks it.
 class VideoFrameSampler {
 public:
-    /// Opens `file`; PairingFailure with FFmpeg's message when it holds no decodable video track.
+    /// Opens `file`; PairingFailure with FFmpeg's message when it holds no decodable video track,
+    /// "无法读取视频画面。" when the media module is unavailable.
     explicit VideoFrameSampler(const QString &file);
     ~VideoFrameSampler();
     VideoFrameSampler(const VideoFrameSampler &) = delete;
@@ -34,8 +32,7 @@ public:
     SampledFrame frameAt(double seconds);
 
 private:
-    struct Decoder;
-    std::unique_ptr<Decoder> m_decoder;
+    std::unique_ptr<VideoFrameDecoder> m_decoder;
 };
 
 } // namespace kivora

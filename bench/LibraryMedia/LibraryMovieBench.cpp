@@ -4,7 +4,7 @@
 // beside `ffmpeg -ss 5 -frames:v 1` writing a JPEG of the plain file.
 #include "LibraryMovie.h"
 #include "VaultVideoPreview.h"
-#include "media-bridge/render_bridge.h"
+#include "Kivora/MediaModule/media-bridge/render_bridge.h"
 
 #include "KivoraPlatform/Crypto/Crypto.h"
 

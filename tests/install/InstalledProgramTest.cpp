@@ -1,3 +1,7 @@
+#include "Kivora/DocumentModule/DocumentModule.h"
+#include "Kivora/LibraryMedia/MediaModuleLoader.h"
+#include "KivoraPlatform/Modules/ProgramModule.h"
+
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/support/AppendOnlyFlags.h"
 #include "tests/support/TestRegistry.h"
@@ -40,6 +44,18 @@ ToolRun runTool(const QString &program, const QStringList &arguments, int second
     }
     const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return {exitCode, QString::fromUtf8(process.readAll())};
+}
+
+/// The values of the dynamic section's `tag` entries ("NEEDED", "RUNPATH") of the ELF file at
+/// `path`, as readelf prints them between brackets.
+QStringList dynamicEntries(const QString &path, const QString &tag)
+{
+    const ToolRun read = runTool(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), QStringLiteral("--wide"), path});
+    QStringList values;
+    const QRegularExpression entry(QStringLiteral("\\(%1\\)[^\\[]*\\[([^\\]]*)\\]").arg(tag));
+    for (const QRegularExpressionMatch &match : entry.globalMatch(read.output))
+        values.append(match.captured(1));
+    return values;
 }
 
 /// The value of `key` in the "[Desktop Entry]" group of the desktop file at `path`.
@@ -150,6 +166,30 @@ private slots:
         QVERIFY2(QFileInfo(installed(path)).size() > 0, qPrintable(path));
     }
 
+    void theInstalledProgramOpensTheMediaAndDocumentLibrariesOnlyThroughItsModules()
+    {
+        const QString binary = installed(QStringLiteral("bin/kivora"));
+        const QStringList needed = dynamicEntries(binary, QStringLiteral("NEEDED"));
+        QVERIFY2(needed.contains(QStringLiteral("libQt6Core.so.6")), qPrintable(needed.join(u' ')));
+        static const QRegularExpression mediaLibrary(QStringLiteral("^lib(mpv|avformat|avcodec|avutil|swscale|opencv_|poppler|tesseract|gomp)"));
+        QVERIFY2(needed.filter(mediaLibrary).isEmpty(), qPrintable(needed.join(u' ')));
+        // The modules' folder on the program's run path, relative to the program's own folder.
+        const QStringList runPath = dynamicEntries(binary, QStringLiteral("RUNPATH"));
+        QCOMPARE(runPath.size(), 1);
+        QVERIFY2(runPath.first().startsWith(QStringLiteral("$ORIGIN/")), qPrintable(runPath.first()));
+        const QString folder = QDir::cleanPath(QString(runPath.first()).replace(QStringLiteral("$ORIGIN"), installed(QStringLiteral("bin"))));
+        QVERIFY2(folder.startsWith(installed(QStringLiteral("lib"))), qPrintable(folder));
+        const QString media = folder + u'/' + QLatin1String(kivora::MediaModuleLoader::fileName);
+        const kivora::MediaModuleLoader::Result opened = kivora::MediaModuleLoader::open(QFile::encodeName(media));
+        QVERIFY2(opened.module, qPrintable(opened.problem));
+        QVERIFY(dynamicEntries(media, QStringLiteral("NEEDED")).contains(QStringLiteral("libmpv.so.2")));
+        const QString documents = folder + QStringLiteral("/libkivora-documents.so");
+        const auto reader = kivora::ProgramModule::openServices<kivora::DocumentModule>(QFile::encodeName(documents),
+                                                                                      kivora::documentModuleEntryName);
+        QVERIFY2(reader.module, qPrintable(reader.problem));
+        QVERIFY(dynamicEntries(documents, QStringLiteral("NEEDED")).contains(QStringLiteral("libtesseract.so.5")));
+    }
+
     void theInstalledProgramStartsFromItsMenuEntryAndLogsInFromThere()
     {
         QVERIFY2(m_display.isConnected(), "no X display: run this test under xvfb-run");
@@ -207,6 +247,9 @@ private slots:
         const ToolRun fields = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), package, QStringLiteral("Depends")});
         QVERIFY2(fields.output.contains(QStringLiteral("libqt6core6")), qPrintable(fields.output));
         QVERIFY2(fields.output.contains(QStringLiteral("qml6-module-qtquick-controls")), qPrintable(fields.output));
+        // The modules' libraries, which the program itself does not link.
+        for (const char *library : {"libmpv2", "libtesseract5", "libpoppler-qt6-3"})
+            QVERIFY2(fields.output.contains(QLatin1String(library)), qPrintable(fields.output));
         // Read-aloud works on every installed computer: the speech service with a voice.
         const QStringList depends = fields.output.trimmed().split(QStringLiteral(", "));
         for (const char *speech : {"qt6-speech-speechd-plugin", "speech-dispatcher", "speech-dispatcher-espeak-ng"})

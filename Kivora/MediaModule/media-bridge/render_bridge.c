@@ -1,4 +1,4 @@
-#include "render_bridge.h"
+#include "Kivora/MediaModule/media-bridge/render_bridge.h"
 
 mpv_render_context *bridge_create_render_context(mpv_handle *handle, bridge_proc_address_fn resolver,
                                                  void *resolver_context)

@@ -1,4 +1,4 @@
-#include "frame_grab.h"
+#include "Kivora/MediaModule/media-bridge/frame_grab.h"
 
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>

@@ -1,0 +1,225 @@
+#include "Kivora/MediaModule/FfmpegFrameDecoder.h"
+
+#include "Kivora/MediaModule/media-bridge/frame_grab.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/error.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QFile>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace kivora {
+
+namespace {
+
+constexpr int sampleBoxSide = 672;
+const char sampleFormats[] = "mov,matroska,webm,avi,mpeg,mpegts,flv,asf,ogg";
+
+[[noreturn]] void throwFfmpegError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    throw std::runtime_error(text);
+}
+
+/// The size of `width` × `height` scaled down into the sampling box, aspect ratio kept.
+QSize boxedSize(int width, int height)
+{
+    const double scale = std::min({1.0, double(sampleBoxSide) / width, double(sampleBoxSide) / height});
+    return {std::max(1, int(std::lround(width * scale))), std::max(1, int(std::lround(height * scale)))};
+}
+
+/// Everything FFmpeg holds for one file, freed together.
+class FfmpegFrameDecoder : public VideoFrameDecoder {
+public:
+    FfmpegFrameDecoder() = default;
+    ~FfmpegFrameDecoder() override;
+    FfmpegFrameDecoder(const FfmpegFrameDecoder &) = delete;
+    FfmpegFrameDecoder &operator=(const FfmpegFrameDecoder &) = delete;
+
+    /// Opens `file`; what it made so far is freed with the decoder after a failure.
+    void open(const QString &file);
+
+    double duration() const override;
+    std::optional<SampledFrame> frameAt(double seconds) override;
+
+private:
+    double frameTime(const AVFrame *frame) const;
+    SampledFrame image(const AVFrame *frame);
+    bool decodeInto(AVFrame *frame);
+
+    AVIOContext *m_io = nullptr;
+    AVFormatContext *m_format = nullptr;
+    AVCodecContext *m_codec = nullptr;
+    AVPacket *m_packet = nullptr;
+    /// The frame shown at the time last asked for, kept: a still picture serves later times too.
+    AVFrame *m_shown = nullptr;
+    /// A frame decoded past the time last asked for, not given yet.
+    AVFrame *m_ahead = nullptr;
+    SwsContext *m_scaler = nullptr;
+    int m_stream = -1;
+    double m_rotation = 0;
+    bool m_drained = false;
+};
+
+FfmpegFrameDecoder::~FfmpegFrameDecoder()
+{
+    sws_freeContext(m_scaler);
+    av_frame_free(&m_ahead);
+    av_frame_free(&m_shown);
+    av_packet_free(&m_packet);
+    avcodec_free_context(&m_codec);
+    avformat_close_input(&m_format);
+    avio_closep(&m_io);
+}
+
+void FfmpegFrameDecoder::open(const QString &file)
+{
+    // Named as a file outright, so no part of the name is taken for another protocol.
+    const QByteArray path = "file:" + QFile::encodeName(file);
+    AVDictionary *ioOptions = nullptr;
+    av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+    const int opened = avio_open2(&m_io, path.constData(), AVIO_FLAG_READ, nullptr, &ioOptions);
+    av_dict_free(&ioOptions);
+    if (opened < 0)
+        throwFfmpegError(opened);
+    m_format = avformat_alloc_context();
+    m_packet = av_packet_alloc();
+    m_shown = av_frame_alloc();
+    m_ahead = av_frame_alloc();
+    if (!m_format || !m_packet || !m_shown || !m_ahead)
+        throwFfmpegError(AVERROR(ENOMEM));
+    m_format->pb = m_io;
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    m_format->io_open = bridge_refuse_io_open;
+    m_format->format_whitelist = av_strdup(sampleFormats);
+    if (const int code = avformat_open_input(&m_format, nullptr, nullptr, nullptr); code < 0)
+        throwFfmpegError(code);
+    if (const int code = avformat_find_stream_info(m_format, nullptr); code < 0)
+        throwFfmpegError(code);
+    const AVCodec *decoder = nullptr;
+    m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (m_stream < 0)
+        throwFfmpegError(m_stream);
+    const AVStream *video = m_format->streams[m_stream];
+    m_codec = avcodec_alloc_context3(decoder);
+    if (!m_codec)
+        throwFfmpegError(AVERROR(ENOMEM));
+    if (const int code = avcodec_parameters_to_context(m_codec, video->codecpar); code < 0)
+        throwFfmpegError(code);
+    // Every frame is decoded, as by the ffmpeg command: with as many threads as it would use.
+    m_codec->thread_count = 0;
+    if (const int code = avcodec_open2(m_codec, decoder, nullptr); code < 0)
+        throwFfmpegError(code);
+    if (const uint8_t *matrix = av_stream_get_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+        const double angle = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+        m_rotation = std::isnan(angle) ? 0 : -angle;
+    }
+}
+
+double FfmpegFrameDecoder::frameTime(const AVFrame *frame) const
+{
+    const AVStream *video = m_format->streams[m_stream];
+    int64_t stamp = frame->best_effort_timestamp;
+    if (stamp == AV_NOPTS_VALUE)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (video->start_time != AV_NOPTS_VALUE)
+        stamp -= video->start_time;
+    return double(stamp) * av_q2d(video->time_base);
+}
+
+SampledFrame FfmpegFrameDecoder::image(const AVFrame *frame)
+{
+    const QSize size = boxedSize(frame->width, frame->height);
+    m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, AVPixelFormat(frame->format), size.width(),
+                                    size.height(), AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m_scaler)
+        throwFfmpegError(AVERROR(EINVAL));
+    QImage picture(size, QImage::Format_RGB888);
+    if (picture.isNull())
+        throwFfmpegError(AVERROR(ENOMEM));
+    uint8_t *rows[4] = {picture.bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+    sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, rows, strides);
+    if (std::lround(m_rotation) % 360 != 0)
+        picture = picture.transformed(QTransform().rotate(m_rotation));
+    const double time = frameTime(frame);
+    return {picture, std::isnan(time) ? 0 : std::max(time, 0.0)};
+}
+
+bool FfmpegFrameDecoder::decodeInto(AVFrame *frame)
+{
+    for (;;) {
+        const int received = avcodec_receive_frame(m_codec, frame);
+        if (received == 0)
+            return true;
+        if (received == AVERROR_EOF)
+            return false;
+        if (received != AVERROR(EAGAIN))
+            throwFfmpegError(received);
+        const int read = m_drained ? AVERROR_EOF : av_read_frame(m_format, m_packet);
+        if (read == AVERROR_EOF) {
+            if (m_drained)
+                return false;
+            m_drained = true;
+            avcodec_send_packet(m_codec, nullptr);
+            continue;
+        }
+        if (read < 0)
+            throwFfmpegError(read);
+        const int sent = m_packet->stream_index == m_stream ? avcodec_send_packet(m_codec, m_packet) : 0;
+        av_packet_unref(m_packet);
+        // A damaged packet loses its frames only; the decoder goes on with the next one.
+        if (sent < 0 && sent != AVERROR_INVALIDDATA)
+            throwFfmpegError(sent);
+    }
+}
+
+double FfmpegFrameDecoder::duration() const
+{
+    const AVStream *video = m_format->streams[m_stream];
+    if (video->duration != AV_NOPTS_VALUE && video->duration > 0)
+        return double(video->duration) * av_q2d(video->time_base);
+    if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
+        return double(m_format->duration) / AV_TIME_BASE;
+    return 0;
+}
+
+std::optional<SampledFrame> FfmpegFrameDecoder::frameAt(double seconds)
+{
+    bool haveShown = m_shown->buf[0] != nullptr;
+    for (;;) {
+        if (!m_ahead->buf[0] && !decodeInto(m_ahead))
+            break;
+        // The frame shown at `seconds` is the last one that starts by then.
+        if (haveShown && frameTime(m_ahead) > seconds)
+            break;
+        av_frame_unref(m_shown);
+        av_frame_move_ref(m_shown, m_ahead);
+        haveShown = true;
+    }
+    if (!haveShown)
+        return std::nullopt;
+    return image(m_shown);
+}
+
+} // namespace
+
+std::unique_ptr<VideoFrameDecoder> openFfmpegFrameDecoder(const QString &file)
+{
+    auto decoder = std::make_unique<FfmpegFrameDecoder>();
+    decoder->open(file);
+    return decoder;
+}
+
+} // namespace kivora
