@@ -105,8 +105,10 @@ std::optional<Mapping> mappingFrom(QByteArrayView line)
     const QByteArrayView range = nextCrashReportField(line, position);
     for (int skipped = 0; skipped < 4; ++skipped)
         nextCrashReportField(line, position);
-    const QByteArrayView pathStart = nextCrashReportField(line, position);
-    if (!pathStart.startsWith('/'))
+    // The path runs from its "/" to the line's end, spaces and all: only its start is looked for.
+    while (position < line.size() && isCrashReportSpace(line[position]))
+        ++position;
+    if (position == line.size() || line[position] != '/')
         return std::nullopt;
     const qsizetype dash = range.indexOf('-');
     if (dash < 0)
@@ -118,8 +120,7 @@ std::optional<Mapping> mappingFrom(QByteArrayView line)
     const std::optional<quint64> end = hexNumber(endText);
     if (!start || !end)
         return std::nullopt;
-    // The path runs to the line's end, spaces and all.
-    return Mapping{*start, *end, line.sliced(position - pathStart.size()).trimmed()};
+    return Mapping{*start, *end, line.sliced(position).trimmed()};
 }
 
 void readHeaderLine(RawReport &report, QByteArrayView key, QByteArrayView value)
