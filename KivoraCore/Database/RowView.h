@@ -19,7 +19,18 @@ public:
     RowView(const RowView &) = delete;
     RowView &operator=(const RowView &) = delete;
 
+    /// One column's value, read at once: its kind, and the bytes (text, blob) or the number
+    /// (integer, real) that kind has; the rest is empty or 0. A scan reading every column
+    /// fetches each value once this way, where `type` and then `bytes` fetch it twice.
+    struct Cell {
+        SqlValue::Type type = SqlValue::Type::Null;
+        QByteArrayView bytes;
+        qint64 integer = 0;
+        double real = 0;
+    };
+
     int columnCount() const;
+    Cell cell(int column) const;
     /// The kind of value the column holds in this row.
     SqlValue::Type type(int column) const;
     /// The bytes of a text (UTF-8) or blob column; empty for any other kind.

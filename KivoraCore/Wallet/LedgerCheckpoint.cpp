@@ -93,28 +93,25 @@ void appendCheckpointNumber(std::string &out, quint64 number)
 void appendCheckpointValue(std::string &out, const RowView &row, int column)
 {
     using Type = SqlValue::Type;
-    const Type type = row.type(column);
-    out.push_back(char(type));
-    switch (type) {
+    const RowView::Cell cell = row.cell(column);
+    out.push_back(char(cell.type));
+    switch (cell.type) {
     case Type::Null:
         break;
     case Type::Integer:
-        appendCheckpointNumber(out, quint64(row.integer(column)));
+        appendCheckpointNumber(out, quint64(cell.integer));
         break;
     case Type::Real: {
-        const double value = row.real(column);
         quint64 bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
+        std::memcpy(&bits, &cell.real, sizeof bits);
         appendCheckpointNumber(out, bits);
         break;
     }
     case Type::Text:
-    case Type::Blob: {
-        const QByteArrayView bytes = row.bytes(column);
-        appendCheckpointNumber(out, quint64(bytes.size()));
-        out.append(bytes.data(), bytes.size());
+    case Type::Blob:
+        appendCheckpointNumber(out, quint64(cell.bytes.size()));
+        out.append(cell.bytes.data(), cell.bytes.size());
         break;
-    }
     }
 }
 

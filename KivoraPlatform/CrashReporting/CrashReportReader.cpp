@@ -41,32 +41,61 @@ struct RawReport {
 /// frame address for every line of a deep stack).
 QString hexAddress(quint64 value)
 {
-    char digits[2 + 16];
-    char *start = std::end(digits);
-    do {
-        *--start = "0123456789abcdef"[value & 0xf];
-        value >>= 4;
-    } while (value != 0);
-    *--start = 'x';
-    *--start = '0';
-    return QString::fromLatin1(start, std::end(digits) - start);
+    qsizetype digits = 1;
+    while (digits < 16 && (value >> (4 * digits)) != 0)
+        ++digits;
+    QString text(2 + digits, Qt::Uninitialized);
+    QChar *out = text.data();
+    out[0] = u'0';
+    out[1] = u'x';
+    for (qsizetype at = 2 + digits - 1; at >= 2; --at, value >>= 4)
+        out[at] = QLatin1Char("0123456789abcdef"[value & 0xf]);
+    return text;
+}
+
+/// `text` as hexadecimal digits, lower- or upper-case; absent for anything else or a value
+/// past 64 bits.
+std::optional<quint64> hexNumber(QByteArrayView text)
+{
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    while (end - at > 1 && *at == '0')
+        ++at;
+    if (at == end || end - at > 16)
+        return std::nullopt;
+    quint64 value = 0;
+    for (; at != end; ++at) {
+        const char c = *at;
+        unsigned digit = unsigned(c - '0');
+        if (digit > 9) {
+            digit = unsigned((c | 0x20) - 'a') + 10;
+            if (digit < 10 || digit > 15)
+                return std::nullopt;
+        }
+        value = value << 4 | digit;
+    }
+    return value;
 }
 
 bool isCrashReportSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 /// The next run of non-space bytes of `line` from `position`, which moves past it; empty at
 /// the line's end.
 QByteArrayView nextCrashReportField(QByteArrayView line, qsizetype &position)
 {
-    while (position < line.size() && isCrashReportSpace(line[position]))
-        ++position;
-    const qsizetype start = position;
-    while (position < line.size() && !isCrashReportSpace(line[position]))
-        ++position;
-    return line.sliced(start, position - start);
+    const char *const begin = line.data();
+    const char *const end = begin + line.size();
+    const char *at = begin + position;
+    while (at != end && isCrashReportSpace(*at))
+        ++at;
+    const char *const start = at;
+    while (at != end && !isCrashReportSpace(*at))
+        ++at;
+    position = at - begin;
+    return QByteArrayView(start, at - start);
 }
 
 std::optional<Mapping> mappingFrom(QByteArrayView line)
@@ -76,7 +105,10 @@ std::optional<Mapping> mappingFrom(QByteArrayView line)
     const QByteArrayView range = nextCrashReportField(line, position);
     for (int skipped = 0; skipped < 4; ++skipped)
         nextCrashReportField(line, position);
-    if (!nextCrashReportField(line, position).startsWith('/'))
+    // The path runs from its "/" to the line's end, spaces and all: only its start is looked for.
+    while (position < line.size() && isCrashReportSpace(line[position]))
+        ++position;
+    if (position == line.size() || line[position] != '/')
         return std::nullopt;
     const qsizetype dash = range.indexOf('-');
     if (dash < 0)
@@ -84,18 +116,19 @@ std::optional<Mapping> mappingFrom(QByteArrayView line)
     QByteArrayView endText = range.sliced(dash + 1);
     if (const qsizetype secondDash = endText.indexOf('-'); secondDash >= 0)
         endText.truncate(secondDash);
-    bool startOk = false;
-    bool endOk = false;
-    Mapping mapping{range.first(dash).toULongLong(&startOk, 16), endText.toULongLong(&endOk, 16), {}};
-    if (!startOk || !endOk)
+    const std::optional<quint64> start = hexNumber(range.first(dash));
+    const std::optional<quint64> end = hexNumber(endText);
+    if (!start || !end)
         return std::nullopt;
-    mapping.file = line.sliced(line.indexOf('/')).trimmed();
-    return mapping;
+    return Mapping{*start, *end, line.sliced(position).trimmed()};
 }
 
 void readHeaderLine(RawReport &report, QByteArrayView key, QByteArrayView value)
 {
-    if (key == "signal")
+    // Frame lines come first: a deep stack is mostly them.
+    if (key == "frame")
+        report.frames.append(value.size() > 2 ? hexNumber(value.sliced(2).trimmed()).value_or(0) : 0);
+    else if (key == "signal")
         report.signal = value.toInt();
     else if (key == "thread")
         report.thread = value.toLongLong();
@@ -103,8 +136,6 @@ void readHeaderLine(RawReport &report, QByteArrayView key, QByteArrayView value)
         report.time = value.toDouble();
     else if (key == "executable")
         report.executable = QString::fromUtf8(value);
-    else if (key == "frame")
-        report.frames.append(value.size() > 2 ? value.sliced(2).toULongLong(nullptr, 16) : 0);
 }
 
 /// Reads the report's lines; the mappings' files point into `text`.
@@ -192,12 +223,23 @@ private:
     std::vector<Region> m_regions;
 };
 
+/// What the frames of one module share: its file, its start and whether it is the program.
+struct ListedModule {
+    QString file;
+    QString start;
+    bool inApp = false;
+};
+
+/// A copy of one image with every key in place, its values then replaced: a copy takes the
+/// keys along in one piece, where inserting them builds the object a key at a time.
 QJsonObject debugImage(const Module &module, const QString &file, const QString &start)
 {
-    return {{"type", "elf"},
-            {"code_file", file},
-            {"image_addr", start},
-            {"image_size", qint64(module.end - module.start)}};
+    static const QJsonObject shape{{"type", "elf"}, {"code_file", ""}, {"image_addr", ""}, {"image_size", 0}};
+    QJsonObject image = shape;
+    image[QLatin1StringView("code_file")] = file;
+    image[QLatin1StringView("image_addr")] = start;
+    image[QLatin1StringView("image_size")] = qint64(module.end - module.start);
+    return image;
 }
 
 } // namespace
@@ -230,20 +272,21 @@ std::optional<CrashEvent> read(const QByteArray &text)
     QList<QJsonObject> images;
     // The file and start of each module that a frame runs in, made once and shared by its
     // frames; listed as an image then.
-    QList<QString> files(modules.moduleCount());
-    QList<QString> starts(modules.moduleCount());
+    std::vector<ListedModule> listed(modules.moduleCount());
     for (quint64 address : report->frames) {
         CrashFrame frame{hexAddress(address), {}, {}, {}, {}, {}};
         if (const qsizetype index = modules.moduleIndexAt(address); index >= 0) {
-            const Module &module = modules.module(index);
-            if (files[index].isEmpty()) {
-                files[index] = QString::fromUtf8(module.file);
-                starts[index] = hexAddress(module.start);
-                images.append(debugImage(module, files[index], starts[index]));
+            ListedModule &known = listed[index];
+            if (known.file.isEmpty()) {
+                const Module &module = modules.module(index);
+                known.file = QString::fromUtf8(module.file);
+                known.start = hexAddress(module.start);
+                known.inApp = known.file == report->executable;
+                images.append(debugImage(module, known.file, known.start));
             }
-            frame.imageAddress = starts[index];
-            frame.package = files[index];
-            frame.inApp = files[index] == report->executable;
+            frame.imageAddress = known.start;
+            frame.package = known.file;
+            frame.inApp = known.inApp;
         }
         stacktrace.frames.append(std::move(frame));
     }

@@ -328,6 +328,12 @@ private slots:
             bytes << row.bytes(0).toByteArray();
             integers << row.integer(0);
             rows << row.row();
+            // A value read at once agrees with the same value read piece by piece.
+            const RowView::Cell cell = row.cell(0);
+            QCOMPARE(cell.type, row.type(0));
+            QCOMPARE(cell.bytes.toByteArray(), row.bytes(0).toByteArray());
+            QCOMPARE(cell.integer, row.integer(0));
+            QCOMPARE(cell.real, row.real(0));
         });
         using Type = SqlValue::Type;
         QCOMPARE(types, (QList<Type>{Type::Null, Type::Integer, Type::Real, Type::Text, Type::Blob, Type::Blob}));
@@ -336,6 +342,9 @@ private slots:
         QCOMPARE(rows.size(), 6);
         QCOMPARE(rows[3].text("v"), QStringLiteral("中文"));
         QCOMPARE(rows[4].integer("rowid"), 5);
+        m_database->forEach("SELECT v FROM anything WHERE rowid=3", {}, [](const RowView &row) {
+            QCOMPARE(row.cell(0).real, 2.5);
+        });
     }
 
     // What the callback throws ends the scan and reaches the caller; the statement is run

@@ -129,6 +129,8 @@ private slots:
         QTest::newRow("no range") << QByteArray("00400000 r--p 00000000 08:01 100 /opt/a.so\n") << none;
         QTest::newRow("range not hexadecimal") << QByteArray("0040000g-00401000 r--p 00000000 08:01 100 /opt/a.so\n")
                                                << none;
+        QTest::newRow("range in upper case") << QByteArray("0040000A-0040100B r--p 00000000 08:01 100 /opt/a.so\n")
+                                             << std::optional<QString>("/opt/a.so");
         QTest::newRow("range without end") << QByteArray("00400000- r--p 00000000 08:01 100 /opt/a.so\n") << none;
         QTest::newRow("pseudo file") << QByteArray("00400000-00401000 rw-p 00000000 00:00 0 [stack]\n") << none;
     }
@@ -142,6 +144,37 @@ private slots:
         QVERIFY(event);
         QCOMPARE(event->exceptions->first().stacktrace->frames.first().package, package);
         QCOMPARE(event->debugImages->size(), package ? 1 : 0);
+    }
+
+    // A frame's address is hexadecimal after "0x", of either case; one that is no such number
+    // or does not fit 64 bits reads as 0, as no module holds.
+    void frameAddresses_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("inModule");
+        QTest::newRow("lower case") << QByteArray("frame 0x400a10") << "0x400a10" << true;
+        QTest::newRow("upper case") << QByteArray("frame 0x400A10") << "0x400a10" << true;
+        QTest::newRow("leading zeros past 16 digits") << QByteArray("frame 0x000000000000000000400010") << "0x400010"
+                                                      << true;
+        QTest::newRow("spaces after it") << QByteArray("frame 0x400010 \t") << "0x400010" << true;
+        QTest::newRow("largest") << QByteArray("frame 0xffffffffffffffff") << "0xffffffffffffffff" << false;
+        QTest::newRow("past 64 bits") << QByteArray("frame 0x10000000000400010") << "0x0" << false;
+        QTest::newRow("not hexadecimal") << QByteArray("frame 0x4000g0") << "0x0" << false;
+        QTest::newRow("prefix alone") << QByteArray("frame 0x") << "0x0" << false;
+    }
+
+    void frameAddresses()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, address);
+        QFETCH(bool, inModule);
+        const std::optional<CrashEvent> event = CrashReportReader::read(
+            "kivora-crash 1\nsignal 11\n" + line + "\nmaps\n00400000-00401000 r--p 00000000 08:01 100 /opt/a.so\n");
+        QVERIFY(event);
+        const CrashFrame &frame = event->exceptions->first().stacktrace->frames.first();
+        QCOMPARE(frame.instructionAddress, address);
+        QCOMPARE(frame.package.has_value(), inModule);
     }
 
     void signalNames_data()
