@@ -137,6 +137,7 @@ QtObject {
         "bubble.left": "chat_bubble_outline",
         "clock": "schedule",
         "timer": "timer",
+        "clock.badge.exclamationmark": "timer_off",
         "pause.circle": "pause_circle_outline",
         "speaker.wave.2": "volume_up",
         "arrow.up.left.and.arrow.down.right": "fullscreen",
