@@ -41,6 +41,7 @@ QtObject {
         "character.book.closed.fill": "translate",
         "sparkles": "auto_awesome",
         "film.stack": "video_library",
+        "film": "movie",
         "square.and.arrow.down": "download",
         "tag": "sell",
         "checkmark.circle": "check_circle_outline",
