@@ -1,5 +1,6 @@
 #include "ChildVideoHistoryModel.h"
 
+#include "FollowedObject.h"
 #include "KivoraCore/Foundation/ChineseDateFormat.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoClock.h"
@@ -14,19 +15,6 @@
 namespace kivora {
 
 namespace {
-
-QString historySourceText(VideoWatch::Source source)
-{
-    switch (source) {
-    case VideoWatch::Source::free:
-        return QStringLiteral("免费视频");
-    case VideoWatch::Source::reward:
-        return QStringLiteral("奖励视频");
-    case VideoWatch::Source::website:
-        break;
-    }
-    return QStringLiteral("视频网站");
-}
 
 QString bookmarkProgressText(const VideoBookmark &bookmark)
 {
@@ -58,13 +46,8 @@ void ChildVideoHistoryModel::setProfileID(const QString &profile)
 
 void ChildVideoHistoryModel::setActivity(VideoActivityLoader *activity)
 {
-    if (activity == m_activity)
+    if (!followObject(m_activity, activity, this, &VideoActivityLoader::recordsChanged, [this] { rebuild(); }))
         return;
-    if (m_activity)
-        disconnect(m_activity, nullptr, this, nullptr);
-    m_activity = activity;
-    if (activity)
-        connect(activity, &VideoActivityLoader::recordsChanged, this, &ChildVideoHistoryModel::rebuild);
     emit inputsChanged();
     rebuild();
 }
@@ -80,13 +63,8 @@ void ChildVideoHistoryModel::setVideoIDs(const QStringList &ids)
 
 void ChildVideoHistoryModel::setTrainer(Trainer *trainer)
 {
-    if (trainer == m_trainer)
+    if (!followObject(m_trainer, trainer, this, &Trainer::rulesChanged, [this] { rebuild(); }))
         return;
-    if (m_trainer)
-        disconnect(m_trainer, nullptr, this, nullptr);
-    m_trainer = trainer;
-    if (trainer)
-        connect(trainer, &Trainer::rulesChanged, this, &ChildVideoHistoryModel::rebuild);
     emit inputsChanged();
     rebuild();
 }
@@ -119,14 +97,7 @@ bool ChildVideoHistoryModel::empty() const
 // The library the owner holds may be opened or replaced; its catalogue changes are followed.
 void ChildVideoHistoryModel::followLibrary()
 {
-    VideoLibrary *library = m_owner.library().get();
-    if (library == m_followed)
-        return;
-    if (m_followed)
-        disconnect(m_followed, nullptr, this, nullptr);
-    m_followed = library;
-    if (library)
-        connect(library, &VideoLibrary::indexChanged, this, &ChildVideoHistoryModel::rebuild);
+    followObject(m_followed, m_owner.library().get(), this, &VideoLibrary::indexChanged, [this] { rebuild(); });
 }
 
 QList<LibraryVideo> ChildVideoHistoryModel::offeredVideos(const VideoLibrary *library) const
@@ -223,7 +194,7 @@ QVariant ChildVideoHistoryModel::data(const QModelIndex &index, int role) const
     case TitleRole:
         return row.item.title;
     case SourceTextRole:
-        return historySourceText(row.item.source);
+        return VideoWatch::sourceTitle(row.item.source);
     case ProgressTextRole:
         return row.progress;
     case TimeTextRole:

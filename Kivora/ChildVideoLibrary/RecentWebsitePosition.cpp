@@ -1,5 +1,6 @@
 #include "RecentWebsitePosition.h"
 
+#include "FollowedObject.h"
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -31,13 +32,8 @@ RecentWebsitePosition::RecentWebsitePosition(RewardPlayer &player, QObject *pare
 
 void RecentWebsitePosition::setTrainer(Trainer *trainer)
 {
-    if (trainer == m_trainer)
+    if (!followObject(m_trainer, trainer, this, &Trainer::storeChanged, [this] { refresh(); }))
         return;
-    if (m_trainer)
-        disconnect(m_trainer, nullptr, this, nullptr);
-    m_trainer = trainer;
-    if (trainer)
-        connect(trainer, &Trainer::storeChanged, this, &RecentWebsitePosition::refresh);
     emit inputsChanged();
     refresh();
 }

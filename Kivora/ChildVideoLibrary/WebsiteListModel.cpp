@@ -1,5 +1,6 @@
 #include "WebsiteListModel.h"
 
+#include "FollowedObject.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "RewardSelectionValue.h"
 #include "VideoActivityLoader.h"
@@ -16,13 +17,8 @@ WebsiteListModel::WebsiteListModel(QObject *parent)
 
 void WebsiteListModel::setTrainer(Trainer *trainer)
 {
-    if (trainer == m_trainer)
+    if (!followObject(m_trainer, trainer, this, &Trainer::rulesChanged, [this] { readSites(); }))
         return;
-    if (m_trainer)
-        disconnect(m_trainer, nullptr, this, nullptr);
-    m_trainer = trainer;
-    if (trainer)
-        connect(trainer, &Trainer::rulesChanged, this, &WebsiteListModel::readSites);
     emit trainerChanged();
     readSites();
 }
@@ -39,13 +35,8 @@ void WebsiteListModel::readSites()
 
 void WebsiteListModel::setActivity(VideoActivityLoader *activity)
 {
-    if (activity == m_activity)
+    if (!followObject(m_activity, activity, this, &VideoActivityLoader::recordsChanged, [this] { rebuild(); }))
         return;
-    if (m_activity)
-        disconnect(m_activity, nullptr, this, nullptr);
-    m_activity = activity;
-    if (activity)
-        connect(activity, &VideoActivityLoader::recordsChanged, this, &WebsiteListModel::rebuild);
     emit activityChanged();
     rebuild();
 }

@@ -35,7 +35,7 @@ import Kivora.ChildVideoLibrary
 Item {
     id: root
     width: 900; height: 700
-    property var trainer
+    property var trainer: null
     property string profile
     property int seconds: 0
     property string reason
@@ -63,7 +63,7 @@ import Kivora.ChildVideoLibrary
 Item {
     id: root
     width: 800; height: 600
-    property var trainer
+    property var trainer: null
     property string profile
     property string readingProfile
     property var videoIDs: []
