@@ -7,13 +7,22 @@
 
 namespace kivora {
 
+QString VideoWatch::sourceTitle(Source source)
+{
+    switch (source) {
+    case Source::free:
+        return QStringLiteral("免费视频");
+    case Source::reward:
+        return QStringLiteral("奖励视频");
+    case Source::website:
+        break;
+    }
+    return QStringLiteral("视频网站");
+}
+
 QString VideoWatch::activityTitle() const
 {
-    const QString watched = DurationText::wide(seconds);
-    const QString kind = source == Source::free     ? QStringLiteral("免费视频")
-                       : source == Source::reward ? QStringLiteral("奖励视频")
-                                                  : QStringLiteral("视频网站");
-    return kind + QStringLiteral(" · 观看 ") + watched;
+    return sourceTitle(source) + QStringLiteral(" · 观看 ") + DurationText::wide(seconds);
 }
 
 VideoWatch VideoWatch::fromJson(const QJsonValue &value)

@@ -24,6 +24,9 @@ struct VideoWatch {
     /// Watched time in whole seconds.
     qint64 seconds = 0;
 
+    /// The kind of viewing as the views name it: "免费视频", "奖励视频" or "视频网站".
+    static QString sourceTitle(Source source);
+
     /// The watch as the parent's log lists it: "免费视频", "奖励视频" or "视频网站", " · 观看 " and the
     /// watched time in hours, minutes and seconds with units of zero left out
     /// ("奖励视频 · 观看 1小时5秒").
