@@ -99,6 +99,17 @@ void FamilyDesktopDriver::lockOutChildPIN(ScreenReader &reader, const QString &c
     QCOMPARE(journalCount(journal(), QStringLiteral("孩子登录"), QStringLiteral("孩子 PIN")), 0);
 }
 
+void FamilyDesktopDriver::signInFamilyChild(ScreenReader &reader, const QString &childName, int limitMs)
+{
+    const QString hall = QStringLiteral("学习大厅");
+    QTRY_VERIFY_WITH_TIMEOUT(reader.findButton(application, childName).has_value()
+                                 || reader.findButton(application, hall).has_value(),
+                             limitMs);
+    if (!reader.findButton(application, hall))
+        clickButton(reader, childName);
+    waitFor(reader, hall);
+}
+
 void FamilyDesktopDriver::typeInto(ScreenReader &reader, const QString &name, const QString &text, int index)
 {
     std::optional<QRect> place;

@@ -50,6 +50,10 @@ public:
     /// the lock-out refuses too, naming the end of the wait; nobody is signed in.
     void lockOutChildPIN(ScreenReader &reader, const QString &childName, const QString &rightPIN);
 
+    /// The family's child `childName` arrives in the chooser within `limitMs` and is signed
+    /// in there, or already is, as the only child: the learning hall shows.
+    void signInFamilyChild(ScreenReader &reader, const QString &childName, int limitMs);
+
     /// Clicks the `index`th text field named `name` and types `text` into it.
     void typeInto(ScreenReader &reader, const QString &name, const QString &text, int index = 0);
     /// Clicks the middle of the button named `name` once it shows in one place.
