@@ -9,6 +9,7 @@
 #include "tests/support/ScreenReader.h"
 #include "tests/support/TestRegistry.h"
 
+#include "KivoraCore/FamilyCloud/FamilyVideoDeviceReport.h"
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
@@ -99,6 +100,14 @@ QString cacheReviewState(const QJsonObject &video)
     return video.value(QStringLiteral("review")).toObject().value(QStringLiteral("state")).toString();
 }
 
+/// Whether the report offers the parents the cover of `id`: it does for the videos a child
+/// may play from the cache, and for no copy that waits for a review.
+bool cacheOffersCover(const QJsonObject &report, const QString &id)
+{
+    const FamilyVideoDeviceReport decoded = FamilyVideoDeviceReport::fromJson(report);
+    return decoded.thumbnailVersions && decoded.thumbnailVersions->contains(QUuid::fromString(id));
+}
+
 /// The stored copies of the cache as sealed on disk, opened with the device video key: the
 /// record of each entry folder.
 QList<CacheRecord> cacheSealedRecords(const QString &cacheFolder, const QByteArray &key)
@@ -151,10 +160,12 @@ bool cacheFileHoldsSample(const QString &folder, const QByteArray &needle)
 /// trust through the test authority. The program downloads each video, seals it into the
 /// vault and screens it with the model it carries: the moving test picture comes out clear,
 /// the video with two seconds of the flagged picture waits for the parents' review. The
-/// parents read both states in the computer's report, approve the flagged copy from their
-/// own process, and the report and the sealed record then say approved. The sealed records
-/// on disk name the pages and open to the served bytes; no plain copy is left anywhere in
-/// the program's folders or its temporary folder.
+/// parents read both states in the computer's report, where only the playable copy offers its
+/// cover; they ask for the flagged copy's preview and get the served bytes, approve it from
+/// their own process, and the report and the sealed record then say approved, the cover is
+/// offered and the preview leaves the cloud. The sealed records on disk name the pages and
+/// open to the served bytes; no plain copy is left anywhere in the program's folders or its
+/// temporary folder.
 class VideoCacheDesktopTest : public QObject {
     Q_OBJECT
 
@@ -236,10 +247,19 @@ private slots:
         QVERIFY(segments.at(0).toObject().value(QStringLiteral("start")).toDouble() <= 2.0);
         QVERIFY(segments.at(0).toObject().value(QStringLiteral("end")).toDouble() >= 4.0);
         const QString version = pending.value(QStringLiteral("version")).toString();
+        QVERIFY(cacheOffersCover(report, clearEntry));
+        QVERIFY(!cacheOffersCover(report, flaggedEntry));
         QVERIFY(!QUuid::fromString(version).isNull());
         checkSealedCopies(clips, {{clearEntry, VideoReview::State::clear}, {flaggedEntry, VideoReview::State::pending}});
         if (QTest::currentTestFailed())
             return;
+
+        // The parents ask for the flagged copy and watch it on their side: the computer's
+        // review copy reaches them whole.
+        m_parents->require({QStringLiteral("send-request"), m_installation, flaggedEntry, QStringLiteral("preview"), version});
+        const HouseholdPeerProcess::Answer preview = waitForPreview(version);
+        QCOMPARE(preview.value(QStringLiteral("preview")), QString::number(clips.at(1).bytes.size()));
+        QCOMPARE(preview.value(QStringLiteral("digest")), QString::fromLatin1(Crypto::sha256(clips.at(1).bytes).toHex()));
 
         // The parents approve the flagged copy from their own process.
         m_parents->require({QStringLiteral("send-request"), m_installation, flaggedEntry, QStringLiteral("approve"), version});
@@ -252,15 +272,22 @@ private slots:
         QCOMPARE(approved.value(QStringLiteral("review")).toObject().value(QStringLiteral("version")).toString(), version);
         QVERIFY(!approved.value(QStringLiteral("appliedRequest")).toString().isEmpty());
         QVERIFY(!approved.contains(QStringLiteral("requestError")));
+        QVERIFY(cacheOffersCover(report, clearEntry));
+        QVERIFY(cacheOffersCover(report, flaggedEntry));
         checkSealedCopies(clips, {{clearEntry, VideoReview::State::clear}, {flaggedEntry, VideoReview::State::approved}});
+        // Decided, the copy's preview leaves the family's cloud.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_parents->require({QStringLiteral("video-preview"), m_installation, version}).value(QStringLiteral("preview")),
+            QStringLiteral("none"), cacheSettleMs);
 
         kivora.process().kill();
         QVERIFY(kivora.process().waitForFinished(15000));
-        // No plain copy of either video outside the vault: neither in the program's folders nor
-        // in its temporary folder.
+        // No plain copy of either video outside the vault: neither in the program's data and
+        // cache folders (the review copy's private folder among them) nor in its temporary folder.
         for (const SharedClip &clip : clips) {
             const QByteArray sample = clip.bytes.mid(clip.bytes.size() / 2, 4096);
             QVERIFY2(!cacheFileHoldsSample(AppPaths::dataRoot(), sample), qPrintable(clip.title));
+            QVERIFY2(!cacheFileHoldsSample(AppPaths::cacheRoot(), sample), qPrintable(clip.title));
             QVERIFY2(!cacheFileHoldsSample(kivora.temporaryFolder(), sample), qPrintable(clip.title));
         }
     }
@@ -300,6 +327,21 @@ private:
             QTest::qWait(1000);
         }
         return false;
+    }
+
+    /// Downloads the preview of the review `version` as the parents do until it is ready:
+    /// its length and digest; an empty answer after the wall-clock limit.
+    HouseholdPeerProcess::Answer waitForPreview(const QString &version)
+    {
+        QDeadlineTimer deadline(cacheSettleMs);
+        while (!deadline.hasExpired()) {
+            const HouseholdPeerProcess::Result read =
+                m_parents->run({QStringLiteral("video-preview"), m_installation, version});
+            if (read.ok && read.answer.value(QStringLiteral("preview")) != u"none")
+                return read.answer;
+            QTest::qWait(1000);
+        }
+        return {};
     }
 
     /// The cache's sealed records on disk: one per video, of its page, in the review state
