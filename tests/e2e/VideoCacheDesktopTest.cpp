@@ -8,10 +8,13 @@
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/XWindowProbe.h"
 
 #include "KivoraCore/FamilyCloud/FamilyVideoDeviceReport.h"
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/ParentAccess/LocalPIN.h"
+#include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraCore/Video/DouyinVideo.h"
 #include "KivoraCore/Video/VaultReader.h"
@@ -20,6 +23,7 @@
 #include "KivoraPlatform/Cloud/CloudFolder.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -42,6 +46,7 @@ using Driver = FamilyDesktopDriver;
 namespace {
 
 const QString cacheParentPIN = QStringLiteral("2468");
+const QString cacheChild = QStringLiteral("小明");
 /// The host of the short-video service's player pages, which the program's web engine is
 /// told to find on the test site.
 const QString sharedPlayerHost = QString::fromLatin1(DouyinVideo::openPlatformHost);
@@ -49,16 +54,6 @@ const QString sharedPlayerHost = QString::fromLatin1(DouyinVideo::openPlatformHo
 constexpr int cacheRefreshPeriodMs = 3000;
 /// How long a download, its sealing and its screening may take on a loaded machine.
 constexpr int cacheSettleMs = 300000;
-
-/// One video the parents share: its work on the service, the file the site serves for it
-/// and the ids the family and the program give it.
-struct SharedClip {
-    QString work;
-    QString title;
-    ScreeningVideoParts parts;
-    QByteArray bytes;
-    QString entry;
-};
 
 QByteArray cacheFileBytes(const QString &path)
 {
@@ -98,6 +93,17 @@ QString cacheReportedPhase(const QJsonObject &video)
 QString cacheReviewState(const QJsonObject &video)
 {
     return video.value(QStringLiteral("review")).toObject().value(QStringLiteral("state")).toString();
+}
+
+/// A fixed-offset time zone in which it is about noon now.
+QString middayZone()
+{
+    const int hour = QDateTime::currentDateTimeUtc().time().hour();
+    int east = (12 - hour + 24) % 24;
+    if (east > 12)
+        east -= 24;
+    // POSIX counts the offset westwards.
+    return QStringLiteral("KVT%1%2").arg(east > 0 ? QStringLiteral("-") : QStringLiteral("+")).arg(qAbs(east));
 }
 
 /// Whether the report offers the parents the cover of `id`: it does for the videos a child
@@ -161,13 +167,24 @@ bool cacheFileHoldsSample(const QString &folder, const QByteArray &needle)
 /// vault and screens it with the model it carries: the moving test picture comes out clear,
 /// the video with two seconds of the flagged picture waits for the parents' review. The
 /// parents read both states in the computer's report, where only the playable copy offers its
-/// cover; they ask for the flagged copy's preview and get the served bytes, approve it from
-/// their own process, and the report and the sealed record then say approved, the cover is
-/// offered and the preview leaves the cloud. The sealed records on disk name the pages and
-/// open to the served bytes; no plain copy is left anywhere in the program's folders or its
-/// temporary folder.
+/// cover; the family's child finds only the clear video in the library and plays it from the
+/// cache to its end. The parents ask for the flagged copy's preview and get the served bytes,
+/// and approve it from their own process: the report and the sealed record say approved, the
+/// cover is offered, the preview leaves the cloud, and the child plays the video from the
+/// cache. The sealed records on disk name the pages and open to the served bytes; no plain
+/// copy is left anywhere in the program's folders or its temporary folder.
 class VideoCacheDesktopTest : public QObject {
     Q_OBJECT
+
+    /// One video the parents share: its work on the service, its title, the parts it is made
+    /// of, the file the site serves for it and the family's id for it.
+    struct SharedClip {
+        QString work;
+        QString title;
+        ScreeningVideoParts parts;
+        QByteArray bytes;
+        QString entry;
+    };
 
 private slots:
     void initTestCase() { QVERIFY2(m_driver.isConnected(), "no X display: run this test under xvfb-run"); }
@@ -176,7 +193,10 @@ private slots:
     {
         DesktopSession desktop;
         QVERIFY(Driver::enter(desktop));
-        Driver::setUpComputer(cacheParentPIN, QStringLiteral("小禾"), std::nullopt);
+        // The parent PIN only: the household brings the child.
+        LocalPIN record = LocalPIN::load();
+        record.setVerifier(PINVerifier::make(cacheParentPIN), std::nullopt);
+        record.save();
         QTemporaryDir work;
         QVERIFY(work.isValid());
         QList<SharedClip> clips{{QStringLiteral("7300000000000000001"), QStringLiteral("彩色方块"), {{6, false}}, {}, {}},
@@ -195,6 +215,9 @@ private slots:
                           work.filePath(QStringLiteral("parents")));
         m_parents->require({QStringLiteral("create-household")});
         m_installation = joinHouseholdBeforeStart(desktop, *m_parents, newCloudAccount());
+        m_parents->require({QStringLiteral("add-child"), cacheChild});
+        m_parents->require({QStringLiteral("assign"), cacheChild, m_installation});
+        m_parents->require({QStringLiteral("reconcile")});
         for (SharedClip &clip : clips) {
             clip.entry = DeviceZones::idText(QUuid::createUuid());
             m_parents->require({QStringLiteral("share-video"), clip.entry, clip.work, clip.title,
@@ -211,7 +234,13 @@ private slots:
                                   .arg(QString::fromLatin1(m_site.resolverRules({sharedPlayerHost}))));
         if (::geteuid() == 0)
             kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        QVERIFY(m_driver.launch(kivora, desktop, reader));
+        // Inside the viewing hours whenever the test runs.
+        kivora.setEnvironment(QStringLiteral("TZ"), middayZone());
+        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
+        QVERIFY(window);
+        // Large enough for the library's cards and the movie's control bar.
+        m_display.move(*window, QPoint(0, 0));
+        m_display.resize(*window, QSize(1280, 1000));
 
         // Both copies are stored; the clear one may play, the flagged one waits for a decision.
         const QString clearEntry = clips.at(0).entry;
@@ -254,6 +283,18 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        // The child's library offers the clear video only, and plays it from the cache to its
+        // end: the site serves no media file meanwhile.
+        if (!Driver::runSteps(reader, {
+                 [&] { m_driver.signInFamilyChild(reader, cacheChild, cacheSettleMs); },
+                 [&] { m_driver.clickButton(reader, QStringLiteral("视频库")); },
+                 [&] { m_driver.waitFor(reader, clips.at(0).title); },
+                 [&] { QVERIFY(!reader.findButton(Driver::application, clips.at(1).title)); },
+                 [&] { playToTheEnd(reader, clips.at(0)); },
+                 [&] { m_driver.clickButton(reader, QStringLiteral("关闭《%1》标签页").arg(clips.at(0).title)); },
+             }))
+            return;
+
         // The parents ask for the flagged copy and watch it on their side: the computer's
         // review copy reaches them whole.
         m_parents->require({QStringLiteral("send-request"), m_installation, flaggedEntry, QStringLiteral("preview"), version});
@@ -275,6 +316,12 @@ private slots:
         QVERIFY(cacheOffersCover(report, clearEntry));
         QVERIFY(cacheOffersCover(report, flaggedEntry));
         checkSealedCopies(clips, {{clearEntry, VideoReview::State::clear}, {flaggedEntry, VideoReview::State::approved}});
+        // Approved, the flagged video joins the child's library and plays from the cache.
+        if (!Driver::runSteps(reader, {
+                 [&] { m_driver.waitFor(reader, clips.at(1).title); },
+                 [&] { playToTheEnd(reader, clips.at(1)); },
+             }))
+            return;
         // Decided, the copy's preview leaves the family's cloud.
         QTRY_COMPARE_WITH_TIMEOUT(
             m_parents->require({QStringLiteral("video-preview"), m_installation, version}).value(QStringLiteral("preview")),
@@ -329,6 +376,23 @@ private:
         return false;
     }
 
+    /// Opens `clip`'s card in the child's library and waits for the movie to play and to
+    /// reach its end; the site is not asked for the media file meanwhile.
+    void playToTheEnd(ScreenReader &reader, const SharedClip &clip)
+    {
+        const auto mediaRequests = [&] {
+            const QList<WebVideoSiteRequest> requests = m_site.requests();
+            return std::count_if(requests.cbegin(), requests.cend(), [&](const WebVideoSiteRequest &request) {
+                return request.path == "/media/" + clip.work.toUtf8() + ".mp4";
+            });
+        };
+        const qsizetype before = mediaRequests();
+        m_driver.clickButton(reader, clip.title);
+        m_driver.waitFor(reader, QStringLiteral("暂停播放"));
+        m_driver.waitFor(reader, QStringLiteral("重新播放"));
+        QCOMPARE(mediaRequests(), before);
+    }
+
     /// Downloads the preview of the review `version` as the parents do until it is ready:
     /// its length and digest; an empty answer after the wall-clock limit.
     HouseholdPeerProcess::Answer waitForPreview(const QString &version)
@@ -376,6 +440,7 @@ private:
     }
 
     FamilyDesktopDriver m_driver;
+    XWindowProbe m_display;
     WebVideoTestSite m_site;
     QString m_authorityFile;
     std::optional<HouseholdPeerProcess> m_parents;
