@@ -284,7 +284,7 @@ private slots:
             return;
 
         // The child's library offers the clear video only, and plays it from the cache to its
-        // end: the site serves no media file meanwhile.
+        // end: the site serves neither its page nor its media file meanwhile.
         if (!Driver::runSteps(reader, {
                  [&] { m_driver.signInFamilyChild(reader, cacheChild, cacheSettleMs); },
                  [&] { m_driver.clickButton(reader, QStringLiteral("视频库")); },
@@ -377,20 +377,21 @@ private:
     }
 
     /// Opens `clip`'s card in the child's library and waits for the movie to play and to
-    /// reach its end; the site is not asked for the media file meanwhile.
+    /// reach its end; the site is asked for neither the video's page nor its media file
+    /// meanwhile.
     void playToTheEnd(ScreenReader &reader, const SharedClip &clip)
     {
-        const auto mediaRequests = [&] {
+        const auto webRequests = [&] {
             const QList<WebVideoSiteRequest> requests = m_site.requests();
             return std::count_if(requests.cbegin(), requests.cend(), [&](const WebVideoSiteRequest &request) {
-                return request.path == "/media/" + clip.work.toUtf8() + ".mp4";
+                return request.path == "/media/" + clip.work.toUtf8() + ".mp4" || request.path == sharedPlayerPath(clip.work);
             });
         };
-        const qsizetype before = mediaRequests();
+        const qsizetype before = webRequests();
         m_driver.clickButton(reader, clip.title);
         m_driver.waitFor(reader, QStringLiteral("暂停播放"));
         m_driver.waitFor(reader, QStringLiteral("重新播放"));
-        QCOMPARE(mediaRequests(), before);
+        QCOMPARE(webRequests(), before);
     }
 
     /// Downloads the preview of the review `version` as the parents do until it is ready:
