@@ -49,7 +49,7 @@ private slots:
         QSignalSpy views(bench.player.get(), &RewardPlayer::viewChanged);
 
         movie->hasEnded = true;
-        movie->endHandler(true);
+        movie->owner.finished();
         QTRY_VERIFY(bench.player->resting());
         QCOMPARE(bench.player->message(), QStringLiteral("已看完"));
         QVERIFY(bench.player->reachedEnd());
@@ -73,7 +73,7 @@ private slots:
         bool closed = false;
         bench.lastMedia->closed = &closed;
 
-        bench.lastMedia->endHandler(false);
+        bench.lastMedia->owner.unreadable();
         QTRY_VERIFY(bench.player->resting());
         QCOMPARE(bench.player->message(), QStringLiteral("视频读取失败，请重试。"));
         QVERIFY(closed);
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(bench.lastMedia->movie);
         QCOMPARE(bench.player->libraryTabs().at(video.id).cacheID, entry);
 
-        bench.lastMedia->endHandler(false);
+        bench.lastMedia->owner.unreadable();
         QTRY_COMPARE(bench.mediaMade, 2);
         QCOMPARE(bench.library.videoCache.damaged, QSet<QUuid>{entry});
         QTRY_VERIFY(!bench.player->resting());
@@ -112,8 +112,8 @@ private slots:
         QVERIFY2(!bench.player->resting(), qPrintable(bench.player->message()));
         QVERIFY(bench.player->libraryTabs().contains(first.id));
 
-        firstMovie->endHandler(true);
-        firstMovie->endHandler(false);
+        firstMovie->owner.finished();
+        firstMovie->owner.unreadable();
         QTest::qWait(20);
         QVERIFY(!bench.player->resting());
         QVERIFY(bench.player->message().isEmpty());
@@ -154,7 +154,7 @@ private slots:
         QVERIFY(bench.player->movieFullscreen());
         bench.player->resume();
         QTRY_VERIFY(!bench.player->resting());
-        bench.lastMedia->endHandler(false);
+        bench.lastMedia->owner.unreadable();
         QTRY_VERIFY(bench.player->resting());
         QVERIFY(!bench.player->movieFullscreen());
         QVERIFY(!(window.windowStates() & Qt::WindowFullScreen));
