@@ -2,8 +2,8 @@
 
 #include "CacheSpaceSummary.h"
 #include "CacheTransferStatus.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
-#include "UuidText.h"
 
 #include <QVariantMap>
 

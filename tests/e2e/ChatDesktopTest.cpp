@@ -11,6 +11,7 @@
 #include "KivoraCore/Chat/ChatEndpoint.h"
 #include "KivoraCore/Chat/ChatMessage.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -158,15 +159,15 @@ private:
         UserDefaults settings(desktop.variables().value(QStringLiteral("XDG_CONFIG_HOME"))
                               + QStringLiteral("/Kivora/preferences.json"));
         settings.set(QString::fromLatin1(CloudContainer::accountSettingKey), m_computerAccount);
-        settings.set(QStringLiteral("familyPairingInstallation"), DeviceZones::idText(installation));
-        const QString code = QStringLiteral("KV2.") + DeviceZones::idText(installation) + u'.' + m_computerAccount;
+        settings.set(QStringLiteral("familyPairingInstallation"), uuidText(installation));
+        const QString code = QStringLiteral("KV2.") + uuidText(installation) + u'.' + m_computerAccount;
         m_parents->require({QStringLiteral("add-mac"), code, QStringLiteral("客厅电脑")});
-        const Answer links = m_parents->require({QStringLiteral("share-device"), DeviceZones::idText(installation)});
+        const Answer links = m_parents->require({QStringLiteral("share-device"), uuidText(installation)});
         CloudContainer container(CloudFolder::defaultPath(), m_computerAccount);
         FamilyPairing pairing(container, settings);
         for (const QString &zone : {QStringLiteral("control"), QStringLiteral("activity")})
             awaitCloud(pairing.acceptHouseholdInvitation(QUrl(links.value(zone)), false, installation));
-        return DeviceZones::idText(installation);
+        return uuidText(installation);
     }
 
     /// The family's child is signed in from the chooser (or already is, as the only child).
@@ -261,7 +262,7 @@ private:
         const ChatMessage forged{QUuid::createUuid(), family, child, QUuid::fromString(m_contact), ChatSide::parent,
                                  Date::now(), forgedLine, std::nullopt};
         CloudRecord record(QStringLiteral("KVChatMessage"),
-                           CloudRecordID(DeviceZones::idText(forged.id), chatZoneID(family, child, m_parentsAccount)));
+                           CloudRecordID(uuidText(forged.id), chatZoneID(family, child, m_parentsAccount)));
         record.setValue(QStringLiteral("payload"), forged.jsonBytes());
         CloudContainer container(CloudFolder::defaultPath(), m_computerAccount);
         awaitCloud(container.sharedDatabase().modifyRecords(QList<CloudRecord>{record}, QList<CloudRecordID>()));

@@ -7,6 +7,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
@@ -144,15 +145,15 @@ private:
         UserDefaults settings(desktop.variables().value(QStringLiteral("XDG_CONFIG_HOME"))
                               + QStringLiteral("/Kivora/preferences.json"));
         settings.set(QString::fromLatin1(CloudContainer::accountSettingKey), account);
-        settings.set(QStringLiteral("familyPairingInstallation"), DeviceZones::idText(installation));
-        const QString code = QStringLiteral("KV2.") + DeviceZones::idText(installation) + u'.' + account;
+        settings.set(QStringLiteral("familyPairingInstallation"), uuidText(installation));
+        const QString code = QStringLiteral("KV2.") + uuidText(installation) + u'.' + account;
         parents.require({QStringLiteral("add-mac"), code, QStringLiteral("客厅电脑")});
-        const Answer links = parents.require({QStringLiteral("share-device"), DeviceZones::idText(installation)});
+        const Answer links = parents.require({QStringLiteral("share-device"), uuidText(installation)});
         CloudContainer container(CloudFolder::defaultPath(), account);
         FamilyPairing pairing(container, settings);
         for (const QString &zone : {QStringLiteral("control"), QStringLiteral("activity")})
             awaitCloud(pairing.acceptHouseholdInvitation(QUrl(links.value(zone)), false, installation));
-        return DeviceZones::idText(installation);
+        return uuidText(installation);
     }
 
     /// The pairing panel's line on the children's profiles names the refused backup.
