@@ -1,6 +1,7 @@
 // What the players report to the controller: notices, failures, stops, the end of a video,
-// a movie's unreadable file and the media file a web page plays. A report may end the player that makes it, so everything that rests or stops
-// runs once the player's own call has returned, and only while that player still lives.
+// a movie's unreadable file and the media file a web page plays. A report may end the player
+// that makes it, so everything that rests or stops runs once the player's own call has
+// returned, and only while that player still lives.
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 
 #include "KivoraCore/Video/MacVideoLibrary.h"

@@ -21,18 +21,22 @@ void RewardPlayer::movieUnreadable(const ViewingMedia *player)
     LibraryTab *tab = currentLibraryTab();
     if (!tab || tab->player.get() != player || !player->isMovie())
         return;
+    const QUuid videoID = tab->video.id;
     const std::optional<QUuid> cacheID = tab->cacheID;
+    if (cacheID) {
+        if (VideoCache *cache = videoLibrary().cache())
+            cache->markDamaged(*cacheID);
+    }
+    if (m_resting) {
+        // A rest shows no failure and opens nothing; the next opening builds the tab anew.
+        closeTabPlayer(videoID);
+        return;
+    }
     if (!cacheID) {
         pause(QStringLiteral("视频读取失败，请重试。"), false);
         return;
     }
-    if (VideoCache *cache = videoLibrary().cache())
-        cache->markDamaged(*cacheID);
-    // A rest already under way stays a rest: the next opening finds the web page anyway.
-    const bool wasViewing = !m_resting;
     pause(QStringLiteral("正在切换到网页播放"), false);
-    if (!wasViewing)
-        return;
     // Opened again once the pause is over: the cache no longer offers the damaged copy, so
     // the new tab plays the web page.
     QPointer<RewardPlayer> self(this);

@@ -100,6 +100,41 @@ private slots:
         QCOMPARE(bench.player->libraryTabs().at(video.id).cacheID, std::nullopt);
     }
 
+    void aReadFailureDuringARestClosesTheTabAndOpensNothing_data()
+    {
+        QTest::addColumn<bool>("cachedCopy");
+        QTest::newRow("a vault file") << false;
+        QTest::newRow("the cache's copy of a web video") << true;
+    }
+
+    void aReadFailureDuringARestClosesTheTabAndOpensNothing()
+    {
+        QFETCH(bool, cachedCopy);
+        test::RewardViewingBench bench(3600);
+        const LibraryVideo video = cachedCopy ? sharedWebVideo(bench) : vaultVideo(QStringLiteral("小猫钓鱼"));
+        bench.library.content->list = {video};
+        bench.watch(RewardSelection::library(video));
+        QVERIFY2(!bench.player->resting(), qPrintable(bench.player->message()));
+        bench.player->pause(QStringLiteral("休息一下"), true);
+        bool closed = false;
+        bench.lastMedia->closed = &closed;
+
+        bench.lastMedia->owner.unreadable();
+        QTRY_VERIFY(closed);
+        QVERIFY(!bench.player->libraryTabs().contains(video.id));
+        QCOMPARE(bench.player->message(), QStringLiteral("休息一下"));
+        QCOMPARE(bench.library.videoCache.damaged.size(), cachedCopy ? 1 : 0);
+        QTest::qWait(20);
+        QCOMPARE(bench.mediaMade, 1);
+        QVERIFY(bench.player->resting());
+
+        // Continuing builds the tab anew: the web page once the copy is damaged.
+        bench.player->resume();
+        QTRY_VERIFY(!bench.player->resting());
+        QCOMPARE(bench.mediaMade, 2);
+        QCOMPARE(bench.lastMedia->movie, !cachedCopy);
+    }
+
     void theEndOfAMovieWhoseTabIsNotShownChangesNothing()
     {
         test::RewardViewingBench bench(3600);
