@@ -6,8 +6,6 @@
 // site plays, beside the bench's own monotonic clock.
 // Usage: bench_reward_web_video [cpu seconds, 60] [accuracy seconds, 600]
 #include "bench/RewardPlayer/RewardViewingFixture.h"
-#include "Kivora/RewardPlayer/WebsiteMedia.h"
-#include "Kivora/WebVideo/LockedWebsitePage.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/Kivora/WebVideo/WebVideoTestSite.h"
 
@@ -182,19 +180,15 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "viewing did not start: %s\n", qPrintable(viewing.player->message()));
             return 1;
         }
-        auto *site = dynamic_cast<WebsiteMedia *>(viewing.player->media());
-        if (!site) {
-            std::fprintf(stderr, "the site has no locked web view\n");
-            return 1;
-        }
-        // The page's own view in the window, driven by the player's page of the site.
-        window->setInitialProperties({{QStringLiteral("page"), QVariant::fromValue(static_cast<QObject *>(&site->page()))}});
-        window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kivora/WebVideo/LockedWebsiteView.qml")));
-        if (!window->rootObject()) {
+        // The page's view is made in the window's engine, as the video side shows it.
+        viewing.player->setHostWindow(window.get());
+        auto *page = qobject_cast<QQuickItem *>(viewing.player->media()->viewObject());
+        if (!page) {
             std::fprintf(stderr, "the site's page has no view\n");
             return 1;
         }
-        viewing.player->setHostWindow(window.get());
+        page->setParentItem(window->contentItem());
+        page->setSize(QSizeF(960, 600));
         window->show();
         // The page loads and its video starts playing.
         QElapsedTimer waiting;
