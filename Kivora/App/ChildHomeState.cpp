@@ -4,6 +4,7 @@
 #include "Kivora/ParentAccess/MacAdmin.h"
 #include "Kivora/ParentAccess/PINChallengeHost.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 
@@ -14,11 +15,6 @@
 namespace kivora {
 
 namespace {
-
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 } // namespace
 

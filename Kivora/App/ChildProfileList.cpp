@@ -1,6 +1,7 @@
 #include "Kivora/App/ChildProfileList.h"
 
 #include "Kivora/DesignSystem/ChildAvatarValue.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 namespace kivora {
 
@@ -38,7 +39,7 @@ QVariant ChildProfileList::data(const QModelIndex &index, int role) const
     const ChildProfile &profile = m_profiles.at(index.row());
     switch (role) {
     case ProfileIDRole:
-        return profile.id.toString(QUuid::WithoutBraces).toUpper();
+        return uuidText(profile.id);
     case NameRole:
     case Qt::DisplayRole:
         return profile.name;

@@ -3,6 +3,7 @@
 #include "Kivora/Chat/VoiceComposer.h"
 #include "KivoraCore/Chat/ChatSession.h"
 #include "KivoraCore/Foundation/ChineseDateFormat.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 #include <QGuiApplication>
 #include <QTimeZone>
@@ -16,7 +17,7 @@ namespace {
 
 QString chatIdText(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 QString chatFailureSentence()

@@ -2,6 +2,7 @@
 
 #include "Kivora/Chat/MacChat.h"
 #include "KivoraCore/Chat/ChatSession.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraCore/Session/ChildSession.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 QString messagesIdText(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Kivora/Chat/VoiceClipWriter.h"
 #include "KivoraCore/FamilyCloud/PrivateFiles.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 #include <QAudioFormat>
 #include <QAudioOutput>
@@ -53,7 +54,7 @@ VoiceComposer::~VoiceComposer()
 
 QString VoiceComposer::playingID() const
 {
-    return m_playing ? m_playing->toString(QUuid::WithoutBraces).toUpper() : QString();
+    return m_playing ? uuidText(*m_playing) : QString();
 }
 
 QString VoiceComposer::file() const
@@ -73,7 +74,7 @@ void VoiceComposer::start()
         if (device.isNull() || !device.isFormatSupported(voiceCaptureFormat()))
             throw PairingFailure(notStartedText);
         m_folder = newPrivateFolder();
-        m_file = m_folder->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        m_file = m_folder->filePath(uuidText(QUuid::createUuid())
                                     + QStringLiteral(".m4a"));
         m_writer = std::make_unique<VoiceClipWriter>(m_file);
         m_recorder = std::make_unique<QAudioSource>(device, voiceCaptureFormat());

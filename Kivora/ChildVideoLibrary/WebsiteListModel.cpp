@@ -1,6 +1,7 @@
 #include "WebsiteListModel.h"
 
 #include "FollowedObject.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "RewardSelectionValue.h"
 #include "VideoActivityLoader.h"
@@ -67,7 +68,7 @@ QVariant WebsiteListModel::data(const QModelIndex &index, int role) const
     const VideoEntry &site = m_sites.at(index.row());
     switch (role) {
     case EntryRole:
-        return site.id.toString(QUuid::WithoutBraces).toUpper();
+        return uuidText(site.id);
     case Qt::DisplayRole:
     case NameRole:
         return site.name;

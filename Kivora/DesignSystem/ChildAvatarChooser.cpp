@@ -1,5 +1,6 @@
 #include "Kivora/DesignSystem/ChildAvatarChooser.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 
@@ -36,7 +37,7 @@ ChildAvatarChooser::ChildAvatarChooser(ChildSession &session, QObject *parent)
 
 QString ChildAvatarChooser::profileIDText() const
 {
-    return m_profileID.isNull() ? QString() : m_profileID.toString(QUuid::WithoutBraces).toUpper();
+    return m_profileID.isNull() ? QString() : uuidText(m_profileID);
 }
 
 void ChildAvatarChooser::setProfileID(const QString &id)

@@ -3,6 +3,7 @@
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/FamilyCloud/NormalizedTags.h"
 #include "KivoraCore/Files/StudyFileTypes.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Session/ChildSession.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ QString foldedForSearch(const QString &text)
 
 QString filesIdText(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 std::optional<ChildProfile> sessionProfile(const QUuid &id)

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/ChineseDateFormat.h"
 #include "KivoraCore/Foundation/DurationText.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -14,11 +15,6 @@ namespace {
 
 /// The most ledger lines the page lists.
 constexpr qsizetype ledgerLineLimit = 50;
-
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 QString shownDate(Date date)
 {

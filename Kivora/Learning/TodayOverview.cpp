@@ -4,6 +4,7 @@
 #include "Kivora/Learning/ParentRewardNotice.h"
 #include "Kivora/Learning/TrainingViewState.h"
 #include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 QString profileKeySuffix(const QUuid &profile)
 {
-    return profile.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(profile);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Kivora/Learning/TypingLessonRow.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
@@ -83,7 +84,7 @@ TrainingViewState::~TrainingViewState() = default;
 
 QString TrainingViewState::profileIDText() const
 {
-    return m_profileID.isNull() ? QString() : m_profileID.toString(QUuid::WithoutBraces).toUpper();
+    return m_profileID.isNull() ? QString() : uuidText(m_profileID);
 }
 
 void TrainingViewState::setProfileID(const QString &id)

@@ -1,5 +1,6 @@
 #include "LibraryCoverProvider.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 
@@ -12,7 +13,7 @@ LibraryCoverProvider::LibraryCoverProvider()
 
 QString LibraryCoverProvider::address(const QUuid &coverID)
 {
-    return QStringLiteral("image://") + name() + u'/' + coverID.toString(QUuid::WithoutBraces).toUpper();
+    return QStringLiteral("image://") + name() + u'/' + uuidText(coverID);
 }
 
 void LibraryCoverProvider::installIn(QQmlEngine *engine)

@@ -1,10 +1,12 @@
 #include "Kivora/LogicGames/LogicRoundValue.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
+
 namespace kivora {
 
 QString LogicRoundValue::idText() const
 {
-    return m_round ? m_round->id.toString(QUuid::WithoutBraces).toUpper() : QString();
+    return m_round ? uuidText(m_round->id) : QString();
 }
 
 const SeatLayout *LogicRoundValue::seatLayout() const

@@ -7,6 +7,7 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Migration/OwnerOnlyDirectory.h"
 #include "KivoraCore/Migration/PropertyList.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
@@ -214,7 +215,7 @@ QCoro::Task<> MacMigration::prepare()
 
 QString MacMigration::sessionAccount(const QUuid &jobID)
 {
-    return QLatin1String(DeviceSecret::Account::migrationSessionPrefix) + PropertyList::uuidText(jobID);
+    return QLatin1String(DeviceSecret::Account::migrationSessionPrefix) + uuidText(jobID);
 }
 
 void MacMigration::begin(bool asOldMac)

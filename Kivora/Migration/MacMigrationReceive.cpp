@@ -4,6 +4,7 @@
 
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Migration/MigrationLAN.h"
 #include "KivoraCore/Migration/MigrationReplacement.h"
 #include "KivoraCore/Migration/MigrationServer.h"
@@ -391,7 +392,7 @@ void MacMigration::finish()
     m_server->stop();
     setReadyPort(std::nullopt);
     const QString cleanup = QFileInfo(m_env.work).absolutePath() + QStringLiteral("/Kivora-Migration-Cleanup-")
-        + m_job->id.toString(QUuid::WithoutBraces).toUpper();
+        + uuidText(m_job->id);
     if (!QDir().rename(m_env.work, cleanup))
         throw FileError::fromErrno(QStringLiteral("Move"), m_env.work, errno ? errno : EIO);
     try {

@@ -5,6 +5,7 @@
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Migration/MigrationServer.h"
 #include "KivoraCore/Migration/PropertyList.h"
 #include "KivoraCore/Migration/MigrationSnapshot.h"
@@ -263,7 +264,7 @@ void MacMigration::markRetired()
 {
     // Written before the job records the retirement: this computer never again acts for the
     // family, even when its work folder is lost.
-    m_env.keychain.write(PropertyList::uuidText(m_job->id).toUtf8(), retiredAccount);
+    m_env.keychain.write(uuidText(m_job->id).toUtf8(), retiredAccount);
     m_retired = true;
 }
 

@@ -7,6 +7,7 @@
 #include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
@@ -167,7 +168,7 @@ void GameTablePageModel::tableUpdated()
 {
     emit tableChanged();
     const std::optional<JunqiRoom> &room = m_table ? m_table->room() : std::nullopt;
-    const QString key = room ? WalletEventID::uuidText(room->id) + QString::number(room->version) : QString();
+    const QString key = room ? uuidText(room->id) + QString::number(room->version) : QString();
     if (m_roomKey == key)
         return;
     const std::optional<qint64> version = room ? std::optional(room->version) : std::nullopt;
@@ -211,7 +212,7 @@ bool GameTablePageModel::hasRoom() const
 
 QString GameTablePageModel::roomID() const
 {
-    return hasRoom() ? WalletEventID::uuidText(m_table->room()->id) : QString();
+    return hasRoom() ? uuidText(m_table->room()->id) : QString();
 }
 
 QString GameTablePageModel::board() const

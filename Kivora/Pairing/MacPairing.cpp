@@ -8,6 +8,7 @@
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/BindingLoss.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
@@ -37,7 +38,7 @@ QString pairingInstallation(UserDefaults &defaults)
         return *stored;
     if (stored)
         qCWarning(lcMacPairing) << "Stored installation identifier is no UUID; a new one replaces it";
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(QUuid::createUuid());
 }
 
 /// The pretty host name of /etc/machine-info, else the host name.

@@ -7,6 +7,7 @@
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
@@ -268,7 +269,7 @@ void MacPairing::unbindHousehold(qint64 token)
 void MacPairing::adoptDeviceAdminPIN(const QUuid &household, const PINVerifier &verifier)
 {
     LocalPIN record = LocalPIN::load();
-    const QString scope = QStringLiteral("admin-") + household.toString(QUuid::WithoutBraces).toUpper();
+    const QString scope = QStringLiteral("admin-") + uuidText(household);
     if (record.familyScope == scope && record.verifier == verifier)
         return;
     record.setVerifier(verifier, scope);

@@ -6,6 +6,7 @@
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
@@ -69,7 +70,7 @@ struct MacPairing::VideoRun {
 
 QString MacPairing::videoReceiptsKey(const QUuid &family, const QUuid &device)
 {
-    return QStringLiteral("video-cache-receipts.") + DeviceZones::idText(family) + u'.' + DeviceZones::idText(device);
+    return QStringLiteral("video-cache-receipts.") + uuidText(family) + u'.' + uuidText(device);
 }
 
 // MARK: Catalogue, removed video, requests, subscription
@@ -164,8 +165,8 @@ QCoro::Task<> MacPairing::syncVideoRequests(MacActivityBinding binding, qint64 v
         if (found == run.requests.cend())
             continue;
         const SharedCacheRequest request = *found;
-        const QString videoText = DeviceZones::idText(video.id);
-        const QString requestText = DeviceZones::idText(request.id);
+        const QString videoText = uuidText(video.id);
+        const QString requestText = uuidText(request.id);
         if (run.receipts.value(videoText).toString() == requestText)
             continue;
         std::exception_ptr failure;
@@ -180,7 +181,7 @@ QCoro::Task<> MacPairing::syncVideoRequests(MacActivityBinding binding, qint64 v
                 // The decrypted copy goes to a folder only this user can enter, never to the
                 // shared temporary folder.
                 const QString file = QDir(AppPaths::privateTempDir())
-                                         .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                         .filePath(uuidText(QUuid::createUuid())
                                                    + previewSuffix);
                 std::exception_ptr stepFailure;
                 try {
@@ -232,7 +233,7 @@ QCoro::Task<> MacPairing::publishVideoReport(VideoRun run)
             copy = {ReportedCachePhase::imported, media->size, 0, std::nullopt};
         else
             copy = {ReportedCachePhase::unavailable, 0, 0, owner.cacheProblem()};
-        const QUuid applied = QUuid::fromString(run.receipts.value(DeviceZones::idText(video.id)).toString());
+        const QUuid applied = QUuid::fromString(run.receipts.value(uuidText(video.id)).toString());
         ReportedVideo reported = ReportedVideo::fromLibrary(video, run.library->tagNames(video), copy,
                                                             applied.isNull() ? std::nullopt : std::optional(applied));
         if (reported.cache.phase == ReportedCachePhase::cached && run.playbackKey && run.playbackKey->size() == 32

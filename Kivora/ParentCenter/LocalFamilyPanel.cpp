@@ -5,6 +5,7 @@
 #include "KivoraCore/Foundation/ChineseDateFormat.h"
 #include "KivoraCore/Foundation/DurationText.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -55,7 +56,7 @@ LocalFamilyPanel::LocalFamilyPanel(ChildSession &session, MacActivityLog &journa
 
 QString LocalFamilyPanel::profileIDText() const
 {
-    return m_profileID.isNull() ? QString() : m_profileID.toString(QUuid::WithoutBraces).toUpper();
+    return m_profileID.isNull() ? QString() : uuidText(m_profileID);
 }
 
 void LocalFamilyPanel::setProfileIDText(const QString &id)
@@ -132,7 +133,7 @@ QVariantList LocalFamilyPanel::waitingOrders() const
     for (const GiftOrder &order : m_report->orders) {
         if (order.status != GiftOrder::Status::pending)
             continue;
-        orders.append(QVariantMap{{QStringLiteral("orderID"), order.id.toString(QUuid::WithoutBraces).toUpper()},
+        orders.append(QVariantMap{{QStringLiteral("orderID"), uuidText(order.id)},
                                   {QStringLiteral("label"), QStringLiteral("当面交付 ") + order.gift.name}});
     }
     return orders;
@@ -209,7 +210,7 @@ QVariantList LocalFamilyPanel::orderRows() const
             : order.status == GiftOrder::Status::delivered ? QStringLiteral("已交付")
                                                            : QStringLiteral("已退券");
         rows.append(QVariantMap{
-            {QStringLiteral("orderID"), order.id.toString(QUuid::WithoutBraces).toUpper()},
+            {QStringLiteral("orderID"), uuidText(order.id)},
             {QStringLiteral("title"), order.gift.name + QStringLiteral(" · %1 张心愿券").arg(order.gift.price)},
             {QStringLiteral("statusLine"),
              chineseFormatted(order.date, DateStyle::Abbreviated, TimeStyle::Shortened, QTimeZone::systemTimeZone())

@@ -1,6 +1,7 @@
 #include "Kivora/ParentCenter/ParentManagementCenter.h"
 
 #include "Kivora/ParentAccess/MacAdmin.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Session/ChildSession.h"
 
 #include <QPointer>
@@ -93,7 +94,7 @@ QStringList ParentManagementCenter::availableChildIDs() const
 {
     QStringList ids;
     for (const QUuid &id : m_availableIDs)
-        ids.append(id.toString(QUuid::WithoutBraces).toUpper());
+        ids.append(uuidText(id));
     return ids;
 }
 
@@ -121,7 +122,7 @@ void ParentManagementCenter::updateSelectedChildPage()
 
 QString ParentManagementCenter::selectedChildText() const
 {
-    return m_selectedChild ? m_selectedChild->toString(QUuid::WithoutBraces).toUpper() : QString();
+    return m_selectedChild ? uuidText(*m_selectedChild) : QString();
 }
 
 void ParentManagementCenter::setSelectedChildText(const QString &child)

@@ -3,6 +3,7 @@
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Foundation/ChineseDateFormat.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -40,7 +41,7 @@ ParentWalletHistory::ParentWalletHistory(ChildSession &session, MacActivityLog &
 
 QString ParentWalletHistory::profileIDText() const
 {
-    return m_profileID.isNull() ? QString() : m_profileID.toString(QUuid::WithoutBraces).toUpper();
+    return m_profileID.isNull() ? QString() : uuidText(m_profileID);
 }
 
 void ParentWalletHistory::setProfileIDText(const QString &id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 
 #include <QList>
@@ -13,7 +14,7 @@ namespace kivora::ProfileIDText {
 /// The upper-case UUID text QML passes profile ids as; empty for the null id.
 inline QString of(const QUuid &id)
 {
-    return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper();
+    return id.isNull() ? QString() : uuidText(id);
 }
 
 /// Empty text for none.

@@ -3,6 +3,7 @@
 #include "Kivora/Learning/RewardDashboardRows.h"
 #include "KivoraCore/Foundation/DurationText.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Media/JPEGThumbnail.h"
 #include "KivoraCore/Puzzles/MiniGameKind.h"
 
@@ -18,11 +19,6 @@
 namespace kivora {
 
 namespace {
-
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 QString formProblem()
 {

@@ -2,12 +2,12 @@
 
 #include "Kivora/LibraryMedia/CoverImage.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Video/DouyinVideo.h"
 #include "KivoraCore/Video/LibraryWebPage.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "LibraryCoverProvider.h"
-#include "UuidText.h"
 #include "KivoraCore/Video/VideoClock.h"
 #include "VideoDurationText.h"
 #include "WebViewSnapshot.h"

@@ -3,9 +3,9 @@
 #include "ChildWatchProgress.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Foundation/ChineseDateFormat.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Video/VideoLibrary.h"
-#include "UuidText.h"
 
 #include <QCoroFuture>
 #include <QPointer>

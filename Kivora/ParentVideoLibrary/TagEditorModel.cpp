@@ -1,5 +1,6 @@
 #include "TagEditorModel.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 
@@ -32,7 +33,7 @@ QVariantList TagEditorModel::tags() const
     if (!m_library)
         return tags;
     for (const LibraryTag &tag : m_library->tags())
-        tags << QVariantMap{{QStringLiteral("id"), tag.id.toString(QUuid::WithoutBraces).toUpper()},
+        tags << QVariantMap{{QStringLiteral("id"), uuidText(tag.id)},
                             {QStringLiteral("name"), tag.name}};
     return tags;
 }

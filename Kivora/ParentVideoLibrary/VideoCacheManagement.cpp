@@ -3,8 +3,8 @@
 #include "CacheSpaceSummary.h"
 #include "CacheTransferStatus.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
-#include "UuidText.h"
 
 #include <QLocale>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #include "VideoEditorRoute.h"
 
-#include "UuidText.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 namespace kivora {
 

@@ -39,6 +39,7 @@ LibraryWebMedia::LibraryWebMedia(std::shared_ptr<VideoLibrary> library, const Li
 {
     m_player->onFailure = [this](const QString &message) { owner.fail(message); };
     m_player->onProgressEvent = [this] { progressChanged(); };
+    m_player->onPlaybackSource = [this](const QUrl &media, double duration) { owner.sourceFound(media, duration); };
 }
 
 LibraryWebMedia::~LibraryWebMedia()

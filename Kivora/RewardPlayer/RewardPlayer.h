@@ -218,9 +218,8 @@ private:
     bool hostWindowWatchable() const;
     void recordFinalSecond();
     void savePlaybackPosition();
-    void installEndHandler(LibraryTab &tab);
     void windowLeftFullscreen();
-    void movieFinished(const ViewingMedia *player, bool reachedEnd, std::optional<QUuid> cacheID);
+    void movieUnreadable(const ViewingMedia *player);
 
     // Accounting (RewardPlayerAccounting.cpp)
     void runTicker();
@@ -251,6 +250,9 @@ private:
     /// Whether `player` is the one shown and counted now.
     bool isShownMedia(const ViewingMedia *player);
     void mediaFailed(const ViewingMedia *player, const QString &message);
+    /// Hands the media file a library web player found to the cache, while the child watches
+    /// that player's video and may.
+    void webSourceFound(const ViewingMedia *player, const QUrl &media, double duration);
 
     // Journal (RewardPlayerJournal.cpp)
     void trackWatch(Instant now);

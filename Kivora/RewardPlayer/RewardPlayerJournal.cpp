@@ -3,6 +3,7 @@
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 
 #include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 namespace kivora {
 
@@ -16,7 +17,7 @@ void RewardPlayer::trackWatch(Instant now)
             m_freeClock.advance(playing, now);
         if (playing) {
             item = VideoWatchSession::Item{
-                video->id.toString(QUuid::WithoutBraces).toUpper(), video->name,
+                uuidText(video->id), video->name,
                 video->usesCache() ? VideoWatch::Source::free : VideoWatch::Source::reward,
                 VideoWatch::Destination::library(video->id)};
         }

@@ -1,7 +1,11 @@
-// What the players report to the controller: notices, failures, stops and the end of a
-// video. A report may end the player that makes it, so everything that rests or stops
-// runs once the player's own call has returned, and only while that player still lives.
+// What the players report to the controller: notices, failures, stops, the end of a video,
+// a movie's unreadable file and the media file a web page plays. A report may end the player
+// that makes it, so everything that rests or stops runs once the player's own call has
+// returned, and only while that player still lives.
 #include "Kivora/RewardPlayer/RewardPlayer.h"
+
+#include "KivoraCore/Video/MacVideoLibrary.h"
+#include "KivoraCore/Video/VideoCache.h"
 
 #include <QTimer>
 
@@ -45,6 +49,10 @@ void RewardPlayer::takeMedia(ViewingMedia &media)
             pause(QStringLiteral("已看完"), true);
         });
     };
+    media.owner.unreadable = [this, player, later] { later([this, player] { movieUnreadable(player); }); };
+    media.owner.sourceFound = [this, player](const QUrl &address, double duration) {
+        webSourceFound(player, address, duration);
+    };
 }
 
 bool RewardPlayer::isShownMedia(const ViewingMedia *player)
@@ -73,6 +81,17 @@ void RewardPlayer::mediaFailed(const ViewingMedia *player, const QString &messag
     const std::optional<LibraryVideo> selected = selectedLibraryVideo();
     if (selected && selected->id == videoID)
         setMessage(message);
+}
+
+void RewardPlayer::webSourceFound(const ViewingMedia *player, const QUrl &media, double duration)
+{
+    const LibraryTab *tab = currentLibraryTab();
+    if (!tab || tab->player.get() != player || player->isMovie())
+        return;
+    if (m_tab != Tab::video || m_resting || !selectionPermitted(m_rules))
+        return;
+    if (VideoCache *cache = videoLibrary().cache())
+        cache->noteMediaSource(tab->video, media, duration);
 }
 
 } // namespace kivora

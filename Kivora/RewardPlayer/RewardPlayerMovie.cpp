@@ -1,5 +1,5 @@
-// The file movies of library tabs: their end and read failures, the fall-back from a damaged
-// cached copy to the web, movie full screen, and resuming after a rest.
+// The file movies of library tabs: read failures, the fall-back from a damaged cached copy
+// to the web, movie full screen, and resuming after a rest.
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 
 #include "KivoraCore/Video/MacVideoLibrary.h"
@@ -14,37 +14,28 @@ void RewardPlayer::resume()
     openSelection();
 }
 
-void RewardPlayer::installEndHandler(LibraryTab &tab)
-{
-    const ViewingMedia *player = tab.player.get();
-    const std::optional<QUuid> cacheID = tab.cacheID;
-    QPointer<RewardPlayer> self(this);
-    // The movie reports its end from inside its own event poll, and the pause that follows
-    // may close it: the end is handled on the next turn of the event loop.
-    tab.player->setEndHandler([self, player, cacheID](bool reachedEnd) {
-        QTimer::singleShot(0, self, [self, player, cacheID, reachedEnd] {
-            if (self)
-                self->movieFinished(player, reachedEnd, cacheID);
-        });
-    });
-}
-
-void RewardPlayer::movieFinished(const ViewingMedia *player, bool reachedEnd, std::optional<QUuid> cacheID)
+// A file movie that could not read its file: a vault file pauses with the failure, a cached
+// copy is taken out of use and the video is opened again from its web page.
+void RewardPlayer::movieUnreadable(const ViewingMedia *player)
 {
     LibraryTab *tab = currentLibraryTab();
     if (!tab || tab->player.get() != player || !player->isMovie())
         return;
-    if (reachedEnd) {
-        m_reachedEnd = true;
-        pause(QStringLiteral("已看完"), true);
+    const QUuid videoID = tab->video.id;
+    const std::optional<QUuid> cacheID = tab->cacheID;
+    if (cacheID) {
+        if (VideoCache *cache = videoLibrary().cache())
+            cache->markDamaged(*cacheID);
+    }
+    if (m_resting) {
+        // A rest shows no failure and opens nothing; the next opening builds the tab anew.
+        closeTabPlayer(videoID);
         return;
     }
     if (!cacheID) {
         pause(QStringLiteral("视频读取失败，请重试。"), false);
         return;
     }
-    if (VideoCache *cache = videoLibrary().cache())
-        cache->markDamaged(*cacheID);
     pause(QStringLiteral("正在切换到网页播放"), false);
     // Opened again once the pause is over: the cache no longer offers the damaged copy, so
     // the new tab plays the web page.

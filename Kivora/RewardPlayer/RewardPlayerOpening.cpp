@@ -172,7 +172,7 @@ void RewardPlayer::openLibraryTab()
                           m_services.makeMedia(*m_selection, m_watchProfile->id, startSeconds, *m_store), std::nullopt};
         opened.cacheID = opened.player->cacheEntry();
         takeMedia(*opened.player);
-        installEndHandler(m_libraryTabs.emplace(video.id, std::move(opened)).first->second);
+        m_libraryTabs.emplace(video.id, std::move(opened));
     }
     m_reachedEnd = false;
 }

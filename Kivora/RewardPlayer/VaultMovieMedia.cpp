@@ -24,6 +24,7 @@ VaultMovieMedia::VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const Li
 {
     m_movie = std::make_unique<LibraryMovie>(vaultInputOf(*m_library, video), video.duration.value_or(0),
                                              startSeconds);
+    reportEnd();
 }
 
 VaultMovieMedia::VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const LibraryVideo &video,
@@ -32,6 +33,17 @@ VaultMovieMedia::VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const Li
     : m_library(std::move(library)), m_video(video), m_profile(profile), m_cacheEntry(cacheEntry)
 {
     m_movie = std::make_unique<LibraryMovie>(input, duration, startSeconds);
+    reportEnd();
+}
+
+void VaultMovieMedia::reportEnd()
+{
+    m_movie->onEnd = [this](bool reachedEnd) {
+        if (reachedEnd)
+            owner.finished();
+        else
+            owner.unreadable();
+    };
 }
 
 VaultMovieMedia::~VaultMovieMedia() = default;
@@ -51,11 +63,6 @@ bool VaultMovieMedia::ended() const
 QObject *VaultMovieMedia::viewObject() const
 {
     return m_movie.get();
-}
-
-void VaultMovieMedia::setEndHandler(std::function<void(bool reachedEnd)> handler)
-{
-    m_movie->onEnd = std::move(handler);
 }
 
 void VaultMovieMedia::setSuspended(bool suspended)

@@ -15,6 +15,7 @@ class VideoLibrary;
 
 /// A library tab's file movie: a vault file of the library, or the cache's downloaded copy of
 /// a web video, played by libmpv. The child's bookmark of the video is where it resumes.
+/// The movie's end and a read failure reach the owner as `finished` and `unreadable`.
 class VaultMovieMedia : public ViewingMedia {
 public:
     /// Starts the movie of `video` (a vault video of `library`) at `startSeconds` for the
@@ -34,7 +35,6 @@ public:
     bool ended() const override;
     QObject *viewObject() const override;
     std::optional<QUuid> cacheEntry() const override { return m_cacheEntry; }
-    void setEndHandler(std::function<void(bool reachedEnd)> handler) override;
     void setSuspended(bool suspended) override;
     void replay() override;
     /// Saves the position, or the whole duration as finished once the movie has ended.
@@ -42,6 +42,8 @@ public:
     void close() override;
 
 private:
+    void reportEnd();
+
     std::shared_ptr<VideoLibrary> m_library;
     LibraryVideo m_video;
     QUuid m_profile;

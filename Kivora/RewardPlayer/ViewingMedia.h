@@ -45,6 +45,10 @@ public:
         std::function<void(const QString &)> stop = [](const QString &) {};
         /// The video reached its end.
         std::function<void()> finished = [] {};
+        /// A file movie stopped before its end: its file could not be read.
+        std::function<void()> unreadable = [] {};
+        /// The page plays the direct media file `media`, `duration` seconds long.
+        std::function<void(const QUrl &media, double duration)> sourceFound = [](const QUrl &, double) {};
         /// The window the video side is in, whose QML engine makes a web page's view.
         std::function<QWindow *()> hostWindow = [] { return nullptr; };
     };
@@ -69,9 +73,6 @@ public:
     virtual QObject *viewObject() const { return nullptr; }
     /// The video-cache entry whose downloaded copy plays here, for a cached copy.
     virtual std::optional<QUuid> cacheEntry() const { return std::nullopt; }
-    /// Installs what runs when a file movie stops by itself: true at its end, false when its
-    /// file could not be read. Players without an end of their own ignore it.
-    virtual void setEndHandler(std::function<void(bool reachedEnd)>) {}
 
     /// Pauses or resumes playback. Throws the player's failure when it cannot.
     virtual void setSuspended(bool suspended) = 0;

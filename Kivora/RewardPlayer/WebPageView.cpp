@@ -44,8 +44,11 @@ QQuickItem *WebPageView::item(QWindow *host)
         delete made;
         return nullptr;
     }
-    // The video side parents it; it stays ours.
+    // The video side places it; it stays ours. The engine is its object parent as well: a
+    // web view in an item tree without one was found without its QML engine when its page
+    // navigated, and the web engine crashed on that.
     QQmlEngine::setObjectOwnership(m_item, QQmlEngine::CppOwnership);
+    m_item->setParent(engine);
     return m_item;
 }
 

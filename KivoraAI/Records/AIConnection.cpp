@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/Json.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 #include <cmath>
 
@@ -47,11 +48,6 @@ bool isPrice(double value)
 }
 
 } // namespace
-
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 QString rawValue(ProviderFormat format)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraAI/Records/ProviderFormat.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -47,8 +48,5 @@ struct AIConnection {
 
     bool operator==(const AIConnection &) const = default;
 };
-
-/// Upper-case hyphenated text without braces, as UUIDs are stored and compared.
-QString uuidText(const QUuid &id);
 
 } // namespace kivora

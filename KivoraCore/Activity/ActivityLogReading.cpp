@@ -9,6 +9,7 @@
 #include "KivoraCore/Activity/JournalReadCancelled.h"
 #include "KivoraCore/Activity/JournalReader.h"
 #include "KivoraCore/Activity/JournalSnapshot.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Files/RegularFile.h"
@@ -113,7 +114,6 @@ const ActivityRecord::Texts &ActivityRecord::texts() const
     std::call_once(decoding.decoded, [&] { decoding.decode(); });
     return decoding.texts;
 }
-
 
 namespace {
 
@@ -291,7 +291,7 @@ FamilyActivityEvent eventOf(const ActivityLine &line, const ChildProfile *profil
     std::optional<QUuid> child = line.child;
     if (!child && profile && profile->family == family)
         child = profile->child;
-    return {.id = line.eventID ? line.eventID->toString(QUuid::WithoutBraces).toUpper() : derivedEventID(lineStart, text),
+    return {.id = line.eventID ? uuidText(*line.eventID) : derivedEventID(lineStart, text),
             .family = family,
             .device = installation,
             .profile = line.profileID,

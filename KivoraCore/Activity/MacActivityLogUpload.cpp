@@ -3,6 +3,7 @@
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraCore/Session/ChildSession.h"
@@ -14,8 +15,8 @@ namespace kivora {
 
 QString MacActivityLog::deviceCursorKey(const MacActivityBinding &binding)
 {
-    return QStringLiteral("activityLog.deviceCursor.") + DeviceZones::idText(binding.installation) + QLatin1Char('.')
-        + DeviceZones::idText(binding.family);
+    return QStringLiteral("activityLog.deviceCursor.") + uuidText(binding.installation) + QLatin1Char('.')
+        + uuidText(binding.family);
 }
 
 ChildSession &MacActivityLog::session() const
@@ -27,7 +28,7 @@ void MacActivityLog::startCloudSync(const MacActivityBinding &binding, FamilyPai
 {
     if (session().testing())
         return;
-    const QString family = DeviceZones::idText(binding.family);
+    const QString family = uuidText(binding.family);
     if (m_defaults.optionalString(currentFamilyKey) != family) {
         resetCloudBinding();
         m_defaults.set(currentFamilyKey, family);

@@ -1,5 +1,6 @@
 #include "KivoraCore/BoardGames/ChessGame.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "junqi-rules/GameError.h"
 
 namespace kivora {
@@ -171,7 +172,7 @@ QJsonObject ChessGame::pageState(bool guest, bool opponentSeated) const
             legal.append(move.toJson());
     }
     QJsonObject game{
-        {"id", id.toString(QUuid::WithoutBraces).toUpper()},
+        {"id", uuidText(id)},
         {"opening", openingCells},
         {"moves", Json::encode(moves)},
         {"legal", legal},

@@ -1,5 +1,6 @@
 #include "KivoraCore/BoardGames/GoGame.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "junqi-rules/GameError.h"
 
 #include <algorithm>
@@ -252,7 +253,7 @@ GoGame::Score GoGame::score(const std::set<int> &dead, const Position &position)
 QJsonObject GoGame::pageState(bool guest, bool opponentSeated) const
 {
     QJsonObject game{
-        {"id", id.toString(QUuid::WithoutBraces).toUpper()},
+        {"id", uuidText(id)},
         {"size", width()},
         {"moves", Json::encode(moves)},
         {"turn", goStoneWord(toMove())},

@@ -1,5 +1,6 @@
 #include "KivoraCore/BoardGames/GomokuGame.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "junqi-rules/GameError.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ QJsonObject GomokuGame::pageState(bool guest, bool opponentSeated) const
 {
     auto colour = [](bool black) { return black ? QStringLiteral("black") : QStringLiteral("white"); };
     QJsonObject game{
-        {"id", id.toString(QUuid::WithoutBraces).toUpper()},
+        {"id", uuidText(id)},
         {"size", size},
         {"moves", Json::encode(moves)},
         {"winningLine", Json::encode(winningLine)},

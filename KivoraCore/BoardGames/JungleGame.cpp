@@ -1,5 +1,6 @@
 #include "KivoraCore/BoardGames/JungleGame.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "junqi-rules/GameError.h"
 
 namespace kivora {
@@ -202,7 +203,7 @@ QJsonObject JungleGame::pageState(bool guest, bool opponentSeated) const
     for (const auto &[cell, targets] : current.legal)
         legal.insert(QString::number(cell), Json::encode(targets));
     QJsonObject game{
-        {"id", id.toString(QUuid::WithoutBraces).toUpper()},
+        {"id", uuidText(id)},
         {"opening", opening},
         {"terrain", terrain},
         {"moves", Json::encode(moves)},

@@ -1,5 +1,6 @@
 #include "KivoraCore/BoardGames/ReversiGame.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "junqi-rules/GameError.h"
 
 namespace kivora {
@@ -135,7 +136,7 @@ QJsonObject ReversiGame::pageState(bool guest, bool opponentSeated) const
     for (const std::optional<Color> &cell : opening())
         openingCells.append(cell ? QJsonValue(reversiColorWord(*cell)) : QJsonValue(QJsonValue::Null));
     QJsonObject game{
-        {"id", id.toString(QUuid::WithoutBraces).toUpper()},
+        {"id", uuidText(id)},
         {"size", 8},
         {"opening", openingCells},
         {"moves", Json::encode(moves)},

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/BoardTables/JunqiResources.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraPlatform/Network/LocalNetworkInterfaces.h"
 
@@ -99,7 +100,7 @@ void JunqiLAN::listenerReady(QTcpServer *listener)
     if (!m_httpPort || !m_socketPort)
         return;
     const QString link = QStringLiteral("http://") + m_host + QLatin1Char(':') + QString::number(*m_httpPort)
-        + QStringLiteral("/#") + m_room.id.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.')
+        + QStringLiteral("/#") + uuidText(m_room.id) + QLatin1Char('.')
         + m_room.invitation;
     const QUrl url(link, QUrl::StrictMode);
     if (url.isValid() && onReady)

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/HouseholdChild.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "junqi-rules/GameError.h"
@@ -169,7 +170,7 @@ JunqiRoom JunqiRoom::create(BoardGameKind kind, JunqiMode mode, const std::optio
     room.mode = mode;
     room.binding = binding;
     room.difficulty = difficulty;
-    room.invitation = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    room.invitation = uuidText(QUuid::createUuid());
     room.rules = newGame(kind, goSize);
     return room;
 }
@@ -232,7 +233,7 @@ QString JunqiRoom::gameID() const
 {
     return std::visit(RulesVisitor{
                           [](const JunqiRules::Table &table) { return QString::fromStdString(table.game.id); },
-                          [](const auto &game) { return WalletEventID::uuidText(game.id); },
+                          [](const auto &game) { return uuidText(game.id); },
                       },
                       rules);
 }
@@ -249,7 +250,7 @@ QString JunqiRoom::pageState(bool guest) const
         state.insert(QStringLiteral("game"), game);
     }
     state.insert(QStringLiteral("kind"), kind().rawValue());
-    state.insert(QStringLiteral("room"), WalletEventID::uuidText(id));
+    state.insert(QStringLiteral("room"), uuidText(id));
     state.insert(QStringLiteral("version"), version);
     return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
 }

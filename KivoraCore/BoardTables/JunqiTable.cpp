@@ -4,6 +4,7 @@
 #include "KivoraCore/BoardTables/JunqiLAN.h"
 #include "KivoraCore/BoardTables/JunqiTunnel.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -104,7 +105,7 @@ JunqiTunnel *JunqiTable::tunnel() const
 
 QString JunqiTable::rememberedPortKey() const
 {
-    return QStringLiteral("junqi.port.") + m_profile.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.')
+    return QStringLiteral("junqi.port.") + uuidText(m_profile) + QLatin1Char('.')
         + m_kind.rawValue();
 }
 

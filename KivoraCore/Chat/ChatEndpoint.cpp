@@ -1,5 +1,6 @@
 #include "KivoraCore/Chat/ChatEndpoint.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/Household.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 QString endpointUuidText(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 } // namespace

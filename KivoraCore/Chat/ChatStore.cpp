@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Chat/ChatEndpoint.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
@@ -32,7 +33,7 @@ const QString messageUpsert = QStringLiteral(
 
 QString storeIdText(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 void upsertChatMessage(Database &db, const ChatMessage &message, bool pending, bool unread)

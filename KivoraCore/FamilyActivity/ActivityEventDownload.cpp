@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 
@@ -56,7 +57,7 @@ QCoro::Task<QList<UnreadableActivityEvent>> FamilyPairing::downloadActivityEvent
             const std::optional<CloudRecord> marker = co_await record(QStringLiteral("household"), zone, db);
             const std::optional<QString> familyID =
                 marker ? marker->valueAs<QString>(QStringLiteral("familyID")) : std::nullopt;
-            if (!familyID || *familyID != DeviceZones::idText(household.id))
+            if (!familyID || *familyID != uuidText(household.id))
                 continue;
             unreadable += co_await downloadDeviceEvents(device, zone, archive, cancel);
         } catch (const OperationCancelled &) {

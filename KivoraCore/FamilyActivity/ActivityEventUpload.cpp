@@ -3,6 +3,7 @@
 
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -45,7 +46,7 @@ QCoro::Task<void> FamilyPairing::uploadActivityEvents(QList<FamilyActivityEvent>
     CloudDatabase db = database(binding.zone);
     const std::optional<CloudRecord> marker = co_await record(QStringLiteral("household"), binding.zone, db);
     const std::optional<QString> familyID = marker ? marker->valueAs<QString>(QStringLiteral("familyID")) : std::nullopt;
-    if (!familyID || *familyID != DeviceZones::idText(binding.family))
+    if (!familyID || *familyID != uuidText(binding.family))
         throwBindingChanged();
 
     QList<CloudRecord> records;

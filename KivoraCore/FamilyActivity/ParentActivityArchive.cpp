@@ -5,6 +5,7 @@
 #include "KivoraCore/Database/Row.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Files/FileError.h"
 
@@ -20,7 +21,7 @@ const QString archiveDefaultName = QStringLiteral("孩子档案");
 
 std::optional<QString> archiveUuidText(const std::optional<QUuid> &id)
 {
-    return id ? std::optional<QString>(DeviceZones::idText(*id)) : std::nullopt;
+    return id ? std::optional<QString>(uuidText(*id)) : std::nullopt;
 }
 
 FamilyActivityEvent decodeArchivedEvent(const QByteArray &payload)
@@ -39,7 +40,7 @@ ParentActivityArchive::ParentActivityArchive(const QUuid &family, const QString 
 {
     if (!QDir().mkpath(folder))
         throw FileError(folder, QStringLiteral("Cannot create the archive folder %1").arg(folder), EACCES);
-    const QString file = QDir(folder).filePath(DeviceZones::idText(family) + QStringLiteral(".sqlite"));
+    const QString file = QDir(folder).filePath(uuidText(family) + QStringLiteral(".sqlite"));
     m_queue = std::make_unique<DatabaseQueue>(file);
     m_queue->write([](Database &db) { prepareSchema(db); });
 }
@@ -83,14 +84,14 @@ std::optional<QByteArray> ParentActivityArchive::position(const QUuid &device) c
 {
     return m_queue->read([&](Database &db) -> std::optional<QByteArray> {
         const std::optional<Row> row =
-            db.fetchOne(QStringLiteral("SELECT token FROM position WHERE device=?"), {DeviceZones::idText(device)});
+            db.fetchOne(QStringLiteral("SELECT token FROM position WHERE device=?"), {uuidText(device)});
         return row ? std::optional<QByteArray>(row->blob(0)) : std::nullopt;
     });
 }
 
 void ParentActivityArchive::store(const QList<FamilyActivityEvent> &events, const QUuid &device, const QByteArray &token)
 {
-    const QString deviceText = DeviceZones::idText(device);
+    const QString deviceText = uuidText(device);
     m_queue->write([&](Database &db) {
         for (const FamilyActivityEvent &event : events) {
             if (event.family != m_family || event.device != device)
@@ -102,7 +103,7 @@ void ParentActivityArchive::store(const QList<FamilyActivityEvent> &events, cons
                         event.module().rawValue()});
             if (event.profile && event.child)
                 db.execute(QStringLiteral("INSERT OR IGNORE INTO link VALUES(?,?,?)"),
-                           {deviceText, DeviceZones::idText(*event.profile), DeviceZones::idText(*event.child)});
+                           {deviceText, uuidText(*event.profile), uuidText(*event.child)});
         }
         db.execute(QStringLiteral("INSERT OR REPLACE INTO position VALUES(?,?)"), {deviceText, token});
     });
@@ -133,7 +134,7 @@ ParentActivityArchive::Events ParentActivityArchive::events(const Subject &subje
     switch (subject.kind()) {
     case Subject::Kind::child:
         conditions << QStringLiteral("COALESCE(e.child,l.child,e.profile)=?");
-        arguments.emplace_back(DeviceZones::idText(subject.id()));
+        arguments.emplace_back(uuidText(subject.id()));
         break;
     case Subject::Kind::device:
         conditions << QStringLiteral("e.profile IS NULL AND e.child IS NULL");

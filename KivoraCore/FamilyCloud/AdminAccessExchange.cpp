@@ -6,6 +6,7 @@
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 
@@ -156,7 +157,7 @@ QCoro::Task<void> FamilyPairing::answerAdminAccessRequest(AdminAccessRequest req
     QCoro::Task<std::optional<CloudRecord>> fetchingMarker =
         record(QStringLiteral("household"), control, database(control));
     const std::optional<CloudRecord> marker = co_await fetchingMarker;
-    if (!marker || marker->valueAs<QString>(QStringLiteral("familyID")) != DeviceZones::idText(household.id))
+    if (!marker || marker->valueAs<QString>(QStringLiteral("familyID")) != uuidText(household.id))
         throw InactiveDeviceBinding(changedHouseholdDevice());
     QCoro::Task<std::optional<CloudRecord>> fetchingReply = record(replyRecordName, control, database(control));
     const std::optional<CloudRecord> replyRecord = co_await fetchingReply;

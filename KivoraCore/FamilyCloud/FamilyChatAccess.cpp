@@ -1,6 +1,7 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -47,7 +48,7 @@ QCoro::Task<void> FamilyPairing::joinChatZone(CloudZoneID zone, CloudZoneID link
     if (co_await sharedZoneVisible(zone))
         co_return;
     const std::optional<CloudRecord> link =
-        co_await record(QStringLiteral("chat-link-") + DeviceZones::idText(child), linkZone, database(linkZone));
+        co_await record(QStringLiteral("chat-link-") + uuidText(child), linkZone, database(linkZone));
     if (!link)
         throw PairingFailure(QStringLiteral("请先在家长 iPhone 的「家庭 → 消息」登记本机称呼，再由家庭创建者打开家庭页同步邀请。"));
     const QUrl url(recordPayloadJson(*link).toString());
@@ -71,7 +72,7 @@ QCoro::Task<FamilyPairing::ChatAccessRecord> FamilyPairing::chatAccess(ChatEndpo
         const CloudZoneID parents(chatHouseholdZoneName, endpoint.owner);
         co_await checkHousehold(endpoint.family, parents);
         const std::optional<CloudRecord> phones = co_await record(
-            QStringLiteral("chat-phones-") + DeviceZones::idText(endpoint.family), parents, database(parents));
+            QStringLiteral("chat-phones-") + uuidText(endpoint.family), parents, database(parents));
         if (!phones || !endpoint.member)
             throw InactiveDeviceBinding(chatPhoneChanged);
         if (co_await accountRecordName() != *endpoint.member)

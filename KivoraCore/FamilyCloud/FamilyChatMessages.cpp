@@ -2,6 +2,7 @@
 
 #include "KivoraCore/FamilyCloud/PrivateFiles.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -81,7 +82,7 @@ QCoro::Task<void> FamilyPairing::sendChat(ChatMessage message, std::optional<QBy
     if (!isEndpointMessage(message, endpoint) || message.sender != endpoint.side()
         || !isDirectoryContact(read.access.directory, message.contact))
         throw InactiveDeviceBinding(QStringLiteral("收件人已变化。"));
-    const CloudRecordID id(DeviceZones::idText(message.id), endpoint.chatZone());
+    const CloudRecordID id(uuidText(message.id), endpoint.chatZone());
     CloudRecord record(chatMessageType, id);
     record.setValue(chatPayloadKey, message.jsonBytes());
     std::unique_ptr<QTemporaryDir> voiceFolder;
@@ -91,7 +92,7 @@ QCoro::Task<void> FamilyPairing::sendChat(ChatMessage message, std::optional<QBy
         voiceFolder = newPrivateFolder();
         record.setValue(chatVoiceKey, CloudAsset{writePrivateFile(*voiceFolder, *audio)});
     }
-    read.record.setValue(QStringLiteral("lastMessage"), DeviceZones::idText(message.id));
+    read.record.setValue(QStringLiteral("lastMessage"), uuidText(message.id));
     std::optional<CloudError> failure;
     try {
         const QList<CloudRecord> saves{record, read.record};
@@ -129,7 +130,7 @@ QCoro::Task<ChatPage> FamilyPairing::chatPage(ChatEndpoint endpoint, std::option
             continue;
         const ChatMessage message = ChatMessage::fromJson(recordPayloadJson(*entry.record));
         if (message.family != endpoint.family || message.child != endpoint.child
-            || DeviceZones::idText(message.id) != entry.record->recordID().recordName)
+            || uuidText(message.id) != entry.record->recordID().recordName)
             continue;
         if (!authors) {
             const std::optional<CloudRecord> access = co_await record(QStringLiteral("access"), zone, database(zone));
@@ -155,7 +156,7 @@ QCoro::Task<QByteArray> FamilyPairing::chatVoice(ChatMessage message, ChatEndpoi
     if (!isEndpointMessage(message, endpoint))
         throw PairingFailure(chatVoiceUnavailable);
     const CloudZoneID zone = endpoint.chatZone();
-    const std::optional<CloudRecord> found = co_await record(DeviceZones::idText(message.id), zone, database(zone));
+    const std::optional<CloudRecord> found = co_await record(uuidText(message.id), zone, database(zone));
     if (!found)
         throw PairingFailure(chatVoiceUnavailable);
     const ChatMessage stored = ChatMessage::fromJson(recordPayloadJson(*found));

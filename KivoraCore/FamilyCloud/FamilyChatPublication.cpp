@@ -1,6 +1,7 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ std::optional<HouseholdDevice> chatChildComputer(const Household &household, con
 QCoro::Task<FamilyPairing::ChatPhones> FamilyPairing::chatPhones(Household household)
 {
     co_await checkHousehold(household.id, household.zone);
-    const QString name = QStringLiteral("chat-phones-") + DeviceZones::idText(household.id);
+    const QString name = QStringLiteral("chat-phones-") + uuidText(household.id);
     const std::optional<CloudRecord> found = co_await record(name, household.zone, database(household.zone));
     if (found)
         co_return ChatPhones{*found, decodeRecordPayload<ChatDirectory>(*found)};
@@ -78,7 +79,7 @@ QCoro::Task<void> FamilyPairing::saveChatAccess(ChatAccess access, std::optional
 
 QCoro::Task<void> FamilyPairing::saveChatLink(QUrl url, QUuid child, CloudZoneID zone)
 {
-    const QString name = QStringLiteral("chat-link-") + DeviceZones::idText(child);
+    const QString name = QStringLiteral("chat-link-") + uuidText(child);
     std::optional<CloudRecord> link = co_await record(name, zone, database(zone));
     const QString address = url.toString(QUrl::FullyEncoded);
     if (link) {
@@ -123,7 +124,7 @@ QCoro::Task<void> FamilyPairing::updateChatAccess(Household household)
     }
     for (const HouseholdChild &listed : household.children) {
         const std::optional<CloudRecord> childRecord =
-            co_await record(DeviceZones::idText(listed.id), household.zone, QStringList());
+            co_await record(uuidText(listed.id), household.zone, QStringList());
         if (!childRecord)
             continue;
         const HouseholdChild child = decodeRecordPayload<HouseholdChild>(*childRecord);

@@ -3,6 +3,7 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -16,7 +17,7 @@ const QString fileAccessRecordName = QStringLiteral("access");
 
 QString fileLinkRecordName(const QUuid &child)
 {
-    return QStringLiteral("files-link-") + DeviceZones::idText(child);
+    return QStringLiteral("files-link-") + uuidText(child);
 }
 
 // The invitation behind a file link must be the zone-wide share of exactly this file zone,
@@ -49,7 +50,7 @@ std::optional<QString> fileLibrarySecondParent(const std::optional<CloudRecord> 
 
 CloudZoneID FamilyPairing::fileZone(const QUuid &family, const QUuid &child, const QString &owner)
 {
-    return CloudZoneID(QStringLiteral("KVFiles-") + DeviceZones::idText(family) + QLatin1Char('-') + DeviceZones::idText(child),
+    return CloudZoneID(QStringLiteral("KVFiles-") + uuidText(family) + QLatin1Char('-') + uuidText(child),
                        owner);
 }
 
@@ -82,7 +83,7 @@ QCoro::Task<FileRecipient> FamilyPairing::updateFileLibraryAccess(Household hous
 {
     co_await checkHousehold(household.id, household.zone);
     const CloudZoneID zone = fileZone(household.id, child, household.zone.ownerName);
-    const std::optional<CloudRecord> childRecord = co_await record(DeviceZones::idText(child), household.zone, QStringList());
+    const std::optional<CloudRecord> childRecord = co_await record(uuidText(child), household.zone, QStringList());
     if (!childRecord)
         throw PairingFailure(QStringLiteral("找不到孩子档案。"));
     const HouseholdChild member = decodeRecordPayload<HouseholdChild>(*childRecord);

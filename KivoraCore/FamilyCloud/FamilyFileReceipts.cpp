@@ -4,6 +4,7 @@
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonCoding.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 
 #include <QJsonArray>
@@ -14,7 +15,7 @@ namespace {
 
 CloudRecordID fileReceiptsRecordID(const FileRecipient &recipient)
 {
-    return CloudRecordID(QStringLiteral("file-receipts-") + DeviceZones::idText(recipient.child),
+    return CloudRecordID(QStringLiteral("file-receipts-") + uuidText(recipient.child),
                          DeviceZones::activity(*recipient.device, recipient.owner));
 }
 
@@ -22,7 +23,7 @@ CloudRecordID fileReceiptsRecordID(const FileRecipient &recipient)
 bool isCurrentFileReceipt(const CloudRecord &record, const FileRecipient &recipient)
 {
     return record.valueAs<qint64>(QStringLiteral("generation")) == recipient.generation
-        && record.valueAs<QString>(QStringLiteral("familyID")) == DeviceZones::idText(recipient.family);
+        && record.valueAs<QString>(QStringLiteral("familyID")) == uuidText(recipient.family);
 }
 
 QSet<QUuid> decodedFileReceipts(const CloudRecord &record)
@@ -43,7 +44,7 @@ QCoro::Task<void> FamilyPairing::saveFileReceipts(QSet<QUuid> received, FileReci
         co_return;
     CloudRecord saved = stored ? *stored : CloudRecord(QStringLiteral("KVFileReceipts"), id);
     saved.setValue(QStringLiteral("generation"), recipient.generation);
-    saved.setValue(QStringLiteral("familyID"), DeviceZones::idText(recipient.family));
+    saved.setValue(QStringLiteral("familyID"), uuidText(recipient.family));
     setRecordPayload(saved, JsonCoding<QList<QUuid>>::encode(QList<QUuid>(received.cbegin(), received.cend())));
     co_await saveRecord(saved);
 }

@@ -8,6 +8,7 @@
 #include "KivoraCore/FamilyCloud/ShareInvitation.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceCode.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
@@ -40,7 +41,7 @@ InvitationPermission invitedChildPermission(FamilyZone zone)
 
 QString newFamilyIdText()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(QUuid::createUuid());
 }
 
 QString familyBindingFailureText()
@@ -337,7 +338,7 @@ QCoro::Task<std::optional<QUuid>> FamilyPairing::familyID(QUuid installation)
         if (!candidates.contains(zone))
             candidates.append(zone);
     }
-    const QString installationText = installation.toString(QUuid::WithoutBraces).toUpper();
+    const QString installationText = uuidText(installation);
     for (const CloudZoneID &control : candidates) {
         if (control.zoneName != FamilyZones::rawValue(FamilyZone::control))
             continue;

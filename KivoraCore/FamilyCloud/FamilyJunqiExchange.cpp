@@ -8,6 +8,7 @@
 #include "KivoraCore/BoardTables/JunqiRoom.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 
@@ -24,12 +25,12 @@ QString junqiBindingChanged()
 
 QString junqiStateRecordName(const JunqiBinding &binding)
 {
-    return QStringLiteral("junqi-") + DeviceZones::idText(binding.child);
+    return QStringLiteral("junqi-") + uuidText(binding.child);
 }
 
 QString junqiInputRecordName(const QUuid &room)
 {
-    return QStringLiteral("junqi-input-") + DeviceZones::idText(room);
+    return QStringLiteral("junqi-input-") + uuidText(room);
 }
 
 /// The binding of the assignment's child, which a room of this computer must carry.
@@ -51,10 +52,10 @@ QCoro::Task<CloudZoneID> FamilyPairing::junqiControlZone(JunqiBinding binding, Q
     const CloudZoneID control = DeviceZones::control(binding.device, owner);
     QCoro::Task<std::optional<CloudRecord>> fetchingMarker = record(QStringLiteral("household"), control, database(control));
     const std::optional<CloudRecord> marker = co_await fetchingMarker;
-    if (!marker || marker->valueAs<QString>(QStringLiteral("familyID")) != DeviceZones::idText(binding.family))
+    if (!marker || marker->valueAs<QString>(QStringLiteral("familyID")) != uuidText(binding.family))
         throw InactiveDeviceBinding(junqiBindingChanged());
     QCoro::Task<std::optional<CloudRecord>> fetchingChild =
-        record(DeviceZones::idText(binding.child), control, database(control));
+        record(uuidText(binding.child), control, database(control));
     const std::optional<CloudRecord> child = co_await fetchingChild;
     if (!child || child->hasValue(QStringLiteral("withdrawn")))
         throw InactiveDeviceBinding(junqiBindingChanged());

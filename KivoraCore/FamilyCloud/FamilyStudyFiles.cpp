@@ -4,6 +4,7 @@
 
 #include "KivoraCore/FamilyCloud/NormalizedTags.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -82,7 +83,7 @@ void fileDownloadedOriginal(const QString &asset, const StudyFile &file, const F
     const QString folder = shelf.folder(file.id);
     if (!QDir().mkpath(folder))
         throw FileError::fromErrno(QStringLiteral("create folder"), folder, errno ? errno : EIO);
-    const QString copy = folder + QLatin1Char('/') + DeviceZones::idText(QUuid::createUuid());
+    const QString copy = folder + QLatin1Char('/') + uuidText(QUuid::createUuid());
     if (!QFile::copy(asset, copy)) {
         QFile::remove(copy);
         throw FileError(copy, QStringLiteral("copy %1 to %2 failed").arg(asset, copy), EIO);
@@ -113,7 +114,7 @@ QCoro::Task<void> FamilyPairing::downloadOriginal(StudyFile file, FileRecipient 
     if (file.size > StudyFile::lanThreshold - 1)
         throw unavailable;
     const CloudZoneID zone = fileZone(recipient.family, recipient.child, recipient.owner);
-    const std::optional<CloudRecord> found = co_await record(DeviceZones::idText(file.id), zone, database(zone));
+    const std::optional<CloudRecord> found = co_await record(uuidText(file.id), zone, database(zone));
     const std::optional<CloudAsset> asset =
         found ? found->valueAs<CloudAsset>(QStringLiteral("original")) : std::optional<CloudAsset>();
     if (!found || isRemovedStudyFile(*found) || !asset || asset->filePath.isEmpty() || !QFileInfo::exists(asset->filePath))
@@ -134,7 +135,7 @@ QCoro::Task<void> FamilyPairing::downloadOriginal(StudyFile file, FileRecipient 
 QCoro::Task<void> FamilyPairing::publishFile(StudyFile file, QString original, FileRecipient recipient)
 {
     const CloudZoneID zone = fileZone(recipient.family, recipient.child, recipient.owner);
-    const QString name = DeviceZones::idText(file.id);
+    const QString name = uuidText(file.id);
     if (co_await record(name, zone, QStringList()))
         co_return;
     CloudRecord made(studyFileRecordType, CloudRecordID(name, zone));
@@ -148,7 +149,7 @@ QCoro::Task<void> FamilyPairing::updateStudyFile(QUuid file, std::optional<QStri
 {
     const CloudZoneID zone = fileZone(recipient.family, recipient.child, recipient.owner);
     const QStringList removedKey(QStringLiteral("removed"));
-    std::optional<CloudRecord> found = co_await record(DeviceZones::idText(file), zone, removedKey);
+    std::optional<CloudRecord> found = co_await record(uuidText(file), zone, removedKey);
     if (!found || isRemovedStudyFile(*found))
         co_return;
     if (tags) {

@@ -3,6 +3,7 @@
 #include "KivoraCore/FamilyCloud/NormalizedTags.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 #include <QSet>
 
@@ -17,7 +18,7 @@ bool comesBeforeInCatalogue(const SharedVideo &a, const SharedVideo &b)
 {
     if (a.added != b.added)
         return a.added > b.added;
-    return a.id.toString(QUuid::WithoutBraces).toUpper() > b.id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(a.id) > uuidText(b.id);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "KivoraCore/FamilyCloud/PrivateFiles.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ std::unique_ptr<QTemporaryDir> newPrivateFolder()
 
 QString writePrivateFile(const QTemporaryDir &folder, const QByteArray &bytes)
 {
-    const QString path = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QString path = folder.filePath(uuidText(QUuid::createUuid()));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
         || file.write(bytes) != bytes.size() || !file.flush())

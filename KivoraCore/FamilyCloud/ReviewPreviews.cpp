@@ -10,6 +10,7 @@
 #include "KivoraCore/FamilyCloud/VideoRecordNames.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
@@ -48,7 +49,7 @@ QUuid partFamily(const CloudRecord &part)
 /// when the source ends before.
 QString writeSliceFile(QFile &source, qint64 offset, qint64 length, const QTemporaryDir &folder)
 {
-    const QString path = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QString path = folder.filePath(uuidText(QUuid::createUuid()));
     QFile slice(path);
     if (!slice.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
@@ -141,7 +142,7 @@ QCoro::Task<void> FamilyPairing::uploadReviewPreview(QString file, QUuid version
         const QString slice = writeSliceFile(source, offset, length, *folder);
         CloudRecord part(reviewAssetType, CloudRecordID(partName, zone));
         part.setValue(previewFileKey, CloudAsset{slice});
-        setRecordPayload(part, QJsonValue(DeviceZones::idText(binding.family)));
+        setRecordPayload(part, QJsonValue(uuidText(binding.family)));
         co_await saveRecord(part);
     }
     source.close();
@@ -188,7 +189,7 @@ QCoro::Task<std::optional<QString>> FamilyPairing::downloadReviewPreview(QUuid v
         co_return std::nullopt;
 
     const QString path = QDir(AppPaths::privateTempDir())
-                             .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                             .filePath(uuidText(QUuid::createUuid())
                                        + QStringLiteral(".mp4"));
     QFile output(path);
     if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudRecord.h"
 
@@ -16,25 +17,25 @@ namespace kivora::VideoRecordNames {
 /// "video-library-<family>" ("KVVideoLibraryReport", activity zone).
 inline QString report(const QUuid &family)
 {
-    return QStringLiteral("video-library-") + DeviceZones::idText(family);
+    return QStringLiteral("video-library-") + uuidText(family);
 }
 
 /// "video-cache-requests-<family>" ("KVVideoCacheRequests", control zone).
 inline QString cacheRequests(const QUuid &family)
 {
-    return QStringLiteral("video-cache-requests-") + DeviceZones::idText(family);
+    return QStringLiteral("video-cache-requests-") + uuidText(family);
 }
 
 /// "videos-<family>": "KVFreeVideos" in a control zone, "KVFamilyVideos" in the household zone.
 inline QString catalog(const QUuid &family)
 {
-    return QStringLiteral("videos-") + DeviceZones::idText(family);
+    return QStringLiteral("videos-") + uuidText(family);
 }
 
 /// "video-review-<version>": the manifest of a review preview (activity zone).
 inline QString previewManifest(const QUuid &version)
 {
-    return QStringLiteral("video-review-") + DeviceZones::idText(version);
+    return QStringLiteral("video-review-") + uuidText(version);
 }
 
 /// "video-review-<version>-part-<n>".
@@ -53,7 +54,7 @@ inline QString deviceMarker()
 inline bool marksFamily(const std::optional<CloudRecord> &marker, const QUuid &family)
 {
     const auto text = marker ? marker->valueAs<QString>(QStringLiteral("familyID")) : std::nullopt;
-    return text && *text == DeviceZones::idText(family);
+    return text && *text == uuidText(family);
 }
 
 } // namespace kivora::VideoRecordNames

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ namespace kivora {
 QList<StudyFile> FileIndex::files() const
 {
     QList<StudyFile> listed = items.values();
-    const auto idText = [](const StudyFile &file) { return file.id.toString(QUuid::WithoutBraces).toUpper(); };
+    const auto idText = [](const StudyFile &file) { return uuidText(file.id); };
     std::sort(listed.begin(), listed.end(), [&idText](const StudyFile &a, const StudyFile &b) {
         if (a.added != b.added)
             return a.added > b.added;

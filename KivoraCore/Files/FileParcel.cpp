@@ -8,6 +8,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Files/FileError.h"
 #include "KivoraPlatform/Files/RegularFile.h"
 #include "KivoraPlatform/Files/WholeIo.h"
@@ -35,8 +36,8 @@ QByteArray readParcelSource(int fd, qint64 count, const QString &path)
 FileParcel::Request FileParcel::request(const QUrl &base, const FileRecipient &recipient, const QString &method) const
 {
     QUrl url = base;
-    url.setPath(QLatin1Char('/') + recipient.child.toString(QUuid::WithoutBraces).toUpper());
-    const QString requestID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    url.setPath(QLatin1Char('/') + uuidText(recipient.child));
+    const QString requestID = uuidText(QUuid::createUuid());
     FileParcel sent = *this;
     sent.file.tags.clear();
     const QByteArray sealed =

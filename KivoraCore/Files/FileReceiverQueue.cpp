@@ -4,6 +4,7 @@
 #include "KivoraCore/Files/FileTransferWire.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Network/LocalServiceDiscovery.h"
 
 #include <QFile>
@@ -104,7 +105,7 @@ void FileReceiverQueue::startListener(const FileLANReceiver::Ready &onReady)
         return;
     }
     try {
-        m_advertisement = m_announcer(m_installation->toString(QUuid::WithoutBraces).toUpper(),
+        m_advertisement = m_announcer(uuidText(*m_installation),
                                       QString::fromLatin1(FileTransferWire::serviceType), m_listener->serverPort());
     } catch (const std::exception &error) {
         // The receiver still answers at its address; a phone that knows it can send.

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Files/FileError.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 QString shelfIdText(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 void makeShelfFolder(const QString &path)

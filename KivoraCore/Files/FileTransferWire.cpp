@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Files/FileRecipient.h"
 #include "KivoraCore/Files/StudyFile.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace {
 
 QString wireUuidText(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "KivoraCore/Foundation/TaskFailure.h"
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 
@@ -28,7 +29,7 @@ void checkPassGoesOn(const CancellationToken &cancel)
 
 QString syncIdText(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "KivoraCore/Foundation/JsonCoding.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
+
 #include <cmath>
 
 namespace kivora {
@@ -141,7 +143,7 @@ QUuid JsonCoding<QUuid>::decode(const QJsonValue &json, const JsonPath &path)
 
 QJsonValue JsonCoding<QUuid>::encode(const QUuid &value)
 {
-    return QJsonValue(value.toString(QUuid::WithoutBraces).toUpper());
+    return QJsonValue(uuidText(value));
 }
 
 } // namespace kivora

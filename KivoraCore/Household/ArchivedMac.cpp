@@ -2,12 +2,13 @@
 
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 namespace kivora {
 
 QString ArchivedMac::id() const
 {
-    return device.toString(QUuid::WithoutBraces).toUpper() + u'-' + QString::number(generation);
+    return uuidText(device) + u'-' + QString::number(generation);
 }
 
 ArchivedMac ArchivedMac::fromJson(const QJsonValue &value)

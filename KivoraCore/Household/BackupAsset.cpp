@@ -5,9 +5,9 @@
 #include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
-
 
 namespace kivora::BackupAsset {
 
@@ -18,7 +18,7 @@ QString digest(const QByteArray &bytes)
 
 QByteArray signedMessage(const QUuid &child, qint64 generation, const QString &digest)
 {
-    return QByteArrayLiteral("kivora.backup.v1\n") + DeviceZones::idText(child).toLatin1() + '\n'
+    return QByteArrayLiteral("kivora.backup.v1\n") + uuidText(child).toLatin1() + '\n'
         + QByteArray::number(generation) + '\n' + digest.toLatin1();
 }
 

@@ -1,20 +1,17 @@
 #include "KivoraCore/Household/DeviceZones.h"
 
-namespace kivora::DeviceZones {
+#include "KivoraCore/Foundation/UuidText.h"
 
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
+namespace kivora::DeviceZones {
 
 CloudZoneID control(const QUuid &device, const QString &owner)
 {
-    return CloudZoneID(QStringLiteral("KVControl-") + idText(device), owner);
+    return CloudZoneID(QStringLiteral("KVControl-") + uuidText(device), owner);
 }
 
 CloudZoneID activity(const QUuid &device, const QString &owner)
 {
-    return CloudZoneID(QStringLiteral("KVActivity-") + idText(device), owner);
+    return CloudZoneID(QStringLiteral("KVActivity-") + uuidText(device), owner);
 }
 
 } // namespace kivora::DeviceZones

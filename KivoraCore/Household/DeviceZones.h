@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Cloud/CloudZoneID.h"
 
 #include <QString>
@@ -12,8 +13,6 @@ namespace kivora {
 /// "KVActivity-<id>" (the computer writes, the parents read).
 namespace DeviceZones {
 
-/// A UUID as record and zone names carry it: upper-case, without braces.
-QString idText(const QUuid &id);
 CloudZoneID control(const QUuid &device, const QString &owner);
 CloudZoneID activity(const QUuid &device, const QString &owner);
 

@@ -1,10 +1,12 @@
 #include "KivoraCore/Household/Household.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
+
 namespace kivora {
 
 PINBinding Household::pinBinding() const
 {
-    return {QStringLiteral("admin-") + id.toString(QUuid::WithoutBraces).toUpper(), QString(), zone, id};
+    return {QStringLiteral("admin-") + uuidText(id), QString(), zone, id};
 }
 
 bool Household::isOtherAccountDevice(const HouseholdDevice &device) const

@@ -7,6 +7,7 @@
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceReceipt.h"
 #include "KivoraCore/Household/DeviceZones.h"
@@ -75,7 +76,7 @@ std::optional<ChildBackup> offeredBackup(const CloudRecord &record, const std::o
 QCoro::Task<void> FamilyPairing::reconcileAssignment(HouseholdChild child, std::optional<QUuid> device,
                                                      Household household)
 {
-    const QString name = DeviceZones::idText(child.id);
+    const QString name = uuidText(child.id);
     const CloudZoneID householdZone = household.zone;
     const QString owner = householdZone.ownerName;
     std::optional<CloudRecord> childRecord = co_await record(name, householdZone, noExtraKeys);
@@ -178,7 +179,7 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
         // A record this computer cannot read fails the whole listing: leaving it out would
         // read as the child's withdrawal and take the child off this computer.
         const HouseholdChild child = decodeRecordPayload<HouseholdChild>(assigned);
-        if (child.device != installation || assigned.recordID().recordName != DeviceZones::idText(child.id))
+        if (child.device != installation || assigned.recordID().recordName != uuidText(child.id))
             throw InactiveDeviceBinding(QStringLiteral("设备分配数据不一致。"));
         std::optional<QString> refusal;
         // A seed is the backup of the generation before the child's, under the key the
@@ -191,7 +192,7 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
                                  endpoint->activity};
 
         const std::optional<CloudRecord> receipt =
-            co_await record(DeviceZones::idText(child.id), endpoint->activity, database(endpoint->activity));
+            co_await record(uuidText(child.id), endpoint->activity, database(endpoint->activity));
         if (receipt && receipt->valueAs<qint64>(QStringLiteral("generation")) == child.generation) {
             const bool confirmed = child.lastReport && !receipt->recordChangeTag().isEmpty()
                 && receipt->recordChangeTag() == *child.lastReport;

@@ -8,6 +8,7 @@
 
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/ParentAccess/RunOffThread.h"
@@ -29,7 +30,7 @@ namespace {
 /// Writes `json` to a new file only this user can read, in `folder`.
 QString writeBackupFile(const QTemporaryDir &folder, const QByteArray &json)
 {
-    QSaveFile file(folder.filePath(DeviceZones::idText(QUuid::createUuid())));
+    QSaveFile file(folder.filePath(uuidText(QUuid::createUuid())));
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
         || file.write(json) != json.size() || !file.commit())
         throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/OnlineStatus.h"
 
 #include <algorithm>
@@ -15,11 +16,6 @@ namespace {
 QByteArray scalarOrderKey(const QString &text)
 {
     return text.normalized(QString::NormalizationForm_C).toUtf8();
-}
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
@@ -58,7 +54,7 @@ bool HouseholdChild::listOrder(const HouseholdChild &a, const HouseholdChild &b)
     const QByteArray nameB = scalarOrderKey(b.name);
     if (nameA != nameB)
         return nameA < nameB;
-    return idText(a.id) < idText(b.id);
+    return uuidText(a.id) < uuidText(b.id);
 }
 
 void HouseholdChild::sortByListOrder(QList<HouseholdChild> &children)

@@ -7,6 +7,7 @@
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudShare.h"
 
@@ -71,7 +72,7 @@ QCoro::Task<QMap<QString, QString>> FamilyPairing::refreshZoneLinks(Household ho
         if (!marker) {
             co_await m_container.privateDatabase().saveZone(zone);
             CloudRecord made(QStringLiteral("KVDeviceFamily"), CloudRecordID(householdMarkerRecordName, zone));
-            made.setValue(QStringLiteral("familyID"), DeviceZones::idText(household.id));
+            made.setValue(QStringLiteral("familyID"), uuidText(household.id));
             co_await saveRecord(made);
         }
         const bool sameParents = co_await householdShareNames(household.zone, secondParent, me);
@@ -104,7 +105,7 @@ QCoro::Task<void> FamilyPairing::refreshDeviceLinks(Household household, QString
             // The older computer still reads the parent's older family zone: it finds its new
             // zones' invitations there.
             const CloudZoneID olderZone(QStringLiteral("FamilyControl"));
-            const QString name = QStringLiteral("upgrade-") + DeviceZones::idText(device.id);
+            const QString name = QStringLiteral("upgrade-") + uuidText(device.id);
             std::optional<CloudRecord> upgrade = co_await record(name, olderZone, database(olderZone));
             if (!upgrade)
                 upgrade = CloudRecord(QStringLiteral("KVDeviceLinks"), CloudRecordID(name, olderZone));

@@ -5,6 +5,7 @@
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceCode.h"
 #include "KivoraCore/Household/DeviceZones.h"
@@ -45,7 +46,7 @@ QCoro::Task<void> FamilyPairing::addChild(QString name, Household household)
     child.revision = 1;
     child.learning = LearningSettings{3, std::nullopt, std::nullopt};
     child.rewardRules = RewardRules();
-    CloudRecord record(QStringLiteral("KVChild"), CloudRecordID(DeviceZones::idText(child.id), household.zone));
+    CloudRecord record(QStringLiteral("KVChild"), CloudRecordID(uuidText(child.id), household.zone));
     setRecordPayload(record, child.toJson());
     co_await saveRecord(record);
 }
@@ -53,7 +54,7 @@ QCoro::Task<void> FamilyPairing::addChild(QString name, Household household)
 QCoro::Task<void> FamilyPairing::editChild(HouseholdChild child, Household household, ChildEdit edit)
 {
     const ConfirmedHousehold confirmed = co_await confirmHousehold(household);
-    const QString name = DeviceZones::idText(child.id);
+    const QString name = uuidText(child.id);
     std::optional<CloudRecord> record = co_await this->record(name, household.zone, QStringList());
     if (!record)
         throw PairingFailure(QStringLiteral("找不到这个孩子。"));
@@ -109,7 +110,7 @@ QCoro::Task<void> FamilyPairing::registerDevice(HouseholdDevice device, Househol
 QCoro::Task<QString> FamilyPairing::deviceCode(QUuid installation)
 {
     const QString account = co_await accountRecordName();
-    co_return QStringLiteral("KV2.") + DeviceZones::idText(installation) + QLatin1Char('.') + account;
+    co_return QStringLiteral("KV2.") + uuidText(installation) + QLatin1Char('.') + account;
 }
 
 } // namespace kivora

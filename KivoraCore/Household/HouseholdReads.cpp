@@ -8,6 +8,7 @@
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudShare.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
@@ -125,7 +126,7 @@ QCoro::Task<Directory> FamilyPairing::upgradeOlderFamily(FamilyStatus status, Cl
     child.rewardRules = olderFamilyValue<RewardRules>(older, QStringLiteral("initialRules")).value_or(RewardRules());
     child.generation = 1;
     child.revision = 1;
-    CloudRecord childRecord(QStringLiteral("KVChild"), CloudRecordID(DeviceZones::idText(child.id), zone));
+    CloudRecord childRecord(QStringLiteral("KVChild"), CloudRecordID(uuidText(child.id), zone));
     setRecordPayload(childRecord, child.toJson());
 
     const QList<CloudRecord> saves{householdRecord, childRecord};

@@ -8,6 +8,7 @@
 #include "KivoraCore/Foundation/JsonCoding.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceReceipt.h"
 #include "KivoraCore/Household/DeviceZones.h"
@@ -50,7 +51,7 @@ QCoro::Task<std::optional<CloudDate>> FamilyPairing::saveTrainingBackup(ChildBac
     const HouseholdChild &child = assignment.child;
     if (!child.device)
         throw PairingFailure(QStringLiteral("设备分配已变化。"));
-    const QString name = DeviceZones::idText(child.id);
+    const QString name = uuidText(child.id);
     const CloudZoneID control = DeviceZones::control(*child.device, assignment.zoneOwner());
     const std::optional<CloudRecord> assigned = co_await record(name, control, database(control));
     if (!assigned)
@@ -98,9 +99,9 @@ QCoro::Task<void> FamilyPairing::lateWallet(ChildBackup backup, QUuid family, QU
     const QString owner = remembered ? *remembered : QString::fromLatin1(CloudZoneID::currentUserDefaultName);
     const CloudZoneID control = DeviceZones::control(installation, owner);
     const std::optional<CloudRecord> marker = co_await record(QStringLiteral("household"), control, database(control));
-    if (!marker || marker->valueAs<QString>(QStringLiteral("familyID")) != DeviceZones::idText(family))
+    if (!marker || marker->valueAs<QString>(QStringLiteral("familyID")) != uuidText(family))
         co_return;
-    const QString childName = DeviceZones::idText(child);
+    const QString childName = uuidText(child);
     const std::optional<CloudRecord> assigned = co_await record(childName, control, database(control));
     if (!assigned || assigned->valueAs<qint64>(QStringLiteral("retiredGeneration")) != generation
         || !assigned->hasValue(QStringLiteral("withdrawn")))

@@ -4,6 +4,7 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 
 namespace kivora {
@@ -13,7 +14,7 @@ QCoro::Task<void> FamilyPairing::acceptUpgradeLinks(FamilyStatus status, QUuid i
     if (status.sameAccount || !status.receipt || !status.pinBinding)
         co_return;
     const CloudZoneID olderZone(QStringLiteral("FamilyControl"), status.pinBinding->zone.ownerName);
-    const QString name = QStringLiteral("upgrade-") + DeviceZones::idText(installation);
+    const QString name = QStringLiteral("upgrade-") + uuidText(installation);
     const std::optional<CloudRecord> upgrade = co_await record(name, olderZone, database(olderZone));
     if (!upgrade)
         co_return;

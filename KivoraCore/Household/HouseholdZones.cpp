@@ -5,6 +5,7 @@
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
@@ -37,7 +38,7 @@ bool marksHousehold(const std::optional<CloudRecord> &marker, const QUuid &famil
     if (!marker)
         return false;
     const auto familyID = marker->valueAs<QString>(QStringLiteral("familyID"));
-    return familyID && *familyID == DeviceZones::idText(family);
+    return familyID && *familyID == uuidText(family);
 }
 
 /// Whether this computer holds the share of a device zone as it must: private, accepted,
@@ -135,7 +136,7 @@ QCoro::Task<MacAssignment> FamilyPairing::macAssignment(QUuid device, QUuid fami
     if (!marksHousehold(co_await record(householdRecordName, activity, database(activity)), family))
         failBindingChanged();
     const QStringList withdrawnKey{QStringLiteral("withdrawn")};
-    const std::optional<CloudRecord> childRecord = co_await record(DeviceZones::idText(child), control, withdrawnKey);
+    const std::optional<CloudRecord> childRecord = co_await record(uuidText(child), control, withdrawnKey);
     if (!childRecord || childRecord->hasValue(QStringLiteral("withdrawn")))
         failBindingChanged();
     HouseholdChild assigned = decodeRecordPayload<HouseholdChild>(*childRecord);

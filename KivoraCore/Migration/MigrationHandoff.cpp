@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Migration/PropertyList.h"
 
 #include <array>
@@ -95,10 +96,10 @@ QVariantMap MigrationHandoff::toPlistValue() const
     QVariantMap map;
     map.insert(QStringLiteral("phase"), phaseText(phase));
     if (peer)
-        map.insert(QStringLiteral("peer"), PropertyList::uuidText(*peer));
+        map.insert(QStringLiteral("peer"), uuidText(*peer));
     QVariantMap seen;
     for (auto it = sequences.cbegin(); it != sequences.cend(); ++it)
-        seen.insert(PropertyList::uuidText(it.key()), it.value());
+        seen.insert(uuidText(it.key()), it.value());
     map.insert(QStringLiteral("sequences"), seen);
     return map;
 }

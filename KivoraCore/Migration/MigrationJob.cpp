@@ -1,6 +1,7 @@
 #include "KivoraCore/Migration/MigrationJob.h"
 
 #include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Migration/PropertyList.h"
 
 #include <array>
@@ -78,7 +79,7 @@ QByteArray MigrationJob::encoded() const
 {
     QVariantMap map{
         {QStringLiteral("phase"), phaseText(phase)},
-        {QStringLiteral("id"), PropertyList::uuidText(id)},
+        {QStringLiteral("id"), uuidText(id)},
         {QStringLiteral("handoff"), handoff.toPlistValue()},
         {QStringLiteral("host"), host},
         {QStringLiteral("port"), qint64(port)},
@@ -88,7 +89,7 @@ QByteArray MigrationJob::encoded() const
         {QStringLiteral("requestSequence"), requestSequence},
     };
     if (snapshot)
-        map.insert(QStringLiteral("snapshot"), PropertyList::uuidText(*snapshot));
+        map.insert(QStringLiteral("snapshot"), uuidText(*snapshot));
     if (pausedProgress)
         map.insert(QStringLiteral("pausedProgress"), pausedProgress->toPlistValue());
     return PropertyList::encodeBinary(map);

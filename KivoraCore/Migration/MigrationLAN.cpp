@@ -1,5 +1,6 @@
 #include "KivoraCore/Migration/MigrationLAN.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Migration/MigrationSocketEvents.h"
 #include "KivoraCore/Migration/PropertyList.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
@@ -104,7 +105,7 @@ QByteArray open(const QByteArray &box, const QByteArray &key, const QString &pur
 
 QString replyPurpose(const QUuid &nonce)
 {
-    return PropertyList::uuidText(nonce);
+    return uuidText(nonce);
 }
 
 QCoro::Task<> send(QByteArray box, QTcpSocket *connection)

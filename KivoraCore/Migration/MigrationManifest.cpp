@@ -1,6 +1,7 @@
 #include "KivoraCore/Migration/MigrationManifest.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Migration/PropertyList.h"
 
 #include <QSet>
@@ -158,13 +159,13 @@ QByteArray MigrationManifest::encoded() const
 {
     QVariantMap map;
     map.insert(QStringLiteral("version"), version);
-    map.insert(QStringLiteral("id"), PropertyList::uuidText(id));
+    map.insert(QStringLiteral("id"), uuidText(id));
     map.insert(QStringLiteral("name"), name);
     map.insert(QStringLiteral("profiles"), profiles);
     if (installation)
-        map.insert(QStringLiteral("installation"), PropertyList::uuidText(*installation));
+        map.insert(QStringLiteral("installation"), uuidText(*installation));
     if (family)
-        map.insert(QStringLiteral("family"), PropertyList::uuidText(*family));
+        map.insert(QStringLiteral("family"), uuidText(*family));
     if (account)
         map.insert(QStringLiteral("account"), *account);
     map.insert(QStringLiteral("emptyDirectories"), QVariant(emptyDirectories).toList());

@@ -1,6 +1,7 @@
 #include "KivoraCore/Migration/MigrationRequest.h"
 
 #include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Migration/PropertyList.h"
 
 #include <QDateTime>
@@ -52,7 +53,7 @@ void insertOptional(QVariantMap &map, const char *key, const std::optional<qint6
 void insertOptional(QVariantMap &map, const char *key, const std::optional<QUuid> &value)
 {
     if (value)
-        map.insert(QLatin1String(key), PropertyList::uuidText(*value));
+        map.insert(QLatin1String(key), uuidText(*value));
 }
 
 } // namespace
@@ -108,14 +109,14 @@ QByteArray MigrationRequest::encoded() const
 {
     QVariantMap map;
     map.insert(QStringLiteral("action"), actionText(m_action));
-    map.insert(QStringLiteral("client"), PropertyList::uuidText(m_client));
+    map.insert(QStringLiteral("client"), uuidText(m_client));
     insertOptional(map, "snapshot", m_snapshot);
     map.insert(QStringLiteral("index"), m_index);
     map.insert(QStringLiteral("offset"), m_offset);
     insertOptional(map, "receivedBytes", m_receivedBytes);
     insertOptional(map, "completedFiles", m_completedFiles);
     insertOptional(map, "transferAttempt", m_transferAttempt);
-    map.insert(QStringLiteral("nonce"), PropertyList::uuidText(m_nonce));
+    map.insert(QStringLiteral("nonce"), uuidText(m_nonce));
     map.insert(QStringLiteral("sequence"), m_sequence);
     return PropertyList::encodeBinary(map);
 }

@@ -1,6 +1,7 @@
 #include "KivoraCore/Migration/PropertyList.h"
 
 #include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 
 #include <plist/plist.h>
 
@@ -185,11 +186,6 @@ QVariantMap decodeDictionary(const QByteArray &bytes)
     if (value.typeId() != QMetaType::QVariantMap)
         throw DecodingError(QString(), QStringLiteral("Expected to decode Dictionary but found another type instead."));
     return value.toMap();
-}
-
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 QString requiredText(const QVariantMap &dictionary, const QString &key)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivoraCore/Foundation/UuidText.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
@@ -18,9 +20,6 @@ QByteArray encodeBinary(const QVariantMap &dictionary);
 QVariant decode(const QByteArray &bytes);
 /// The top level must be a dictionary.
 QVariantMap decodeDictionary(const QByteArray &bytes);
-
-/// UUIDs as upper-case hyphenated text without braces.
-QString uuidText(const QUuid &id);
 
 // Strict members of a decoded dictionary: a missing required key, or a value of another
 // type, throws `DecodingError` naming the key. Optional members may be missing.

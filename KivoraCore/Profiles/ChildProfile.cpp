@@ -2,17 +2,12 @@
 
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
 namespace kivora {
 
 namespace {
-
-/// The canonical form of a UUID in names: upper-case, hyphenated, without braces.
-QString uuidText(const QUuid &uuid)
-{
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
-}
 
 ChildAvatar::Preset presetNumbered(qint64 number)
 {

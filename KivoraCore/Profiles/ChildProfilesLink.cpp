@@ -1,4 +1,5 @@
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/ParentAccess/RunOffThread.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
@@ -248,7 +249,7 @@ void ChildProfiles::planRestore(LinkPlan &plan, const MacAssignment &assignment)
     const HouseholdChild &child = assignment.child;
     const ChildBackup &seed = *assignment.seed;
     ChildProfile &work = plan.work;
-    work.generationFile = WalletEventID::uuidText(work.id) + QStringLiteral("-g") + QString::number(child.generation)
+    work.generationFile = uuidText(work.id) + QStringLiteral("-g") + QString::number(child.generation)
         + QStringLiteral(".sqlite");
     plan.restoredHistory = seed.history;
     if (seed.avatar)

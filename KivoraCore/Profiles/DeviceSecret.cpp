@@ -1,6 +1,7 @@
 #include "KivoraCore/Profiles/DeviceSecret.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 
@@ -38,7 +39,7 @@ bool isAccountUuidText(QStringView text)
 
 QString canonicalText(const QUuid &uuid)
 {
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(uuid);
 }
 
 // The item's bytes, nothing for a missing item, the read sentence for any other status.

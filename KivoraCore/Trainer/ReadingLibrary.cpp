@@ -1,5 +1,6 @@
 #include "KivoraCore/Trainer/ReadingLibrary.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Reading/ReadingCatalog.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraPlatform/Clock/Clock.h"
@@ -227,7 +228,7 @@ qint64 ReadingLibrary::awardedStars() const
 
 qint64 ReadingLibrary::stars(const QUuid &session) const
 {
-    const QString prefix = session.toString(QUuid::WithoutBraces).toUpper() + u':';
+    const QString prefix = uuidText(session) + u':';
     qint64 total = 0;
     for (const TypingAward &award : m_awards) {
         if (award.id.startsWith(prefix))

@@ -1,5 +1,6 @@
 #include "KivoraCore/Trainer/Trainer.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Trainer/TrainerStoreReads.h"
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -8,7 +9,6 @@
 #include "KivoraCore/Wallet/WalletChanges.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
-
 
 #include <algorithm>
 
@@ -388,7 +388,7 @@ QVariant Trainer::roundResult() const
     if (!result)
         return {};
     return QVariantMap{
-        {QStringLiteral("id"), WalletEventID::uuidText(result->id)},
+        {QStringLiteral("id"), uuidText(result->id)},
         {QStringLiteral("level"), result->level},
         {QStringLiteral("correct"), result->correct},
         {QStringLiteral("attempts"), result->attempts},
@@ -411,7 +411,7 @@ int Trainer::roundTickets() const
 {
     if (!m_round)
         return 0;
-    const QString id = WalletEventID::uuidText(m_round->id());
+    const QString id = uuidText(m_round->id());
     for (const TypingAward &award : m_reading->awards()) {
         if (award.id == id)
             return int(award.stars);

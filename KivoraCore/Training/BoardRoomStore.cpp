@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Puzzles/MiniGameKind.h"
 #include "KivoraCore/Wallet/GameRewards.h"
@@ -86,7 +87,7 @@ void applyCommandStep(JunqiRoom &room, const std::optional<QString> &actor, bool
     const QByteArray requestID = QByteArray::fromStdString(command.id.value_or(std::string()));
     if (requestID.isEmpty() || requestID.size() > 100)
         throw GameError("走棋编号无效。");
-    const QString idText = WalletEventID::uuidText(room.id);
+    const QString idText = uuidText(room.id);
     const QString colour = actor ? QStringLiteral("blue") : QStringLiteral("red");
     const QString request = QString::fromUtf8(requestID);
     if (database.fetchScalar<qint64>(
@@ -166,7 +167,7 @@ void BoardRoomStore::saveBoardRoom(const JunqiRoom &room, Database &database)
 {
     database.execute(QStringLiteral("INSERT INTO boardRoom (id,kind,data) VALUES (?,?,?)\n"
                                     "ON CONFLICT(id) DO UPDATE SET data=excluded.data"),
-                     {WalletEventID::uuidText(room.id), room.kind().rawValue(), Json::serialize(room.toJson())});
+                     {uuidText(room.id), room.kind().rawValue(), Json::serialize(room.toJson())});
 }
 
 void BoardRoomStore::saveBoardArchive(const JunqiArchive &archive, Database &database)
@@ -200,7 +201,7 @@ JunqiRoom BoardRoomStore::updateBoardRoom(TrainingStore &store, const QUuid &id,
                                           const std::function<void(JunqiRoom &, Database &)> &change)
 {
     return store.write([&](Database &database) {
-        const QString idText = WalletEventID::uuidText(id);
+        const QString idText = uuidText(id);
         const std::optional<Row> row =
             database.fetchOne(QStringLiteral("SELECT data FROM boardRoom WHERE id=?"), {idText});
         if (!row)
@@ -220,7 +221,7 @@ JunqiRoom BoardRoomStore::closeBoardRoom(TrainingStore &store, const QUuid &id)
     return updateBoardRoom(store, id, [](JunqiRoom &room, Database &database) {
         room.closed = true;
         ++room.version;
-        const QString idText = WalletEventID::uuidText(room.id);
+        const QString idText = uuidText(room.id);
         if (room.mode == JunqiMode::family)
             database.execute(QStringLiteral("INSERT OR REPLACE INTO junqiWithdrawal VALUES (?,?)"),
                              {idText, Json::serialize(room.toJson())});
@@ -238,7 +239,7 @@ QList<JunqiRoom> BoardRoomStore::boardWithdrawals(TrainingStore &store)
 void BoardRoomStore::removeBoardWithdrawal(TrainingStore &store, const QUuid &id)
 {
     store.write([&](Database &database) {
-        database.execute(QStringLiteral("DELETE FROM junqiWithdrawal WHERE id=?"), {WalletEventID::uuidText(id)});
+        database.execute(QStringLiteral("DELETE FROM junqiWithdrawal WHERE id=?"), {uuidText(id)});
     });
 }
 

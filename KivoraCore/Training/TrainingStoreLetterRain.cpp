@@ -1,4 +1,5 @@
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/GameRewards.h"
 #include "KivoraCore/Wallet/RewardState.h"
@@ -25,7 +26,7 @@ GameRewardResult letterRainResult(const LetterRainRound &round, Database &databa
     if (offer.amount >= 1) {
         const QString note = round.difficulty == ComputerDifficulty::medium ? QStringLiteral("字母雨 · 中难度达标")
                                                                             : QStringLiteral("字母雨 · 高难度达标");
-        GameRewards::appendWin(WalletEventID::gameWin(WalletEventID::uuidText(round.id)), offer.amount, note, now,
+        GameRewards::appendWin(WalletEventID::gameWin(uuidText(round.id)), offer.amount, note, now,
                                database);
     }
     return offer;
@@ -45,7 +46,7 @@ GameRewardResult TrainingStore::settleLetterRain(const LetterRainRound &round)
     if (round.phase != LetterRainRound::Phase::finished)
         throw PairingFailure(QStringLiteral("请先完成本局字母雨。"));
     return write([&round](Database &database) {
-        const QString resultKey = RewardState::Key::letterRainResultPrefix + WalletEventID::uuidText(round.id);
+        const QString resultKey = RewardState::Key::letterRainResultPrefix + uuidText(round.id);
         if (const std::optional<GameRewardResult> stored = RewardState::read<GameRewardResult>(resultKey, database))
             return *stored;
         const QString bestKey = letterRainBestKey(round.difficulty);

@@ -1,6 +1,7 @@
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Training/DamagedSaves.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/GameRewards.h"
@@ -56,7 +57,7 @@ GameRewardResult settleFruitCode(const LogicRound &round, Database &database)
     const GameRewardResult offer = GameRewards::prizeOffer(kind, round.difficulty, now, database);
     if (offer.amount >= 1) {
         const QString note = QStringLiteral("密码侦探 · ") + difficultyLabel(round.difficulty) + QStringLiteral("难度解出");
-        GameRewards::appendWin(WalletEventID::gameWin(WalletEventID::uuidText(round.id)), offer.amount, note, now,
+        GameRewards::appendWin(WalletEventID::gameWin(uuidText(round.id)), offer.amount, note, now,
                                database);
     }
     return offer;

@@ -1,4 +1,5 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Training/ReadingSeals.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/RecordSeal.h"
@@ -52,7 +53,7 @@ void settleReadingSection(const ReadingSession &session, Database &database)
 {
     const ReadingScore &score = session.scores.constLast();
     const Date scoreDate = *score.date;
-    const QString awardKey = WalletEventID::uuidText(session.id) + u':' + QString::number(session.segmentIndex);
+    const QString awardKey = uuidText(session.id) + u':' + QString::number(session.segmentIndex);
     if (database.fetchScalar<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM typingAwards WHERE id=?)"), {awardKey}))
         return;
     const Date now = Date::now();
@@ -100,7 +101,7 @@ void setAsideUnsealedSession(const QString &id, Database &database)
 
 bool TrainingStore::upsertReadingSession(const ReadingSession &session, Database &database)
 {
-    const QString id = WalletEventID::uuidText(session.id);
+    const QString id = uuidText(session.id);
     setAsideUnsealedSession(id, database);
     const QByteArray data = Json::serialize(session.toJson());
     database.execute(readingSessionUpsert, {id, session.updatedAt.unixSeconds(), data, session.revision});

@@ -1,4 +1,5 @@
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Training/DamagedSaves.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/GameRewards.h"
@@ -31,7 +32,7 @@ GameRewardResult settleSudoku(const SudokuGame &game, Database &database)
     const GameRewardResult offer = GameRewards::prizeOffer(MiniGameKind::sudoku(), game.difficulty, now, database);
     if (offer.amount >= 1) {
         const QString note = QStringLiteral("数独 · ") + difficultyLabel(game.difficulty) + QStringLiteral("难度解出");
-        GameRewards::appendWin(WalletEventID::gameWin(WalletEventID::uuidText(game.id)), offer.amount, note, now,
+        GameRewards::appendWin(WalletEventID::gameWin(uuidText(game.id)), offer.amount, note, now,
                                database);
     }
     return offer;

@@ -1,4 +1,5 @@
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Training/ReadingSeals.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Typing/Lesson.h"
@@ -68,7 +69,7 @@ void TrainingStore::save(const RoundResult &round)
 void TrainingStore::recordRound(const RoundResult &round, Date completedAt, Database &database)
 {
     requireValidRound(round);
-    const QString id = WalletEventID::uuidText(round.id);
+    const QString id = uuidText(round.id);
     database.execute(QStringLiteral("INSERT OR IGNORE INTO rounds (id,level,correct,attempts,eligible,passed,"
                                     "completedAt) VALUES (?,?,?,?,?,?,?)"),
                      {id, round.level, round.correct, round.attempts, round.eligible, round.passed(), completedAt});

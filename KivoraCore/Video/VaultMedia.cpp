@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Files/FileDescriptor.h"
 #include "KivoraPlatform/Files/FileError.h"
@@ -81,7 +82,7 @@ VaultMedia VaultMedia::store(const QString &source, const QString &folder, const
 
 QByteArray VaultMedia::chunkContext(const QUuid &id, qint64 index)
 {
-    return (vaultChunkPurpose + id.toString(QUuid::WithoutBraces).toUpper() + u'#' + QString::number(index)).toUtf8();
+    return (vaultChunkPurpose + uuidText(id) + u'#' + QString::number(index)).toUtf8();
 }
 
 qint64 VaultMedia::vaultFileLength(qint64 size)
@@ -91,7 +92,7 @@ qint64 VaultMedia::vaultFileLength(qint64 size)
 
 QString VaultMedia::fileName() const
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 VaultMedia VaultMedia::fromJson(const QJsonValue &value)

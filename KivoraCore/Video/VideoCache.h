@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <optional>
@@ -41,6 +42,10 @@ public:
     virtual std::optional<CachedPlayback> playbackInput(const LibraryVideo &video) = 0;
     /// Marks the copy of `entry` damaged: it is no longer offered for playback.
     virtual void markDamaged(const QUuid &entry) = 0;
+    /// The child's player of the web video found that its page plays the media file `media`
+    /// (`duration` seconds): the video's transfer uses it, and a video the cache does not
+    /// manage is downloaded from it. Only complete HTTPS addresses are taken.
+    virtual void noteMediaSource(const LibraryVideo &video, const QUrl &media, double duration) = 0;
     /// Writes the decrypted copy whose review has `version` into `file`, off the GUI thread.
     /// "审核视频已变化。" when no copy has that version.
     virtual QCoro::Task<void> prepareReviewFile(QUuid version, QString file) = 0;

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Files/FileError.h"
@@ -26,7 +27,7 @@ const QString libraryCoverPurposePrefix = QStringLiteral("kivora.library.cover.v
 
 QString libraryIdText(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 /// Whether a folder entry is named like a UUID, in either letter case.

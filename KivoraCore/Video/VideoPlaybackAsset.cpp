@@ -1,6 +1,7 @@
 #include "KivoraCore/Video/VideoPlaybackAsset.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Video/VideoPlaybackLAN.h"
 
 #include <QPointer>
@@ -47,7 +48,7 @@ VideoPlaybackAsset::~VideoPlaybackAsset()
 
 QUrl VideoPlaybackAsset::addressOf(const VideoPlaybackSource &source)
 {
-    return QUrl(QStringLiteral("kivora-video://vault/") + source.version.toString(QUuid::WithoutBraces).toUpper()
+    return QUrl(QStringLiteral("kivora-video://vault/") + uuidText(source.version)
                 + QStringLiteral(".mp4"));
 }
 

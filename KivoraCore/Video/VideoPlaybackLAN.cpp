@@ -3,6 +3,7 @@
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Network/NetworkErrorText.h"
 
 #include <QCoroSignal>
@@ -84,7 +85,7 @@ QString requestContext()
 
 QString replyContext(const QUuid &nonce)
 {
-    return QStringLiteral("kivora.video.playback.reply.v1:") + nonce.toString(QUuid::WithoutBraces).toUpper();
+    return QStringLiteral("kivora.video.playback.reply.v1:") + uuidText(nonce);
 }
 
 QCoro::Task<QByteArray> receive(QPointer<QTcpSocket> socket, qint64 count, QDeadlineTimer deadline)

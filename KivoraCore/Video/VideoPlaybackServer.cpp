@@ -3,6 +3,7 @@
 #include "KivoraCore/Files/FileTransferWire.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Video/VideoPlaybackLAN.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Network/LocalNetworkInterfaces.h"
@@ -93,7 +94,7 @@ void VideoPlaybackServer::listen(const QUuid &family, const QUuid &device, const
     const QPointer<QTcpServer> guarded(listener);
     if (m_announcer) {
         try {
-            m_advertisement = m_announcer(device.toString(QUuid::WithoutBraces).toUpper(),
+            m_advertisement = m_announcer(uuidText(device),
                                           QString::fromLatin1(VideoPlaybackLAN::serviceType), listener->serverPort());
         } catch (const std::exception &error) {
             qCWarning(lcPlaybackServer) << "Video read service not announced:" << error.what();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivoraCore/Foundation/UuidText.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
@@ -30,7 +32,7 @@ struct VideoPlaybackSource {
                                     const QByteArray &key)
     {
         return {family, device, video, version, key,
-                {device.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("_kivora-video._tcp"), QStringLiteral("local.")}};
+                {uuidText(device), QStringLiteral("_kivora-video._tcp"), QStringLiteral("local.")}};
     }
 
     bool operator==(const VideoPlaybackSource &) const = default;

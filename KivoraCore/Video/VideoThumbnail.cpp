@@ -1,5 +1,7 @@
 #include "KivoraCore/Video/VideoThumbnail.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -10,7 +12,7 @@ namespace {
 
 QString thumbnailIdText(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 } // namespace

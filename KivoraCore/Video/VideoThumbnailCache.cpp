@@ -1,6 +1,7 @@
 #include "KivoraCore/Video/VideoThumbnailCache.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 QString thumbnailFileId(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 /// Runs `load` and settles `promise` with its checked bytes or its error.

@@ -1,6 +1,7 @@
 // The watch history, the recent pages of each allowed site and each child's last watch of a
 // library video, rebuilt from journal records. Pure functions of their arguments.
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 
 #include <QHash>
@@ -109,7 +110,7 @@ std::optional<Date> newestOf(const std::optional<Date> &a, const std::optional<D
 QString VideoHistoryItem::ID::sortText() const
 {
     if (const auto *library = std::get_if<Library>(&value))
-        return library->video.toString(QUuid::WithoutBraces).toUpper();
+        return uuidText(library->video);
     return std::get<Website>(value).page.value_or(QString());
 }
 

@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Files/FileError.h"
@@ -14,15 +15,10 @@ namespace {
 
 QByteArray associatedData(const std::optional<QUuid> &folderID)
 {
-    return folderID ? idText(*folderID).toUtf8() : QByteArray();
+    return folderID ? uuidText(*folderID).toUtf8() : QByteArray();
 }
 
 } // namespace
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 QByteArray seal(const QJsonValue &value, const QByteArray &key, const std::optional<QUuid> &folderID)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivoraCore/Foundation/UuidText.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
@@ -13,9 +15,6 @@ namespace kivora::CacheSealedFile {
 /// one AES-256-GCM box (nonce ‖ ciphertext ‖ tag) over compact JSON under the device video
 /// key. The associated data is the upper-case text of the UUID naming the folder the file
 /// lies in (none for "paused-shares"), so a record copied to another folder never opens.
-
-/// The upper-case hyphenated text that names cache folders and files.
-QString idText(const QUuid &id);
 
 /// The box of `value` bound to `folderID`. Throws EncodingError and CryptoError.
 QByteArray seal(const QJsonValue &value, const QByteArray &key, const std::optional<QUuid> &folderID);

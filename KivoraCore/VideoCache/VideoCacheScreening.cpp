@@ -1,3 +1,4 @@
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -56,7 +57,7 @@ QCoro::Task<void> VideoCacheStore::screenPending()
         VideoReview review = *next->record->review;
         // The plain copy lives only in the cache's own 0700 "Pending" folder, for one attempt.
         const QString file = QDir(m_folder).filePath(QStringLiteral("Pending/")
-                                                     + CacheSealedFile::idText(QUuid::createUuid())
+                                                     + uuidText(QUuid::createUuid())
                                                      + QStringLiteral(".mp4"));
         std::optional<VideoReview> result;
         for (int attempt = 0; attempt < screeningAttempts && !result; ++attempt) {

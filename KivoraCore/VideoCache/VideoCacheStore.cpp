@@ -1,6 +1,7 @@
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/ParentAccess/RunOffThread.h"
 #include "KivoraCore/VideoCache/CacheDownload.h"
 #include "KivoraCore/VideoCache/CacheFolders.h"
@@ -114,12 +115,12 @@ VideoCacheStore::~VideoCacheStore()
 
 QString VideoCacheStore::entryFolder(const QUuid &id) const
 {
-    return QDir(m_folder).filePath(CacheSealedFile::idText(id));
+    return QDir(m_folder).filePath(uuidText(id));
 }
 
 QString VideoCacheStore::pendingFolder(const QUuid &id) const
 {
-    return QDir(m_folder).filePath(pendingName + QLatin1Char('/') + CacheSealedFile::idText(id));
+    return QDir(m_folder).filePath(pendingName + QLatin1Char('/') + uuidText(id));
 }
 
 void VideoCacheStore::loadPausedShares()

@@ -75,7 +75,7 @@ public:
     void syncWithLibrary(const QList<LibraryVideo> &videos, const std::shared_ptr<VideoLibrary> &library);
     void replan(const QDateTime &now);
     void discardTransfer(const QUuid &id);
-    void noteMediaSource(const LibraryVideo &video, const QUrl &media, double duration);
+    void noteMediaSource(const LibraryVideo &video, const QUrl &media, double duration) override;
 
     // Playback.
     bool allowsPlayback(const LibraryVideo &video) const override;

@@ -3,6 +3,7 @@
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Puzzles/PuzzleRandom.h"
 #include "KivoraCore/Training/ClockSample.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -152,7 +153,7 @@ VocabularyRound makeRound(Database &database, qint64 grade, const QList<Vocabula
         database.fetchScalar<std::optional<qint64>>(QStringLiteral("SELECT MAX(sequence) FROM vocabularyRound"))
             .value_or(0)
         + 1;
-    round.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    round.id = uuidText(QUuid::createUuid());
     round.grade = grade;
     for (const VocabularyWord &word : chosen) {
         if (!progress.value(word.id()).learned)

@@ -1,3 +1,4 @@
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 
 #include "KivoraCore/Database/Database.h"
@@ -37,7 +38,7 @@ std::optional<Kind> lastLocalPauseChange(Date date, Database &database)
 
 void recordFreeVideoTime(const QString &day, const QUuid &session, qint64 milliseconds, Database &database)
 {
-    database.execute(upsertFreeVideoTime, {day, WalletEventID::uuidText(session), milliseconds});
+    database.execute(upsertFreeVideoTime, {day, uuidText(session), milliseconds});
 }
 
 void recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date, Database &database)

@@ -1,5 +1,7 @@
 #include "KivoraCore/Wallet/WalletEventID.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
+
 namespace kivora::WalletEventID {
 
 namespace {
@@ -15,11 +17,6 @@ QString withUuidAndNumber(QLatin1String prefix, const QUuid &uuid, qint64 number
 }
 
 } // namespace
-
-QString uuidText(const QUuid &uuid)
-{
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
-}
 
 QString typingRound(const QUuid &round)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Wallet/ComputerDifficulty.h"
 
 #include <QLatin1String>
@@ -31,9 +32,6 @@ inline constexpr QLatin1String parentCommandPrefix{"parent_cmd:"};
 inline constexpr QLatin1String clockPrefix{"clock:"};
 inline constexpr QLatin1String walletCheckPrefix{"wallet_check:"};
 inline constexpr QLatin1String localWalletRecoveryPrefix{"local_wallet_recovery:"};
-
-/// Upper-case hyphenated text without braces, as UUIDs stand in ids.
-QString uuidText(const QUuid &uuid);
 
 QString typingRound(const QUuid &round);
 QString typingSegment(const QUuid &readingSession, qint64 segment);

@@ -5,6 +5,7 @@
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Wallet/LedgerCheckpoint.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
@@ -324,7 +325,7 @@ QList<GiftOrder> giftOrders(Database &database)
 void saveGiftOrder(const GiftOrder &order, Database &database)
 {
     database.execute(QStringLiteral("INSERT OR REPLACE INTO giftOrder VALUES (?,?)"),
-                     {WalletEventID::uuidText(order.id), Json::serialize(order.toJson())});
+                     {uuidText(order.id), Json::serialize(order.toJson())});
 }
 
 bool isRewardDayFrozen(const QString &familyDay, Database &database)

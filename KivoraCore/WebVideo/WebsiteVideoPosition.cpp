@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Wallet/RewardState.h"
 
 namespace kivora {
@@ -19,7 +20,7 @@ QJsonValue WebsiteVideoPosition::toJson() const
 
 QString WebsiteVideoPosition::storageKey(const QUuid &entry, const QUrl &page)
 {
-    return QStringLiteral("websitePosition/") + entry.toString(QUuid::WithoutBraces).toUpper() + u'/'
+    return QStringLiteral("websitePosition/") + uuidText(entry) + u'/'
          + page.toString(QUrl::FullyEncoded);
 }
 

@@ -11,6 +11,7 @@
 //   payload read, nothing decoded.
 #include "KivoraCore/Chat/ChatMessage.h"
 #include "KivoraCore/Chat/ChatStore.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "tests/KivoraCore/Chat/ChatFamily.h"
 
@@ -69,7 +70,7 @@ qint64 rawSaveAndRead(ChatFamily &family, QByteArray &parentsToken, int index)
 {
     const ChatEndpoint computer = family.computerEndpoint();
     const ChatMessage message = childMessage(computer, family.mum.id, QStringLiteral("第 %1 句").arg(index));
-    CloudRecord record(QStringLiteral("KVBenchNote"), CloudRecordID(DeviceZones::idText(message.id), computer.chatZone()));
+    CloudRecord record(QStringLiteral("KVBenchNote"), CloudRecordID(uuidText(message.id), computer.chatZone()));
     record.setValue(QStringLiteral("payload"), message.jsonBytes());
     QElapsedTimer timer;
     timer.start();

@@ -3,6 +3,7 @@
 // manifest), beside copying the same bytes into the cloud folder's assets folder with one
 // plain file copy, measured in the same run. The goal: the upload at least half as fast.
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
@@ -94,7 +95,7 @@ int main(int argc, char **argv)
     const CloudZoneID zone = DeviceZones::activity(device, QString::fromLatin1(CloudZoneID::currentUserDefaultName));
     awaitCloud(container.privateDatabase().saveZone(zone));
     CloudRecord marker(QStringLiteral("KVDeviceFamily"), CloudRecordID(QStringLiteral("household"), zone));
-    marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(family));
+    marker.setValue(QStringLiteral("familyID"), uuidText(family));
     awaitCloud(container.privateDatabase().saveRecord(marker));
     const MacActivityBinding binding{family, device, zone, {}, {}};
 

@@ -1,5 +1,6 @@
 #include "Kivora/Migration/MacMigration.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Migration/MigrationLAN.h"
 #include "KivoraCore/Migration/PropertyList.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
@@ -105,7 +106,7 @@ MigrationManifest smallManifest()
 QVariantMap jobDictionary(const QString &phase)
 {
     return {{"phase", phase},
-            {"id", PropertyList::uuidText(QUuid::createUuid())},
+            {"id", uuidText(QUuid::createUuid())},
             {"handoff", QVariantMap{{"phase", "sending"}}},
             {"host", QString()},
             {"port", qint64(0)},

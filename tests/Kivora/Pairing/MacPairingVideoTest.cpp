@@ -4,6 +4,7 @@
 // again, and each failure row with the steps that still run after it.
 #include "tests/Kivora/Pairing/PairingHome.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraPlatform/Clock/Clock.h"
@@ -28,7 +29,7 @@ const QString removedVideo = QStringLiteral("家长已移除这部视频|settle"
 
 QString idText(const QUuid &id)
 {
-    return DeviceZones::idText(id);
+    return uuidText(id);
 }
 
 LibraryVideo makeVideo(const QString &name, std::optional<QUuid> family, LibrarySource source = LibraryWebPage{})

@@ -64,6 +64,8 @@ public:
     QByteArray previewBytes = QByteArray(4096, 'v');
     std::optional<QString> prepareFailure;
     QStringList preparedFiles;
+    /// Each media address reported, as "<video name> <address> <duration>".
+    QStringList mediaSources;
 
     bool allowsPlayback(const LibraryVideo &video) const override { return !blocked.contains(video.id); }
     void applyReviewRequest(const SharedCacheRequest &request, const LibraryVideo &video) override
@@ -88,6 +90,10 @@ public:
             if (found.value() == entry)
                 playable.remove(found.key());
         }
+    }
+    void noteMediaSource(const LibraryVideo &video, const QUrl &media, double duration) override
+    {
+        mediaSources.append(video.name + u' ' + media.toString() + u' ' + QString::number(duration));
     }
     QCoro::Task<void> prepareReviewFile(QUuid version, QString file) override
     {
@@ -174,7 +180,6 @@ public:
     /// A file movie (with `cache`, the cache's copy of a web video) rather than a web page.
     bool movie = false;
     std::optional<QUuid> cache;
-    std::function<void(bool)> endHandler;
     bool hasEnded = false;
     /// What the video side shows for it.
     QObject *view = nullptr;
@@ -191,7 +196,6 @@ public:
     QObject *viewObject() const override { return view; }
     bool ended() const override { return hasEnded; }
     std::optional<QUuid> cacheEntry() const override { return cache; }
-    void setEndHandler(std::function<void(bool)> handler) override { endHandler = std::move(handler); }
     void setSuspended(bool value) override { suspended = value; }
     void replay() override
     {

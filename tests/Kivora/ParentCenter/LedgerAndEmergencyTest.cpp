@@ -1,5 +1,6 @@
 #include "Kivora/ParentCenter/LocalFamilyPanel.h"
 #include "Kivora/ParentCenter/ParentWalletHistory.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "tests/Kivora/ParentCenter/ParentCenterTestSupport.h"
 #include "tests/support/TestRegistry.h"
@@ -10,15 +11,6 @@
 
 using namespace kivora;
 using namespace kivora::test;
-
-namespace {
-
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-} // namespace
 
 class LedgerAndEmergencyTest : public QObject {
     Q_OBJECT

@@ -37,6 +37,7 @@ public:
     void performSharedCacheAction(SharedCacheAction, const LibraryVideo &) override {}
     std::optional<CachedPlayback> playbackInput(const LibraryVideo &) override { return std::nullopt; }
     void markDamaged(const QUuid &) override {}
+    void noteMediaSource(const LibraryVideo &, const QUrl &, double) override {}
     QCoro::Task<void> prepareReviewFile(QUuid, QString) override { co_return; }
     ReportedVideoCache reportedCache(const LibraryVideo &) const override { return {}; }
     std::optional<VideoReview> reviewForVideo(const LibraryVideo &video) const override

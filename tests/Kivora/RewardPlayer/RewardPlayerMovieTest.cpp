@@ -49,7 +49,7 @@ private slots:
         QSignalSpy views(bench.player.get(), &RewardPlayer::viewChanged);
 
         movie->hasEnded = true;
-        movie->endHandler(true);
+        movie->owner.finished();
         QTRY_VERIFY(bench.player->resting());
         QCOMPARE(bench.player->message(), QStringLiteral("已看完"));
         QVERIFY(bench.player->reachedEnd());
@@ -73,7 +73,7 @@ private slots:
         bool closed = false;
         bench.lastMedia->closed = &closed;
 
-        bench.lastMedia->endHandler(false);
+        bench.lastMedia->owner.unreadable();
         QTRY_VERIFY(bench.player->resting());
         QCOMPARE(bench.player->message(), QStringLiteral("视频读取失败，请重试。"));
         QVERIFY(closed);
@@ -92,12 +92,47 @@ private slots:
         QVERIFY(bench.lastMedia->movie);
         QCOMPARE(bench.player->libraryTabs().at(video.id).cacheID, entry);
 
-        bench.lastMedia->endHandler(false);
+        bench.lastMedia->owner.unreadable();
         QTRY_COMPARE(bench.mediaMade, 2);
         QCOMPARE(bench.library.videoCache.damaged, QSet<QUuid>{entry});
         QTRY_VERIFY(!bench.player->resting());
         QVERIFY(!bench.lastMedia->movie);
         QCOMPARE(bench.player->libraryTabs().at(video.id).cacheID, std::nullopt);
+    }
+
+    void aReadFailureDuringARestClosesTheTabAndOpensNothing_data()
+    {
+        QTest::addColumn<bool>("cachedCopy");
+        QTest::newRow("a vault file") << false;
+        QTest::newRow("the cache's copy of a web video") << true;
+    }
+
+    void aReadFailureDuringARestClosesTheTabAndOpensNothing()
+    {
+        QFETCH(bool, cachedCopy);
+        test::RewardViewingBench bench(3600);
+        const LibraryVideo video = cachedCopy ? sharedWebVideo(bench) : vaultVideo(QStringLiteral("小猫钓鱼"));
+        bench.library.content->list = {video};
+        bench.watch(RewardSelection::library(video));
+        QVERIFY2(!bench.player->resting(), qPrintable(bench.player->message()));
+        bench.player->pause(QStringLiteral("休息一下"), true);
+        bool closed = false;
+        bench.lastMedia->closed = &closed;
+
+        bench.lastMedia->owner.unreadable();
+        QTRY_VERIFY(closed);
+        QVERIFY(!bench.player->libraryTabs().contains(video.id));
+        QCOMPARE(bench.player->message(), QStringLiteral("休息一下"));
+        QCOMPARE(bench.library.videoCache.damaged.size(), cachedCopy ? 1 : 0);
+        QTest::qWait(20);
+        QCOMPARE(bench.mediaMade, 1);
+        QVERIFY(bench.player->resting());
+
+        // Continuing builds the tab anew: the web page once the copy is damaged.
+        bench.player->resume();
+        QTRY_VERIFY(!bench.player->resting());
+        QCOMPARE(bench.mediaMade, 2);
+        QCOMPARE(bench.lastMedia->movie, !cachedCopy);
     }
 
     void theEndOfAMovieWhoseTabIsNotShownChangesNothing()
@@ -112,8 +147,8 @@ private slots:
         QVERIFY2(!bench.player->resting(), qPrintable(bench.player->message()));
         QVERIFY(bench.player->libraryTabs().contains(first.id));
 
-        firstMovie->endHandler(true);
-        firstMovie->endHandler(false);
+        firstMovie->owner.finished();
+        firstMovie->owner.unreadable();
         QTest::qWait(20);
         QVERIFY(!bench.player->resting());
         QVERIFY(bench.player->message().isEmpty());
@@ -154,7 +189,7 @@ private slots:
         QVERIFY(bench.player->movieFullscreen());
         bench.player->resume();
         QTRY_VERIFY(!bench.player->resting());
-        bench.lastMedia->endHandler(false);
+        bench.lastMedia->owner.unreadable();
         QTRY_VERIFY(bench.player->resting());
         QVERIFY(!bench.player->movieFullscreen());
         QVERIFY(!(window.windowStates() & Qt::WindowFullScreen));

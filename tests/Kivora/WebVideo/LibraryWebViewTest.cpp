@@ -1,7 +1,12 @@
+#include "Kivora/LibraryMedia/FrameScreening.h"
 #include "Kivora/LibraryMedia/RemoteVideoFrame.h"
+#include "Kivora/LibraryMedia/VaultVideoPreview.h"
 #include "Kivora/WebVideo/SharedVideoMetadata.h"
 #include "Kivora/WebVideo/VideoWebPlayer.h"
+#include "KivoraCore/VideoCache/VideoCacheStore.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
 #include "tests/Kivora/WebVideo/WebVideoTestSite.h"
+#include "tests/KivoraCore/VideoCache/CacheTestKit.h"
 #include "tests/KivoraCore/WebVideo/AwaitResult.h"
 #include "tests/support/TestRegistry.h"
 
@@ -121,10 +126,27 @@ class LibraryWebViewTest : public QObject {
     std::unique_ptr<QQuickView> m_window;
     std::unique_ptr<VideoWebPlayer> m_player;
     QSslConfiguration m_defaultTLS;
+    QByteArray m_clip;
 
     QQuickItem *webView() const
     {
         return m_window ? m_window->rootObject()->findChild<QQuickItem *>(QStringLiteral("libraryWebView")) : nullptr;
+    }
+
+    /// This computer's video cache in the test's home, with the program's cover maker and
+    /// screener, trusting the test site.
+    std::unique_ptr<VideoCacheStore> openCache(const QString &folder)
+    {
+        VideoCacheServices services;
+        services.preview = [](const VaultInput &input, bool fullLength) {
+            VaultVideoPreview preview = vaultVideoPreview(input, fullLength);
+            return CachePreview{std::move(preview.cover), preview.duration};
+        };
+        services.screenFile = FrameScreening::shippedScreener();
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates({m_site.authority()});
+        services.limits.tls = tls;
+        return std::make_unique<VideoCacheStore>(m_home.filePath(folder), Crypto::randomBytes(32), std::move(services));
     }
 
     void open(const QString &address, double start = 0)
@@ -180,7 +202,8 @@ private slots:
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 "--disable-gpu --host-resolver-rules=\"" + m_site.resolverRules(webVideoSiteNames) + "\"");
 
-        const QByteArray clip = test::WebVideoTestSite::testClip(20, QStringLiteral("160x120"), 5, QStringLiteral("100k"));
+        m_clip = test::WebVideoTestSite::testClip(20, QStringLiteral("160x120"), 5, QStringLiteral("100k"));
+        const QByteArray &clip = m_clip;
         QVERIFY(clip.size() > 5'000);
         m_site.setPage("/media/clip.webm", {"200 OK", "video/webm", {}, clip});
         m_site.setPage("/watch/1", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("小熊的视频", playingVideo)});
@@ -211,6 +234,9 @@ private slots:
         m_site.setPage("/probe/media-only", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("Probe",
             "<video poster=\"" + siteAddress + "/media/missing.png\" src=\"" + siteAddress
             + "/media/clip.webm\" preload=\"none\"></video>")});
+        // The page's video comes from another host, as from a content network.
+        m_site.setPage("/watch/elsewhere", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("Elsewhere",
+            "<video src=\"" + siteAddress + "/media/clip.webm\" autoplay muted playsinline width=\"320\" height=\"240\"></video>")});
         m_site.setPage("/probe/none", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("Probe", "<p>text</p>")});
         m_defaultTLS = QSslConfiguration::defaultConfiguration();
         QSslConfiguration trusting = m_defaultTLS;
@@ -232,6 +258,34 @@ private slots:
         const double earlier = m_player->progress()->seconds;
         QTRY_VERIFY_WITH_TIMEOUT(m_player->progress()->seconds > earlier + 0.5, webPlayerWait);
         QCOMPARE(m_player->notice(), QString());
+    }
+
+    void theMediaFileThePagePlaysIsCachedAndPlaysFromTheCopy()
+    {
+        const std::unique_ptr<VideoCacheStore> store = openCache(QStringLiteral("VideoCache"));
+        VideoCache &cache = *store;
+        const QString page = QStringLiteral("https://videos.example/watch/elsewhere");
+        const LibraryVideo video = LibraryVideo::make(QUuid::createUuid(), QStringLiteral("小熊的视频"), {},
+                                                      LibraryWebPage::make(QUrl(page)), std::nullopt, true);
+        open(page);
+        QList<QUrl> reported;
+        m_player->onPlaybackSource = [&](const QUrl &media, double duration) {
+            reported.append(media);
+            cache.noteMediaSource(video, media, duration);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), webPlayerWait);
+        QCOMPARE(reported.first(), QUrl(QStringLiteral("https://127.0.0.1:%1/media/clip.webm").arg(m_site.port())));
+        QTRY_VERIFY_WITH_TIMEOUT(store->entries().size() == 1 && store->transfers().isEmpty() && !store->screening(),
+                                 60'000);
+        const std::optional<CachedPlayback> copy = cache.playbackInput(video);
+        QVERIFY(copy.has_value());
+        QCOMPARE(test::cacheVaultPlaintext(copy->input.media, copy->input.folder, copy->input.key), m_clip);
+        QVERIFY(copy->duration && qAbs(*copy->duration - 20.0) < 0.5);
+        // A copy that plays is not fetched again when the page reports its file once more.
+        cache.noteMediaSource(video, reported.first(), 20);
+        QVERIFY(store->transfers().isEmpty());
+        QCOMPARE(QDir(store->folder() + QStringLiteral("/Pending")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{});
     }
 
     void theSavedPositionComesBack()

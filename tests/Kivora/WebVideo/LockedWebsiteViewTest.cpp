@@ -1,3 +1,4 @@
+#include "Kivora/RewardPlayer/WebsiteMedia.h"
 #include "Kivora/WebVideo/LockedWebsitePage.h"
 #include "Kivora/WebVideo/VideoWebPlayer.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -10,6 +11,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTcpServer>
@@ -375,6 +377,38 @@ private slots:
         // Played on from the start it would take 18 s to get there.
         QTRY_VERIFY_WITH_TIMEOUT(shownTitle().mid(3).toInt() >= 18, 8'000);
         QCOMPARE(m_notices, QStringList());
+    }
+
+    void theVideoSidesViewOfASitePlaysAndNavigates()
+    {
+        // The program's own player of a site, its view made for the window it is shown in.
+        const QUrl watch(QStringLiteral("https://videos.example/site/watch"));
+        WebsiteMedia media(site(), watch, QUuid::createUuid(), std::make_unique<WebsitePlayback>(site(), m_store, watch));
+        m_window = std::make_unique<QQuickView>();
+        m_window->resize(640, 480);
+        media.owner.isShown = [] { return true; };
+        media.owner.hostWindow = [this] { return m_window.get(); };
+        auto *item = qobject_cast<QQuickItem *>(media.viewObject());
+        QVERIFY(item);
+        item->setParentItem(m_window->contentItem());
+        item->setSize(QSizeF(640, 480));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *view = item->findChild<QQuickItem *>(QStringLiteral("lockedWebsiteView"));
+        QVERIFY(view);
+        const auto playedSeconds = [view] { return view->property("title").toString().mid(3).toInt(); };
+        // The page's video plays for a while, through a garbage collection.
+        QTRY_VERIFY_WITH_TIMEOUT(playedSeconds() >= 2, pageWait);
+        m_window->engine()->collectGarbage();
+        QTRY_VERIFY_WITH_TIMEOUT(playedSeconds() >= 4, pageWait);
+        QVERIFY(media.playing(ViewingMedia::Instant(0)).has_value());
+
+        QVERIFY(QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, QStringLiteral("location.href = '/site/second'"))));
+        QTRY_COMPARE_WITH_TIMEOUT(media.address(), QUrl(QStringLiteral("https://videos.example/site/second")), pageWait);
+        QTRY_COMPARE_WITH_TIMEOUT(media.pageTitle(), QStringLiteral("Second"), pageWait);
+        media.close();
+        item->setParentItem(nullptr);
+        m_window.reset();
     }
 
     void aLibraryVideoGoesFullScreenInOurOwnWindowWithTheBadge()

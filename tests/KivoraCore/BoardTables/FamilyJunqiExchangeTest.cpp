@@ -4,6 +4,7 @@
 #include "KivoraCore/BoardTables/JunqiHost.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraPlatform/Cloud/CloudPush.h"
@@ -124,7 +125,7 @@ private slots:
         awaitCloud(m_mac->accountRecordName());
         m_household = HouseholdCloud::createHousehold(m_parent, m_family);
         HouseholdCloud::makeDeviceZones(m_parent, m_device, m_family);
-        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(m_child), control(),
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(m_child), control(),
                                    assignedChild().toJson());
         const auto activity = DeviceZones::activity(m_device, familyTableOwnZones);
         // The computer may write its control zone too, as some households let it.
@@ -204,7 +205,7 @@ private slots:
     void anInputWrittenByAnotherAccountDoesNotTakeTheSeat()
     {
         const JunqiRoom room = handle(openRoom());
-        const CloudRecordID inputID(QStringLiteral("junqi-input-") + DeviceZones::idText(room.id),
+        const CloudRecordID inputID(QStringLiteral("junqi-input-") + uuidText(room.id),
                                     DeviceZones::control(m_device, m_parentName));
         // The computer's own account writes an input that names the parent as its player.
         CloudRecord forged(FamilyPairing::junqiInputType, inputID);
@@ -234,7 +235,7 @@ private slots:
         // The second parent's phone overwrites the table's input in its own hand, past the
         // refusal its own side would give.
         const CloudZoneID sharedControl = DeviceZones::control(m_device, m_parentName);
-        CloudRecord input = *awaitCloud(m_second->record(QStringLiteral("junqi-input-") + DeviceZones::idText(seated.id),
+        CloudRecord input = *awaitCloud(m_second->record(QStringLiteral("junqi-input-") + uuidText(seated.id),
                                                          sharedControl, m_second->database(sharedControl)));
         setRecordPayload(input, FamilyJunqiInput{seated.id, m_secondName, familyGomokuPlace(1, seated.version, "s-1")}
                                     .toJson());
@@ -256,14 +257,14 @@ private slots:
                                                   GoBoardSize::nineteen);
         unpublished.closed = true;
         awaitCloud(m_mac->publishJunqiState(unpublished, m_assignment));
-        QVERIFY(!awaitCloud(m_parent->record(QStringLiteral("junqi-") + DeviceZones::idText(m_child),
+        QVERIFY(!awaitCloud(m_parent->record(QStringLiteral("junqi-") + uuidText(m_child),
                                              DeviceZones::activity(m_device, familyTableOwnZones),
                                              m_parent->database(control()))));
         JunqiRoom room = handle(openRoom());
         QCOMPARE(parentsView(m_parent, m_household).size(), 1);
 
         CloudRecord withdrawn =
-            *awaitCloud(m_parent->record(DeviceZones::idText(m_child), control(), m_parent->database(control())));
+            *awaitCloud(m_parent->record(uuidText(m_child), control(), m_parent->database(control())));
         withdrawn.setValue(QStringLiteral("withdrawn"), CloudValue(true));
         awaitCloud(m_parent->saveRecord(withdrawn));
         ++room.version;

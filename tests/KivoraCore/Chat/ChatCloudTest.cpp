@@ -4,6 +4,7 @@
 // senders and contacts, an unclear send, and the subscription.
 #include "KivoraCore/Chat/ChatAccess.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -62,10 +63,10 @@ private slots:
         QCOMPARE(stored.directory.contacts, QList<ChatContact>{family.mum});
         QCOMPARE(stored.computers, QStringList{family.computer.account});
         const CloudZoneID control = DeviceZones::control(family.mac, zone.ownerName);
-        QVERIFY(awaitCloud(family.parents->record("chat-link-" + DeviceZones::idText(family.child.id), control,
+        QVERIFY(awaitCloud(family.parents->record("chat-link-" + uuidText(family.child.id), control,
                                                   family.parents->database(control))));
         // No second parent: no link in the household zone.
-        QVERIFY(!awaitCloud(family.parents->record("chat-link-" + DeviceZones::idText(family.child.id),
+        QVERIFY(!awaitCloud(family.parents->record("chat-link-" + uuidText(family.child.id),
                                                    family.household.zone, family.parents->database(family.household.zone))));
         // An update with nothing changed writes nothing.
         family.publish();
@@ -110,7 +111,7 @@ private slots:
         const ChatMessage honest = chatCloudMessage(computer, family.mum.id, ChatSide::child);
         QList<CloudRecord> records;
         for (const ChatMessage &message : {forged, misnamed, honest}) {
-            const QString name = DeviceZones::idText(message.id == misnamed.id ? QUuid::createUuid() : message.id);
+            const QString name = uuidText(message.id == misnamed.id ? QUuid::createUuid() : message.id);
             CloudRecord record("KVChatMessage", CloudRecordID(name, computer.chatZone()));
             record.setValue("payload", message.jsonBytes());
             records.append(record);
@@ -138,7 +139,7 @@ private slots:
         const CloudZoneID zone = chatZoneID(family.household.id, family.child.id, family.parents.account);
 
         const ChatMessage posing = chatCloudMessage(computer, family.mum.id, ChatSide::child);
-        CloudRecord record("KVChatMessage", CloudRecordID(DeviceZones::idText(posing.id), zone));
+        CloudRecord record("KVChatMessage", CloudRecordID(uuidText(posing.id), zone));
         record.setValue("payload", posing.jsonBytes());
         awaitCloud(second->database(zone).modifyRecords(QList<CloudRecord>{record}, QList<CloudRecordID>()));
         const ChatMessage honest = chatCloudMessage(computer, family.mum.id, ChatSide::child);
@@ -207,7 +208,7 @@ private slots:
     {
         ChatFamily &family = *m_family;
         const CloudZoneID control = DeviceZones::control(family.mac, QString::fromLatin1(CloudZoneID::currentUserDefaultName));
-        const QList<CloudRecordID> link{CloudRecordID("chat-link-" + DeviceZones::idText(family.child.id), control)};
+        const QList<CloudRecordID> link{CloudRecordID("chat-link-" + uuidText(family.child.id), control)};
         awaitCloud(family.parents.container->privateDatabase().modifyRecords(QList<CloudRecord>(), link));
         QCOMPARE(pairingFailureOf([&] { awaitCloud(family.computer->chatContacts(family.computerEndpoint())); }),
                  QString("请先在家长 iPhone 的「家庭 → 消息」登记本机称呼，再由家庭创建者打开家庭页同步邀请。"));
@@ -219,7 +220,7 @@ private slots:
         const ChatEndpoint computer = family.computerEndpoint();
         // A phone of an account that never was a parent of this household.
         FamilyAccount stranger = family.cloud->open();
-        const CloudRecord phones = *awaitCloud(family.parents->record("chat-phones-" + DeviceZones::idText(family.household.id),
+        const CloudRecord phones = *awaitCloud(family.parents->record("chat-phones-" + uuidText(family.household.id),
                                                                      family.household.zone, family.parents->database(family.household.zone)));
         ChatDirectory directory = decodeRecordPayload<ChatDirectory>(phones);
         directory.registerPhone(QUuid::createUuid(), stranger.account, "陌生人", std::nullopt, std::nullopt);

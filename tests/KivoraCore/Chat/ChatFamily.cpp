@@ -1,6 +1,7 @@
 #include "tests/KivoraCore/Chat/ChatFamily.h"
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 
 #include <QTest>
@@ -50,13 +51,13 @@ ChatFamily::ChatFamily()
 
 void ChatFamily::putChild()
 {
-    putChatRecord(parents, QStringLiteral("KVChild"), DeviceZones::idText(child.id), household.zone, child.toJson());
+    putChatRecord(parents, QStringLiteral("KVChild"), uuidText(child.id), household.zone, child.toJson());
 }
 
 void ChatFamily::putAssigned()
 {
     const CloudZoneID control = DeviceZones::control(mac, QString::fromLatin1(CloudZoneID::currentUserDefaultName));
-    putChatRecord(parents, QStringLiteral("KVAssignedChild"), DeviceZones::idText(child.id), control, child.toJson());
+    putChatRecord(parents, QStringLiteral("KVAssignedChild"), uuidText(child.id), control, child.toJson());
 }
 
 void ChatFamily::publish()

@@ -2,6 +2,7 @@
 // cloud folder: the computers publish under their own accounts, the parents read.
 #include "KivoraCore/FamilyActivity/ParentActivityArchive.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "tests/KivoraCore/FamilyCloud/FamilyActivitySamples.h"
 #include "tests/support/FailureMessage.h"
@@ -177,7 +178,7 @@ private slots:
                       CloudErrorCode::ZoneNotFound);
         CloudRecord marker = awaitCloud(m_family->parent().container->privateDatabase().fetchRecord(
             {QStringLiteral("household"), CloudZoneID(foreign.binding.zone.zoneName)}));
-        marker.setValue("familyID", DeviceZones::idText(QUuid::createUuid()));
+        marker.setValue("familyID", uuidText(QUuid::createUuid()));
         awaitCloud(m_family->parent().container->privateDatabase().saveRecord(marker));
         download();
         QCOMPARE(archived(), QStringList{});

@@ -1,6 +1,7 @@
 // The activity log's upload pass: journal lines written on this computer reach its
 // family's activity zone batch by batch, on a real cloud folder and a real journal.
 #include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
@@ -103,8 +104,8 @@ private slots:
         QCOMPARE(m_log->syncProblem(), std::nullopt);
         QCOMPARE(m_family->publishedIDs(*m_mac).size(), 250);
         QCOMPARE(cursor()->offset, QFileInfo(AppPaths::dataRoot() + "/activity.jsonl").size());
-        QCOMPARE(m_defaults->string(MacActivityLog::firstFamilyKey), DeviceZones::idText(m_family->family()));
-        QCOMPARE(m_defaults->string(MacActivityLog::currentFamilyKey), DeviceZones::idText(m_family->family()));
+        QCOMPARE(m_defaults->string(MacActivityLog::firstFamilyKey), uuidText(m_family->family()));
+        QCOMPARE(m_defaults->string(MacActivityLog::currentFamilyKey), uuidText(m_family->family()));
         // Learning lines stay on this computer; the cursor still moves past them.
         QVERIFY(m_log->record("小明", "使用模块", "正在练习打字", nullptr, ActivityModule::typing));
         runPass();

@@ -1,6 +1,7 @@
 // Publishing a computer's device audit events into its activity zone, on a real cloud
 // folder shared between the parents' account and the computer's account.
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Cloud/CloudShare.h"
@@ -177,7 +178,7 @@ private slots:
         } else {
             CloudRecord marker = awaitCloud(m_family->parent().container->privateDatabase().fetchRecord(
                 {QStringLiteral("household"), DeviceZones::activity(m_mac->device, QString::fromLatin1(CloudZoneID::currentUserDefaultName))}));
-            marker.setValue("familyID", DeviceZones::idText(QUuid::createUuid()));
+            marker.setValue("familyID", uuidText(QUuid::createUuid()));
             awaitCloud(m_family->parent().container->privateDatabase().saveRecord(marker));
         }
         QCOMPARE(inactiveBindingOf([&] { awaitCloud(m_mac->side->uploadActivityEvents(batch, binding)); }),

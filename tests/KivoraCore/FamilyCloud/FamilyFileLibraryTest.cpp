@@ -5,6 +5,7 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -155,7 +156,7 @@ private slots:
             const StudyFile file{QUuid::createUuid(), QStringLiteral("第%1页.pdf").arg(i), QStringLiteral("com.adobe.pdf"),
                                  60'000'000 + i, Crypto::randomBytes(32), Date(1000.0 + i), {}};
             files.append(file);
-            CloudRecord record(QStringLiteral("KVStudyFile"), CloudRecordID(DeviceZones::idText(file.id), zone));
+            CloudRecord record(QStringLiteral("KVStudyFile"), CloudRecordID(uuidText(file.id), zone));
             setRecordPayload(record, file.toJson());
             batch.append(record);
             if (batch.size() == 250) {
@@ -164,7 +165,7 @@ private slots:
             }
         }
         // A record of another type is passed over.
-        CloudRecord other(QStringLiteral("KVFileLink"), CloudRecordID(DeviceZones::idText(QUuid::createUuid()), zone));
+        CloudRecord other(QStringLiteral("KVFileLink"), CloudRecordID(uuidText(QUuid::createUuid()), zone));
         setRecordPayload(other, QJsonValue(QStringLiteral("x")));
         awaitCloud(home.parent->saveRecord(other));
 
@@ -180,7 +181,7 @@ private slots:
         QVERIFY(index.removed.contains(files.at(3).id));
 
         // A page that cannot be read leaves the caller's index as it was.
-        CloudRecord mismatched(QStringLiteral("KVStudyFile"), CloudRecordID(DeviceZones::idText(QUuid::createUuid()), zone));
+        CloudRecord mismatched(QStringLiteral("KVStudyFile"), CloudRecordID(uuidText(QUuid::createUuid()), zone));
         setRecordPayload(mismatched, files.at(7).toJson());
         awaitCloud(home.parent->saveRecord(mismatched));
         QCOMPARE(librarySentenceOf([&] { awaitCloud(home.mac->fetchFileChanges(macSide, index)); }),

@@ -45,6 +45,7 @@
 #include "KivoraCore/FamilyActivity/ParentActivityArchive.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraCore/Session/ChildSession.h"
@@ -99,7 +100,7 @@ QCoro::Task<QString> makeHousehold(Peer &peer)
     co_await saving;
     QCoro::Task<std::optional<Household>> reading = peer.pairing.household();
     peer.household = co_await reading;
-    co_return DeviceZones::idText(family);
+    co_return uuidText(family);
 }
 
 QCoro::Task<QString> addComputer(Peer &peer, QUuid device, QString account)
@@ -111,7 +112,7 @@ QCoro::Task<QString> addComputer(Peer &peer, QUuid device, QString account)
         QCoro::Task<CloudZoneID> making = peer.container.privateDatabase().saveZone(zone);
         co_await making;
         CloudRecord marker(QStringLiteral("KVDeviceFamily"), CloudRecordID(QStringLiteral("household"), zone));
-        marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(peer.household->id));
+        marker.setValue(QStringLiteral("familyID"), uuidText(peer.household->id));
         QCoro::Task<CloudRecord> saving = peer.container.privateDatabase().saveRecord(marker);
         co_await saving;
         const bool control = zone.zoneName.startsWith(QStringLiteral("KVControl-"));
@@ -157,7 +158,7 @@ QCoro::Task<AdminAccessRequest> awaitRequest(Peer &peer, QUuid device)
 
 QString requestIDText(const AdminAccessRequest &request)
 {
-    return DeviceZones::idText(request.id);
+    return uuidText(request.id);
 }
 
 QString peerStatusText(const FamilyStatus &status)

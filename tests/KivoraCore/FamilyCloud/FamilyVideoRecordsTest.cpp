@@ -5,6 +5,7 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
 #include "KivoraCore/Video/VideoThumbnail.h"
@@ -80,7 +81,7 @@ private slots:
     void catalogueRead()
     {
         VideoZones zones;
-        const QString name = QStringLiteral("videos-") + DeviceZones::idText(zones.family);
+        const QString name = QStringLiteral("videos-") + uuidText(zones.family);
         QCOMPARE(awaitCloud(zones.computer->familyVideoCatalog(zones.binding())), FamilyVideoCatalog::empty(zones.family));
 
         const FamilyVideoCatalog published{zones.family, 4,
@@ -125,7 +126,7 @@ private slots:
                                        QByteArray(32, 'k'),
                                        QStringList{QStringLiteral("_parent")}};
         HouseholdCloud::saveRecord(zones.parents, QStringLiteral("KVVideoCacheRequests"),
-                                   QStringLiteral("video-cache-requests-") + DeviceZones::idText(zones.family),
+                                   QStringLiteral("video-cache-requests-") + uuidText(zones.family),
                                    zones.control, sent.toJson());
         FamilyPairing::VideoRequests read;
         QCOMPARE(sentenceOf([&] { read = awaitCloud(zones.computer->videoCacheRequests(zones.binding())); }), failure);
@@ -154,7 +155,7 @@ private slots:
             return zones.stored(VideoThumbnail{zones.family, zones.device, video, version}.recordName(), zones.activity);
         };
         awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), covers));
-        const QString name = QStringLiteral("video-library-") + DeviceZones::idText(zones.family);
+        const QString name = QStringLiteral("video-library-") + uuidText(zones.family);
         // The unreadable cover is skipped: the written report names only what was published.
         FamilyVideoDeviceReport published = report;
         published.thumbnailVersions->remove(second);
@@ -205,7 +206,7 @@ private slots:
         FamilyVideoDeviceReport report = zones.report(3000);
         awaitCloud(zones.computer->publishVideoReport(report, zones.binding(), [](QUuid) { return QByteArray(); }));
         const CloudRecord stored =
-            *zones.stored(QStringLiteral("video-library-") + DeviceZones::idText(zones.family), zones.activity);
+            *zones.stored(QStringLiteral("video-library-") + uuidText(zones.family), zones.activity);
         QVERIFY(stored.hasValue(QStringLiteral("largePayload")));
         QCOMPARE(decodeRecordPayload<FamilyVideoDeviceReport>(stored), report);
     }
@@ -234,13 +235,13 @@ private slots:
             report.device = QUuid::createUuid();
         if (fault == QLatin1String("marker")) {
             CloudRecord marker = *zones.stored(QStringLiteral("household"), zones.activity);
-            marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(QUuid::createUuid()));
+            marker.setValue(QStringLiteral("familyID"), uuidText(QUuid::createUuid()));
             awaitCloud(zones.parents->database(zones.activity).saveRecord(marker));
         }
         // A cover that cannot be read is not a refusal: see reportIsWrittenWithChangedThumbnails.
         const auto covers = [](QUuid) -> QByteArray { return QByteArray(10, 'c'); };
         QCOMPARE(sentenceOf([&] { awaitCloud(zones.computer->publishVideoReport(report, binding, covers)); }), failure);
-        QVERIFY(!zones.stored(QStringLiteral("video-library-") + DeviceZones::idText(zones.family), zones.activity));
+        QVERIFY(!zones.stored(QStringLiteral("video-library-") + uuidText(zones.family), zones.activity));
     }
 
     void theLibraryOwnerFollowsTheCatalogue()
@@ -330,19 +331,19 @@ private slots:
             binding.family = QUuid::createUuid();
         const QUuid version = QUuid::createUuid();
         QCOMPARE(sentenceOf([&] { awaitCloud(zones.computer->uploadReviewPreview(file, version, binding)); }), failure);
-        const QString name = QStringLiteral("video-review-") + DeviceZones::idText(version);
+        const QString name = QStringLiteral("video-review-") + uuidText(version);
         const std::optional<CloudRecord> manifest = zones.stored(name, zones.activity);
         QCOMPARE(manifest.has_value(), failure.isEmpty());
         if (!manifest)
             return;
         QCOMPARE(manifest->recordType(), QStringLiteral("KVVideoReviewAsset"));
         QCOMPARE(recordPayloadJson(*manifest),
-                 QJsonValue(QJsonObject{{QStringLiteral("family"), DeviceZones::idText(zones.family)},
+                 QJsonValue(QJsonObject{{QStringLiteral("family"), uuidText(zones.family)},
                                         {QStringLiteral("parts"), 1},
                                         {QStringLiteral("ready"), true}}));
         const std::optional<CloudRecord> part = zones.stored(name + QStringLiteral("-part-0"), zones.activity);
         QCOMPARE(QFileInfo(part->valueAs<CloudAsset>(QStringLiteral("file"))->filePath).size(), bytes);
-        QCOMPARE(recordPayloadJson(*part), QJsonValue(DeviceZones::idText(zones.family)));
+        QCOMPARE(recordPayloadJson(*part), QJsonValue(uuidText(zones.family)));
         // A complete preview is not uploaded again: the file is not even opened.
         QVERIFY(QFile::remove(file));
         QFile other(file);

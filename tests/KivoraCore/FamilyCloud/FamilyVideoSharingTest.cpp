@@ -11,6 +11,7 @@
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
@@ -324,7 +325,7 @@ private slots:
         const QString file = writePattern(folder, size);
         const QUuid version = QUuid::createUuid();
         awaitCloud(home.first->uploadReviewPreview(file, version, home.binding(0)));
-        const QString name = QStringLiteral("video-review-") + DeviceZones::idText(version);
+        const QString name = QStringLiteral("video-review-") + uuidText(version);
         QCOMPARE(decodeRecordPayload<ReviewPreviewManifest>(*home.stored(name, home.activity(0))),
                  (ReviewPreviewManifest{home.household.id, parts, true}));
         for (qint64 index = 0; index < parts; ++index) {
@@ -343,7 +344,7 @@ private slots:
         const qint64 size = 40 * 1024 * 1024;
         const QString file = writePattern(folder, size);
         const QUuid version = QUuid::createUuid();
-        const QString name = QStringLiteral("video-review-") + DeviceZones::idText(version);
+        const QString name = QStringLiteral("video-review-") + uuidText(version);
 
         // The second part's save is lost: the upload fails, the first part stays, nothing is ready.
         home.faults.failRecord(CloudOperation::ModifyRecords, name + QStringLiteral("-part-1"), CloudErrorCode::NetworkFailure);
@@ -387,7 +388,7 @@ private slots:
         const QString file = writePattern(folder, 16777216);
         const QByteArray source = digestOf(file);
         const QUuid version = QUuid::createUuid();
-        const QString name = QStringLiteral("video-review-") + DeviceZones::idText(version);
+        const QString name = QStringLiteral("video-review-") + uuidText(version);
         // The manifest's save waits; meanwhile the file grows past its single part.
         home.faults.delayNext(CloudOperation::ModifyRecords, 1500);
         QTimer::singleShot(500, [&] {
@@ -412,7 +413,7 @@ private slots:
     {
         SharingHome home;
         const QUuid version = QUuid::createUuid();
-        const QString name = QStringLiteral("video-review-") + DeviceZones::idText(version);
+        const QString name = QStringLiteral("video-review-") + uuidText(version);
         QCOMPARE(pairingFailureOf([&] { awaitCloud(home.parents->downloadReviewPreview(version, QUuid::createUuid(), home.household)); }),
                  QStringLiteral("设备已移除。"));
         for (const ReviewPreviewManifest &manifest :
@@ -441,7 +442,7 @@ private slots:
         const QString file = writePattern(folder, 1000);
         const QUuid video = QUuid::createUuid();
         const QUuid version = QUuid::createUuid();
-        const QString name = QStringLiteral("video-review-") + DeviceZones::idText(version);
+        const QString name = QStringLiteral("video-review-") + uuidText(version);
         home.publishReview(video, version, VideoReview::State::failed, Date(800000000));
         awaitCloud(home.first->uploadReviewPreview(file, version, home.binding(0)));
         // Failed, then pending: still waiting, the preview stays.
@@ -502,7 +503,7 @@ private slots:
 
         // A computer whose activity zone names another household shows nothing, without failing.
         CloudRecord marker = *home.stored(QStringLiteral("household"), home.activity(0));
-        marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(QUuid::createUuid()));
+        marker.setValue(QStringLiteral("familyID"), uuidText(QUuid::createUuid()));
         awaitCloud(home.parents->saveRecord(marker));
         status = awaitCloud(home.parents->videoStatusWithKey(home.device(0), home.household));
         QVERIFY(!status.report && status.requests.isEmpty() && !status.playbackKey);
@@ -548,7 +549,7 @@ private slots:
         const SharedCacheRequest earlier = SharedCacheRequest::make(SharedCacheAction::pause);
         if (setup == QLatin1String("foreign record")) {
             HouseholdCloud::saveRecord(home.parents, QStringLiteral("KVVideoCacheRequests"),
-                                       QStringLiteral("video-cache-requests-") + DeviceZones::idText(home.household.id),
+                                       QStringLiteral("video-cache-requests-") + uuidText(home.household.id),
                                        home.control(0), DeviceCacheRequests::blank(home.household.id, QUuid::createUuid()).toJson());
         } else {
             awaitCloud(home.parents->sendCacheRequest(earlier, shared, home.device(0), home.household));
@@ -556,7 +557,7 @@ private slots:
         }
         if (setup == QLatin1String("marker")) {
             CloudRecord marker = *home.stored(QStringLiteral("household"), home.control(0));
-            marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(QUuid::createUuid()));
+            marker.setValue(QStringLiteral("familyID"), uuidText(QUuid::createUuid()));
             awaitCloud(home.parents->saveRecord(marker));
         }
         const bool review = action == QLatin1String("approve");
@@ -570,11 +571,11 @@ private slots:
         const QUuid video = review ? reviewed : setup == QLatin1String("unshared") ? QUuid::createUuid() : shared;
         const QUuid device = setup == QLatin1String("unknown computer") ? QUuid::createUuid() : home.device(0);
         const std::optional<CloudRecord> before =
-            home.stored(QStringLiteral("video-cache-requests-") + DeviceZones::idText(home.household.id), home.control(0));
+            home.stored(QStringLiteral("video-cache-requests-") + uuidText(home.household.id), home.control(0));
         QCOMPARE(pairingFailureOf([&] { awaitCloud(home.parents->sendCacheRequest(request, video, device, home.household)); }),
                  failure);
         const std::optional<CloudRecord> after =
-            home.stored(QStringLiteral("video-cache-requests-") + DeviceZones::idText(home.household.id), home.control(0));
+            home.stored(QStringLiteral("video-cache-requests-") + uuidText(home.household.id), home.control(0));
         if (!failure.isEmpty()) {
             QCOMPARE(after->recordChangeTag(), before->recordChangeTag());
             return;
@@ -590,7 +591,7 @@ private slots:
         SharingHome home;
         const QUuid dinosaurs = QUuid::createUuid();
         const QUuid songs = QUuid::createUuid();
-        const QString catalogName = QStringLiteral("videos-") + DeviceZones::idText(home.household.id);
+        const QString catalogName = QStringLiteral("videos-") + uuidText(home.household.id);
         const auto computerCatalog = [&](int index) {
             return awaitCloud(home.computer(index)->familyVideoCatalog(home.binding(index)));
         };
@@ -651,7 +652,7 @@ private slots:
 
         // A computer that has not joined yet is skipped and named in the failure; the other is served.
         CloudRecord marker = *home.stored(QStringLiteral("household"), home.control(0));
-        marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(QUuid::createUuid()));
+        marker.setValue(QStringLiteral("familyID"), uuidText(QUuid::createUuid()));
         awaitCloud(home.parents->saveRecord(marker));
         QCOMPARE(pairingFailureOf([&] { awaitCloud(home.parents->removeSharedVideo(songs, home.household)); }),
                  QStringLiteral("正在等待设备完成家庭配对。"));
@@ -669,7 +670,7 @@ private slots:
     void aConflictAtOneComputerDoesNotStopTheNext()
     {
         SharingHome home;
-        const QString catalogName = QStringLiteral("videos-") + DeviceZones::idText(home.household.id);
+        const QString catalogName = QStringLiteral("videos-") + uuidText(home.household.id);
         FamilyVideoCatalog catalog = FamilyVideoCatalog::empty(home.household.id);
         catalog.add(DouyinVideo{QStringLiteral("701"), QStringLiteral("恐龙")}, QUuid::createUuid(), Date(800000000),
                     std::nullopt);

@@ -5,6 +5,7 @@
 // the computer's study-file service.
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
 
@@ -50,9 +51,9 @@ struct FileLibraryFamily {
         child.destination = destination;
         child.generation = generation;
         const std::optional<CloudRecord> stored =
-            awaitCloud(parent->record(DeviceZones::idText(childID), household.zone, parent->database(household.zone)));
+            awaitCloud(parent->record(uuidText(childID), household.zone, parent->database(household.zone)));
         CloudRecord record = stored ? *stored
-                                    : CloudRecord(QStringLiteral("KVChild"), CloudRecordID(DeviceZones::idText(childID), household.zone));
+                                    : CloudRecord(QStringLiteral("KVChild"), CloudRecordID(uuidText(childID), household.zone));
         setRecordPayload(record, child.toJson());
         awaitCloud(parent->saveRecord(record));
     }

@@ -4,6 +4,7 @@
 // a closed retry window and the scope of a binding.
 #include "KivoraCore/Files/MacFiles.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
@@ -59,7 +60,7 @@ private slots:
         const StudyFile large{QUuid::createUuid(), QStringLiteral("课程.mp4"), QStringLiteral("public.mpeg-4"),
                               StudyFile::lanThreshold, Crypto::randomBytes(32), Date(900.0), {}};
         const CloudZoneID zone = FamilyPairing::fileZone(home.family, home.childID, home.household.zone.ownerName);
-        CloudRecord record(QStringLiteral("KVStudyFile"), CloudRecordID(DeviceZones::idText(large.id), zone));
+        CloudRecord record(QStringLiteral("KVStudyFile"), CloudRecordID(uuidText(large.id), zone));
         setRecordPayload(record, large.toJson());
         awaitCloud(home.parent->saveRecord(record));
 
@@ -164,11 +165,11 @@ private slots:
         QCOMPARE(MacFiles::isServedHere(a, binding), served);
         QVERIFY(MacFiles::isServedHere(b, binding));
 
-        QStringList children{DeviceZones::idText(second.id) + ".1"};
+        QStringList children{uuidText(second.id) + ".1"};
         if (served)
-            children.append(DeviceZones::idText(first.id) + ".4");
+            children.append(uuidText(first.id) + ".4");
         children.sort();
-        const QString expected = (QStringList{DeviceZones::idText(family), DeviceZones::idText(installation)} + children)
+        const QString expected = (QStringList{uuidText(family), uuidText(installation)} + children)
                                      .join(QLatin1Char('/'));
         QList<MacAssignment> kept;
         for (const MacAssignment &assignment : binding.assignments) {

@@ -2,6 +2,7 @@
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/FamilyActivity/ParentActivityArchive.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
@@ -73,7 +74,7 @@ private slots:
     void storesPagesOnceWithTheirPosition()
     {
         auto archive = open();
-        QCOMPARE(QFileInfo(archive->path()).fileName(), DeviceZones::idText(archiveFamily) + ".sqlite");
+        QCOMPARE(QFileInfo(archive->path()).fileName(), uuidText(archiveFamily) + ".sqlite");
         QCOMPARE(archive->position(macA), std::nullopt);
         archive->store({}, macA, "t0");
         QCOMPARE(archive->position(macA), std::optional<QByteArray>("t0"));
@@ -169,7 +170,7 @@ private slots:
         const QString folder = m_folder->filePath("old");
         QDir().mkpath(folder);
         {
-            Database db(QDir(folder).filePath(DeviceZones::idText(archiveFamily) + ".sqlite"));
+            Database db(QDir(folder).filePath(uuidText(archiveFamily) + ".sqlite"));
             db.execute("CREATE TABLE event(device TEXT NOT NULL, id TEXT NOT NULL, time REAL NOT NULL, profile TEXT, "
                        "child TEXT, name TEXT, payload BLOB NOT NULL, PRIMARY KEY(device, id))");
             FamilyActivityEvent logged = archiveEvent(macA, "logged", 300, std::nullopt, std::nullopt, std::nullopt,
@@ -179,9 +180,9 @@ private slots:
             classified.action = QStringLiteral("应用启动");
             for (const FamilyActivityEvent &event : {logged, classified})
                 db.execute("INSERT INTO event VALUES(?,?,?,NULL,NULL,NULL,?)",
-                           {DeviceZones::idText(macA), event.id, event.date.unixSeconds(), Json::serialize(event.toJson())});
+                           {uuidText(macA), event.id, event.date.unixSeconds(), Json::serialize(event.toJson())});
             db.execute("INSERT INTO event VALUES(?,?,?,NULL,NULL,NULL,?)",
-                       {DeviceZones::idText(macA), "broken", 250.0, QByteArray("{\"id\":")});
+                       {uuidText(macA), "broken", 250.0, QByteArray("{\"id\":")});
         }
         ParentActivityArchive archive(archiveFamily, folder);
         QCOMPARE(ids(archive, Subject::all(), ActivityFilter::module(ActivityModule::security)), QStringList{"logged"});

@@ -2,6 +2,7 @@
 // family's PIN record, copied into every computer's control-zone marker, and read there by
 // the computer.
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
 #include "tests/support/FailureMessage.h"
@@ -198,7 +199,7 @@ private slots:
         QTest::addColumn<QByteArray>("ownVerifier"); // empty: no field
         QTest::addColumn<bool>("remembered");
         QTest::addColumn<QString>("expected"); // "household", "own", "none"
-        const QString own = DeviceZones::idText(QUuid::createUuid());
+        const QString own = uuidText(QUuid::createUuid());
         QTest::newRow("the remembered owner's zone") << QString() << QByteArray() << true << "household";
         QTest::newRow("own zone wins") << own << pinV2 << true << "own";
         QTest::newRow("own marker without verifier") << own << QByteArray() << true << "household";
@@ -234,7 +235,7 @@ private slots:
         }
         QVERIFY(copy);
         const bool fromHousehold = expected == QLatin1String("household");
-        QCOMPARE(DeviceZones::idText(copy->household), fromHousehold ? DeviceZones::idText(m_household.id) : ownFamily);
+        QCOMPARE(uuidText(copy->household), fromHousehold ? uuidText(m_household.id) : ownFamily);
         QCOMPARE(Json::serialize(copy->verifier.toJson()), fromHousehold ? pinV1 : pinV2);
     }
 

@@ -3,6 +3,7 @@
 // backup to start from, saves its receipts and reports its late wallet.
 #include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceReceipt.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
@@ -82,7 +83,7 @@ private:
 
     std::optional<CloudRecord> fetch(const HouseholdChild &child, const CloudZoneID &zone) const
     {
-        return fetch(DeviceZones::idText(child.id), zone);
+        return fetch(uuidText(child.id), zone);
     }
 
     HouseholdChild storedChild(const HouseholdChild &child) const
@@ -117,7 +118,7 @@ private:
     void putChild(const HouseholdChild &child, const QMap<QString, CloudValue> &fields = {})
     {
         const std::optional<CloudRecord> existing = fetch(child, m_household.zone);
-        CloudRecord record = existing ? *existing : CloudRecord("KVChild", CloudRecordID(DeviceZones::idText(child.id), m_household.zone));
+        CloudRecord record = existing ? *existing : CloudRecord("KVChild", CloudRecordID(uuidText(child.id), m_household.zone));
         setRecordPayload(record, child.toJson());
         for (auto field = fields.cbegin(); field != fields.cend(); ++field)
             record.setValue(field.key(), field.value());
@@ -138,7 +139,7 @@ private:
     /// Stores `child` as the live assigned-child record on `mac`, over an earlier one.
     void putAssigned(const HouseholdChild &child, const QUuid &mac)
     {
-        const QString name = DeviceZones::idText(child.id);
+        const QString name = uuidText(child.id);
         const std::optional<CloudRecord> existing = fetch(name, control(mac));
         CloudRecord record = existing ? *existing : CloudRecord("KVAssignedChild", CloudRecordID(name, control(mac)));
         setRecordPayload(record, child.toJson());
@@ -241,7 +242,7 @@ private slots:
         HouseholdChild child = childOn(m_macB, 3, 7);
         const HouseholdChild onA = childOn(m_macA, 2, 6);
         child.id = onA.id;
-        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macA), onA.toJson());
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(child.id), control(m_macA), onA.toJson());
         child.previousDevice = m_macA;
         putChild(child);
         QCOMPARE(pairingFailureOf([&] { reconcile(child); }), "换机备份尚未就绪。");
@@ -288,7 +289,7 @@ private slots:
         QMap<QString, CloudValue> fields{{"generation", qint64(1)}, {"released", released}};
         if (withBackup)
             fields.insert(backupFields(backup, child.id, 1));
-        HouseholdCloud::saveRecord(m_parent, "KVTrainingBackup", DeviceZones::idText(child.id), activity(m_macA),
+        HouseholdCloud::saveRecord(m_parent, "KVTrainingBackup", uuidText(child.id), activity(m_macA),
                                    DeviceReceipt::make(backup, 1, {}).toJson(), fields);
         const QString before = fetch(child, m_household.zone)->recordChangeTag();
         reconcile(child);
@@ -338,13 +339,13 @@ private slots:
             if (receipt != "confirmed bare")
                 fields.insert(backupFields(own, child.id, 1, DeviceSecret::backupSigningKey()));
             const CloudRecord saved =
-                HouseholdCloud::saveRecord(m_parent, "KVTrainingBackup", DeviceZones::idText(child.id),
+                HouseholdCloud::saveRecord(m_parent, "KVTrainingBackup", uuidText(child.id),
                                            activity(m_macA), DeviceReceipt::make(own, 1, {}).toJson(), fields);
             child.lastReport = receipt == "unconfirmed" ? QStringLiteral("an older tag") : saved.recordChangeTag();
         } else if (lastReport) {
             child.lastReport = QStringLiteral("an older tag");
         }
-        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macA), child.toJson());
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(child.id), control(m_macA), child.toJson());
         const MacAssignment listed = awaitCloud(m_computer->macAssignments(m_macA))->assignments.value(0);
         QCOMPARE(listed.awaitingConfirmedSeed, awaiting);
         QCOMPARE(listed.seed.has_value(), receiptSeed);
@@ -386,14 +387,14 @@ private slots:
         } else if (record == "shape") {
             json = QJsonObject{{"id", 7}};
         }
-        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macA), json);
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(child.id), control(m_macA), json);
         QVERIFY_THROWS_EXCEPTION(DecodingError, awaitCloud(m_computer->macAssignments(m_macA)));
     }
 
     void recordOfAnotherComputerFailsTheListing()
     {
         const HouseholdChild child = childOn(m_macB, 1, 2);
-        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macA), child.toJson());
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(child.id), control(m_macA), child.toJson());
         QCOMPARE(inactiveBindingOf([&] { awaitCloud(m_computer->macAssignments(m_macA)); }), "设备分配数据不一致。");
     }
 
@@ -405,7 +406,7 @@ private slots:
         for (const QString &name : {QStringLiteral("小明"), QStringLiteral("小红")}) {
             HouseholdChild child = childOn(m_macB, 2, 5);
             child.name = name;
-            CloudRecord record = HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id),
+            CloudRecord record = HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(child.id),
                                                             control(m_macB), child.toJson(),
                                                             backupFields(backup, child.id, child.generation - 1));
             children.append(child);
@@ -463,7 +464,7 @@ private slots:
             const QMap<QString, CloudValue> fields = children.isEmpty()
                 ? backupFileFields(json, child.id, child.generation - 1)
                 : backupFields(backupWith({ticket("adjust:1", 4)}), child.id, child.generation - 1);
-            HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macB),
+            HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(child.id), control(m_macB),
                                        child.toJson(), fields);
             children.append(child);
         }
@@ -477,7 +478,7 @@ private slots:
     void receiptAnswersTheAssignedRevision()
     {
         HouseholdChild child = childOn(m_macA, 2, 6);
-        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macA), child.toJson());
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(child.id), control(m_macA), child.toJson());
         const ChildBackup backup = backupWith({ticket("adjust:1", 4)});
         QVERIFY(awaitCloud(m_computer->saveTrainingBackup(backup, assignmentOf(child))));
         CloudRecord receipt = *fetch(child, activity(m_macA));
@@ -528,16 +529,16 @@ private slots:
         HouseholdChild stored = child;
         stored.revision = storedRevision;
         if (withdrawn) {
-            CloudRecord record("KVAssignedChild", CloudRecordID(DeviceZones::idText(child.id), control(m_macA)));
+            CloudRecord record("KVAssignedChild", CloudRecordID(uuidText(child.id), control(m_macA)));
             record.setValue("withdrawn", qint64(8));
             awaitCloud(m_parent->saveRecord(record));
         } else {
-            HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(child.id), control(m_macA),
+            HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(child.id), control(m_macA),
                                        stored.toJson());
         }
         std::optional<QString> tag;
         if (recordGeneration) {
-            tag = HouseholdCloud::saveRecord(m_parent, "KVTrainingBackup", DeviceZones::idText(child.id), activity(m_macA),
+            tag = HouseholdCloud::saveRecord(m_parent, "KVTrainingBackup", uuidText(child.id), activity(m_macA),
                                              QJsonObject{}, {{"generation", recordGeneration}, {"policyRevision", recordRevision}})
                       .recordChangeTag();
         }
@@ -569,7 +570,7 @@ private slots:
             events.append(ticket(QStringLiteral("adjust:%1").arg(index), index + 1));
         const ChildBackup withdrawal = backupWith(events.mid(0, known));
         const QUuid child = QUuid::createUuid();
-        CloudRecord record("KVAssignedChild", CloudRecordID(DeviceZones::idText(child), control(m_macA)));
+        CloudRecord record("KVAssignedChild", CloudRecordID(uuidText(child), control(m_macA)));
         record.setValue("withdrawn", qint64(9));
         record.setValue("retiredGeneration", qint64(2));
         const QMap<QString, CloudValue> fields = backupFields(withdrawal, child, 2);
@@ -581,7 +582,7 @@ private slots:
         // Another generation, or another household, is not this computer's to report.
         awaitCloud(m_computer->lateWallet(localBackup, m_household.id, child, m_macA, 1));
         awaitCloud(m_computer->lateWallet(localBackup, QUuid::createUuid(), child, m_macA, 2));
-        const QString name = "late-" + DeviceZones::idText(child) + "-2";
+        const QString name = "late-" + uuidText(child) + "-2";
         QVERIFY(!fetch(name, activity(m_macA)));
 
         awaitCloud(m_computer->lateWallet(localBackup, m_household.id, child, m_macA, 2));

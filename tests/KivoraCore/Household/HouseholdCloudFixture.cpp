@@ -1,6 +1,7 @@
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
@@ -25,7 +26,7 @@ void HouseholdCloud::makeDeviceZones(FamilyAccount &owner, const QUuid &device, 
     for (const CloudZoneID &zone : {DeviceZones::control(device, mine), DeviceZones::activity(device, mine)}) {
         awaitCloud(owner.container->privateDatabase().saveZone(zone));
         CloudRecord marker(QStringLiteral("KVDeviceFamily"), CloudRecordID(QStringLiteral("household"), zone));
-        marker.setValue(QStringLiteral("familyID"), DeviceZones::idText(family));
+        marker.setValue(QStringLiteral("familyID"), uuidText(family));
         awaitCloud(owner.container->privateDatabase().saveRecord(marker));
     }
 }

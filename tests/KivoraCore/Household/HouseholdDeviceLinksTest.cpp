@@ -6,6 +6,7 @@
 #include "KivoraCore/FamilyCloud/DeviceCacheRequests.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
@@ -123,7 +124,7 @@ private:
         FamilyStatus status;
         status.sameAccount = false;
         status.receipt = Date(1000);
-        status.pinBinding = PINBinding{"admin", DeviceZones::idText(m_device), CloudZoneID("FamilyControl", m_parent.account),
+        status.pinBinding = PINBinding{"admin", uuidText(m_device), CloudZoneID("FamilyControl", m_parent.account),
                                        std::nullopt};
         return status;
     }
@@ -140,7 +141,7 @@ private:
         FamilyStatus status;
         status.mac = QStringLiteral("旧电脑");
         status.installation = installation;
-        status.childID = DeviceZones::idText(child);
+        status.childID = uuidText(child);
         status.childAccount = m_mac.account;
         status.receipt = Date(1000);
         return status;
@@ -148,7 +149,7 @@ private:
 
     HouseholdChild storedChild(const QUuid &id) const
     {
-        const CloudRecord record = awaitCloud(m_parent.container->privateDatabase().fetchRecord({DeviceZones::idText(id), m_household.zone}));
+        const CloudRecord record = awaitCloud(m_parent.container->privateDatabase().fetchRecord({uuidText(id), m_household.zone}));
         return decodeRecordPayload<HouseholdChild>(record);
     }
 
@@ -229,7 +230,7 @@ private slots:
         for (const CloudZoneID &zone : {control, activity}) {
             const CloudRecord marker = awaitCloud(m_parent.container->privateDatabase().fetchRecord({"household", zone}));
             QCOMPARE(marker.recordType(), QStringLiteral("KVDeviceFamily"));
-            QCOMPARE(marker.valueAs<QString>("familyID"), DeviceZones::idText(m_household.id));
+            QCOMPARE(marker.valueAs<QString>("familyID"), uuidText(m_household.id));
         }
         QCOMPARE(m_followers.calls,
                  QStringList({"playback 书房 " + control.zoneName + " [" + m_parent.account + "," + m_mac.account + ",]"}));
@@ -413,7 +414,7 @@ private slots:
         refresh();
         reread();
         const QMap<QString, QString> links = m_household.devices.first().links;
-        const QString name = "upgrade-" + DeviceZones::idText(m_device);
+        const QString name = "upgrade-" + uuidText(m_device);
         const CloudRecord upgrade = awaitCloud(m_parent.container->privateDatabase().fetchRecord({name, olderZone()}));
         QCOMPARE(upgrade.recordType(), QStringLiteral("KVDeviceLinks"));
         QCOMPARE(HouseholdDevice::linksFromJson(recordPayloadJson(upgrade)), links);
@@ -437,7 +438,7 @@ private slots:
     {
         shareOlderFamilyZone();
         addComputer(m_device, m_mac.account, true);
-        const QString name = "upgrade-" + DeviceZones::idText(m_device);
+        const QString name = "upgrade-" + uuidText(m_device);
         HouseholdCloud::saveRecord(m_parent, "KVDeviceLinks", name, olderZone(), QJsonObject{{"control", "https://old.example/x"}});
         refresh();
         reread();
@@ -489,7 +490,7 @@ private slots:
         const QString own = m_household.devices.at(0).links.value("control");
         const QString foreign = m_household.devices.at(1).links.value("activity");
         // Keys in map order: "a" first, "b" second.
-        HouseholdCloud::saveRecord(m_parent, "KVDeviceLinks", "upgrade-" + DeviceZones::idText(m_device), olderZone(),
+        HouseholdCloud::saveRecord(m_parent, "KVDeviceLinks", "upgrade-" + uuidText(m_device), olderZone(),
                                    QJsonObject{{"a", own}, {"b", foreign}});
         QCOMPARE(pairingFailureOf([&] { awaitCloud(m_mac->acceptUpgradeLinks(olderStatus(), m_device)); }),
                  QStringLiteral("邀请和这台电脑的安装标识不匹配。"));
@@ -518,7 +519,7 @@ private slots:
     void olderComputerIsTakenOverAndLinkedOnTheNextPass()
     {
         addChild("小明");
-        const FamilyStatus status = passStatus(DeviceZones::idText(m_device), m_household.children.first().id);
+        const FamilyStatus status = passStatus(uuidText(m_device), m_household.children.first().id);
         awaitCloud(m_parent->maintainDevices(m_household, status));
         reread();
         QCOMPARE(m_household.devices.size(), 1);
@@ -534,7 +535,7 @@ private slots:
         awaitCloud(m_parent->maintainDevices(m_household, status));
         reread();
         QCOMPARE(m_household.devices.first().links.size(), 2);
-        QVERIFY(awaitCloud(m_parent->record("upgrade-" + DeviceZones::idText(m_device), CloudZoneID("FamilyControl"),
+        QVERIFY(awaitCloud(m_parent->record("upgrade-" + uuidText(m_device), CloudZoneID("FamilyControl"),
                                             m_parent.container->privateDatabase())));
     }
 
@@ -542,7 +543,7 @@ private slots:
     {
         QTest::addColumn<bool>("knownChild");
         QTest::addColumn<QString>("installation");
-        QTest::newRow("unknown child") << false << DeviceZones::idText(QUuid::createUuid());
+        QTest::newRow("unknown child") << false << uuidText(QUuid::createUuid());
         QTest::newRow("installation is no UUID") << true << "mac-1";
     }
 
@@ -617,7 +618,7 @@ private slots:
         // B lives on its second computer, whose seed backup is missing too; C is on none.
         const auto place = [&](int index, const std::function<void(HouseholdChild &)> &change) {
             CloudRecord record = awaitCloud(m_parent.container->privateDatabase().fetchRecord(
-                {DeviceZones::idText(m_household.children.at(index).id), m_household.zone}));
+                {uuidText(m_household.children.at(index).id), m_household.zone}));
             HouseholdChild child = decodeRecordPayload<HouseholdChild>(record);
             change(child);
             setRecordPayload(record, child.toJson());
@@ -629,16 +630,16 @@ private slots:
             child.device = other;
             child.generation = 2;
         });
-        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(a.id),
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(a.id),
                                    DeviceZones::control(m_device, linksOwner), a.toJson());
         reread();
         const QString untouched = awaitCloud(m_parent.container->privateDatabase().fetchRecord(
-                                                 {DeviceZones::idText(m_household.children.at(2).id), m_household.zone}))
+                                                 {uuidText(m_household.children.at(2).id), m_household.zone}))
                                       .recordChangeTag();
         QCOMPARE(awaitCloud(m_parent->maintainDevices(m_household, std::nullopt)),
                  (QStringList{"A：换机备份尚未就绪。", "B：正在等待换机备份。"}));
         QCOMPARE(awaitCloud(m_parent.container->privateDatabase().fetchRecord(
-                                {DeviceZones::idText(m_household.children.at(2).id), m_household.zone}))
+                                {uuidText(m_household.children.at(2).id), m_household.zone}))
                      .recordChangeTag(),
                  untouched);
     }
@@ -669,7 +670,7 @@ private slots:
             addChild(name);
         CloudDatabase database = m_parent.container->privateDatabase();
         const auto childRecord = [&](int index) {
-            return awaitCloud(database.fetchRecord({DeviceZones::idText(m_household.children.at(index).id), m_household.zone}));
+            return awaitCloud(database.fetchRecord({uuidText(m_household.children.at(index).id), m_household.zone}));
         };
         for (int index = 0; index < names.size(); ++index) {
             CloudRecord record = childRecord(index);
@@ -702,7 +703,7 @@ private slots:
         }
         const CloudZoneID control = DeviceZones::control(m_device, linksOwner);
         for (int index = 0; index < names.size(); ++index) {
-            const QString name = DeviceZones::idText(m_household.children.at(index).id);
+            const QString name = uuidText(m_household.children.at(index).id);
             const bool placed = awaitCloud(m_parent->record(name, control, database)).has_value();
             QCOMPARE(placed, faults.at(index) == QLatin1String("ok"));
             if (tags.contains(index))
@@ -718,7 +719,7 @@ private slots:
         awaitCloud(m_parent->addChild("小明", m_household));
         reread();
         const CloudZoneID control = DeviceZones::control(m_device, linksOwner);
-        const QString requestsName = "video-cache-requests-" + DeviceZones::idText(m_household.id);
+        const QString requestsName = "video-cache-requests-" + uuidText(m_household.id);
         const auto requests = [&] {
             return *awaitCloud(m_parent->record(requestsName, control, m_parent->database(control)));
         };

@@ -2,6 +2,7 @@
 // taking a child off its computer carries the computer's last backup along.
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceCode.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
@@ -47,12 +48,12 @@ private:
 
     QString code(const QUuid &mac, const QString &account) const
     {
-        return QStringLiteral("KV2.%1.%2").arg(DeviceZones::idText(mac), account);
+        return QStringLiteral("KV2.%1.%2").arg(uuidText(mac), account);
     }
 
     CloudRecord childRecord(const QUuid &id) const
     {
-        return awaitCloud(m_parent.container->privateDatabase().fetchRecord({DeviceZones::idText(id), m_household.zone}));
+        return awaitCloud(m_parent.container->privateDatabase().fetchRecord({uuidText(id), m_household.zone}));
     }
 
     HouseholdChild stored(const QUuid &id) const { return decodeRecordPayload<HouseholdChild>(childRecord(id)); }
@@ -69,7 +70,7 @@ private:
 
         const CloudZoneID activity = DeviceZones::activity(m_macA, m_household.zone.ownerName);
         awaitCloud(m_parent.container->privateDatabase().saveZone(activity));
-        CloudRecord receipt("KVTrainingBackup", CloudRecordID(DeviceZones::idText(child.id), activity));
+        CloudRecord receipt("KVTrainingBackup", CloudRecordID(uuidText(child.id), activity));
         receipt.setValue("generation", qint64(1));
         receipt = awaitCloud(m_parent->save(receipt, sampleBackup(1)));
 
@@ -84,7 +85,7 @@ private:
     CloudRecord receiptOf(const HouseholdChild &child) const
     {
         return awaitCloud(m_parent.container->privateDatabase().fetchRecord(
-            {DeviceZones::idText(child.id), DeviceZones::activity(m_macA, m_household.zone.ownerName)}));
+            {uuidText(child.id), DeviceZones::activity(m_macA, m_household.zone.ownerName)}));
     }
 
 private slots:

@@ -59,6 +59,7 @@
 #include "KivoraCore/FamilyActivity/ParentActivityArchive.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/ChildEdit.h"
 #include "KivoraCore/Household/DeviceZones.h"
@@ -176,7 +177,7 @@ void createHousehold(Peer &peer)
     CloudRecord record(QStringLiteral("KVHousehold"), CloudRecordID(QStringLiteral("household"), zone));
     setRecordPayload(record, Directory{QUuid::createUuid(), QStringLiteral("我们家"), {}}.toJson());
     awaitCloud(peer.pairing.saveRecord(record));
-    say(QStringLiteral("household"), DeviceZones::idText(peer.household().id));
+    say(QStringLiteral("household"), uuidText(peer.household().id));
 }
 
 /// The parents' device pass (their phone runs it on every refresh): the computers' device
@@ -208,7 +209,7 @@ HouseholdChild childRecord(Peer &peer, const Household &household, const QString
 {
     const HouseholdChild summary = peer.childNamed(household, name);
     const std::optional<CloudRecord> record =
-        awaitCloud(peer.pairing.record(DeviceZones::idText(summary.id), household.zone, QStringList()));
+        awaitCloud(peer.pairing.record(uuidText(summary.id), household.zone, QStringList()));
     if (!record)
         throw PairingFailure(QStringLiteral("找不到这个孩子。"));
     return decodeRecordPayload<HouseholdChild>(*record);
@@ -217,8 +218,8 @@ HouseholdChild childRecord(Peer &peer, const Household &household, const QString
 void showChild(Peer &peer, const QString &name)
 {
     const HouseholdChild child = childRecord(peer, peer.household(), name);
-    const auto text = [](const std::optional<QUuid> &id) { return id ? DeviceZones::idText(*id) : QString(); };
-    say(QStringLiteral("child"), DeviceZones::idText(child.id));
+    const auto text = [](const std::optional<QUuid> &id) { return id ? uuidText(*id) : QString(); };
+    say(QStringLiteral("child"), uuidText(child.id));
     say(QStringLiteral("device"), text(child.device));
     say(QStringLiteral("destination"), text(child.destination));
     say(QStringLiteral("previousDevice"), text(child.previousDevice));
@@ -256,7 +257,7 @@ void publishVideos(Peer &peer, const QStringList &arguments)
                                                                              QStringLiteral("家庭视频")},
                                           Date(800000000), {}, std::nullopt});
     writeParentsRecord(peer, QStringLiteral("KVVideoCatalog"),
-                       QStringLiteral("videos-") + DeviceZones::idText(peer.household().id),
+                       QStringLiteral("videos-") + uuidText(peer.household().id),
                        deviceZone(peer, arguments.value(0), true), catalog.toJson());
 }
 
@@ -274,7 +275,7 @@ void requestVideos(Peer &peer, const QStringList &arguments)
         requests.requests.insert(QUuid::fromString(parts.value(0)), SharedCacheRequest::fromJson(json));
     }
     writeParentsRecord(peer, QStringLiteral("KVVideoCacheRequests"),
-                       QStringLiteral("video-cache-requests-") + DeviceZones::idText(peer.household().id),
+                       QStringLiteral("video-cache-requests-") + uuidText(peer.household().id),
                        deviceZone(peer, arguments.value(0), true), requests.toJson());
 }
 
@@ -295,7 +296,7 @@ CloudRecord receiptOf(Peer &peer, const QString &name)
         throw PairingFailure(QStringLiteral("设备分配已变化。"));
     const CloudZoneID zone = DeviceZones::activity(*child.device, household.zone.ownerName);
     const std::optional<CloudRecord> receipt =
-        awaitCloud(peer.pairing.record(DeviceZones::idText(child.id), zone, peer.pairing.database(zone)));
+        awaitCloud(peer.pairing.record(uuidText(child.id), zone, peer.pairing.database(zone)));
     if (!receipt)
         throw PairingFailure(QStringLiteral("训练备份尚未下载。"));
     return *receipt;
@@ -345,7 +346,7 @@ int parents(Peer &peer, const QStringList &arguments)
         shareDevice(peer, QUuid::fromString(arguments.value(1)));
     } else if (command == QLatin1String("add-child")) {
         awaitCloud(peer.pairing.addChild(arguments.value(1), peer.household()));
-        say(QStringLiteral("child"), DeviceZones::idText(peer.childNamed(peer.household(), arguments.value(1)).id));
+        say(QStringLiteral("child"), uuidText(peer.childNamed(peer.household(), arguments.value(1)).id));
     } else if (command == QLatin1String("assign")) {
         const Household household = peer.household();
         const HouseholdChild child = peer.childNamed(household, arguments.value(1));
@@ -471,7 +472,6 @@ void showProfile(const QString &name)
     say(QStringLiteral("eventIDs"), ids.join(u','));
 }
 
-
 /// The child's edit of a backup on a receipt record (see "forge" above).
 void forgeBackup(Peer &peer, const QStringList &arguments)
 {
@@ -479,7 +479,7 @@ void forgeBackup(Peer &peer, const QStringList &arguments)
     const QUuid child = QUuid::fromString(arguments.value(2));
     const QString how = arguments.value(3);
     std::optional<CloudRecord> receipt =
-        awaitCloud(peer.pairing.record(DeviceZones::idText(child), activity, peer.pairing.database(activity)));
+        awaitCloud(peer.pairing.record(uuidText(child), activity, peer.pairing.database(activity)));
     const std::optional<CloudAsset> asset = receipt ? receipt->valueAs<CloudAsset>(BackupAsset::field) : std::nullopt;
     if (!asset)
         throw PairingFailure(QStringLiteral("训练备份尚未下载。"));
@@ -502,7 +502,7 @@ void forgeBackup(Peer &peer, const QStringList &arguments)
     // Another event like the last one (a parent's reward at this computer), under a new id.
     const QString lastID = added.value(QStringLiteral("id")).toString();
     const QString suffix = lastID.section(u':', -1);
-    const QString fresh = DeviceZones::idText(QUuid::createUuid());
+    const QString fresh = uuidText(QUuid::createUuid());
     added.insert(QStringLiteral("id"), lastID.left(lastID.size() - suffix.size())
                                            + (suffix == suffix.toLower() ? fresh.toLower() : fresh));
     added.insert(QStringLiteral("stars"), 9999);
@@ -549,7 +549,7 @@ int computer(Peer &peer, const QStringList &arguments)
 {
     const QString command = arguments.value(0);
     if (command == QLatin1String("device-code")) {
-        say(QStringLiteral("installation"), DeviceZones::idText(installationID()));
+        say(QStringLiteral("installation"), uuidText(installationID()));
         say(QStringLiteral("code"), awaitCloud(peer.pairing.deviceCode(installationID())));
     } else if (command == QLatin1String("accept")) {
         awaitCloud(peer.pairing.acceptHouseholdInvitation(QUrl(arguments.value(1)), false, installationID()));

@@ -9,6 +9,7 @@
 #include "tests/KivoraCore/Household/HouseholdPeerChat.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 
@@ -54,7 +55,7 @@ void sendParentMessage(FamilyPairing &pairing, const ChatEndpoint &endpoint, con
     const ChatMessage message{QUuid::createUuid(), endpoint.family, endpoint.child, *endpoint.contact,
                               ChatSide::parent,    Date::now(),     text,           seconds};
     awaitCloud(pairing.sendChat(message, voice, endpoint));
-    say(QStringLiteral("sent"), DeviceZones::idText(message.id));
+    say(QStringLiteral("sent"), uuidText(message.id));
 }
 
 } // namespace
@@ -69,7 +70,7 @@ QUuid storedPeerID(const QString &path, const QString &failure)
         file.close();
     }
     const QUuid made = QUuid::createUuid();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(DeviceZones::idText(made).toLatin1()) <= 0)
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(uuidText(made).toLatin1()) <= 0)
         throw PairingFailure(failure);
     return made;
 }
@@ -82,7 +83,7 @@ bool runParentChatCommand(FamilyPairing &pairing, const Household &household, co
         const QUuid phone = chatPhoneID(folder);
         awaitCloud(pairing.registerChatPhone(phone, arguments.value(1), std::nullopt, std::nullopt, household));
         awaitCloud(pairing.updateChatAccess(household));
-        say(QStringLiteral("contact"), DeviceZones::idText(phoneContact(pairing, household, phone).id));
+        say(QStringLiteral("contact"), uuidText(phoneContact(pairing, household, phone).id));
     } else if (command == QLatin1String("chat-read")) {
         const ChatEndpoint endpoint = phoneEndpoint(pairing, household, folder, arguments.value(1));
         awaitCloud(pairing.chatContacts(endpoint)); // joins the chat zone when needed
@@ -100,11 +101,11 @@ bool runParentChatCommand(FamilyPairing &pairing, const Household &household, co
         });
         for (const ChatMessage &message : messages) {
             const QString body = message.text ? *message.text : QStringLiteral("voice:") + QString::number(*message.seconds);
-            say(QStringLiteral("message"), DeviceZones::idText(message.id) + u'|' + (message.sender == ChatSide::child ? QStringLiteral("child") : QStringLiteral("parent"))
+            say(QStringLiteral("message"), uuidText(message.id) + u'|' + (message.sender == ChatSide::child ? QStringLiteral("child") : QStringLiteral("parent"))
                                                + u'|' + body);
             if (!message.isVoice())
                 continue;
-            const QString path = arguments.value(2) + u'/' + DeviceZones::idText(message.id) + QStringLiteral(".m4a");
+            const QString path = arguments.value(2) + u'/' + uuidText(message.id) + QStringLiteral(".m4a");
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(awaitCloud(pairing.chatVoice(message, endpoint))) < 0)
                 throw PairingFailure(QStringLiteral("无法保存语音。"));

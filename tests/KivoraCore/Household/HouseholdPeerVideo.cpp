@@ -13,6 +13,7 @@
 //   family-videos                   "revision=<n>", then "video=<id>|<work id>|<tags, comma-separated>"
 #include "tests/KivoraCore/Household/HouseholdPeerVideo.h"
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VideoThumbnail.h"
@@ -49,7 +50,7 @@ void showReport(FamilyPairing &pairing, const Household &household, const QUuid 
         } catch (const KivoraError &failure) {
             state = failure.message();
         }
-        say(QStringLiteral("thumbnail"), DeviceZones::idText(video) + u':' + DeviceZones::idText(version) + u':' + state);
+        say(QStringLiteral("thumbnail"), uuidText(video) + u':' + uuidText(version) + u':' + state);
     }
 }
 
@@ -84,7 +85,7 @@ void makePlaybackKey(FamilyPairing &pairing, const Household &household, const Q
 
 SharedCacheAction actionNamed(const QString &text)
 {
-    return SharedCacheRequest::fromJson(QJsonObject{{QStringLiteral("id"), DeviceZones::idText(QUuid::createUuid())},
+    return SharedCacheRequest::fromJson(QJsonObject{{QStringLiteral("id"), uuidText(QUuid::createUuid())},
                                                     {QStringLiteral("action"), text}})
         .action;
 }
@@ -94,7 +95,7 @@ void listCatalogue(FamilyPairing &pairing, const Household &household, const Say
     const FamilyVideoCatalog catalog = awaitCloud(pairing.familyVideoCatalog(household));
     say(QStringLiteral("revision"), QString::number(catalog.revision));
     for (const SharedVideo &video : catalog.videos)
-        say(QStringLiteral("video"), DeviceZones::idText(video.id) + u'|' + video.work.id + u'|' + video.tags.join(u','));
+        say(QStringLiteral("video"), uuidText(video.id) + u'|' + video.work.id + u'|' + video.tags.join(u','));
 }
 
 } // namespace
@@ -111,7 +112,7 @@ bool runParentVideoCommand(FamilyPairing &pairing, const Household &household, c
             arguments.size() > 4 ? std::optional(QUuid::fromString(arguments.value(4))) : std::nullopt;
         const SharedCacheRequest request = SharedCacheRequest::make(actionNamed(arguments.value(3)), version);
         awaitCloud(pairing.sendCacheRequest(request, QUuid::fromString(arguments.value(2)), first, household));
-        say(QStringLiteral("request"), DeviceZones::idText(request.id));
+        say(QStringLiteral("request"), uuidText(request.id));
     } else if (command == QLatin1String("video-preview")) {
         downloadPreview(pairing, household, first, QUuid::fromString(arguments.value(2)), say);
     } else if (command == QLatin1String("playback-key")) {

@@ -2,6 +2,7 @@
 // parent's shared view, the older family's upgrade, and the zone index behind the children.
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Cloud/CloudShare.h"
@@ -54,7 +55,7 @@ private:
         HouseholdCloud::saveRecord(m_parent, "KVHousehold", "household", parentsZone, Directory{m_family, "我们家", {}}.toJson());
         QList<CloudRecord> records;
         for (const HouseholdChild &child : children) {
-            CloudRecord record("KVChild", CloudRecordID(DeviceZones::idText(child.id), parentsZone));
+            CloudRecord record("KVChild", CloudRecordID(uuidText(child.id), parentsZone));
             setRecordPayload(record, child.toJson());
             records << record;
         }
@@ -95,7 +96,7 @@ private slots:
         QCOMPARE(household.cloudOwner, m_parent.account);
         QCOMPARE(household.zone, parentsZone);
         QCOMPARE(namesOf(household.children), (QStringList{"Amy", "Lily", "Lily"}));
-        QVERIFY(DeviceZones::idText(household.children[1].id) < DeviceZones::idText(household.children[2].id));
+        QVERIFY(uuidText(household.children[1].id) < uuidText(household.children[2].id));
         for (const HouseholdChild &child : household.children) {
             QVERIFY(!child.learning && !child.rewardRules);
             QCOMPARE(child.viewingPaused, true);
@@ -109,7 +110,7 @@ private slots:
         QVERIFY(!awaitCloud(m_parent->household()));
         FamilyStatus notAFamily;
         notAFamily.familyID = QStringLiteral("family-1");
-        notAFamily.childID = DeviceZones::idText(QUuid::createUuid());
+        notAFamily.childID = uuidText(QUuid::createUuid());
         QVERIFY(!awaitCloud(m_parent->household(notAFamily)));
         QVERIFY(cloudFailure(m_parent.container->privateDatabase().fetchZone(parentsZone)));
     }
@@ -152,8 +153,8 @@ private slots:
         FamilyStatus status;
         status.family = QStringLiteral("小明的家");
         status.child = QStringLiteral("小明");
-        status.familyID = DeviceZones::idText(m_family);
-        status.childID = DeviceZones::idText(QUuid::createUuid()).toLower();
+        status.familyID = uuidText(m_family);
+        status.childID = uuidText(QUuid::createUuid()).toLower();
         RewardRules rules;
         rules.weekdayMinutes = 15;
         if (initialValues) {
@@ -170,7 +171,7 @@ private slots:
         QCOMPARE(namesOf(household.children), QStringList{"小明"});
 
         const CloudRecord childRecord = awaitCloud(m_parent.container->privateDatabase().fetchRecord(
-            {DeviceZones::idText(QUuid::fromString(status.childID)), parentsZone}));
+            {uuidText(QUuid::fromString(status.childID)), parentsZone}));
         const HouseholdChild child = decodeRecordPayload<HouseholdChild>(childRecord);
         QCOMPARE(child.learning, (initialValues ? LearningSettings{5, std::nullopt, false} : LearningSettings{3, std::nullopt, std::nullopt}));
         QCOMPARE(child.rewardRules, initialValues ? rules : RewardRules());
@@ -203,7 +204,7 @@ private slots:
 
         // A new start with the same settings continues from the saved checkpoint.
         m_parent.pairing = std::make_unique<FamilyPairing>(*m_parent.container, *m_parent.defaults);
-        const CloudRecordID gone(DeviceZones::idText(children[7].id), parentsZone);
+        const CloudRecordID gone(uuidText(children[7].id), parentsZone);
         awaitCloud(m_parent.container->privateDatabase().modifyRecords({}, {gone, CloudRecordID("note", parentsZone)}));
         QList<CloudRecord> read = awaitCloud(m_parent->records("KVChild", parentsZone));
         QCOMPARE(read.size(), 249);
@@ -227,7 +228,7 @@ private slots:
         const HouseholdChild first = fullChild("小明");
         makeHousehold({first, fullChild("小红")});
         CloudFaults faults(m_cloud->folder());
-        faults.failRecord(CloudOperation::FetchRecords, DeviceZones::idText(first.id), CloudErrorCode::UnknownItem);
+        faults.failRecord(CloudOperation::FetchRecords, uuidText(first.id), CloudErrorCode::UnknownItem);
         QCOMPARE(namesOf(read(m_parent).children), QStringList{"小红"});
         faults.dropResults(CloudOperation::FetchRecords);
         QCOMPARE(pairingFailureOf([&] { awaitCloud(m_parent->records("KVChild", parentsZone)); }),

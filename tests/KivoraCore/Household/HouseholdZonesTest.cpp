@@ -1,6 +1,7 @@
 // The zone operations on a real cloud folder: a parent's account owns a computer's device
 // zones and shares them; the computer's account reads its assignment and endpoint.
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
@@ -51,7 +52,7 @@ private:
     void pairComputer(Permission controlPermission = Permission::ReadOnly)
     {
         HouseholdCloud::makeDeviceZones(m_parent, m_device, m_family);
-        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(m_child), control(mine),
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(m_child), control(mine),
                                    childOn(m_child, m_device).toJson());
         const auto controlURL = awaitCloud(m_parent->zoneShare(control(mine), {{m_mac.account, controlPermission}}));
         const auto activityURL = awaitCloud(m_parent->zoneShare(activity(mine), {{m_mac.account, Permission::ReadWrite}}));
@@ -249,7 +250,7 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, message);
         pairComputer();
-        const QString name = DeviceZones::idText(m_child);
+        const QString name = uuidText(m_child);
         HouseholdChild child = childOn(m_child, m_device);
         CloudRecord record = awaitCloud(m_parent.container->privateDatabase().fetchRecord({name, control(mine)}));
         if (change == "withdrawn") {
@@ -260,7 +261,7 @@ private slots:
             awaitCloud(m_parent.container->privateDatabase().modifyRecords({}, {CloudRecordID(name, control(mine))}));
         if (change == "other household") {
             CloudRecord marker = awaitCloud(m_parent.container->privateDatabase().fetchRecord({"household", activity(mine)}));
-            marker.setValue("familyID", DeviceZones::idText(QUuid::createUuid()));
+            marker.setValue("familyID", uuidText(QUuid::createUuid()));
             awaitCloud(m_parent.container->privateDatabase().saveRecord(marker));
         }
         if (change == "destination" || change == "other device") {
@@ -281,7 +282,7 @@ private slots:
     void unacceptedShareIsRefused()
     {
         HouseholdCloud::makeDeviceZones(m_parent, m_device, m_family);
-        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(m_child), control(mine),
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(m_child), control(mine),
                                    childOn(m_child, m_device).toJson());
         HouseholdCloud::accept(m_mac, *awaitCloud(m_parent->zoneShare(control(mine), {{m_mac.account, Permission::ReadOnly}})));
         awaitCloud(m_parent->zoneShare(activity(mine), {{m_mac.account, Permission::ReadWrite}}));
@@ -292,7 +293,7 @@ private slots:
     void computerOnTheParentsAccountChecksNoShare()
     {
         HouseholdCloud::makeDeviceZones(m_parent, m_device, m_family);
-        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", DeviceZones::idText(m_child), control(mine),
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(m_child), control(mine),
                                    childOn(m_child, m_device).toJson());
         const MacAssignment read = awaitCloud(m_parent->macAssignment(m_device, m_family, m_child, mine));
         QVERIFY(!read.isSharedZone());

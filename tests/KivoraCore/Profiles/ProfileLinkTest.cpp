@@ -1,3 +1,4 @@
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
@@ -141,7 +142,7 @@ private slots:
 
         const ChildProfile restored = profiles->apply(assignment);
         QCOMPARE(restored.id, profileID(1));
-        QCOMPARE(restored.databaseFileName(), WalletEventID::uuidText(profileID(1)) + "-g3.sqlite");
+        QCOMPARE(restored.databaseFileName(), uuidText(profileID(1)) + "-g3.sqlite");
         QCOMPARE(restored.generation, 3);
         QCOMPARE(restored.avatar, assignment.seed->avatar);
         QCOMPARE(restored.verifier.has_value(), sameReset);

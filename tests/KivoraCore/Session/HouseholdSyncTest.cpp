@@ -6,6 +6,7 @@
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Household/DeviceZones.h"
@@ -87,7 +88,7 @@ private:
     /// The child's receipt record in this computer's activity zone (its uploaded backup).
     std::optional<CloudRecord> receipt(const HouseholdChild &child) const
     {
-        return fetch(DeviceZones::idText(child.id), activity());
+        return fetch(uuidText(child.id), activity());
     }
 
     HouseholdChild childOnComputer(const QString &name, qint64 generation = 1)
@@ -104,7 +105,7 @@ private:
     /// The parents store `child` and write its assigned-child record on the computer.
     void place(const HouseholdChild &child)
     {
-        const QString name = DeviceZones::idText(child.id);
+        const QString name = uuidText(child.id);
         const std::optional<CloudRecord> existing = fetch(name, m_household.zone);
         CloudRecord record = existing ? *existing : CloudRecord("KVChild", CloudRecordID(name, m_household.zone));
         setRecordPayload(record, child.toJson());
@@ -281,9 +282,9 @@ private slots:
         place(child);
         FamilyStatus status;
         status.receipt = Date::now();
-        status.childID = change == "childID" ? QStringLiteral("child-1") : DeviceZones::idText(child.id);
+        status.childID = change == "childID" ? QStringLiteral("child-1") : uuidText(child.id);
         status.pinBinding = PINBinding{change == "scope" ? QStringLiteral("family-2") : QStringLiteral("family-1"),
-                                       DeviceZones::idText(m_mac), CloudZoneID("FamilyControl"), std::nullopt};
+                                       uuidText(m_mac), CloudZoneID("FamilyControl"), std::nullopt};
         if (change == "receipt")
             status.receipt.reset();
         if (change == "binding")
@@ -486,7 +487,7 @@ private slots:
         const QList<MacAssignment> snapshot = placeOnSharedComputer(child, mac, other);
         QCOMPARE(snapshot.size(), 1);
         // The parents withdraw the child from that computer after the pass read its assignments.
-        CloudRecord assigned = *fetch(DeviceZones::idText(child.id), DeviceZones::control(mac, defaultZoneName));
+        CloudRecord assigned = *fetch(uuidText(child.id), DeviceZones::control(mac, defaultZoneName));
         assigned.setValue("withdrawn", qint64(child.revision));
         awaitCloud(m_parent->saveRecord(assigned));
 
@@ -545,7 +546,7 @@ private slots:
                  QStringList());
         QVERIFY(linkedTo(session, child));
         QVERIFY(session.reported().isEmpty());
-        QVERIFY(!fetch(DeviceZones::idText(child.id), DeviceZones::activity(mac, defaultZoneName)));
+        QVERIFY(!fetch(uuidText(child.id), DeviceZones::activity(mac, defaultZoneName)));
         // The next pass reads the new revision and goes through.
         const QList<MacAssignment> fresh = awaitCloud(other->macAssignments(mac))->assignments;
         QCOMPARE(awaitCloud(session.syncHousehold(fresh, mac, {}, *other.pairing, 1, [] { return 1; })), QStringList());
@@ -565,7 +566,7 @@ private slots:
         QVERIFY(!linkedTo(session, child)->available);
         QCOMPARE(pendingChanged.count(), 1);
         // Its late wallet has nothing to report before the parents withdrew it: nothing written.
-        QVERIFY(!fetch("late-" + DeviceZones::idText(child.id) + "-1", activity()));
+        QVERIFY(!fetch("late-" + uuidText(child.id) + "-1", activity()));
     }
 
     void newerPassStopsTheRunQuietly()

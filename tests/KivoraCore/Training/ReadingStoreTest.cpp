@@ -1,3 +1,4 @@
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Reading/ReadingSession.h"
 #include "KivoraCore/Training/ReadingSeals.h"
 #include "KivoraCore/Training/TypingTrend.h"
@@ -52,7 +53,7 @@ public:
 
     std::optional<Row> awardRow(const ReadingSession &session)
     {
-        const QString id = WalletEventID::uuidText(session.id) + u':' + QString::number(session.segmentIndex);
+        const QString id = uuidText(session.id) + u':' + QString::number(session.segmentIndex);
         return store().read([&id](Database &database) {
             return database.fetchOne(QStringLiteral("SELECT * FROM typingAwards WHERE id=?"), {id});
         });
@@ -75,7 +76,7 @@ private slots:
         ReadingStore data;
         const ReadingSession session = scoredSession(twoQuestionPoem, readingTime);
         QVERIFY(data.store().saveReadingSession(session));
-        const QString sessionID = WalletEventID::uuidText(session.id);
+        const QString sessionID = uuidText(session.id);
         const QMap<QString, qint64> expected{{"typing_seg:" + sessionID + ":0", 2},
                                              {"quiz:" + sessionID + ":0", 1},
                                              {"quiz:" + sessionID + ":1", 1},
@@ -129,7 +130,7 @@ private slots:
         data.store().saveReadingSession(pasted);
         QCOMPARE(data.awardRow(pasted)->integer("stars"), 0);
         QCOMPARE(data.awardRow(pasted)->get<std::optional<QString>>("passage"), std::nullopt);
-        QCOMPARE(data.grants().value("typing_seg:" + WalletEventID::uuidText(pasted.id) + ":0"), 0);
+        QCOMPARE(data.grants().value("typing_seg:" + uuidText(pasted.id) + ":0"), 0);
         const ReadingSession honest = scoredSession(twoQuestionPoem, readingTime.addingSeconds(60));
         data.store().saveReadingSession(honest);
         QCOMPARE(data.awardRow(honest)->integer("stars"), 6);
@@ -145,7 +146,7 @@ private slots:
         session.scores = {{true, Date(1), 1, 1, 1, {0, 0, 0, 0}, std::nullopt, 0},
                           {true, Date(2), 1, 1, 1, {0, 0, 0, 0, 0}, std::nullopt, 0}, last};
         data.store().saveReadingSession(session);
-        const QString sessionID = WalletEventID::uuidText(session.id);
+        const QString sessionID = uuidText(session.id);
         const QMap<QString, qint64> grants = data.grants();
         for (const char *number : {"9", "10", "11"})
             QVERIFY2(grants.contains("quiz:" + sessionID + ":" + number), number);

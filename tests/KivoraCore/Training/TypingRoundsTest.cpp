@@ -1,3 +1,4 @@
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/LearningSettings.h"
 #include "tests/support/StandardMetaTypes.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
@@ -51,7 +52,7 @@ public:
     std::optional<Row> roundRow(const QUuid &id)
     {
         return store().read([&id](Database &database) {
-            return database.fetchOne(QStringLiteral("SELECT * FROM rounds WHERE id=?"), {WalletEventID::uuidText(id)});
+            return database.fetchOne(QStringLiteral("SELECT * FROM rounds WHERE id=?"), {uuidText(id)});
         });
     }
 
@@ -59,7 +60,7 @@ public:
     {
         return store().read([&id](Database &database) {
             return database.fetchScalar<qint64>(QStringLiteral("SELECT stars FROM typingAwards WHERE id=?"),
-                                                {WalletEventID::uuidText(id)});
+                                                {uuidText(id)});
         });
     }
 
@@ -372,8 +373,8 @@ private slots:
         });
         const QList<TypingAward> awards = typing.store().awards();
         QCOMPARE(awards, (QList<TypingAward>{{"SESSION:2", roundTime.addingSeconds(-60), 2, QStringLiteral("小马过河")},
-                                             {WalletEventID::uuidText(first.id), roundTime, 5, std::nullopt},
-                                             {WalletEventID::uuidText(second.id), roundTime.addingSeconds(300), 0,
+                                             {uuidText(first.id), roundTime, 5, std::nullopt},
+                                             {uuidText(second.id), roundTime.addingSeconds(300), 0,
                                               std::nullopt}}));
     }
 

@@ -3,6 +3,7 @@
 // cache; pages that offer nothing or only a stream, retries, pauses and the parents' requests.
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
 #include "tests/KivoraCore/VideoCache/CacheTestKit.h"
 #include "tests/KivoraCore/VideoCache/CacheTestSite.h"
@@ -128,7 +129,7 @@ private slots:
         QTRY_VERIFY(m_cache->transferForVideo(currentVideo(video.id))->phase.is(VideoCachePhase::Kind::failed));
         const QUuid id = m_cache->transferForVideo(currentVideo(video.id))->id;
         // A folder under the same id holding a stale download, as a failed sealing leaves it.
-        const QString stale = QDir(m_cache->folder()).filePath(QStringLiteral("Pending/") + CacheSealedFile::idText(id));
+        const QString stale = QDir(m_cache->folder()).filePath(QStringLiteral("Pending/") + uuidText(id));
         QVERIFY(QDir().mkpath(stale));
         QVERIFY(test::writeCacheFile(stale + QStringLiteral("/download"), "stale"));
         m_media.insert(QStringLiteral("https://v.example/retry"), "/clean.mp4");

@@ -3,6 +3,7 @@
 // are listed, judged and sorted.
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
 #include "tests/KivoraCore/VideoCache/CacheTestKit.h"
 #include "tests/support/TestRegistry.h"
@@ -132,13 +133,13 @@ private slots:
         {
             VideoCacheStore cache(m_folder, m_key, test::cacheTestServices());
             QCOMPARE(cache.setAside().size(), 1);
-            QVERIFY(cache.setAside().first().contains(CacheSealedFile::idText(id)));
+            QVERIFY(cache.setAside().first().contains(uuidText(id)));
             QVERIFY(!cache.isSealingLeftovers());
             QCOMPARE(openingItems(m_pending), QStringList{});
         }
         // Kept for a person to look at, out of the cache's way: the next start is clean.
         const QString aside = QDir(m_folder).filePath(QStringLiteral("Set aside"));
-        QCOMPARE(openingItems(aside), QStringList{CacheSealedFile::idText(id)});
+        QCOMPARE(openingItems(aside), QStringList{uuidText(id)});
         VideoCacheStore again(m_folder, m_key, test::cacheTestServices());
         QVERIFY(again.setAside().isEmpty());
     }

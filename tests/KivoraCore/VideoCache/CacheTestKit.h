@@ -3,6 +3,7 @@
 // Helpers of the video cache tests: keys, web videos, stored copies and pending folders made
 // the way the cache makes them, and stand-ins for the cover maker and the frame screener.
 
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Video/LibraryVideo.h"
 #include "KivoraCore/Video/VaultReader.h"
 #include "KivoraCore/VideoCache/CacheRecord.h"
@@ -25,7 +26,7 @@ inline LibraryVideo cacheWebVideo(const QString &name, const QString &page, std:
 
 inline QString cacheItem(const QString &root, const QUuid &id)
 {
-    return QDir(root).filePath(CacheSealedFile::idText(id));
+    return QDir(root).filePath(uuidText(id));
 }
 
 inline bool writeCacheFile(const QString &path, const QByteArray &bytes)

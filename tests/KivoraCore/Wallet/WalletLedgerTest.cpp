@@ -1,5 +1,6 @@
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
@@ -184,7 +185,7 @@ private slots:
         QCOMPARE(orders.at(1).id, first.id);
         QCOMPARE(orders.at(1).status, GiftOrder::Status::delivered);
         QCOMPARE(ledger.count(QStringLiteral("SELECT count(*) FROM giftOrder WHERE id='%1'")
-                                  .arg(WalletEventID::uuidText(first.id))),
+                                  .arg(uuidText(first.id))),
                  1);
     }
 
