@@ -1,3 +1,4 @@
+#include "KivoraCore/Foundation/UuidText.h"
 #include "tests/Kivora/Chat/SineMicrophone.h"
 #include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
@@ -230,7 +231,7 @@ private:
         const ChatMessage forged{QUuid::createUuid(), family, child, QUuid::fromString(m_contact), ChatSide::parent,
                                  Date::now(), forgedLine, std::nullopt};
         CloudRecord record(QStringLiteral("KVChatMessage"),
-                           CloudRecordID(DeviceZones::idText(forged.id), chatZoneID(family, child, m_parentsAccount)));
+                           CloudRecordID(uuidText(forged.id), chatZoneID(family, child, m_parentsAccount)));
         record.setValue(QStringLiteral("payload"), forged.jsonBytes());
         CloudContainer container(CloudFolder::defaultPath(), m_computerAccount);
         awaitCloud(container.sharedDatabase().modifyRecords(QList<CloudRecord>{record}, QList<CloudRecordID>()));

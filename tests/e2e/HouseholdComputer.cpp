@@ -1,3 +1,4 @@
+#include "KivoraCore/Foundation/UuidText.h"
 #include "tests/e2e/HouseholdComputer.h"
 
 #include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
@@ -22,16 +23,16 @@ QString joinHouseholdBeforeStart(const DesktopSession &desktop, const HouseholdP
     UserDefaults settings(desktop.variables().value(QStringLiteral("XDG_CONFIG_HOME"))
                           + QStringLiteral("/Kivora/preferences.json"));
     settings.set(QString::fromLatin1(CloudContainer::accountSettingKey), account);
-    settings.set(QStringLiteral("familyPairingInstallation"), DeviceZones::idText(installation));
-    const QString code = QStringLiteral("KV2.") + DeviceZones::idText(installation) + u'.' + account;
+    settings.set(QStringLiteral("familyPairingInstallation"), uuidText(installation));
+    const QString code = QStringLiteral("KV2.") + uuidText(installation) + u'.' + account;
     parents.require({QStringLiteral("add-mac"), code, QStringLiteral("客厅电脑")});
     const HouseholdPeerProcess::Answer links =
-        parents.require({QStringLiteral("share-device"), DeviceZones::idText(installation)});
+        parents.require({QStringLiteral("share-device"), uuidText(installation)});
     CloudContainer container(CloudFolder::defaultPath(), account);
     FamilyPairing pairing(container, settings);
     for (const QString &zone : {QStringLiteral("control"), QStringLiteral("activity")})
         awaitCloud(pairing.acceptHouseholdInvitation(QUrl(links.value(zone)), false, installation));
-    return DeviceZones::idText(installation);
+    return uuidText(installation);
 }
 
 } // namespace kivora::test

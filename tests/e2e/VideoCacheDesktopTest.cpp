@@ -1,3 +1,4 @@
+#include "KivoraCore/Foundation/UuidText.h"
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/WebVideo/WebVideoTestSite.h"
 #include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
@@ -219,7 +220,7 @@ private slots:
         m_parents->require({QStringLiteral("assign"), cacheChild, m_installation});
         m_parents->require({QStringLiteral("reconcile")});
         for (SharedClip &clip : clips) {
-            clip.entry = DeviceZones::idText(QUuid::createUuid());
+            clip.entry = uuidText(QUuid::createUuid());
             m_parents->require({QStringLiteral("share-video"), clip.entry, clip.work, clip.title,
                                 QString::number(Date::now().unixSeconds(), 'f', 3)});
         }

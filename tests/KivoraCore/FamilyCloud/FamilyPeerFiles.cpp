@@ -1,3 +1,4 @@
+#include "KivoraCore/Foundation/UuidText.h"
 #include "tests/KivoraCore/FamilyCloud/FamilyPeerFiles.h"
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
@@ -91,10 +92,10 @@ QCoro::Task<qint64> sendFile(QNetworkAccessManager &network, StudyFile file, QSt
 
 QString idList(QList<QUuid> ids)
 {
-    std::sort(ids.begin(), ids.end(), [](const QUuid &a, const QUuid &b) { return DeviceZones::idText(a) < DeviceZones::idText(b); });
+    std::sort(ids.begin(), ids.end(), [](const QUuid &a, const QUuid &b) { return uuidText(a) < uuidText(b); });
     QStringList texts;
     for (const QUuid &id : ids)
-        texts << DeviceZones::idText(id);
+        texts << uuidText(id);
     return texts.join(QLatin1Char(','));
 }
 
@@ -113,14 +114,14 @@ QCoro::Task<bool> runFileLibraryCommand(FamilyPairing &pairing, PeerFileLibrary 
         const FileRecipient recipient = co_await updating;
         library.recipients.insert(child, recipient);
         answerLine(QStringLiteral("access %1 %2").arg(recipient.generation).arg(
-            recipient.device ? DeviceZones::idText(*recipient.device) : QStringLiteral("-")));
+            recipient.device ? uuidText(*recipient.device) : QStringLiteral("-")));
     } else if (command == u"publish") {
         const QString path = words.value(2);
         const StudyFile file = StudyFile::fromContents(path, words.value(3), words.value(4), {});
         QCoro::Task<void> publishing = pairing.publishFile(file, path, recipientOf(library, child));
         co_await publishing;
         library.published.insert(file.id, file);
-        answerLine(QStringLiteral("published ") + DeviceZones::idText(file.id));
+        answerLine(QStringLiteral("published ") + uuidText(file.id));
     } else if (command == u"send") {
         const QUuid id(words.value(2));
         if (!library.published.contains(id))
