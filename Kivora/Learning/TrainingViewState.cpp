@@ -115,6 +115,22 @@ QString TrainingViewState::childName() const
     return profile ? profile->name : QString();
 }
 
+void TrainingViewState::setLibrarySection(VideoLibrarySection section)
+{
+    if (section == m_librarySection)
+        return;
+    m_librarySection = section;
+    emit librarySectionChanged();
+}
+
+void TrainingViewState::setOpenVideoIDs(const QList<QUuid> &ids)
+{
+    if (ids == m_openVideoIDs)
+        return;
+    m_openVideoIDs = ids;
+    emit openVideoIDsChanged();
+}
+
 std::optional<ChildProfile> TrainingViewState::profileOf(const QUuid &id) const
 {
     for (const ChildProfile &profile : m_session.profiles()) {
@@ -359,7 +375,7 @@ void TrainingViewState::dismissFailure()
 
 const QSet<Page> &TrainingViewState::openablePages()
 {
-    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards, Page::games, Page::map, Page::assistant, Page::reading, Page::vocabulary, Page::dictionary, Page::connectFamily, Page::messages, Page::files} + Trainer::lessonPages();
+    static const QSet<Page> pages = QSet<Page>{Page::today, Page::typing, Page::rewards, Page::games, Page::map, Page::assistant, Page::reading, Page::vocabulary, Page::dictionary, Page::connectFamily, Page::messages, Page::files, Page::videos} + Trainer::lessonPages();
     return pages;
 }
 

@@ -10,6 +10,7 @@
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraCore/Trainer/Trainer.h"
+#include "KivoraCore/Video/VideoLibrarySection.h"
 
 #include <QObject>
 #include <QPointer>
@@ -62,6 +63,9 @@ class TrainingViewState : public QObject {
     /// route is a reading route.
     Q_PROPERTY(int readingRouteKind READ readingRouteKind NOTIFY readingStateChanged)
     Q_PROPERTY(QString readingRouteWorkID READ readingRouteWorkID NOTIFY readingStateChanged)
+    /// The section the child's video library shows; kept while the child visits other pages.
+    Q_PROPERTY(kivora::VideoLibrarySections::Section librarySection READ librarySection WRITE setLibrarySection
+                   NOTIFY librarySectionChanged)
 
 public:
     /// Seconds between two wallet refreshes while the rewards page shows.
@@ -77,6 +81,8 @@ public:
     QString profileIDText() const;
     void setProfileID(const QString &id);
     QString childName() const;
+    /// The signed-in child's published profile, while it is there.
+    std::optional<ChildProfile> profile() const { return profileOf(m_profileID); }
     /// The child's display avatar (the rabbit before a profile is set).
     ChildAvatarValue childAvatar() const;
 
@@ -85,6 +91,12 @@ public:
     LeaveGuard *leaveGuard() const { return m_guard.get(); }
     /// The open games and the selected one; leaving the games page selects the shelf.
     GameTabs *gameTabs() const { return m_gameTabs; }
+    VideoLibrarySection librarySection() const { return m_librarySection; }
+    void setLibrarySection(VideoLibrarySection section);
+    /// The library videos open as tabs on the videos page, in the order they were opened,
+    /// each once; they stay while the child visits other pages.
+    const QList<QUuid> &openVideoIDs() const { return m_openVideoIDs; }
+    void setOpenVideoIDs(const QList<QUuid> &ids);
 
     /// The pages this program has views for. Every other page (modules that come with later
     /// parts of the program) is shown locked, with a notice in place of its content.
@@ -172,6 +184,8 @@ signals:
     void childAvatarChanged();
     /// The reading unlocks, the reading language or the reading route may have changed.
     void readingStateChanged();
+    void librarySectionChanged();
+    void openVideoIDsChanged();
     /// The child asked to go back to the profile chooser.
     void switchChildRequested();
     /// The child asked for the parent management centre.
@@ -222,6 +236,8 @@ private:
     QTimer m_rewardRefresh;
     QTimer m_dayChange;
     std::optional<QUuid> m_readingSession;
+    VideoLibrarySection m_librarySection = VideoLibrarySection::Free;
+    QList<QUuid> m_openVideoIDs;
 };
 
 } // namespace kivora

@@ -48,6 +48,9 @@ ScrollView {
             return "map"
         case LearningStates.Assistant:
             return "assistant"
+        case LearningStates.Videos:
+            // The child's library shows only while the child's training database is open.
+            return root.model.hasStore ? "videos" : ""
         case LearningStates.Games:
             // The games work on the child's training database.
             return root.model.hasStore ? "games" : ""
@@ -70,6 +73,7 @@ ScrollView {
     readonly property var components: ({
         today: todayPage, walletRecoveryNotice: walletRecoveryNotice, moduleNotice: moduleNotice,
         ready: readyPage, result: resultPage, map: mapPage, assistant: assistantPage, games: gamesPage, reading: readingPage,
+        videos: videosPage,
         vocabulary: vocabularyPage, dictionary: dictionaryPage
     })
     // The pages loaded by address when first shown, so their QML types load with them and
@@ -282,6 +286,24 @@ ScrollView {
                             root.model.refreshRewards()
                     }
                 }
+            }
+        }
+    }
+    // The videos page fills the pane; its catalogue scrolls on its own. Loaded by address: the
+    // child's video views sit beside this module and load with the page.
+    Component {
+        id: videosPage
+        Item {
+            objectName: "videosPage"
+            implicitHeight: Math.max(420, root.availableHeight - 2 * root.margin)
+            readonly property int pageStatus: videosLoader.status
+            Loader {
+                id: videosLoader
+                objectName: "videosLoader"
+                anchors.fill: parent
+                asynchronous: true
+                Component.onCompleted: setSource("qrc:/qt/qml/Kivora/ChildVideoLibrary/VideosPage.qml",
+                                                 { viewState: root.viewState })
             }
         }
     }

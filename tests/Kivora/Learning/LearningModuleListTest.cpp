@@ -71,7 +71,7 @@ private slots:
                                                  {"背单词", false, "去背单词"},
                                                  {"AI 对话", false, "开始对话"}};
         QTest::newRow("play") << Group::Play
-                              << QList<ModuleHallRow>{{"我的奖励", false, ""}, {"视频库", true, ""}, {"小游戏", false, ""}};
+                              << QList<ModuleHallRow>{{"我的奖励", false, ""}, {"视频库", false, ""}, {"小游戏", false, ""}};
         QTest::newRow("family") << Group::Family
                                 << QList<ModuleHallRow>{{"文件库", false, ""}, {"地图", false, ""}, {"连接家人", false, ""}};
     }

@@ -108,15 +108,17 @@ Item {
             compare(findChild(page, "addFilesButton").text, "上传文件")
         }
 
-        function test_aModuleNotBuiltYetPromisesNothing() {
+        // The videos page shows the child's video library, its sections first.
+        function test_theVideosPageShowsTheChildsLibrary() {
             const window = LearningTest.newWindow("平平")
             const view = makeView(window.profileID)
             view.viewState.openPage(LearningStates.Videos)
-            tryVerify(() => shownPage(view) && shownPage(view).objectName === "moduleNotice")
-            const notice = shownPage(view)
-            verify(findChild(notice, "lockedLine").visible)
-            compare(findChild(notice, "lockedText").text, "暂未开放")
-            compare(findChild(notice, "toTypingButton"), null)
+            tryVerify(() => shownPage(view) && shownPage(view).objectName === "videosPage")
+            const loader = findChild(shownPage(view), "videosLoader")
+            tryVerify(() => loader.status === Loader.Ready, 10000)
+            const sections = findChild(loader.item, "sectionPicker")
+            verify(sections)
+            compare(sections.selection, 0)
         }
     }
 }

@@ -116,15 +116,16 @@ Item {
             compare(pageRequests.signalArguments[3][0], LearningStates.Typing)
         }
 
-        // Modules this program has no page for show their lock on every kind of card.
+        // Every module has its page now: only closed content (reading, for a new child) is
+        // locked, and the play cards show no lock.
         function test_lockedCardsShowTheirLock() {
             const page = openPage(LearningTest.newWindow("小林"))
-            const rewards = findNamed(page, "moduleCard_" + LearningStates.Rewards)
-            const videos = findNamed(page, "moduleCard_" + LearningStates.Videos)
-            verify(!rewards.locked)
-            verify(!findNamed(rewards, "moduleLock").visible)
-            verify(videos.locked)
-            verify(findNamed(videos, "moduleLock").visible)
+            for (const module of [LearningStates.Rewards, LearningStates.Videos, LearningStates.Games]) {
+                const card = findNamed(page, "moduleCard_" + module)
+                verify(!card.locked)
+                verify(!findNamed(card, "moduleLock").visible)
+            }
+            verify(findNamed(page, "moduleCard_" + LearningStates.Reading).locked)
             const assistant = findNamed(page, "moduleCard_" + LearningStates.Assistant)
             verify(!assistant.locked)
             verify(!findNamed(assistant, "moduleLock").visible)
