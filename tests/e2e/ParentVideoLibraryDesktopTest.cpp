@@ -1,6 +1,7 @@
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/Map/MapTestSite.h"
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/LearningDesktop.h"
 #include "tests/e2e/ReaderControls.h"
 #include "tests/e2e/TestComputer.h"
 #include "tests/support/DesktopSession.h"
@@ -99,8 +100,9 @@ bool makePaddedVideo(const QString &path, qint64 size)
 /// 127.0.0.1 that only this desktop trusts): the preview loads, the save takes a picture of
 /// it for the cover; then a tag is made and the video renamed and tagged in its sheet. Apart,
 /// the parent imports files through the file chooser, leaves the screen in the middle of an
-/// import and reviews the imported free videos. Every control is found by its screen-reader
-/// name.
+/// import and reviews the imported free videos. A child watching a library video in the
+/// learning window loses its tab when the parent deletes that video in the centre, a window
+/// beside it. Every control is found by its screen-reader name.
 class ParentVideoLibraryDesktopTest : public QObject {
     Q_OBJECT
 
@@ -109,6 +111,12 @@ private slots:
     {
         QVERIFY2(m_display.isConnected(), "no X display: run this test under xvfb-run");
         QVERIFY(m_input.isConnected());
+    }
+
+    void init()
+    {
+        m_childWindow.reset();
+        m_region.reset();
     }
 
     void aParentAddsEditsAndTagsAWebVideo()
@@ -237,21 +245,11 @@ private slots:
         clickNamed(reader, QStringLiteral("待审核"));
         waitFor(reader, QStringLiteral("查看《River》的观看进度"));
         QVERIFY(reviewJournalLines().isEmpty());
-        clickNamed(reader, QStringLiteral("审核"));
-        waitFor(reader, QStringLiteral("审核《Meadow》"));
-        QTRY_VERIFY2_WITH_TIMEOUT(enabled(reader, QStringLiteral("通过并显示")),
-                                  (errors += kivora.errorOutput()).constData(), 30000);
-        clickNamed(reader, QStringLiteral("通过并显示"));
-        QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("审核《Meadow》")), 20000);
+        decideInSheet(reader, kivora, errors, QStringLiteral("Meadow"), QStringLiteral("通过并显示"));
         QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("查看《Meadow》的观看进度")), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(reviewJournalLines(), QStringList{QStringLiteral("家长: Meadow · 通过")}, 10000);
 
-        clickNamed(reader, QStringLiteral("审核"));
-        waitFor(reader, QStringLiteral("审核《River》"));
-        // The preview, once loaded, moves the buttons down: they are clicked after it.
-        QTRY_VERIFY2_WITH_TIMEOUT(enabled(reader, QStringLiteral("通过并显示")),
-                                  (errors += kivora.errorOutput()).constData(), 30000);
-        clickNamed(reader, QStringLiteral("拒绝并隐藏"));
+        decideInSheet(reader, kivora, errors, QStringLiteral("River"), QStringLiteral("拒绝并隐藏"));
         waitFor(reader, QStringLiteral("没有待审核视频"));
         QTRY_COMPARE_WITH_TIMEOUT(reviewJournalLines(),
                                   (QStringList{QStringLiteral("家长: Meadow · 通过"), QStringLiteral("家长: River · 拒绝")}),
@@ -279,6 +277,76 @@ private slots:
         kivora.process().waitForFinished(5000);
     }
 
+    /// The signed-in child plays an approved free video from the videos page of the learning
+    /// window; the parent, in the centre beside it, deletes that video and confirms: the
+    /// child's player and tab close, the catalogue no longer offers the video, and its vault
+    /// file and cover leave the library folder.
+    void deletingAVideoClosesTheChildsTab()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        enterDesktop(desktop);
+        LearningDesktop::setUpComputer(QStringLiteral("2468"), QStringLiteral("小舟"));
+        const QString movies = desktop.home() + QStringLiteral("/Videos");
+        QVERIFY(QDir().mkpath(movies));
+        // Long enough to be still playing when the parent deletes it.
+        QVERIFY(makeMovingVideo(movies + QStringLiteral("/Meadow.mp4"), QStringLiteral("320x240"), 90));
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+
+        KivoraProcess kivora(QStringList{});
+        kivora.setEnvironment(QStringLiteral("TZ"), middayTimeZone());
+        QByteArray errors;
+        startOn(desktop, kivora, errors);
+        LearningDesktop child(reader, m_input, m_display);
+        child.findWindow(kivora);
+        if (QTest::currentTestFailed())
+            return;
+        m_display.move(child.window(), childRegion.topLeft());
+        m_display.resize(child.window(), childRegion.size());
+        m_childWindow = child.window();
+        m_region = childRegion;
+        waitFor(reader, QStringLiteral("视频库"));
+
+        // The parent imports the video into the free section and approves it.
+        openLibraryInCentre(reader);
+        clickNamed(reader, QStringLiteral("免费视频"));
+        importThroughChooser(reader, movies + QStringLiteral("/Meadow.mp4"));
+        waitFor(reader, QStringLiteral("查看《Meadow》的观看进度"));
+        clickNamed(reader, QStringLiteral("关闭提示"));
+        QCOMPARE(libraryItemFiles().size(), 2);
+        clickNamed(reader, QStringLiteral("待审核"));
+        decideInSheet(reader, kivora, errors, QStringLiteral("Meadow"), QStringLiteral("通过并显示"));
+
+        // The child plays it from the videos page.
+        m_region = childRegion;
+        clickNamed(reader, QStringLiteral("视频库"), ScreenReader::button);
+        clickNamed(reader, QStringLiteral("Meadow"), ScreenReader::button);
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(reader, QStringLiteral("暂停播放")), (errors += kivora.errorOutput()).constData(),
+                                  30000);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The parent deletes it and confirms.
+        m_region = centreRegion;
+        clickNamed(reader, QStringLiteral("免费视频"));
+        clickNamed(reader, QStringLiteral("删除《Meadow》"));
+        waitFor(reader, QStringLiteral("删除这部视频？"));
+        clickNamed(reader, QStringLiteral("删除"), ScreenReader::button);
+        QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("查看《Meadow》的观看进度")), 20000);
+
+        // The child's player and its tab are gone, and so is the card.
+        m_region = childRegion;
+        QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("暂停播放")), 20000);
+        QVERIFY(!shows(reader, QStringLiteral("关闭《Meadow》标签页")));
+        QVERIFY(!shows(reader, QStringLiteral("Meadow")));
+        QVERIFY(shows(reader, QStringLiteral("视频库标签页")) || shows(reader, QStringLiteral("视频库")));
+        QTRY_VERIFY_WITH_TIMEOUT(libraryItemFiles().isEmpty(), 10000);
+
+        kivora.process().kill();
+        kivora.process().waitForFinished(5000);
+    }
+
 private:
     /// Starts the program on `desktop` and waits for its window; what it wrote to its error
     /// output is collected in `errors`.
@@ -298,6 +366,7 @@ private:
     {
         clickNamed(reader, QStringLiteral("Kivora"), QStringLiteral("menu bar"));
         clickNamed(reader, QStringLiteral("设置…"));
+        placeCentreBesideChild();
         clickNamed(reader, QStringLiteral("解锁家长设置"));
         waitFor(reader, QStringLiteral("请输入管理员 PIN"));
         QTRY_VERIFY_WITH_TIMEOUT(reader.find(libraryDesktopApplication, ScreenReader::button, QStringLiteral("确认")).has_value(),
@@ -330,6 +399,54 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!readerShows(reader, libraryDesktopApplication, QStringLiteral("Open")), 20000);
     }
 
+    /// Opens the review sheet of the first video waiting, `name`, and presses `decision` once
+    /// its preview plays; the sheet closes. The program's error output is collected in `errors`.
+    void decideInSheet(ScreenReader &reader, KivoraProcess &kivora, QByteArray &errors, const QString &name,
+                       const QString &decision)
+    {
+        clickNamed(reader, QStringLiteral("审核"));
+        waitFor(reader, QStringLiteral("审核《%1》").arg(name));
+        // The preview, once loaded, moves the buttons down: they are clicked after it.
+        QTRY_VERIFY2_WITH_TIMEOUT(enabled(reader, QStringLiteral("通过并显示")),
+                                  (errors += kivora.errorOutput()).constData(), 30000);
+        clickNamed(reader, decision);
+        QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("审核《%1》").arg(name)), 20000);
+    }
+
+    /// With the learning window open, the settings window moves beside it and the test reads
+    /// and clicks only there from then on.
+    void placeCentreBesideChild()
+    {
+        if (!m_childWindow)
+            return;
+        std::optional<uint32_t> settings;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = m_display.findWindow(QStringLiteral("设置"))).has_value(), 20000);
+        m_display.move(*settings, centreRegion.topLeft());
+        m_display.resize(*settings, centreRegion.size());
+        m_region = centreRegion;
+    }
+
+    /// The visible control named `name` (with the role `role`, when one is given) inside the
+    /// part of the screen the test reads, waiting up to 20 s for it.
+    std::optional<QRect> placeOf(ScreenReader &reader, const QString &name, const QString &role = QString())
+    {
+        if (!m_region)
+            return readerPlace(reader, libraryDesktopApplication, name, role);
+        std::optional<QRect> place;
+        const auto found = [&] {
+            for (const ScreenReader::Control &control : reader.controls(libraryDesktopApplication)) {
+                if (control.name == name && !control.place.isEmpty() && (role.isEmpty() || control.role == role)
+                    && m_region->contains(control.place.center())) {
+                    place = control.place;
+                    return true;
+                }
+            }
+            return false;
+        };
+        LearningDesktop::waitUntil(found, 20000);
+        return place;
+    }
+
     static bool namedLike(ScreenReader &reader, const QString &start)
     {
         const QList<ScreenReader::Control> controls = reader.controls(libraryDesktopApplication);
@@ -346,9 +463,14 @@ private:
         return false;
     }
 
-    static bool shows(ScreenReader &reader, const QString &name)
+    bool shows(ScreenReader &reader, const QString &name)
     {
-        return readerShows(reader, libraryDesktopApplication, name);
+        if (!m_region)
+            return readerShows(reader, libraryDesktopApplication, name);
+        const QList<ScreenReader::Control> controls = reader.controls(libraryDesktopApplication);
+        return std::any_of(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
+            return control.name == name && !control.place.isEmpty() && m_region->contains(control.place.center());
+        });
     }
 
     void waitFor(ScreenReader &reader, const QString &name)
@@ -359,14 +481,21 @@ private:
     /// Clicks the visible control named `name` (with the role `role`, when one is given).
     void clickNamed(ScreenReader &reader, const QString &name, const QString &role = QString())
     {
-        const std::optional<QRect> place = readerPlace(reader, libraryDesktopApplication, name, role);
+        const std::optional<QRect> place = placeOf(reader, name, role);
         QVERIFY2(place, qPrintable(QStringLiteral("nothing named %1").arg(name)));
         m_input.click(place->center(), 1);
         QTest::qWait(300);
     }
 
+    // The learning window and the centre side by side, when a test opens both.
+    static constexpr QRect childRegion{QPoint(0, 0), QSize(940, 1100)};
+    static constexpr QRect centreRegion{QPoint(960, 0), QSize(940, 1150)};
+
     XWindowProbe m_display;
     XKeyInjector m_input;
+    std::optional<uint32_t> m_childWindow;
+    /// Where the controls the test reads and clicks are; the whole screen when unset.
+    std::optional<QRect> m_region;
 };
 
 KIVORA_REGISTER_TEST(ParentVideoLibraryDesktopTest)

@@ -6,6 +6,8 @@
 #include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 
+#include <QDateTime>
+
 namespace kivora::test {
 
 void enterDesktop(DesktopSession &desktop)
@@ -19,6 +21,16 @@ void storeParentPIN(const QString &pin)
     LocalPIN record;
     record.verifier = PINVerifier::make(pin);
     record.save();
+}
+
+QString middayTimeZone()
+{
+    const int hour = QDateTime::currentDateTimeUtc().time().hour();
+    int east = (12 - hour + 24) % 24;
+    if (east > 12)
+        east -= 24;
+    // POSIX counts the offset westwards.
+    return QStringLiteral("KVT%1%2").arg(east > 0 ? QStringLiteral("-") : QStringLiteral("+")).arg(qAbs(east));
 }
 
 } // namespace kivora::test

@@ -15,4 +15,8 @@ void enterDesktop(DesktopSession &desktop);
 /// keychain of the desktop entered.
 void storeParentPIN(const QString &pin);
 
+/// A fixed-offset time zone (a POSIX TZ value) in which it is about noon now: the program
+/// started in it is inside the children's viewing hours whenever the test runs.
+QString middayTimeZone();
+
 } // namespace kivora::test

@@ -6,6 +6,7 @@
 #include "tests/e2e/FamilyDesktopDriver.h"
 #include "tests/e2e/HouseholdComputer.h"
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/TestComputer.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
 #include "tests/support/TestRegistry.h"
@@ -24,7 +25,6 @@
 #include "KivoraPlatform/Cloud/CloudFolder.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -94,17 +94,6 @@ QString cacheReportedPhase(const QJsonObject &video)
 QString cacheReviewState(const QJsonObject &video)
 {
     return video.value(QStringLiteral("review")).toObject().value(QStringLiteral("state")).toString();
-}
-
-/// A fixed-offset time zone in which it is about noon now.
-QString middayZone()
-{
-    const int hour = QDateTime::currentDateTimeUtc().time().hour();
-    int east = (12 - hour + 24) % 24;
-    if (east > 12)
-        east -= 24;
-    // POSIX counts the offset westwards.
-    return QStringLiteral("KVT%1%2").arg(east > 0 ? QStringLiteral("-") : QStringLiteral("+")).arg(qAbs(east));
 }
 
 /// Whether the report offers the parents the cover of `id`: it does for the videos a child
@@ -236,7 +225,7 @@ private slots:
         if (::geteuid() == 0)
             kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         // Inside the viewing hours whenever the test runs.
-        kivora.setEnvironment(QStringLiteral("TZ"), middayZone());
+        kivora.setEnvironment(QStringLiteral("TZ"), middayTimeZone());
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
         // Large enough for the library's cards and the movie's control bar.
