@@ -36,6 +36,12 @@ QString LogicGamesQuickSupport::moveText(const LogicMoveValue &move) const
     return testing::moveText(move.move());
 }
 
+QList<int> LogicGamesQuickSupport::codeAnswer(const LogicRoundValue &round) const
+{
+    const FruitCode *code = round.puzzle<FruitCode>();
+    return code ? code->answer : QList<int>();
+}
+
 QList<int> LogicGamesQuickSupport::pictureCells(const LogicRoundValue &round) const
 {
     QList<int> cells;

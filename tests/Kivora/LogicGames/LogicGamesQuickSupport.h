@@ -32,6 +32,8 @@ public:
                                                 const kivora::LogicMoveValue &move) const;
     /// A move as short text: "seat 3@2", "rotate 5", "weave 0,1,2=ink"...
     Q_INVOKABLE QString moveText(const kivora::LogicMoveValue &move) const;
+    /// The hidden code of a fruit-code round (fruit numbers by slot); empty for another kind.
+    Q_INVOKABLE QList<int> codeAnswer(const kivora::LogicRoundValue &round) const;
     /// The cells of the level's picture (a nonogram round).
     Q_INVOKABLE QList<int> pictureCells(const kivora::LogicRoundValue &round) const;
     /// A learning-window model over a new child's training database, kept until the end.

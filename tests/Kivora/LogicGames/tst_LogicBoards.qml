@@ -209,7 +209,11 @@ Item {
         }
 
         function test_fruitCodePaletteAndSlots() {
-            const board = createTemporaryObject(codeComponent, root, { round: LogicTest.round(2, 0, 1) })
+            // The code is drawn at random: the round must not hide the very code guessed below.
+            let round = LogicTest.round(2, 0, 1)
+            while (LogicTest.codeAnswer(round).join() === "1,0,3")
+                round = LogicTest.round(2, 0, 1)
+            const board = createTemporaryObject(codeComponent, root, { round: round })
             verify(waitForRendering(board))
             compare(findNamed(board, "codeCaption").text, "第 1 次尝试")
             verify(findNamed(board, "codeSlot0").Accessible.selected)
@@ -225,8 +229,8 @@ Item {
             mouseClick(findNamed(board, "tryCodeButton"))
             compare(root.sent[3], "guess")
             // The board moves on to the next attempt once the guess is drawn.
-            tryCompare(findNamed(board, "codeCaption"), "text", "第 2 次尝试", 20000)
-            tryVerify(() => findNamed(board, "attempt1") !== null, 20000)
+            tryCompare(findNamed(board, "codeCaption"), "text", "第 2 次尝试")
+            tryVerify(() => findNamed(board, "attempt1") !== null)
         }
     }
 }
