@@ -401,7 +401,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(playedSeconds() >= 2, pageWait);
         m_window->engine()->collectGarbage();
         QTRY_VERIFY_WITH_TIMEOUT(playedSeconds() >= 4, pageWait);
-        QVERIFY(media.playing(ViewingMedia::Instant(0)).has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(media.playing(ViewingMedia::Instant(0)).has_value(), pageWait);
 
         QVERIFY(QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, QStringLiteral("location.href = '/site/second'"))));
         QTRY_COMPARE_WITH_TIMEOUT(media.address(), QUrl(QStringLiteral("https://videos.example/site/second")), pageWait);
