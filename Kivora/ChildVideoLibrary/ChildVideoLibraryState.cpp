@@ -8,7 +8,6 @@
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
-#include "KivoraCore/VideoCache/VideoCacheStore.h"
 #include "KivoraCore/Wallet/WalletTotals.h"
 
 #include <QRegularExpression>
@@ -106,6 +105,7 @@ ChildVideoLibraryState::ChildVideoLibraryState(QObject *parent)
 ChildVideoLibraryState::ChildVideoLibraryState(MacVideoLibrary &owner, QObject *parent)
     : QObject(parent)
     , m_owner(owner)
+    , m_followed(*this, [this] { refresh(); })
     , m_freeGrid(new LibraryVideoGridModel(this))
     , m_rewardGrid(new LibraryVideoGridModel(this))
 {
@@ -161,25 +161,8 @@ void ChildVideoLibraryState::followLibrary()
 
 void ChildVideoLibraryState::adoptLibrary()
 {
-    std::shared_ptr<VideoLibrary> library = m_owner.library();
-    if (library != m_library) {
-        if (m_library)
-            disconnect(m_library.get(), nullptr, this, nullptr);
-        m_library = std::move(library);
-        if (m_library)
-            connect(m_library.get(), &VideoLibrary::indexChanged, this, &ChildVideoLibraryState::refresh);
-    }
-    auto *store = m_library ? dynamic_cast<VideoCacheStore *>(m_owner.cache()) : nullptr;
-    if (store != m_cacheStore) {
-        if (m_cacheStore)
-            disconnect(m_cacheStore, nullptr, this, nullptr);
-        m_cacheStore = store;
-        if (store) {
-            for (auto signal : {&VideoCacheStore::entriesChanged, &VideoCacheStore::transfersChanged,
-                                &VideoCacheStore::screeningChanged, &VideoCacheStore::sharedVideosChanged})
-                connect(store, signal, this, &ChildVideoLibraryState::refresh);
-        }
-    }
+    m_followed.adopt(m_owner);
+    m_library = m_followed.library();
 }
 
 QList<LibraryVideo> ChildVideoLibraryState::freeVideos() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivora/Learning/TrainingViewState.h"
+#include "FollowedLibrary.h"
 #include "LibraryVideoGridModel.h"
 
 #include "KivoraCore/Video/LibraryVideo.h"
@@ -146,8 +147,8 @@ private:
 
     MacVideoLibrary &m_owner;
     QPointer<TrainingViewState> m_viewState;
+    FollowedLibrary m_followed;
     std::shared_ptr<VideoLibrary> m_library;
-    QObject *m_cacheStore = nullptr;
     QList<QMetaObject::Connection> m_modelConnections;
     Values m_values;
     VideoTagFilter<QString> m_freeFilter = VideoTagFilter<QString>::all();

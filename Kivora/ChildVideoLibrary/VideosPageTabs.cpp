@@ -7,7 +7,6 @@
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
-#include "KivoraCore/VideoCache/VideoCacheStore.h"
 
 namespace kivora {
 
@@ -34,6 +33,7 @@ VideosPageTabs::VideosPageTabs(RewardPlayer &player, MacVideoLibrary &owner, QOb
     , m_player(player)
     , m_owner(owner)
     , m_pod(new RewardPlayerPod(player, this))
+    , m_followed(*this, [this] { update(); })
 {
     for (auto signal : {&RewardPlayer::selectionChanged, &RewardPlayer::tabChanged, &RewardPlayer::checkingChanged,
                         &RewardPlayer::viewChanged, &RewardPlayer::libraryTabsClosed})
@@ -77,34 +77,16 @@ void VideosPageTabs::followModel()
 
 void VideosPageTabs::followLibrary()
 {
-    std::shared_ptr<VideoLibrary> library = m_owner.library();
-    if (library != m_library) {
-        if (m_library)
-            disconnect(m_library.get(), nullptr, this, nullptr);
-        m_library = std::move(library);
-        if (m_library)
-            connect(m_library.get(), &VideoLibrary::indexChanged, this, &VideosPageTabs::update);
-    }
-    auto *store = m_library ? dynamic_cast<VideoCacheStore *>(m_owner.cache()) : nullptr;
-    if (store != m_cacheStore) {
-        if (m_cacheStore)
-            disconnect(m_cacheStore, nullptr, this, nullptr);
-        m_cacheStore = store;
-        if (store) {
-            for (auto signal : {&VideoCacheStore::entriesChanged, &VideoCacheStore::transfersChanged,
-                                &VideoCacheStore::screeningChanged})
-                connect(store, signal, this, &VideosPageTabs::update);
-        }
-    }
+    m_followed.adopt(m_owner);
     update();
 }
 
 QList<LibraryVideo> VideosPageTabs::playableVideos() const
 {
-    if (!m_library || !m_viewState)
+    if (!m_followed.library() || !m_viewState)
         return {};
     const std::optional<ChildProfile> profile = m_viewState->profile();
-    return tabPlayableVideos(*m_library, profile ? profile->family : std::nullopt, m_owner.cache());
+    return tabPlayableVideos(*m_followed.library(), profile ? profile->family : std::nullopt, m_owner.cache());
 }
 
 QList<RewardSelection> VideosPageTabs::openTabs(const QList<LibraryVideo> &playable) const

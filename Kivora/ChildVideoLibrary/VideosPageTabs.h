@@ -2,6 +2,7 @@
 
 #include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/RewardPlayer/RewardSelection.h"
+#include "FollowedLibrary.h"
 #include "RewardPlayerPod.h"
 
 #include <QObject>
@@ -90,8 +91,7 @@ private:
     RewardPlayerPod *m_pod;
     QPointer<TrainingViewState> m_viewState;
     QList<QMetaObject::Connection> m_modelConnections;
-    std::shared_ptr<VideoLibrary> m_library;
-    QObject *m_cacheStore = nullptr;
+    FollowedLibrary m_followed;
     std::optional<QSet<QUuid>> m_playableIDs;
     std::optional<QList<VideoEntry>> m_allowedSites;
     QList<RewardSelection> m_openTabs;

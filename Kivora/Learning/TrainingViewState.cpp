@@ -115,6 +115,15 @@ QString TrainingViewState::childName() const
     return profile ? profile->name : QString();
 }
 
+void TrainingViewState::openVideoLibrary()
+{
+    if (m_librarySection == VideoLibrarySection::Free || m_librarySection == VideoLibrarySection::History) {
+        const bool sites = m_model && !m_model->rules().allowedSites().isEmpty();
+        setLibrarySection(sites ? VideoLibrarySection::Websites : VideoLibrarySection::Rewards);
+    }
+    openPage(Page::videos);
+}
+
 void TrainingViewState::setLibrarySection(VideoLibrarySection section)
 {
     if (section == m_librarySection)

@@ -160,6 +160,10 @@ public:
     Q_INVOKABLE void shown();
     /// Shows `page` through the navigator (QML passes a `LearningStates.Page`).
     Q_INVOKABLE void openPage(kivora::Trainer::Page page);
+    /// The rewards page's way to the videos: from the free videos or the history the library
+    /// turns to the web sites, or to the reward videos while the family allows no site; then
+    /// the videos page is asked for.
+    Q_INVOKABLE void openVideoLibrary();
     /// A button that leaves the window's flow without a route change.
     void requestLeave(LeaveGuard::Kind kind);
     /// "切换孩子".

@@ -88,6 +88,8 @@ Item {
             Loader {
                 anchors.fill: parent
                 active: parent.videoShown
+                // Escape reaches the player's view (it leaves movie full screen).
+                focus: active
                 sourceComponent: RewardPlayerTab {
                     pod: root.tabs.pod
                 }

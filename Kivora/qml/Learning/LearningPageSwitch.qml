@@ -127,7 +127,7 @@ ScrollView {
         if (view === "practice")
             page.pendingLeave = Qt.binding(() => root.viewState.leaveGuard.pending)
         else if (view === "rewards")
-            page.openLibrary.connect(() => root.viewState.openPage(LearningStates.Videos))
+            page.openLibrary.connect(() => root.viewState.openVideoLibrary())
     }
 
     // The view the loader was last given.

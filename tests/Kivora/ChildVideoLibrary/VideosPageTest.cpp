@@ -152,6 +152,12 @@ private slots:
         QVERIFY(!child("videoCatalogue")->isVisible());
         QVERIFY(!button(QStringLiteral("字母歌")));
         QCOMPARE(fixture().window.state.openVideoIDs().size(), 1);
+
+        // Leaving the page ends the viewing; the window keeps the opened video.
+        m_view.reset();
+        QVERIFY(!player().isReady());
+        QVERIFY(!player().selection());
+        QCOMPARE(fixture().window.state.openVideoIDs().size(), 1);
     }
 
     void theStripSwitchesAndClosesTabs()

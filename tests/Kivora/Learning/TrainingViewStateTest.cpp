@@ -1,4 +1,5 @@
 #include "Kivora/Learning/TrainingViewState.h"
+#include "KivoraCore/Wallet/RewardCatalogEdit.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/Foundation/Date.h"
@@ -82,6 +83,40 @@ private slots:
         QCOMPARE(model().page(), Page::today);
         QCOMPARE(m_state->navigator()->current(), AppRoute::page(Page::today));
         QCOMPARE(m_state->childName(), ChildSession::testChildName);
+    }
+
+    // From the rewards page the library opens on what reward time buys: the web sites, or the
+    // reward videos while the family allows no site; those two sections stay as they are.
+    void theRewardsPageOpensTheLibraryOnWhatRewardTimeBuys_data()
+    {
+        QTest::addColumn<VideoLibrarySection>("before");
+        QTest::addColumn<bool>("sites");
+        QTest::addColumn<VideoLibrarySection>("after");
+        using S = VideoLibrarySection;
+        QTest::newRow("free, with sites") << S::Free << true << S::Websites;
+        QTest::newRow("history, with sites") << S::History << true << S::Websites;
+        QTest::newRow("free, no site") << S::Free << false << S::Rewards;
+        QTest::newRow("history, no site") << S::History << false << S::Rewards;
+        QTest::newRow("rewards stays") << S::Rewards << true << S::Rewards;
+        QTest::newRow("websites stays") << S::Websites << false << S::Websites;
+    }
+    void theRewardsPageOpensTheLibraryOnWhatRewardTimeBuys()
+    {
+        QFETCH(VideoLibrarySection, before);
+        QFETCH(bool, sites);
+        QFETCH(VideoLibrarySection, after);
+        TrainingStore &store = *model().store();
+        if (!sites) {
+            RewardCatalog catalog = store.appliedRules().catalog();
+            catalog.entries.clear();
+            store.saveCatalogEdit(RewardCatalogEdit::between(store.appliedRules().catalog(), catalog));
+        }
+        model().refreshRewards();
+        QCOMPARE(model().rules().allowedSites().isEmpty(), !sites);
+        m_state->setLibrarySection(before);
+        m_state->openVideoLibrary();
+        QCOMPARE(m_state->librarySection(), after);
+        QCOMPARE(model().page(), Page::videos);
     }
 
     // The result page's companion is the child's display avatar, and follows a change.

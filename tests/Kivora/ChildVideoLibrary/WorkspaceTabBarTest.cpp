@@ -1,0 +1,132 @@
+// The strip of workspace tabs in a window: the width every tab shares, the close buttons of
+// the item tabs only, a selected tab that lies out of view scrolled to the middle, and every
+// click handed to the owner (a click on the selected tab too).
+#include "tests/support/QuickReaderItems.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kivora::test;
+
+namespace {
+
+const QByteArray tabStrip = R"(
+import QtQuick
+import Kivora.ChildVideoLibrary
+WorkspaceTabBar {
+    catalogTitle: "视频库"
+    catalogIcon: "film.stack"
+    catalogIdentifier: "videoLibraryCatalogTab"
+}
+)";
+
+/// Items called "第 1 集" … "第 `count` 集", with ids "t1" ….
+QVariantList stripItems(int count)
+{
+    QVariantList items;
+    for (int number = 1; number <= count; ++number)
+        items.append(QVariantMap{{"id", QStringLiteral("t%1").arg(number)},
+                                 {"title", QStringLiteral("第 %1 集").arg(number)},
+                                 {"icon", QStringLiteral("play.rectangle.fill")}});
+    return items;
+}
+
+} // namespace
+
+class WorkspaceTabBarTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QQuickView> m_view;
+    QQuickItem *m_strip = nullptr;
+
+    void show(int width, int items)
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(m_view->engine());
+        component.setData(tabStrip, QUrl());
+        m_strip = qobject_cast<QQuickItem *>(component.create());
+        QVERIFY2(m_strip, qPrintable(component.errorString()));
+        m_strip->setProperty("items", stripItems(items));
+        m_strip->setWidth(width);
+        m_view->setContent(QUrl(), nullptr, m_strip);
+        m_view->resize(width, 46);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+private slots:
+    void cleanup() { m_view.reset(); }
+
+    void everyTabSharesTheWidthButNeverBelow144_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<double>("tabWidth");
+        QTest::newRow("catalogue alone") << 600 << 0 << 580.0;
+        QTest::newRow("catalogue alone, narrow") << 150 << 0 << 144.0;
+        QTest::newRow("three items share 1120") << 1120 << 3 << 270.5;
+        QTest::newRow("three items in 600 scroll") << 600 << 3 << 144.0;
+    }
+
+    void everyTabSharesTheWidthButNeverBelow144()
+    {
+        QFETCH(int, width);
+        QFETCH(int, items);
+        QFETCH(double, tabWidth);
+        show(width, items);
+        QCOMPARE(m_strip->property("tabWidth").toDouble(), tabWidth);
+        QCOMPARE(m_strip->property("implicitHeight").toDouble(), 46.0);
+        QQuickItem *catalogue = readerNamed(m_strip, QStringLiteral("视频库"));
+        QVERIFY(catalogue);
+        QCOMPARE(catalogue->width(), tabWidth);
+        QCOMPARE(readerNamedItems(m_strip, QStringLiteral("关闭《视频库》标签页")).size(), 0);
+        for (int number = 1; number <= items; ++number)
+            QVERIFY(readerNamed(m_strip, QStringLiteral("关闭《第 %1 集》标签页").arg(number)));
+    }
+
+    void aSelectedTabOutOfViewComesToTheMiddle()
+    {
+        show(600, 8);
+        QQuickItem *scroller = m_strip->findChild<QQuickItem *>(QStringLiteral("itemTabs"));
+        QCOMPARE(scroller->property("contentX").toDouble(), 0.0);
+        m_strip->setProperty("selected", QStringLiteral("t7"));
+        // The seventh tab's middle lies in the middle of the scrolling area.
+        const double tab = m_strip->property("tabWidth").toDouble();
+        const double middle = 6 * (tab + 6) + tab / 2;
+        QTRY_COMPARE(scroller->property("contentX").toDouble(), middle - scroller->width() / 2);
+        // Back to the catalogue: the scroll stays where it is.
+        m_strip->setProperty("selected", QString());
+        QTest::qWait(50);
+        QCOMPARE(scroller->property("contentX").toDouble(), middle - scroller->width() / 2);
+    }
+
+    void clicksGoToTheOwnerEvenOnTheSelectedTab()
+    {
+        show(1120, 3);
+        m_strip->setProperty("selected", QStringLiteral("t2"));
+        QSignalSpy opened(m_strip, SIGNAL(open(QString)));
+        QSignalSpy closed(m_strip, SIGNAL(close(QString)));
+        QSignalSpy catalogue(m_strip, SIGNAL(catalog()));
+        clickItem(*m_view, readerNamed(m_strip, QStringLiteral("第 2 集")));
+        clickItem(*m_view, readerNamed(m_strip, QStringLiteral("第 2 集")));
+        QCOMPARE(opened.count(), 2);
+        QCOMPARE(opened.first().first().toString(), QStringLiteral("t2"));
+        clickItem(*m_view, readerNamed(m_strip, QStringLiteral("关闭《第 3 集》标签页")));
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(closed.first().first().toString(), QStringLiteral("t3"));
+        clickItem(*m_view, readerNamed(m_strip, QStringLiteral("视频库")));
+        QCOMPARE(catalogue.count(), 1);
+        // The strip shows what the owner passes back, never a choice of its own.
+        QCOMPARE(m_strip->property("selected").toString(), QStringLiteral("t2"));
+        QCOMPARE(m_strip->property("items").toList().size(), 3);
+    }
+};
+
+#include "WorkspaceTabBarTest.moc"
+KIVORA_REGISTER_TEST(WorkspaceTabBarTest)
