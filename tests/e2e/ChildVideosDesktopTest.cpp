@@ -281,11 +281,12 @@ private:
         m_window->waitFor(QStringLiteral("暂停播放"));
         if (QTest::currentTestFailed())
             return;
-        // The pictures move and are not black.
-        const QImage first = moviePicture();
+        // The pictures move and are not black, once the first frame is on screen.
+        QImage first;
+        QVERIFY2(LearningDesktop::waitUntil([&] { return meanBrightness(first = moviePicture()) > 30; }, 20000),
+                 "the movie showed no picture");
         QTest::qWait(1000);
         const QImage second = moviePicture();
-        QVERIFY2(meanBrightness(first) > 30, qPrintable(QString::number(meanBrightness(first))));
         QVERIFY2(changedShare(first, second) > 0.01, qPrintable(QString::number(changedShare(first, second))));
 
         // Paused, the movie rests with its tab kept and its picture still.
