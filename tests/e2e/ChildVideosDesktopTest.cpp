@@ -1,0 +1,434 @@
+#include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
+#include "tests/Kivora/WebVideo/WebVideoTestSite.h"
+#include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/LearningDesktop.h"
+#include "tests/e2e/ReaderControls.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/ScreenReader.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/XKeyInjector.h"
+#include "tests/support/XWindowProbe.h"
+
+#include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraCore/Training/TrainingStore.h"
+#include "KivoraCore/Video/VideoLibrary.h"
+#include "KivoraCore/Wallet/RewardCatalogEdit.h"
+#include "KivoraCore/Wallet/RewardRules.h"
+#include "KivoraPlatform/Paths/AppPaths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+#include <unistd.h>
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+const QString videosChild = QStringLiteral("小满");
+const QString videosParentPIN = QStringLiteral("2468");
+const QString catVideo = QStringLiteral("小猫钓鱼");
+const QString brokenVideo = QStringLiteral("摔坏的录像");
+const QString cartoonSite = QStringLiteral("动画乐园");
+const QString cartoonHost = QStringLiteral("cartoons.example");
+/// Seconds of the vault video: long enough for its pictures to be compared, short enough to
+/// be watched to its end.
+constexpr int catVideoSeconds = 8;
+/// Reward minutes in the signed ledger: the five-minute reminder shows at once, the
+/// one-minute one after four minutes, and viewing stops a minute later.
+constexpr qint64 rewardMinutes = 5;
+
+/// What a command wrote to its standard output; empty when it failed.
+QByteArray commandOutput(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+QString databaseOf(const QUuid &child)
+{
+    return QDir(AppPaths::dataRoot()).filePath(child.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".sqlite"));
+}
+
+/// The seconds of every watch event in the child's signed ledger (a watch spends them, so
+/// they are below zero), read with sqlite3.
+QList<qint64> ledgerWatchSeconds(const QUuid &child)
+{
+    const QByteArray rows = commandOutput(QStringLiteral("sqlite3"),
+                                          {QStringLiteral("-readonly"), QStringLiteral("-json"), databaseOf(child),
+                                           QStringLiteral("SELECT CAST(data AS TEXT) AS data FROM rewardEvent")});
+    QList<qint64> seconds;
+    for (const QJsonValue &row : QJsonDocument::fromJson(rows).array()) {
+        const QJsonObject event = QJsonDocument::fromJson(row[u"data"].toString().toUtf8()).object();
+        if (event[u"kind"].toString() == u"watch")
+            seconds << event[u"seconds"].toInteger();
+    }
+    return seconds;
+}
+
+/// The milliseconds of the child's free-video rows, read with sqlite3.
+qint64 freeVideoMilliseconds(const QUuid &child)
+{
+    const QByteArray sum = commandOutput(QStringLiteral("sqlite3"),
+                                         {QStringLiteral("-readonly"), databaseOf(child),
+                                          QStringLiteral("SELECT COALESCE(SUM(milliseconds), 0) FROM freeVideoPlayback")});
+    return sum.trimmed().toLongLong();
+}
+
+/// The watches the journal holds, as jq reads them: {title, source, seconds} each.
+QList<QJsonObject> journalWatches()
+{
+    const QByteArray lines = commandOutput(
+        QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral("select(.video != null) | .video"),
+                               QDir(AppPaths::dataRoot()).filePath(QStringLiteral("activity.jsonl"))});
+    QList<QJsonObject> watches;
+    for (const QByteArray &line : lines.split('\n')) {
+        if (!line.isEmpty())
+            watches << QJsonDocument::fromJson(line).object();
+    }
+    return watches;
+}
+
+qint64 journalSeconds(const QList<QJsonObject> &watches, const QString &source)
+{
+    qint64 total = 0;
+    for (const QJsonObject &watch : watches) {
+        if (watch[u"source"].toString() == source)
+            total += watch[u"seconds"].toInteger();
+    }
+    return total;
+}
+
+QByteArray videosJournal()
+{
+    QFile file(QDir(AppPaths::dataRoot()).filePath(QStringLiteral("activity.jsonl")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Mean brightness (0 to 255) of `picture`.
+double meanBrightness(const QImage &picture)
+{
+    double total = 0;
+    for (int y = 0; y < picture.height(); y += 4) {
+        for (int x = 0; x < picture.width(); x += 4)
+            total += qGray(picture.pixel(x, y));
+    }
+    return total / (((picture.height() + 3) / 4) * ((picture.width() + 3) / 4));
+}
+
+/// The share of pixels (every fourth in each direction) that differ clearly between two
+/// pictures of one size.
+double changedShare(const QImage &a, const QImage &b)
+{
+    int changed = 0;
+    int all = 0;
+    for (int y = 0; y < a.height(); y += 4) {
+        for (int x = 0; x < a.width(); x += 4) {
+            ++all;
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 24)
+                ++changed;
+        }
+    }
+    return all == 0 ? 0 : double(changed) / all;
+}
+
+} // namespace
+
+/// A signed-in child with reward minutes in the signed ledger watches in the real program:
+/// on the videos page a free vault video (H.264/AAC at 720p, made with ffmpeg) plays with
+/// moving pictures, pauses and reaches its end; a vault video with a damaged chunk shows the
+/// read failure; an allowed web site (a local HTTPS site the desktop trusts) plays on the
+/// reward minutes through the five- and the one-minute reminders until viewing stops at
+/// zero. Afterwards the watch events and free-video rows of the child's database (read
+/// with sqlite3) and the journal's lines (read with jq) agree on the time watched.
+class ChildVideosDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_display.isConnected(), "no X display: run this test under xvfb-run");
+        QVERIFY(m_input.isConnected());
+    }
+
+    void aChildWatchesVaultVideosAndASiteOnTheMinutesInTheLedger()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        desktop.enter();
+        m_child = LearningDesktop::setUpComputer(videosParentPIN, videosChild);
+        WebVideoTestSite site;
+        QString error;
+        QVERIFY2(site.prepare(desktop.home(), {cartoonHost}, &error), qPrintable(error));
+        QVERIFY(site.listen());
+        servePages(site);
+        QTemporaryDir media;
+        QVERIFY(media.isValid());
+        setUpTheFamily(media);
+        if (QTest::currentTestFailed())
+            return;
+
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+        LearningDesktop window(reader, m_input, m_display);
+        m_reader = &reader;
+        m_window = &window;
+        KivoraProcess kivora(QStringList{});
+        m_kivora = &kivora;
+        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        // The site's name leads to the test's server on this computer.
+        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                              QStringLiteral("--disable-gpu --host-resolver-rules=\"%1\"")
+                                  .arg(QString::fromLatin1(site.resolverRules({cartoonHost}))));
+        if (::geteuid() == 0)
+            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        QVERIFY(kivora.startOnDesktop(desktop));
+        window.findWindow(kivora);
+        if (QTest::currentTestFailed())
+            return;
+        m_display.move(window.window(), QPoint(0, 0));
+        m_display.resize(window.window(), QSize(1280, 900));
+        QTRY_COMPARE_WITH_TIMEOUT(m_display.size(window.window()), QSize(1280, 900), 5000);
+        QVERIFY2(LearningDesktop::waitUntil([] { return videosJournal().contains("学习大厅"); }, 30000),
+                 "the child was never signed in");
+        window.clickButton(QStringLiteral("视频库"));
+        window.waitFor(QStringLiteral("内容分类"));
+        if (QTest::currentTestFailed())
+            return;
+
+        for (const auto &step : {&ChildVideosDesktopTest::aVaultVideoPlaysPausesAndEnds,
+                                 &ChildVideosDesktopTest::aDamagedVideoShowsTheReadFailure,
+                                 &ChildVideosDesktopTest::aSitePlaysUntilTheMinutesRunOut,
+                                 &ChildVideosDesktopTest::theLedgerAndTheJournalAgree}) {
+            (this->*step)();
+            if (QTest::currentTestFailed())
+                break;
+        }
+        kivora.process().kill();
+        kivora.process().waitForFinished(5000);
+    }
+
+private:
+    /// The site's start page: a short looping video that starts by itself, without sound.
+    void servePages(WebVideoTestSite &site)
+    {
+        const QByteArray clip = WebVideoTestSite::testClip(20, QStringLiteral("320x240"), 10, QStringLiteral("200k"));
+        QVERIFY(clip.size() > 5'000);
+        site.setPage("/media/clip.webm", {"200 OK", "video/webm", {}, clip});
+        site.setPage("/", {"200 OK", "text/html; charset=utf-8", {},
+                           WebVideoTestSite::html("动画乐园首页",
+                                                  "<video src=\"/media/clip.webm\" autoplay muted loop "
+                                                  "style=\"width: 90%\"></video>")});
+    }
+
+    /// Before the program starts: viewing allowed all day with the site, five reward
+    /// minutes bought with tickets, and two free vault videos in the library (one of them
+    /// damaged in its first chunk).
+    void setUpTheFamily(QTemporaryDir &media)
+    {
+        ChildProfiles profiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false);
+        const std::shared_ptr<TrainingStore> store = profiles.store(m_child);
+        const RewardCatalog before = store->appliedRules().catalog();
+        RewardCatalog catalog = before;
+        catalog.opens = 0;
+        catalog.closes = 0;
+        catalog.weekdayMinutes = 60;
+        catalog.weekendMinutes = 60;
+        catalog.entries = {VideoEntry::create(cartoonSite, QStringLiteral("https://") + cartoonHost + u'/', {cartoonHost},
+                                              QString())};
+        store->saveCatalogEdit(RewardCatalogEdit::between(before, catalog));
+        store->localAdjustment(1000, QStringLiteral("认真练习"), QUuid::createUuid(), Date::now());
+        store->redeemMinutes(rewardMinutes, QUuid::createUuid(), 0, store->rewardReport().revision, std::nullopt, true,
+                             Date::now());
+
+        const QString cat = media.filePath(QStringLiteral("cat.mp4"));
+        QVERIFY(makeMovingVideo(cat, QStringLiteral("1280x720"), catVideoSeconds));
+        VideoLibrary library(QDir(AppPaths::dataRoot()).filePath(QStringLiteral("VideoLibrary")),
+                             DeviceSecret::videoLibraryKey());
+        auto addFree = [&](const QString &name, int seconds) {
+            const VaultMedia vault = VaultMedia::store(cat, library.folder(), library.key());
+            LibraryVideo video = LibraryVideo::make(QUuid::createUuid(), name, {}, vault, seconds, true);
+            // Reviewed and clear: a free video of this computer.
+            video.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
+            library.saveVideo(video);
+            return vault;
+        };
+        addFree(catVideo, catVideoSeconds);
+        const VaultMedia broken = addFree(brokenVideo, catVideoSeconds);
+        QVERIFY(flipByte(QDir(library.folder()).filePath(broken.fileName()), 100));
+    }
+
+    void aVaultVideoPlaysPausesAndEnds()
+    {
+        m_window->clickButton(catVideo);
+        if (QTest::currentTestFailed())
+            return;
+        m_window->waitFor(QStringLiteral("暂停播放"));
+        if (QTest::currentTestFailed())
+            return;
+        // The pictures move and are not black, once the first frame is on screen.
+        QImage first;
+        QVERIFY2(LearningDesktop::waitUntil([&] { return meanBrightness(first = moviePicture()) > 30; }, 20000),
+                 "the movie showed no picture");
+        QTest::qWait(1000);
+        const QImage second = moviePicture();
+        QVERIFY2(changedShare(first, second) > 0.01, qPrintable(QString::number(changedShare(first, second))));
+
+        // Paused, the movie rests with its tab kept and its picture still.
+        m_window->clickButton(QStringLiteral("暂停播放"));
+        if (QTest::currentTestFailed())
+            return;
+        m_window->waitFor(QStringLiteral("继续观看"));
+        if (QTest::currentTestFailed())
+            return;
+        const QImage resting = moviePicture();
+        QTest::qWait(1000);
+        QCOMPARE(changedShare(resting, moviePicture()), 0.0);
+        m_window->clickButton(QStringLiteral("继续观看"));
+        if (QTest::currentTestFailed())
+            return;
+        m_window->waitFor(QStringLiteral("暂停播放"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // At its end: "已看完" and the way to play it again, the tab kept.
+        QVERIFY2(LearningDesktop::waitUntil([&] { return m_window->shows(QStringLiteral("已看完")); },
+                                            (catVideoSeconds + 30) * 1000),
+                 qPrintable(m_window->describe().right(300)));
+        QVERIFY(m_window->shows(QStringLiteral("重新播放")));
+        QVERIFY(m_window->shows(catVideo));
+    }
+
+    void aDamagedVideoShowsTheReadFailure()
+    {
+        backToTheCatalogue();
+        if (QTest::currentTestFailed())
+            return;
+        m_window->clickButton(brokenVideo);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(LearningDesktop::waitUntil([&] { return m_window->shows(QStringLiteral("视频读取失败，请重试。")); }, 30000),
+                 qPrintable(m_window->describe().right(300)));
+        QCOMPARE(m_kivora->process().state(), QProcess::Running);
+    }
+
+    void aSitePlaysUntilTheMinutesRunOut()
+    {
+        backToTheCatalogue();
+        if (QTest::currentTestFailed())
+            return;
+        m_window->clickButton(QStringLiteral("视频网站"));
+        if (QTest::currentTestFailed())
+            return;
+        m_window->clickButton(QStringLiteral("观看 ") + cartoonSite);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(LearningDesktop::waitUntil([&] { return m_window->shows(QStringLiteral("还可以看五分钟")); }, 60000),
+                 qPrintable(m_window->describe().right(300)));
+        QElapsedTimer watching;
+        watching.start();
+        // Four minutes later the one-minute reminder, one more and viewing stops.
+        QVERIFY2(LearningDesktop::waitUntil([&] { return m_window->shows(QStringLiteral("还可以看一分钟")); }, 300000),
+                 qPrintable(m_window->describe().right(300)));
+        const qint64 atOneMinute = watching.elapsed();
+        // At zero viewing stops: the player's "本次可看时长已经用完" stands for three seconds,
+        // too short for a reader that takes seconds to read the window, so the stop is
+        // judged by what follows it: the catalogue again, whose banner has no time left.
+        QVERIFY2(LearningDesktop::waitUntil([&] { return m_window->shows(QStringLiteral("还没有可用观看时长")); }, 100000),
+                 qPrintable(m_window->describe().right(300)));
+        const qint64 atZero = watching.elapsed();
+        // The test's own clock saw the same minutes, give or take its reading of the screen
+        // and the player's closing pause.
+        QVERIFY2(std::abs(atOneMinute - 240'000) < 15'000, qPrintable(QString::number(atOneMinute)));
+        QVERIFY2(std::abs(atZero - 303'000) < 15'000, qPrintable(QString::number(atZero)));
+        // Back on the catalogue, the site lists the page just watched, and its card waits for
+        // new minutes.
+        QVERIFY(m_window->shows(QStringLiteral("最近观看")));
+        QVERIFY(m_window->shows(QStringLiteral("动画乐园首页")));
+        QVERIFY(m_window->shows(QStringLiteral("去兑换时长")));
+    }
+
+    void theLedgerAndTheJournalAgree()
+    {
+        // The journal line of the stopped watch is written as viewing ends.
+        QList<QJsonObject> watches;
+        QVERIFY2(LearningDesktop::waitUntil([&] {
+                     watches = journalWatches();
+                     return journalSeconds(watches, QStringLiteral("website")) > 0;
+                 }, 20000),
+                 "no web-site watch in the journal");
+        const QList<qint64> ledger = ledgerWatchSeconds(m_child);
+        qint64 ledgerTotal = 0;
+        for (qint64 seconds : ledger)
+            ledgerTotal -= seconds;
+        // All five minutes were watched on the site, and nothing more.
+        QCOMPARE(ledgerTotal, rewardMinutes * 60);
+        QVERIFY2(std::abs(journalSeconds(watches, QStringLiteral("website")) - ledgerTotal) <= 1,
+                 qPrintable(QString::number(journalSeconds(watches, QStringLiteral("website")))));
+        // The free videos: the vault video to its end (and the moment of the damaged one).
+        const qint64 freeSeconds = journalSeconds(watches, QStringLiteral("free"));
+        const qint64 freeMilliseconds = freeVideoMilliseconds(m_child);
+        QVERIFY2(freeMilliseconds >= (catVideoSeconds - 1) * 1000, qPrintable(QString::number(freeMilliseconds)));
+        QVERIFY2(std::abs(freeMilliseconds / 1000.0 - freeSeconds) <= 1.0,
+                 qPrintable(QStringLiteral("%1 ms in the rows, %2 s in the journal").arg(freeMilliseconds).arg(freeSeconds)));
+    }
+
+    /// The catalogue tab of the video area: the button "视频库" inside the tab strip, not the
+    /// side column's button of the same name.
+    void backToTheCatalogue()
+    {
+        std::optional<QRect> tab;
+        const auto found = [&] {
+            const QList<ScreenReader::Control> controls = m_reader->controls(LearningDesktop::application);
+            for (const ScreenReader::Control &control : controls) {
+                if (!ScreenReader::isButton(control.role) || control.name != QStringLiteral("视频库"))
+                    continue;
+                for (int holder = control.container; holder >= 0; holder = controls[holder].container) {
+                    if (controls[holder].name == QStringLiteral("视频库标签页"))
+                        tab = control.place;
+                }
+            }
+            return tab.has_value();
+        };
+        QVERIFY2(LearningDesktop::waitUntil(found, 20000), qPrintable(m_window->describe().right(300)));
+        m_input.click(tab->center(), 1);
+        m_window->waitFor(QStringLiteral("内容分类"));
+    }
+
+    /// The middle of the movie: above its control bar, clear of the header.
+    QImage moviePicture()
+    {
+        const std::optional<QRect> bar = readerPlace(*m_reader, LearningDesktop::application, QStringLiteral("播放位置"),
+                                                     QString());
+        const QImage window = m_display.grab(m_window->window());
+        if (!bar || window.isNull())
+            return {};
+        const int bottom = bar->top() - 30;
+        return window.copy(QRect(window.width() / 4, bottom - 240, window.width() / 2, 220));
+    }
+
+    XWindowProbe m_display;
+    XKeyInjector m_input;
+    ScreenReader *m_reader = nullptr;
+    LearningDesktop *m_window = nullptr;
+    KivoraProcess *m_kivora = nullptr;
+    QUuid m_child;
+};
+
+KIVORA_REGISTER_TEST(ChildVideosDesktopTest)
+#include "ChildVideosDesktopTest.moc"
