@@ -145,9 +145,10 @@ private:
     xcb_screen_t *m_screen = nullptr;
 };
 
-// The lock answers the window manager's events at once; this bound only has to outlast a
-// loaded machine (a busy test run once took over a second).
-constexpr int backWithinMilliseconds = 5000;
+// The lock answers the window manager's events at once (and checks again every half
+// second); this bound only has to outlast a loaded machine: a CI run with the Release
+// compile check beside the tests once took 5.2 s to let the window manager restack.
+constexpr int backWithinMilliseconds = 15000;
 
 } // namespace
 
