@@ -23,7 +23,8 @@ const QString pausedText = QStringLiteral("家长暂停了观看");
 const QString restTimeText = QStringLiteral("现在是休息时间");
 const QString freeTimeUsedText = QStringLiteral("今天的免费视频时间已用完");
 
-QString uuidText(const QUuid &id)
+// The page's own id text for tags and videos (QML compares them with each other only).
+QString libraryPageIdText(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces);
 }
@@ -283,14 +284,14 @@ void ChildVideoLibraryState::refresh()
         values.hasOwnVideos = !own.isEmpty();
         values.freeTagNames = sortedFreeTagNames(free);
         for (const LibraryTag &tag : m_library->tags())
-            values.rewardTags.append(QVariantMap{{QStringLiteral("id"), uuidText(tag.id)}, {QStringLiteral("name"), tag.name}});
+            values.rewardTags.append(QVariantMap{{QStringLiteral("id"), libraryPageIdText(tag.id)}, {QStringLiteral("name"), tag.name}});
         const VideoCache *cache = m_owner.cache();
         for (const LibraryVideo &video : own) {
             if (isPlayableVideo(video, cache))
-                values.historyVideoIDs.append(uuidText(video.id));
+                values.historyVideoIDs.append(libraryPageIdText(video.id));
         }
         for (const LibraryVideo &video : free)
-            values.historyVideoIDs.append(uuidText(video.id));
+            values.historyVideoIDs.append(libraryPageIdText(video.id));
     }
     deriveFreeTime(values);
     deriveRewardTime(values);
@@ -326,7 +327,7 @@ QVariantMap ChildVideoLibraryState::rewardFilter() const
 {
     QVariantMap map{{QStringLiteral("kind"), filterKind(m_rewardFilter)}};
     if (m_rewardFilter.id)
-        map.insert(QStringLiteral("id"), uuidText(*m_rewardFilter.id));
+        map.insert(QStringLiteral("id"), libraryPageIdText(*m_rewardFilter.id));
     return map;
 }
 
