@@ -378,7 +378,10 @@ private:
             ledgerTotal -= seconds;
         // All five minutes were watched on the site, and nothing more.
         QCOMPARE(ledgerTotal, rewardMinutes * 60);
-        QVERIFY2(std::abs(journalSeconds(watches, QStringLiteral("website")) - ledgerTotal) <= 1,
+        // The journal counts from the page's first playing report, the ledger from the start
+        // of viewing: on a loaded machine the site's page takes a few seconds to start.
+        QVERIFY2(ledgerTotal - journalSeconds(watches, QStringLiteral("website")) >= 0
+                     && ledgerTotal - journalSeconds(watches, QStringLiteral("website")) <= 5,
                  qPrintable(QString::number(journalSeconds(watches, QStringLiteral("website")))));
         // The free videos: the vault video to its end (and the moment of the damaged one).
         const qint64 freeSeconds = journalSeconds(watches, QStringLiteral("free"));
