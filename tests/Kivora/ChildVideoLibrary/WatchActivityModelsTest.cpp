@@ -12,7 +12,7 @@
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/WebVideo/WebsiteIconCache.h"
 #include "tests/Kivora/RewardPlayer/RewardViewingBench.h"
-#include "tests/support/AppendOnlyFlags.h"
+#include "tests/support/JournalAside.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/TestRegistry.h"
 
@@ -119,14 +119,14 @@ class WatchActivityModelsTest : public QObject {
             qWarning("the journal reading did not end");
         return loader;
     }
-    QString journalFile() { return m_bench->journal.openLog().file(); }
     /// Moves the journal away, so that readings fail, or back.
     bool moveJournal(bool away)
     {
-        const QString aside = journalFile() + u".aside"_qs;
-        clearAppendOnlyFlags(QFileInfo(journalFile()).absolutePath());
-        return away ? QFile::rename(journalFile(), aside) : QFile::rename(aside, journalFile());
+        if (!m_journalAside)
+            m_journalAside = std::make_unique<JournalAside>(m_bench->journal.openLog().file());
+        return away ? m_journalAside->away() : m_journalAside->back();
     }
+    std::unique_ptr<JournalAside> m_journalAside;
 
 private slots:
     void init()
@@ -142,6 +142,7 @@ private slots:
     }
     void cleanup()
     {
+        m_journalAside.reset();
         m_trainer.reset();
         MacVideoLibrary::setShared(nullptr);
         m_bench.reset();

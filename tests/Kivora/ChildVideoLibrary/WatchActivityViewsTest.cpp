@@ -11,7 +11,7 @@
 #include "KivoraCore/Trainer/Trainer.h"
 #include "tests/Kivora/Pairing/VideoFakes.h"
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
-#include "tests/support/AppendOnlyFlags.h"
+#include "tests/support/JournalAside.h"
 #include "tests/support/QuickReaderItems.h"
 #include "tests/support/TestRegistry.h"
 
@@ -139,14 +139,14 @@ class WatchActivityViewsTest : public QObject {
                                          .videoDestination = VideoWatch::Destination::website(site.id, page)});
     }
     void raiseRevision() { MacActivityLog::shared().setVideoRevision(MacActivityLog::shared().videoRevision() + 1); }
-    QString journalFile() { return MacActivityLog::shared().openLog().file(); }
     /// Moves the journal away, so that readings fail, or back.
     bool moveJournal(bool away)
     {
-        const QString aside = journalFile() + u".aside"_qs;
-        clearAppendOnlyFlags(QFileInfo(journalFile()).absolutePath());
-        return away ? QFile::rename(journalFile(), aside) : QFile::rename(aside, journalFile());
+        if (!m_journalAside)
+            m_journalAside = std::make_unique<JournalAside>(MacActivityLog::shared().openLog().file());
+        return away ? m_journalAside->away() : m_journalAside->back();
     }
+    std::unique_ptr<JournalAside> m_journalAside;
 
     /// The sites the rules in the child's database allow, as the learning window reads them.
     void allowSites(const QList<VideoEntry> &sites)
@@ -181,6 +181,7 @@ private slots:
     }
     void cleanup()
     {
+        m_journalAside.reset();
         m_view.reset();
         MacVideoLibrary::setShared(nullptr);
         m_trainer.reset();
