@@ -133,9 +133,8 @@ private slots:
                  [&] { waitUntilListed(reader, {pictureName, workbookName, lessonName}); },
                  // The picture: previewed, its text recognised and copied to the clipboard.
                  clickButton(pictureName),
-                 clickButton(QStringLiteral("识别文字")),
                  // The copy button shows beside the recognised text, once there is some.
-                 [&] { waitForButton(reader, QStringLiteral("复制文字"), filesFollowMs); },
+                 [&] { recognizeText(reader); },
                  clickButton(QStringLiteral("复制文字")),
                  waitFor(QStringLiteral("已复制")),
                  [&] { QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), pictureLines.join(u'\n'), 15000); },
@@ -299,10 +298,23 @@ private:
                  qPrintable(name));
     }
 
-    void waitForButton(ScreenReader &reader, const QString &name, int milliseconds)
+    /// Asks for the picture's text and waits for "复制文字". A click the opening sheet did not
+    /// take yet (on a loaded machine) leaves "识别文字" as it was: it is clicked again then.
+    void recognizeText(ScreenReader &reader)
     {
-        QVERIFY2(QTest::qWaitFor([&] { return reader.findButton(Driver::application, name).has_value(); }, milliseconds),
-                 qPrintable(name));
+        const QString recognize = QStringLiteral("识别文字");
+        const QString copy = QStringLiteral("复制文字");
+        QDeadlineTimer deadline(filesFollowMs);
+        while (!reader.findButton(Driver::application, copy) && !deadline.hasExpired()) {
+            if (reader.findButton(Driver::application, recognize))
+                m_driver.clickButton(reader, recognize);
+            QTest::qWaitFor([&] { return !reader.findButton(Driver::application, recognize); }, 5000);
+            QTest::qWaitFor([&] { return reader.findButton(Driver::application, copy).has_value(); }, 5000);
+        }
+        QStringList shown;
+        for (const ScreenReader::Control &control : reader.controls(Driver::application))
+            shown << control.name;
+        QVERIFY2(reader.findButton(Driver::application, copy), qPrintable(shown.join(u'|')));
     }
 
     /// The desktop clipboard's text, as xclip reads it.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 
 #include <csignal>
@@ -13,11 +14,26 @@ namespace kivora::test {
 
 namespace {
 
+/// The lowest port the kernel hands out for port 0 and for outgoing connections.
+int firstEphemeralPort()
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    const int first = range.open(QIODevice::ReadOnly) ? range.readAll().simplified().split(' ').value(0).toInt() : 0;
+    return first > 10000 ? first : 32768;
+}
+
+/// A free port for the forwarder, which socat binds only later. It lies below the kernel's
+/// own range, so that meanwhile no other test's listener or outgoing connection takes it.
 quint16 freeLoopbackPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
+    const int below = firstEphemeralPort();
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(below - 8000, below));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
+    return 0;
 }
 
 /// Whether `pid` names a process that still runs: a zombie has ended and only waits for
@@ -65,6 +81,10 @@ bool TunnelStandIn::prepare(QString *error)
         return false;
     }
     m_tlsPort = freeLoopbackPort();
+    if (m_tlsPort == 0) {
+        *error = QStringLiteral("no free port for the forwarder");
+        return false;
+    }
     return true;
 }
 
