@@ -31,10 +31,10 @@ void MacActivityLog::startCloudSync(const MacActivityBinding &binding, FamilyPai
     const QString family = uuidText(binding.family);
     if (m_defaults.optionalString(currentFamilyKey) != family) {
         resetCloudBinding();
-        m_defaults.set(currentFamilyKey, family);
+        m_defaults.setInBackground(currentFamilyKey, family);
     }
     if (!m_defaults.optionalString(firstFamilyKey))
-        m_defaults.set(firstFamilyKey, family);
+        m_defaults.setInBackground(firstFamilyKey, family);
     if (m_syncTask || m_retry.isWaiting())
         return;
     const QUuid firstFamily(m_defaults.string(firstFamilyKey));
@@ -54,7 +54,7 @@ void MacActivityLog::resetCloudBinding()
         m_syncTask.reset();
         emit syncingChanged();
     }
-    m_defaults.remove(currentFamilyKey);
+    m_defaults.removeInBackground(currentFamilyKey);
     m_retry = CloudRetryWindow();
     setSyncProblem(std::nullopt);
 }

@@ -75,7 +75,7 @@ QCoro::Task<QList<CloudRecordID>> ZoneRecordIndex::refresh()
             // Read the whole zone again, once.
             restarted = true;
             m_checkpoint = Checkpoint();
-            m_defaults.remove(m_key);
+            m_defaults.removeInBackground(m_key);
         }
     }
     co_return sortedIDs();
@@ -106,7 +106,9 @@ void ZoneRecordIndex::saveCheckpoint(const Checkpoint &checkpoint)
     QJsonObject stored{{"names", names}};
     if (!checkpoint.token.isEmpty())
         stored.insert("token", QString::fromLatin1(checkpoint.token.toBase64()));
-    m_defaults.set(m_key, Json::serialize(stored));
+    // Written on the store's thread: a pass runs on the GUI thread, and a checkpoint lost
+    // with a crash only makes the next refresh read more of the feed again.
+    m_defaults.setInBackground(m_key, Json::serialize(stored));
 }
 
 std::optional<ZoneRecordIndex::Checkpoint> ZoneRecordIndex::readCheckpoint(const QByteArray &stored)

@@ -1,6 +1,7 @@
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
 #include "KivoraPlatform/Clock/Clock.h"
+#include "KivoraPlatform/Defaults/DefaultsFileWriter.h"
 #include "KivoraPlatform/Defaults/DefaultsValue.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Files/FileError.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cmath>
 
 namespace kivora {
@@ -35,14 +37,6 @@ QVariantMap decodeFile(const QByteArray &bytes)
     for (auto it = object.begin(); it != object.end(); ++it)
         values.insert(it.key(), DefaultsValue::fromJson(it.value()));
     return values;
-}
-
-QByteArray encodeFile(const QVariantMap &values)
-{
-    QJsonObject object;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        object.insert(it.key(), DefaultsValue::toJson(it.value()));
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
 QString asidePath(const QString &filePath)
@@ -92,7 +86,13 @@ std::optional<T> ifType(const QVariant &value, QMetaType::Type type)
 UserDefaults &UserDefaults::standard()
 {
     // Never destroyed: settings may still be written while static objects go away at exit.
-    static UserDefaults *const instance = new UserDefaults(standardFilePath());
+    // Its writer thread ends at exit, once it has written what waits; later changes are
+    // written at once.
+    static UserDefaults *const instance = [] {
+        auto *store = new UserDefaults(standardFilePath());
+        std::atexit([] { standard().m_writer->finishThread(); });
+        return store;
+    }();
     return *instance;
 }
 
@@ -105,7 +105,10 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent), m_filePath(filePath)
 {
     load();
+    m_writer = std::make_unique<DefaultsFileWriter>(m_filePath, m_writeBlockedReason);
 }
+
+UserDefaults::~UserDefaults() = default;
 
 void UserDefaults::load()
 {
@@ -256,31 +259,52 @@ bool UserDefaults::set(const QString &key, const QVariant &value)
     return value.isValid() ? store(key, value) : remove(key);
 }
 
-bool UserDefaults::store(const QString &key, const QVariant &value)
+bool UserDefaults::remove(const QString &key)
+{
+    return erase(key, Write::now);
+}
+
+void UserDefaults::setInBackground(const QString &key, const QVariant &value)
+{
+    if (value.isValid())
+        store(key, value, Write::inBackground);
+    else
+        erase(key, Write::inBackground);
+}
+
+void UserDefaults::removeInBackground(const QString &key)
+{
+    erase(key, Write::inBackground);
+}
+
+bool UserDefaults::flush()
+{
+    const bool handedOverWritten = m_writer->flush();
+    std::unique_lock lock(m_mutex);
+    return persist(lock, Write::now) && handedOverWritten;
+}
+
+bool UserDefaults::store(const QString &key, const QVariant &value, Write write)
 {
     const QVariant canonical = DefaultsValue::normalized(value);
-    bool persisted = true;
-    {
-        std::lock_guard guard(m_mutex);
-        const auto existing = m_values.constFind(key);
-        if (existing != m_values.cend() && DefaultsValue::same(*existing, canonical))
-            return true;
-        m_values.insert(key, canonical);
-        persisted = persistLocked();
-    }
+    std::unique_lock lock(m_mutex);
+    const auto existing = m_values.constFind(key);
+    if (existing != m_values.cend() && DefaultsValue::same(*existing, canonical))
+        return true;
+    m_values.insert(key, canonical);
+    ++m_change;
+    const bool persisted = persist(lock, write);
     emit changed(key);
     return persisted;
 }
 
-bool UserDefaults::remove(const QString &key)
+bool UserDefaults::erase(const QString &key, Write write)
 {
-    bool persisted = true;
-    {
-        std::lock_guard guard(m_mutex);
-        if (m_values.remove(key) == 0)
-            return true;
-        persisted = persistLocked();
-    }
+    std::unique_lock lock(m_mutex);
+    if (m_values.remove(key) == 0)
+        return true;
+    ++m_change;
+    const bool persisted = persist(lock, write);
     emit changed(key);
     return persisted;
 }
@@ -297,42 +321,37 @@ bool UserDefaults::replacePersistentDomain(const QVariantMap &values)
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         canonical.insert(it.key(), DefaultsValue::normalized(it.value()));
     QStringList changedKeys;
-    bool persisted = true;
-    {
-        std::lock_guard guard(m_mutex);
-        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
-            const auto replacement = canonical.constFind(it.key());
-            if (replacement == canonical.cend() || !DefaultsValue::same(*it, *replacement))
-                changedKeys.append(it.key());
-        }
-        for (auto it = canonical.cbegin(); it != canonical.cend(); ++it) {
-            if (!m_values.contains(it.key()))
-                changedKeys.append(it.key());
-        }
-        if (changedKeys.isEmpty())
-            return true;
-        m_values = canonical;
-        persisted = persistLocked();
+    std::unique_lock lock(m_mutex);
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        const auto replacement = canonical.constFind(it.key());
+        if (replacement == canonical.cend() || !DefaultsValue::same(*it, *replacement))
+            changedKeys.append(it.key());
     }
+    for (auto it = canonical.cbegin(); it != canonical.cend(); ++it) {
+        if (!m_values.contains(it.key()))
+            changedKeys.append(it.key());
+    }
+    if (changedKeys.isEmpty())
+        return true;
+    m_values = canonical;
+    ++m_change;
+    const bool persisted = persist(lock, Write::now);
     for (const QString &key : std::as_const(changedKeys))
         emit changed(key);
     return persisted;
 }
 
-bool UserDefaults::persistLocked()
+bool UserDefaults::persist(std::unique_lock<std::mutex> &lock, Write write)
 {
-    if (!m_writeBlockedReason.isEmpty()) {
-        qCWarning(lcDefaults).noquote() << "Settings change kept in memory only:" << m_writeBlockedReason;
-        return false;
-    }
-    try {
-        AtomicFile::write(m_filePath, encodeFile(m_values),
-                          {.mode = AtomicFile::privateMode, .createParentFolder = true});
+    // A copy shares the values: the file is written without holding the readers up.
+    const QVariantMap values = m_values;
+    const quint64 change = m_change;
+    lock.unlock();
+    if (write == Write::inBackground) {
+        m_writer->writeSoon(values, change);
         return true;
-    } catch (const FileError &error) {
-        qCWarning(lcDefaults).noquote() << "Settings change kept in memory only:" << error.message();
-        return false;
     }
+    return m_writer->write(values, change);
 }
 
 } // namespace kivora

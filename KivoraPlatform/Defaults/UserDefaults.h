@@ -5,19 +5,25 @@
 
 #include <concepts>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 
 namespace kivora {
 
+class DefaultsFileWriter;
+
 /// The program's settings: typed values under text keys, kept in one JSON file.
 ///
 /// Values are bool, 64-bit integer, double, string, data (bytes), array and dictionary,
 /// and keep their type across a reload (see DefaultsValue.h for the file form). Keys are
-/// used exactly as given. Every change is written to the file (atomically, mode 0600)
-/// before set() or remove() returns, and `changed` is emitted only when a value really
-/// changed. A file that cannot be parsed is renamed aside ("<file>.corrupt-<time>") and the
+/// used exactly as given. Every change is seen by readers at once and written to the file
+/// (atomically, mode 0600) in the order of the changes: before set() or remove() returns,
+/// or on the store's writer thread for setInBackground() and removeInBackground(), which
+/// return at once (for callers that must not wait for the disk, such as the GUI thread).
+/// What waits for the writer thread is written when the store is destroyed, and for the
+/// program's store at exit. `changed` is emitted only when a value really changed. A file that cannot be parsed is renamed aside ("<file>.corrupt-<time>") and the
 /// store starts empty; it is never overwritten. All members are safe to call from any thread.
 class UserDefaults : public QObject {
     Q_OBJECT
@@ -30,6 +36,7 @@ public:
 
     /// A store kept in `filePath`, read now; mainly for tests.
     explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+    ~UserDefaults() override;
 
     QString filePath() const { return m_filePath; }
 
@@ -74,6 +81,13 @@ public:
     /// Any supported value; an invalid (null) QVariant removes the key.
     bool set(const QString &key, const QVariant &value);
     bool remove(const QString &key);
+    /// Like set() and remove(), but the file is written on the store's writer thread; a
+    /// failed write is logged there and the value kept in memory.
+    void setInBackground(const QString &key, const QVariant &value);
+    void removeInBackground(const QString &key);
+    /// Writes at once what waits for the writer thread; whether every change made so far is
+    /// on disk.
+    bool flush();
     /// Replaces every stored value by `values` in one write; `changed` is emitted for each
     /// key added, changed or removed. Values of unsupported types throw
     /// std::invalid_argument and change nothing.
@@ -84,16 +98,23 @@ signals:
     void changed(const QString &key);
 
 private:
-    bool store(const QString &key, const QVariant &value);
+    enum class Write { now, inBackground };
+
+    bool store(const QString &key, const QVariant &value, Write write = Write::now);
+    bool erase(const QString &key, Write write);
     void load();
     void keepCorruptFileAside(const QString &reason);
-    bool persistLocked();
+    /// Writes the values after the latest change; called with m_mutex held, which it releases.
+    bool persist(std::unique_lock<std::mutex> &lock, Write write);
 
     const QString m_filePath;
     mutable std::mutex m_mutex;
     QVariantMap m_values;
+    /// The number of the latest change of m_values.
+    quint64 m_change = 0;
     // Why the file must not be replaced (it exists but could not be read or moved aside).
     QString m_writeBlockedReason;
+    std::unique_ptr<DefaultsFileWriter> m_writer;
 };
 
 template <std::integral Integer>

@@ -13,10 +13,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -290,6 +292,105 @@ private slots:
 
         QVERIFY(defaults.remove("diagnostics.sendReports"));
         QVERIFY(!UserDefaults(m_path).contains("diagnostics.sendReports"));
+    }
+
+    void backgroundChangesAreReadAtOnce()
+    {
+        UserDefaults defaults(m_path);
+        QSignalSpy changes(&defaults, &UserDefaults::changed);
+
+        defaults.setInBackground("activityLog.firstFamily", QString("family-1"));
+        QCOMPARE(defaults.optionalString("activityLog.firstFamily"), std::optional<QString>("family-1"));
+        std::optional<QString> seenElsewhere;
+        std::thread([&] { seenElsewhere = defaults.optionalString("activityLog.firstFamily"); }).join();
+        QCOMPARE(seenElsewhere, std::optional<QString>("family-1"));
+
+        defaults.removeInBackground("activityLog.firstFamily");
+        QVERIFY(!defaults.contains("activityLog.firstFamily"));
+        defaults.setInBackground("family.index.a", QVariant());
+        QCOMPARE(changes.count(), 2);
+        QVERIFY(defaults.flush());
+        QVERIFY(!UserDefaults(m_path).contains("activityLog.firstFamily"));
+    }
+
+    // The file only ever moves forward: a reader never finds an older value after a newer
+    // one, and a change written at once takes every earlier background change with it.
+    void theFileFollowsTheChangesInOrder()
+    {
+        UserDefaults defaults(m_path);
+        QVERIFY(defaults.set("counter", -1));
+        std::atomic<bool> writing = true;
+        QString disorder;
+        std::thread reader([&] {
+            qint64 last = -1;
+            while (writing && disorder.isEmpty()) {
+                const QJsonObject file = QJsonDocument::fromJson(AtomicFile::read(m_path)).object();
+                const qint64 counter = file.value("counter").toObject().value("value").toInteger(-2);
+                if (counter < last)
+                    disorder = QString("the file went back from %1 to %2").arg(last).arg(counter);
+                last = counter;
+            }
+        });
+        for (int change = 0; change < 300; ++change) {
+            defaults.setInBackground("counter", change);
+            if (change % 50 != 0)
+                continue;
+            QVERIFY(defaults.set("mark", change));
+            QCOMPARE(UserDefaults(m_path).integer("counter"), qint64(change));
+        }
+        writing = false;
+        reader.join();
+        QVERIFY2(disorder.isEmpty(), qPrintable(disorder));
+        QVERIFY(defaults.flush());
+        QCOMPARE(UserDefaults(m_path).integer("counter"), qint64(299));
+        QCOMPARE(UserDefaults(m_path).integer("mark"), qint64(250));
+    }
+
+    void aStoreWritesWhatWaitsWhenItGoes()
+    {
+        {
+            UserDefaults defaults(m_path);
+            for (int change = 0; change < 200; ++change)
+                defaults.setInBackground("counter", change);
+        }
+        QCOMPARE(UserDefaults(m_path).integer("counter"), qint64(199));
+    }
+
+    void theProgramStoreIsWrittenAtExit_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("returns from main") << QString("return");
+        QTest::newRow("calls exit without an application") << QString("exit");
+    }
+
+    void theProgramStoreIsWrittenAtExit()
+    {
+        QFETCH(QString, ending);
+        QProcess writer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", m_folder->path());
+        writer.setProcessEnvironment(environment);
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        writer.start(QStringLiteral(KIVORA_DEFAULTS_EXIT_WRITER), {ending});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(UserDefaults(m_folder->filePath("Kivora/preferences.json")).integer("counter"), qint64(199));
+    }
+
+    void aFailedBackgroundWriteIsToldByFlush()
+    {
+        UserDefaults defaults(m_path);
+        QVERIFY(QDir().mkpath(m_path + "/blocker"));
+
+        defaults.setInBackground("b", 2);
+
+        QVERIFY(!defaults.flush());
+        QCOMPARE(defaults.integer("b"), 2);
+        QVERIFY(QDir(m_path).removeRecursively());
+        QVERIFY(defaults.set("c", 3));
+        UserDefaults reloaded(m_path);
+        QCOMPARE(reloaded.integer("b") + reloaded.integer("c"), qint64(5));
     }
 
     void unparsableFileIsKeptAside_data()
