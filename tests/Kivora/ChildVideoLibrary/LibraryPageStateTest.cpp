@@ -49,6 +49,23 @@ class LibraryPageStateTest : public QObject {
     LibraryPageFixture &fixture() { return *m_fixture; }
     ChildVideoLibraryState &state() { return *m_state; }
 
+    /// Reviewed (approved, pending, rejected), own, another family's, and reviewed web videos
+    /// the cache does and does not let play; the playable free ones are "通过" and "已缓存",
+    /// the playable own one "自己的".
+    void addVideosOfEveryKind()
+    {
+        LibraryVideo otherFamily = ownVaultVideo(QStringLiteral("别家的"));
+        otherFamily.sharedFamily = QUuid::createUuid();
+        LibraryVideo blockedWeb = ownWebVideo(QStringLiteral("下载中"), true);
+        blockedWeb.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
+        fixture().owner.videoCache.blocked.insert(blockedWeb.id);
+        LibraryVideo allowedWeb = ownWebVideo(QStringLiteral("已缓存"), true);
+        allowedWeb.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
+        fixture().add({reviewedVideo(QStringLiteral("通过")), ownVaultVideo(QStringLiteral("自己的")),
+                       reviewedVideo(QStringLiteral("待审"), VideoReview::State::pending), otherFamily, blockedWeb,
+                       allowedWeb, reviewedVideo(QStringLiteral("拒绝"), VideoReview::State::rejected)});
+    }
+
 private slots:
     void init()
     {
@@ -90,16 +107,7 @@ private slots:
 
     void freeVideosAreTheReviewedPlayableOnesInCatalogueOrder()
     {
-        LibraryVideo otherFamily = ownVaultVideo(QStringLiteral("别家的"));
-        otherFamily.sharedFamily = QUuid::createUuid();
-        LibraryVideo blockedWeb = ownWebVideo(QStringLiteral("下载中"), true);
-        blockedWeb.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
-        fixture().owner.videoCache.blocked.insert(blockedWeb.id);
-        LibraryVideo allowedWeb = ownWebVideo(QStringLiteral("已缓存"), true);
-        allowedWeb.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
-        fixture().add({reviewedVideo(QStringLiteral("通过")), ownVaultVideo(QStringLiteral("自己的")),
-                       reviewedVideo(QStringLiteral("待审"), VideoReview::State::pending), otherFamily, blockedWeb,
-                       allowedWeb, reviewedVideo(QStringLiteral("拒绝"), VideoReview::State::rejected)});
+        addVideosOfEveryKind();
         QCOMPARE(cardNames(*state().freeGrid()), (QStringList{"通过", "已缓存"}));
         QCOMPARE(cardNames(*state().rewardGrid()), QStringList{"自己的"});
         QVERIFY(state().hasFreeVideos());
@@ -123,16 +131,7 @@ private slots:
         const TrainingViewState &window = fixture().window.state;
         QVERIFY2(videosModuleStatus(window).startsWith(QStringLiteral("0 部视频 · ")), qPrintable(videosModuleStatus(window)));
         QSignalSpy modules(&window, &TrainingViewState::modulesChanged);
-        LibraryVideo otherFamily = ownVaultVideo(QStringLiteral("别家的"));
-        otherFamily.sharedFamily = QUuid::createUuid();
-        LibraryVideo blockedWeb = ownWebVideo(QStringLiteral("下载中"), true);
-        blockedWeb.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
-        fixture().owner.videoCache.blocked.insert(blockedWeb.id);
-        LibraryVideo allowedWeb = ownWebVideo(QStringLiteral("已缓存"), true);
-        allowedWeb.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
-        fixture().add({reviewedVideo(QStringLiteral("通过")), ownVaultVideo(QStringLiteral("自己的")),
-                       reviewedVideo(QStringLiteral("待审"), VideoReview::State::pending), otherFamily, blockedWeb,
-                       allowedWeb, reviewedVideo(QStringLiteral("拒绝"), VideoReview::State::rejected)});
+        addVideosOfEveryKind();
         // The catalogue's change reaches the hall without a reload of the window.
         QVERIFY(!modules.isEmpty());
         QVERIFY2(videosModuleStatus(window).startsWith(QStringLiteral("3 部视频 · ")), qPrintable(videosModuleStatus(window)));

@@ -1,7 +1,9 @@
 // The learning window's videos page in a window under Xvfb, over a real learning window and
 // a real video library, driven through its controls' screen-reader names: the cards of the
 // two grids, the tag filter, the tab strip (opening, switching, closing), the reload of the
-// reward data, and the library that cannot be opened with its retry.
+// reward data (after a failure, and every three seconds while the catalogue shows), the video
+// tabs in the window's back and forward history, and the library that cannot be opened with
+// its retry.
 #include "Kivora/ChildVideoLibrary/VideosPageTabs.h"
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Foundation/KivoraError.h"
