@@ -136,6 +136,8 @@ Rectangle {
             leftPadding: tab.closable ? 26 : 10
             rightPadding: tab.closable ? 26 : 10
             Accessible.name: tab.title
+            // A tab is one choice of the strip: readers say which one is chosen.
+            Accessible.selectable: true
             Accessible.selected: tab.isSelected
             Accessible.onPressAction: tab.activated()
             ToolTip.visible: tab.hovered
