@@ -182,9 +182,11 @@ void VideosPageTabs::dropUnplayableTabs(const QSet<QUuid> &playable)
         (playable.contains(id) ? kept : dropped).append(id);
     if (dropped.isEmpty())
         return;
-    m_viewState->setOpenVideoIDs(kept);
+    // Closed first: the window's history then moves off the video's route before the route
+    // is forgotten, and stays on this page.
     for (const QUuid &id : std::as_const(dropped))
         m_player.closeLibraryTab(id);
+    m_viewState->setOpenVideoIDs(kept);
 }
 
 void VideosPageTabs::followAllowedSites()

@@ -305,13 +305,20 @@ private slots:
     {
         fixture().bankMinutes(5);
         fixture().add({ownVaultVideo(QStringLiteral("小猫钓鱼"))});
+        const QUuid cat = fixture().library().videos().first().id;
         show(VideoLibrarySection::Rewards);
+        fixture().window.state.openPage(Trainer::Page::videos);
         openCard(QStringLiteral("小猫钓鱼"));
         QTRY_VERIFY(tab(QStringLiteral("小猫钓鱼")));
-        fixture().library().removeVideo(fixture().library().videos().first().id);
+        QTRY_COMPARE(navigator().current(), libraryRoute(cat));
+        fixture().library().removeVideo(cat);
         QTRY_VERIFY(!child("videoTabBar")->isVisible());
         QVERIFY(fixture().window.state.openVideoIDs().isEmpty());
         QVERIFY(player().libraryTabs().empty());
+        // The window stays on the catalogue; the video's route is gone.
+        QCOMPARE(fixture().model().page(), Trainer::Page::videos);
+        QCOMPARE(navigator().current(), AppRoute::videos());
+        QVERIFY(!storedRoutes().contains(libraryRoute(cat)));
     }
 
     void anAllowedSiteOpensInTheRewardPlayerAndLeavesWithItsRules()
