@@ -2,7 +2,7 @@
 
 #include "FilteredVideos.h"
 #include "RewardSelectionValue.h"
-#include "VideoPlayability.h"
+#include "KivoraCore/Video/VideoPlayability.h"
 
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Kivora/Learning/TrainingViewState.h"
-#include "FollowedLibrary.h"
+#include "KivoraCore/Video/FollowedLibrary.h"
 #include "LibraryVideoGridModel.h"
 
 #include "KivoraCore/Video/LibraryVideo.h"

@@ -1,7 +1,7 @@
 #include "VideosPageTabs.h"
 
 #include "RewardSelectionValue.h"
-#include "VideoPlayability.h"
+#include "KivoraCore/Video/VideoPlayability.h"
 
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
@@ -43,16 +43,24 @@ VideosPageTabs::VideosPageTabs(RewardPlayer &player, MacVideoLibrary &owner, QOb
     followLibrary();
 }
 
-VideosPageTabs::~VideosPageTabs() = default;
+VideosPageTabs::~VideosPageTabs()
+{
+    if (m_viewState && m_viewState->videoRoutePlayer() == this)
+        m_viewState->setVideoRoutePlayer(nullptr);
+}
 
 void VideosPageTabs::setViewState(TrainingViewState *state)
 {
     if (state == m_viewState)
         return;
-    if (m_viewState)
+    if (m_viewState) {
         disconnect(m_viewState.data(), nullptr, this, nullptr);
+        if (m_viewState->videoRoutePlayer() == this)
+            m_viewState->setVideoRoutePlayer(nullptr);
+    }
     m_viewState = state;
     if (m_viewState) {
+        m_viewState->setVideoRoutePlayer(this);
         connect(m_viewState.data(), &TrainingViewState::openVideoIDsChanged, this, &VideosPageTabs::update);
         connect(m_viewState.data(), &TrainingViewState::profileDetailsChanged, this, &VideosPageTabs::update);
         connect(m_viewState.data(), &TrainingViewState::profileChanged, this, &VideosPageTabs::followModel);
@@ -129,6 +137,7 @@ void VideosPageTabs::update()
     const bool videoShown = !selected.isEmpty()
         && std::any_of(m_openTabs.begin(), m_openTabs.end(), [&current](const RewardSelection &tab) { return tab.id() == current->id(); });
     const bool stripShown = !m_openTabs.isEmpty() && !m_player.movieFullscreen();
+    reportToWindow();
     if (tabs == m_tabs && selected == m_selectedTab && videoShown == m_videoTabShown && stripShown == m_stripShown)
         return;
     m_tabs = tabs;
@@ -136,6 +145,33 @@ void VideosPageTabs::update()
     m_videoTabShown = videoShown;
     m_stripShown = stripShown;
     emit tabsChanged();
+}
+
+void VideosPageTabs::reportToWindow()
+{
+    if (!m_viewState)
+        return;
+    const std::optional<RewardSelection> &current = m_player.selection();
+    const bool catalogShown = m_player.tab() == RewardPlayer::Tab::catalog;
+    const std::optional<RewardPlayerSelectionID> shown =
+        !catalogShown && current ? std::optional(current->id()) : std::nullopt;
+    QSet<RewardPlayerSelectionID> open;
+    for (const QUuid &id : m_viewState->openVideoIDs())
+        open.insert(RewardPlayerSelectionID::library(id));
+    if (const std::optional<VideoEntry> site = m_player.selectedWebsite())
+        open.insert(RewardPlayerSelectionID::website(site->id));
+    m_viewState->followVideoTabs(shown, open, catalogShown);
+}
+
+bool VideosPageTabs::canShowVideo(const RewardPlayerSelectionID &selection) const
+{
+    const std::optional<RewardSelection> &current = m_player.selection();
+    return current && current->id() == selection && (m_player.isReady() || m_player.checking());
+}
+
+void VideosPageTabs::showVideoTab()
+{
+    m_player.switchTab(RewardPlayer::Tab::video);
 }
 
 void VideosPageTabs::dropUnplayableTabs(const QSet<QUuid> &playable)
@@ -146,9 +182,11 @@ void VideosPageTabs::dropUnplayableTabs(const QSet<QUuid> &playable)
         (playable.contains(id) ? kept : dropped).append(id);
     if (dropped.isEmpty())
         return;
-    m_viewState->setOpenVideoIDs(kept);
+    // Closed first: the window's history then moves off the video's route before the route
+    // is forgotten, and stays on this page.
     for (const QUuid &id : std::as_const(dropped))
         m_player.closeLibraryTab(id);
+    m_viewState->setOpenVideoIDs(kept);
 }
 
 void VideosPageTabs::followAllowedSites()

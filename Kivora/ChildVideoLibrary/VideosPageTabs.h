@@ -2,7 +2,7 @@
 
 #include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/RewardPlayer/RewardSelection.h"
-#include "FollowedLibrary.h"
+#include "KivoraCore/Video/FollowedLibrary.h"
 #include "RewardPlayerPod.h"
 
 #include <QObject>
@@ -26,8 +26,10 @@ class VideoLibrary;
 /// reward player shows, which of them is selected, and how opening and closing work. The
 /// tabs follow the library's playable videos and the family's allowed sites. A tab is
 /// `{ id, title, icon }` with the id "library:<UUID>" or "website:<UUID>"; the library page
-/// hands its selections over as values made by `selectionValue`. GUI thread.
-class VideosPageTabs : public QObject {
+/// hands its selections over as values made by `selectionValue`. While it serves a window, the
+/// window applies its video routes through it and hears of every change of the tabs. GUI
+/// thread.
+class VideosPageTabs : public QObject, public VideoRoutePlayer {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kivora::TrainingViewState *viewState READ viewState WRITE setViewState NOTIFY viewStateChanged)
@@ -68,6 +70,10 @@ public:
     /// The page leaves the screen: viewing ends.
     Q_INVOKABLE void leave();
 
+    bool canShowVideo(const RewardPlayerSelectionID &selection) const override;
+    void showVideoTab() override;
+    void showCatalogTab() override { showCatalog(); }
+
 signals:
     void viewStateChanged();
     void tabsChanged();
@@ -85,6 +91,8 @@ private:
     QList<RewardSelection> openTabs(const QList<LibraryVideo> &playable) const;
     std::optional<RewardSelection> selectionOf(const QVariant &selection) const;
     void start(const RewardSelection &selection);
+    /// Tells the window what the player shows and which selections are open.
+    void reportToWindow();
 
     RewardPlayer &m_player;
     MacVideoLibrary &m_owner;

@@ -7,6 +7,10 @@
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Video/MacVideoLibrary.h"
+#include "KivoraCore/Video/VideoLibrary.h"
+#include "KivoraCore/Video/VideoLibraryOwner.h"
+#include "KivoraCore/Video/VideoPlayability.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -173,7 +177,32 @@ void TrainingViewState::makeModel()
     m_walletDamaged = isWalletDamaged();
     applyLearningSettings();
     followModel();
+    followVideoLibrary();
     scheduleDayChange();
+}
+
+void TrainingViewState::followVideoLibrary()
+{
+    MacVideoLibrary &owner = MacVideoLibrary::shared();
+    m_videoLibrary = std::make_unique<FollowedLibrary>(*this, [this] { emit modulesChanged(); });
+    m_videoLibrary->adopt(owner);
+    if (auto *libraryOwner = dynamic_cast<VideoLibraryOwner *>(&owner)) {
+        connect(libraryOwner, &VideoLibraryOwner::stateChanged, this, [this, &owner] {
+            m_videoLibrary->adopt(owner);
+            emit modulesChanged();
+        });
+    }
+}
+
+int TrainingViewState::playableVideos() const
+{
+    // Read from the owner each time: what it holds now, not what was last followed.
+    MacVideoLibrary &owner = MacVideoLibrary::shared();
+    const std::shared_ptr<VideoLibrary> library = owner.library();
+    if (!library)
+        return 0;
+    const std::optional<ChildProfile> profile = profileOf(m_profileID);
+    return playableVideoCount(*library, profile ? profile->family : std::nullopt, owner.cache());
 }
 
 void TrainingViewState::followModel()
@@ -243,7 +272,7 @@ void TrainingViewState::pageChanged(Page old, Page page)
         m_navigator->record(AppRoute::typingLesson());
     openStoreIfMissing();
     m_model->refreshRewards();
-    followRewardRefresh();
+    followRewardRefresh(false);
     m_presence.writePresence(page, readingChinese());
 }
 
@@ -269,8 +298,47 @@ void TrainingViewState::applyRoute(const AppRoute &route)
     // A child who may type Chinese only through the input method arrives on the Chinese side.
     if (*target == Page::reading && m_model->page() != Page::reading && !readingUnlock() && inputMethodUnlock())
         reading.setLanguageFilter(ReadingLibrary::LanguageFilter::chinese);
+    const Page earlier = m_model->page();
     m_model->setPage(*target);
     syncReadingMode();
+    if (route.value() == AppRoute::Case::videos)
+        applyVideoRoute(route.videoSelection(), earlier == Page::videos);
+}
+
+void TrainingViewState::applyVideoRoute(const std::optional<RewardPlayerSelectionID> &selection, bool wasOnVideos)
+{
+    if (selection && m_videoRoutePlayer && m_videoRoutePlayer->canShowVideo(*selection)) {
+        m_videoRoutePlayer->showVideoTab();
+        return;
+    }
+    // The route names the catalogue before the player turns to it, so the player's report of
+    // its catalogue tab finds the history already there and adds no entry.
+    if (selection)
+        m_navigator->replaceCurrent(AppRoute::videos());
+    if (wasOnVideos && m_videoRoutePlayer)
+        m_videoRoutePlayer->showCatalogTab();
+}
+
+void TrainingViewState::followVideoTabs(const std::optional<RewardPlayerSelectionID> &shown,
+                                        const QSet<RewardPlayerSelectionID> &open, bool catalogShown)
+{
+    if (shown != m_shownVideo) {
+        m_shownVideo = shown;
+        if (m_model && m_model->page() == Page::videos)
+            m_navigator->record(AppRoute::videos(shown));
+    }
+    if (open != m_openVideoTabs) {
+        m_openVideoTabs = open;
+        m_navigator->remove([&open](const AppRoute &route) {
+            const std::optional<RewardPlayerSelectionID> selection = route.videoSelection();
+            return selection && !open.contains(*selection);
+        });
+    }
+    if (catalogShown != m_videoCatalogShown) {
+        m_videoCatalogShown = catalogShown;
+        if (m_model)
+            followRewardRefresh(true);
+    }
 }
 
 void TrainingViewState::syncReadingMode()
@@ -440,7 +508,7 @@ QList<Module> TrainingViewState::modules(ModuleGroup group) const
         inputs.allowedSites = int(m_model->rules().allowedSites().size());
     }
     inputs.unreadMessages = unreadMessages();
-    // No video library in this program yet: no videos.
+    inputs.playableVideos = playableVideos();
     return Module::modules(group, inputs);
 }
 
@@ -586,12 +654,24 @@ void TrainingViewState::parentVerificationStarted()
         m_model->pauseRound();
 }
 
-void TrainingViewState::followRewardRefresh()
+bool TrainingViewState::rewardRefreshActive() const
 {
-    if (m_model->page() == Page::rewards)
-        m_rewardRefresh.start();
-    else
+    const Page page = m_model->page();
+    return page == Page::rewards || (page == Page::videos && m_videoCatalogShown);
+}
+
+void TrainingViewState::followRewardRefresh(bool refreshNow)
+{
+    const bool active = rewardRefreshActive();
+    if (active == m_rewardRefresh.isActive())
+        return;
+    if (!active) {
         m_rewardRefresh.stop();
+        return;
+    }
+    if (refreshNow)
+        m_model->refreshRewards();
+    m_rewardRefresh.start();
 }
 
 void TrainingViewState::scheduleDayChange()

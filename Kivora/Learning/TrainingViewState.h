@@ -5,15 +5,18 @@
 #include "Kivora/Learning/FamilySyncStatus.h"
 #include "Kivora/Learning/LeaveGuard.h"
 #include "Kivora/Learning/Module.h"
+#include "Kivora/Learning/VideoRoutePlayer.h"
 #include "Kivora/MiniGames/GameTabs.h"
 #include "Kivora/Navigation/AppRouteNavigator.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
 #include "KivoraCore/Trainer/Trainer.h"
+#include "KivoraCore/Video/FollowedLibrary.h"
 #include "KivoraCore/Video/VideoLibrarySection.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
@@ -68,7 +71,8 @@ class TrainingViewState : public QObject {
                    NOTIFY librarySectionChanged)
 
 public:
-    /// Seconds between two wallet refreshes while the rewards page shows.
+    /// Seconds between two wallet refreshes while the rewards page, or the videos page with
+    /// the reward player's catalogue tab, shows.
     static constexpr int rewardRefreshSeconds = 3;
 
     explicit TrainingViewState(QObject *parent = nullptr);
@@ -97,6 +101,17 @@ public:
     /// each once; they stay while the child visits other pages.
     const QList<QUuid> &openVideoIDs() const { return m_openVideoIDs; }
     void setOpenVideoIDs(const QList<QUuid> &ids);
+    /// The videos page lends the window its reward player while it is shown (null when it
+    /// goes); video routes are applied through it.
+    void setVideoRoutePlayer(VideoRoutePlayer *player) { m_videoRoutePlayer = player; }
+    VideoRoutePlayer *videoRoutePlayer() const { return m_videoRoutePlayer; }
+    /// What the videos page tells of the reward player after each of its changes: the
+    /// selection shown on its video tab (none on the catalogue tab), the selections open as
+    /// tabs and whether its catalogue tab shows. The history records the video shown while
+    /// the videos page is current and forgets the routes of closed tabs; the wallet figures
+    /// are reloaded while the catalogue shows.
+    void followVideoTabs(const std::optional<RewardPlayerSelectionID> &shown, const QSet<RewardPlayerSelectionID> &open,
+                         bool catalogShown);
 
     /// The pages this program has views for. Every other page (modules that come with later
     /// parts of the program) is shown locked, with a notice in place of its content.
@@ -200,6 +215,9 @@ private:
     /// Re-announces everything read from the child's profile.
     void announceProfileDetails();
     void followModel();
+    /// The module hall counts the program's library videos: follows the library owner.
+    void followVideoLibrary();
+    int playableVideos() const;
     /// Keeps the route in step with the reading model's open session.
     void followReadingSession();
     /// Re-announces what derives from the model's progress, wallet and rules.
@@ -223,7 +241,13 @@ private:
     void checkSelectedLocalWallet();
     void walletRepairsChanged();
     void parentVerificationStarted();
-    void followRewardRefresh();
+    /// Starts or stops the periodic wallet refresh as the page and the player's tab ask;
+    /// `refreshNow` reloads at once when it starts (a page change has just reloaded).
+    void followRewardRefresh(bool refreshNow);
+    bool rewardRefreshActive() const;
+    /// Applies a video route: shows the player's video tab when it holds the route's video,
+    /// else the catalogue, which the route then names.
+    void applyVideoRoute(const std::optional<RewardPlayerSelectionID> &selection, bool wasOnVideos);
     void scheduleDayChange();
     bool isWalletDamaged() const;
 
@@ -242,6 +266,12 @@ private:
     std::optional<QUuid> m_readingSession;
     VideoLibrarySection m_librarySection = VideoLibrarySection::Free;
     QList<QUuid> m_openVideoIDs;
+    std::unique_ptr<FollowedLibrary> m_videoLibrary;
+    VideoRoutePlayer *m_videoRoutePlayer = nullptr;
+    std::optional<RewardPlayerSelectionID> m_shownVideo;
+    QSet<RewardPlayerSelectionID> m_openVideoTabs;
+    /// The reward player starts on its catalogue tab.
+    bool m_videoCatalogShown = true;
 };
 
 } // namespace kivora

@@ -18,6 +18,7 @@
 #include "KivoraCore/Wallet/RewardRules.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include <unistd.h>
@@ -65,20 +67,26 @@ QString databaseOf(const QUuid &child)
     return QDir(AppPaths::dataRoot()).filePath(child.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".sqlite"));
 }
 
-/// The seconds of every watch event in the child's signed ledger (a watch spends them, so
-/// they are below zero), read with sqlite3.
-QList<qint64> ledgerWatchSeconds(const QUuid &child)
+/// A watch event of the child's signed ledger: the seconds it spent and when they began.
+struct LedgerWatch {
+    qint64 seconds = 0;
+    Date start;
+};
+
+/// Every watch event in the child's signed ledger (a watch spends its seconds, which are
+/// stored below zero), read with sqlite3.
+QList<LedgerWatch> ledgerWatches(const QUuid &child)
 {
     const QByteArray rows = commandOutput(QStringLiteral("sqlite3"),
                                           {QStringLiteral("-readonly"), QStringLiteral("-json"), databaseOf(child),
                                            QStringLiteral("SELECT CAST(data AS TEXT) AS data FROM rewardEvent")});
-    QList<qint64> seconds;
+    QList<LedgerWatch> watches;
     for (const QJsonValue &row : QJsonDocument::fromJson(rows).array()) {
         const QJsonObject event = QJsonDocument::fromJson(row[u"data"].toString().toUtf8()).object();
         if (event[u"kind"].toString() == u"watch")
-            seconds << event[u"seconds"].toInteger();
+            watches << LedgerWatch{-event[u"seconds"].toInteger(), Date(event[u"date"].toDouble())};
     }
-    return seconds;
+    return watches;
 }
 
 /// The milliseconds of the child's free-video rows, read with sqlite3.
@@ -90,11 +98,12 @@ qint64 freeVideoMilliseconds(const QUuid &child)
     return sum.trimmed().toLongLong();
 }
 
-/// The watches the journal holds, as jq reads them: {title, source, seconds} each.
+/// The watches the journal holds, as jq reads them: {title, source, seconds, date} each, the
+/// date being the line's (the start of the watch, in whole seconds).
 QList<QJsonObject> journalWatches()
 {
     const QByteArray lines = commandOutput(
-        QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral("select(.video != null) | .video"),
+        QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral("select(.video != null) | .video + {date: .date}"),
                                QDir(AppPaths::dataRoot()).filePath(QStringLiteral("activity.jsonl"))});
     QList<QJsonObject> watches;
     for (const QByteArray &line : lines.split('\n')) {
@@ -104,14 +113,29 @@ QList<QJsonObject> journalWatches()
     return watches;
 }
 
+QList<QJsonObject> watchesOf(const QList<QJsonObject> &watches, const QString &source)
+{
+    QList<QJsonObject> of;
+    for (const QJsonObject &watch : watches) {
+        if (watch[u"source"].toString() == source)
+            of << watch;
+    }
+    return of;
+}
+
 qint64 journalSeconds(const QList<QJsonObject> &watches, const QString &source)
 {
     qint64 total = 0;
-    for (const QJsonObject &watch : watches) {
-        if (watch[u"source"].toString() == source)
-            total += watch[u"seconds"].toInteger();
-    }
+    for (const QJsonObject &watch : watchesOf(watches, source))
+        total += watch[u"seconds"].toInteger();
     return total;
+}
+
+/// When the journal's watch ended: its line's start plus its seconds, in Unix seconds.
+double journalWatchEnd(const QJsonObject &watch)
+{
+    const QDateTime start = QDateTime::fromString(watch[u"date"].toString(), Qt::ISODate);
+    return start.toSecsSinceEpoch() + double(watch[u"seconds"].toInteger());
 }
 
 QByteArray videosJournal()
@@ -346,16 +370,36 @@ private:
         QVERIFY2(LearningDesktop::waitUntil([&] { return m_window->shows(QStringLiteral("还可以看一分钟")); }, 300000),
                  qPrintable(m_window->describe().right(300)));
         const qint64 atOneMinute = watching.elapsed();
-        // At zero viewing stops: the player's "本次可看时长已经用完" stands for three seconds,
-        // too short for a reader that takes seconds to read the window, so the stop is
-        // judged by what follows it: the catalogue again, whose banner has no time left.
-        QVERIFY2(LearningDesktop::waitUntil([&] { return m_window->shows(QStringLiteral("还没有可用观看时长")); }, 100000),
-                 qPrintable(m_window->describe().right(300)));
+        // At zero viewing stops with the player's sentence, which stands for three seconds
+        // before the player closes; the catalogue follows, whose banner has no time left. The
+        // sentence is the running clock's when the minutes end between two of the wallet's
+        // five-second entries, the wallet's own when they end on an entry (five minutes are
+        // sixty entries, but a late tick moves the entries), so either may come.
+        qint64 longestRead = 0;
+        QString stop;
+        const bool stopped = LearningDesktop::waitUntil([&] {
+            QElapsedTimer read;
+            read.start();
+            const QList<ScreenReader::Control> controls = m_reader->controls(LearningDesktop::application);
+            const auto sentence = std::find_if(controls.begin(), controls.end(), [](const ScreenReader::Control &control) {
+                return control.name == QStringLiteral("本次可看时长已经用完")
+                    || control.name == QStringLiteral("当前没有可用观看时长。");
+            });
+            const bool seen = sentence != controls.end();
+            if (seen)
+                stop = sentence->name;
+            longestRead = std::max(longestRead, read.elapsed());
+            return seen;
+        }, 100000);
+        QVERIFY2(stopped, qPrintable(QStringLiteral("no stop seen (reads took up to %1 ms): ").arg(longestRead)
+                                     + m_window->describe().right(300)));
         const qint64 atZero = watching.elapsed();
-        // The test's own clock saw the same minutes, give or take its reading of the screen
-        // and the player's closing pause.
+        qInfo("viewing stopped with \"%s\"", qUtf8Printable(stop));
+        QVERIFY2(LearningDesktop::waitUntil([&] { return m_window->shows(QStringLiteral("还没有可用观看时长")); }, 30000),
+                 qPrintable(m_window->describe().right(300)));
+        // The test's own clock saw the same minutes, give or take its reading of the screen.
         QVERIFY2(std::abs(atOneMinute - 240'000) < 15'000, qPrintable(QString::number(atOneMinute)));
-        QVERIFY2(std::abs(atZero - 303'000) < 15'000, qPrintable(QString::number(atZero)));
+        QVERIFY2(std::abs(atZero - 300'000) < 15'000, qPrintable(QString::number(atZero)));
         // Back on the catalogue, the site lists the page just watched, and its card waits for
         // new minutes.
         QVERIFY(m_window->shows(QStringLiteral("最近观看")));
@@ -372,17 +416,33 @@ private:
                      return journalSeconds(watches, QStringLiteral("website")) > 0;
                  }, 20000),
                  "no web-site watch in the journal");
-        const QList<qint64> ledger = ledgerWatchSeconds(m_child);
+        const QList<LedgerWatch> ledger = ledgerWatches(m_child);
+        QVERIFY(!ledger.isEmpty());
         qint64 ledgerTotal = 0;
-        for (qint64 seconds : ledger)
-            ledgerTotal -= seconds;
+        for (const LedgerWatch &watch : ledger)
+            ledgerTotal += watch.seconds;
         // All five minutes were watched on the site, and nothing more.
         QCOMPARE(ledgerTotal, rewardMinutes * 60);
-        // The journal counts from the page's first playing report, the ledger from the start
-        // of viewing: on a loaded machine the site's page takes a few seconds to start.
-        QVERIFY2(ledgerTotal - journalSeconds(watches, QStringLiteral("website")) >= 0
-                     && ledgerTotal - journalSeconds(watches, QStringLiteral("website")) <= 5,
-                 qPrintable(QString::number(journalSeconds(watches, QStringLiteral("website")))));
+        // The ledger charges from the start of viewing, the journal counts from the page's
+        // first playing report: the site's page takes its time to start, most on a loaded
+        // machine. So the journal holds the viewing less that start, and its watch ends where
+        // the ledger's minutes end. Its dates are whole seconds and a watch's seconds are
+        // rounded, so they agree within that second and the tick that stopped the viewing.
+        const QList<QJsonObject> site = watchesOf(watches, QStringLiteral("website"));
+        const qint64 siteSeconds = journalSeconds(watches, QStringLiteral("website"));
+        QVERIFY2(siteSeconds <= ledgerTotal, qPrintable(QString::number(siteSeconds)));
+        const Date viewingStart = std::min_element(ledger.begin(), ledger.end(), [](const LedgerWatch &a, const LedgerWatch &b) {
+                                      return a.start.secondsSinceReferenceDate() < b.start.secondsSinceReferenceDate();
+                                  })->start;
+        const double viewingEnd = viewingStart.unixSeconds() + double(ledgerTotal);
+        const double watchEnd = journalWatchEnd(site.last());
+        qInfo("the site's page started %.1f s after viewing; the journal's watch ends %.1f s after the ledger's minutes",
+              QDateTime::fromString(site.first()[u"date"].toString(), Qt::ISODate).toSecsSinceEpoch()
+                  - viewingStart.unixSeconds(),
+              watchEnd - viewingEnd);
+        QVERIFY2(std::abs(watchEnd - viewingEnd) <= 1.0 + 0.5 + 0.2,
+                 qPrintable(QStringLiteral("the journal's watch ends %1 s after the ledger's minutes (%2 s in %3 lines)")
+                                .arg(watchEnd - viewingEnd).arg(siteSeconds).arg(site.size())));
         // The free videos: the vault video to its end (and the moment of the damaged one).
         const qint64 freeSeconds = journalSeconds(watches, QStringLiteral("free"));
         const qint64 freeMilliseconds = freeVideoMilliseconds(m_child);
@@ -397,15 +457,8 @@ private:
     {
         std::optional<QRect> tab;
         const auto found = [&] {
-            const QList<ScreenReader::Control> controls = m_reader->controls(LearningDesktop::application);
-            for (const ScreenReader::Control &control : controls) {
-                if (!ScreenReader::isButton(control.role) || control.name != QStringLiteral("视频库"))
-                    continue;
-                for (int holder = control.container; holder >= 0; holder = controls[holder].container) {
-                    if (controls[holder].name == QStringLiteral("视频库标签页"))
-                        tab = control.place;
-                }
-            }
+            tab = m_reader->findButtonIn(LearningDesktop::application, QStringLiteral("视频库标签页"),
+                                         QStringLiteral("视频库"));
             return tab.has_value();
         };
         QVERIFY2(LearningDesktop::waitUntil(found, 20000), qPrintable(m_window->describe().right(300)));

@@ -229,7 +229,17 @@ private:
 
     void openFromShelf(LearningDesktop &window, const QString &game)
     {
-        focusControl(QStringLiteral("page tab"), QStringLiteral("小游戏"));
+        // The catalogue tab of the strip, not the side column's button of the same name.
+        std::optional<QRect> shelf;
+        QVERIFY2(LearningDesktop::waitUntil(
+                     [&] {
+                         shelf = m_reader->findButtonIn(LearningDesktop::application, QStringLiteral("小游戏标签页"),
+                                                        QStringLiteral("小游戏"));
+                         return shelf.has_value();
+                     },
+                     15000),
+                 "no catalogue tab in the games' strip");
+        m_input.click(shelf->center(), 1);
         window.clickButton(game);
     }
 

@@ -60,6 +60,12 @@ QString walkGameTitle(const QString &id)
     return id;
 }
 
+/// What a screen reader calls the close button of the tab `title`.
+QString closeTabName(const QString &title)
+{
+    return QStringLiteral("关闭《") + title + QStringLiteral("》标签页");
+}
+
 } // namespace
 
 /// A screen reader's walk over every screen a family reaches on its first two days, on the
@@ -327,10 +333,18 @@ private:
         for (const QString &game : walkGames) {
             const QString title = walkGameTitle(game);
             // Back to the shelf through the strip's first tab, once a game has its own.
-            if (game != walkGames.constFirst())
-                m_driver.clickNamed(reader, QStringLiteral("小游戏"), QStringLiteral("page tab"));
+            if (game != walkGames.constFirst()) {
+                std::optional<QRect> shelf;
+                QVERIFY2(readUntil([&] {
+                             shelf = reader.findButtonIn(Driver::application, QStringLiteral("小游戏标签页"),
+                                                         QStringLiteral("小游戏"));
+                             return shelf.has_value();
+                         }),
+                         "no catalogue tab in the games' strip");
+                m_driver.input().click(shelf->center(), 1);
+            }
             m_driver.clickButton(reader, title);
-            m_driver.waitFor(reader, QStringLiteral("关闭") + title);
+            m_driver.waitFor(reader, closeTabName(title));
             QTest::qWait(1000);
             judge(reader, QStringLiteral("小游戏：") + title);
             if (game == QStringLiteral("codeBreaker"))
@@ -347,14 +361,14 @@ private:
         for (const ScreenReader::Control &control : controls) {
             if (control.role == QStringLiteral("page tab list") && !strip && control.place.width() > 0)
                 strip = control.place;
-            if (control.name == QStringLiteral("关闭") + last)
+            if (control.name == closeTabName(last))
                 close = control.place;
         }
         QVERIFY2(strip && close, "no tab strip or no close control of the selected tab");
         photograph(reader, QStringLiteral("eight-games"));
         QVERIFY2(strip->contains(*close), qPrintable(QStringLiteral("the close control of %1 lies outside the tabs").arg(last)));
         m_driver.input().click(close->center(), 1);
-        QVERIFY2(readUntil([&] { return !Driver::shows(reader.controls(Driver::application), QStringLiteral("关闭") + last); }),
+        QVERIFY2(readUntil([&] { return !Driver::shows(reader.controls(Driver::application), closeTabName(last)); }),
                  "the selected tab did not close");
     }
 

@@ -138,6 +138,21 @@ std::optional<QRect> ScreenReader::findButton(const QString &application, const 
     return std::nullopt;
 }
 
+std::optional<QRect> ScreenReader::findButtonIn(const QString &application, const QString &container,
+                                               const QString &name)
+{
+    const QList<Control> all = controls(application);
+    for (const Control &control : all) {
+        if (!isButton(control.role) || control.name != name)
+            continue;
+        for (int holder = control.container; holder >= 0; holder = all[holder].container) {
+            if (all[holder].name == container)
+                return control.place;
+        }
+    }
+    return std::nullopt;
+}
+
 QList<int> ScreenReader::readLevel(std::vector<Visit> &visits, const QList<int> &level)
 {
     struct Questions {

@@ -71,6 +71,9 @@ public:
     static bool isButton(const QString &role);
     /// The place of the first visible button (see `isButton`) named `name`.
     std::optional<QRect> findButton(const QString &application, const QString &name);
+    /// The place of the first visible button named `name` inside a control named `container`
+    /// (a tab of a strip, apart from a button of the same name elsewhere in the window).
+    std::optional<QRect> findButtonIn(const QString &application, const QString &container, const QString &name);
 
 private:
     struct Node {

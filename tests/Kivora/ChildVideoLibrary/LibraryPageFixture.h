@@ -48,12 +48,16 @@ inline LibraryVideo reviewedVideo(const QString &name, VideoReview::State state 
 }
 
 /// The program's library owner as the page sees it: a real library, and the test's cache.
+/// Installed as the program's owner while it lives, so a learning window made afterwards
+/// follows it from the start.
 class PageVideoLibrary : public MacVideoLibrary {
 public:
     explicit PageVideoLibrary(const QString &folder)
         : content(std::make_shared<VideoLibrary>(folder, Crypto::randomBytes(32)))
     {
+        MacVideoLibrary::setShared(this);
     }
+    ~PageVideoLibrary() override { MacVideoLibrary::setShared(nullptr); }
 
     std::shared_ptr<VideoLibrary> content;
     bool open = true;
@@ -78,7 +82,6 @@ public:
         , journal(defaults)
         , events(QDBusConnection(QStringLiteral("none")), QDBusConnection(QStringLiteral("none")))
     {
-        MacVideoLibrary::setShared(&owner);
         RewardPlayer::Services services;
         services.familyLink = [](QUuid, TrainingStore &store) -> QCoro::Task<RewardPlayer::FamilyLinkAnswer> {
             co_return RewardPlayer::FamilyLinkAnswer{store.appliedRules(), store.rewardReport().generation, false};
@@ -183,8 +186,8 @@ public:
     }
 
     QTemporaryDir folder;
-    RewardWindowFixture window;
     PageVideoLibrary owner;
+    RewardWindowFixture window;
     UserDefaults defaults;
     MacActivityLog journal;
     SystemEvents events;

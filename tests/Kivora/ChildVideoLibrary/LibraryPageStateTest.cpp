@@ -26,6 +26,18 @@ QStringList cardNames(const LibraryVideoGridModel &grid)
     return names;
 }
 
+/// What the module hall shows under the videos module of `window`.
+QString videosModuleStatus(const TrainingViewState &window)
+{
+    for (const ModuleGroup group : Module::allGroups()) {
+        for (const Module &module : window.modules(group)) {
+            if (module.id == Trainer::Page::videos)
+                return module.status;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class LibraryPageStateTest : public QObject {
@@ -36,6 +48,23 @@ class LibraryPageStateTest : public QObject {
 
     LibraryPageFixture &fixture() { return *m_fixture; }
     ChildVideoLibraryState &state() { return *m_state; }
+
+    /// Reviewed (approved, pending, rejected), own, another family's, and reviewed web videos
+    /// the cache does and does not let play; the playable free ones are "通过" and "已缓存",
+    /// the playable own one "自己的".
+    void addVideosOfEveryKind()
+    {
+        LibraryVideo otherFamily = ownVaultVideo(QStringLiteral("别家的"));
+        otherFamily.sharedFamily = QUuid::createUuid();
+        LibraryVideo blockedWeb = ownWebVideo(QStringLiteral("下载中"), true);
+        blockedWeb.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
+        fixture().owner.videoCache.blocked.insert(blockedWeb.id);
+        LibraryVideo allowedWeb = ownWebVideo(QStringLiteral("已缓存"), true);
+        allowedWeb.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
+        fixture().add({reviewedVideo(QStringLiteral("通过")), ownVaultVideo(QStringLiteral("自己的")),
+                       reviewedVideo(QStringLiteral("待审"), VideoReview::State::pending), otherFamily, blockedWeb,
+                       allowedWeb, reviewedVideo(QStringLiteral("拒绝"), VideoReview::State::rejected)});
+    }
 
 private slots:
     void init()
@@ -78,16 +107,7 @@ private slots:
 
     void freeVideosAreTheReviewedPlayableOnesInCatalogueOrder()
     {
-        LibraryVideo otherFamily = ownVaultVideo(QStringLiteral("别家的"));
-        otherFamily.sharedFamily = QUuid::createUuid();
-        LibraryVideo blockedWeb = ownWebVideo(QStringLiteral("下载中"), true);
-        blockedWeb.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
-        fixture().owner.videoCache.blocked.insert(blockedWeb.id);
-        LibraryVideo allowedWeb = ownWebVideo(QStringLiteral("已缓存"), true);
-        allowedWeb.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
-        fixture().add({reviewedVideo(QStringLiteral("通过")), ownVaultVideo(QStringLiteral("自己的")),
-                       reviewedVideo(QStringLiteral("待审"), VideoReview::State::pending), otherFamily, blockedWeb,
-                       allowedWeb, reviewedVideo(QStringLiteral("拒绝"), VideoReview::State::rejected)});
+        addVideosOfEveryKind();
         QCOMPARE(cardNames(*state().freeGrid()), (QStringList{"通过", "已缓存"}));
         QCOMPARE(cardNames(*state().rewardGrid()), QStringList{"自己的"});
         QVERIFY(state().hasFreeVideos());
@@ -104,6 +124,29 @@ private slots:
         QVERIFY(!state().libraryOpen());
         QCOMPARE(state().freeGrid()->rowCount(), 0);
         QVERIFY(state().historyVideoIDs().isEmpty());
+    }
+
+    void theModuleHallCountsThePlayableVideosAsTheLibraryChanges()
+    {
+        const TrainingViewState &window = fixture().window.state;
+        QVERIFY2(videosModuleStatus(window).startsWith(QStringLiteral("0 部视频 · ")), qPrintable(videosModuleStatus(window)));
+        QSignalSpy modules(&window, &TrainingViewState::modulesChanged);
+        addVideosOfEveryKind();
+        // The catalogue's change reaches the hall without a reload of the window.
+        QVERIFY(!modules.isEmpty());
+        QVERIFY2(videosModuleStatus(window).startsWith(QStringLiteral("3 部视频 · ")), qPrintable(videosModuleStatus(window)));
+        fixture().editRules([](RewardCatalog &catalog) {
+            catalog.entries = {VideoEntry::create(QStringLiteral("动画乐园"), QStringLiteral("https://cartoons.example/"),
+                                                  {QStringLiteral("cartoons.example")}, QString())};
+        });
+        QCOMPARE(videosModuleStatus(window), QStringLiteral("3 部视频 · 1 个网站"));
+
+        // Without a cache no web video counts; without a library none at all.
+        fixture().owner.cacheOpen = false;
+        QCOMPARE(videosModuleStatus(window), QStringLiteral("2 部视频 · 1 个网站"));
+        fixture().owner.open = false;
+        fixture().owner.cacheOpen = true;
+        QCOMPARE(videosModuleStatus(window), QStringLiteral("0 部视频 · 1 个网站"));
     }
 
     void freeTagNamesSortNumbersByValueAndAFilterOnAGoneNameFallsBack()

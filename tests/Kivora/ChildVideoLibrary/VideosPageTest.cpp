@@ -1,8 +1,11 @@
 // The learning window's videos page in a window under Xvfb, over a real learning window and
 // a real video library, driven through its controls' screen-reader names: the cards of the
 // two grids, the tag filter, the tab strip (opening, switching, closing), the reload of the
-// reward data, and the library that cannot be opened with its retry.
+// reward data (after a failure, and every three seconds while the catalogue shows), the video
+// tabs in the window's back and forward history, and the library that cannot be opened with
+// its retry.
 #include "Kivora/ChildVideoLibrary/VideosPageTabs.h"
+#include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
 #include "LibraryCoverProvider.h"
@@ -121,6 +124,31 @@ class VideosPageTest : public QObject {
         QTRY_VERIFY(!player().checking());
     }
 
+    AppRouteNavigator &navigator() { return *fixture().window.state.navigator(); }
+    static AppRoute libraryRoute(const QUuid &video) { return AppRoute::videos(RewardPlayerSelectionID::library(video)); }
+    /// Every route the window's history holds: back, current and forward.
+    QList<AppRoute> storedRoutes()
+    {
+        const NavigationHistory<AppRoute> &history = navigator().history();
+        QList<AppRoute> routes(history.backStack().begin(), history.backStack().end());
+        routes.append(history.current());
+        routes.append(QList<AppRoute>(history.forwardStack().begin(), history.forwardStack().end()));
+        return routes;
+    }
+    /// Today's free-video time as the window last read it.
+    qint64 freeWatched()
+    {
+        const std::optional<FreeVideoUsage> &usage = fixture().model().freeVideoUsage();
+        return usage ? usage->watchedMilliseconds : -1;
+    }
+    /// Free-video time written straight to the child's database, which the window sees only
+    /// when it reloads its reward data (unlike the ledger's lines, which it hears of).
+    void watchFreeUnannounced(qint64 milliseconds)
+    {
+        TrainingStore &store = fixture().window.store();
+        store.recordFreeVideoTime(store.appliedRules().familyDay(Date::now()), QUuid::createUuid(), milliseconds);
+    }
+
 private slots:
     void init()
     {
@@ -195,17 +223,102 @@ private slots:
         QVERIFY(fixture().window.state.openVideoIDs().isEmpty());
     }
 
+    void theRewardDataReloadEveryThreeSecondsWhileTheCatalogueShows()
+    {
+        fixture().add({reviewedVideo(QStringLiteral("小猫钓鱼"))});
+        show(VideoLibrarySection::Free);
+        fixture().window.state.openPage(Trainer::Page::videos);
+        QCOMPARE(fixture().model().page(), Trainer::Page::videos);
+        QTRY_VERIFY(freeWatched() >= 0);
+        watchFreeUnannounced(1000);
+        const qint64 seen = freeWatched() + 1000;
+        QTRY_COMPARE_WITH_TIMEOUT(freeWatched(), seen, 6000);
+
+        // While a video tab shows, the player counts and the window does not reload.
+        openCard(QStringLiteral("小猫钓鱼"));
+        QTRY_COMPARE(player().tab(), RewardPlayer::Tab::video);
+        const qint64 shown = freeWatched();
+        watchFreeUnannounced(60000);
+        QTest::qWait(TrainingViewState::rewardRefreshSeconds * 1000 + 700);
+        QCOMPARE(freeWatched(), shown);
+        // Back on the catalogue it reloads at once, then every three seconds again.
+        clickTab(QStringLiteral("视频库"));
+        QTRY_VERIFY_WITH_TIMEOUT(freeWatched() >= shown + 60000, 2000);
+        // (The player's own time, written as it rests, may come in with it.)
+        const qint64 back = freeWatched();
+        watchFreeUnannounced(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(freeWatched() >= back + 1000, 6000);
+
+        // Another page that does not reload stops it (the page change reloads once).
+        fixture().window.state.openPage(Trainer::Page::today);
+        QCOMPARE(fixture().model().page(), Trainer::Page::today);
+        const qint64 left = freeWatched();
+        watchFreeUnannounced(1000);
+        QTest::qWait(TrainingViewState::rewardRefreshSeconds * 1000 + 700);
+        QCOMPARE(freeWatched(), left);
+    }
+
+    void videoTabsWalkWithTheWindowsHistory()
+    {
+        fixture().bankMinutes(5);
+        fixture().add({ownVaultVideo(QStringLiteral("小猫钓鱼")), ownVaultVideo(QStringLiteral("字母歌"))});
+        const QUuid cat = fixture().library().videos().at(0).id;
+        const QUuid song = fixture().library().videos().at(1).id;
+        show(VideoLibrarySection::Rewards);
+        fixture().window.state.openPage(Trainer::Page::videos);
+        QCOMPARE(navigator().current(), AppRoute::videos());
+        openCard(QStringLiteral("小猫钓鱼"));
+        QTRY_COMPARE(navigator().current(), libraryRoute(cat));
+        clickTab(QStringLiteral("视频库"));
+        QTRY_COMPARE(navigator().current(), AppRoute::videos());
+        openCard(QStringLiteral("字母歌"));
+        QTRY_COMPARE(navigator().current(), libraryRoute(song));
+
+        // Back to the catalogue pauses the video; forward shows it again.
+        navigator().back();
+        QCOMPARE(navigator().current(), AppRoute::videos());
+        QCOMPARE(player().tab(), RewardPlayer::Tab::catalog);
+        QCOMPARE(player().selection()->title(), QStringLiteral("字母歌"));
+        navigator().forward();
+        QCOMPARE(navigator().current(), libraryRoute(song));
+        QCOMPARE(player().tab(), RewardPlayer::Tab::video);
+        QVERIFY(!navigator().canGoForward());
+
+        // The route of an open video the player no longer holds leads to the catalogue.
+        navigator().back();
+        navigator().back();
+        QCOMPARE(player().tab(), RewardPlayer::Tab::catalog);
+        QCOMPARE(navigator().current(), AppRoute::videos());
+        QCOMPARE(player().selection()->title(), QStringLiteral("字母歌"));
+
+        // Closed tabs leave no route behind.
+        QVERIFY(storedRoutes().contains(libraryRoute(song)));
+        clickButton(QStringLiteral("关闭《字母歌》标签页"));
+        QTRY_VERIFY(!storedRoutes().contains(libraryRoute(song)));
+        clickButton(QStringLiteral("关闭《小猫钓鱼》标签页"));
+        QTRY_VERIFY(!child("videoTabBar")->isVisible());
+        QVERIFY(!storedRoutes().contains(libraryRoute(cat)));
+        QCOMPARE(fixture().model().page(), Trainer::Page::videos);
+    }
+
     void aVideoThatLeavesTheLibraryLosesItsTab()
     {
         fixture().bankMinutes(5);
         fixture().add({ownVaultVideo(QStringLiteral("小猫钓鱼"))});
+        const QUuid cat = fixture().library().videos().first().id;
         show(VideoLibrarySection::Rewards);
+        fixture().window.state.openPage(Trainer::Page::videos);
         openCard(QStringLiteral("小猫钓鱼"));
         QTRY_VERIFY(tab(QStringLiteral("小猫钓鱼")));
-        fixture().library().removeVideo(fixture().library().videos().first().id);
+        QTRY_COMPARE(navigator().current(), libraryRoute(cat));
+        fixture().library().removeVideo(cat);
         QTRY_VERIFY(!child("videoTabBar")->isVisible());
         QVERIFY(fixture().window.state.openVideoIDs().isEmpty());
         QVERIFY(player().libraryTabs().empty());
+        // The window stays on the catalogue; the video's route is gone.
+        QCOMPARE(fixture().model().page(), Trainer::Page::videos);
+        QCOMPARE(navigator().current(), AppRoute::videos());
+        QVERIFY(!storedRoutes().contains(libraryRoute(cat)));
     }
 
     void anAllowedSiteOpensInTheRewardPlayerAndLeavesWithItsRules()

@@ -260,8 +260,8 @@ private slots:
         QQuickItem *bear = named(u"小熊的一天"_qs);
         QCOMPARE(bear->findChild<QQuickItem *>(u"recentPagePosition"_qs)->property("text").toString(), u"上次看到 1:15"_qs);
         QVERIFY(!named(u"狐狸搬家"_qs)->findChild<QQuickItem *>(u"recentPagePosition"_qs)->isVisible());
-        // Only the site without watched pages says so.
-        QCOMPARE(readerNamedItems(root(), u"还没有可继续观看的视频"_qs).size(), 1);
+        // Only the site without watched pages says so (once its card is built: the list is lazy).
+        QTRY_COMPARE(readerNamedItems(root(), u"还没有可继续观看的视频"_qs).size(), 1);
 
         click(u"小熊的一天"_qs);
         QVERIFY(opened());

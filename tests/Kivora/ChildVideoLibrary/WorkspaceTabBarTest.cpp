@@ -17,7 +17,7 @@ namespace {
 
 const QByteArray tabStrip = R"(
 import QtQuick
-import Kivora.ChildVideoLibrary
+import Kivora.DesignSystem
 WorkspaceTabBar {
     catalogTitle: "视频库"
     catalogIcon: "film.stack"

@@ -130,8 +130,8 @@ Item {
                 tabs.open(kind)
             tabs.open(kinds[data.pick])
             const bar = findChild(area, "gameTabBar")
-            const strip = findChild(bar, "tabStrip")
-            const tab = findChild(bar, "gameTab_" + kinds[data.pick])
+            const strip = findChild(bar, "itemTabs")
+            const tab = findChild(bar, "workspaceTab_" + kinds[data.pick])
             tryVerify(() => {
                 const place = tab.mapToItem(strip, 0, 0)
                 return place.x >= 0 && place.x + tab.width <= strip.width + 0.5

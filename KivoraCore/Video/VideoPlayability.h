@@ -22,4 +22,8 @@ bool isPlayableVideo(const LibraryVideo &video, const VideoCache *cache);
 QList<LibraryVideo> tabPlayableVideos(const VideoLibrary &library, const std::optional<QUuid> &family,
                                       const VideoCache *cache);
 
+/// The module hall's count of videos: the playable videos among the library's own videos
+/// followed by those visible to the child's `family`. A video in both lists counts twice.
+int playableVideoCount(const VideoLibrary &library, const std::optional<QUuid> &family, const VideoCache *cache);
+
 } // namespace kivora

@@ -7,7 +7,8 @@ import Kivora.DesignSystem
 // knows nothing of its items: `items` are `{ id, title, icon }`, `selected` is the id of the
 // selected item ("" selects the catalogue), and every click goes to the owner, which passes
 // back what to show. All tabs share the width equally but are never narrower than 144;
-// below that the item tabs scroll. A newly selected item is scrolled to the middle.
+// below that the item tabs scroll. A newly selected item is scrolled to the middle. Item tabs
+// are found as "workspaceTab_<id>", their close buttons as "closeTab".
 Rectangle {
     id: root
 
@@ -30,7 +31,9 @@ Rectangle {
         if (index < 0)
             return
         const middle = index * (root.tabWidth + 6) + root.tabWidth / 2
-        const farthest = Math.max(0, itemStrip.contentWidth - itemStrip.width)
+        // The row's own width comes only with its next layout, after a tab was just added.
+        const rowWidth = root.items.length * (root.tabWidth + 6) - 6
+        const farthest = Math.max(0, rowWidth - itemStrip.width)
         itemStrip.contentX = Math.min(Math.max(0, middle - itemStrip.width / 2), farthest)
     }
 
@@ -76,6 +79,9 @@ Rectangle {
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            // A strip that appears or is resized is laid out anew: the selected tab is centred
+            // against its real width.
+            onWidthChanged: Qt.callLater(root.centreSelected)
 
             Row {
                 id: itemRow
@@ -85,6 +91,7 @@ Rectangle {
                     model: root.items
                     WorkspaceTab {
                         required property var modelData
+                        objectName: "workspaceTab_" + modelData.id
                         anchors.verticalCenter: parent.verticalCenter
                         width: root.tabWidth
                         title: modelData.title
@@ -129,6 +136,8 @@ Rectangle {
             leftPadding: tab.closable ? 26 : 10
             rightPadding: tab.closable ? 26 : 10
             Accessible.name: tab.title
+            // A tab is one choice of the strip: readers say which one is chosen.
+            Accessible.selectable: true
             Accessible.selected: tab.isSelected
             Accessible.onPressAction: tab.activated()
             ToolTip.visible: tab.hovered
@@ -167,6 +176,7 @@ Rectangle {
         }
         AbstractButton {
             id: closeButton
+            objectName: "closeTab"
             visible: tab.closable
             x: 4
             anchors.verticalCenter: parent.verticalCenter

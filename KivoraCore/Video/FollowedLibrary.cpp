@@ -1,4 +1,4 @@
-#include "FollowedLibrary.h"
+#include "KivoraCore/Video/FollowedLibrary.h"
 
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"

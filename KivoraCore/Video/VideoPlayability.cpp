@@ -1,7 +1,9 @@
-#include "VideoPlayability.h"
+#include "KivoraCore/Video/VideoPlayability.h"
 
 #include "KivoraCore/Video/VideoCache.h"
 #include "KivoraCore/Video/VideoLibrary.h"
+
+#include <algorithm>
 
 namespace kivora {
 
@@ -25,6 +27,14 @@ QList<LibraryVideo> tabPlayableVideos(const VideoLibrary &library, const std::op
             playable.append(video);
     }
     return playable;
+}
+
+int playableVideoCount(const VideoLibrary &library, const std::optional<QUuid> &family, const VideoCache *cache)
+{
+    const auto playable = [cache](const LibraryVideo &video) { return isPlayableVideo(video, cache); };
+    const QList<LibraryVideo> own = library.uncachedVideos();
+    const QList<LibraryVideo> visible = library.visibleVideos(family);
+    return int(std::count_if(own.begin(), own.end(), playable) + std::count_if(visible.begin(), visible.end(), playable));
 }
 
 } // namespace kivora
