@@ -20,12 +20,15 @@ VideoReviewSheetModel::VideoReviewSheetModel(MacVideoLibrary &owner, std::shared
     , m_video(std::move(video))
     , m_journal(std::move(journal))
 {
+    connect(m_library.get(), &VideoLibrary::indexChanged, this, &VideoReviewSheetModel::reviewsChanged);
+}
+
+void VideoReviewSheetModel::reviewsChanged()
+{
     // A new version of the review (or of the entry) takes the preview's place.
-    connect(m_library.get(), &VideoLibrary::indexChanged, this, [this] {
-        if (currentVersion() != m_previewedVersion)
-            loadPreview();
-        emit stateChanged();
-    });
+    if (currentVersion() != m_previewedVersion)
+        loadPreview();
+    emit stateChanged();
 }
 
 VideoReviewSheetModel::~VideoReviewSheetModel()

@@ -133,6 +133,25 @@ private slots:
         QCOMPARE(m_lines, QStringList{QStringLiteral("小熊 · 重新检查")});
     }
 
+    void aCopyReplacedWhileTheSheetIsOpenIsPreviewedAnew()
+    {
+        screenCopy(VideoReview::State::pending);
+        const auto sheet = openSheet();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->movie() && sheet->movie()->loaded(), 20000);
+        const LibraryMovie *first = sheet->movie();
+        screenCopy(VideoReview::State::pending);
+        sheet->reviewsChanged();
+        // The new copy's own preview; approving waits until it plays.
+        QVERIFY(sheet->movie());
+        QVERIFY(sheet->movie() != first);
+        QVERIFY(!sheet->canApprove());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->movie()->loaded(), 20000);
+        QVERIFY(sheet->canApprove());
+        sheet->approve();
+        QCOMPARE(copyReview().state, VideoReview::State::approved);
+        QCOMPARE(m_lines, QStringList{QStringLiteral("小熊 · 通过")});
+    }
+
     void approvingACopyReplacedSinceItsPreviewFails()
     {
         screenCopy(VideoReview::State::pending);
