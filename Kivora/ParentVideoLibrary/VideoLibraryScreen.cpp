@@ -395,6 +395,10 @@ VideoReviewSheetModel *VideoLibraryScreen::openReview(const QString &id)
         MacActivityLog::shared().record(QStringLiteral("家长"), QStringLiteral("视频审核"), detail, nullptr,
                                         ActivityModule::management);
     }, this);
+    if (const auto *store = static_cast<const VideoCacheStore *>(m_storageStore)) {
+        for (auto signal : {&VideoCacheStore::entriesChanged, &VideoCacheStore::screeningChanged})
+            connect(store, signal, sheet, &VideoReviewSheetModel::reviewsChanged);
+    }
     sheet->loadPreview();
     return sheet;
 }

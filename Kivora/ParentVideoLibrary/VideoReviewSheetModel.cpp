@@ -20,12 +20,15 @@ VideoReviewSheetModel::VideoReviewSheetModel(MacVideoLibrary &owner, std::shared
     , m_video(std::move(video))
     , m_journal(std::move(journal))
 {
+    connect(m_library.get(), &VideoLibrary::indexChanged, this, &VideoReviewSheetModel::reviewsChanged);
+}
+
+void VideoReviewSheetModel::reviewsChanged()
+{
     // A new version of the review (or of the entry) takes the preview's place.
-    connect(m_library.get(), &VideoLibrary::indexChanged, this, [this] {
-        if (currentVersion() != m_previewedVersion)
-            loadPreview();
-        emit stateChanged();
-    });
+    if (currentVersion() != m_previewedVersion)
+        loadPreview();
+    emit stateChanged();
 }
 
 VideoReviewSheetModel::~VideoReviewSheetModel()
@@ -97,12 +100,12 @@ void VideoReviewSheetModel::loadPreview()
         const std::optional<LibraryVideo> current = currentVideo();
         if (!current || current->source != m_video.source)
             throw PairingFailure(QStringLiteral("视频已变化，请重新打开。"));
-        if (VideoCache *cache = m_owner.cache(); cache && cacheReview()) {
-            // The screened copy itself, never the page or the library's own file instead.
-            const std::optional<CachedPlayback> copy = cache->playbackInput(*current);
-            if (!copy)
-                throw PairingFailure(QStringLiteral("审核视频已变化。"));
-            m_movie = new LibraryMovie(copy->input, copy->duration.value_or(current->duration.value_or(0)), 0, this);
+        const VideoCache *cache = m_owner.cache();
+        if (const std::optional<VideoReview> cached = cacheReview(); cache && cached) {
+            // The screened copy itself, never the page or the library's own file instead; one
+            // waiting for the parent is not yet one a child may play.
+            const CachedPlayback copy = cache->reviewInput(*current, cached->version);
+            m_movie = new LibraryMovie(copy.input, copy.duration.value_or(current->duration.value_or(0)), 0, this);
             connect(m_movie, &LibraryMovie::loadedChanged, this, &VideoReviewSheetModel::stateChanged);
         } else if (const auto *page = std::get_if<LibraryWebPage>(&current->source)) {
             m_web = new VideoWebPlayer(*page, VideoWebPlayer::Options{true, false}, this);

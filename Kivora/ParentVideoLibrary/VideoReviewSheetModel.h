@@ -65,6 +65,9 @@ public:
 
     /// Closes any preview and opens the one of the video as it is now.
     Q_INVOKABLE void loadPreview();
+    /// The library's entries or the cache's copies changed: a review of another version than
+    /// the one previewed opens its own preview.
+    void reviewsChanged();
     /// Stops and drops the preview.
     Q_INVOKABLE void closePreview();
     Q_INVOKABLE void togglePlayback();

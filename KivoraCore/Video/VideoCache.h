@@ -54,6 +54,9 @@ public:
     /// The review of the video's cached copies: the first that does not allow playback, else
     /// the first; none without a copy.
     virtual std::optional<VideoReview> reviewForVideo(const LibraryVideo &video) const = 0;
+    /// The cached copy of `video` whose review has `version`, for a parent to watch whether or
+    /// not the review lets a child play it. "审核视频已变化。" when no copy holds that version.
+    virtual CachedPlayback reviewInput(const LibraryVideo &video, const QUuid &version) const = 0;
 };
 
 } // namespace kivora

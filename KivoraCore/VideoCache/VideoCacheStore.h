@@ -86,7 +86,7 @@ public:
     std::optional<VideoReview> reviewForVideo(const LibraryVideo &video) const override;
     /// The copy holding review `version`, to be opened in the vault player for a parent.
     /// "审核视频已变化。" when no copy of the video holds it.
-    CachedPlayback reviewInput(const LibraryVideo &video, const QUuid &version) const;
+    CachedPlayback reviewInput(const LibraryVideo &video, const QUuid &version) const override;
     QCoro::Task<void> prepareReviewFile(QUuid version, QString file) override;
     void applyReviewRequest(const SharedCacheRequest &request, const LibraryVideo &video) override;
     void startScreening();

@@ -1,8 +1,14 @@
+#include "KivoraCore/Foundation/UuidText.h"
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/Map/MapTestSite.h"
+#include "tests/Kivora/WebVideo/WebVideoTestSite.h"
+#include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
+#include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
+#include "tests/e2e/HouseholdComputer.h"
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/e2e/LearningDesktop.h"
 #include "tests/e2e/ReaderControls.h"
+#include "tests/e2e/SharedWorkSite.h"
 #include "tests/e2e/TestComputer.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -10,17 +16,22 @@
 #include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
 
+#include "KivoraCore/Foundation/Date.h"
+#include "KivoraPlatform/Cloud/CloudFolder.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUuid>
 
 #include <algorithm>
+#include <functional>
 
 #include <unistd.h>
 
@@ -76,6 +87,9 @@ bool makeCutShortVideo(const QString &path)
     return file.resize(file.size() / 2);
 }
 
+/// How long a shared video's download, sealing and screening may take on a loaded machine.
+constexpr int screeningSettleMs = 300000;
+
 // Sealing this much lasts seconds, long enough to leave the screen halfway.
 constexpr qint64 bigVideoSize = qint64(3) << 30;
 
@@ -97,12 +111,14 @@ bool makePaddedVideo(const QString &path, qint64 size)
 } // namespace
 
 /// A parent in the real program's centre adds a web video by its address (an HTTPS page on
-/// 127.0.0.1 that only this desktop trusts): the preview loads, the save takes a picture of
-/// it for the cover; then a tag is made and the video renamed and tagged in its sheet. Apart,
-/// the parent imports files through the file chooser, leaves the screen in the middle of an
-/// import and reviews the imported free videos. A child watching a library video in the
-/// learning window loses its tab when the parent deletes that video in the centre, a window
-/// beside it. Every control is found by its screen-reader name.
+/// 127.0.0.1 that only this desktop trusts) with its length: the preview loads, the save takes
+/// a picture of it for the cover; then a tag is made and the video renamed, tagged, given a
+/// picture as its cover and made free in its sheet. Apart, the parent imports files through
+/// the file chooser, leaves the screen in the middle of an import and reviews the imported free
+/// videos; videos the parents share are downloaded and screened by the program's model and
+/// decided in the review sheet. A child watching a library video in the learning window loses
+/// its tab when the parent deletes that video in the centre, a window beside it. Every control
+/// is found by its screen-reader name.
 class ParentVideoLibraryDesktopTest : public QObject {
     Q_OBJECT
 
@@ -116,6 +132,7 @@ private slots:
     void init()
     {
         m_childWindow.reset();
+        m_tallCentre = false;
         m_region.reset();
     }
 
@@ -125,6 +142,11 @@ private slots:
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
         enterDesktop(desktop);
         storeParentPIN(QStringLiteral("2468"));
+        const QString picture = desktop.home() + QStringLiteral("/Pictures/cover.png");
+        QVERIFY(QDir().mkpath(QFileInfo(picture).path()));
+        QImage drawn(320, 180, QImage::Format_RGB32);
+        drawn.fill(QColor(30, 140, 90));
+        QVERIFY(drawn.save(picture));
         MapTestSite site;
         QString error;
         QVERIFY2(site.prepare(desktop.home(), &error), qPrintable(error));
@@ -135,6 +157,7 @@ private slots:
         KivoraProcess kivora(QStringList{});
         QByteArray errors;
         startOn(desktop, kivora, errors);
+        m_tallCentre = true;
         openLibraryInCentre(reader);
         waitFor(reader, QStringLiteral("添加第一部奖励视频"));
 
@@ -147,11 +170,17 @@ private slots:
                                   (errors += kivora.errorOutput()).constData(), 60000);
         QVERIFY(site.received("/"));
         QVERIFY(libraryItemFiles().isEmpty());
+        clickNamed(reader, QStringLiteral("时长"));
+        m_input.chord(XKeyInjector::ControlL, XKeyInjector::A);
+        QVERIFY(m_input.typeText(QStringLiteral("75")));
         clickNamed(reader, QStringLiteral("保存"));
         waitFor(reader, QStringLiteral("查看《Map home》的观看进度"));
+        waitFor(reader, QStringLiteral("1:15"));
         QTRY_COMPARE_WITH_TIMEOUT(libraryItemFiles().size(), 1, 10000);
+        const QStringList snapshotCover = libraryItemFiles();
 
-        // A tag, then the video renamed and tagged in its sheet.
+        // A tag, then the video renamed, tagged, given a picture of the parent's as its cover
+        // and made free in its sheet.
         clickNamed(reader, QStringLiteral("管理标签"));
         clickNamed(reader, QStringLiteral("标签名称"));
         QVERIFY(m_input.typeText(QStringLiteral("Songs")));
@@ -166,9 +195,19 @@ private slots:
         QTest::qWait(300);
         if (!shows(reader, QStringLiteral("编辑视频")))
             QFAIL("the sheet closed with the tag chooser");
+        clickNamed(reader, QStringLiteral("选择图片"));
+        chooseInChooser(reader, picture);
+        clickNamed(reader, QStringLiteral("免费观看"));
         clickNamed(reader, QStringLiteral("保存"));
+        // Free, it waits for its review among the free videos.
+        QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("查看《Map home》的观看进度")), 20000);
+        QVERIFY(!shows(reader, QStringLiteral("查看《Map home 2》的观看进度")));
+        clickNamed(reader, QStringLiteral("免费视频"));
         waitFor(reader, QStringLiteral("查看《Map home 2》的观看进度"));
         waitFor(reader, QStringLiteral("网页视频 · Songs"));
+        waitFor(reader, QStringLiteral("1:15"));
+        // The parent's picture, sealed, took the snapshot's place.
+        QTRY_VERIFY_WITH_TIMEOUT(libraryItemFiles() != snapshotCover, 10000);
         QCOMPARE(libraryItemFiles().size(), 1);
 
         kivora.process().kill();
@@ -347,13 +386,151 @@ private slots:
         kivora.process().waitForFinished(5000);
     }
 
+    /// The parents share two works of the short-video service from household_peer, both with
+    /// two seconds of the flagged picture; the program downloads them from a loopback HTTPS
+    /// site, seals them and screens them with the model it carries, and both wait for the
+    /// parents. In the centre's review section the parent opens each one's sheet, which plays
+    /// the screened copy and offers the flagged stretch, approves one and refuses the other:
+    /// the journal holds exactly those two decisions and the computer's report tells the
+    /// parents the same.
+    void aParentDecidesScreenedVideosInTheReviewSheet()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        enterDesktop(desktop);
+        storeParentPIN(QStringLiteral("2468"));
+        const QString work = desktop.home() + QStringLiteral("/Shared");
+        QVERIFY(QDir().mkpath(work));
+        struct Shared {
+            QString work;
+            QString title;
+            QString entry;
+        };
+        QList<Shared> shared{{QStringLiteral("7300000000000000011"), QStringLiteral("Bears"), {}},
+                             {QStringLiteral("7300000000000000012"), QStringLiteral("Cats"), {}}};
+        WebVideoTestSite site;
+        QString error;
+        QVERIFY2(site.prepare(desktop.home(), {sharedPlayerHost()}, &error), qPrintable(error));
+        QVERIFY(site.listen());
+        for (const Shared &video : shared) {
+            const QString file = work + u'/' + video.work + QStringLiteral(".mp4");
+            QVERIFY2(makeScreeningVideo(file, {{2, false}, {2, true}, {2, false}}), "ffmpeg could not make the video");
+            QFile made(file);
+            QVERIFY(made.open(QIODevice::ReadOnly));
+            serveSharedWork(site, video.work, made.readAll());
+        }
+        const QString authorityFile = work + QStringLiteral("/authority.pem");
+        QFile authority(authorityFile);
+        QVERIFY(authority.open(QIODevice::WriteOnly) && authority.write(site.authority().toPem()) > 0);
+        authority.close();
+
+        // The household, this computer in it, a child and the two shared works.
+        HouseholdPeerProcess parents(CloudFolder::defaultPath(), newCloudAccount(), QStringLiteral("parents"),
+                                     work + QStringLiteral("/parents"));
+        parents.require({QStringLiteral("create-household")});
+        const QString installation = joinHouseholdBeforeStart(desktop, parents, newCloudAccount());
+        parents.require({QStringLiteral("add-child"), QStringLiteral("小明")});
+        parents.require({QStringLiteral("assign"), QStringLiteral("小明"), installation});
+        parents.require({QStringLiteral("reconcile")});
+        for (Shared &video : shared) {
+            video.entry = uuidText(QUuid::createUuid());
+            parents.require({QStringLiteral("share-video"), video.entry, video.work, video.title,
+                             QString::number(Date::now().unixSeconds(), 'f', 3)});
+        }
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+
+        KivoraProcess kivora(QStringList{});
+        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_REFRESH_PERIOD_MS"), QStringLiteral("3000"));
+        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_AUTHORITY_FILE"), authorityFile);
+        kivora.setEnvironment(QStringLiteral("TZ"), middayTimeZone());
+        QByteArray errors;
+        startOn(desktop, kivora, errors,
+                QStringLiteral("--host-resolver-rules=\"%1\"").arg(QString::fromLatin1(site.resolverRules({sharedPlayerHost()}))));
+        if (QTest::currentTestFailed())
+            return;
+        QJsonObject report;
+        const auto states = [&](const QString &first, const QString &second) {
+            return [&, first, second](const QJsonObject &latest) {
+                return reportedReviewState(reportedVideo(latest, shared.at(0).entry)) == first
+                    && reportedReviewState(reportedVideo(latest, shared.at(1).entry)) == second;
+            };
+        };
+        QVERIFY2(waitForVideoReport(parents, installation, report, states(QStringLiteral("pending"), QStringLiteral("pending")),
+                                    screeningSettleMs),
+                 qPrintable(QJsonDocument(report).toJson(QJsonDocument::Compact) + kivora.errorOutput()));
+
+        // The household's only child is signed in: the learning window shows its hall, whose
+        // "视频库" the centre would cover. The centre opens beside it and the test reads and
+        // clicks only there.
+        LearningDesktop child(reader, m_input, m_display);
+        child.findWindow(kivora);
+        if (QTest::currentTestFailed())
+            return;
+        m_display.move(child.window(), childRegion.topLeft());
+        m_display.resize(child.window(), childRegion.size());
+        m_childWindow = child.window();
+        m_region = childRegion;
+        openLibraryInCentre(reader);
+        clickNamed(reader, QStringLiteral("待审核"));
+        waitFor(reader, QStringLiteral("查看《Bears》的观看进度"));
+        waitFor(reader, QStringLiteral("查看《Cats》的观看进度"));
+        QVERIFY(reviewJournalLines().isEmpty());
+
+        // The sheet plays the screened copy and offers the flagged stretch, 2 s to 4 s with a
+        // second around each flagged frame.
+        const QRegularExpression flaggedStretch(QStringLiteral("^0:0[0-2] – 0:0[4-6]$"));
+        const auto offersStretch = [&] {
+            const QList<ScreenReader::Control> controls = reader.controls(libraryDesktopApplication);
+            return std::any_of(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
+                return control.role == ScreenReader::button && flaggedStretch.match(control.name).hasMatch();
+            });
+        };
+        // The first video waiting is approved, the other refused; which comes first is the
+        // screen's order.
+        clickNamed(reader, QStringLiteral("审核"));
+        const auto opened = [&] {
+            for (const Shared &video : shared) {
+                if (shows(reader, QStringLiteral("审核《%1》").arg(video.title)))
+                    return video.title;
+            }
+            return QString();
+        };
+        QString approved;
+        QTRY_VERIFY_WITH_TIMEOUT(!(approved = opened()).isEmpty(), 20000);
+        const QString refused = approved == shared.at(0).title ? shared.at(1).title : shared.at(0).title;
+        decideInOpenSheet(reader, kivora, errors, approved, QStringLiteral("通过并显示"), offersStretch);
+        QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("查看《%1》的观看进度").arg(approved)), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reviewJournalLines(), QStringList{QStringLiteral("家长: %1 · 通过").arg(approved)}, 10000);
+        decideInSheet(reader, kivora, errors, refused, QStringLiteral("拒绝并隐藏"), offersStretch);
+        waitFor(reader, QStringLiteral("没有待审核视频"));
+        QTRY_COMPARE_WITH_TIMEOUT(reviewJournalLines(),
+                                  (QStringList{QStringLiteral("家长: %1 · 通过").arg(approved),
+                                               QStringLiteral("家长: %1 · 拒绝").arg(refused)}),
+                                  10000);
+
+        // The decisions reached the cache: the parents read them in the computer's report.
+        const bool bearsFirst = approved == shared.at(0).title;
+        QVERIFY2(waitForVideoReport(parents, installation, report,
+                                    bearsFirst ? states(QStringLiteral("approved"), QStringLiteral("rejected"))
+                                               : states(QStringLiteral("rejected"), QStringLiteral("approved")),
+                                    screeningSettleMs),
+                 qPrintable(QJsonDocument(report).toJson(QJsonDocument::Compact) + kivora.errorOutput()));
+        QCOMPARE(reviewJournalLines().size(), 2);
+
+        kivora.process().kill();
+        kivora.process().waitForFinished(5000);
+    }
+
 private:
     /// Starts the program on `desktop` and waits for its window; what it wrote to its error
     /// output is collected in `errors`.
-    void startOn(const DesktopSession &desktop, KivoraProcess &kivora, QByteArray &errors)
+    void startOn(const DesktopSession &desktop, KivoraProcess &kivora, QByteArray &errors,
+                 const QString &webEngineFlags = QString())
     {
         kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                              QStringLiteral("--disable-gpu ") + webEngineFlags);
         if (::geteuid() == 0)
             kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         QVERIFY(kivora.startOnDesktop(desktop));
@@ -378,11 +555,17 @@ private:
         waitFor(reader, QStringLiteral("视频分类"));
     }
 
-    /// "导入视频", then the file at `path` chosen in the chooser: Ctrl+L opens its path field,
-    /// and Enter on the path of a file chooses that file and closes the chooser.
+    /// "导入视频", then the file at `path` chosen in the chooser.
     void importThroughChooser(ScreenReader &reader, const QString &path)
     {
         clickNamed(reader, QStringLiteral("导入视频"), ScreenReader::button);
+        chooseInChooser(reader, path);
+    }
+
+    /// The file at `path` chosen in the file chooser just opened: Ctrl+L opens its path field,
+    /// and Enter on the path of a file chooses that file and closes the chooser.
+    void chooseInChooser(ScreenReader &reader, const QString &path)
+    {
         QVERIFY(readerPlace(reader, libraryDesktopApplication, QStringLiteral("Open")));
         // The path field, a field without a name, replaces the folder buttons.
         const auto pathField = [&] {
@@ -399,13 +582,24 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!readerShows(reader, libraryDesktopApplication, QStringLiteral("Open")), 20000);
     }
 
-    /// Opens the review sheet of the first video waiting, `name`, and presses `decision` once
-    /// its preview plays; the sheet closes. The program's error output is collected in `errors`.
+    /// Opens the review sheet of the first video waiting, `name`, waits for what `sheetShows`
+    /// looks for in it, when given, and presses `decision` once its preview plays; the sheet
+    /// closes. The program's error output is collected in `errors`.
     void decideInSheet(ScreenReader &reader, KivoraProcess &kivora, QByteArray &errors, const QString &name,
-                       const QString &decision)
+                       const QString &decision, const std::function<bool()> &sheetShows = {})
     {
         clickNamed(reader, QStringLiteral("审核"));
+        decideInOpenSheet(reader, kivora, errors, name, decision, sheetShows);
+    }
+
+    /// In the review sheet of `name` just opened: waits for what `sheetShows` looks for, when
+    /// given, and presses `decision` once the preview plays; the sheet closes.
+    void decideInOpenSheet(ScreenReader &reader, KivoraProcess &kivora, QByteArray &errors, const QString &name,
+                           const QString &decision, const std::function<bool()> &sheetShows = {})
+    {
         waitFor(reader, QStringLiteral("审核《%1》").arg(name));
+        if (sheetShows)
+            QTRY_VERIFY_WITH_TIMEOUT(sheetShows(), 20000);
         // The preview, once loaded, moves the buttons down: they are clicked after it.
         QTRY_VERIFY2_WITH_TIMEOUT(enabled(reader, QStringLiteral("通过并显示")),
                                   (errors += kivora.errorOutput()).constData(), 30000);
@@ -413,11 +607,11 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!shows(reader, QStringLiteral("审核《%1》").arg(name)), 20000);
     }
 
-    /// With the learning window open, the settings window moves beside it and the test reads
-    /// and clicks only there from then on.
+    /// With the learning window open (or a tall centre asked for), the settings window moves
+    /// to the centre's region beside it and the test reads and clicks only there from then on.
     void placeCentreBesideChild()
     {
-        if (!m_childWindow)
+        if (!m_childWindow && !m_tallCentre)
             return;
         std::optional<uint32_t> settings;
         QTRY_VERIFY_WITH_TIMEOUT((settings = m_display.findWindow(QStringLiteral("设置"))).has_value(), 20000);
@@ -494,6 +688,9 @@ private:
     XWindowProbe m_display;
     XKeyInjector m_input;
     std::optional<uint32_t> m_childWindow;
+    /// Whether the settings window is made as tall as the centre's region even without the
+    /// learning window beside it: the editor's form then shows every field without scrolling.
+    bool m_tallCentre = false;
     /// Where the controls the test reads and clicks are; the whole screen when unset.
     std::optional<QRect> m_region;
 };

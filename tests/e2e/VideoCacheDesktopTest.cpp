@@ -6,6 +6,7 @@
 #include "tests/e2e/FamilyDesktopDriver.h"
 #include "tests/e2e/HouseholdComputer.h"
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/SharedWorkSite.h"
 #include "tests/e2e/TestComputer.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -48,9 +49,6 @@ namespace {
 
 const QString cacheParentPIN = QStringLiteral("2468");
 const QString cacheChild = QStringLiteral("小明");
-/// The host of the short-video service's player pages, which the program's web engine is
-/// told to find on the test site.
-const QString sharedPlayerHost = QString::fromLatin1(DouyinVideo::openPlatformHost);
 /// The program's pause between two refresh passes, set short for the test.
 constexpr int cacheRefreshPeriodMs = 3000;
 /// How long a download, its sealing and its screening may take on a loaded machine.
@@ -62,38 +60,9 @@ QByteArray cacheFileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-/// The player page of `work` as the service would serve it: a video element whose source is
-/// the media file on the test site's own address.
-QByteArray sharedPlayerPage(const WebVideoTestSite &site, const QString &work)
-{
-    const QByteArray media = QStringLiteral("https://127.0.0.1:%1/media/%2.mp4").arg(site.port()).arg(work).toUtf8();
-    return WebVideoTestSite::html("player", "<video src=\"" + media + "\" muted playsinline></video>");
-}
-
-/// The site's path of the player page of `work`, as the request line names it.
-QByteArray sharedPlayerPath(const QString &work)
-{
-    return DouyinVideo::playerURL(work).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded).toUtf8();
-}
-
-/// The video `id` in a device report, or an empty object.
-QJsonObject cacheReportedVideo(const QJsonObject &report, const QString &id)
-{
-    for (const QJsonValue &video : report.value(QStringLiteral("videos")).toArray()) {
-        if (QUuid::fromString(video.toObject().value(QStringLiteral("id")).toString()) == QUuid::fromString(id))
-            return video.toObject();
-    }
-    return {};
-}
-
 QString cacheReportedPhase(const QJsonObject &video)
 {
     return video.value(QStringLiteral("cache")).toObject().value(QStringLiteral("phase")).toString();
-}
-
-QString cacheReviewState(const QJsonObject &video)
-{
-    return video.value(QStringLiteral("review")).toObject().value(QStringLiteral("state")).toString();
 }
 
 /// Whether the report offers the parents the cover of `id`: it does for the videos a child
@@ -221,7 +190,7 @@ private slots:
         kivora.setEnvironment(QStringLiteral("KIVORA_TEST_AUTHORITY_FILE"), m_authorityFile);
         kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                               QStringLiteral("--disable-gpu --host-resolver-rules=\"%1\"")
-                                  .arg(QString::fromLatin1(m_site.resolverRules({sharedPlayerHost}))));
+                                  .arg(QString::fromLatin1(m_site.resolverRules({sharedPlayerHost()}))));
         if (::geteuid() == 0)
             kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         // Inside the viewing hours whenever the test runs.
@@ -236,30 +205,31 @@ private slots:
         const QString clearEntry = clips.at(0).entry;
         const QString flaggedEntry = clips.at(1).entry;
         QJsonObject report;
-        QVERIFY2(waitForReport(report,
+        QVERIFY2(waitForVideoReport(*m_parents, m_installation, report,
                                [&](const QJsonObject &latest) {
-                                   return cacheReviewState(cacheReportedVideo(latest, clearEntry)) == u"clear"
-                                       && cacheReviewState(cacheReportedVideo(latest, flaggedEntry)) == u"pending";
-                               }),
+                                   return reportedReviewState(reportedVideo(latest, clearEntry)) == u"clear"
+                                       && reportedReviewState(reportedVideo(latest, flaggedEntry)) == u"pending";
+                               },
+                               cacheSettleMs),
                  qPrintable(QJsonDocument(report).toJson(QJsonDocument::Compact) + kivora.errorOutput()));
         // The web engine found the player pages under the service's name; the program
         // fetched the media files they name.
         for (const SharedClip &clip : clips) {
             const QList<WebVideoSiteRequest> requests = m_site.requests();
             QVERIFY(std::any_of(requests.cbegin(), requests.cend(), [&](const WebVideoSiteRequest &request) {
-                return request.path == sharedPlayerPath(clip.work) && request.host == sharedPlayerHost.toUtf8();
+                return request.path == sharedPlayerPath(clip.work) && request.host == sharedPlayerHost().toUtf8();
             }));
             QVERIFY(std::any_of(requests.cbegin(), requests.cend(), [&](const WebVideoSiteRequest &request) {
-                return request.path == "/media/" + clip.work.toUtf8() + ".mp4";
+                return request.path == sharedMediaPath(clip.work);
             }));
         }
         for (const SharedClip &clip : clips) {
-            const QJsonObject video = cacheReportedVideo(report, clip.entry);
+            const QJsonObject video = reportedVideo(report, clip.entry);
             QCOMPARE(cacheReportedPhase(video), QStringLiteral("cached"));
             QCOMPARE(video.value(QStringLiteral("shared")).toBool(), true);
             QCOMPARE(video.value(QStringLiteral("name")).toString(), clip.title);
         }
-        const QJsonObject pending = cacheReportedVideo(report, flaggedEntry).value(QStringLiteral("review")).toObject();
+        const QJsonObject pending = reportedVideo(report, flaggedEntry).value(QStringLiteral("review")).toObject();
         const QJsonArray segments = pending.value(QStringLiteral("segments")).toArray();
         QCOMPARE(segments.size(), 1);
         // The flagged picture shows from 2 s to 4 s; each flagged frame marks a second around it.
@@ -294,12 +264,13 @@ private slots:
 
         // The parents approve the flagged copy from their own process.
         m_parents->require({QStringLiteral("send-request"), m_installation, flaggedEntry, QStringLiteral("approve"), version});
-        QVERIFY2(waitForReport(report,
+        QVERIFY2(waitForVideoReport(*m_parents, m_installation, report,
                                [&](const QJsonObject &latest) {
-                                   return cacheReviewState(cacheReportedVideo(latest, flaggedEntry)) == u"approved";
-                               }),
+                                   return reportedReviewState(reportedVideo(latest, flaggedEntry)) == u"approved";
+                               },
+                               cacheSettleMs),
                  qPrintable(QJsonDocument(report).toJson(QJsonDocument::Compact) + kivora.errorOutput()));
-        const QJsonObject approved = cacheReportedVideo(report, flaggedEntry);
+        const QJsonObject approved = reportedVideo(report, flaggedEntry);
         QCOMPARE(approved.value(QStringLiteral("review")).toObject().value(QStringLiteral("version")).toString(), version);
         QVERIFY(!approved.value(QStringLiteral("appliedRequest")).toString().isEmpty());
         QVERIFY(!approved.contains(QStringLiteral("requestError")));
@@ -335,35 +306,15 @@ private:
     bool serveTheVideos(const DesktopSession &desktop, const QString &folder, const QList<SharedClip> &clips)
     {
         QString error;
-        if (!m_site.prepare(desktop.home(), {sharedPlayerHost}, &error) || !m_site.listen()) {
+        if (!m_site.prepare(desktop.home(), {sharedPlayerHost()}, &error) || !m_site.listen()) {
             qWarning().noquote() << "the test site did not start:" << error;
             return false;
         }
-        for (const SharedClip &clip : clips) {
-            m_site.setPage(sharedPlayerPath(clip.work), {"200 OK", "text/html; charset=utf-8", {}, sharedPlayerPage(m_site, clip.work)});
-            m_site.setPage("/media/" + clip.work.toUtf8() + ".mp4", {"200 OK", "video/mp4", {}, clip.bytes});
-        }
+        for (const SharedClip &clip : clips)
+            serveSharedWork(m_site, clip.work, clip.bytes);
         m_authorityFile = QDir(folder).filePath(QStringLiteral("authority.pem"));
         QFile authority(m_authorityFile);
         return authority.open(QIODevice::WriteOnly) && authority.write(m_site.authority().toPem()) > 0;
-    }
-
-    /// Reads the computer's report as the parents do until `enough` holds for it, leaving
-    /// the last one read in `report`; false after the wall-clock limit.
-    bool waitForReport(QJsonObject &report, const std::function<bool(const QJsonObject &)> &enough)
-    {
-        QDeadlineTimer deadline(cacheSettleMs);
-        while (!deadline.hasExpired()) {
-            const HouseholdPeerProcess::Result read = m_parents->run({QStringLiteral("video-report"), m_installation});
-            const QString text = read.answer.value(QStringLiteral("report"));
-            if (read.ok && text != u"none") {
-                report = QJsonDocument::fromJson(text.toUtf8()).object();
-                if (enough(report))
-                    return true;
-            }
-            QTest::qWait(1000);
-        }
-        return false;
     }
 
     /// Opens `clip`'s card in the child's library and waits for the movie to play and to
@@ -374,7 +325,7 @@ private:
         const auto webRequests = [&] {
             const QList<WebVideoSiteRequest> requests = m_site.requests();
             return std::count_if(requests.cbegin(), requests.cend(), [&](const WebVideoSiteRequest &request) {
-                return request.path == "/media/" + clip.work.toUtf8() + ".mp4" || request.path == sharedPlayerPath(clip.work);
+                return request.path == sharedMediaPath(clip.work) || request.path == sharedPlayerPath(clip.work);
             });
         };
         const qsizetype before = webRequests();

@@ -83,6 +83,12 @@ public:
         return CachedPlayback{cacheEntries.value(video.id, QUuid::createUuid()), playable.value(video.id),
                               video.duration};
     }
+    CachedPlayback reviewInput(const LibraryVideo &video, const QUuid &version) const override
+    {
+        if (!playable.contains(video.id) || !reviews.contains(video.id) || reviews.value(video.id).version != version)
+            throw PairingFailure(QStringLiteral("审核视频已变化。"));
+        return CachedPlayback{cacheEntries.value(video.id), playable.value(video.id), video.duration};
+    }
     void markDamaged(const QUuid &entry) override
     {
         damaged.insert(entry);

@@ -3,6 +3,7 @@
 // A real library folder behind a library owner of the test's own, with a video cache
 // stand-in whose reviews the test sets.
 
+#include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
@@ -23,6 +24,8 @@ class ReviewOnlyCache : public VideoCache {
 public:
     QHash<QUuid, VideoReview> reviews;
     QList<SharedCacheRequest> applied;
+    /// The screened copy of every video with a review, for the parents' preview; none by default.
+    std::optional<CachedPlayback> reviewCopy;
     /// Runs after a review request was applied (a test's interference).
     std::function<void(const LibraryVideo &)> afterApplying;
 
@@ -43,6 +46,12 @@ public:
     std::optional<VideoReview> reviewForVideo(const LibraryVideo &video) const override
     {
         return reviews.contains(video.id) ? std::optional(reviews.value(video.id)) : std::nullopt;
+    }
+    CachedPlayback reviewInput(const LibraryVideo &video, const QUuid &version) const override
+    {
+        if (!reviewCopy || reviews.value(video.id).version != version)
+            throw PairingFailure(QStringLiteral("审核视频已变化。"));
+        return *reviewCopy;
     }
 };
 
