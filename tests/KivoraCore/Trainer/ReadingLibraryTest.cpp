@@ -95,6 +95,15 @@ public:
         return store->readingSessions().first().position;
     }
 
+    /// Starts practising the work `id` and starts its typing clock; the work.
+    ReadingWork beginTyping(const QString &id)
+    {
+        const ReadingWork chosen = byID(id);
+        library->start(chosen);
+        library->beginTyping();
+        return chosen;
+    }
+
     /// The stored version of session `id`; an empty session when none is stored.
     ReadingSession stored(const QUuid &id)
     {
@@ -325,9 +334,7 @@ private slots:
     {
         LibraryFixture data;
         ReadingLibrary &library = *data.library;
-        const ReadingWork chosen = data.byID("en-1a");
-        library.start(chosen);
-        library.beginTyping();
+        const ReadingWork chosen = data.beginTyping("en-1a");
         library.typeLetter(QStringLiteral("x"), false, chosen.segments[0]);
         QCOMPARE(library.feedback(), ReadingLibrary::wrongLetterHint());
         QTRY_COMPARE_WITH_TIMEOUT(data.store->readingSessions().first().attempts, 1, letterStoreWait);
@@ -343,9 +350,7 @@ private slots:
     {
         LibraryFixture data;
         ReadingLibrary &library = *data.library;
-        const ReadingWork chosen = data.byID("en-1a");
-        library.start(chosen);
-        library.beginTyping();
+        const ReadingWork chosen = data.beginTyping("en-1a");
         const ReadingSession begun = data.stored(library.current()->id);
         data.clock.advance(1);
         library.typeLetter(QStringLiteral("a"), false, chosen.segments[0]);
@@ -391,9 +396,7 @@ private slots:
         QFETCH(qint64, position);
         LibraryFixture data;
         ReadingLibrary &library = *data.library;
-        const ReadingWork chosen = data.byID("en-1a");
-        library.start(chosen);
-        library.beginTyping();
+        const ReadingWork chosen = data.beginTyping("en-1a");
         const QUuid id = library.current()->id;
         data.clock.advance(1);
         library.typeLetter(QStringLiteral("a"), false, chosen.segments[0]);
@@ -404,9 +407,7 @@ private slots:
     void lettersOutliveTheWindowAndTheSession()
     {
         LibraryFixture data;
-        const ReadingWork chosen = data.byID("en-1a");
-        data.library->start(chosen);
-        data.library->beginTyping();
+        const ReadingWork chosen = data.beginTyping("en-1a");
         const QUuid first = data.library->current()->id;
         data.clock.advance(1);
         // Another work opened: the letters of the first are stored before it.
