@@ -5,6 +5,7 @@
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraPlatform/Clock/Clock.h"
 
+#include <QSignalBlocker>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -40,6 +41,16 @@ ReadingLibrary::ReadingLibrary(Active active, Uptime uptime, Catalog catalog, QO
     , m_uptime(std::move(uptime))
     , m_catalog(catalog ? std::move(catalog) : Catalog([] { return ReadingCatalog::works(); }))
 {
+    m_letterStore.setSingleShot(true);
+    m_letterStore.setInterval(letterStoreMilliseconds);
+    connect(&m_letterStore, &QTimer::timeout, this, &ReadingLibrary::storeLetters);
+}
+
+ReadingLibrary::~ReadingLibrary()
+{
+    // Nothing watching the model may run while it goes.
+    const QSignalBlocker quiet(this);
+    storeLetters();
 }
 
 double ReadingLibrary::uptime() const
@@ -239,6 +250,7 @@ qint64 ReadingLibrary::stars(const QUuid &session) const
 
 void ReadingLibrary::reload(const std::shared_ptr<TrainingStore> &store)
 {
+    storeLetters();
     m_store = store;
     const QList<ReadingWork> works = inGradeOrder(m_catalog());
     if (m_works != works) {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,11 @@ class TrainingStore;
 ///
 /// Lives on the GUI thread; store calls are synchronous. No session operation throws: a
 /// failure of the store lands in `error` and leaves the session as it was.
+///
+/// Letters that only move the typing on within a section are stored together, at most
+/// `letterStoreMilliseconds` after the first of them, so a key does not wait for a synced
+/// write; every other change (a section's last letter, a disqualification, the clock
+/// stopping, another session, closing, the model's end) stores them at once.
 class ReadingLibrary : public QObject {
     Q_OBJECT
 
@@ -41,6 +47,8 @@ public:
     /// clock's uptime runs the typing clock; without `catalog` the works are the catalogue
     /// the program ships.
     explicit ReadingLibrary(Active active, Uptime uptime = {}, Catalog catalog = {}, QObject *parent = nullptr);
+    /// Stores letters not stored yet.
+    ~ReadingLibrary() override;
     ReadingLibrary(const ReadingLibrary &) = delete;
     ReadingLibrary &operator=(const ReadingLibrary &) = delete;
 
@@ -130,6 +138,8 @@ public:
     static QString pasteHint();
     /// The error after a save that found a newer version stored.
     static QString newerSessionSentence() { return QStringLiteral("这篇阅读已有更新的进度，已为你载入最新进度。"); }
+    /// Longest time a typed letter stays in memory only.
+    static constexpr int letterStoreMilliseconds = 2000;
 
 signals:
     void worksChanged();
@@ -150,6 +160,12 @@ private:
     bool isActive() const { return !m_active || m_active(); }
     double uptime() const;
     bool isRunning() const;
+    /// `save` without the window check: the version goes to the store.
+    void store(const ReadingSession &session);
+    /// Keeps `typed` as current and stores it with the letters that follow it.
+    void keepLetters(const ReadingSession &typed);
+    /// Stores the letters `current` holds beyond the stored version, if any.
+    void storeLetters();
     void setCurrent(const std::optional<ReadingSession> &session);
     /// The store refused `refused` for a newer stored version: shows that one.
     void showNewerStoredSession(const ReadingSession &refused);
@@ -179,6 +195,8 @@ private:
     QString m_feedback;
     std::optional<QString> m_error;
     std::shared_ptr<TrainingStore> m_store;
+    bool m_unstoredLetters = false;
+    QTimer m_letterStore;
 };
 
 } // namespace kivora

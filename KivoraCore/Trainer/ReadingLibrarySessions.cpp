@@ -13,6 +13,15 @@ QString storeFailureText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+/// Whether a letter took `before` to `after` only by moving on within a running section:
+/// nothing a later store could miss happened but the position, attempts and clock.
+bool onlyMovesOn(const ReadingSession &before, const ReadingSession &after)
+{
+    return before.phase == ReadingPhase::typing && after.phase == ReadingPhase::typing && before.lastTick
+        && after.lastTick && before.segmentIndex == after.segmentIndex && before.disqualified == after.disqualified
+        && before.scores == after.scores && before.finishedAt == after.finishedAt;
+}
+
 } // namespace
 
 bool ReadingLibrary::isRunning() const
@@ -52,6 +61,7 @@ void ReadingLibrary::open(const ReadingWork &work, bool inputMethod)
 {
     if (!isActive())
         return;
+    storeLetters();
     setFeedback(QString());
     const bool mode = inputMethod && inputMethodAllowed() && work.isChinese();
     for (const ReadingSession &session : std::as_const(m_sessions)) {
@@ -99,8 +109,36 @@ std::optional<ReadingWork> ReadingLibrary::work(const ReadingSession &session) c
 
 void ReadingLibrary::save(const ReadingSession &session)
 {
-    if (!isActive() || !m_store)
+    if (isActive())
+        store(session);
+}
+
+void ReadingLibrary::keepLetters(const ReadingSession &typed)
+{
+    setCurrent(typed);
+    m_unstoredLetters = true;
+    if (!m_letterStore.isActive())
+        m_letterStore.start();
+}
+
+void ReadingLibrary::storeLetters()
+{
+    if (!m_unstoredLetters || !m_current)
         return;
+    // Letters typed while the window was the child's are kept even when it no longer is.
+    store(*m_current);
+}
+
+void ReadingLibrary::store(const ReadingSession &session)
+{
+    if (!m_store)
+        return;
+    // Another session's turn: the letters of the current one go first.
+    if (m_current && m_current->id != session.id)
+        storeLetters();
+    // Made from `current`, this version holds its unstored letters.
+    m_unstoredLetters = false;
+    m_letterStore.stop();
     // Each save is the next version of the session, so a stale copy never replaces it.
     ReadingSession next = session;
     for (const ReadingSession &known : std::as_const(m_sessions)) {
@@ -162,7 +200,10 @@ void ReadingLibrary::typeLetter(const QString &character, bool isRepeat, const R
     ReadingSession copy = *m_current;
     const bool accepted = copy.typeLetter(character, isRepeat, segment, uptime());
     setFeedback(accepted ? QString() : wrongLetterHint());
-    save(copy);
+    if (onlyMovesOn(*m_current, copy))
+        keepLetters(copy);
+    else
+        save(copy);
 }
 
 void ReadingLibrary::noteKey(bool isRepeat)
@@ -220,6 +261,7 @@ void ReadingLibrary::advanceCurrentSession()
 void ReadingLibrary::closeSession()
 {
     advanceCurrentSession();
+    storeLetters();
     if (m_error)
         return;
     setCurrent(std::nullopt);

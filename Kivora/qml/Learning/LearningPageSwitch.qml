@@ -146,6 +146,7 @@ ScrollView {
             pageView.setSource(address, initialProperties(root.shownView))
         else
             pageView.sourceComponent = root.components[root.shownView] ?? null
+        memoryRelease.pageChanged()
     }
 
     contentWidth: availableWidth
@@ -153,6 +154,11 @@ ScrollView {
     onPageChanged: root.ScrollBar.vertical.position = 0
     onShownViewChanged: showView()
     Component.onCompleted: showView()
+
+    // What the page left behind goes back once the new one has been made.
+    PageMemoryRelease {
+        id: memoryRelease
+    }
 
     WalletRecoveryState {
         id: recovery

@@ -13,7 +13,12 @@
 using namespace kivora;
 using namespace kivora::testing;
 
+Q_DECLARE_METATYPE(std::function<void(ReadingLibrary &)>)
+
 namespace {
+
+/// Long enough for letters kept in memory to be stored, even on a loaded machine.
+constexpr int letterStoreWait = ReadingLibrary::letterStoreMilliseconds + 8000;
 
 ReadingCurriculum gradeTerm(qint64 grade, qint64 term)
 {
@@ -88,6 +93,25 @@ public:
     qint64 storedPosition()
     {
         return store->readingSessions().first().position;
+    }
+
+    /// Starts practising the work `id` and starts its typing clock; the work.
+    ReadingWork beginTyping(const QString &id)
+    {
+        const ReadingWork chosen = byID(id);
+        library->start(chosen);
+        library->beginTyping();
+        return chosen;
+    }
+
+    /// The stored version of session `id`; an empty session when none is stored.
+    ReadingSession stored(const QUuid &id)
+    {
+        for (const ReadingSession &session : store->readingSessions()) {
+            if (session.id == id)
+                return session;
+        }
+        return {};
     }
 
     ManualClock clock{700000000.0, 1000.0, 1000.0};
@@ -267,7 +291,7 @@ private slots:
         QCOMPARE(library.current()->position, 1);
         library.beginTyping();
         library.typeLetter(QStringLiteral("b"), false, chosen.segments[0]);
-        QCOMPARE(data.storedPosition(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(data.storedPosition(), 2, letterStoreWait);
     }
 
     void newerStoredVersionIsShownAndTheChildTold()
@@ -284,11 +308,12 @@ private slots:
         data.clock.advance(1);
         other->typeLetter(QStringLiteral("a"), false, chosen.segments[0]);
         other->typeLetter(QStringLiteral("b"), false, chosen.segments[0]);
+        QTRY_COMPARE_WITH_TIMEOUT(data.storedPosition(), 2, letterStoreWait);
         const ReadingSession newer = data.store->readingSessions().first();
-        QCOMPARE(newer.position, 2);
         // This window's next save is older: it shows the stored version and says so.
         data.library->typeLetter(QStringLiteral("a"), false, chosen.segments[0]);
-        QCOMPARE(data.library->error(), std::optional(ReadingLibrary::newerSessionSentence()));
+        QTRY_COMPARE_WITH_TIMEOUT(data.library->error(), std::optional(ReadingLibrary::newerSessionSentence()),
+                                  letterStoreWait);
         QCOMPARE(data.library->current(), std::optional(newer));
         QCOMPARE(data.store->readingSessions(), QList<ReadingSession>{newer});
     }
@@ -309,18 +334,103 @@ private slots:
     {
         LibraryFixture data;
         ReadingLibrary &library = *data.library;
-        const ReadingWork chosen = data.byID("en-1a");
-        library.start(chosen);
-        library.beginTyping();
+        const ReadingWork chosen = data.beginTyping("en-1a");
         library.typeLetter(QStringLiteral("x"), false, chosen.segments[0]);
         QCOMPARE(library.feedback(), ReadingLibrary::wrongLetterHint());
-        QCOMPARE(data.store->readingSessions().first().attempts, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(data.store->readingSessions().first().attempts, 1, letterStoreWait);
         data.typeSection(chosen.segments[0]);
         QCOMPARE(library.current()->phase, ReadingPhase::quiz);
         QCOMPARE(library.feedback(), QString());
         library.notePaste();
         QCOMPARE(library.feedback(), ReadingLibrary::pasteHint());
         QVERIFY(!data.store->readingSessions().first().disqualified);
+    }
+
+    void lettersWithinASectionAreStoredTogether()
+    {
+        LibraryFixture data;
+        ReadingLibrary &library = *data.library;
+        const ReadingWork chosen = data.beginTyping("en-1a");
+        const ReadingSession begun = data.stored(library.current()->id);
+        data.clock.advance(1);
+        library.typeLetter(QStringLiteral("a"), false, chosen.segments[0]);
+        library.typeLetter(QStringLiteral("x"), false, chosen.segments[0]);
+        library.typeLetter(QStringLiteral("b"), false, chosen.segments[0]);
+        // The keys wrote nothing yet; the page already shows them.
+        QCOMPARE(data.stored(begun.id), begun);
+        QCOMPARE(library.current()->position, 2);
+        QCOMPARE(library.feedback(), QString());
+        // One version holds all three.
+        QTRY_COMPARE_WITH_TIMEOUT(data.stored(begun.id).position, 2, letterStoreWait);
+        const ReadingSession together = data.stored(begun.id);
+        QCOMPARE(together.attempts, 3);
+        QCOMPARE(together.revision, begun.revision + 1);
+        // The model knows that version as its own (the clock readings stay in memory only).
+        QCOMPARE(library.current()->revision, together.revision);
+        QCOMPARE(library.sessions().first().revision, together.revision);
+        QCOMPARE(library.sessions().first().position, 2);
+    }
+
+    void lettersAreStoredAtOnceByWhatFollows_data()
+    {
+        QTest::addColumn<std::function<void(ReadingLibrary &)>>("then");
+        QTest::addColumn<qint64>("position");
+        using Step = std::function<void(ReadingLibrary &)>;
+        const ReadingSegment segment = englishSegment(QStringLiteral("abc"));
+        QTest::newRow("the section's last letter") << Step([segment](ReadingLibrary &library) {
+            library.typeLetter(QStringLiteral("b"), false, segment);
+            library.typeLetter(QStringLiteral("c"), false, segment);
+        }) << qint64(3);
+        QTest::newRow("a held key") << Step([segment](ReadingLibrary &library) {
+            library.typeLetter(QStringLiteral("b"), true, segment);
+        }) << qint64(1);
+        QTest::newRow("the pause") << Step([](ReadingLibrary &library) { library.advanceCurrentSession(); })
+                                   << qint64(1);
+        QTest::newRow("closing") << Step([](ReadingLibrary &library) { library.closeSession(); }) << qint64(1);
+        QTest::newRow("a paste") << Step([](ReadingLibrary &library) { library.notePaste(); }) << qint64(1);
+    }
+
+    void lettersAreStoredAtOnceByWhatFollows()
+    {
+        QFETCH(std::function<void(ReadingLibrary &)>, then);
+        QFETCH(qint64, position);
+        LibraryFixture data;
+        ReadingLibrary &library = *data.library;
+        const ReadingWork chosen = data.beginTyping("en-1a");
+        const QUuid id = library.current()->id;
+        data.clock.advance(1);
+        library.typeLetter(QStringLiteral("a"), false, chosen.segments[0]);
+        then(library);
+        QCOMPARE(data.stored(id).position, position);
+    }
+
+    void lettersOutliveTheWindowAndTheSession()
+    {
+        LibraryFixture data;
+        const ReadingWork chosen = data.beginTyping("en-1a");
+        const QUuid first = data.library->current()->id;
+        data.clock.advance(1);
+        // Another work opened: the letters of the first are stored before it.
+        data.library->typeLetter(QStringLiteral("a"), false, chosen.segments[0]);
+        data.library->start(data.byID("en-1b"));
+        QCOMPARE(data.stored(first).position, 1);
+        // The child signed out, then the window closed.
+        data.library->beginTyping();
+        const QUuid second = data.library->current()->id;
+        data.library->typeLetter(QStringLiteral("x"), false, data.byID("en-1b").segments[0]);
+        data.active = false;
+        data.library->closeSession();
+        QCOMPARE(data.stored(second).position, 1);
+        QCOMPARE(data.library->current(), std::nullopt);
+        // The model goes (the window closed mid-typing) before the letters were due.
+        data.active = true;
+        data.library = data.makeLibrary();
+        data.library->reload(data.store);
+        data.library->open(chosen, false);
+        data.library->beginTyping();
+        data.library->typeLetter(QStringLiteral("b"), false, chosen.segments[0]);
+        data.library.reset();
+        QCOMPARE(data.stored(first).position, 2);
     }
 
     void editorKeysWriteOnlyWhenHeld()

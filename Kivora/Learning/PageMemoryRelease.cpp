@@ -1,0 +1,33 @@
+#include "PageMemoryRelease.h"
+
+#include "KivoraPlatform/Memory/FreeHeapPages.h"
+
+#include <QQmlEngine>
+
+namespace kivora {
+
+PageMemoryRelease::PageMemoryRelease(QObject *parent)
+    : QObject(parent)
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMilliseconds);
+    connect(&m_settle, &QTimer::timeout, this, &PageMemoryRelease::release);
+}
+
+void PageMemoryRelease::pageChanged()
+{
+    m_settle.start();
+}
+
+void PageMemoryRelease::release()
+{
+    if (QQmlEngine *engine = qmlEngine(this)) {
+        // The left page's objects first, so the components they held become unused.
+        engine->collectGarbage();
+        engine->trimComponentCache();
+    }
+    FreeHeapPages::release();
+    emit released();
+}
+
+} // namespace kivora
