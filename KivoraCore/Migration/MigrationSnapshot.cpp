@@ -11,11 +11,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -277,10 +279,24 @@ void verifyStaged(const MigrationManifest &manifest, const QString &stagedFolder
 {
     // What passes the verification, and is then installed, is on disk.
     flushFileSystemOf(stagedFolder);
-    for (const MigrationEntry &entry : manifest.entries) {
-        const QString file = stagedFolder + QLatin1Char('/') + entry.path;
-        if (itemStatus(file).st_size != entry.size || digest(file, cancel) != entry.digest)
-            throw PairingFailure(stagedMismatchText + entry.path);
+    // The files were just written and are read back from memory: hashing bounds the check,
+    // so the files are hashed side by side. The failure reported is still that of the first
+    // failing file in the manifest's order.
+    const auto check = [&](const MigrationEntry &entry) -> std::exception_ptr {
+        try {
+            const QString file = stagedFolder + QLatin1Char('/') + entry.path;
+            if (itemStatus(file).st_size != entry.size || digest(file, cancel) != entry.digest)
+                throw PairingFailure(stagedMismatchText + entry.path);
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    const QList<std::exception_ptr> failures =
+        QtConcurrent::blockingMapped<QList<std::exception_ptr>>(manifest.entries, check);
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
     }
 }
 

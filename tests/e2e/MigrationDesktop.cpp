@@ -30,6 +30,20 @@ std::optional<QByteArray> environmentOf(qint64 pid, const QByteArray &name)
     return std::nullopt;
 }
 
+/// Where each thread of the process `pid` waits in the kernel, as " waiting in: name …":
+/// what a program that shows nothing is stuck on.
+QString waitChannels(qint64 pid)
+{
+    QStringList channels;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile channel(tasks + QLatin1Char('/') + task + QStringLiteral("/wchan"));
+        if (channel.open(QIODevice::ReadOnly))
+            channels.append(QString::fromUtf8(channel.readAll()));
+    }
+    return QStringLiteral(" waiting in: ") + channels.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 MigrationDesktop::MigrationDesktop(const DesktopSession &desktop, QPoint corner, XWindowProbe &display,
@@ -137,8 +151,8 @@ void MigrationDesktop::waitForProgram(std::optional<qint64> previous)
     };
     QTRY_VERIFY2_WITH_TIMEOUT(single(), "no program of its own runs on the computer", waitMs);
     std::optional<uint32_t> window;
-    QTRY_VERIFY2_WITH_TIMEOUT((window = m_display.findWindowOfProcess(m_program)).has_value(),
-                              "the program shows no window", waitMs);
+    if (!QTest::qWaitFor([&] { return (window = m_display.findWindowOfProcess(m_program)).has_value(); }, waitMs))
+        QFAIL((QByteArrayLiteral("the program shows no window") + programOutput()).constData());
     m_window = *window;
     m_display.resize(m_window, QSize(940, 1150));
     m_display.move(m_window, m_corner);
@@ -201,7 +215,7 @@ QByteArray MigrationDesktop::programOutput() const
         commandLine.open(QIODevice::ReadOnly);
         status.open(QIODevice::ReadOnly);
         running.append(QString::number(pid) + QLatin1Char(' ') + QString::fromUtf8(commandLine.readAll().replace('\0', ' '))
-                       + QString::fromUtf8(status.readAll().left(120)));
+                       + QString::fromUtf8(status.readAll().left(120)) + waitChannels(pid));
     }
     std::fprintf(stderr, "programs running: %s; their output:\n%s\n", running.join(QLatin1Char(' ')).toUtf8().constData(),
                  log.open(QIODevice::ReadOnly) ? log.readAll().constData() : "(none)");

@@ -206,6 +206,27 @@ private slots:
                  MigrationSnapshot::stagedMismatchText + "data/a.bin");
     }
 
+    // The files are checked side by side; the failure named is still the first in the
+    // manifest's order, whether a file is short or holds other bytes.
+    void verifyStagedNamesTheFirstFailingFile()
+    {
+        SnapshotFolders folders;
+        for (const char *name : {"a.bin", "b.bin", "c.bin", "d.bin"})
+            writeSnapshotFile(folders.data + "/" + name, QByteArray(3 << 20, name[0]));
+        const MigrationManifest manifest = MigrationSnapshot::walk(folders.data, folders.snapshot, "s", snapshotSource());
+        QFile changed(folders.snapshot + "/data/d.bin");
+        QVERIFY(changed.open(QIODevice::ReadWrite));
+        QVERIFY(changed.seek(2 << 20));
+        QCOMPARE(changed.write("x"), 1);
+        changed.close();
+        QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::verifyStaged(manifest, folders.snapshot); }),
+                 MigrationSnapshot::stagedMismatchText + "data/d.bin");
+        QFile shortened(folders.snapshot + "/data/b.bin");
+        QVERIFY(shortened.resize(1 << 20));
+        QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::verifyStaged(manifest, folders.snapshot); }),
+                 MigrationSnapshot::stagedMismatchText + "data/b.bin");
+    }
+
     void clockRowsGoOnlyForOldSnapshots()
     {
         SnapshotFolders folders;
