@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -44,6 +45,21 @@ QString waitChannels(qint64 pid)
     return QStringLiteral(" waiting in: ") + channels.join(QLatin1Char(' '));
 }
 
+/// The call stacks of the threads of `pid`, read by gdb where it is installed: where a
+/// program that shows nothing is stuck.
+QByteArray callStacksOf(qint64 pid)
+{
+    QProcess debugger;
+    debugger.setProcessChannelMode(QProcess::MergedChannels);
+    debugger.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
+                                           QStringLiteral("-ex"), QStringLiteral("thread apply all bt 16")});
+    if (!debugger.waitForFinished(60000)) {
+        debugger.kill();
+        debugger.waitForFinished();
+    }
+    return "call stacks of " + QByteArray::number(pid) + ":\n" + debugger.readAll();
+}
+
 } // namespace
 
 MigrationDesktop::MigrationDesktop(const DesktopSession &desktop, QPoint corner, XWindowProbe &display,
@@ -68,6 +84,9 @@ MigrationDesktop::~MigrationDesktop()
 
 qint64 MigrationDesktop::start()
 {
+    // The road stops at its first failure: no later step waits its full time for nothing.
+    if (QTest::currentTestFailed())
+        return 0;
     const QString temporary = m_desktop.home() + QStringLiteral("/tmp");
     QDir().mkpath(temporary);
     auto kivora = std::make_unique<KivoraProcess>(QStringList{});
@@ -142,6 +161,8 @@ QList<qint64> MigrationDesktop::programs() const
 
 void MigrationDesktop::waitForProgram(std::optional<qint64> previous)
 {
+    if (QTest::currentTestFailed())
+        return;
     const auto single = [&] {
         const QList<qint64> running = programs();
         if (running.size() != 1 || running.first() == previous)
@@ -152,7 +173,10 @@ void MigrationDesktop::waitForProgram(std::optional<qint64> previous)
     QTRY_VERIFY2_WITH_TIMEOUT(single(), "no program of its own runs on the computer", waitMs);
     std::optional<uint32_t> window;
     if (!QTest::qWaitFor([&] { return (window = m_display.findWindowOfProcess(m_program)).has_value(); }, waitMs))
+    {
+        std::fprintf(stderr, "%s\n", callStacksOf(m_program).constData());
         QFAIL((QByteArrayLiteral("the program shows no window") + programOutput()).constData());
+    }
     m_window = *window;
     m_display.resize(m_window, QSize(940, 1150));
     m_display.move(m_window, m_corner);
@@ -167,6 +191,9 @@ void MigrationDesktop::focus()
 
 void MigrationDesktop::kill()
 {
+    // Only a program of this computer: the number of one that ended may name another process.
+    if (!programs().contains(m_program))
+        return;
     ::kill(pid_t(m_program), SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(!programs().contains(m_program), waitMs);
 }
@@ -195,12 +222,16 @@ bool MigrationDesktop::shows(const QString &name)
 
 void MigrationDesktop::waitFor(const QString &name, int timeoutMs)
 {
+    if (QTest::currentTestFailed())
+        return;
     if (!QTest::qWaitFor([&] { return shows(name); }, timeoutMs))
         QFAIL((QStringLiteral("nothing named %1 shows").arg(name).toUtf8() + screenText()).constData());
 }
 
 void MigrationDesktop::waitUntilGone(const QString &name, int timeoutMs)
 {
+    if (QTest::currentTestFailed())
+        return;
     if (!QTest::qWaitFor([&] { return !shows(name); }, timeoutMs))
         QFAIL((QStringLiteral("%1 still shows").arg(name).toUtf8() + screenText()).constData());
 }
@@ -249,6 +280,8 @@ std::optional<ScreenReader::Control> MigrationDesktop::controlStartingWith(const
 
 void MigrationDesktop::click(const QString &name, const QString &role)
 {
+    if (QTest::currentTestFailed())
+        return;
     std::optional<QRect> place;
     const auto locate = [&] {
         for (const ScreenReader::Control &control : m_reader.controls(application)) {
@@ -278,6 +311,8 @@ void MigrationDesktop::click(const QString &name, const QString &role)
 
 void MigrationDesktop::enterPIN(const QString &pin)
 {
+    if (QTest::currentTestFailed())
+        return;
     focus();
     click(pinField);
     if (QTest::currentTestFailed())
