@@ -1,5 +1,6 @@
 #include "KivoraCore/Database/DatabaseError.h"
 #include "KivoraCore/Migration/MigrationSnapshot.h"
+#include "KivoraPlatform/Files/FileError.h"
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <sys/stat.h>
 #include <thread>
 
@@ -191,6 +193,26 @@ private slots:
         QVERIFY(rows > 0);
         QCOMPARE(rows % 2, 0);
         QVERIFY(rows <= 2 * writtenBefore + 2);
+    }
+
+    // The plain files are copied side by side: one copy that fails (its place in the
+    // snapshot is taken) fails the walk with its own error, named by its path.
+    void aFailedCopyFailsTheWalk()
+    {
+        SnapshotFolders folders;
+        for (const char *name : {"a.bin", "b.bin", "c.bin"})
+            writeSnapshotFile(folders.data + "/" + name, QByteArray(2 << 20, name[0]));
+        writeSnapshotFile(folders.snapshot + "/data/b.bin", "in the way");
+        QString failure;
+        int errorNumber = 0;
+        try {
+            MigrationSnapshot::walk(folders.data, folders.snapshot, "s", snapshotSource());
+        } catch (const FileError &error) {
+            failure = error.message();
+            errorNumber = error.errorNumber();
+        }
+        QVERIFY2(failure.contains(folders.snapshot + "/data/b.bin"), qPrintable(failure));
+        QCOMPARE(errorNumber, EEXIST);
     }
 
     void verifyStagedChecksListedFilesOnly()
