@@ -31,6 +31,18 @@ std::optional<QByteArray> environmentOf(qint64 pid, const QByteArray &name)
     return std::nullopt;
 }
 
+/// Whether the process `pid` has ended and closed its files: gone, or a zombie. (Its
+/// executable goes earlier, with its memory, while it may still hold its locks.)
+bool hasEnded(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = status.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd < 0 || nameEnd + 2 >= line.size() || line.at(nameEnd + 2) == 'Z' || line.at(nameEnd + 2) == 'X';
+}
+
 /// Where each thread of the process `pid` waits in the kernel, as " waiting in: name …":
 /// what a program that shows nothing is stuck on.
 QString waitChannels(qint64 pid)
@@ -172,8 +184,7 @@ void MigrationDesktop::waitForProgram(std::optional<qint64> previous)
     };
     QTRY_VERIFY2_WITH_TIMEOUT(single(), "no program of its own runs on the computer", waitMs);
     std::optional<uint32_t> window;
-    if (!QTest::qWaitFor([&] { return (window = m_display.findWindowOfProcess(m_program)).has_value(); }, waitMs))
-    {
+    if (!QTest::qWaitFor([&] { return (window = m_display.findWindowOfProcess(m_program)).has_value(); }, waitMs)) {
         std::fprintf(stderr, "%s\n", callStacksOf(m_program).constData());
         QFAIL((QByteArrayLiteral("the program shows no window") + programOutput()).constData());
     }
@@ -192,10 +203,10 @@ void MigrationDesktop::focus()
 void MigrationDesktop::kill()
 {
     // Only a program of this computer: the number of one that ended may name another process.
-    if (!programs().contains(m_program))
-        return;
-    ::kill(pid_t(m_program), SIGKILL);
-    QTRY_VERIFY_WITH_TIMEOUT(!programs().contains(m_program), waitMs);
+    if (programs().contains(m_program))
+        ::kill(pid_t(m_program), SIGKILL);
+    // The next start must not find this one's one-program lock still held.
+    QTRY_VERIFY_WITH_TIMEOUT(hasEnded(m_program), waitMs);
 }
 
 QString MigrationDesktop::dataFolder() const

@@ -28,6 +28,8 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kivora;
 using kivora::test::pairingFailureOf;
@@ -436,6 +438,27 @@ private slots:
         QVERIFY(migration.prepared());
         other.kill();
         other.waitForFinished();
+    }
+
+    // A program that has ended but is not yet reaped holds nothing any more: it is not
+    // waited for; this running program is.
+    void endedPredecessorIsNotAwaited()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        QVERIFY(child > 0);
+        const auto state = [child] {
+            QFile status(QStringLiteral("/proc/%1/stat").arg(child));
+            const QByteArray line = status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
+            const qsizetype nameEnd = line.lastIndexOf(')');
+            return nameEnd >= 0 && nameEnd + 2 < line.size() ? line.at(nameEnd + 2) : '\0';
+        };
+        QTRY_VERIFY(state() == 'Z' || state() == '\0');
+        std::optional<QDeadlineTimer> ending;
+        QVERIFY(!MacMigration::predecessorRuns(child, ending));
+        ::waitpid(child, nullptr, 0);
+        QVERIFY(MacMigration::predecessorRuns(QCoreApplication::applicationPid(), ending));
     }
 
     void lockKeepsASecondCopyOff()
