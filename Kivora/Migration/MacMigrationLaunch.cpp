@@ -21,10 +21,10 @@
 #include "KivoraPlatform/Files/FileLock.h"
 #include "KivoraPlatform/Network/LocalNetworkInterfaces.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
+#include "KivoraPlatform/SystemInfo/ProcessState.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -52,21 +52,11 @@ std::optional<QString> executableOf(qint64 pid)
     return link.symLinkTarget();
 }
 
-/// Whether the process `pid` is on its way out: it still exists and is no zombie, but it
-/// has given up its memory, and with it its executable, which a process does before it
-/// closes its files.
+/// Whether the process `pid` is on its way out: it has not yet ended, but it has given up
+/// its executable, which a process does before it closes its files.
 bool isEnding(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = status.readAll();
-    // The state follows the command name in brackets, which may itself hold brackets.
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    if (nameEnd < 0 || nameEnd + 2 >= line.size())
-        return false;
-    const char state = line.at(nameEnd + 2);
-    return state != 'Z' && state != 'X' && executableOf(pid).value_or(QString()).isEmpty();
+    return !ProcessState::hasEnded(pid) && executableOf(pid).value_or(QString()).isEmpty();
 }
 
 bool familyConnectionOfThisComputer()

@@ -1,6 +1,7 @@
 #include "tests/e2e/MigrationDesktop.h"
 
 #include "tests/e2e/KivoraProcess.h"
+#include "KivoraPlatform/SystemInfo/ProcessState.h"
 #include "tests/support/DesktopSession.h"
 
 #include <QDeadlineTimer>
@@ -29,18 +30,6 @@ std::optional<QByteArray> environmentOf(qint64 pid, const QByteArray &name)
             return entry.mid(prefix.size());
     }
     return std::nullopt;
-}
-
-/// Whether the process `pid` has ended and closed its files: gone, or a zombie. (Its
-/// executable goes earlier, with its memory, while it may still hold its locks.)
-bool hasEnded(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = status.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    return nameEnd < 0 || nameEnd + 2 >= line.size() || line.at(nameEnd + 2) == 'Z' || line.at(nameEnd + 2) == 'X';
 }
 
 /// Where each thread of the process `pid` waits in the kernel, as " waiting in: name …":
@@ -206,7 +195,7 @@ void MigrationDesktop::kill()
     if (programs().contains(m_program))
         ::kill(pid_t(m_program), SIGKILL);
     // The next start must not find this one's one-program lock still held.
-    QTRY_VERIFY_WITH_TIMEOUT(hasEnded(m_program), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessState::hasEnded(m_program), waitMs);
 }
 
 QString MigrationDesktop::dataFolder() const

@@ -9,6 +9,7 @@
 #include "KivoraPlatform/Files/FileLock.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "KivoraPlatform/SystemInfo/ProcessState.h"
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
@@ -448,13 +449,8 @@ private slots:
         if (child == 0)
             ::_exit(0);
         QVERIFY(child > 0);
-        const auto state = [child] {
-            QFile status(QStringLiteral("/proc/%1/stat").arg(child));
-            const QByteArray line = status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
-            const qsizetype nameEnd = line.lastIndexOf(')');
-            return nameEnd >= 0 && nameEnd + 2 < line.size() ? line.at(nameEnd + 2) : '\0';
-        };
-        QTRY_VERIFY(state() == 'Z' || state() == '\0');
+        QTRY_VERIFY(ProcessState::hasEnded(child));
+        QVERIFY(!ProcessState::hasEnded(QCoreApplication::applicationPid()));
         std::optional<QDeadlineTimer> ending;
         QVERIFY(!MacMigration::predecessorRuns(child, ending));
         ::waitpid(child, nullptr, 0);
