@@ -50,12 +50,13 @@ Q_IMPORT_QML_PLUGIN(Kivora_LibraryMediaPlugin)
 namespace {
 
 /// A program restarted by a move to or from another computer waits until the program it
-/// replaces has ended: while that one still listens, this start would be handed over to it
-/// and end with it.
+/// replaces has ended and closed its files: while that one still holds the one-program lock,
+/// this start would be handed over to it and end with it.
 void waitForMigrationPredecessor(const QStringList &arguments)
 {
     const std::optional<qint32> predecessor = kivora::MacMigration::predecessorOf(arguments);
-    while (predecessor && kivora::MacMigration::runsOwnExecutable(*predecessor))
+    std::optional<QDeadlineTimer> ending;
+    while (predecessor && kivora::MacMigration::predecessorRuns(*predecessor, ending))
         QThread::msleep(100);
 }
 

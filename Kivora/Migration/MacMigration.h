@@ -8,6 +8,7 @@
 #include "KivoraCore/Migration/MigrationThroughput.h"
 
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -263,6 +264,10 @@ public:
     static std::optional<qint32> predecessorOf(const QStringList &arguments);
     /// Whether `pid` runs this program's own executable.
     static bool runsOwnExecutable(qint64 pid);
+    /// Whether the program `pid` that this one replaces still holds what it had open: it runs
+    /// this program's executable, or it is on its way out and may not have closed its files
+    /// yet (its locks, its listening socket). `ending` keeps when its way out was first seen.
+    static bool predecessorRuns(qint64 pid, std::optional<QDeadlineTimer> &ending);
 
     // Starting a job, its key and the link.
     /// Starts a job in the sending (`asOldMac`) or receiving role and relaunches.

@@ -21,6 +21,7 @@
 #include "KivoraPlatform/Files/FileLock.h"
 #include "KivoraPlatform/Network/LocalNetworkInterfaces.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
+#include "KivoraPlatform/SystemInfo/ProcessState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,6 +50,13 @@ std::optional<QString> executableOf(qint64 pid)
     if (!link.exists() && !link.isSymLink())
         return std::nullopt;
     return link.symLinkTarget();
+}
+
+/// Whether the process `pid` is on its way out: it has not yet ended, but it has given up
+/// its executable, which a process does before it closes its files.
+bool isEnding(qint64 pid)
+{
+    return !ProcessState::hasEnded(pid) && executableOf(pid).value_or(QString()).isEmpty();
 }
 
 bool familyConnectionOfThisComputer()
@@ -148,12 +156,26 @@ bool MacMigration::runsOwnExecutable(qint64 pid)
     return executable && *executable == executableOf(::getpid()).value_or(QString());
 }
 
+bool MacMigration::predecessorRuns(qint64 pid, std::optional<QDeadlineTimer> &ending)
+{
+    if (runsOwnExecutable(pid))
+        return true;
+    if (!isEnding(pid))
+        return false;
+    // A process that has given up its executable closes its files at once; any other
+    // process without one (a kernel thread that took the number) is not waited for long.
+    if (!ending)
+        ending = QDeadlineTimer(std::chrono::seconds(10));
+    return !ending->hasExpired();
+}
+
 QCoro::Task<> MacMigration::waitForPredecessor()
 {
     const std::optional<qint32> predecessor = predecessorOf(m_env.arguments);
     if (!predecessor)
         co_return;
-    while (runsOwnExecutable(*predecessor)) {
+    std::optional<QDeadlineTimer> ending;
+    while (predecessorRuns(*predecessor, ending)) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         if (m_cancellation.isCancelled())
             throw OperationCancelled();

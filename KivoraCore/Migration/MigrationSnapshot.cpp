@@ -11,11 +11,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -139,18 +141,57 @@ ssize_t readPiece(const FileDescriptor &file, const QString &path, QByteArray &b
     }
 }
 
-void copyRegularFile(const QString &source, const QString &destination)
+/// A regular file of the data folder that the walk copies once every folder is listed and
+/// every database copied: these copies run side by side.
+struct PendingCopy {
+    QString source;
+    QString destination;
+    QString entryPath;
+};
+
+/// Copies `source` to `destination`, hashing what it writes in the same pass: the entry
+/// of the copy, with its size and digest.
+MigrationEntry copyRegularFile(const PendingCopy &copy, const CancellationToken &cancel)
 {
-    const FileDescriptor from = openFile(source, O_RDONLY);
-    const FileDescriptor to = openFile(destination, O_WRONLY | O_CREAT | O_EXCL);
+    const FileDescriptor from = openFile(copy.source, O_RDONLY);
+    const FileDescriptor to = openFile(copy.destination, O_WRONLY | O_CREAT | O_EXCL);
     QByteArray buffer(MigrationManifest::chunkSize, Qt::Uninitialized);
-    while (const ssize_t length = readPiece(from, source, buffer)) {
+    Crypto::Sha256Hasher hasher;
+    qint64 size = 0;
+    while (const ssize_t length = readPiece(from, copy.source, buffer)) {
+        stopIfCancelled(cancel);
         for (ssize_t done = 0; done < length;) {
             const ssize_t written = ::write(to.get(), buffer.constData() + done, size_t(length - done));
             if (written < 0 && errno != EINTR)
-                throw FileError::fromErrno(QStringLiteral("Write"), destination, errno);
+                throw FileError::fromErrno(QStringLiteral("Write"), copy.destination, errno);
             done += std::max<ssize_t>(written, 0);
         }
+        hasher.addData(buffer.constData(), length);
+        size += length;
+    }
+    return {copy.entryPath, size, hasher.finalize()};
+}
+
+/// Runs `copies` side by side and appends their entries; a failure is that of the first
+/// failing copy in the listing's order.
+void copyRegularFiles(const QList<PendingCopy> &copies, QList<MigrationEntry> &entries, const CancellationToken &cancel)
+{
+    struct Outcome {
+        MigrationEntry entry;
+        std::exception_ptr failure;
+    };
+    const auto run = [&cancel](const PendingCopy &copy) {
+        try {
+            return Outcome{copyRegularFile(copy, cancel), nullptr};
+        } catch (...) {
+            return Outcome{{}, std::current_exception()};
+        }
+    };
+    const QList<Outcome> outcomes = QtConcurrent::blockingMapped<QList<Outcome>>(copies, run);
+    for (const Outcome &outcome : outcomes) {
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+        entries.append(outcome.entry);
     }
 }
 
@@ -173,8 +214,13 @@ bool isSideFile(const QString &relativePath)
     return false;
 }
 
+void copyDirectory(const QString &directory, const QString &prefix, const QString &destination,
+                   QStringList &emptyDirectories, QList<MigrationEntry> &entries, QList<PendingCopy> &copies,
+                   const CancellationToken &cancel);
+
 void copyChild(const QString &source, const QString &relativePath, const QString &destinationFolder,
-               QStringList &emptyDirectories, QList<MigrationEntry> &entries, const CancellationToken &cancel)
+               QStringList &emptyDirectories, QList<MigrationEntry> &entries, QList<PendingCopy> &copies,
+               const CancellationToken &cancel)
 {
     // Side files come and go while their database is in use: skipped by name, before a
     // look at one that may have vanished since the listing.
@@ -187,15 +233,36 @@ void copyChild(const QString &source, const QString &relativePath, const QString
     const QString entryPath = QStringLiteral("data/") + relativePath;
     if (S_ISDIR(status.st_mode)) {
         createOwnerOnlyDirectory(destination);
-        copyDirectory(source, relativePath + QLatin1Char('/'), destinationFolder, emptyDirectories, entries, cancel);
+        copyDirectory(source, relativePath + QLatin1Char('/'), destinationFolder, emptyDirectories, entries, copies,
+                      cancel);
     } else if (isDatabasePath(relativePath) && S_ISREG(status.st_mode)) {
         copyDatabase(source, destination, !relativePath.contains(QLatin1Char('/')));
         appendEntry(destination, entryPath, entries, cancel);
     } else if (S_ISREG(status.st_mode)) {
-        copyRegularFile(source, destination);
-        appendEntry(destination, entryPath, entries, cancel);
+        copies.append({source, destination, entryPath});
     } else {
         throw PairingFailure(specialFileText + relativePath);
+    }
+}
+
+void copyDirectory(const QString &directory, const QString &prefix, const QString &destination,
+                   QStringList &emptyDirectories, QList<MigrationEntry> &entries, QList<PendingCopy> &copies,
+                   const CancellationToken &cancel)
+{
+    QDir folder(directory);
+    if (!folder.exists())
+        throw FileError::fromErrno(QStringLiteral("List"), directory, ENOENT);
+    const QStringList children =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    if (children.isEmpty()) {
+        if (!prefix.isEmpty())
+            emptyDirectories.append(QStringLiteral("data/") + prefix.chopped(1));
+        return;
+    }
+    for (const QString &child : children) {
+        stopIfCancelled(cancel);
+        copyChild(directory + QLatin1Char('/') + child, prefix + child, destination, emptyDirectories, entries, copies,
+                  cancel);
     }
 }
 
@@ -210,33 +277,17 @@ bool isDatabasePath(const QString &relativePath)
            || (parts.size() == 2 && (parts.first() == QLatin1String("LocalAI") || parts.first() == QLatin1String("FamilyChat")));
 }
 
-void copyDirectory(const QString &directory, const QString &prefix, const QString &destination,
-                   QStringList &emptyDirectories, QList<MigrationEntry> &entries, const CancellationToken &cancel)
-{
-    QDir folder(directory);
-    if (!folder.exists())
-        throw FileError::fromErrno(QStringLiteral("List"), directory, ENOENT);
-    const QStringList children =
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    if (children.isEmpty()) {
-        if (!prefix.isEmpty())
-            emptyDirectories.append(QStringLiteral("data/") + prefix.chopped(1));
-        return;
-    }
-    for (const QString &child : children) {
-        stopIfCancelled(cancel);
-        copyChild(directory + QLatin1Char('/') + child, prefix + child, destination, emptyDirectories, entries, cancel);
-    }
-}
-
 MigrationManifest walk(const QString &dataFolder, const QString &snapshotRoot, const QByteArray &settings,
                        const Source &source, const CancellationToken &cancel)
 {
     const QString destination = snapshotRoot + QStringLiteral("/data");
     createOwnerOnlyDirectory(destination);
     MigrationManifest manifest;
-    if (QFileInfo::exists(dataFolder))
-        copyDirectory(dataFolder, QString(), destination, manifest.emptyDirectories, manifest.entries, cancel);
+    if (QFileInfo::exists(dataFolder)) {
+        QList<PendingCopy> copies;
+        copyDirectory(dataFolder, QString(), destination, manifest.emptyDirectories, manifest.entries, copies, cancel);
+        copyRegularFiles(copies, manifest.entries, cancel);
+    }
     const QString settingsPath = snapshotRoot + QStringLiteral("/settings");
     AtomicFile::write(settingsPath, settings);
     appendEntry(settingsPath, QStringLiteral("settings"), manifest.entries, cancel);
@@ -277,10 +328,24 @@ void verifyStaged(const MigrationManifest &manifest, const QString &stagedFolder
 {
     // What passes the verification, and is then installed, is on disk.
     flushFileSystemOf(stagedFolder);
-    for (const MigrationEntry &entry : manifest.entries) {
-        const QString file = stagedFolder + QLatin1Char('/') + entry.path;
-        if (itemStatus(file).st_size != entry.size || digest(file, cancel) != entry.digest)
-            throw PairingFailure(stagedMismatchText + entry.path);
+    // The files were just written and are read back from memory: hashing bounds the check,
+    // so the files are hashed side by side. The failure reported is still that of the first
+    // failing file in the manifest's order.
+    const auto check = [&](const MigrationEntry &entry) -> std::exception_ptr {
+        try {
+            const QString file = stagedFolder + QLatin1Char('/') + entry.path;
+            if (itemStatus(file).st_size != entry.size || digest(file, cancel) != entry.digest)
+                throw PairingFailure(stagedMismatchText + entry.path);
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    const QList<std::exception_ptr> failures =
+        QtConcurrent::blockingMapped<QList<std::exception_ptr>>(manifest.entries, check);
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
     }
 }
 

@@ -40,9 +40,6 @@ struct Source {
 MigrationManifest walk(const QString &dataFolder, const QString &snapshotRoot, const QByteArray &settings,
                        const Source &source, const CancellationToken &cancel = {});
 
-/// One directory of the walk; `prefix` is the relative path of its children ("" or "a/b/").
-void copyDirectory(const QString &directory, const QString &prefix, const QString &destination,
-                   QStringList &emptyDirectories, QList<MigrationEntry> &entries, const CancellationToken &cancel);
 
 /// A database the walk copies through SQLite's backup: "<name>.sqlite" directly in the data
 /// folder, or in its "LocalAI" or "FamilyChat" folder.

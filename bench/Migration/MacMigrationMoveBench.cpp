@@ -4,8 +4,8 @@
 // (snapshot with digests, server), the new computer's manifest read, transfer, verification,
 // install and hand-over, and the final clean-up. Beside it, in the same run and on the same
 // disk, the anchor: `cp -r` of the same folder followed by `sha256sum` of every copied file.
-// During the transfer, the rate the progress banner shows is read once a second and set
-// beside the rate measured from the bytes received over the same five seconds.
+// During the transfer, the rate the progress banner shows is read twice a second and set
+// beside the rate measured from the bytes received over the same span (its last five seconds).
 #include "Kivora/Migration/MacMigration.h"
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/ParentAccess/PINVerifier.h"
@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -223,14 +224,23 @@ void measureTheMove(const QTemporaryDir &folder, qint64 sizeMB)
         if (transfer.isValid() && fresh.migration->progress())
             rates.progress.emplace_back(secondsOf(transfer), fresh.migration->progress()->bytes);
     });
+    // The rate estimate of this transfer begins when its first reading is taken.
+    double estimateStart = -1;
+    QObject::connect(fresh.migration.get(), &MacMigration::throughputChanged, &receiver, [&] {
+        if (estimateStart < 0 && fresh.migration->hasThroughput())
+            estimateStart = secondsOf(transfer);
+    });
     QTimer banner;
-    banner.setInterval(1000);
+    banner.setInterval(500);
     QObject::connect(&banner, &QTimer::timeout, &receiver, [&] {
         const double now = secondsOf(transfer);
         const double shown = bytesPerSecondOf(fresh.migration->estimateTexts().first());
-        // The banner's estimate covers the last five seconds; so does the measured rate.
-        if (shown > 0 && now >= 6 && fresh.migration->isTransferring())
-            rates.readings.push_back({shown, (rates.bytesAt(now) - rates.bytesAt(now - 5)) / 5.0});
+        // The banner's estimate covers the last five seconds, or the whole estimate while it
+        // is younger; so does the measured rate. The first second is left out: it is a rate
+        // over a few chunks.
+        const double span = std::min(5.0, now - estimateStart);
+        if (shown > 0 && estimateStart >= 0 && span >= 1 && fresh.migration->isTransferring())
+            rates.readings.push_back({shown, (rates.bytesAt(now) - rates.bytesAt(now - span)) / span});
     });
     // When the new computer's status moves on: the split of its side into its steps.
     std::vector<std::pair<QString, double>> steps;
@@ -267,10 +277,10 @@ void measureTheMove(const QTemporaryDir &folder, qint64 sizeMB)
         std::printf("          %-40s %8.2f s\n", qPrintable(steps[step].first), end - steps[step].second);
     }
     if (rates.readings.empty()) {
-        std::printf("rate shown: no reading (the transfer took under 6 s)\n");
+        std::printf("rate shown: no reading (the transfer took under 1.5 s)\n");
     } else {
         const RateReadings::Reading &last = rates.readings.back();
-        std::printf("rate shown beside measured over the same 5 s, %zu readings: mean deviation %.1f %%, largest %.1f %%"
+        std::printf("rate shown beside measured over the same span (up to 5 s), %zu readings: mean deviation %.1f %%, largest %.1f %%"
                     " (goal <= 10 %%); last: shown %.1f MB/s, measured %.1f MB/s\n",
                     rates.readings.size(), 100 * deviationSum / rates.readings.size(), 100 * largestDeviation,
                     last.shown / 1e6, last.measured / 1e6);

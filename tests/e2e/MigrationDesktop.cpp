@@ -1,12 +1,14 @@
 #include "tests/e2e/MigrationDesktop.h"
 
 #include "tests/e2e/KivoraProcess.h"
+#include "KivoraPlatform/SystemInfo/ProcessState.h"
 #include "tests/support/DesktopSession.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -28,6 +30,35 @@ std::optional<QByteArray> environmentOf(qint64 pid, const QByteArray &name)
             return entry.mid(prefix.size());
     }
     return std::nullopt;
+}
+
+/// Where each thread of the process `pid` waits in the kernel, as " waiting in: name …":
+/// what a program that shows nothing is stuck on.
+QString waitChannels(qint64 pid)
+{
+    QStringList channels;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile channel(tasks + QLatin1Char('/') + task + QStringLiteral("/wchan"));
+        if (channel.open(QIODevice::ReadOnly))
+            channels.append(QString::fromUtf8(channel.readAll()));
+    }
+    return QStringLiteral(" waiting in: ") + channels.join(QLatin1Char(' '));
+}
+
+/// The call stacks of the threads of `pid`, read by gdb where it is installed: where a
+/// program that shows nothing is stuck.
+QByteArray callStacksOf(qint64 pid)
+{
+    QProcess debugger;
+    debugger.setProcessChannelMode(QProcess::MergedChannels);
+    debugger.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
+                                           QStringLiteral("-ex"), QStringLiteral("thread apply all bt 16")});
+    if (!debugger.waitForFinished(60000)) {
+        debugger.kill();
+        debugger.waitForFinished();
+    }
+    return "call stacks of " + QByteArray::number(pid) + ":\n" + debugger.readAll();
 }
 
 } // namespace
@@ -54,6 +85,9 @@ MigrationDesktop::~MigrationDesktop()
 
 qint64 MigrationDesktop::start()
 {
+    // The road stops at its first failure: no later step waits its full time for nothing.
+    if (QTest::currentTestFailed())
+        return 0;
     const QString temporary = m_desktop.home() + QStringLiteral("/tmp");
     QDir().mkpath(temporary);
     auto kivora = std::make_unique<KivoraProcess>(QStringList{});
@@ -128,6 +162,8 @@ QList<qint64> MigrationDesktop::programs() const
 
 void MigrationDesktop::waitForProgram(std::optional<qint64> previous)
 {
+    if (QTest::currentTestFailed())
+        return;
     const auto single = [&] {
         const QList<qint64> running = programs();
         if (running.size() != 1 || running.first() == previous)
@@ -137,8 +173,10 @@ void MigrationDesktop::waitForProgram(std::optional<qint64> previous)
     };
     QTRY_VERIFY2_WITH_TIMEOUT(single(), "no program of its own runs on the computer", waitMs);
     std::optional<uint32_t> window;
-    QTRY_VERIFY2_WITH_TIMEOUT((window = m_display.findWindowOfProcess(m_program)).has_value(),
-                              "the program shows no window", waitMs);
+    if (!QTest::qWaitFor([&] { return (window = m_display.findWindowOfProcess(m_program)).has_value(); }, waitMs)) {
+        std::fprintf(stderr, "%s\n", callStacksOf(m_program).constData());
+        QFAIL((QByteArrayLiteral("the program shows no window") + programOutput()).constData());
+    }
     m_window = *window;
     m_display.resize(m_window, QSize(940, 1150));
     m_display.move(m_window, m_corner);
@@ -153,8 +191,11 @@ void MigrationDesktop::focus()
 
 void MigrationDesktop::kill()
 {
-    ::kill(pid_t(m_program), SIGKILL);
-    QTRY_VERIFY_WITH_TIMEOUT(!programs().contains(m_program), waitMs);
+    // Only a program of this computer: the number of one that ended may name another process.
+    if (programs().contains(m_program))
+        ::kill(pid_t(m_program), SIGKILL);
+    // The next start must not find this one's one-program lock still held.
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessState::hasEnded(m_program), waitMs);
 }
 
 QString MigrationDesktop::dataFolder() const
@@ -181,12 +222,16 @@ bool MigrationDesktop::shows(const QString &name)
 
 void MigrationDesktop::waitFor(const QString &name, int timeoutMs)
 {
+    if (QTest::currentTestFailed())
+        return;
     if (!QTest::qWaitFor([&] { return shows(name); }, timeoutMs))
         QFAIL((QStringLiteral("nothing named %1 shows").arg(name).toUtf8() + screenText()).constData());
 }
 
 void MigrationDesktop::waitUntilGone(const QString &name, int timeoutMs)
 {
+    if (QTest::currentTestFailed())
+        return;
     if (!QTest::qWaitFor([&] { return !shows(name); }, timeoutMs))
         QFAIL((QStringLiteral("%1 still shows").arg(name).toUtf8() + screenText()).constData());
 }
@@ -201,7 +246,7 @@ QByteArray MigrationDesktop::programOutput() const
         commandLine.open(QIODevice::ReadOnly);
         status.open(QIODevice::ReadOnly);
         running.append(QString::number(pid) + QLatin1Char(' ') + QString::fromUtf8(commandLine.readAll().replace('\0', ' '))
-                       + QString::fromUtf8(status.readAll().left(120)));
+                       + QString::fromUtf8(status.readAll().left(120)) + waitChannels(pid));
     }
     std::fprintf(stderr, "programs running: %s; their output:\n%s\n", running.join(QLatin1Char(' ')).toUtf8().constData(),
                  log.open(QIODevice::ReadOnly) ? log.readAll().constData() : "(none)");
@@ -235,6 +280,8 @@ std::optional<ScreenReader::Control> MigrationDesktop::controlStartingWith(const
 
 void MigrationDesktop::click(const QString &name, const QString &role)
 {
+    if (QTest::currentTestFailed())
+        return;
     std::optional<QRect> place;
     const auto locate = [&] {
         for (const ScreenReader::Control &control : m_reader.controls(application)) {
@@ -264,6 +311,8 @@ void MigrationDesktop::click(const QString &name, const QString &role)
 
 void MigrationDesktop::enterPIN(const QString &pin)
 {
+    if (QTest::currentTestFailed())
+        return;
     focus();
     click(pinField);
     if (QTest::currentTestFailed())

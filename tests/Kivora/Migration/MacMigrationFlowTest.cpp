@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -283,6 +284,102 @@ private slots:
         QVERIFY(AtomicFile::read(sessionFile) != saved);
         m_old->relaunch();
         QCOMPARE(pairingFailureOf([&] { m_old->migration->handleRequest(block); }), MigrationHandoff::replayedText);
+    }
+
+    // Cancelling a received job: locked, nothing happens; unlocked, the old computer is told
+    // to drop it and waits for another, and the new one keeps its own data, loses the work
+    // folder and its key, and starts again.
+    void cancelWithdrawsAndCleansUp()
+    {
+        startOldService();
+        startNewJobAndReadManifest();
+        MacMigration &receiving = *m_new->migration;
+        const QUuid job = receiving.job()->id;
+        receiving.lockWindow();
+        QVERIFY(finishes(receiving, [&] { return receiving.cancel(); }));
+        QVERIFY(QFileInfo::exists(m_new->work() + "/session.plist"));
+        QCOMPARE(m_new->launches, 1);
+
+        unlock(*m_new);
+        QVERIFY(finishes(receiving, [&] { return receiving.cancel(); }));
+        QCOMPARE(receiving.problem(), std::nullopt);
+        QVERIFY(!QFileInfo::exists(m_new->work()));
+        QCOMPARE(m_new->launches, 2);
+        m_new->enter();
+        QCOMPARE(DeviceSecret::load(MacMigration::sessionAccount(job)), std::nullopt);
+        QCOMPARE(AtomicFile::read(m_new->live() + "/own.txt"), QByteArray("the new computer's own"));
+        QTRY_COMPARE(m_old->migration->status(), QStringLiteral("已取消接收，等待新的连接。"));
+        QCOMPARE(m_old->migration->job()->handoff.phase, MigrationHandoff::Phase::sending);
+        QVERIFY(m_old->migration->serviceListening());
+    }
+
+    // A job that asked the old computer for nothing is cleaned up without a request.
+    void cancelBeforeTheManifestAsksNothing()
+    {
+        startOldService();
+        const QString serving = m_old->migration->status();
+        m_new->relaunch();
+        m_new->migration->begin(false);
+        m_new->relaunch();
+        unlock(*m_new);
+        QVERIFY(finishes(*m_new->migration, [this] { return m_new->migration->cancel(); }));
+        QCOMPARE(m_new->migration->problem(), std::nullopt);
+        QVERIFY(!QFileInfo::exists(m_new->work()));
+        QCOMPARE(m_new->launches, 2);
+        QCOMPARE(m_old->migration->status(), serving);
+    }
+
+    // With the old computer out of reach, a job it holds reserved stays (so the cancel can be
+    // tried again), while one it does not hold is cleaned up anyway.
+    void cancelWhileTheOldComputerIsAway()
+    {
+        startOldService();
+        startNewJobAndReadManifest();
+        m_old->migration->pauseService();
+        MacMigration &receiving = *m_new->migration;
+        MigrationJob reserving = *receiving.job();
+        reserving.phase = MigrationPhase::reserving;
+        receiving.saveJob(reserving);
+        QVERIFY(finishes(receiving, [&] { return receiving.cancel(); }));
+        QVERIFY(receiving.problem().has_value());
+        QVERIFY(QFileInfo::exists(m_new->work() + "/session.plist"));
+        QCOMPARE(m_new->launches, 1);
+
+        MigrationJob receivingAgain = *receiving.job();
+        receivingAgain.phase = MigrationPhase::receiving;
+        receiving.saveJob(receivingAgain);
+        QVERIFY(finishes(receiving, [&] { return receiving.cancel(); }));
+        QCOMPARE(receiving.problem(), std::nullopt);
+        QVERIFY(!QFileInfo::exists(m_new->work()));
+        QCOMPARE(m_new->launches, 2);
+    }
+
+    // The old computer can cancel only while nobody holds its hand-over: then its own data
+    // stays as it was and it starts again outside maintenance.
+    void oldComputerCancelsOnlyBeforeAReservation()
+    {
+        startOldService();
+        MacMigration &old = *m_old->migration;
+        MigrationJob reserved = *old.job();
+        reserved.handoff.phase = MigrationHandoff::Phase::reserved;
+        reserved.handoff.peer = QUuid::createUuid();
+        old.saveJob(reserved);
+        QVERIFY(finishes(old, [&] { return old.cancel(); }));
+        old.finish();
+        QVERIFY(QFileInfo::exists(m_old->work() + "/session.plist"));
+        QCOMPARE(m_old->launches, 1);
+
+        MigrationJob sending = *old.job();
+        sending.handoff = MigrationHandoff();
+        old.saveJob(sending);
+        QVERIFY(finishes(old, [&] { return old.cancel(); }));
+        QCOMPARE(old.problem(), std::nullopt);
+        QVERIFY(!QFileInfo::exists(m_old->work()));
+        QCOMPARE(m_old->launches, 2);
+        QVERIFY(!old.serviceListening());
+        QCOMPARE(filesBelow(m_old->live()), m_oldData);
+        m_old->relaunch();
+        QVERIFY(!m_old->migration->maintenance());
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "KivoraPlatform/Files/FileLock.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "KivoraPlatform/SystemInfo/ProcessState.h"
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
@@ -28,6 +29,8 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kivora;
 using kivora::test::pairingFailureOf;
@@ -436,6 +439,22 @@ private slots:
         QVERIFY(migration.prepared());
         other.kill();
         other.waitForFinished();
+    }
+
+    // A program that has ended but is not yet reaped holds nothing any more: it is not
+    // waited for; this running program is.
+    void endedPredecessorIsNotAwaited()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        QVERIFY(child > 0);
+        QTRY_VERIFY(ProcessState::hasEnded(child));
+        QVERIFY(!ProcessState::hasEnded(QCoreApplication::applicationPid()));
+        std::optional<QDeadlineTimer> ending;
+        QVERIFY(!MacMigration::predecessorRuns(child, ending));
+        ::waitpid(child, nullptr, 0);
+        QVERIFY(MacMigration::predecessorRuns(QCoreApplication::applicationPid(), ending));
     }
 
     void lockKeepsASecondCopyOff()

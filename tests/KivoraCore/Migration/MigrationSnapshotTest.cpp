@@ -1,5 +1,6 @@
 #include "KivoraCore/Database/DatabaseError.h"
 #include "KivoraCore/Migration/MigrationSnapshot.h"
+#include "KivoraPlatform/Files/FileError.h"
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <sys/stat.h>
 #include <thread>
 
@@ -193,6 +195,26 @@ private slots:
         QVERIFY(rows <= 2 * writtenBefore + 2);
     }
 
+    // The plain files are copied side by side: one copy that fails (its place in the
+    // snapshot is taken) fails the walk with its own error, named by its path.
+    void aFailedCopyFailsTheWalk()
+    {
+        SnapshotFolders folders;
+        for (const char *name : {"a.bin", "b.bin", "c.bin"})
+            writeSnapshotFile(folders.data + "/" + name, QByteArray(2 << 20, name[0]));
+        writeSnapshotFile(folders.snapshot + "/data/b.bin", "in the way");
+        QString failure;
+        int errorNumber = 0;
+        try {
+            MigrationSnapshot::walk(folders.data, folders.snapshot, "s", snapshotSource());
+        } catch (const FileError &error) {
+            failure = error.message();
+            errorNumber = error.errorNumber();
+        }
+        QVERIFY2(failure.contains(folders.snapshot + "/data/b.bin"), qPrintable(failure));
+        QCOMPARE(errorNumber, EEXIST);
+    }
+
     void verifyStagedChecksListedFilesOnly()
     {
         SnapshotFolders folders;
@@ -204,6 +226,27 @@ private slots:
         QVERIFY(shortened.resize(999));
         QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::verifyStaged(manifest, folders.snapshot); }),
                  MigrationSnapshot::stagedMismatchText + "data/a.bin");
+    }
+
+    // The files are checked side by side; the failure named is still the first in the
+    // manifest's order, whether a file is short or holds other bytes.
+    void verifyStagedNamesTheFirstFailingFile()
+    {
+        SnapshotFolders folders;
+        for (const char *name : {"a.bin", "b.bin", "c.bin", "d.bin"})
+            writeSnapshotFile(folders.data + "/" + name, QByteArray(3 << 20, name[0]));
+        const MigrationManifest manifest = MigrationSnapshot::walk(folders.data, folders.snapshot, "s", snapshotSource());
+        QFile changed(folders.snapshot + "/data/d.bin");
+        QVERIFY(changed.open(QIODevice::ReadWrite));
+        QVERIFY(changed.seek(2 << 20));
+        QCOMPARE(changed.write("x"), 1);
+        changed.close();
+        QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::verifyStaged(manifest, folders.snapshot); }),
+                 MigrationSnapshot::stagedMismatchText + "data/d.bin");
+        QFile shortened(folders.snapshot + "/data/b.bin");
+        QVERIFY(shortened.resize(1 << 20));
+        QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::verifyStaged(manifest, folders.snapshot); }),
+                 MigrationSnapshot::stagedMismatchText + "data/b.bin");
     }
 
     void clockRowsGoOnlyForOldSnapshots()
