@@ -58,11 +58,15 @@ QList<CrashThread> scrubThreads(const QList<CrashThread> &threads, const QList<C
     return kept;
 }
 
-QJsonObject scrubDebugImage(QJsonObject image)
+CrashDebugImage scrubDebugImage(CrashDebugImage image)
 {
-    const QLatin1String codeFile("code_file");
-    if (image.contains(codeFile))
-        image.insert(codeFile, image.value(codeFile).toString().section(u'/', -1));
+    if (image.codeFile) {
+        image.codeFile = image.codeFile->section(u'/', -1);
+    } else if (const QLatin1StringView key("code_file"); image.otherMembers.contains(key)) {
+        // A code file that is no text has no file name to keep.
+        image.otherMembers.remove(key);
+        image.codeFile = QString();
+    }
     return image;
 }
 
@@ -193,8 +197,8 @@ std::optional<CrashEvent> MacDiagnostics::scrub(const CrashEvent &event)
     if (event.threads)
         reduced.threads = scrubThreads(*event.threads, *event.exceptions);
     if (event.debugImages) {
-        QList<QJsonObject> images;
-        for (const QJsonObject &image : *event.debugImages)
+        QList<CrashDebugImage> images;
+        for (const CrashDebugImage &image : *event.debugImages)
             images.append(scrubDebugImage(image));
         reduced.debugImages = images;
     }

@@ -180,7 +180,59 @@ CrashThread threadFrom(const QJsonObject &json)
             stacktraceFrom(json)};
 }
 
+/// Moves the member `key` out of `json` into `target` when `take` accepts its value; other
+/// values stay in `json`.
+template <class T>
+void takeMember(QJsonObject &json, QLatin1StringView key, std::optional<T> &target,
+                std::optional<T> (*take)(const QJsonValue &))
+{
+    const auto it = json.find(key);
+    if (it == json.end())
+        return;
+    target = take(it.value());
+    if (target)
+        json.erase(it);
+}
+
+std::optional<QString> stringValue(const QJsonValue &value)
+{
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+/// A whole number a double holds exactly, so writing it as an integer gives the same text.
+std::optional<qint64> wholeNumberValue(const QJsonValue &value)
+{
+    constexpr qint64 exactLimit = qint64(1) << 53;
+    if (!value.isDouble())
+        return std::nullopt;
+    const qint64 whole = value.toInteger(exactLimit);
+    if (whole >= exactLimit || whole <= -exactLimit || double(whole) != value.toDouble())
+        return std::nullopt;
+    return whole;
+}
+
 } // namespace
+
+QJsonObject CrashDebugImage::toJson() const
+{
+    QJsonObject json = otherMembers;
+    put(json, "type", type);
+    put(json, "code_file", codeFile);
+    put(json, "image_addr", imageAddress);
+    put(json, "image_size", imageSize);
+    return json;
+}
+
+CrashDebugImage CrashDebugImage::fromJson(const QJsonObject &json)
+{
+    CrashDebugImage image;
+    image.otherMembers = json;
+    takeMember(image.otherMembers, QLatin1StringView("type"), image.type, stringValue);
+    takeMember(image.otherMembers, QLatin1StringView("code_file"), image.codeFile, stringValue);
+    takeMember(image.otherMembers, QLatin1StringView("image_addr"), image.imageAddress, stringValue);
+    takeMember(image.otherMembers, QLatin1StringView("image_size"), image.imageSize, wholeNumberValue);
+    return image;
+}
 
 QJsonObject CrashEvent::toJson() const
 {
@@ -198,7 +250,7 @@ QJsonObject CrashEvent::toJson() const
     if (threads)
         json.insert(QLatin1String("threads"), arrayOf(*threads, threadJson));
     if (debugImages)
-        json.insert(QLatin1String("debug_images"), arrayOf(*debugImages, [](const QJsonObject &image) { return image; }));
+        json.insert(QLatin1String("debug_images"), arrayOf(*debugImages, [](const CrashDebugImage &image) { return image.toJson(); }));
     return json;
 }
 
@@ -219,7 +271,7 @@ std::optional<CrashEvent> CrashEvent::fromJson(const QJsonObject &json)
         event.exceptions = optionalList<CrashException>(json, "exceptions", exceptionFrom);
         event.stacktrace = stacktraceFrom(json);
         event.threads = optionalList<CrashThread>(json, "threads", threadFrom);
-        event.debugImages = optionalList<QJsonObject>(json, "debug_images", [](const QJsonObject &o) { return o; });
+        event.debugImages = optionalList<CrashDebugImage>(json, "debug_images", CrashDebugImage::fromJson);
         return event;
     } catch (const MalformedEvent &) {
         return std::nullopt;

@@ -57,13 +57,29 @@ struct CrashThread {
     bool operator==(const CrashThread &) const = default;
 };
 
+/// One module loaded in the crashed process. The members this program writes are typed; any
+/// other member of a stored image (or one of these keys holding another kind of value) is
+/// kept as it came in `otherMembers`, so an image read and written again carries all it did.
+struct CrashDebugImage {
+    std::optional<QString> type;
+    std::optional<QString> codeFile;
+    std::optional<QString> imageAddress;
+    std::optional<qint64> imageSize;
+    QJsonObject otherMembers;
+
+    /// Keys "type", "code_file", "image_addr", "image_size", then `otherMembers`.
+    QJsonObject toJson() const;
+    static CrashDebugImage fromJson(const QJsonObject &json);
+
+    bool operator==(const CrashDebugImage &) const = default;
+};
+
 /// One event of the crash-reporting client: a crash found on disk or a captured error, as
 /// stored in the reports folder and, after the before-send hook, as posted to the endpoint.
 ///
 /// JSON keys: "event_id", "timestamp" (seconds since 1970), "level", "release", "dist",
 /// "environment", "message", "contexts", "exceptions", "stacktrace", "threads",
-/// "debug_images"; absent values leave their key out. Debug images are kept as the objects
-/// they are (a module's "code_file", "image_addr", "image_size"...).
+/// "debug_images"; absent values leave their key out.
 struct CrashEvent {
     QString eventId;
     std::optional<double> timestamp;
@@ -76,7 +92,7 @@ struct CrashEvent {
     std::optional<QList<CrashException>> exceptions;
     std::optional<CrashStacktrace> stacktrace;
     std::optional<QList<CrashThread>> threads;
-    std::optional<QList<QJsonObject>> debugImages;
+    std::optional<QList<CrashDebugImage>> debugImages;
 
     QJsonObject toJson() const;
     /// Absent when `json` is not an event of this form.

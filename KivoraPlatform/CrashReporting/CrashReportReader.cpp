@@ -230,18 +230,6 @@ struct ListedModule {
     bool inApp = false;
 };
 
-/// A copy of one image with every key in place, its values then replaced: a copy takes the
-/// keys along in one piece, where inserting them builds the object a key at a time.
-QJsonObject debugImage(const Module &module, const QString &file, const QString &start)
-{
-    static const QJsonObject shape{{"type", "elf"}, {"code_file", ""}, {"image_addr", ""}, {"image_size", 0}};
-    QJsonObject image = shape;
-    image[QLatin1StringView("code_file")] = file;
-    image[QLatin1StringView("image_addr")] = start;
-    image[QLatin1StringView("image_size")] = qint64(module.end - module.start);
-    return image;
-}
-
 } // namespace
 
 QString signalName(int signal)
@@ -269,7 +257,7 @@ std::optional<CrashEvent> read(const QByteArray &text)
     const ModuleMap modules(report->mappings);
     CrashStacktrace stacktrace;
     stacktrace.frames.reserve(report->frames.size());
-    QList<QJsonObject> images;
+    QList<CrashDebugImage> images;
     // The file and start of each module that a frame runs in, made once and shared by its
     // frames; listed as an image then.
     std::vector<ListedModule> listed(modules.moduleCount());
@@ -282,7 +270,7 @@ std::optional<CrashEvent> read(const QByteArray &text)
                 known.file = QString::fromUtf8(module.file);
                 known.start = hexAddress(module.start);
                 known.inApp = known.file == report->executable;
-                images.append(debugImage(module, known.file, known.start));
+                images.append({QStringLiteral("elf"), known.file, known.start, qint64(module.end - module.start), {}});
             }
             frame.imageAddress = known.start;
             frame.package = known.file;

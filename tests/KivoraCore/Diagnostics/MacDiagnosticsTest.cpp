@@ -73,9 +73,9 @@ CrashEvent incomingEvent()
                                        {2, "worker", false, true, std::nullopt},
                                        {3, "idle", false, false, fullStack()},
                                        {4, "exception's", false, false, std::nullopt}};
-    event.debugImages = QList<QJsonObject>{{{"type", "elf"}, {"code_file", "/home/anna/kivora/bin/kivora"},
-                                            {"image_addr", "0x1000"}},
-                                           {{"type", "elf"}, {"image_addr", "0x2000"}}};
+    event.debugImages = QList<CrashDebugImage>{
+        CrashDebugImage::fromJson({{"type", "elf"}, {"code_file", "/home/anna/kivora/bin/kivora"}, {"image_addr", "0x1000"}}),
+        CrashDebugImage::fromJson({{"type", "elf"}, {"image_addr", "0x2000"}})};
     return event;
 }
 
@@ -250,8 +250,9 @@ private slots:
         // Crashed, current, and the exception's own thread; names never leave.
         expected.threads = QList<CrashThread>{{1, std::nullopt, true, false, reducedStack()},
                                               {2, std::nullopt, false, true, std::nullopt}};
-        expected.debugImages = QList<QJsonObject>{{{"type", "elf"}, {"code_file", "kivora"}, {"image_addr", "0x1000"}},
-                                                  {{"type", "elf"}, {"image_addr", "0x2000"}}};
+        expected.debugImages = QList<CrashDebugImage>{
+            CrashDebugImage::fromJson({{"type", "elf"}, {"code_file", "kivora"}, {"image_addr", "0x1000"}}),
+            CrashDebugImage::fromJson({{"type", "elf"}, {"image_addr", "0x2000"}})};
         QCOMPARE(*reduced, expected);
     }
 

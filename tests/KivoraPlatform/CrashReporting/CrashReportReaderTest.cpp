@@ -58,7 +58,7 @@ private slots:
         QVERIFY(event->threads->first().crashed && event->threads->first().current);
         // Only the modules the stack runs in are listed.
         QCOMPARE(event->debugImages->size(), 2);
-        QCOMPARE(event->debugImages->at(1),
+        QCOMPARE(event->debugImages->at(1).toJson(),
                  (QJsonObject{{"type", "elf"}, {"code_file", "/usr/lib/x86_64-linux-gnu/libc.so.6"},
                               {"image_addr", "0x7f0000000000"}, {"image_size", 0x2000}}));
     }
@@ -104,8 +104,8 @@ private slots:
         }
         // One image per module, in the order the stack first runs in it.
         QCOMPARE(event->debugImages->size(), files);
-        QCOMPARE(event->debugImages->first().value("code_file").toString(), fileName(files - 1));
-        QCOMPARE(event->debugImages->last(),
+        QCOMPARE(event->debugImages->first().codeFile.value_or(QString()), fileName(files - 1));
+        QCOMPARE(event->debugImages->last().toJson(),
                  (QJsonObject{{"type", "elf"}, {"code_file", fileName(0)}, {"image_addr", "0x7f0000000000"},
                               {"image_size", 0x3000}}));
     }
@@ -223,6 +223,39 @@ private slots:
         const std::optional<CrashEvent> decoded = CrashEvent::fromJson(event.toJson());
         QVERIFY(decoded);
         QCOMPARE(*decoded, event);
+    }
+
+    // Images of stored events come back with every member they had, whatever its kind.
+    void debugImagesRoundTripThroughJson_data()
+    {
+        QTest::addColumn<QJsonObject>("image");
+        QTest::addColumn<QStringList>("otherKeys");
+        QTest::newRow("as the reader writes it")
+            << QJsonObject{{"type", "elf"}, {"code_file", "/usr/lib/libc.so.6"}, {"image_addr", "0x7f0000000000"},
+                           {"image_size", 0x2000}}
+            << QStringList{};
+        QTest::newRow("members of its own")
+            << QJsonObject{{"type", "elf"}, {"code_file", "kivora"}, {"debug_id", "ab12"}, {"arch", "x86_64"}}
+            << QStringList{"arch", "debug_id"};
+        QTest::newRow("known keys of other kinds")
+            << QJsonObject{{"type", 3}, {"code_file", QJsonArray{"a"}}, {"image_addr", QJsonValue::Null},
+                           {"image_size", 1.5}}
+            << QStringList{"code_file", "image_addr", "image_size", "type"};
+        QTest::newRow("a size past exact integers") << QJsonObject{{"image_size", 1e300}} << QStringList{"image_size"};
+        QTest::newRow("empty") << QJsonObject{} << QStringList{};
+    }
+
+    void debugImagesRoundTripThroughJson()
+    {
+        QFETCH(QJsonObject, image);
+        QFETCH(QStringList, otherKeys);
+        const CrashDebugImage decoded = CrashDebugImage::fromJson(image);
+        QCOMPARE(decoded.otherMembers.keys(), otherKeys);
+        QCOMPARE(decoded.toJson(), image);
+        const std::optional<CrashEvent> event = CrashEvent::fromJson(
+            {{"event_id", "e"}, {"level", "fatal"}, {"debug_images", QJsonArray{image}}});
+        QVERIFY(event);
+        QCOMPARE(event->toJson().value("debug_images"), QJsonValue(QJsonArray{image}));
     }
 
     void malformedEventsAreRefused_data()

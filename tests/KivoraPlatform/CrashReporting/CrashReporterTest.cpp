@@ -104,9 +104,9 @@ private slots:
         const QList<CrashFrame> &frames = exception.stacktrace->frames;
         QVERIFY(!frames.isEmpty());
         QVERIFY(std::any_of(frames.begin(), frames.end(), [](const CrashFrame &f) { return f.inApp == true; }));
-        const QList<QJsonObject> &images = *events.first().debugImages;
-        QVERIFY(std::any_of(images.begin(), images.end(), [](const QJsonObject &image) {
-            return image.value("code_file").toString().endsWith(QLatin1String("/crashing_program"));
+        const QList<CrashDebugImage> &images = *events.first().debugImages;
+        QVERIFY(std::any_of(images.begin(), images.end(), [](const CrashDebugImage &image) {
+            return image.codeFile.value_or(QString()).endsWith(QLatin1String("/crashing_program"));
         }));
         // The raw report became a stored event; nothing else is left behind.
         QCOMPARE(filesIn(folder.path()).size(), 1);
