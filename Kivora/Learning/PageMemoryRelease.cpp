@@ -3,6 +3,7 @@
 #include "KivoraPlatform/Memory/FreeHeapPages.h"
 
 #include <QQmlEngine>
+#include <QThreadPool>
 
 namespace kivora {
 
@@ -26,7 +27,8 @@ void PageMemoryRelease::release()
         engine->collectGarbage();
         engine->trimComponentCache();
     }
-    FreeHeapPages::release();
+    // The walk over every arena's free lists takes milliseconds: not on the GUI thread.
+    QThreadPool::globalInstance()->start([] { FreeHeapPages::release(); });
     emit released();
 }
 

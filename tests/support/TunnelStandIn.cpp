@@ -2,6 +2,8 @@
 
 #include "tests/support/LoopbackCertificates.h"
 
+#include "KivoraPlatform/SystemInfo/ProcessState.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -34,19 +36,6 @@ quint16 freeLoopbackPort()
             return port;
     }
     return 0;
-}
-
-/// Whether `pid` names a process that still runs: a zombie has ended and only waits for
-/// whoever adopted it to collect its status.
-bool tunnelProcessRuns(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = status.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    const char state = nameEnd >= 0 && nameEnd + 2 < line.size() ? line.at(nameEnd + 2) : 'X';
-    return state != 'Z' && state != 'X';
 }
 
 } // namespace
@@ -137,7 +126,7 @@ pid_t TunnelStandIn::cloudflaredProcess() const
 
 bool TunnelStandIn::cloudflaredRuns() const
 {
-    return tunnelProcessRuns(cloudflaredProcess());
+    return !ProcessState::hasEnded(cloudflaredProcess());
 }
 
 bool TunnelStandIn::endCloudflared() const
@@ -152,7 +141,7 @@ QList<pid_t> TunnelStandIn::tunnelProcesses() const
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const pid_t pid = entry.toInt(&number);
-        if (!number || pid == ::getpid() || !tunnelProcessRuns(pid))
+        if (!number || pid == ::getpid() || ProcessState::hasEnded(pid))
             continue;
         QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
         if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(marker))
