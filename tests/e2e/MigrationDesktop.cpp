@@ -171,7 +171,10 @@ void MigrationDesktop::waitForProgram(std::optional<qint64> previous)
         m_program = running.first();
         return true;
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(single(), "no program of its own runs on the computer", waitMs);
+    // Read once per try: a second read after a good one could see the program already
+    // restarting and fail a wait that had succeeded.
+    if (!QTest::qWaitFor(single, waitMs))
+        QFAIL("no program of its own runs on the computer");
     std::optional<uint32_t> window;
     if (!QTest::qWaitFor([&] { return (window = m_display.findWindowOfProcess(m_program)).has_value(); }, waitMs)) {
         std::fprintf(stderr, "%s\n", callStacksOf(m_program).constData());
