@@ -112,8 +112,9 @@ public:
     bool useChineseInputMethod() const;
     void setUseChineseInputMethod(bool use);
 
-    /// The English window as rich text, in the given colours.
-    Q_INVOKABLE QString englishPassageText(const QColor &typed, const QColor &accent) const;
+    /// The shown English window as rich text, its highlighted word in `markInk`; the same
+    /// for every key within the window.
+    Q_INVOKABLE QString englishPassageText(const QColor &markInk) const;
     /// The section typed with the input method, its wrong characters in `red`.
     Q_INVOKABLE QString comparisonText(const QColor &red) const;
 

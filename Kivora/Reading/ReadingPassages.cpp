@@ -93,69 +93,27 @@ std::optional<std::pair<qsizetype, qsizetype>> firstWholeWord(const QString &tex
     return std::make_pair(match.capturedStart(), match.capturedEnd());
 }
 
-/// How one character of the English window is shown; neighbours shown alike share one span.
-struct PassageLook {
-    enum class Ink { plain, typed, current, marked };
-    Ink ink = Ink::plain;
-    bool underlined = false;
-
-    bool operator==(const PassageLook &) const = default;
-};
-
-/// One run of characters shown alike, already escaped, in its markup.
-QString passageRun(const PassageLook &look, const QString &escaped, const QString &typed, const QString &accent)
-{
-    QString piece;
-    switch (look.ink) {
-    case PassageLook::Ink::plain:
-        piece = escaped;
-        break;
-    case PassageLook::Ink::typed:
-        piece = QStringLiteral("<span style=\"color:%1;\">%2</span>").arg(typed, escaped);
-        break;
-    case PassageLook::Ink::current:
-        piece = QStringLiteral("<span style=\"background-color:%1; color:#ffffff;\">%2</span>").arg(accent, escaped);
-        break;
-    case PassageLook::Ink::marked:
-        piece = QStringLiteral("<span style=\"color:%1;\">%2</span>").arg(accent, escaped);
-        break;
-    }
-    return look.underlined ? QStringLiteral("<u>%1</u>").arg(piece) : piece;
-}
-
 } // namespace
 
-QString englishPassage(const QString &text, const std::optional<QString> &highlight, qint64 position,
-                       const QString &typed, const QString &accent)
+QString englishPassage(const QString &text, const std::optional<QString> &highlight, const QString &markInk)
 {
     const auto marked = highlight ? firstWholeWord(text, *highlight) : std::nullopt;
-    // Characters are grouped into runs shown alike: a passage of a few hundred characters
-    // is a handful of spans, which the text item lays out again at every key.
+    const QString markStart = QStringLiteral("<u><span style=\"color:%1;\">").arg(markInk);
+    const QString markEnd = QStringLiteral("</span></u>");
     QString html;
-    QString run;
-    PassageLook runLook;
+    bool inMarkup = false;
     qsizetype offset = 0;
-    qint64 index = 0;
     for (const QString &character : TypingKeys::split(text)) {
         const bool inMark = marked && offset >= marked->first && offset < marked->second;
-        PassageLook look{PassageLook::Ink::plain, inMark};
-        if (index == position)
-            look.ink = PassageLook::Ink::current;
-        else if (index < position)
-            look.ink = PassageLook::Ink::typed;
-        else if (inMark)
-            look.ink = PassageLook::Ink::marked;
-        if (look != runLook && !run.isEmpty()) {
-            html += passageRun(runLook, run, typed, accent);
-            run.clear();
+        if (inMark != inMarkup) {
+            html += inMark ? markStart : markEnd;
+            inMarkup = inMark;
         }
-        runLook = look;
-        run += escapedCharacter(character);
+        html += escapedCharacter(character);
         offset += character.size();
-        ++index;
     }
-    if (!run.isEmpty())
-        html += passageRun(runLook, run, typed, accent);
+    if (inMarkup)
+        html += markEnd;
     return html;
 }
 

@@ -64,10 +64,10 @@ struct PinyinPassage {
 /// the page's own markup remains.
 namespace ReadingPassageText {
 
-/// The English window: the first whole-word match of `highlight` underlined in `accent`,
-/// the characters before `position` in `typed`, the one at `position` white on `accent`.
-QString englishPassage(const QString &text, const std::optional<QString> &highlight, qint64 position,
-                       const QString &typed, const QString &accent);
+/// The English window: the first whole-word match of `highlight` underlined in `markInk`,
+/// every other character in the text item's own colour. Spaces do not break lines (as
+/// no-break spaces) and each character keeps its one UTF-16 unit per unit of `text`.
+QString englishPassage(const QString &text, const std::optional<QString> &highlight, const QString &markInk);
 
 /// The section text trimmed, its characters at `differences` in `red` and underlined.
 QString comparison(const QString &text, const QList<qint64> &differences, const QString &red);

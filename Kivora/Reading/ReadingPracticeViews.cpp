@@ -135,14 +135,13 @@ QVariantMap ReadingPageModel::typing() const
     return values;
 }
 
-QString ReadingPageModel::englishPassageText(const QColor &typed, const QColor &accent) const
+QString ReadingPageModel::englishPassageText(const QColor &markInk) const
 {
     const std::optional<ReadingSegment> section = shownSection();
     const std::optional<PassageWindow> window = section ? shownWindow() : std::nullopt;
     if (!window)
         return QString();
-    return ReadingPassageText::englishPassage(window->text, section->highlight, session()->position - window->start,
-                                              typed.name(), accent.name());
+    return ReadingPassageText::englishPassage(window->text, section->highlight, markInk.name());
 }
 
 QString ReadingPageModel::comparisonText(const QColor &red) const

@@ -113,22 +113,12 @@ ColumnLayout {
             StorybookCard {
                 Layout.fillWidth: true
                 accent: root.accent
-                Text {
+                EnglishPassage {
                     objectName: "englishPassage"
                     width: parent.width
-                    // Rich text of the page's own markup; the passage itself is escaped.
-                    textFormat: Text.RichText
-                    text: {
-                        root.typing
-                        root.page.position
-                        return root.page.englishPassageText(root.kivoraPalette.inkMuted, root.kivoraPalette.brandPrimary)
-                    }
-                    font.pixelSize: 25
-                    font.family: "monospace"
-                    lineHeight: 1.2
-                    color: root.kivoraPalette.inkPrimary
-                    wrapMode: Text.Wrap
-                    Accessible.name: root.typing.windowText ?? ""
+                    page: root.page
+                    windowText: root.typing.windowText ?? ""
+                    windowStart: root.typing.windowStart ?? 0
                 }
             }
             StorybookCompactButton {

@@ -179,27 +179,21 @@ private slots:
     void englishPassageMarksOnlyTheFirstWholeWord()
     {
         const QString marked = ReadingPassageText::englishPassage(QStringLiteral("is this is <b>"), QStringLiteral("is"),
-                                                                  0, "#111111", "#2222ff");
-        // The first "is" (inside "this" does not count) ... the whole word at 0 and 1.
-        QCOMPARE(marked.count("<u>"), 2);
-        QVERIFY(marked.startsWith("<u><span style=\"background-color:#2222ff; color:#ffffff;\">i</span></u>"));
-        // Text from the catalogue is escaped.
-        QVERIFY(marked.contains("&lt;b&gt;"));
-        QVERIFY(!marked.contains("<b>"));
-        // Only inside another word: no mark; typed characters are muted.
-        const QString inside = ReadingPassageText::englishPassage(QStringLiteral("this"), QStringLiteral("is"), 2,
-                                                                  "#111111", "#2222ff");
-        QCOMPARE(inside.count("<u>"), 0);
-        QCOMPARE(inside, QStringLiteral("<span style=\"color:#111111;\">th</span>"
-                                        "<span style=\"background-color:#2222ff; color:#ffffff;\">i</span>s"));
-        // Characters shown alike share one span, however long the window.
-        const QString window = ReadingPassageText::englishPassage(QStringLiteral("the cat is here, the cat is there"),
-                                                                  QStringLiteral("cat"), 6, "#111111", "#2222ff");
-        QCOMPARE(window,
-                 QStringLiteral("<span style=\"color:#111111;\">the&nbsp;</span>"
-                                "<u><span style=\"color:#111111;\">ca</span></u>"
-                                "<u><span style=\"background-color:#2222ff; color:#ffffff;\">t</span></u>"
-                                "&nbsp;is&nbsp;here,&nbsp;the&nbsp;cat&nbsp;is&nbsp;there"));
+                                                                  "#2222ff");
+        // The first "is" (inside "this" does not count) is the whole word at 0 and 1.
+        QCOMPARE(marked, QStringLiteral("<u><span style=\"color:#2222ff;\">is</span></u>"
+                                        "&nbsp;this&nbsp;is&nbsp;&lt;b&gt;"));
+        // Only inside another word: no mark.
+        QCOMPARE(ReadingPassageText::englishPassage(QStringLiteral("this"), QStringLiteral("is"), "#2222ff"),
+                 QStringLiteral("this"));
+        // A mark at the end is closed; line breaks stay one character each.
+        QCOMPARE(ReadingPassageText::englishPassage(QStringLiteral("the cat\nis here, the cat"), QStringLiteral("cat"),
+                                                    "#2222ff"),
+                 QStringLiteral("the&nbsp;<u><span style=\"color:#2222ff;\">cat</span></u><br>is&nbsp;here,&nbsp;the&nbsp;cat"));
+        QCOMPARE(ReadingPassageText::englishPassage(QStringLiteral("a cat"), QStringLiteral("cat"), "#2222ff"),
+                 QStringLiteral("a&nbsp;<u><span style=\"color:#2222ff;\">cat</span></u>"));
+        QCOMPARE(ReadingPassageText::englishPassage(QStringLiteral("a cat"), std::nullopt, "#2222ff"),
+                 QStringLiteral("a&nbsp;cat"));
         // Trimmed before the differences apply.
         const QString compared = ReadingPassageText::comparison(QStringLiteral("  山水 "), {1}, "#ff0000");
         QCOMPARE(compared, QStringLiteral("山<u><span style=\"color:#ff0000;\">水</span></u>"));

@@ -3,7 +3,11 @@
 #include "KivoraCore/Reading/ReadingCatalog.h"
 #include "KivoraCore/Training/TrainingStore.h"
 
+#include <QColor>
+#include <QImage>
 #include <QJSEngine>
+
+#include <cstdlib>
 
 namespace kivora::test {
 
@@ -65,6 +69,28 @@ void ReadingQuickSupport::closeSession(QObject *trainer)
 int ReadingQuickSupport::awardedStars(QObject *trainer) const
 {
     return int(trainerOf(trainer).reading().awardedStars());
+}
+
+QVariantList ReadingQuickSupport::inkCounts(const QVariant &image, const QRectF &box, const QVariantList &inks) const
+{
+    // Only opaque pixels count: the edges of letters blend into whatever lies behind.
+    const QImage opaque = image.value<QImage>().convertToFormat(QImage::Format_ARGB32);
+    const auto near = [](QRgb pixel, const QColor &ink) {
+        return qAlpha(pixel) >= 250 && std::abs(qRed(pixel) - ink.red()) <= 30 && std::abs(qGreen(pixel) - ink.green()) <= 30
+            && std::abs(qBlue(pixel) - ink.blue()) <= 30;
+    };
+    const QRect inside = box.toAlignedRect().adjusted(1, 1, -1, -1).intersected(opaque.rect());
+    QVariantList counts;
+    for (const QVariant &ink : inks) {
+        const QColor color = ink.value<QColor>();
+        int count = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                count += near(opaque.pixel(x, y), color) ? 1 : 0;
+        }
+        counts.append(count);
+    }
+    return counts;
 }
 
 } // namespace kivora::test

@@ -4,7 +4,9 @@
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 
 #include <QObject>
+#include <QRectF>
 #include <QStringList>
+#include <QVariantList>
 
 #include <memory>
 #include <vector>
@@ -34,6 +36,9 @@ public:
     Q_INVOKABLE void closeSession(QObject *trainer);
     /// The wish tickets the reading model holds for all awards.
     Q_INVOKABLE int awardedStars(QObject *trainer) const;
+    /// For each of `inks`, how many opaque pixels of `image` (an item's grabbed image) inside
+    /// `box`, shrunk by a pixel on every side, are within 30 of it in each channel.
+    Q_INVOKABLE QVariantList inkCounts(const QVariant &image, const QRectF &box, const QVariantList &inks) const;
 
 private:
     struct Window {

@@ -35,6 +35,23 @@ Item {
         }
     }
 
+    // The English window as it was drawn before: one rich text with a span for the typed
+    // letters and one for the current letter, laid out again at every key.
+    Component {
+        id: singleTextPassage
+        Text {
+            textFormat: Text.RichText
+            font.pixelSize: 25
+            font.family: "monospace"
+            lineHeight: 1.2
+            wrapMode: Text.Wrap
+        }
+    }
+    Component {
+        id: letterBoxOf
+        PassageLetterBox {}
+    }
+
     TestCase {
         name: "ReadingPage"
         when: windowShown
@@ -94,6 +111,98 @@ Item {
             item.grabToImage(result => saved = result.saveToFile(
                 TestSupport.outputPath("reading-" + name + "-" + theme + ".png")))
             tryVerify(() => saved, 20000)
+        }
+
+        function oldMarkup(text, position, typed, accent) {
+            const escaped = c => c === " " ? "&nbsp;" : c === "\n" ? "<br>"
+                               : c.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+            let html = ""
+            for (let i = 0; i < text.length; ++i) {
+                const c = escaped(text[i])
+                html += i < position ? "<span style=\"color:" + typed + ";\">" + c + "</span>"
+                      : i === position ? "<span style=\"background-color:" + accent + "; color:#ffffff;\">" + c + "</span>"
+                      : c
+            }
+            return html
+        }
+
+        // The English window at a narrow width, after a line and a half is typed: each letter
+        // lies where the single rich text put it, typed letters above and before the current
+        // one are muted, the current one white on the brand colour, the rest in ink.
+        function test_englishPassageLettersAndLines() {
+            const palette = EnvironmentValues.kivoraPalette
+            const trainer = ReadingTest.newTrainer(3, 1)
+            ReadingTest.setChinese(trainer, false)
+            const view = show(readingView, { trainer: trainer, pinyinUnlocked: true })
+            const workID = ReadingTest.firstWork(trainer, "story")
+            view.page.openWorkCard(workID)
+            tryCompare(view.page, "content", ReadingPageModel.Practice)
+            view.page.beginTyping()
+            tryCompare(view.page, "phase", 1)
+            const passage = findByName(view, "englishPassage")
+            verify(passage !== null)
+            passage.width = 240
+            const ink = findByName(passage, "englishPassageInk")
+            const windowText = view.page.typing.windowText
+            compare(passage.Accessible.name, windowText)
+            const letters = ReadingTest.typingLetters(trainer, workID, 0)
+            // The current letter is a letter of the second line or later.
+            let typedCount = 20
+            while (typedCount < windowText.length && !/[a-zA-Z]/.test(windowText[typedCount]))
+                ++typedCount
+            verify(windowText.length >= typedCount + 10, windowText)
+            for (let i = 0; i < typedCount; ++i)
+                view.page.typeLetter(letters[i], false)
+            tryCompare(view.page, "position", typedCount)
+            compare(passage.Accessible.name, windowText)
+
+            const before = createTemporaryObject(singleTextPassage, flick.contentItem, {
+                width: 240, color: palette.inkPrimary,
+                text: oldMarkup(windowText, typedCount, palette.inkMuted, palette.brandPrimary) })
+            compare(ink.contentHeight, before.contentHeight)
+            const shown = createTemporaryObject(letterBoxOf, root, { text: ink, letters: windowText })
+            const reference = createTemporaryObject(letterBoxOf, root, { text: before, letters: windowText })
+            const lineTops = new Set()
+            for (let i = 0; i < windowText.length; ++i) {
+                shown.letter = i
+                reference.letter = i
+                compare(shown.letterBox, reference.letterBox, "letter " + i)
+                verify(shown.letterBox.width > 0, "letter " + i)
+                lineTops.add(shown.letterBox.y)
+            }
+            verify(lineTops.size >= 3, lineTops.size + " lines")
+            shown.letter = 0
+            const firstLineTop = shown.letterBox.y
+            shown.letter = typedCount
+            verify(shown.letterBox.y > firstLineTop, "the typing went on to a later line")
+
+            // The passage drawn on its own, over nothing.
+            let grabbed = null
+            passage.grabToImage(result => grabbed = result.image)
+            tryVerify(() => grabbed !== null, 20000)
+            const inks = [palette.inkPrimary, palette.inkMuted, palette.brandPrimary, Qt.color("#ffffff")]
+            let checked = [0, 0, 0]
+            for (let i = 0; i < windowText.length; ++i) {
+                if (!/[a-zA-Z]/.test(windowText[i]))
+                    continue
+                shown.letter = i
+                const counts = ReadingTest.inkCounts(grabbed, shown.letterBox, inks)
+                if (i < typedCount) {
+                    verify(counts[1] >= 2 && counts[0] === 0, "typed letter " + i + ": " + counts)
+                    ++checked[0]
+                } else if (i === typedCount) {
+                    const box = shown.letterBox
+                    verify(counts[2] > box.width * box.height / 3 && counts[3] >= 2, "current letter: " + counts)
+                    ++checked[1]
+                } else if (i > typedCount) {
+                    verify(counts[0] + counts[2] >= 2 && counts[1] === 0,
+                           "letter to come " + i + ": " + counts)
+                    ++checked[2]
+                }
+            }
+            verify(checked[0] >= 10 && checked[1] === 1 && checked[2] >= 5, checked)
+            view.page.pause()
+            ReadingTest.closeSession(trainer)
         }
 
         function test_pinyinWorkWithKeysAndMouse() {
