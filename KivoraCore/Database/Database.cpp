@@ -164,7 +164,8 @@ void Database::visitRows(const QString &columns, const QString &source, const St
         if (sqlite3_create_function_v2(m_connection, rowVisitFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
                                        rowVisit.get(), nullptr, &Database::visitRow, &Database::endRowVisit, nullptr)
             != SQLITE_OK)
-            throw DatabaseError::lastError(m_connection, QStringLiteral("(creating SQL function %1)").arg(rowVisitFunction));
+            throw DatabaseError::lastError(m_connection,
+                                           QStringLiteral("(creating SQL function %1)").arg(rowVisitFunction));
         m_rowVisit = std::move(rowVisit);
     }
     if (m_rowVisit->visit)
@@ -175,9 +176,9 @@ void Database::visitRows(const QString &columns, const QString &source, const St
         m_rowVisit->failure = nullptr;
     });
     try {
-        Statement statement(m_connection,
-                            QStringLiteral("SELECT %1(%2) FROM %3").arg(QLatin1String(rowVisitFunction), columns, source),
-                            arguments, m_refusesWrites, &m_statements);
+        const QString sql =
+            QStringLiteral("SELECT %1(%2) FROM %3").arg(QLatin1String(rowVisitFunction), columns, source);
+        Statement statement(m_connection, sql, arguments, m_refusesWrites, &m_statements);
         statement.step();
     } catch (const DatabaseError &) {
         if (m_rowVisit->failure)

@@ -171,7 +171,8 @@ Scan resume(Database &database)
     // the rows come in rowid order from the table's own b-tree, which is checked.
     database.visitRows(QStringLiteral("rowid, id, day, data, signature"), QStringLiteral("rewardEvent WHERE rowid<=?"),
                        {checkpoint->rowid}, [&](std::span<const RowView::Cell> row) {
-                           if (row[0].type != SqlValue::Type::Integer || (scan.m_last && row[0].integer <= *scan.m_last))
+                           const RowView::Cell &rowid = row[0];
+                           if (rowid.type != SqlValue::Type::Integer || (scan.m_last && rowid.integer <= *scan.m_last))
                                inOrder = false;
                            scan.add(row.first<5>());
                            ++rows;

@@ -10,6 +10,7 @@
 // the heap as the other left it.
 
 #include "KivoraPlatform/CrashReporting/CrashReportReader.h"
+#include "bench/MedianSeconds.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 
 #include <QCoreApplication>
@@ -78,12 +79,6 @@ double milliseconds(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 bool measure(const QString &path, const Shape &shape, qsizetype size)
 {
     const QByteArray bytes = report(shape, size);
@@ -117,8 +112,9 @@ bool measure(const QString &path, const Shape &shape, qsizetype size)
     std::sort(sortedRatios.begin(), sortedRatios.end());
     std::printf("%-16s %5lld KB %6lld lines %6lld frames | anchor (read + split) %9.2f ms | "
                 "CrashReportReader::read %9.2f ms | %7.1f x anchor (median of %d rounds; middle half %.1f-%.1f)\n",
-                shape.name, qlonglong(bytes.size() / 1024), qlonglong(lines), qlonglong(frames), median(anchors),
-                median(readings), median(ratios), rounds, sortedRatios[rounds / 4], sortedRatios[rounds - 1 - rounds / 4]);
+                shape.name, qlonglong(bytes.size() / 1024), qlonglong(lines), qlonglong(frames), bench::median(anchors),
+                bench::median(readings), bench::median(ratios), rounds, sortedRatios[rounds / 4],
+                sortedRatios[rounds - 1 - rounds / 4]);
     return frames > 0;
 }
 
