@@ -7,8 +7,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
+
+#include <exception>
+#include <utility>
 
 namespace kivora {
 
@@ -70,7 +74,17 @@ void registerCustomFunction(sqlite3 *connection, const QString &name, int argume
         throw DatabaseError::lastError(connection, QStringLiteral("(creating SQL function %1)").arg(name));
 }
 
+/// The aggregate visitRows runs its scans through; refused in triggers and views, which a
+/// database file brings along.
+constexpr char rowVisitFunction[] = "kivora_visit_rows";
+
 } // namespace
+
+struct Database::RowVisit {
+    const SqlRowVisitor *visit = nullptr;
+    std::vector<RowView::Cell> values;
+    std::exception_ptr failure;
+};
 
 Database::Database(const QString &path)
 {
@@ -140,6 +154,58 @@ void Database::forEach(const QString &sql, const StatementArguments &arguments,
     const RowView view(statement);
     while (statement.step())
         visit(view);
+}
+
+void Database::visitRows(const QString &columns, const QString &source, const StatementArguments &arguments,
+                         const SqlRowVisitor &visit)
+{
+    if (!m_rowVisit) {
+        auto rowVisit = std::make_unique<RowVisit>();
+        if (sqlite3_create_function_v2(m_connection, rowVisitFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                       rowVisit.get(), nullptr, &Database::visitRow, &Database::endRowVisit, nullptr)
+            != SQLITE_OK)
+            throw DatabaseError::lastError(m_connection,
+                                           QStringLiteral("(creating SQL function %1)").arg(rowVisitFunction));
+        m_rowVisit = std::move(rowVisit);
+    }
+    if (m_rowVisit->visit)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("rows are visited one scan at a time"));
+    m_rowVisit->visit = &visit;
+    const auto done = qScopeGuard([this] {
+        m_rowVisit->visit = nullptr;
+        m_rowVisit->failure = nullptr;
+    });
+    try {
+        const QString sql =
+            QStringLiteral("SELECT %1(%2) FROM %3").arg(QLatin1String(rowVisitFunction), columns, source);
+        Statement statement(m_connection, sql, arguments, m_refusesWrites, &m_statements);
+        statement.step();
+    } catch (const DatabaseError &) {
+        if (m_rowVisit->failure)
+            std::rethrow_exception(m_rowVisit->failure);
+        throw;
+    }
+}
+
+void Database::visitRow(sqlite3_context *context, int argumentCount, sqlite3_value **arguments)
+{
+    RowVisit &rowVisit = *static_cast<RowVisit *>(sqlite3_user_data(context));
+    if (!rowVisit.visit)
+        return sqlite3_result_error(context, "rows are visited only through Database::visitRows", -1);
+    rowVisit.values.resize(size_t(argumentCount));
+    for (int index = 0; index < argumentCount; ++index)
+        rowVisit.values[size_t(index)] = SqliteValues::cellOf(arguments[index]);
+    try {
+        (*rowVisit.visit)(rowVisit.values);
+    } catch (...) {
+        rowVisit.failure = std::current_exception();
+        sqlite3_result_error(context, "the row visitor failed", -1);
+    }
+}
+
+void Database::endRowVisit(sqlite3_context *context)
+{
+    sqlite3_result_null(context);
 }
 
 std::optional<Row> Database::fetchOne(const QString &sql, const StatementArguments &arguments)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/Database/Row.h"
+#include "KivoraCore/Database/RowView.h"
 #include "KivoraCore/Database/SqlValue.h"
 #include "KivoraCore/Database/StatementArguments.h"
 #include "KivoraCore/Database/StatementCache.h"
@@ -11,16 +12,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_value;
 
 namespace kivora {
-
-class RowView;
 
 /// A custom SQL function: receives its arguments with their SQLite types and returns the
 /// result. A thrown std::exception becomes an SQL error whose message is its `what()`.
@@ -31,6 +33,9 @@ using SqlFunction = std::function<SqlValue(const std::vector<SqlValue> &argument
 /// kinds). For functions run on every row of large scans, which an SqlFunction's copies of
 /// its values would slow down. A null result is given as an empty blob, never as NULL.
 using SqlBytesFunction = std::function<QByteArray(SqlValue::Type type, QByteArrayView bytes)>;
+
+/// Receives one row's values in Database::visitRows, read in place: valid only during the call.
+using SqlRowVisitor = std::function<void(std::span<const RowView::Cell> values)>;
 
 /// Whether a custom function always gives the same result for the same arguments. Only
 /// deterministic functions may be used in indexes, CHECK constraints and generated columns.
@@ -64,6 +69,14 @@ public:
     /// rows that need only some of their values. The view is valid only during the call.
     void forEach(const QString &sql, const StatementArguments &arguments,
                  const std::function<void(const RowView &row)> &visit);
+    /// Calls `visit` with the values `columns` (a result list) of each row that `source` (what
+    /// follows FROM: tables, WHERE...) gives, read in place. For scans of very many rows whose
+    /// values are all read: SQLite hands each row to an aggregate of this connection, which
+    /// spares forEach's result row and call per value, about a third of such a scan. SQL
+    /// promises no order here: a visitor that needs one checks it. `visit` must not use the
+    /// database; what it throws ends the scan and is thrown on.
+    void visitRows(const QString &columns, const QString &source, const StatementArguments &arguments,
+                   const SqlRowVisitor &visit);
     /// The first row, or nothing when the query gives none.
     std::optional<Row> fetchOne(const QString &sql, const StatementArguments &arguments = {});
     /// The first column of the first row as T (see SqlValue::to); a query that gives no row
@@ -102,10 +115,14 @@ public:
 
 private:
     friend class DatabaseQueue;
+    /// The aggregate of visitRows: the visitor in use and what it threw.
+    struct RowVisit;
 
     [[noreturn]] static void throwNoRow(const QString &sql);
     static void countTableChange(void *database, int operation, const char *schema, const char *table,
                                  long long rowid);
+    static void visitRow(sqlite3_context *context, int argumentCount, sqlite3_value **arguments);
+    static void endRowVisit(sqlite3_context *context);
 
     sqlite3 *m_connection = nullptr;
     QString m_path;
@@ -116,6 +133,8 @@ private:
     bool m_refusesWrites = false;
     // Actions waiting for the open transaction to commit (see afterCommit).
     std::vector<std::function<void()>> m_afterCommit;
+    // Made, and its aggregate registered, on the first visitRows; outlives the connection.
+    std::unique_ptr<RowVisit> m_rowVisit;
 };
 
 template <typename T>

@@ -16,23 +16,7 @@ int RowView::columnCount() const
 
 RowView::Cell RowView::cell(int column) const
 {
-    sqlite3_value *value = sqlite3_column_value(m_statement.handle(), column);
-    Cell cell{SqliteValues::typeOf(value), {}, 0, 0};
-    switch (cell.type) {
-    case SqlValue::Type::Integer:
-        cell.integer = sqlite3_value_int64(value);
-        break;
-    case SqlValue::Type::Real:
-        cell.real = sqlite3_value_double(value);
-        break;
-    case SqlValue::Type::Text:
-    case SqlValue::Type::Blob:
-        cell.bytes = SqliteValues::bytesOf(value);
-        break;
-    case SqlValue::Type::Null:
-        break;
-    }
-    return cell;
+    return SqliteValues::cellOf(sqlite3_column_value(m_statement.handle(), column));
 }
 
 SqlValue::Type RowView::type(int column) const

@@ -79,6 +79,27 @@ QByteArrayView bytesOf(sqlite3_value *value)
     }
 }
 
+RowView::Cell cellOf(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return {SqlValue::Type::Integer, {}, qint64(sqlite3_value_int64(value)), 0};
+    case SQLITE_FLOAT:
+        return {SqlValue::Type::Real, {}, 0, sqlite3_value_double(value)};
+    case SQLITE_TEXT: {
+        // The pointer must be fetched before the size (the documented order).
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return {SqlValue::Type::Text, QByteArrayView(text, sqlite3_value_bytes(value)), 0, 0};
+    }
+    case SQLITE_BLOB: {
+        const auto *blob = static_cast<const char *>(sqlite3_value_blob(value));
+        return {SqlValue::Type::Blob, QByteArrayView(blob, blob ? sqlite3_value_bytes(value) : 0), 0, 0};
+    }
+    default:
+        return {};
+    }
+}
+
 int bind(sqlite3_stmt *statement, int parameterIndex, const SqlValue &value)
 {
     switch (value.type()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Database/RowView.h"
 #include "KivoraCore/Database/SqlValue.h"
 
 #include <QByteArrayView>
@@ -15,6 +16,9 @@ SqlValue::Type typeOf(sqlite3_value *value);
 /// The bytes of a text (UTF-8) or blob value in place, valid while `value` is; empty for any
 /// other kind.
 QByteArrayView bytesOf(sqlite3_value *value);
+/// The kind of `value` with its number or its bytes in place (see RowView::Cell), valid while
+/// `value` is.
+RowView::Cell cellOf(sqlite3_value *value);
 /// Returns the SQLite result code of the bind.
 int bind(sqlite3_stmt *statement, int parameterIndex, const SqlValue &value);
 void setResult(sqlite3_context *context, const SqlValue &value);

@@ -1,7 +1,6 @@
 #include "KivoraCore/Wallet/LedgerCheckpoint.h"
 
 #include "KivoraCore/Database/Database.h"
-#include "KivoraCore/Database/RowView.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/WalletSchema.h"
@@ -90,10 +89,9 @@ void appendCheckpointNumber(std::string &out, quint64 number)
 }
 
 /// One column's value with its kind first and, for text and bytes, its length.
-void appendCheckpointValue(std::string &out, const RowView &row, int column)
+void appendCheckpointValue(std::string &out, const RowView::Cell &cell)
 {
     using Type = SqlValue::Type;
-    const RowView::Cell cell = row.cell(column);
     out.push_back(char(cell.type));
     switch (cell.type) {
     case Type::Null:
@@ -125,12 +123,12 @@ Scan::~Scan() = default;
 Scan::Scan(Scan &&) noexcept = default;
 Scan &Scan::operator=(Scan &&) noexcept = default;
 
-void Scan::add(const RowView &row, const int (&columns)[5])
+void Scan::add(std::span<const RowView::Cell, 5> row)
 {
-    m_last = row.integer(columns[0]);
+    m_last = row[0].integer;
     appendCheckpointNumber(m_pending, quint64(*m_last));
-    for (int index = 1; index < 5; ++index)
-        appendCheckpointValue(m_pending, row, columns[index]);
+    for (const RowView::Cell &value : row.subspan<1>())
+        appendCheckpointValue(m_pending, value);
     if (qsizetype(m_pending.size()) >= checkpointHashBlock)
         flush();
 }
@@ -168,14 +166,19 @@ Scan resume(Database &database)
         return {};
     Scan scan;
     qint64 rows = 0;
-    database.forEach(QStringLiteral("SELECT rowid, id, day, data, signature FROM rewardEvent WHERE rowid<=? "
-                                    "ORDER BY rowid"),
-                     {checkpoint->rowid}, [&](const RowView &row) {
-                         scan.add(row, {0, 1, 2, 3, 4});
-                         ++rows;
-                     });
+    bool inOrder = true;
+    // The covered rows are read through an aggregate: their values are only hashed, and
+    // the rows come in rowid order from the table's own b-tree, which is checked.
+    database.visitRows(QStringLiteral("rowid, id, day, data, signature"), QStringLiteral("rewardEvent WHERE rowid<=?"),
+                       {checkpoint->rowid}, [&](std::span<const RowView::Cell> row) {
+                           const RowView::Cell &rowid = row[0];
+                           if (rowid.type != SqlValue::Type::Integer || (scan.m_last && rowid.integer <= *scan.m_last))
+                               inOrder = false;
+                           scan.add(row.first<5>());
+                           ++rows;
+                       });
     scan.flush();
-    if (rows != checkpoint->digest.count || scan.m_last != checkpoint->rowid
+    if (!inOrder || rows != checkpoint->digest.count || scan.m_last != checkpoint->rowid
         || !Crypto::constantTimeEquals(scan.m_content->digestSoFar(), checkpoint->content))
         return {};
     scan.m_start = checkpoint->rowid;

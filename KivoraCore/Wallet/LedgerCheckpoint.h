@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Database/RowView.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraPlatform/Crypto/Sha256Hasher.h"
 
@@ -8,11 +9,11 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace kivora {
 class Database;
-class RowView;
 }
 
 /// How far the ledger was last found intact, so that the next whole check reads again only
@@ -44,9 +45,9 @@ public:
     /// The seal's digest of the ids up to `start`, to fold the later rows' codes into.
     const LedgerSeal::Digest &digest() const { return m_digest; }
 
-    /// Adds a row that passed its check, in rowid order. `columns` name the row's rowid,
-    /// id, day, data and signature columns, in that order.
-    void add(const RowView &row, const int (&columns)[5]);
+    /// Adds a row that passed its check, in rowid order: its rowid, id, day, data and
+    /// signature, in that order.
+    void add(std::span<const RowView::Cell, 5> row);
     /// Stores a checkpoint up to the last row added, with the digest of every id up to it,
     /// unless that is where the check started (an empty ledger stores nothing either).
     void store(const LedgerSeal::Digest &wholeDigest, Database &database);

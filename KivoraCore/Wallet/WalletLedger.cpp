@@ -178,8 +178,11 @@ void scanIntactRows(Database &database, const std::optional<QString> &day, bool 
             else
                 digest.fold(row.row().get<std::optional<QByteArray>>("idCode").value_or(QByteArray()), 1);
         }
-        if (checkpoint)
-            checkpoint->add(row, {rowidColumn, 0, 1, 2, rowidColumn + 1});
+        if (checkpoint) {
+            const RowView::Cell stored[] = {row.cell(rowidColumn), row.cell(0), row.cell(1), row.cell(2),
+                                            row.cell(rowidColumn + 1)};
+            checkpoint->add(stored);
+        }
         take(std::move(*event));
     });
     if (checkSeal && !LedgerSeal::vouchesFor(digest, database))

@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <vector>
 
@@ -53,6 +54,19 @@ QString hexAddress(quint64 value)
     return text;
 }
 
+/// The value of each byte as a hexadecimal digit, lower- or upper-case; 16 for any other byte.
+constexpr std::array<quint8, 256> hexDigitValues = [] {
+    std::array<quint8, 256> values{};
+    values.fill(16);
+    for (int digit = 0; digit < 10; ++digit)
+        values['0' + digit] = quint8(digit);
+    for (int digit = 0; digit < 6; ++digit) {
+        values['a' + digit] = quint8(10 + digit);
+        values['A' + digit] = quint8(10 + digit);
+    }
+    return values;
+}();
+
 /// `text` as hexadecimal digits, lower- or upper-case; absent for anything else or a value
 /// past 64 bits.
 std::optional<quint64> hexNumber(QByteArrayView text)
@@ -65,13 +79,9 @@ std::optional<quint64> hexNumber(QByteArrayView text)
         return std::nullopt;
     quint64 value = 0;
     for (; at != end; ++at) {
-        const char c = *at;
-        unsigned digit = unsigned(c - '0');
-        if (digit > 9) {
-            digit = unsigned((c | 0x20) - 'a') + 10;
-            if (digit < 10 || digit > 15)
-                return std::nullopt;
-        }
+        const quint8 digit = hexDigitValues[quint8(*at)];
+        if (digit > 15)
+            return std::nullopt;
         value = value << 4 | digit;
     }
     return value;
@@ -178,35 +188,60 @@ public:
     explicit ModuleMap(const QList<Mapping> &mappings)
     {
         QHash<QByteArrayView, qsizetype> moduleOfFile;
-        m_regions.reserve(mappings.size());
+        std::vector<Region> regions;
+        regions.reserve(mappings.size());
         for (const Mapping &mapping : mappings) {
             const auto known = moduleOfFile.constFind(mapping.file);
             if (known == moduleOfFile.cend()) {
                 moduleOfFile.insert(mapping.file, m_modules.size());
-                m_regions.push_back({mapping.start, mapping.end, m_modules.size()});
+                regions.push_back({mapping.start, mapping.end, m_modules.size()});
                 m_modules.append({mapping.file, mapping.start, mapping.end});
                 continue;
             }
             Module &module = m_modules[*known];
             module.start = std::min(module.start, mapping.start);
             module.end = std::max(module.end, mapping.end);
-            m_regions.push_back({mapping.start, mapping.end, *known});
+            regions.push_back({mapping.start, mapping.end, *known});
         }
         const auto byStart = [](const Region &a, const Region &b) { return a.start < b.start; };
-        if (!std::is_sorted(m_regions.begin(), m_regions.end(), byStart))
-            std::stable_sort(m_regions.begin(), m_regions.end(), byStart);
+        if (!std::is_sorted(regions.begin(), regions.end(), byStart))
+            std::stable_sort(regions.begin(), regions.end(), byStart);
+        m_starts.reserve(regions.size());
+        for (const Region &region : regions)
+            m_starts.push_back(region.start);
+        m_regions = std::move(regions);
     }
 
-    /// The index of the module whose region holds `address`, or -1. The regions of a
-    /// memory map never overlap, so the last region starting at or below it is the one.
-    qsizetype moduleIndexAt(quint64 address) const
+    /// For each address, the index of the module whose region holds it, or -1. The regions
+    /// of a memory map never overlap, so the last region starting at or below it is the one.
+    std::vector<qsizetype> moduleIndexesAt(const QList<quint64> &addresses) const
     {
-        auto after = std::upper_bound(m_regions.begin(), m_regions.end(), address,
-                                      [](quint64 value, const Region &region) { return value < region.start; });
-        if (after == m_regions.begin())
-            return -1;
-        const Region &region = *std::prev(after);
-        return address < region.end ? region.module : -1;
+        std::vector<qsizetype> indexes(size_t(addresses.size()), -1);
+        if (m_starts.empty())
+            return indexes;
+        // A deep stack looks up every frame. The searches run without branches on the data
+        // (a mispredicted step per halving cost more than the rest of the report), a batch
+        // of them a step at a time: their loads do not wait on one another.
+        constexpr qsizetype batch = 16;
+        const quint64 *const starts = m_starts.data();
+        for (qsizetype begin = 0; begin < addresses.size(); begin += batch) {
+            const qsizetype count = std::min(batch, addresses.size() - begin);
+            const quint64 *const address = addresses.constData() + begin;
+            const quint64 *first[batch];
+            std::fill_n(first, count, starts);
+            for (size_t remaining = m_starts.size(); remaining > 1;) {
+                const size_t half = remaining / 2;
+                for (qsizetype lane = 0; lane < count; ++lane)
+                    first[lane] = first[lane][half] <= address[lane] ? first[lane] + half : first[lane];
+                remaining -= half;
+            }
+            for (qsizetype lane = 0; lane < count; ++lane) {
+                const size_t region = size_t(first[lane] - starts);
+                if (starts[region] <= address[lane] && address[lane] < m_regions[region].end)
+                    indexes[size_t(begin + lane)] = m_regions[region].module;
+            }
+        }
+        return indexes;
     }
 
     const Module &module(qsizetype index) const { return m_modules.at(index); }
@@ -221,6 +256,8 @@ private:
 
     QList<Module> m_modules;
     std::vector<Region> m_regions;
+    /// The regions' starts alone, in the same order: the search reads a quarter as much memory.
+    std::vector<quint64> m_starts;
 };
 
 /// What the frames of one module share: its file, its start and whether it is the program.
@@ -261,9 +298,12 @@ std::optional<CrashEvent> read(const QByteArray &text)
     // The file and start of each module that a frame runs in, made once and shared by its
     // frames; listed as an image then.
     std::vector<ListedModule> listed(modules.moduleCount());
-    for (quint64 address : report->frames) {
-        CrashFrame frame{hexAddress(address), {}, {}, {}, {}, {}};
-        if (const qsizetype index = modules.moduleIndexAt(address); index >= 0) {
+    const std::vector<qsizetype> moduleOfFrame = modules.moduleIndexesAt(report->frames);
+    for (qsizetype frameIndex = 0; frameIndex < report->frames.size(); ++frameIndex) {
+        // Made in place: a frame is large, and a deep stack has tens of thousands.
+        CrashFrame &frame = stacktrace.frames.emplaceBack();
+        frame.instructionAddress = hexAddress(report->frames[frameIndex]);
+        if (const qsizetype index = moduleOfFrame[size_t(frameIndex)]; index >= 0) {
             ListedModule &known = listed[index];
             if (known.file.isEmpty()) {
                 const Module &module = modules.module(index);
@@ -276,7 +316,6 @@ std::optional<CrashEvent> read(const QByteArray &text)
             frame.package = known.file;
             frame.inApp = known.inApp;
         }
-        stacktrace.frames.append(std::move(frame));
     }
     const QString name = signalName(report->signal);
     CrashEvent event;

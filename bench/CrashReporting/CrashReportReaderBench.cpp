@@ -3,8 +3,14 @@
 // (128 frames, the rest a memory map of mapped files) and with a deep stack (frames and map
 // lines in equal share), each also at four times the size: a reader linear in the report
 // keeps the same ratio to the anchor at both sizes.
+//
+// The anchor and the reader are timed in turn, round after round, and the ratio is the median
+// of the rounds' own ratios: the machine's load changes over a run, and a round compares the
+// two under the same load. Which of them goes first alternates, so that neither always finds
+// the heap as the other left it.
 
 #include "KivoraPlatform/CrashReporting/CrashReportReader.h"
+#include "bench/MedianSeconds.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 
 #include <QCoreApplication>
@@ -14,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace kivora;
@@ -62,37 +69,52 @@ QByteArray report(const Shape &shape, qsizetype size)
     return text + "maps\n" + maps;
 }
 
-/// The median of `runs` timings of `work`, in milliseconds.
-double medianMs(int runs, const std::function<void()> &work)
+constexpr int rounds = 31;
+
+double milliseconds(const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 bool measure(const QString &path, const Shape &shape, qsizetype size)
 {
     const QByteArray bytes = report(shape, size);
     AtomicFile::write(path, bytes);
-    // Once untimed, so that both timings find the file in the page cache and the heap grown.
-    CrashReportReader::read(AtomicFile::read(path));
     qsizetype lines = 0;
-    const double anchor = medianMs(15, [&] { lines = AtomicFile::read(path).split('\n').size(); });
     qsizetype frames = -1;
-    const double reading = medianMs(5, [&] {
+    const auto anchorWork = [&] { lines = AtomicFile::read(path).split('\n').size(); };
+    const auto readingWork = [&] {
         const std::optional<CrashEvent> event = CrashReportReader::read(AtomicFile::read(path));
         frames = event ? event->exceptions->first().stacktrace->frames.size() : -1;
-    });
+    };
+    // Once each untimed, so that both find the file in the page cache and the heap grown.
+    anchorWork();
+    readingWork();
+    std::vector<double> anchors, readings, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double anchor = 0;
+        double reading = 0;
+        if (round % 2 == 0) {
+            anchor = milliseconds(anchorWork);
+            reading = milliseconds(readingWork);
+        } else {
+            reading = milliseconds(readingWork);
+            anchor = milliseconds(anchorWork);
+        }
+        anchors.push_back(anchor);
+        readings.push_back(reading);
+        ratios.push_back(reading / anchor);
+    }
+    std::vector<double> sortedRatios = ratios;
+    std::sort(sortedRatios.begin(), sortedRatios.end());
     std::printf("%-16s %5lld KB %6lld lines %6lld frames | anchor (read + split) %9.2f ms | "
-                "CrashReportReader::read %9.2f ms | %7.1f x anchor\n",
-                shape.name, qlonglong(bytes.size() / 1024), qlonglong(lines), qlonglong(frames), anchor, reading,
-                reading / anchor);
+                "CrashReportReader::read %9.2f ms | %7.1f x anchor (median of %d rounds; middle half %.1f-%.1f)\n",
+                shape.name, qlonglong(bytes.size() / 1024), qlonglong(lines), qlonglong(frames), bench::median(anchors),
+                bench::median(readings), bench::median(ratios), rounds, sortedRatios[rounds / 4],
+                sortedRatios[rounds - 1 - rounds / 4]);
     return frames > 0;
 }
 

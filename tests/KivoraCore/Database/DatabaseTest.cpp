@@ -365,6 +365,64 @@ private slots:
         QCOMPARE(seen, (QStringList{"a", "b", "c"}));
     }
 
+    void visitRowsHandsOverEveryRowInPlace()
+    {
+        m_database->execute("INSERT INTO anything (v) VALUES (NULL), (7), (2.5), ('中文'), (x'00ff'), (x'')");
+        using Type = SqlValue::Type;
+        QList<Type> types;
+        QList<QByteArray> bytes;
+        QList<qint64> rowids;
+        double real = 0;
+        m_database->visitRows("v, rowid", "anything WHERE rowid>?", {1}, [&](std::span<const RowView::Cell> row) {
+            QCOMPARE(row.size(), size_t(2));
+            types << row[0].type;
+            bytes << row[0].bytes.toByteArray();
+            rowids << row[1].integer;
+            if (row[0].type == Type::Real)
+                real = row[0].real;
+        });
+        QCOMPARE(types, (QList<Type>{Type::Integer, Type::Real, Type::Text, Type::Blob, Type::Blob}));
+        QCOMPARE(bytes, (QList<QByteArray>{{}, {}, QByteArray("中文"), QByteArray("\0\xff", 2), {}}));
+        QCOMPARE(rowids, (QList<qint64>{2, 3, 4, 5, 6}));
+        QCOMPARE(real, 2.5);
+        int visits = 0;
+        m_database->visitRows("v", "anything WHERE rowid>?", {6}, [&](std::span<const RowView::Cell>) { ++visits; });
+        QCOMPARE(visits, 0);
+    }
+
+    // What the visitor throws ends the scan and reaches the caller as it was thrown; the
+    // aggregate serves nothing but visitRows: not a nested scan, nor SQL that names it.
+    void visitRowsStopsAtAThrowAndServesNothingElse()
+    {
+        m_database->execute("INSERT INTO x (name) VALUES ('a'), ('b'), ('c')");
+        QStringList seen;
+        const auto collect = [&seen](std::span<const RowView::Cell> row) { seen << QString::fromUtf8(row[0].bytes); };
+        QVERIFY_THROWS_EXCEPTION(TestFailure,
+                                 m_database->visitRows("name", "x", {}, [&](std::span<const RowView::Cell> row) {
+                                     collect(row);
+                                     if (seen.size() == 2)
+                                         throw TestFailure("enough");
+                                 }));
+        QCOMPARE(seen, (QStringList{"a", "b"}));
+        seen.clear();
+        m_database->visitRows("name", "x", {}, collect);
+        QCOMPARE(seen, (QStringList{"a", "b", "c"}));
+
+        const auto nested = databaseErrorOf([&] {
+            m_database->visitRows("name", "x", {}, [&](std::span<const RowView::Cell>) {
+                m_database->visitRows("name", "x", {}, collect);
+            });
+        });
+        QVERIFY(nested);
+        QCOMPARE(nested->resultCode(), SQLITE_MISUSE);
+        QVERIFY(databaseErrorOf([&] { m_database->fetchOne("SELECT kivora_visit_rows(name) FROM x"); }));
+        // A database file may bring views and triggers along: they cannot call it.
+        m_database->execute("CREATE VIEW visited AS SELECT kivora_visit_rows(name) FROM x");
+        const auto fromView = databaseErrorOf([&] { m_database->fetchOne("SELECT * FROM visited"); });
+        QVERIFY(fromView);
+        QVERIFY2(fromView->message().contains("unsafe use"), qPrintable(fromView->message()));
+    }
+
     void customFunctionErrorsFailTheStatement()
     {
         m_database->createFunction("refuse", 1, Deterministic::Yes, [](const std::vector<SqlValue> &) -> SqlValue {

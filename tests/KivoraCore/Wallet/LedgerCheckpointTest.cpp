@@ -151,6 +151,40 @@ private slots:
         QVERIFY(!file.open(ledgerKey(), false, std::nullopt, true)->isLocalWalletIntact());
     }
 
+    // The opening trusts the covered rows only when they hash as they did: unchanged, the
+    // check goes on after the checkpoint's last row; any change sends it back to the first.
+    void coveredRowsAreTrustedOnlyAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("resumes");
+        QTest::newRow("nothing changed") << QString() << true;
+        QTest::newRow("a covered row's day") << QStringLiteral("UPDATE rewardEvent SET day='2024-03-11' WHERE id='%1';")
+                                                        .arg(awardID(3))
+                                             << false;
+        QTest::newRow("a covered row's signature")
+            << QStringLiteral("UPDATE rewardEvent SET signature=zeroblob(32) WHERE id='%1';").arg(awardID(4)) << false;
+        QTest::newRow("a covered row's data as text")
+            << QStringLiteral("UPDATE rewardEvent SET data=CAST(data AS TEXT) WHERE id='%1';").arg(awardID(5)) << false;
+        QTest::newRow("the last covered row deleted")
+            << QStringLiteral("DELETE FROM rewardEvent WHERE rowid=(SELECT max(rowid) FROM rewardEvent);") << false;
+    }
+
+    void coveredRowsAreTrustedOnlyAsTheyWere()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, resumes);
+        TrainingFile file;
+        fillPastCheckpoint(file);
+        const auto store = file.open();
+        const qint64 covered = lastRowid(*store);
+        if (!script.isEmpty())
+            runSqlite(file, script);
+
+        const std::optional<qint64> start =
+            store->queue().write([](Database &database) { return LedgerCheckpoint::resume(database).start(); });
+        QCOMPARE(start, resumes ? std::optional<qint64>(covered) : std::nullopt);
+    }
+
     void forgedRowAmongTheCoveredOnesIsFound()
     {
         TrainingFile file;
