@@ -1,5 +1,6 @@
 #include "Kivora/ParentCenter/RewardCatalogEditor.h"
 
+#include "Kivora/DesignSystem/AfterNextFrame.h"
 #include "Kivora/Learning/RewardDashboardRows.h"
 #include "KivoraCore/Foundation/DurationText.h"
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -431,7 +432,7 @@ void RewardCatalogEditor::setGamePrize(const QString &gameKey, bool enabled, int
     });
 }
 
-void RewardCatalogEditor::submit()
+void RewardCatalogEditor::submit(QQuickWindow *shownIn)
 {
     if (m_saving)
         return;
@@ -439,6 +440,14 @@ void RewardCatalogEditor::submit()
         return;
     m_saving = true;
     emit savingChanged();
+    if (shownIn)
+        AfterNextFrame::run(*shownIn, *this, [this] { store(); });
+    else
+        store();
+}
+
+void RewardCatalogEditor::store()
+{
     bool stored = false;
     try {
         m_draft.validate();

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QQuickWindow>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -168,8 +169,10 @@ public:
 
     /// "保存": adds a half-typed site first, checks the catalogue with the wallet's rule
     /// check and hands the host the change. Emits `saved` when the host stored it; on any
-    /// refusal `problem` holds the sentence and the working copy stays.
-    Q_INVOKABLE void submit();
+    /// refusal `problem` holds the sentence and the working copy stays. Given the sheet's
+    /// window, the check and the host's store wait until that window has shown the saving
+    /// state, so the click is answered on the screen before the store blocks.
+    Q_INVOKABLE void submit(QQuickWindow *shownIn = nullptr);
 
     /// A whole number of seconds spelt out in Chinese hours, minutes and seconds, a blank
     /// either side of each unit: "1 分钟 30 秒", "0 秒".
@@ -193,6 +196,8 @@ private:
     /// Applies `change` to every gift of the working copy with this id.
     void changeGift(const QString &giftID, const std::function<void(GiftItem &)> &change);
     void setProblem(const QString &problem);
+    /// The check and the host's store of a save under way; ends the saving state.
+    void store();
     /// Writes one field of the new-site form.
     void setFormText(QString &field, const QString &text);
     void setGiftProblem(const QUuid &gift, const QString &problem);

@@ -6,7 +6,9 @@
 // - idle memory: resident set a few seconds after that, and after visiting every page of
 //   the learning window and going back to the hall;
 // - first reactions: from a real click on a page's row to the first picture that shows a
-//   change, and to the settled page, each page's first opening.
+//   change, and to the settled page, each page's first opening; then the same for a
+//   confirmed vocabulary answer and for the save of the parents' gift sheet in the
+//   settings window.
 // Both run on one fresh desktop login made for the run (home, session bus, keyring), each
 // start with a temporary folder of its own.
 // Usage: bench_learning_window [kivora binary]; without one, the binary built beside it.
@@ -47,9 +49,12 @@ namespace {
 constexpr int measuredRounds = 3;
 /// A window that keeps one picture this long has settled.
 constexpr int quietMilliseconds = 1500;
+/// The learning window's height while its reactions are measured.
+constexpr int reactionWindowHeight = 1000;
 /// Idle time before the resident set is read.
 constexpr int idleMilliseconds = 3000;
 const QString anchorProgram = QStringLiteral("ktouch");
+const QString parentPIN = QStringLiteral("2468");
 /// The measured program: the binary built beside the benchmark, or the one named on the
 /// command line (an earlier build kept for a before-and-after run).
 QString measuredProgram = QStringLiteral(KIVORA_BINARY);
@@ -135,7 +140,7 @@ void setUpComputer()
 {
     Keychain::setSharedBackendForTesting(nullptr);
     LocalPIN record = LocalPIN::load();
-    record.setVerifier(PINVerifier::make(QStringLiteral("2468")), std::nullopt);
+    record.setVerifier(PINVerifier::make(parentPIN), std::nullopt);
     record.save();
     ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).create(QStringLiteral("小雨"));
 }
@@ -330,6 +335,99 @@ bool measureVocabularyAnswer(ScreenReader &reader, XKeyInjector &input, Reaction
     return false;
 }
 
+/// Where the control named `name` (with the role `role`, when one is given) that lies at or
+/// right of `left` stays, once it shows and its place has stopped moving (a sheet still
+/// opening moves its controls).
+std::optional<QRect> settledPlace(ScreenReader &reader, const QString &name, const QString &role, int left)
+{
+    const auto locate = [&]() -> std::optional<QRect> {
+        for (const ScreenReader::Control &control : reader.controls(application)) {
+            if (control.name == name && !control.place.isEmpty() && (role.isEmpty() || control.role == role)
+                && control.place.left() >= left)
+                return control.place;
+        }
+        return std::nullopt;
+    };
+    std::optional<QRect> place;
+    const QDeadlineTimer deadline(30000);
+    while (!(place = locate()) && !deadline.hasExpired())
+        pause(200);
+    for (std::optional<QRect> before; place && before != place;) {
+        before = place;
+        pause(400);
+        place = locate();
+    }
+    if (!place)
+        std::fprintf(stderr, "nothing named %s\n", qPrintable(name));
+    return place;
+}
+
+bool clickNamed(ScreenReader &reader, XKeyInjector &input, const QString &name, const QString &role = QString(),
+                int left = 0)
+{
+    const std::optional<QRect> place = settledPlace(reader, name, role, left);
+    if (place)
+        input.click(place->center(), 1);
+    return place.has_value();
+}
+
+/// Waits until the window shows a control named `name`.
+bool waitForNamed(ScreenReader &reader, const QString &name)
+{
+    const QDeadlineTimer deadline(30000);
+    do {
+        for (const ScreenReader::Control &control : reader.controls(application)) {
+            if (control.name == name)
+                return true;
+        }
+        pause(200);
+    } while (!deadline.hasExpired());
+    std::fprintf(stderr, "nothing named %s\n", qPrintable(name));
+    return false;
+}
+
+/// The parents' settings opened from the program's menu and unlocked with the PIN, beside
+/// the learning window; the gift sheet's minute price raised by one and its save measured
+/// in the settings window.
+bool measureGiftSheetSave(ScreenReader &reader, XKeyInjector &input, XWindowProbe &display)
+{
+    if (!clickNamed(reader, input, QStringLiteral("Kivora"), QStringLiteral("menu bar"))
+        || !clickNamed(reader, input, QStringLiteral("设置…")))
+        return false;
+    std::optional<uint32_t> settings;
+    const QDeadlineTimer deadline(30000);
+    while (!(settings = display.findWindow(QStringLiteral("设置"))) && !deadline.hasExpired())
+        pause(200);
+    if (!settings) {
+        std::fprintf(stderr, "the settings window did not open\n");
+        return false;
+    }
+    // Its controls are told apart from the learning window's by where they are.
+    constexpr int settingsLeft = 960;
+    display.move(*settings, QPoint(settingsLeft, 0));
+    display.resize(*settings, QSize(940, 1150));
+    input.focus(*settings);
+    if (!clickNamed(reader, input, QStringLiteral("解锁家长设置"), QString(), settingsLeft)
+        || !clickNamed(reader, input, QStringLiteral("确认"), ScreenReader::button, settingsLeft))
+        return false;
+    input.typeDigits(parentPIN);
+    input.tap(XKeyInjector::Return);
+    if (!waitForNamed(reader, QStringLiteral("家长管理菜单"))
+        || !clickNamed(reader, input, QStringLiteral("礼品与兑换"), QString(), settingsLeft)
+        || !clickNamed(reader, input, QStringLiteral("管理礼品与观看设置"), QString(), settingsLeft)
+        || !waitForNamed(reader, QStringLiteral("每分钟 1 张心愿券"))
+        || !clickNamed(reader, input, QStringLiteral("每分钟心愿券 增加"), QString(), settingsLeft)
+        || !waitForNamed(reader, QStringLiteral("每分钟 2 张心愿券")))
+        return false;
+    const std::optional<QRect> save = settledPlace(reader, QStringLiteral("保存"), ScreenReader::button, settingsLeft);
+    if (!save)
+        return false;
+    WindowSettling settling(display, *settings);
+    ReactionProbe probe{settling, input};
+    probe.click(QStringLiteral("保存 (gift sheet)"), save->center());
+    return true;
+}
+
 bool measureReactions(const DesktopSession &desktop, XWindowProbe &display)
 {
     // The reader asks for the accessibility bus before the program starts, which then
@@ -343,6 +441,13 @@ bool measureReactions(const DesktopSession &desktop, XWindowProbe &display)
     WindowSettling settling(display, *window);
     if (!settling.settled(origin, quietMilliseconds, 60000)) {
         std::fprintf(stderr, "Kivora: the window never settled\n");
+        return false;
+    }
+    // At its first size the side column's last rows lie under its lower edge, where a
+    // click lands on nothing: the window is made tall enough to show them all.
+    display.resize(*window, QSize(display.size(*window).width(), reactionWindowHeight));
+    if (!settling.settled(WindowSettling::steadyNanoseconds(), quietMilliseconds, 30000)) {
+        std::fprintf(stderr, "Kivora: the window never settled at its new size\n");
         return false;
     }
     XKeyInjector input;
@@ -369,7 +474,7 @@ bool measureReactions(const DesktopSession &desktop, XWindowProbe &display)
     if (!vocabulary)
         return false;
     input.click(vocabulary->center(), 1);
-    return measureVocabularyAnswer(reader, input, probe);
+    return measureVocabularyAnswer(reader, input, probe) && measureGiftSheetSave(reader, input, display);
 }
 
 } // namespace

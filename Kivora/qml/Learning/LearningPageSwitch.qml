@@ -88,7 +88,7 @@ ScrollView {
         files: "qrc:/qt/qml/Kivora/Files/ChildFilesPage.qml"
     })
     // Whether a page is still being made (or the page inside one of the loaders below).
-    readonly property bool opening: pageView.status === Loader.Loading
+    readonly property bool opening: pageFrame.waiting || pageView.status === Loader.Loading
                                     || (pageView.item !== null && pageView.item.pageStatus === Loader.Loading)
 
     // The module record shown by a page's notice: its module's, or the dictionary's own.
@@ -136,16 +136,29 @@ ScrollView {
     function showView() {
         if (root.loadedView === root.shownView)
             return
+        const first = root.loadedView === ""
         root.loadedView = root.shownView
         // Both emptied first: a loader given a component keeps its last address and would
         // take the same address again for no change.
         pageView.source = ""
         pageView.sourceComponent = null
-        const address = root.addresses[root.shownView]
+        // A page change answers the click with the opening indicator on the next frame and
+        // makes the page after it; the window's first page is made at once.
+        if (first) {
+            makeView()
+        } else {
+            pageFrame.waiting = true
+            pageFrame.request()
+        }
+    }
+
+    function makeView() {
+        pageFrame.waiting = false
+        const address = root.addresses[root.loadedView]
         if (address)
-            pageView.setSource(address, initialProperties(root.shownView))
+            pageView.setSource(address, initialProperties(root.loadedView))
         else
-            pageView.sourceComponent = root.components[root.shownView] ?? null
+            pageView.sourceComponent = root.components[root.loadedView] ?? null
         memoryRelease.pageChanged()
     }
 
@@ -173,6 +186,17 @@ ScrollView {
     Item {
         width: root.availableWidth
         implicitHeight: pageContent.implicitHeight + 2 * root.margin
+
+        // Inside the pane's one content item, which gives the scroll view its size.
+        NextFrame {
+            id: pageFrame
+            // A page change waits for its frame; later changes in the wait share it.
+            property bool waiting: false
+            onShown: {
+                if (waiting)
+                    root.makeView()
+            }
+        }
 
         ColumnLayout {
             id: pageContent

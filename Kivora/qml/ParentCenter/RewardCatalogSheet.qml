@@ -53,9 +53,11 @@ Popup {
                 Accessible.name: text
             }
             StorybookPrimaryButton {
+                objectName: "catalogSaveButton"
                 text: root.editor && root.editor.saving ? "正在保存…" : "保存"
                 enabled: root.editor !== null && root.editor.canSave
-                onClicked: root.editor.submit()
+                // The sheet shows that it saves before the store starts.
+                onClicked: root.editor.submit(Window.window)
             }
         }
 

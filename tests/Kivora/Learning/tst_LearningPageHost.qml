@@ -108,6 +108,24 @@ Item {
             compare(findChild(page, "addFilesButton").text, "上传文件")
         }
 
+        // A page change is answered at once by the opening indicator; the page is made
+        // after the frame that shows it. The window's first page is made at once.
+        function test_aPageChangeShowsTheOpeningIndicatorBeforeThePage() {
+            const window = LearningTest.newWindow("亮亮")
+            const view = makeView(window.profileID)
+            const loader = findChild(view, "pageView")
+            verify(loader.sourceComponent !== null || loader.source.toString() !== "")
+            tryVerify(() => shownPage(view) !== null)
+            const indicator = findChild(view, "pageOpening")
+            view.viewState.openPage(LearningStates.Files)
+            compare(view.model.page, LearningStates.Files)
+            verify(indicator.visible)
+            compare(loader.source.toString(), "")
+            compare(loader.item, null)
+            tryVerify(() => shownPage(view) && shownPage(view).objectName === "filesPage")
+            tryCompare(indicator, "visible", false)
+        }
+
         // The videos page shows the child's video library, its sections first.
         function test_theVideosPageShowsTheChildsLibrary() {
             const window = LearningTest.newWindow("平平")

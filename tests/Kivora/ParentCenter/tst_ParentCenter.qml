@@ -161,6 +161,32 @@ Item {
             tryCompare(panel, "learningEditor", null)
         }
 
+        // "保存" answers at once with "正在保存…" and stores after the sheet has shown it.
+        function test_giftSheetShowsThatItSavesBeforeTheStore() {
+            const centre = makeCentre()
+            mouseClick(row(centre, "礼品与兑换"))
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => page.item && page.item.panel && page.item.panel.hasReport)
+            const panel = page.item.panel
+            panel.openCatalogEditor(RewardCatalogEditor.Gifts)
+            const sheet = findChild(page.item, "rewardCatalogSheet")
+            tryCompare(sheet, "opened", true)
+            const editor = panel.catalogEditor
+            const price = editor.starPrice + 1
+            editor.starPrice = price
+            const save = findChild(sheet.contentItem, "catalogSaveButton")
+            waitForItemPolished(save)
+            mouseClick(save)
+            compare(editor.saving, true)
+            compare(save.text, "正在保存…")
+            compare(panel.catalogEditor, editor)
+            tryCompare(sheet, "visible", false)
+            compare(panel.catalogEditor, null)
+            panel.openCatalogEditor(RewardCatalogEditor.Gifts)
+            compare(panel.catalogEditor.starPrice, price)
+            panel.closeCatalogEditor()
+        }
+
         // The picker over a child's page names the child whose page it shows.
         function test_childPickerNamesTheChildShown() {
             const centre = makeCentre()
