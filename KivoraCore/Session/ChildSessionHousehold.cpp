@@ -44,19 +44,23 @@ bool isOlderPairingsChild(const MacAssignment &assignment, const FamilyStatus &s
     return !childID.isNull() && childID == assignment.child.id;
 }
 
-/// What a linked child's store gives for the parents' copy: its whole learning history
-/// with the wallet, and today's free-video time under the rules in force.
+/// The parents' copy of a linked child, made from its store: its whole learning history
+/// with the wallet, and the device status with today's free-video time under the rules in
+/// force; with the digest it is compared by.
 struct HouseholdReport {
-    TrainingHistory history;
-    FreeVideoUsage freeVideoUsage;
+    ChildBackup backup;
+    QByteArray digest;
 };
 
-HouseholdReport readHouseholdReport(Database &database, Date observedAt)
+HouseholdReport readHouseholdReport(Database &database, const ChildProfile &profile, DeviceStatus deviceStatus,
+                                    qint64 revision)
 {
-    HouseholdReport report{TrainingStore::historyRows(database, true), {}};
+    ChildBackup backup = ChildProfiles::backup(profile, TrainingStore::historyRows(database, true));
     const RewardRules rules = WalletLedger::appliedRewards(database).rules;
-    report.freeVideoUsage = WalletLedger::freeVideoUsage(database, rules, observedAt);
-    return report;
+    deviceStatus.freeVideoUsage = WalletLedger::freeVideoUsage(database, rules, deviceStatus.observedAt);
+    backup.deviceStatus = std::move(deviceStatus);
+    QByteArray digest = householdBackupDigest(backup, revision);
+    return {std::move(backup), std::move(digest)};
 }
 
 bool hasResetPINCommand(const HouseholdChild &child)
@@ -221,19 +225,32 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
     }
 
     const std::shared_ptr<TrainingStore> store = m_catalog->store(profile.id);
-    // The clock check and the reads run on the store's own worker, so the window keeps drawing.
+    // The clock check, the reads, the backup and its digest run in one block on the store's
+    // own worker, so the window keeps drawing.
     const ClockSample sample = ClockSample::taken(Date::now(), Clock::current().uptime());
-    co_await store->queue().asyncWrite([sample](Database &database) {
-        ClockSample::check(sample, std::nullopt, 0, database);
-        return true;
-    });
-    DeviceStatus deviceStatus = deviceHealth().snapshot(m_selected == profile.id);
-    const HouseholdReport report = co_await store->queue().asyncRead(
-        [observedAt = deviceStatus.observedAt](Database &database) { return readHouseholdReport(database, observedAt); });
-    ChildBackup backup = ChildProfiles::backup(profile, report.history);
-    deviceStatus.freeVideoUsage = report.freeVideoUsage;
-    backup.deviceStatus = deviceStatus;
-    const QByteArray digest = householdBackupDigest(backup, child.revision);
+    // The clock sample is kept even when the report cannot be made.
+    struct Outcome {
+        std::optional<HouseholdReport> report;
+        std::exception_ptr failure;
+    };
+    // A named future: GCC 12 mishandles temporaries that capture by value in a co_await.
+    QFuture<Outcome> reportMade = store->queue().asyncWrite(
+        [sample, profile, deviceStatus = deviceHealth().snapshot(m_selected == profile.id),
+         revision = child.revision](Database &database) {
+            ClockSample::check(sample, std::nullopt, 0, database);
+            Outcome made;
+            try {
+                made.report = readHouseholdReport(database, profile, deviceStatus, revision);
+            } catch (...) {
+                made.failure = std::current_exception();
+            }
+            return made;
+        });
+    const Outcome outcome = co_await reportMade;
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    const ChildBackup &backup = outcome.report->backup;
+    const QByteArray &digest = outcome.report->digest;
     if (m_reported.value(profile.id) == digest)
         co_return true;
 
