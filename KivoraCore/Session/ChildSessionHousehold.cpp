@@ -9,7 +9,6 @@
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Foundation/TaskFailure.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
-#include "KivoraCore/ParentAccess/RunOffThread.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Training/ClockSample.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -200,40 +199,34 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
     if (pairingVersion() != version)
         co_return false;
 
+    std::optional<MacAssignment> current;
     if (child.device && !child.destination) {
-        MacAssignment current = assignment;
+        current = assignment;
         if (assignment.isSharedZone()) {
             current = co_await service.macAssignment(*child.device, assignment.family, child.id, assignment.zoneOwner());
-            if (pairingVersion() != version || current.child.revision != child.revision)
+            if (pairingVersion() != version || current->child.revision != child.revision)
                 co_return false;
         }
-        // A named future: GCC 12 mishandles temporaries that capture by value in a co_await.
-        QFuture<QStringList> rulesApplied = runOffThread(
-            [store = m_catalog->store(profile.id), child = current.child, now = Date::now()] {
-                return store->applyFamilyRules(child.rewardRules.value_or(RewardRules()),
-                                               child.commands.value_or(QList<RewardCommand>()), child.generation,
-                                               child.revision, now);
-            });
-        const QStringList refused = co_await rulesApplied;
-        if (pairingVersion() != version)
-            co_return false;
-        for (const QString &refusal : refused)
-            problems.append(child.name + QStringLiteral("：") + refusal);
-        if (hasResetPINCommand(current.child))
-            emit parentPINReset();
-        emit householdChildApplied(profile.id, current);
     }
 
     const std::shared_ptr<TrainingStore> store = m_catalog->store(profile.id);
-    // The clock check, the reads, the backup and its digest run in one block on the store's
-    // own worker, so the window keeps drawing.
+    // The family's rules, then the clock check, the reads, the backup and its digest: two
+    // blocks queued together on the store's own worker (each its own transaction), so the
+    // window keeps drawing and is woken once for both.
+    // Named futures: GCC 12 mishandles temporaries that capture by value in a co_await.
+    std::optional<QFuture<QStringList>> rulesApplied;
+    if (current) {
+        const HouseholdChild &assigned = current->child;
+        rulesApplied = store->applyFamilyRulesInBackground(assigned.rewardRules.value_or(RewardRules()),
+                                                           assigned.commands.value_or(QList<RewardCommand>()),
+                                                           assigned.generation, assigned.revision, Date::now());
+    }
     const ClockSample sample = ClockSample::taken(Date::now(), Clock::current().uptime());
     // The clock sample is kept even when the report cannot be made.
     struct Outcome {
         std::optional<HouseholdReport> report;
         std::exception_ptr failure;
     };
-    // A named future: GCC 12 mishandles temporaries that capture by value in a co_await.
     QFuture<Outcome> reportMade = store->queue().asyncWrite(
         [sample, profile, deviceStatus = deviceHealth().snapshot(m_selected == profile.id),
          revision = child.revision](Database &database) {
@@ -246,6 +239,16 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
             }
             return made;
         });
+    if (rulesApplied) {
+        const QStringList refused = co_await *rulesApplied;
+        if (pairingVersion() != version)
+            co_return false;
+        for (const QString &refusal : refused)
+            problems.append(child.name + QStringLiteral("：") + refusal);
+        if (hasResetPINCommand(current->child))
+            emit parentPINReset();
+        emit householdChildApplied(profile.id, *current);
+    }
     const Outcome outcome = co_await reportMade;
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
