@@ -34,7 +34,12 @@ DeviceHealth::Sources DeviceHealth::Sources::system()
 {
     return {[] { return SystemInfo::isMemberOfGroup(); },
             [] { return SystemInfo::isLoginItemEnabled(); },
-            &SystemInfo::operatingSystemText,
+            // Read once: the system's version does not change while the program runs, and
+            // every sync pass takes a snapshot for each child.
+            [] {
+                static const QString text = SystemInfo::operatingSystemText();
+                return text;
+            },
             [] { return Playback{}; },
             [] { return false; }};
 }

@@ -89,10 +89,10 @@ QCoro::Task<bool> FamilyPairing::sharedZoneVisible(CloudZoneID zone)
 
 QCoro::Task<QString> FamilyPairing::accountRecordName()
 {
-    const CloudAccountStatus status = co_await m_container.accountStatus();
-    if (status != CloudAccountStatus::Available)
+    const std::optional<QString> name = co_await m_container.availableUserRecordName();
+    if (!name)
         throw PairingFailure(QStringLiteral("此设备的 iCloud 账户暂不可用。请检查 iCloud 登录和网络后刷新。"));
-    co_return co_await m_container.userRecordName();
+    co_return *name;
 }
 
 QCoro::Task<std::optional<CloudRecord>> FamilyPairing::record(QString name, CloudZoneID zone, CloudDatabase database)
@@ -128,24 +128,37 @@ QCoro::Task<std::optional<CloudRecord>> FamilyPairing::record(QString name, Clou
     const CloudRecordID id(name, zone);
     const QStringList desired = QStringList{QStringLiteral("payload"), QStringLiteral("largePayload")} + keys;
     const QList<CloudRecordID> ids{id};
-    std::optional<CloudRecordResults> answer;
+    const std::optional<CloudRecordResults> answer = co_await recordsByID(ids, database(zone), desired);
+    co_return answeredRecord(answer, id);
+}
+
+QCoro::Task<std::optional<CloudRecordResults>> FamilyPairing::recordsByID(QList<CloudRecordID> ids,
+                                                                          CloudDatabase database,
+                                                                          std::optional<QStringList> desiredKeys)
+{
     try {
-        answer = co_await database(zone).fetchRecords(ids, desired);
+        co_return co_await database.fetchRecords(ids, desiredKeys);
     } catch (const CloudError &error) {
         if (!meansAbsent(error))
             throw;
     }
+    co_return std::nullopt;
+}
+
+std::optional<CloudRecord> FamilyPairing::answeredRecord(const std::optional<CloudRecordResults> &answer,
+                                                         const CloudRecordID &id)
+{
     if (!answer)
-        co_return std::nullopt;
+        return std::nullopt;
     const CloudRecordResult *entry = answer->find(id);
     if (!entry)
         throw PairingFailure(QStringLiteral("iCloud 未返回所请求的记录。"));
     if (entry->error) {
         if (meansAbsent(*entry->error))
-            co_return std::nullopt;
+            return std::nullopt;
         throw *entry->error;
     }
-    co_return entry->record;
+    return entry->record;
 }
 
 } // namespace kivora

@@ -398,6 +398,16 @@ public:
     /// none when the record or its zone is missing. PairingFailure "iCloud 未返回所请求的记录。"
     /// when the answer has no entry for it.
     QCoro::Task<std::optional<CloudRecord>> record(QString name, CloudZoneID zone, QStringList keys);
+    /// The records of `ids`, all of one database, read in one request (whole records unless
+    /// `desiredKeys` names the fields); none when the request found their zones missing.
+    /// Each is taken out with answeredRecord.
+    QCoro::Task<std::optional<CloudRecordResults>> recordsByID(QList<CloudRecordID> ids, CloudDatabase database,
+                                                               std::optional<QStringList> desiredKeys = std::nullopt);
+    /// The record of `id` in an answer of recordsByID, as a read of that record alone gives
+    /// it: none when it or its zone is missing; PairingFailure "iCloud 未返回所请求的记录。"
+    /// when the answer has no entry for it; its other failure thrown.
+    static std::optional<CloudRecord> answeredRecord(const std::optional<CloudRecordResults> &answer,
+                                                     const CloudRecordID &id);
     /// Succeeds when the zone's "household" record holds the household `id`; PairingFailure
     /// "家庭授权已变化，请刷新。" otherwise.
     QCoro::Task<void> checkHousehold(QUuid id, CloudZoneID zone);

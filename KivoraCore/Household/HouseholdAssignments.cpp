@@ -172,6 +172,15 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
         co_return std::nullopt;
     const CloudZoneID control = DeviceZones::control(installation, endpoint->activity.ownerName);
     const QList<CloudRecord> listed = co_await records(QStringLiteral("KVAssignedChild"), control);
+    // The children's receipts (named as their records) in one request.
+    QList<CloudRecordID> receiptIDs;
+    for (const CloudRecord &assigned : listed) {
+        if (!assigned.hasValue(withdrawnKey))
+            receiptIDs.append(CloudRecordID(assigned.recordID().recordName, endpoint->activity));
+    }
+    std::optional<CloudRecordResults> receipts;
+    if (!receiptIDs.isEmpty())
+        receipts = co_await recordsByID(receiptIDs, database(endpoint->activity));
     MacActivityBinding binding{endpoint->family, installation, endpoint->activity, {}, {}};
     for (const CloudRecord &assigned : listed) {
         if (assigned.hasValue(withdrawnKey))
@@ -192,7 +201,7 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
                                  endpoint->activity};
 
         const std::optional<CloudRecord> receipt =
-            co_await record(uuidText(child.id), endpoint->activity, database(endpoint->activity));
+            answeredRecord(receipts, CloudRecordID(uuidText(child.id), endpoint->activity));
         if (receipt && receipt->valueAs<qint64>(QStringLiteral("generation")) == child.generation) {
             const bool confirmed = child.lastReport && !receipt->recordChangeTag().isEmpty()
                 && receipt->recordChangeTag() == *child.lastReport;

@@ -131,12 +131,22 @@ QCoro::Task<MacAssignment> FamilyPairing::macAssignment(QUuid device, QUuid fami
 {
     const CloudZoneID control = DeviceZones::control(device, owner);
     const CloudZoneID activity = DeviceZones::activity(device, owner);
-    if (!marksHousehold(co_await record(householdRecordName, control, database(control)), family))
+    // The markers, the child's record and the shares in one request (both zones have one
+    // owner, so one database); they are checked in this order.
+    const CloudRecordID controlMarker(householdRecordName, control);
+    const CloudRecordID activityMarker(householdRecordName, activity);
+    const CloudRecordID childID(uuidText(child), control);
+    const CloudRecordID controlShare(shareRecordName(), control);
+    const CloudRecordID activityShare(shareRecordName(), activity);
+    QList<CloudRecordID> ids{controlMarker, activityMarker, childID};
+    if (!activity.isOwnedByCurrentUser())
+        ids += {controlShare, activityShare};
+    const std::optional<CloudRecordResults> answer = co_await recordsByID(ids, database(control));
+    if (!marksHousehold(answeredRecord(answer, controlMarker), family))
         failBindingChanged();
-    if (!marksHousehold(co_await record(householdRecordName, activity, database(activity)), family))
+    if (!marksHousehold(answeredRecord(answer, activityMarker), family))
         failBindingChanged();
-    const QStringList withdrawnKey{QStringLiteral("withdrawn")};
-    const std::optional<CloudRecord> childRecord = co_await record(uuidText(child), control, withdrawnKey);
+    const std::optional<CloudRecord> childRecord = answeredRecord(answer, childID);
     if (!childRecord || childRecord->hasValue(QStringLiteral("withdrawn")))
         failBindingChanged();
     HouseholdChild assigned = decodeRecordPayload<HouseholdChild>(*childRecord);
@@ -145,8 +155,8 @@ QCoro::Task<MacAssignment> FamilyPairing::macAssignment(QUuid device, QUuid fami
     MacAssignment assignment{family, assigned, std::nullopt, false, activity};
     if (activity.isOwnedByCurrentUser())
         co_return assignment;
-    const bool controlHeld = holdsDeviceShare(co_await record(shareRecordName(), control, database(control)), true);
-    if (!controlHeld || !holdsDeviceShare(co_await record(shareRecordName(), activity, database(activity)), false))
+    const bool controlHeld = holdsDeviceShare(answeredRecord(answer, controlShare), true);
+    if (!controlHeld || !holdsDeviceShare(answeredRecord(answer, activityShare), false))
         throw InactiveDeviceBinding(QStringLiteral("设备共享权限有变化，请家长重新检查配对。"));
     co_return assignment;
 }

@@ -9,7 +9,6 @@
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Foundation/TaskFailure.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
-#include "KivoraCore/ParentAccess/RunOffThread.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Training/ClockSample.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -44,19 +43,23 @@ bool isOlderPairingsChild(const MacAssignment &assignment, const FamilyStatus &s
     return !childID.isNull() && childID == assignment.child.id;
 }
 
-/// What a linked child's store gives for the parents' copy: its whole learning history
-/// with the wallet, and today's free-video time under the rules in force.
+/// The parents' copy of a linked child, made from its store: its whole learning history
+/// with the wallet, and the device status with today's free-video time under the rules in
+/// force; with the digest it is compared by.
 struct HouseholdReport {
-    TrainingHistory history;
-    FreeVideoUsage freeVideoUsage;
+    ChildBackup backup;
+    QByteArray digest;
 };
 
-HouseholdReport readHouseholdReport(Database &database, Date observedAt)
+HouseholdReport readHouseholdReport(Database &database, const ChildProfile &profile, DeviceStatus deviceStatus,
+                                    qint64 revision)
 {
-    HouseholdReport report{TrainingStore::historyRows(database, true), {}};
+    ChildBackup backup = ChildProfiles::backup(profile, TrainingStore::historyRows(database, true));
     const RewardRules rules = WalletLedger::appliedRewards(database).rules;
-    report.freeVideoUsage = WalletLedger::freeVideoUsage(database, rules, observedAt);
-    return report;
+    deviceStatus.freeVideoUsage = WalletLedger::freeVideoUsage(database, rules, deviceStatus.observedAt);
+    backup.deviceStatus = std::move(deviceStatus);
+    QByteArray digest = householdBackupDigest(backup, revision);
+    return {std::move(backup), std::move(digest)};
 }
 
 bool hasResetPINCommand(const HouseholdChild &child)
@@ -196,44 +199,61 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
     if (pairingVersion() != version)
         co_return false;
 
+    std::optional<MacAssignment> current;
     if (child.device && !child.destination) {
-        MacAssignment current = assignment;
+        current = assignment;
         if (assignment.isSharedZone()) {
             current = co_await service.macAssignment(*child.device, assignment.family, child.id, assignment.zoneOwner());
-            if (pairingVersion() != version || current.child.revision != child.revision)
+            if (pairingVersion() != version || current->child.revision != child.revision)
                 co_return false;
         }
-        // A named future: GCC 12 mishandles temporaries that capture by value in a co_await.
-        QFuture<QStringList> rulesApplied = runOffThread(
-            [store = m_catalog->store(profile.id), child = current.child, now = Date::now()] {
-                return store->applyFamilyRules(child.rewardRules.value_or(RewardRules()),
-                                               child.commands.value_or(QList<RewardCommand>()), child.generation,
-                                               child.revision, now);
-            });
-        const QStringList refused = co_await rulesApplied;
+    }
+
+    const std::shared_ptr<TrainingStore> store = m_catalog->store(profile.id);
+    // The family's rules, then the clock check, the reads, the backup and its digest: two
+    // blocks queued together on the store's own worker (each its own transaction), so the
+    // window keeps drawing and is woken once for both.
+    // Named futures: GCC 12 mishandles temporaries that capture by value in a co_await.
+    std::optional<QFuture<QStringList>> rulesApplied;
+    if (current) {
+        const HouseholdChild &assigned = current->child;
+        rulesApplied = store->applyFamilyRulesInBackground(assigned.rewardRules.value_or(RewardRules()),
+                                                           assigned.commands.value_or(QList<RewardCommand>()),
+                                                           assigned.generation, assigned.revision, Date::now());
+    }
+    const ClockSample sample = ClockSample::taken(Date::now(), Clock::current().uptime());
+    // The clock sample is kept even when the report cannot be made.
+    struct Outcome {
+        std::optional<HouseholdReport> report;
+        std::exception_ptr failure;
+    };
+    QFuture<Outcome> reportMade = store->queue().asyncWrite(
+        [sample, profile, deviceStatus = deviceHealth().snapshot(m_selected == profile.id),
+         revision = child.revision](Database &database) {
+            ClockSample::check(sample, std::nullopt, 0, database);
+            Outcome made;
+            try {
+                made.report = readHouseholdReport(database, profile, deviceStatus, revision);
+            } catch (...) {
+                made.failure = std::current_exception();
+            }
+            return made;
+        });
+    if (rulesApplied) {
+        const QStringList refused = co_await *rulesApplied;
         if (pairingVersion() != version)
             co_return false;
         for (const QString &refusal : refused)
             problems.append(child.name + QStringLiteral("：") + refusal);
-        if (hasResetPINCommand(current.child))
+        if (hasResetPINCommand(current->child))
             emit parentPINReset();
-        emit householdChildApplied(profile.id, current);
+        emit householdChildApplied(profile.id, *current);
     }
-
-    const std::shared_ptr<TrainingStore> store = m_catalog->store(profile.id);
-    // The clock check and the reads run on the store's own worker, so the window keeps drawing.
-    const ClockSample sample = ClockSample::taken(Date::now(), Clock::current().uptime());
-    co_await store->queue().asyncWrite([sample](Database &database) {
-        ClockSample::check(sample, std::nullopt, 0, database);
-        return true;
-    });
-    DeviceStatus deviceStatus = deviceHealth().snapshot(m_selected == profile.id);
-    const HouseholdReport report = co_await store->queue().asyncRead(
-        [observedAt = deviceStatus.observedAt](Database &database) { return readHouseholdReport(database, observedAt); });
-    ChildBackup backup = ChildProfiles::backup(profile, report.history);
-    deviceStatus.freeVideoUsage = report.freeVideoUsage;
-    backup.deviceStatus = deviceStatus;
-    const QByteArray digest = householdBackupDigest(backup, child.revision);
+    const Outcome outcome = co_await reportMade;
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    const ChildBackup &backup = outcome.report->backup;
+    const QByteArray &digest = outcome.report->digest;
     if (m_reported.value(profile.id) == digest)
         co_return true;
 

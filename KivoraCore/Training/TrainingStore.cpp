@@ -104,6 +104,16 @@ QStringList TrainingStore::applyFamilyRules(const RewardRules &rules, const QLis
     });
 }
 
+QFuture<QStringList> TrainingStore::applyFamilyRulesInBackground(RewardRules rules, QList<RewardCommand> commands,
+                                                                qint64 generation, qint64 revision, Date appliedAt)
+{
+    return m_queue->asyncWrite([rules = std::move(rules), commands = std::move(commands), generation, revision,
+                                appliedAt](Database &database) {
+        rules.validate();
+        return WalletLedger::applyRules(database, generation, revision, rules, appliedAt, commands);
+    });
+}
+
 RewardReport TrainingStore::rewardReport()
 {
     return m_queue->read([](Database &database) { return WalletLedger::redemptionState(database); });

@@ -102,6 +102,9 @@ public:
     /// refused command is skipped alone: gives the refusals' sentences, in command order.
     QStringList applyFamilyRules(const RewardRules &rules, const QList<RewardCommand> &commands, qint64 generation,
                           qint64 revision, Date appliedAt);
+    /// applyFamilyRules on the store's worker; the check's failure too comes through the future.
+    QFuture<QStringList> applyFamilyRulesInBackground(RewardRules rules, QList<RewardCommand> commands,
+                                                      qint64 generation, qint64 revision, Date appliedAt);
     /// One read: the whole wallet as one report (see WalletLedger::redemptionState).
     RewardReport rewardReport();
     /// One read on the queue's worker: the verified events of `day` (a family day) or of the

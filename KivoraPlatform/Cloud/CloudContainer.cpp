@@ -119,6 +119,17 @@ QCoro::Task<QString> CloudContainer::userRecordName()
                                           });
 }
 
+QCoro::Task<std::optional<QString>> CloudContainer::availableUserRecordName()
+{
+    return CloudSession::perform<std::optional<QString>>(
+        m_session, CloudOperation::AccountStatus,
+        [](CloudStore &store, const CloudCaller &caller) -> std::optional<QString> {
+            if (store.accountStatus(caller.account) != CloudAccountStatus::Available)
+                return std::nullopt;
+            return caller.account;
+        });
+}
+
 QCoro::Task<std::optional<QByteArray>> CloudContainer::identityToken()
 {
     return CloudSession::perform<std::optional<QByteArray>>(

@@ -65,6 +65,9 @@ public:
     QCoro::Task<CloudAccountStatus> accountStatus();
     /// The account's user record name; NotAuthenticated (9) unless it is available.
     QCoro::Task<QString> userRecordName();
+    /// The account's user record name when it is available, else none: the status and the
+    /// name in one operation (of the account-status kind).
+    QCoro::Task<std::optional<QString>> availableUserRecordName();
     /// A token equal only for the same account; none unless the account is available.
     QCoro::Task<std::optional<QByteArray>> identityToken();
     /// Gives the account an e-mail address, by which participant look-ups find it.

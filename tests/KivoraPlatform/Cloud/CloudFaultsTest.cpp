@@ -251,6 +251,38 @@ private slots:
         QCOMPARE(awaitCloud(m_cloud.container->identityToken()), token);
     }
 
+    void availableUserRecordNameFollowsTheStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("available") << int(CloudAccountStatus::Available);
+        QTest::newRow("could not determine") << int(CloudAccountStatus::CouldNotDetermine);
+        QTest::newRow("restricted") << int(CloudAccountStatus::Restricted);
+        QTest::newRow("no account") << int(CloudAccountStatus::NoAccount);
+        QTest::newRow("temporarily unavailable") << int(CloudAccountStatus::TemporarilyUnavailable);
+    }
+
+    void availableUserRecordNameFollowsTheStatus()
+    {
+        QFETCH(int, status);
+        CloudFaults faults(m_cloud.path());
+        faults.setAccountStatus(m_cloud.account, CloudAccountStatus(status));
+        const std::optional<QString> name = awaitCloud(m_cloud.container->availableUserRecordName());
+        if (CloudAccountStatus(status) == CloudAccountStatus::Available)
+            QCOMPARE(name, std::optional<QString>(m_cloud.account));
+        else
+            QCOMPARE(name, std::nullopt);
+    }
+
+    void availableUserRecordNamePassesAFailedStatusReadOn()
+    {
+        CloudFaults(m_cloud.path()).failNext(CloudOperation::AccountStatus, CloudErrorCode::NetworkFailure, 1,
+                                             std::nullopt, m_cloud.account);
+        const std::optional<CloudError> failure = cloudFailure(m_cloud.container->availableUserRecordName());
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), CloudErrorCode::NetworkFailure);
+        QCOMPARE(awaitCloud(m_cloud.container->availableUserRecordName()), std::optional<QString>(m_cloud.account));
+    }
+
     void identityTokenIsEqualOnlyForTheSameAccount()
     {
         CloudContainer same(m_cloud.path(), m_cloud.account);
