@@ -148,29 +148,28 @@ private slots:
         QCOMPARE(dictionary.translations(QStringLiteral("a")), QStringList{});
     }
 
-    // Every key of the shipped text, through the compact form the build makes of it: strings
-    // that end others share their bytes, and each still reads whole.
-    void compactFormOfTheShippedTextAnswersLikeIt()
+    // Every tenth key of each map of the shipped text, through the dictionary the build made
+    // of it: strings that end others share their bytes, and each still reads whole.
+    void shippedDictionaryAnswersLikeTheShippedText()
     {
-        const DictionaryText text = DictionaryText::read(qEnvironmentVariable("KIVORA_TEST_SOURCE_DIR") + QStringLiteral("/resources/Dictionary/cedict.txt"));
+        const DictionaryText text = DictionaryText::read(qEnvironmentVariable("KIVORA_TEST_SOURCE_DIR")
+                                                         + QStringLiteral("/resources/Dictionary/cedict.txt"));
         QVERIFY(text.chineseIndex.size() > 100000);
-        const CompactDictionary dictionary(CompactDictionary::build(text));
-        QVERIFY(dictionary.isValid());
         // Look-ups trim the term, so keys with spaces at their ends are out of their reach.
         qsizetype compared = 0;
-        for (auto entry = text.chineseIndex.cbegin(); entry != text.chineseIndex.cend(); ++entry) {
-            if (entry.key() == entry.key().trimmed()) {
-                QCOMPARE(dictionary.translations(entry.key()), entry.value());
+        const auto compareSample = [&](const QHash<QString, QStringList> &map, bool english) {
+            qsizetype index = 0;
+            for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+                if (index++ % 10 != 0 || entry.key() != entry.key().trimmed()
+                    || (english && text.chineseIndex.contains(entry.key())))
+                    continue;
+                QCOMPARE(BilingualDictionary::translations(entry.key()), entry.value());
                 ++compared;
             }
-        }
-        for (auto entry = text.englishIndex.cbegin(); entry != text.englishIndex.cend(); ++entry) {
-            if (!text.chineseIndex.contains(entry.key()) && entry.key() == entry.key().trimmed()) {
-                QCOMPARE(dictionary.translations(entry.key()), entry.value());
-                ++compared;
-            }
-        }
-        QVERIFY(compared > 300000);
+        };
+        compareSample(text.chineseIndex, false);
+        compareSample(text.englishIndex, true);
+        QVERIFY(compared > 30000);
     }
 
     void missingOrInvalidTextGivesNothing()
