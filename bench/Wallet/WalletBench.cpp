@@ -210,17 +210,26 @@ void ledgerCheck(const QString &path, const QByteArray &key)
                 median(checks), median(checks) / anchor);
 }
 
-/// One-row inserts into a table shaped like the ledger, each in its own transaction, on a
-/// connection set up as the store's (WAL).
+/// One-row inserts into a table shaped like the ledger's (its key and its index of days),
+/// each in its own transaction, on a connection set up as the store's: WAL, and SQLite's
+/// default synchronous mode (FULL), which the store keeps too: one synced commit each.
 class PlainInserts {
 public:
     explicit PlainInserts(const QString &path)
     {
         sqlite3_open(path.toUtf8().constData(), &m_db);
-        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; CREATE TABLE t(id TEXT PRIMARY KEY, day TEXT, data BLOB)",
+        sqlite3_exec(m_db,
+                     "PRAGMA journal_mode=WAL; CREATE TABLE t(id TEXT PRIMARY KEY, day TEXT, data BLOB);"
+                     "CREATE INDEX tDay ON t(day)",
                      nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(m_db, "INSERT INTO t VALUES (?, ?, ?)", -1, &m_insert, nullptr);
     }
+    /// The connection's journal mode and synchronous setting, as "wal/2".
+    QString durability()
+    {
+        return QStringLiteral("%1/%2").arg(pragma("journal_mode"), pragma("synchronous"));
+    }
+
     ~PlainInserts()
     {
         sqlite3_finalize(m_insert);
@@ -244,6 +253,17 @@ public:
     }
 
 private:
+    QString pragma(const char *name)
+    {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(m_db, QByteArray("PRAGMA ").append(name).constData(), -1, &statement, nullptr);
+        QString value;
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return value;
+    }
+
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_insert = nullptr;
 };
@@ -285,7 +305,15 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
         }
     }
     const double insertP99 = percentile(insertTimes, 0.99);
+    // A write block: the read-only transaction refuses PRAGMA statements.
+    const QString storeDurability = store.queue().write([](Database &database) {
+        return QStringLiteral("%1/%2")
+            .arg(database.fetchScalar<QString>(QStringLiteral("PRAGMA journal_mode")))
+            .arg(database.fetchScalar<qint64>(QStringLiteral("PRAGMA synchronous")));
+    });
     std::printf("settling one learning award on that ledger, %d days of %d awards:\n", awardDays, awardsPerDay);
+    std::printf("  journal mode/synchronous: the store's %s, the anchor's %s (each commit synced once)\n",
+                qPrintable(storeDurability), qPrintable(plain.durability()));
     std::printf("  anchor: plain one-row SQLite insert, own transaction:  p50 %6.3f ms  p99 %6.3f ms\n",
                 median(insertTimes), insertP99);
     std::printf("  learning award:                                        p50 %6.3f ms  p99 %6.3f ms  (p50 %.2f x "
