@@ -2,7 +2,8 @@
 // on that ledger (p50, p99, and the start against the end of a day of 300 awards), each
 // beside its anchor measured in the same run: a raw scan of the rows with one HMAC-SHA256
 // per row through one reused context, and plain one-row SQLite inserts in their own
-// transactions, interleaved with the awards so that both see the same machine.
+// transactions, interleaved with the awards so that both see the same machine, each on a
+// write-ahead log that has started over once, as a running program's does.
 //
 // The check is timed three ways: an opening that checks every row (its checkpoint removed
 // with the sqlite3 tool's SQL, as after damage), an opening after a day of new rows, and a
@@ -39,6 +40,10 @@ constexpr int eventsPerFillDay = 300;
 constexpr int awardsPerDay = 300;
 constexpr int awardDays = 3;
 constexpr int checkRuns = 7;
+// Enough commits to fill SQLite's 1,000-page log once: an award writes some eight pages, an
+// insert three.
+constexpr int warmAwards = 200;
+constexpr int warmInserts = 500;
 constexpr double secondsPerDay = 86400;
 // 2026-03-01 12:00 UTC, the day the awards are settled on; the ledger fills the days before.
 const Date awardDay = Date::fromUnixSeconds(1772366400);
@@ -284,6 +289,15 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
 {
     TrainingStore store(path, key, false, std::nullopt, true);
     PlainInserts plain(anchorPath);
+    // Both write-ahead logs start empty (the store's last connection removed its own). A
+    // commit that grows the log's file costs two to four times one that writes over it
+    // again, as a running program's commits do once the first checkpoint started the log
+    // over: both logs pass that point, untimed, before anything is timed (awards of a day
+    // after the timed ones).
+    for (int index = 0; index < warmInserts; ++index)
+        plain.insert(-1 - index);
+    for (int index = 0; index < warmAwards; ++index)
+        settleAward(store, awardDays, index);
     std::vector<qint64> awardTimes, insertTimes, dayStart, dayEnd;
     // Each award over the insert just before it: the machine's load changes over a run, and
     // this compares the start of a day with its end under equal load.
