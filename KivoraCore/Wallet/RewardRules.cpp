@@ -126,7 +126,12 @@ void RewardRules::validate() const
 
 QTimeZone RewardRules::familyCalendar() const
 {
-    return knownTimeZone(zone).value_or(QTimeZone(0));
+    // Every award and wallet reading asks for the same zone; making it from its name reads
+    // the system's zone data. Each thread keeps its own copy of the last one.
+    thread_local std::optional<std::pair<QString, QTimeZone>> last;
+    if (!last || last->first != zone)
+        last = std::pair(zone, knownTimeZone(zone).value_or(QTimeZone(0)));
+    return last->second;
 }
 
 QString RewardRules::familyDay(Date date) const

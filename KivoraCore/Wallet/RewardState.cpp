@@ -21,7 +21,11 @@ std::optional<QByteArray> readData(const QString &key, Database &database)
 void writeData(const QByteArray &json, const QString &key, Database &database)
 {
     const auto write = [&] {
-        database.execute(QStringLiteral("INSERT OR REPLACE INTO rewardState VALUES (?,?)"), {key, json});
+        // An update in place where the key is stored: a replacement would delete and insert
+        // the row and write its key's index page again (every award writes the ledger's seal).
+        database.execute(QStringLiteral("INSERT INTO rewardState VALUES (?,?) ON CONFLICT(key) DO UPDATE SET "
+                                        "data=excluded.data"),
+                         {key, json});
     };
     if (RuleSeal::covers(key))
         RuleSeal::change(database, write);

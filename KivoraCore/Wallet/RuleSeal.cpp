@@ -70,12 +70,37 @@ struct StoredRulesSeal {
 };
 
 /// The rule state a connection found intact last: the seal's stored value and the signed
-/// form of the covered values. The verdict rests on nothing else (the key and the binding
-/// belong to the connection), so the same values are found intact again without signing.
+/// form of the covered values, and everything the verdict was read from as stored (see
+/// storedState). The verdict rests on nothing else (the key and the binding belong to the
+/// connection), so the same values are found intact again without signing.
 struct RememberedIntactRules {
     QByteArray seal;
     QByteArray form;
+    QByteArray state;
 };
+
+/// Whether the seal's migration is recorded, the seal and every covered value, each kind,
+/// length and bytes, in one read; empty when a value is of a kind that has no stored bytes.
+const QString storedStateQuery = QStringLiteral(
+    "SELECT '', EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?)\n"
+    "UNION ALL SELECT key, data FROM rewardState WHERE key IN ('policy','catalog','learningEdit',"
+    "'restoredCatalogBase','clockFrozen',?)");
+
+QByteArray storedState(Database &database)
+{
+    QByteArray state;
+    for (const Row &row : database.fetchAll(storedStateQuery, {QString(WalletSchema::rulesSealMigration), QString(stateKey)})) {
+        const SqlValue &value = row.value(1);
+        const std::optional<QByteArray> bytes =
+            value.type() == SqlValue::Type::Integer ? QByteArray::number(row.integer(1)) : storedBytes(value);
+        if (!bytes)
+            return {};
+        const QByteArray key = row.text(0).toUtf8();
+        state.append(QByteArray::number(key.size())).append(':').append(key).append(char('0' + int(value.type())));
+        state.append(QByteArray::number(bytes->size())).append(':').append(*bytes);
+    }
+    return state;
+}
 
 /// The stored seal; an empty signature for one that does not parse.
 std::optional<StoredRulesSeal> storedSeal(Database &database)
@@ -116,13 +141,17 @@ bool covers(const QString &key)
 
 bool isIntact(Database &database)
 {
+    // Read before every award: the same stored state found intact before is intact again.
+    RememberedIntactRules &remembered = database.attached<RememberedIntactRules>();
+    const QByteArray state = storedState(database);
+    if (!state.isEmpty() && state == remembered.state)
+        return true;
     if (!sealRecorded(database))
         return true;
     const std::optional<StoredRulesSeal> stored = storedSeal(database);
     const std::optional<QString> owner = stored ? stored->owner : std::nullopt;
     const QByteArray form = signedForm(owner, database);
-    // Read before every award: the same values found intact before need no new signature.
-    RememberedIntactRules &remembered = database.attached<RememberedIntactRules>();
+    // The same values found intact before need no new signature.
     if (stored && !remembered.form.isEmpty() && remembered.seal == stored->stored && remembered.form == form)
         return true;
     const QByteArray signature = database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {form});
@@ -136,7 +165,7 @@ bool isIntact(Database &database)
                                        : !WalletSchema::ledgerRecorded(database);
     const bool intact = belongs && Crypto::constantTimeEquals(signature, stored->signature);
     if (intact)
-        remembered = {stored->stored, form};
+        remembered = {stored->stored, form, state};
     return intact;
 }
 

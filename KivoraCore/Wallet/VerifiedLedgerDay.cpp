@@ -58,14 +58,19 @@ QList<WalletEvent> VerifiedLedgerDay::read(Database &database, const QString &da
     VerifiedLedgerDay &memo = database.attached<VerifiedLedgerDay>();
     const qint64 foreign = memo.foreignChanges(database);
     const qint64 dataVersion = database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version"));
-    Snapshot start = memo.trusts(database, day, foreign, dataVersion) ? *memo.m_committed : Snapshot{day, {}, 0, 0, 0};
+    // Taken, not copied: the day's events grow by one row without copying the others. Until
+    // this transaction commits nothing is trusted, as after a rollback.
+    Snapshot start = memo.trusts(database, day, foreign, dataVersion) ? std::move(*memo.m_committed)
+                                                                        : Snapshot{day, {}, 0, 0, 0};
+    memo.m_committed.reset();
     start.foreignChanges = foreign;
     start.dataVersion = dataVersion;
     Snapshot next = extended(std::move(start), database, verification);
+    QList<WalletEvent> events = next.events;
     // What a transaction read is trusted only once it committed: rolled back, its rows may
     // be gone and their rowids given to others.
-    database.afterCommit([&memo, next] { memo.m_committed = next; });
-    return next.events;
+    database.afterCommit([&memo, next = std::move(next)]() mutable { memo.m_committed = std::move(next); });
+    return events;
 }
 
 } // namespace kivora

@@ -2,7 +2,8 @@
 // on that ledger (p50, p99, and the start against the end of a day of 300 awards), each
 // beside its anchor measured in the same run: a raw scan of the rows with one HMAC-SHA256
 // per row through one reused context, and plain one-row SQLite inserts in their own
-// transactions, interleaved with the awards so that both see the same machine.
+// transactions, interleaved with the awards so that both see the same machine, each on a
+// write-ahead log that has started over once, as a running program's does.
 //
 // The check is timed three ways: an opening that checks every row (its checkpoint removed
 // with the sqlite3 tool's SQL, as after damage), an opening after a day of new rows, and a
@@ -39,6 +40,10 @@ constexpr int eventsPerFillDay = 300;
 constexpr int awardsPerDay = 300;
 constexpr int awardDays = 3;
 constexpr int checkRuns = 7;
+// Enough commits to fill SQLite's 1,000-page log once: an award writes some eight pages, an
+// insert three.
+constexpr int warmAwards = 200;
+constexpr int warmInserts = 500;
 constexpr double secondsPerDay = 86400;
 // 2026-03-01 12:00 UTC, the day the awards are settled on; the ledger fills the days before.
 const Date awardDay = Date::fromUnixSeconds(1772366400);
@@ -210,17 +215,26 @@ void ledgerCheck(const QString &path, const QByteArray &key)
                 median(checks), median(checks) / anchor);
 }
 
-/// One-row inserts into a table shaped like the ledger, each in its own transaction, on a
-/// connection set up as the store's (WAL).
+/// One-row inserts into a table shaped like the ledger's (its key and its index of days),
+/// each in its own transaction, on a connection set up as the store's: WAL, and SQLite's
+/// default synchronous mode (FULL), which the store keeps too: one synced commit each.
 class PlainInserts {
 public:
     explicit PlainInserts(const QString &path)
     {
         sqlite3_open(path.toUtf8().constData(), &m_db);
-        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; CREATE TABLE t(id TEXT PRIMARY KEY, day TEXT, data BLOB)",
+        sqlite3_exec(m_db,
+                     "PRAGMA journal_mode=WAL; CREATE TABLE t(id TEXT PRIMARY KEY, day TEXT, data BLOB);"
+                     "CREATE INDEX tDay ON t(day)",
                      nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(m_db, "INSERT INTO t VALUES (?, ?, ?)", -1, &m_insert, nullptr);
     }
+    /// The connection's journal mode and synchronous setting, as "wal/2".
+    QString durability()
+    {
+        return QStringLiteral("%1/%2").arg(pragma("journal_mode"), pragma("synchronous"));
+    }
+
     ~PlainInserts()
     {
         sqlite3_finalize(m_insert);
@@ -244,6 +258,17 @@ public:
     }
 
 private:
+    QString pragma(const char *name)
+    {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(m_db, QByteArray("PRAGMA ").append(name).constData(), -1, &statement, nullptr);
+        QString value;
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return value;
+    }
+
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_insert = nullptr;
 };
@@ -264,6 +289,15 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
 {
     TrainingStore store(path, key, false, std::nullopt, true);
     PlainInserts plain(anchorPath);
+    // Both write-ahead logs start empty (the store's last connection removed its own). A
+    // commit that grows the log's file costs two to four times one that writes over it
+    // again, as a running program's commits do once the first checkpoint started the log
+    // over: both logs pass that point, untimed, before anything is timed (awards of a day
+    // after the timed ones).
+    for (int index = 0; index < warmInserts; ++index)
+        plain.insert(-1 - index);
+    for (int index = 0; index < warmAwards; ++index)
+        settleAward(store, awardDays, index);
     std::vector<qint64> awardTimes, insertTimes, dayStart, dayEnd;
     // Each award over the insert just before it: the machine's load changes over a run, and
     // this compares the start of a day with its end under equal load.
@@ -285,7 +319,15 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
         }
     }
     const double insertP99 = percentile(insertTimes, 0.99);
+    // A write block: the read-only transaction refuses PRAGMA statements.
+    const QString storeDurability = store.queue().write([](Database &database) {
+        return QStringLiteral("%1/%2")
+            .arg(database.fetchScalar<QString>(QStringLiteral("PRAGMA journal_mode")))
+            .arg(database.fetchScalar<qint64>(QStringLiteral("PRAGMA synchronous")));
+    });
     std::printf("settling one learning award on that ledger, %d days of %d awards:\n", awardDays, awardsPerDay);
+    std::printf("  journal mode/synchronous: the store's %s, the anchor's %s (each commit synced once)\n",
+                qPrintable(storeDurability), qPrintable(plain.durability()));
     std::printf("  anchor: plain one-row SQLite insert, own transaction:  p50 %6.3f ms  p99 %6.3f ms\n",
                 median(insertTimes), insertP99);
     std::printf("  learning award:                                        p50 %6.3f ms  p99 %6.3f ms  (p50 %.2f x "

@@ -56,6 +56,26 @@ void overwriteNumber(QByteArray &bytes, qsizetype offset, quint32 number)
     std::memcpy(bytes.data() + offset, &number, sizeof number);
 }
 
+quint32 numberAt(const QByteArray &bytes, qsizetype offset)
+{
+    quint32 number = 0;
+    std::memcpy(&number, bytes.constData() + offset, sizeof number);
+    return number;
+}
+
+/// Points every key of both tables at `offset` in the text.
+void moveEveryKey(QByteArray &bytes, quint32 offset)
+{
+    const quint32 chineseKeys = numberAt(bytes, 8);
+    const quint32 englishKeys = numberAt(bytes, 12);
+    constexpr qsizetype header = 20;
+    for (quint32 i = 0; i < chineseKeys; ++i)
+        overwriteNumber(bytes, header + 4 * qsizetype(i), offset);
+    const qsizetype englishTable = header + 4 * (2 * qsizetype(chineseKeys) + 1);
+    for (quint32 i = 0; i < englishKeys; ++i)
+        overwriteNumber(bytes, englishTable + 4 * qsizetype(i), offset);
+}
+
 } // namespace
 
 class BilingualDictionaryTest : public QObject {
@@ -113,6 +133,45 @@ private slots:
         }
     }
 
+    // A zero character cannot be written among strings that end at a zero byte: such a sense
+    // or headword is left out, and the rest of the line's entries stay.
+    void zeroCharactersAreLeftOut()
+    {
+        static const char lines[] = "甲 甲 [jia3] /first/a\0b/\n乙\0 乙\0 [yi3] /second/\n";
+        const DictionaryFile file(QByteArray(lines, sizeof lines - 1));
+        const CompactDictionary dictionary(CompactDictionary::build(DictionaryText::read(file.path())));
+        QVERIFY(dictionary.isValid());
+        QCOMPARE(dictionary.translations(QStringLiteral("甲")), QStringList{"first"});
+        QCOMPARE(dictionary.translations(QStringLiteral("first")), QStringList{"甲"});
+        QCOMPARE(dictionary.translations(QString::fromUtf8("乙\0", 4)), QStringList{});
+        QCOMPARE(dictionary.translations(QStringLiteral("second")), QStringList{});
+        QCOMPARE(dictionary.translations(QStringLiteral("a")), QStringList{});
+    }
+
+    // Every tenth key of each map of the shipped text, through the dictionary the build made
+    // of it: strings that end others share their bytes, and each still reads whole.
+    void shippedDictionaryAnswersLikeTheShippedText()
+    {
+        const DictionaryText text = DictionaryText::read(qEnvironmentVariable("KIVORA_TEST_SOURCE_DIR")
+                                                         + QStringLiteral("/resources/Dictionary/cedict.txt"));
+        QVERIFY(text.chineseIndex.size() > 100000);
+        // Look-ups trim the term, so keys with spaces at their ends are out of their reach.
+        qsizetype compared = 0;
+        const auto compareSample = [&](const QHash<QString, QStringList> &map, bool english) {
+            qsizetype index = 0;
+            for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+                if (index++ % 10 != 0 || entry.key() != entry.key().trimmed()
+                    || (english && text.chineseIndex.contains(entry.key())))
+                    continue;
+                QCOMPARE(BilingualDictionary::translations(entry.key()), entry.value());
+                ++compared;
+            }
+        };
+        compareSample(text.chineseIndex, false);
+        compareSample(text.englishIndex, true);
+        QVERIFY(compared > 30000);
+    }
+
     void missingOrInvalidTextGivesNothing()
     {
         const DictionaryText missing = DictionaryText::read(QStringLiteral("/nonexistent/cedict.txt"));
@@ -127,7 +186,7 @@ private slots:
         QTest::addColumn<DictionaryDamage>("damage");
         QTest::addColumn<bool>("valid");
         QTest::newRow("empty") << DictionaryDamage([](QByteArray &bytes) { bytes.clear(); }) << false;
-        QTest::newRow("header only") << DictionaryDamage([](QByteArray &bytes) { bytes.truncate(24); })
+        QTest::newRow("header only") << DictionaryDamage([](QByteArray &bytes) { bytes.truncate(20); })
                                      << false;
         QTest::newRow("other magic") << DictionaryDamage([](QByteArray &bytes) { bytes[0] = 'X'; })
                                      << false;
@@ -138,12 +197,15 @@ private slots:
         QTest::newRow("counts beyond the bytes")
             << DictionaryDamage([](QByteArray &bytes) { overwriteNumber(bytes, 12, 0xffffffffu); })
             << false;
-        // Every string start (just after the header) pointing far beyond the text.
-        QTest::newRow("string starts beyond the text") << DictionaryDamage([](QByteArray &bytes) {
-            quint32 strings = 0;
-            std::memcpy(&strings, bytes.constData() + 4, sizeof strings);
-            for (quint32 i = 0; i <= strings; ++i)
-                overwriteNumber(bytes, 24 + 4 * qsizetype(i), 0x7fffffffu);
+        QTest::newRow("text without its last end") << DictionaryDamage([](QByteArray &bytes) {
+            bytes.back() = 'x';
+        }) << false;
+        QTest::newRow("keys beyond the text") << DictionaryDamage([](QByteArray &bytes) {
+            moveEveryKey(bytes, 0x7fffffffu);
+        }) << true;
+        // The text's last byte ends the last string: the search for its end stops there.
+        QTest::newRow("keys at the text's last byte") << DictionaryDamage([](QByteArray &bytes) {
+            moveEveryKey(bytes, numberAt(bytes, 4) - 1);
         }) << true;
     }
 

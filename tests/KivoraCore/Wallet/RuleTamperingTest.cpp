@@ -38,11 +38,28 @@ QString replacedInPolicy(const char *from, const char *to)
         .arg(QLatin1String(from), QLatin1String(to));
 }
 
-qint64 awardOnWednesday(TrainingStore &store, const QString &id)
+qint64 awardOnWednesday(TrainingStore &store, const QString &id, int daysLater = 0)
 {
-    return store.write([&id](Database &database) {
-        return WalletLedger::grantLearningReward(id, Kind::typing, 40, wednesdayAfternoon(), std::nullopt, database);
+    const Date date = wednesdayAfternoon().addingSeconds(86400.0 * daysLater);
+    return store.write([&id, date](Database &database) {
+        return WalletLedger::grantLearningReward(id, Kind::typing, 40, date, std::nullopt, database);
     });
+}
+
+/// The "script" column: what a child's sqlite3 session does to the rules.
+void addRuleEdits()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("continuous pause lifted") << replacedInPolicy("\"paused\":true", "\"paused\":false");
+    QTest::newRow("caps raised") << replacedInPolicy("\"learningCap\":10", "\"learningCap\":1440")
+            + replacedInPolicy("\"typingCap\":10", "\"typingCap\":1440");
+    QTest::newRow("viewing minutes raised") << replacedInPolicy("\"weekdayMinutes\":", "\"weekdayMinutes\":1440,\"x\":");
+    QTest::newRow("rules removed, the defaults in force")
+        << QStringLiteral("DELETE FROM rewardState WHERE key='policy';");
+    QTest::newRow("rules that do not decode")
+        << QStringLiteral("UPDATE rewardState SET data='not json' WHERE key='policy';");
+    QTest::newRow("a catalogue added") << QStringLiteral("INSERT INTO rewardState VALUES ('catalog','{}');");
+    QTest::newRow("the seal removed") << QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';");
 }
 
 bool opensWithIntactRules(KeyringRecords &keyring, const TrainingFile &file)
@@ -63,23 +80,14 @@ class RuleTamperingTest : public QObject {
 private slots:
     void editedRulesAreDamage_data()
     {
-        QTest::addColumn<QString>("script");
-        QTest::newRow("continuous pause lifted") << replacedInPolicy("\"paused\":true", "\"paused\":false");
-        QTest::newRow("caps raised") << replacedInPolicy("\"learningCap\":10", "\"learningCap\":1440")
-                + replacedInPolicy("\"typingCap\":10", "\"typingCap\":1440");
-        QTest::newRow("viewing minutes raised") << replacedInPolicy("\"weekdayMinutes\":", "\"weekdayMinutes\":1440,\"x\":");
-        QTest::newRow("rules removed, the defaults in force")
-            << QStringLiteral("DELETE FROM rewardState WHERE key='policy';");
-        QTest::newRow("rules that do not decode")
-            << QStringLiteral("UPDATE rewardState SET data='not json' WHERE key='policy';");
-        QTest::newRow("a catalogue added") << QStringLiteral("INSERT INTO rewardState VALUES ('catalog','{}');");
-        QTest::newRow("the seal removed") << QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';");
+        addRuleEdits();
+        // Found at the next opening: the seal's record is made again, and on a ledger the
+        // keyring records the seal is then marked broken.
         QTest::newRow("pause lifted, the seal and its record removed")
             << replacedInPolicy("\"paused\":true", "\"paused\":false")
                 + QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';\n"
                                  "DELETE FROM kivora_migrations WHERE name='wallet-rules-seal';");
     }
-
     void editedRulesAreDamage()
     {
         QFETCH(QString, script);
@@ -94,6 +102,27 @@ private slots:
         QVERIFY(!store->isLocalWalletIntact());
         QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, store->appliedRules());
         QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 0);
+    }
+
+    // Awards remember the rules they found intact: an edit made while the same store stays
+    // open still refuses the next award, and without one the next day's award is paid.
+    void anEditAfterAnAwardRefusesTheNext_data()
+    {
+        addRuleEdits();
+        QTest::newRow("nothing edited") << QString();
+    }
+
+    void anEditAfterAnAwardRefusesTheNext()
+    {
+        QFETCH(QString, script);
+        TrainingFile file;
+        KeyringRecords keyring;
+        const auto store = keyring.open(file, ruleOwner);
+        setStrictRules(*store);
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 10);
+        if (!script.isEmpty())
+            editWithTool(file, script);
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:B"), 1), script.isEmpty() ? 10 : 0);
     }
 
     void anEditWhileTheProgramRunsIsNeverSealedByALaterChange()
