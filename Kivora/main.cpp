@@ -228,6 +228,6 @@ int main(int argc, char *argv[])
 #endif
     if (!application.loadScenes())
         return 1;
-    application.delegate().applicationDidFinishLaunching();
+    application.finishLaunching();
     return QApplication::exec();
 }

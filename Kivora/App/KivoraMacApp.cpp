@@ -18,12 +18,20 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QSessionManager>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <utility>
 
 namespace kivora {
 
 namespace {
 
 KivoraMacApp *runningApp = nullptr;
+
+/// The longest the launch's finish waits for the training window's first picture.
+constexpr std::chrono::milliseconds firstPictureWait{1000};
 
 } // namespace
 
@@ -117,6 +125,24 @@ bool KivoraMacApp::loadScenes()
     if (window->isVisible())
         m_delegate.attachTrainingWindow(window);
     return true;
+}
+
+void KivoraMacApp::finishLaunching()
+{
+    QQuickWindow *window = m_trainingWindow;
+    if (!window || !window->isVisible()) {
+        m_delegate.applicationDidFinishLaunching();
+        return;
+    }
+    auto finished = std::make_shared<bool>(false);
+    const auto finish = [this, finished] {
+        if (std::exchange(*finished, true))
+            return;
+        m_delegate.applicationDidFinishLaunching();
+    };
+    // Also for a window that never draws (no screen to draw on).
+    connect(window, &QQuickWindow::frameSwapped, this, finish, Qt::SingleShotConnection);
+    QTimer::singleShot(firstPictureWait, this, finish);
 }
 
 QQuickWindow *KivoraMacApp::makeWindow(const QUrl &url)

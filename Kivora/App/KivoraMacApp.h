@@ -44,6 +44,11 @@ public:
     /// Makes the training window and hands the open actions to the delegate. False when
     /// the window cannot be made.
     bool loadScenes();
+    /// Has the delegate finish the launch (status item, updater, the system's events, the
+    /// family refresh) once the training window has shown its first picture, so that none
+    /// of it holds that picture back; at once without a shown window, and after a second at
+    /// the latest.
+    void finishLaunching();
 
     QQuickWindow *trainingWindow() const { return m_trainingWindow; }
     QQuickWindow *settingsWindow() const { return m_settingsWindow; }

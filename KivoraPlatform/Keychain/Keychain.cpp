@@ -33,11 +33,14 @@ std::shared_ptr<KeychainBackend> Keychain::makeDefaultBackend()
     if (AppPaths::isIsolated())
         return std::make_shared<MemoryKeychainBackend>();
     const KeychainStoreChoice choice(AppPaths::dataRoot(), AppPaths::keychainRoot());
-    const KeychainStoreChoice::Outcome outcome = choice.resolve();
+    // The keyring's record of the choice is read by the backend that then holds the items:
+    // one session with the keyring serves both.
+    auto keyring = std::make_shared<SecretServiceKeychainBackend>();
+    const KeychainStoreChoice::Outcome outcome = choice.resolve(*keyring);
     if (outcome.status != KeychainStatus::success)
         return std::make_shared<FailingKeychainBackend>(outcome.status);
     if (outcome.store == KeychainStoreChoice::Store::secretService)
-        return std::make_shared<SecretServiceKeychainBackend>();
+        return keyring;
     return std::make_shared<FileKeychainBackend>(choice.fileStoreFolder());
 }
 

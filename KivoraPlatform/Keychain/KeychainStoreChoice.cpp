@@ -36,19 +36,18 @@ QString choiceAccount(const QString &dataRoot)
 }
 
 /// Whether the desktop keyring records that it holds the keys of the data root.
-bool keyringHoldsTheKeys(const QString &dataRoot)
+bool keyringHoldsTheKeys(const QString &dataRoot, SecretServiceKeychainBackend &keyring)
 {
     if (!SecretServiceKeychainBackend::isAvailable())
         return false;
-    const KeychainItemResult record = SecretServiceKeychainBackend().load(choiceService, choiceAccount(dataRoot));
+    const KeychainItemResult record = keyring.load(choiceService, choiceAccount(dataRoot));
     return record.status == KeychainStatus::success && record.data == secretServiceText;
 }
 
 /// Records the choice in the keyring too; best effort (a keyring out of reach now is asked
 /// again at the next start).
-void recordInKeyring(const QString &dataRoot)
+void recordInKeyring(const QString &dataRoot, SecretServiceKeychainBackend &keyring)
 {
-    SecretServiceKeychainBackend keyring;
     const KeychainItemResult record = keyring.load(choiceService, choiceAccount(dataRoot));
     if (record.status == KeychainStatus::itemNotFound)
         keyring.add(choiceService, choiceAccount(dataRoot), secretServiceText);
@@ -102,12 +101,18 @@ int KeychainStoreChoice::moveOutOfDataRoot() const
 
 KeychainStoreChoice::Outcome KeychainStoreChoice::resolve() const
 {
+    SecretServiceKeychainBackend keyring;
+    return resolve(keyring);
+}
+
+KeychainStoreChoice::Outcome KeychainStoreChoice::resolve(SecretServiceKeychainBackend &keyring) const
+{
     if (const int moved = moveOutOfDataRoot(); moved != KeychainStatus::success)
         return {moved, Store::file};
     const Outcome known = remembered();
     if (known.status == KeychainStatus::success && known.store == Store::secretService)
-        recordInKeyring(m_dataRoot);
-    if (known.status == KeychainStatus::success && known.store == Store::file && keyringHoldsTheKeys(m_dataRoot)) {
+        recordInKeyring(m_dataRoot, keyring);
+    if (known.status == KeychainStatus::success && known.store == Store::file && keyringHoldsTheKeys(m_dataRoot, keyring)) {
         // The marker was switched to a file store that anyone with a text editor can fill
         // with keys of their own: the keyring stays the store, and the marker is put back.
         qCWarning(storeChoiceLog) << "Keychain store choice names the file store, but the desktop keyring holds this "
@@ -119,7 +124,7 @@ KeychainStoreChoice::Outcome KeychainStoreChoice::resolve() const
     const Store chosen = firstChoice();
     const int status = remember(chosen);
     if (status == KeychainStatus::success && chosen == Store::secretService)
-        recordInKeyring(m_dataRoot);
+        recordInKeyring(m_dataRoot, keyring);
     return {status, chosen};
 }
 

@@ -4,6 +4,8 @@
 
 namespace kivora {
 
+class SecretServiceKeychainBackend;
+
 /// Which store holds this user's keychain items: chosen once and remembered in the small
 /// marker file "keychain-store" of the keychain root, so that later starts use the same store.
 /// The keychain root lies beside the data root, never in it: the data folder is copied to
@@ -40,6 +42,9 @@ public:
     /// names the file store while the keyring holds that record is refused: the keyring
     /// stays the store (a planted file store never signs anything).
     Outcome resolve() const;
+    /// The same, reaching the keyring through `keyring` (the backend that is to hold the
+    /// items when the keyring is the store, so its session with the keyring serves both).
+    Outcome resolve(SecretServiceKeychainBackend &keyring) const;
 
     QString fileStoreFolder() const;
     QString markerPath() const;

@@ -104,28 +104,37 @@ int statusOf(GError *error)
 }
 
 // Proxies made during an operation deliver their D-Bus signals to the thread's default
-// main context. A private context for the operation keeps them off the GUI thread's loop;
-// the proxies are gone before it is. A finished proxy's signal subscriptions free their
-// data from an idle callback on this context, so it runs dry before it is dropped: a
-// context dropped with those callbacks pending leaked a few bytes on every operation.
+// main context. A private context for the operation keeps them off the GUI thread's loop.
+// A finished proxy's signal subscriptions free their data from an idle callback on this
+// context, so it runs dry when the operation ends: a context left with those callbacks
+// pending leaked a few bytes on every operation.
 class OperationContext {
 public:
-    OperationContext() { g_main_context_push_thread_default(m_context); }
+    explicit OperationContext(GMainContext *context = nullptr)
+        : m_context(context ? g_main_context_ref(context) : g_main_context_new())
+    {
+        g_main_context_push_thread_default(m_context);
+    }
     ~OperationContext()
     {
-        while (g_main_context_iteration(m_context, FALSE)) {
-        }
+        runDry(m_context);
         g_main_context_pop_thread_default(m_context);
         g_main_context_unref(m_context);
     }
     OperationContext(const OperationContext &) = delete;
     OperationContext &operator=(const OperationContext &) = delete;
 
+    static void runDry(GMainContext *context)
+    {
+        while (g_main_context_iteration(context, FALSE)) {
+        }
+    }
+
 private:
-    GMainContext *m_context = g_main_context_new();
+    GMainContext *m_context;
 };
 
-// A fresh connection to the keyring and its default collection, with the lock state read now.
+// The keyring's service and its default collection, with the lock state read now.
 struct Keyring {
     int status = KeychainStatus::success;
     GObjectPointer<SecretService> service;
@@ -141,21 +150,82 @@ bool hasSessionBusAddress()
         || (!runtimeDirectory.isEmpty() && QFileInfo::exists(runtimeDirectory + QStringLiteral("/bus")));
 }
 
-// The keyring's service and its default collection, without reading the lock state.
-Keyring openService()
+QByteArray nameOwner(SecretService *service)
+{
+    gchar *owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service));
+    const QByteArray name(owner);
+    g_free(owner);
+    return name;
+}
+
+} // namespace
+
+// The keyring's service with its open session, kept between the backend's operations:
+// opening one is a key exchange with the keyring, which costs more than the item calls
+// themselves. A keyring that restarted since (another owner of its name) or another bus
+// name gets a service opened anew, since the old session is gone with the old keyring.
+// The collection and its lock state are still read afresh by every operation.
+struct SecretServiceKeychainBackend::Connection {
+    GMainContext *context = g_main_context_new();
+    SecretService *service = nullptr; ///< owned; null until opened
+    QString busName;
+    QByteArray owner;
+
+    Connection() = default;
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    ~Connection()
+    {
+        {
+            const OperationContext dropping(context);
+            drop();
+        }
+        g_main_context_unref(context);
+    }
+
+    void drop()
+    {
+        if (service)
+            g_object_unref(service);
+        service = nullptr;
+    }
+
+    /// Whether the kept service still reaches the keyring it was opened on. Runs the
+    /// signals that arrived meanwhile first: they carry a change of the name's owner.
+    bool current()
+    {
+        if (!service)
+            return false;
+        OperationContext::runDry(context);
+        return busName == SecretServiceKeychainBackend::busName() && nameOwner(service) == owner;
+    }
+};
+
+namespace {
+
+// The keyring's service (kept in `connection`) and its default collection, without
+// reading the lock state.
+Keyring openService(SecretServiceKeychainBackend::Connection &connection)
 {
     Keyring keyring;
     if (!hasSessionBusAddress()) {
+        connection.drop();
         keyring.status = KeychainStatus::notAvailable;
         return keyring;
     }
     GError *error = nullptr;
-    keyring.service.reset(secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
-                                                   SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
-    if (!keyring.service) {
-        keyring.status = error ? statusOf(error) : KeychainStatus::notAvailable;
-        return keyring;
+    if (!connection.current()) {
+        connection.drop();
+        connection.service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
+                                                      nullptr, &error);
+        if (!connection.service) {
+            keyring.status = error ? statusOf(error) : KeychainStatus::notAvailable;
+            return keyring;
+        }
+        connection.busName = SecretServiceKeychainBackend::busName();
+        connection.owner = nameOwner(connection.service);
     }
+    keyring.service.reset(SECRET_SERVICE(g_object_ref(connection.service)));
     keyring.collection.reset(secret_collection_for_alias_sync(keyring.service.get(), SECRET_COLLECTION_DEFAULT,
                                                               SECRET_COLLECTION_NONE, nullptr, &error));
     if (error)
@@ -165,9 +235,9 @@ Keyring openService()
     return keyring;
 }
 
-Keyring openKeyring()
+Keyring openKeyring(SecretServiceKeychainBackend::Connection &connection)
 {
-    Keyring keyring = openService();
+    Keyring keyring = openService(connection);
     if (keyring.status == KeychainStatus::success && secret_collection_get_locked(keyring.collection.get()))
         keyring.status = KeychainStatus::interactionNotAllowed;
     return keyring;
@@ -250,10 +320,11 @@ struct Search {
 
 // Opens the keyring and finds the items of its default collection with these attributes,
 // in the order they were added.
-Search search(const std::map<const char *, QString> &values, bool loadSecrets)
+Search search(SecretServiceKeychainBackend::Connection &connection, const std::map<const char *, QString> &values,
+              bool loadSecrets)
 {
     Search found;
-    found.keyring = openKeyring();
+    found.keyring = openKeyring(connection);
     found.status = found.keyring.status;
     if (found.status != KeychainStatus::success)
         return found;
@@ -300,6 +371,13 @@ QString nextAddedStamp()
 }
 
 } // namespace
+
+SecretServiceKeychainBackend::SecretServiceKeychainBackend()
+    : m_connection(std::make_unique<Connection>())
+{
+}
+
+SecretServiceKeychainBackend::~SecretServiceKeychainBackend() = default;
 
 QString SecretServiceKeychainBackend::busName()
 {
@@ -358,8 +436,9 @@ bool SecretServiceKeychainBackend::isAvailable(const QString &busName)
 
 KeychainItemResult SecretServiceKeychainBackend::load(const QString &service, const QString &account)
 {
-    OperationContext context;
-    const Search found = search({{"service", service}, {"account", account}}, true);
+    const std::lock_guard lock(m_mutex);
+    const OperationContext context(m_connection->context);
+    const Search found = search(*m_connection, {{"service", service}, {"account", account}}, true);
     if (found.status != KeychainStatus::success)
         return {found.status, {}};
     if (found.items.empty())
@@ -377,8 +456,9 @@ KeychainItemResult SecretServiceKeychainBackend::load(const QString &service, co
 
 int SecretServiceKeychainBackend::update(const QString &service, const QString &account, const QByteArray &data)
 {
-    OperationContext context;
-    const Search found = search({{"service", service}, {"account", account}}, false);
+    const std::lock_guard lock(m_mutex);
+    const OperationContext context(m_connection->context);
+    const Search found = search(*m_connection, {{"service", service}, {"account", account}}, false);
     if (found.status != KeychainStatus::success)
         return found.status;
     if (found.items.empty())
@@ -394,8 +474,9 @@ int SecretServiceKeychainBackend::update(const QString &service, const QString &
 
 int SecretServiceKeychainBackend::add(const QString &service, const QString &account, const QByteArray &data)
 {
-    OperationContext context;
-    const Search found = search({{"service", service}, {"account", account}}, false);
+    const std::lock_guard lock(m_mutex);
+    const OperationContext context(m_connection->context);
+    const Search found = search(*m_connection, {{"service", service}, {"account", account}}, false);
     if (found.status != KeychainStatus::success)
         return found.status;
     if (!found.items.empty())
@@ -412,8 +493,9 @@ int SecretServiceKeychainBackend::add(const QString &service, const QString &acc
 
 int SecretServiceKeychainBackend::remove(const QString &service, const QString &account)
 {
-    OperationContext context;
-    const Search found = search({{"service", service}, {"account", account}}, false);
+    const std::lock_guard lock(m_mutex);
+    const OperationContext context(m_connection->context);
+    const Search found = search(*m_connection, {{"service", service}, {"account", account}}, false);
     if (found.status != KeychainStatus::success)
         return found.status;
     if (found.items.empty())
@@ -428,8 +510,9 @@ int SecretServiceKeychainBackend::remove(const QString &service, const QString &
 
 int SecretServiceKeychainBackend::makeReady()
 {
-    OperationContext context;
-    Keyring keyring = openService();
+    const std::lock_guard lock(m_mutex);
+    const OperationContext context(m_connection->context);
+    Keyring keyring = openService(*m_connection);
     if (keyring.status == KeychainStatus::noDefaultKeychain && keyring.service)
         keyring.status = createDefaultCollection(keyring);
     if (keyring.status != KeychainStatus::success)
@@ -442,8 +525,9 @@ int SecretServiceKeychainBackend::makeReady()
 
 KeychainAccountsResult SecretServiceKeychainBackend::accounts(const QString &service)
 {
-    OperationContext context;
-    const Search found = search({{"service", service}}, false);
+    const std::lock_guard lock(m_mutex);
+    const OperationContext context(m_connection->context);
+    const Search found = search(*m_connection, {{"service", service}}, false);
     if (found.status != KeychainStatus::success)
         return {found.status, {}};
     KeychainAccountsResult result;

@@ -2,6 +2,9 @@
 
 #include "KivoraPlatform/Keychain/KeychainBackend.h"
 
+#include <memory>
+#include <mutex>
+
 namespace kivora {
 
 /// Items in the desktop's keyring, reached over D-Bus through libsecret.
@@ -11,14 +14,22 @@ namespace kivora {
 /// (microseconds since 1970 at creation) that keeps the accounts in the order they were
 /// added, which the keyring itself does not remember.
 ///
-/// Each operation opens its own connection to the keyring and reads the collection's
-/// lock state afresh. A locked collection answers `interactionNotAllowed` for every item
-/// operation, an unreachable keyring (no session bus address, no keyring on the bus)
-/// `notAvailable`, a keyring without a default collection `noDefaultKeychain`. Only
-/// `makeReady` prompts: it asks the keyring to create or unlock its default collection.
+/// A backend opens one session with the keyring and keeps it for its later operations,
+/// opening it anew once the keyring restarted; every operation reads the default
+/// collection and its lock state afresh. Operations on one backend are serialised.
+/// A locked collection answers `interactionNotAllowed` for every item operation, an
+/// unreachable keyring (no session bus address, no keyring on the bus) `notAvailable`, a
+/// keyring without a default collection `noDefaultKeychain`. Only `makeReady` prompts: it
+/// asks the keyring to create or unlock its default collection.
 class SecretServiceKeychainBackend : public KeychainBackend {
 public:
     static constexpr const char *defaultBusName = "org.freedesktop.secrets";
+
+    /// The kept session with the keyring (inside the implementation).
+    struct Connection;
+
+    SecretServiceKeychainBackend();
+    ~SecretServiceKeychainBackend() override;
 
     /// The keyring's bus name: $SECRET_SERVICE_BUS_NAME when set (libsecret follows it
     /// too), else `defaultBusName`.
@@ -36,6 +47,10 @@ public:
     /// Creates the default collection when there is none, or unlocks it, each behind the
     /// keyring's own prompt; blocks until the prompt is answered.
     int makeReady() override;
+
+private:
+    std::mutex m_mutex;
+    std::unique_ptr<Connection> m_connection;
 };
 
 } // namespace kivora

@@ -2,7 +2,8 @@
 // one child without PIN, whom the program signs in by itself), beside KTouch started the same
 // way on the same X display and desktop in the same run:
 // - cold start: from starting the process to the first picture of its window that it then
-//   keeps (the window settled), medians of interleaved rounds after a warm-up of each;
+//   keeps (the window settled), with the pointer off the windows, medians of interleaved
+//   rounds after a warm-up of each;
 // - idle memory: resident set a few seconds after that, and after visiting every page of
 //   the learning window and going back to the hall;
 // - first reactions: from a real click on a page's row to the first picture that shows a
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -200,8 +202,17 @@ ProgramRun anchorWindow(const DesktopSession &desktop)
     return ProgramRun(desktop, anchorProgram, false);
 }
 
+/// The pointer waits in the screen's far corner, off every window: a window that appeared
+/// under it would be timed with the hover look of whatever lies there easing in.
+void parkPointer()
+{
+    XKeyInjector pointer;
+    pointer.moveTo(QPoint(std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max()));
+}
+
 bool measureStarts(const DesktopSession &desktop, XWindowProbe &display)
 {
+    parkPointer();
     // The first start of each reads its files from the disk; the measured ones find them
     // cached. One desktop at a time: each run ends before the next starts.
     if (!measureStart("warm-up Kivora", learningWindow(desktop, false), display))

@@ -53,9 +53,14 @@ void XKeyInjector::chord(uint8_t modifier, uint8_t keycode)
 
 void XKeyInjector::click(QPoint screenPosition, uint8_t button)
 {
-    fake(XCB_MOTION_NOTIFY, 0, int16_t(screenPosition.x()), int16_t(screenPosition.y()));
+    moveTo(screenPosition);
     fake(XCB_BUTTON_PRESS, button);
     fake(XCB_BUTTON_RELEASE, button);
+}
+
+void XKeyInjector::moveTo(QPoint screenPosition)
+{
+    fake(XCB_MOTION_NOTIFY, 0, int16_t(screenPosition.x()), int16_t(screenPosition.y()));
 }
 
 void XKeyInjector::drag(QPoint from, QPoint to, uint8_t button)

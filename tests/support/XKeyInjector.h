@@ -36,6 +36,8 @@ public:
     /// Taps `keycode` while `modifier` is held.
     void chord(uint8_t modifier, uint8_t keycode);
     void click(QPoint screenPosition, uint8_t button);
+    /// Moves the pointer to `screenPosition` (the screen's edge for a place beyond it).
+    void moveTo(QPoint screenPosition);
     /// Presses `button` at `from`, moves to `to` in small steps and releases it there.
     void drag(QPoint from, QPoint to, uint8_t button);
     /// Gives `window` the input focus, as a window manager does when it is clicked.

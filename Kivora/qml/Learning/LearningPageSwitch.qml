@@ -132,6 +132,8 @@ ScrollView {
 
     // The view the loader was last given.
     property string loadedView: ""
+    // Whether the loader made a page yet.
+    property bool madeFirstPage: false
 
     function showView() {
         if (root.loadedView === root.shownView)
@@ -211,8 +213,12 @@ ScrollView {
                 Layout.fillWidth: true
                 // A page is made a little at a time between frames: the click that asked for
                 // it is answered on the next frame, and the pane shows that it is opening.
-                asynchronous: true
-                onLoaded: root.connectPage(root.shownView, item)
+                // The window's first page is made at once, for the window's first picture.
+                asynchronous: root.madeFirstPage
+                onLoaded: {
+                    root.madeFirstPage = true
+                    root.connectPage(root.shownView, item)
+                }
             }
             BusyIndicator {
                 objectName: "pageOpening"

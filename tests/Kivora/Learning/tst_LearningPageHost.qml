@@ -37,6 +37,18 @@ Item {
             return loader.item
         }
 
+        // The window's first page is there as soon as the view is made, so the window's
+        // first picture shows it; the pages opened later are made between frames.
+        function test_firstPageIsMadeWithTheView() {
+            const window = LearningTest.newWindow("小林")
+            const view = makeView(window.profileID)
+            const loader = findChild(view, "pageView")
+            compare(view.model.page, LearningStates.Today)
+            compare(loader.status, Loader.Ready)
+            verify(loader.item !== null)
+            compare(loader.asynchronous, true)
+        }
+
         function test_recoveryNoticeTakesThePlaceOfTheRewardsAndVideosPages() {
             const window = LearningTest.newWindow("安安")
             LearningTest.markWalletDamaged(window, true)

@@ -8,11 +8,13 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,6 +118,41 @@ private slots:
         Keychain::setSharedBackendForTesting(nullptr);
     }
 
+    // One backend keeps its session with the keyring between operations: a keyring gone
+    // out of reach answers as such, and the same backend reaches it again once it is back.
+    void oneBackendFollowsAnOutage_data()
+    {
+        QTest::addColumn<KeyringOutage>("outage");
+        QTest::newRow("no keyring on the bus") << KeyringOutage::keyringGone;
+        QTest::newRow("no bus address") << KeyringOutage::busGone;
+    }
+
+    void oneBackendFollowsAnOutage()
+    {
+        QFETCH(KeyringOutage, outage);
+        QCOMPARE(backend().add(service(), "key", "kept"), 0);
+        {
+            const KeyringOut out(outage);
+            QCOMPARE(backend().load(service(), "key").status, KeychainStatus::notAvailable);
+            QCOMPARE(backend().add(service(), "new", "v"), KeychainStatus::notAvailable);
+        }
+        const KeychainItemResult again = backend().load(service(), "key");
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.data, QByteArray("kept"));
+    }
+
+    // A keyring that restarted lost the sessions it had: the backend opens a new one.
+    void oneBackendReachesARestartedKeyring()
+    {
+        QCOMPARE(backend().add(service(), "key", "kept"), 0);
+        restartKeyring();
+        const KeychainItemResult again = backend().load(service(), "key");
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.data, QByteArray("kept"));
+        QCOMPARE(backend().update(service(), "key", "changed"), 0);
+        QCOMPARE(SecretServiceKeychainBackend().load(service(), "key").data, QByteArray("changed"));
+    }
+
     // A fresh account's keyring without a default collection (the run without a login
     // keyring): the request to create one cannot be shown here (no display), so it stays
     // without and says so, never "not found".
@@ -150,6 +187,26 @@ private:
     {
         Keychain::setSharedBackendForTesting(nullptr);
         return Keychain::shared();
+    }
+
+    // Replaces the test bus's keyring with a new one over the same files, unlocked with the
+    // same password, and waits until the new one owns the keyring's name.
+    static void restartKeyring()
+    {
+        const QString name = QStringLiteral("org.freedesktop.secrets");
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        const QString before = bus->serviceOwner(name).value();
+        QVERIFY(!before.isEmpty());
+        QProcess keyring;
+        keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                      {QStringLiteral("--replace"), QStringLiteral("--daemonize"), QStringLiteral("--unlock"),
+                       QStringLiteral("--components=secrets")});
+        QVERIFY2(keyring.waitForStarted(), qPrintable(keyring.errorString()));
+        keyring.write("kivora-test");
+        keyring.closeWriteChannel();
+        QVERIFY(keyring.waitForFinished(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!bus->serviceOwner(name).value().isEmpty() && bus->serviceOwner(name).value() != before,
+                                 30000);
     }
 
     static void lockDefaultCollection()
