@@ -39,6 +39,24 @@ Item {
         Accessible.ignored: true
     }
 
+    // A copy of the text in `markInk`, shown only inside `area`, where it lies over the
+    // ink copy letter for letter.
+    component ClippedLayer: Item {
+        id: clipped
+        required property rect area
+        required property color markInk
+        x: area.x
+        y: area.y
+        width: area.width
+        height: area.height
+        clip: true
+        Layer {
+            x: -clipped.x
+            y: -clipped.y
+            markInk: clipped.markInk
+        }
+    }
+
     Layer {
         id: ink
         objectName: "englishPassageInk"
@@ -54,25 +72,13 @@ Item {
     }
 
     // Typed: the lines above the current one, then its letters before the current one.
-    Item {
-        width: root.width
-        height: box.linesAbove
-        clip: true
-        Layer {
-            markInk: root.kivoraPalette.inkMuted
-        }
+    ClippedLayer {
+        area: Qt.rect(0, 0, root.width, box.linesAbove)
+        markInk: root.kivoraPalette.inkMuted
     }
-    Item {
-        x: box.lineBefore.x
-        y: box.lineBefore.y
-        width: box.lineBefore.width
-        height: box.lineBefore.height
-        clip: true
-        Layer {
-            x: -parent.x
-            y: -parent.y
-            markInk: root.kivoraPalette.inkMuted
-        }
+    ClippedLayer {
+        area: box.lineBefore
+        markInk: root.kivoraPalette.inkMuted
     }
 
     Rectangle {
@@ -83,16 +89,8 @@ Item {
         height: box.letterBox.height
         color: root.kivoraPalette.brandPrimary
     }
-    Item {
-        x: box.letterBox.x
-        y: box.letterBox.y
-        width: box.letterBox.width
-        height: box.letterBox.height
-        clip: true
-        Layer {
-            x: -parent.x
-            y: -parent.y
-            markInk: "#ffffff"
-        }
+    ClippedLayer {
+        area: box.letterBox
+        markInk: "#ffffff"
     }
 }
