@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
 
 #include <algorithm>
 #include <cmath>
@@ -53,9 +55,9 @@ void blurShadowCoverage(std::vector<float> &coverage, int width, int height, boo
 
 } // namespace
 
-SoftShadow::SoftShadow(QQuickItem *parent) : QQuickPaintedItem(parent)
+SoftShadow::SoftShadow(QQuickItem *parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
 }
 
 void SoftShadow::setColor(const QColor &color)
@@ -98,9 +100,27 @@ qreal SoftShadow::reach() const
 
 void SoftShadow::changed()
 {
-    m_picture = QImage();
+    m_stale = true;
     emit appearanceChanged();
     update();
+}
+
+void SoftShadow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_stale = true;
+        update();
+    }
+}
+
+void SoftShadow::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged) {
+        m_stale = true;
+        update();
+    }
 }
 
 QImage SoftShadow::render(QSize size, qreal cornerRadius, qreal blurRadius, qreal offset, const QColor &color,
@@ -150,20 +170,42 @@ QImage SoftShadow::render(QSize size, qreal cornerRadius, qreal blurRadius, qrea
     return picture;
 }
 
-void SoftShadow::paint(QPainter *painter)
+QImage SoftShadow::picture(qreal ratio) const
 {
-    const qreal ratio = painter->device()->devicePixelRatioF();
     const qreal inset = reach();
     const QSize shapePixels =
         (QSizeF(width() - 2 * inset, height() - 2 * inset) * ratio).toSize().expandedTo(QSize(0, 0));
     const int margin = int(std::ceil(inset * ratio));
-    const QSize pictureSize = shapePixels + QSize(2 * margin, 2 * margin);
-    if (m_picture.isNull() || m_picture.size() != pictureSize || !qFuzzyCompare(m_picture.devicePixelRatio(), ratio)) {
-        m_picture = render(shapePixels, m_cornerRadius * ratio, m_blurRadius * ratio,
-                           m_verticalOffset * ratio, m_color, margin);
-        m_picture.setDevicePixelRatio(ratio);
+    QImage shadow = render(shapePixels, m_cornerRadius * ratio, m_blurRadius * ratio, m_verticalOffset * ratio,
+                           m_color, margin);
+    shadow.setDevicePixelRatio(ratio);
+    return shadow;
+}
+
+QSGNode *SoftShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<QSGImageNode *>(oldNode);
+    if (width() <= 0 || height() <= 0 || m_color.alpha() == 0) {
+        delete node;
+        return nullptr;
     }
-    painter->drawImage(QPointF(0, 0), m_picture);
+    if (node && !m_stale)
+        return node;
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QImage shadow = picture(ratio);
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+    }
+    // The node owns the texture and drops the one it replaces; the picture itself is not
+    // kept past this call.
+    node->setTexture(window()->createTextureFromImage(shadow, QQuickWindow::TextureHasAlphaChannel));
+    node->setSourceRect(QRectF(QPointF(0, 0), shadow.size()));
+    // At the picture's own size from the item's corner, as a painted item would draw it.
+    node->setRect(QRectF(QPointF(0, 0), shadow.deviceIndependentSize()));
+    m_stale = false;
+    return node;
 }
 
 } // namespace kivora

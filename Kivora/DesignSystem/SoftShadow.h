@@ -2,7 +2,7 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 namespace kivora {
@@ -14,9 +14,11 @@ namespace kivora {
 ///
 /// The shadowed rectangle is the item's bounds inset by `reach` on every side: place the
 /// item over its surface with margins of -reach so the blur has room to fade out. The
-/// blurred picture is kept and computed again only when the size, the pixel ratio or a
-/// property changes. GUI thread.
-class SoftShadow : public QQuickPaintedItem {
+/// blurred picture is computed again only when the size, the pixel ratio or a property
+/// changes, and is kept once, as the scene graph's texture: a painted item would keep it
+/// three times over (the picture, its backing store and the store's copy made when painting
+/// into it while the texture still shares it). GUI thread.
+class SoftShadow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY appearanceChanged)
@@ -46,10 +48,17 @@ public:
     static QImage render(QSize size, qreal cornerRadius, qreal blurRadius, qreal offset, const QColor &color,
                          int margin);
 
-    void paint(QPainter *painter) override;
+    /// The picture the item shows at `ratio` device pixels per point: the shadow of the item's
+    /// bounds inset by `reach`, reaching past them to the picture's own edges.
+    QImage picture(qreal ratio) const;
 
 signals:
     void appearanceChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void changed();
@@ -58,7 +67,8 @@ private:
     qreal m_cornerRadius = 0;
     qreal m_blurRadius = 0;
     qreal m_verticalOffset = 0;
-    QImage m_picture;
+    /// The shown texture no longer matches the item (its size, ratio or properties).
+    bool m_stale = true;
 };
 
 } // namespace kivora

@@ -7,8 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace kivora;
 
@@ -27,6 +31,57 @@ int alphaAt(const QImage &image, int x, int y)
 {
     return qAlpha(image.pixel(x, y));
 }
+
+/// The pixels of `a` and `b` (the same size) that differ by more than `levels` in a channel.
+int differingPixels(const QImage &a, const QImage &b, int levels)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::max({qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))}) > levels)
+                ++count;
+        }
+    }
+    return count;
+}
+
+/// A shadow alone on a white window of the software renderer, off the window's corner.
+class ShadowWindow {
+public:
+    ShadowWindow()
+    {
+        m_window.setColor(Qt::white);
+        m_window.resize(240, 160);
+        shadow = new SoftShadow(m_window.contentItem());
+        shadow->setPosition(QPointF(14, 9));
+        shadow->setSize(QSizeF(150, 90));
+        shadow->setCornerRadius(12);
+        shadow->setBlurRadius(3);
+        shadow->setVerticalOffset(2);
+        shadow->setColor(shadowTestColour);
+        m_window.show();
+    }
+
+    bool exposed() { return QTest::qWaitForWindowExposed(&m_window); }
+    /// What the window shows now (grabbing renders it).
+    QImage shown() { return m_window.grabWindow().convertToFormat(QImage::Format_RGB32); }
+    /// What it should show: the shadow's picture at its place on white.
+    QImage expected() const
+    {
+        QImage picture(m_window.size(), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.drawImage(shadow->position(), shadow->picture(1));
+        return picture;
+    }
+
+    SoftShadow *shadow = nullptr;
+
+private:
+    QQuickWindow m_window;
+};
 
 } // namespace
 
@@ -104,6 +159,50 @@ private slots:
         QCOMPARE(shadow.reach(), 6.0);
         shadow.setBlurRadius(-4);
         QCOMPARE(shadow.blurRadius(), 0.0);
+    }
+
+    void theWindowShowsTheShadowAndFollowsItsChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("unchanged") << QString();
+        QTest::newRow("wider blur") << QStringLiteral("blur");
+        QTest::newRow("moved further down") << QStringLiteral("offset");
+        QTest::newRow("resized") << QStringLiteral("size");
+        QTest::newRow("another colour") << QStringLiteral("colour");
+        QTest::newRow("transparent") << QStringLiteral("transparent");
+    }
+
+    void theWindowShowsTheShadowAndFollowsItsChanges()
+    {
+        QFETCH(QString, change);
+        const QSGRendererInterface::GraphicsApi previous = QQuickWindow::graphicsApi();
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        const auto restore = qScopeGuard([previous] { QQuickWindow::setGraphicsApi(previous); });
+        ShadowWindow window;
+        QVERIFY(window.exposed());
+        const QImage before = window.shown();
+        QCOMPARE(differingPixels(before, window.expected(), 1), 0);
+        // Something of the shadow shows, under the shape and past its lower edge.
+        QVERIFY(qRed(before.pixel(14 + 75, 9 + 45)) < 240);
+        if (change == QLatin1String("blur"))
+            window.shadow->setBlurRadius(7);
+        else if (change == QLatin1String("offset"))
+            window.shadow->setVerticalOffset(5);
+        else if (change == QLatin1String("size"))
+            window.shadow->setSize(QSizeF(200, 60));
+        else if (change == QLatin1String("colour"))
+            window.shadow->setColor(QColor(120, 20, 20, 200));
+        else if (change == QLatin1String("transparent"))
+            window.shadow->setColor(Qt::transparent);
+        const QImage after = window.shown();
+        QCOMPARE(differingPixels(after, window.expected(), 1), 0);
+        if (!change.isEmpty())
+            QVERIFY(differingPixels(after, before, 1) > 0);
+        if (change == QLatin1String("transparent")) {
+            QImage white(after.size(), QImage::Format_RGB32);
+            white.fill(Qt::white);
+            QCOMPARE(differingPixels(after, white, 0), 0);
+        }
     }
 
     void theGradientRunsCornerToCornerInsideTheRoundedShape()
