@@ -4,6 +4,7 @@
 #include "Kivora/DesignSystem/QmlSingleton.h"
 
 #include <QFontDatabase>
+#include <QResource>
 
 namespace kivora {
 
@@ -21,7 +22,13 @@ DesignSystemFonts *DesignSystemFonts::create(QQmlEngine *, QJSEngine *)
 bool DesignSystemFonts::loadIconFont()
 {
     static const bool loaded = [] {
-        const int id = QFontDatabase::addApplicationFont(iconFontResource);
+        // Read in place from the program's resources (stored uncompressed for it): a font
+        // added by its file name would be copied onto the heap for the life of the process.
+        const QResource resource(iconFontResource);
+        const QByteArray font = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+            : resource.uncompressedData();
+        const int id = QFontDatabase::addApplicationFontFromData(font);
         if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(iconFamily)) {
             qCWarning(lcDesignSystem) << "Icon font not loaded from" << iconFontResource;
             return false;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QResource>
 #include <QTest>
 
 using namespace kivora;
@@ -19,6 +20,8 @@ private slots:
         // This test's font configuration hides the desktop's copy (nothing loaded it yet).
         QVERIFY(!QFontDatabase::families().contains(DesignSystemFonts::iconFamily));
         QVERIFY(QFile::exists(DesignSystemFonts::iconFontResource));
+        // Kept as it is in the program, so loading it copies nothing.
+        QCOMPARE(QResource(DesignSystemFonts::iconFontResource).compressionAlgorithm(), QResource::NoCompression);
         QVERIFY(DesignSystemFonts::loadIconFont());
         QVERIFY(DesignSystemFonts::loadIconFont());
         QVERIFY(QFontDatabase::families().contains(DesignSystemFonts::iconFamily));
