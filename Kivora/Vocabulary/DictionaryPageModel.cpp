@@ -129,13 +129,14 @@ void DictionaryPageModel::performLookup(quint64 lookup, const QString &term)
 
 bool DictionaryPageModel::vocabularyStage(const QString &term)
 {
-    const VocabularyCatalog *catalog = nullptr;
     try {
-        catalog = &VocabularyCatalog::shared();
+        if (!m_vocabulary)
+            m_vocabulary = VocabularyCatalog::shared();
     } catch (...) {
         // Word lists that failed to load leave the answer to the dictionary.
         return false;
     }
+    const VocabularyCatalog *catalog = m_vocabulary.get();
     QList<VocabularyWord> found;
     const auto exact = catalog->words.constFind(term.toLower());
     if (exact != catalog->words.cend()) {

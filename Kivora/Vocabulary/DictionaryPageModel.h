@@ -7,9 +7,12 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kivora {
+
+struct VocabularyCatalog;
 
 /// The state of the dictionary page ("字典"): the submitted term and its answer, taken from
 /// the first of three sources that knows the term: the graded word lists (on the GUI
@@ -109,6 +112,8 @@ private:
     bool m_expanded = false;
     QThreadPool m_definitionQueue;
     DefinitionSource m_definitionSource;
+    /// The word lists, from the first look-up on while the page lives.
+    std::shared_ptr<const VocabularyCatalog> m_vocabulary;
 };
 
 } // namespace kivora

@@ -153,7 +153,7 @@ bool VocabularyPageModel::attempt(const std::function<void(TrainingStore &)> &ca
 
 void VocabularyPageModel::reloadState()
 {
-    m_catalog = &VocabularyCatalog::shared();
+    m_catalog = VocabularyCatalog::shared();
     m_overview = store()->vocabularyOverview(m_grade, now());
 }
 

@@ -232,7 +232,8 @@ private:
     bool m_shown = false;
     bool m_sceneActive = true;
 
-    const VocabularyCatalog *m_catalog = nullptr;
+    /// Held while the page lives, so the word lists load once per visit.
+    std::shared_ptr<const VocabularyCatalog> m_catalog;
     std::optional<VocabularyOverview> m_overview;
     std::optional<VocabularySession> m_session;
     std::optional<VocabularyAttempt> m_feedback;

@@ -7,11 +7,9 @@ namespace kivora {
 
 namespace {
 
-/// The list of `grade` in the shared catalogue; throws the catalogue's failure, or
-/// "请选择有效的学习年级。" for a grade without a list.
-const QList<VocabularyWord> &vocabularyGradeWords(qint64 grade)
+/// The list of `grade` in `catalog`; throws "请选择有效的学习年级。" for a grade without one.
+const QList<VocabularyWord> &vocabularyGradeWords(const VocabularyCatalog &catalog, qint64 grade)
 {
-    const VocabularyCatalog &catalog = VocabularyCatalog::shared();
     const QList<VocabularyWord> *words = grade >= 1 && grade <= 9 ? catalog.gradeWords(int(grade)) : nullptr;
     if (!words)
         throw PairingFailure(QStringLiteral("请选择有效的学习年级。"));
@@ -22,9 +20,11 @@ const QList<VocabularyWord> &vocabularyGradeWords(qint64 grade)
 
 std::optional<VocabularySession> TrainingStore::vocabularySession(qint64 grade, Date now)
 {
-    const QList<VocabularyWord> &words = vocabularyGradeWords(grade);
-    const QHash<QString, VocabularyWord> &catalog = VocabularyCatalog::shared().words;
-    return write([&](Database &database) { return VocabularyStore::startOrResume(database, grade, now, words, catalog); });
+    const std::shared_ptr<const VocabularyCatalog> catalog = VocabularyCatalog::shared();
+    const QList<VocabularyWord> &words = vocabularyGradeWords(*catalog, grade);
+    return write([&](Database &database) {
+        return VocabularyStore::startOrResume(database, grade, now, words, catalog->words);
+    });
 }
 
 VocabularySession TrainingStore::markVocabularyCardSeen(qint64 grade, const QString &roundID, const QString &wordID)
@@ -55,9 +55,9 @@ void TrainingStore::noteVocabularyLookup(qint64 grade, const QString &wordID)
 VocabularySession TrainingStore::answerVocabulary(const QString &roundID, qint64 grade, const QString &wordID,
                                                   const QString &response, qint64 seconds, Date date)
 {
-    const QHash<QString, VocabularyWord> &catalog = VocabularyCatalog::shared().words;
-    const auto word = catalog.constFind(wordID);
-    if (word == catalog.cend() || word->grade != grade)
+    const std::shared_ptr<const VocabularyCatalog> catalog = VocabularyCatalog::shared();
+    const auto word = catalog->words.constFind(wordID);
+    if (word == catalog->words.cend() || word->grade != grade)
         throw PairingFailure(QStringLiteral("词条与年级不符。"));
     return write([&](Database &database) {
         return VocabularyStore::answer(database, grade, roundID, *word, response, seconds, date);
@@ -66,7 +66,8 @@ VocabularySession TrainingStore::answerVocabulary(const QString &roundID, qint64
 
 VocabularyOverview TrainingStore::vocabularyOverview(qint64 grade, Date now)
 {
-    const QList<VocabularyWord> &words = vocabularyGradeWords(grade);
+    const std::shared_ptr<const VocabularyCatalog> catalog = VocabularyCatalog::shared();
+    const QList<VocabularyWord> &words = vocabularyGradeWords(*catalog, grade);
     return read([&](Database &database) { return VocabularyStore::overview(database, words, grade, now); });
 }
 

@@ -6,7 +6,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <variant>
+#include <mutex>
+#include <optional>
 
 namespace kivora {
 
@@ -47,7 +48,8 @@ VocabularyWord parseCard(const QString &line, int grade)
     return {fields[0], fields[1], fields[2], fields[3], grade};
 }
 
-void addGrade(VocabularyCatalog &catalog, const QString &folder, int grade)
+/// Adds the list of `grade`; `checkExamples` also checks that every example holds its word.
+void addGrade(VocabularyCatalog &catalog, const QString &folder, int grade, bool checkExamples)
 {
     const QStringList lines = readWordList(folder, grade).split(wordListLineEnd(), Qt::SkipEmptyParts);
     if (lines.size() != VocabularyCatalog::gradeSizes[grade - 1])
@@ -56,13 +58,25 @@ void addGrade(VocabularyCatalog &catalog, const QString &folder, int grade)
     for (const QString &line : lines) {
         const VocabularyWord word = parseCard(line, grade);
         int replaced = 0;
-        if (!catalog.words.contains(word.id()))
-            VocabularyCloze::blankOut(word.example, word.spelling, &replaced);
+        if (!catalog.words.contains(word.id())) {
+            if (checkExamples)
+                VocabularyCloze::blankOut(word.example, word.spelling, &replaced);
+            else
+                replaced = 1;
+        }
         if (replaced == 0)
             throw PairingFailure(QStringLiteral("词条重复或例句缺少目标词：") + word.spelling);
         list.append(word);
         catalog.words.insert(word.id(), word);
     }
+}
+
+VocabularyCatalog loadLists(const QString &folder, bool checkExamples)
+{
+    VocabularyCatalog catalog;
+    for (int grade = 1; grade <= int(VocabularyCatalog::gradeSizes.size()); ++grade)
+        addGrade(catalog, folder, grade, checkExamples);
+    return catalog;
 }
 
 } // namespace
@@ -74,24 +88,32 @@ QString VocabularyCatalog::resourceFolder()
 
 VocabularyCatalog VocabularyCatalog::load(const QString &folder)
 {
-    VocabularyCatalog catalog;
-    for (int grade = 1; grade <= int(gradeSizes.size()); ++grade)
-        addGrade(catalog, folder, grade);
-    return catalog;
+    return loadLists(folder, true);
 }
 
-const VocabularyCatalog &VocabularyCatalog::shared()
+std::shared_ptr<const VocabularyCatalog> VocabularyCatalog::shared()
 {
-    static const std::variant<VocabularyCatalog, QString> loaded = []() -> std::variant<VocabularyCatalog, QString> {
-        try {
-            return load();
-        } catch (const PairingFailure &failure) {
-            return QString::fromUtf8(failure.what());
-        }
-    }();
-    if (const QString *failure = std::get_if<QString>(&loaded))
+    // Held only while a page or an operation uses it: the lists take most of a megabyte.
+    static std::mutex mutex;
+    static std::weak_ptr<const VocabularyCatalog> loaded;
+    static std::optional<QString> failure;
+    // The program's own lists cannot change while it runs: the first load checks every
+    // example (most of the time a load takes), the loads after it only read the lists.
+    static bool checked = false;
+    const std::lock_guard lock(mutex);
+    if (failure)
         throw PairingFailure(*failure);
-    return std::get<VocabularyCatalog>(loaded);
+    if (std::shared_ptr<const VocabularyCatalog> catalog = loaded.lock())
+        return catalog;
+    try {
+        auto catalog = std::make_shared<const VocabularyCatalog>(loadLists(resourceFolder(), !checked));
+        checked = true;
+        loaded = catalog;
+        return catalog;
+    } catch (const PairingFailure &problem) {
+        failure = QString::fromUtf8(problem.what());
+        throw;
+    }
 }
 
 const QList<VocabularyWord> *VocabularyCatalog::gradeWords(int grade) const

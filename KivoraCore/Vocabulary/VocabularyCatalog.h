@@ -8,10 +8,11 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 namespace kivora {
 
-/// The nine graded word lists, loaded once per process and never changed afterwards.
+/// The nine graded word lists, loaded when first needed and never changed afterwards.
 ///
 /// Each grade N is the UTF-8 file "grade-N.tsv" of the word-list folder: one card a line
 /// (spelling, meaning, example, translation, separated by single tabs, no quoting), lines
@@ -36,10 +37,11 @@ struct VocabularyCatalog {
     static QString resourceFolder();
     /// Builds a catalogue from the nine files in `folder`, or throws the first problem.
     static VocabularyCatalog load(const QString &folder = resourceFolder());
-    /// The catalogue of the program's resources, loaded on first use (thread-safe) and kept
-    /// for the life of the process; a failed load throws the same PairingFailure on every
-    /// call and is never retried.
-    static const VocabularyCatalog &shared();
+    /// The catalogue of the program's resources, loaded on first use (thread-safe) and
+    /// shared by everyone who holds it; once nobody does, it is freed and the next call loads
+    /// it again. A failed load throws the same PairingFailure on every call and is never
+    /// retried.
+    static std::shared_ptr<const VocabularyCatalog> shared();
 
     /// The list of `grade`, or nullptr for a grade without one.
     const QList<VocabularyWord> *gradeWords(int grade) const;

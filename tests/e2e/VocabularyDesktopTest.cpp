@@ -152,7 +152,8 @@ private:
         const QList<VocabularyQuestion> questions = latestQuestions(m_child);
         QVERIFY(questions.size() >= 6);
         m_questions = questions.size();
-        const VocabularyCatalog &catalog = VocabularyCatalog::shared();
+        const std::shared_ptr<const VocabularyCatalog> held = VocabularyCatalog::shared();
+        const VocabularyCatalog &catalog = *held;
         for (qsizetype index = 0; index < questions.size(); ++index) {
             const VocabularyQuestion &question = questions.at(index);
             window.waitFor(QStringLiteral("词汇检测 · %1 / %2").arg(index + 1).arg(questions.size()));

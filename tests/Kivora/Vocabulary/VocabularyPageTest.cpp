@@ -45,7 +45,11 @@ struct VocabularyPageFixture {
         page.setShown(true);
     }
 
-    static const VocabularyCatalog &catalog() { return VocabularyCatalog::shared(); }
+    static const VocabularyCatalog &catalog()
+    {
+        static const std::shared_ptr<const VocabularyCatalog> held = VocabularyCatalog::shared();
+        return *held;
+    }
 
     /// Follows the page's last route request, as the window's history does.
     void followMove()

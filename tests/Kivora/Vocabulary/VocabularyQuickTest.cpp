@@ -38,7 +38,7 @@ public:
     Q_INVOKABLE QString rightAnswer(kivora::VocabularyPageModel *page) const
     {
         const std::optional<kivora::VocabularyQuestion> question = page->session()->currentQuestion();
-        return question->answer(kivora::VocabularyCatalog::shared().words.value(question->wordID));
+        return question->answer(kivora::VocabularyCatalog::shared()->words.value(question->wordID));
     }
     /// A wrong choice of the current question, or a typed non-word.
     Q_INVOKABLE QString wrongAnswer(kivora::VocabularyPageModel *page) const

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 using namespace kivora;
 
 namespace {
@@ -92,7 +96,8 @@ private slots:
     // The lists the program ships pass the loader's checks and hold words of every grade.
     void shippedListsLoad()
     {
-        const VocabularyCatalog &catalog = VocabularyCatalog::shared();
+        const std::shared_ptr<const VocabularyCatalog> held = VocabularyCatalog::shared();
+        const VocabularyCatalog &catalog = *held;
         QCOMPARE(catalog.grades.keys(), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
         for (int grade = 1; grade <= 9; ++grade)
             QCOMPARE(catalog.grades[grade].size(), VocabularyCatalog::gradeSizes[grade - 1]);
@@ -103,6 +108,34 @@ private slots:
         QCOMPARE(catalog.words.value(QStringLiteral("t-shirt")).spelling, QStringLiteral("T-shirt"));
         QVERIFY(catalog.gradeWords(10) == nullptr);
         QCOMPARE(spellingTwins(catalog.words.values()), QStringList());
+    }
+
+    // One catalogue for everyone while anyone holds it, from any thread; freed once nobody
+    // does, and loaded again, the same, by the next caller.
+    void theSharedListsAreKeptWhileHeldOnly()
+    {
+        std::shared_ptr<const VocabularyCatalog> first = VocabularyCatalog::shared();
+        const std::weak_ptr<const VocabularyCatalog> watched = first;
+        std::vector<std::shared_ptr<const VocabularyCatalog>> others(4);
+        std::vector<std::thread> threads;
+        for (auto &other : others)
+            threads.emplace_back([&other] { other = VocabularyCatalog::shared(); });
+        for (std::thread &thread : threads)
+            thread.join();
+        for (const auto &other : others)
+            QCOMPARE(other.get(), first.get());
+        others.clear();
+        QVERIFY(!watched.expired());
+
+        const QHash<QString, VocabularyWord> words = first->words;
+        const QList<VocabularyWord> lastGrade = first->grades.value(9);
+        first.reset();
+        QVERIFY(watched.expired());
+        const std::shared_ptr<const VocabularyCatalog> again = VocabularyCatalog::shared();
+        QCOMPARE(again->words.size(), 1500);
+        QCOMPARE(again->words.value(QStringLiteral("apple")).meaning, QStringLiteral("苹果"));
+        QVERIFY(again->words == words);
+        QVERIFY(again->grades.value(9) == lastGrade);
     }
 
     void spellingTwinsAreFound_data()

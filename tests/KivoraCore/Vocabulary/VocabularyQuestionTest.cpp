@@ -119,7 +119,8 @@ private slots:
     // Real words get full choices from their group and grade fillers.
     void shippedWordsGetFourChoices()
     {
-        const VocabularyCatalog &catalog = VocabularyCatalog::shared();
+        const std::shared_ptr<const VocabularyCatalog> held = VocabularyCatalog::shared();
+        const VocabularyCatalog &catalog = *held;
         for (const QString &id : {QStringLiteral("apple"), QStringLiteral("tiger"), QStringLiteral("warehouse")}) {
             const VocabularyQuestion question = VocabularyQuestion::make(catalog.words[id], QuestionKind::meaning, catalog.words);
             QCOMPARE(question.choices.size(), 4);
