@@ -1,6 +1,7 @@
 #include "Kivora/DesignSystem/DiagonalGradientFill.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/DesignSystem/SoftShadow.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
@@ -12,9 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 
 using namespace kivora;
+using kivora::test::pixelsDiffering;
 
 namespace {
 
@@ -30,21 +31,6 @@ QImage shadowOfCard(qreal blur, qreal offset)
 int alphaAt(const QImage &image, int x, int y)
 {
     return qAlpha(image.pixel(x, y));
-}
-
-/// The pixels of `a` and `b` (the same size) that differ by more than `levels` in a channel.
-int differingPixels(const QImage &a, const QImage &b, int levels)
-{
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            if (std::max({qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))}) > levels)
-                ++count;
-        }
-    }
-    return count;
 }
 
 /// A shadow alone on a white window of the software renderer, off the window's corner.
@@ -181,7 +167,7 @@ private slots:
         ShadowWindow window;
         QVERIFY(window.exposed());
         const QImage before = window.shown();
-        QCOMPARE(differingPixels(before, window.expected(), 1), 0);
+        QCOMPARE(pixelsDiffering(before, window.expected(), 1), 0);
         // Something of the shadow shows, under the shape and past its lower edge.
         QVERIFY(qRed(before.pixel(14 + 75, 9 + 45)) < 240);
         if (change == QLatin1String("blur"))
@@ -195,13 +181,13 @@ private slots:
         else if (change == QLatin1String("transparent"))
             window.shadow->setColor(Qt::transparent);
         const QImage after = window.shown();
-        QCOMPARE(differingPixels(after, window.expected(), 1), 0);
+        QCOMPARE(pixelsDiffering(after, window.expected(), 1), 0);
         if (!change.isEmpty())
-            QVERIFY(differingPixels(after, before, 1) > 0);
+            QVERIFY(pixelsDiffering(after, before, 1) > 0);
         if (change == QLatin1String("transparent")) {
             QImage white(after.size(), QImage::Format_RGB32);
             white.fill(Qt::white);
-            QCOMPARE(differingPixels(after, white, 0), 0);
+            QCOMPARE(pixelsDiffering(after, white, 0), 0);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "Kivora/Practice/TypingHandDrawing.h"
 
 #include "Kivora/Practice/PoolThreadPainting.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <memory>
 
 using namespace kivora;
+using kivora::test::pixelsDiffering;
 
 namespace {
 
@@ -81,21 +83,6 @@ int largestDifference(const QImage &a, const QImage &b)
         }
     }
     return largest;
-}
-
-// How many pixels of two same-sized pictures differ by more than `levels` in some channel.
-int pixelsDiffering(const QImage &a, const QImage &b, int levels)
-{
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            if (std::max({qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))}) > levels)
-                ++count;
-        }
-    }
-    return count;
 }
 
 // A hand set up as setUpHand does, alone in a window of the software renderer.
