@@ -9,10 +9,10 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QQuickWindow>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <malloc.h>
 
 using namespace kivora;
 using kivora::test::pixelsDiffering;
@@ -75,6 +75,9 @@ class SoftShadowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The renderer the program uses where there is no graphics card (and in these tests).
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
     void theShadowIsTheColourUnderTheShapeAndFadesOutside_data()
     {
         QTest::addColumn<qreal>("blur");
@@ -161,9 +164,6 @@ private slots:
     void theWindowShowsTheShadowAndFollowsItsChanges()
     {
         QFETCH(QString, change);
-        const QSGRendererInterface::GraphicsApi previous = QQuickWindow::graphicsApi();
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        const auto restore = qScopeGuard([previous] { QQuickWindow::setGraphicsApi(previous); });
         ShadowWindow window;
         QVERIFY(window.exposed());
         const QImage before = window.shown();
@@ -189,6 +189,30 @@ private slots:
             white.fill(Qt::white);
             QCOMPARE(pixelsDiffering(after, white, 0), 0);
         }
+    }
+
+    // A shadow that changes on every frame (a card's highlight easing in) swaps its picture
+    // each time: the replaced ones are freed, the heap does not grow with the changes.
+    void changingTheShadowKeepsOnePicture()
+    {
+        ShadowWindow window;
+        QVERIFY(window.exposed());
+        window.shadow->setSize(QSizeF(200, 140));
+        const auto heapInUse = [] {
+            const struct mallinfo2 heap = mallinfo2();
+            return heap.uordblks + heap.hblkhd;
+        };
+        window.shown();
+        const std::size_t before = heapInUse();
+        // Each picture is about 220 × 160 × 4 bytes (140 KiB): kept, 60 would take 8 MiB.
+        for (int change = 0; change < 60; ++change) {
+            window.shadow->setBlurRadius(change % 2 ? 7 : 3);
+            window.shown();
+        }
+        const std::size_t after = heapInUse();
+        QVERIFY2(after < before + 2 * 1024 * 1024, qPrintable(QStringLiteral("the heap grew by %1 KiB")
+                                                                   .arg((qint64(after) - qint64(before)) / 1024)));
+        QCOMPARE(pixelsDiffering(window.shown(), window.expected(), 1), 0);
     }
 
     void theGradientRunsCornerToCornerInsideTheRoundedShape()
