@@ -1,8 +1,7 @@
 #include "Kivora/DesignSystem/ControlsPalette.h"
 
-#include <QMetaEnum>
-#include <utility>
 #include <QQuickWindow>
+#include <QtQuick/private/qquickpalette_p.h>
 
 namespace kivora::ControlsPalette {
 
@@ -38,21 +37,6 @@ void setTexts(QPalette &controls, const KivoraPalette &palette)
     controls.setColor(QPalette::HighlightedText, QColor(Qt::white));
 }
 
-// Sets each role that Qt Quick's colour group `group` has ("windowText"...) to its colour
-// in `colours`.
-void setColourGroup(QObject *group, const QPalette &colours, QPalette::ColorGroup colourGroup)
-{
-    if (!group)
-        return;
-    const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
-    for (int i = 0; i < roles.keyCount(); ++i) {
-        QByteArray name = roles.key(i);
-        name[0] = char(QChar::toLower(name[0]));
-        if (group->metaObject()->indexOfProperty(name.constData()) >= 0)
-            group->setProperty(name.constData(), colours.color(colourGroup, QPalette::ColorRole(roles.value(i))));
-    }
-}
-
 } // namespace
 
 QPalette of(const KivoraPalette &palette)
@@ -65,13 +49,11 @@ QPalette of(const KivoraPalette &palette)
 
 void applyTo(QQuickWindow &window, const KivoraPalette &palette)
 {
-    const QPalette colours = of(palette);
-    auto *quickPalette = window.property("palette").value<QObject *>();
+    auto *quickPalette = qobject_cast<QQuickPalette *>(window.property("palette").value<QObject *>());
     if (!quickPalette)
         return;
-    for (const auto &[group, colourGroup] : {std::pair{"active", QPalette::Active}, std::pair{"inactive", QPalette::Inactive},
-                                             std::pair{"disabled", QPalette::Disabled}})
-        setColourGroup(quickPalette->property(group).value<QObject *>(), colours, colourGroup);
+    // Every role at once: each change passes through all the window's items.
+    quickPalette->fromQPalette(of(palette));
 }
 
 } // namespace kivora::ControlsPalette

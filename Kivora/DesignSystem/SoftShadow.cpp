@@ -1,5 +1,7 @@
 #include "Kivora/DesignSystem/SoftShadow.h"
 
+#include "Kivora/DesignSystem/ShadowBlur.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -10,50 +12,6 @@
 #include <vector>
 
 namespace kivora {
-
-namespace {
-
-/// Normalised weights of a Gaussian with `radius` taps to either side.
-std::vector<float> shadowKernel(int radius, qreal deviation)
-{
-    std::vector<float> weights(std::size_t(2 * radius + 1));
-    float sum = 0;
-    for (int i = -radius; i <= radius; ++i) {
-        const auto weight = float(std::exp(-(qreal(i) * i) / (2 * deviation * deviation)));
-        weights[std::size_t(i + radius)] = weight;
-        sum += weight;
-    }
-    for (float &weight : weights)
-        weight /= sum;
-    return weights;
-}
-
-/// Blurs a `width` × `height` coverage map in place along rows (`step` 1) or columns
-/// (`step` = width); samples beyond the edges count as empty.
-void blurShadowCoverage(std::vector<float> &coverage, int width, int height, bool rows,
-                        const std::vector<float> &weights)
-{
-    const int radius = int(weights.size() / 2);
-    const int lines = rows ? height : width;
-    const int length = rows ? width : height;
-    const int step = rows ? 1 : width;
-    std::vector<float> line(static_cast<std::size_t>(length));
-    for (int l = 0; l < lines; ++l) {
-        const int start = rows ? l * width : l;
-        for (int i = 0; i < length; ++i)
-            line[std::size_t(i)] = coverage[std::size_t(start + i * step)];
-        for (int i = 0; i < length; ++i) {
-            float value = 0;
-            const int from = std::max(0, i - radius);
-            const int to = std::min(length - 1, i + radius);
-            for (int j = from; j <= to; ++j)
-                value += line[std::size_t(j)] * weights[std::size_t(j - i + radius)];
-            coverage[std::size_t(start + i * step)] = value;
-        }
-    }
-}
-
-} // namespace
 
 SoftShadow::SoftShadow(QQuickItem *parent) : QQuickItem(parent)
 {
@@ -153,9 +111,8 @@ QImage SoftShadow::render(QSize size, qreal cornerRadius, qreal blurRadius, qrea
     }
     const int taps = int(std::ceil(blurRadius));
     if (taps > 0) {
-        const std::vector<float> weights = shadowKernel(taps, (blurRadius + 1) / 3.3333);
-        blurShadowCoverage(coverage, width, height, true, weights);
-        blurShadowCoverage(coverage, width, height, false, weights);
+        const std::vector<float> weights = ShadowBlur::kernel(taps, (blurRadius + 1) / 3.3333);
+        ShadowBlur::blur(coverage, width, height, weights);
     }
 
     const QRgb opaque = color.rgba();

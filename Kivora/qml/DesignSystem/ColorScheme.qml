@@ -7,9 +7,13 @@ QtObject {
     required property Item target
     property var kivoraPalette
     property color foreground: kivoraPalette ? kivoraPalette.inkPrimary : "black"
+    // Set once the first bindings hold: the colours are written once as it is made, not
+    // again for each of its properties' first values (each write passes through the
+    // target's items).
+    property bool completed: false
 
     function apply() {
-        if (!target || !kivoraPalette)
+        if (!completed || !target || !kivoraPalette)
             return
         const system = target.palette
         const theme = kivoraPalette
@@ -38,5 +42,8 @@ QtObject {
     onTargetChanged: apply()
     onKivoraPaletteChanged: apply()
     onForegroundChanged: apply()
-    Component.onCompleted: apply()
+    Component.onCompleted: {
+        completed = true
+        apply()
+    }
 }

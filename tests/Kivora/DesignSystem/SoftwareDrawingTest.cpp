@@ -1,5 +1,6 @@
 #include "Kivora/DesignSystem/DiagonalGradientFill.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
+#include "Kivora/DesignSystem/ShadowBlur.h"
 #include "Kivora/DesignSystem/SoftShadow.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/TestRegistry.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,6 +71,51 @@ private:
     QQuickWindow m_window;
 };
 
+/// The blur summed tap by tap for every sample, rows first, then columns.
+std::vector<float> blurredTapByTap(std::vector<float> coverage, int width, int height,
+                                   const std::vector<float> &weights)
+{
+    const int radius = int(weights.size() / 2);
+    for (const bool rows : {true, false}) {
+        const std::vector<float> before = coverage;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                float value = 0;
+                for (int k = -radius; k <= radius; ++k) {
+                    const int at = (rows ? x : y) + k;
+                    if (at < 0 || at >= (rows ? width : height))
+                        continue;
+                    value += before[std::size_t(rows ? y * width + at : at * width + x)] * weights[std::size_t(k + radius)];
+                }
+                coverage[std::size_t(y * width + x)] = value;
+            }
+        }
+    }
+    return coverage;
+}
+
+/// A `width` × `height` coverage map: a covered rectangle with soft edges inside an empty
+/// margin, or (`noisy`) runs of equal samples broken by random ones.
+std::vector<float> coverageMap(int width, int height, bool noisy)
+{
+    std::vector<float> map(std::size_t(width) * std::size_t(height), 0.0f);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            float &sample = map[std::size_t(y * width + x)];
+            if (noisy) {
+                const int pick = random.bounded(6);
+                sample = pick < 2 ? 0.0f : pick < 4 ? 1.0f : pick == 4 ? 0.25f : float(random.generateDouble());
+            } else {
+                const bool inside = x >= width / 4 && x < width - width / 4 && y >= height / 4 && y < height - height / 4;
+                const bool edge = x == width / 4 || x == width - width / 4 - 1 || y == height / 4 || y == height - height / 4 - 1;
+                sample = inside ? (edge ? 0.5f : 1.0f) : 0.0f;
+            }
+        }
+    }
+    return map;
+}
+
 } // namespace
 
 class SoftShadowTest : public QObject {
@@ -111,6 +158,37 @@ private slots:
             const int belowEdge = 12 + 40 + int(offset);
             QVERIFY(alphaAt(shadow, 52, belowEdge) > 0);
             QVERIFY(alphaAt(shadow, 52, belowEdge) < shadowTestColour.alpha());
+        }
+    }
+
+    void theBlurIsTheTapByTapSum_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("noisy");
+        QTest::addColumn<int>("radius");
+        QTest::newRow("card, soft") << 60 << 40 << false << 3;
+        QTest::newRow("card, wide") << 60 << 40 << false << 7;
+        QTest::newRow("card narrower than the blur") << 6 << 5 << false << 7;
+        QTest::newRow("one row") << 40 << 1 << false << 2;
+        QTest::newRow("noise") << 50 << 30 << true << 3;
+        QTest::newRow("noise, one tap") << 50 << 30 << true << 1;
+    }
+
+    void theBlurIsTheTapByTapSum()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, noisy);
+        QFETCH(int, radius);
+        const std::vector<float> weights = ShadowBlur::kernel(radius, (radius + 1) / 3.3333);
+        std::vector<float> map = coverageMap(width, height, noisy);
+        const std::vector<float> expected = blurredTapByTap(map, width, height, weights);
+        ShadowBlur::blur(map, width, height, weights);
+        for (std::size_t i = 0; i < map.size(); ++i) {
+            // The very same number, not merely a close one.
+            if (map[i] != expected[i])
+                QFAIL(qPrintable(QStringLiteral("sample %1: %2 instead of %3").arg(i).arg(map[i], 0, 'g', 9).arg(expected[i], 0, 'g', 9)));
         }
     }
 
