@@ -151,8 +151,9 @@ QCoro::Task<QList<CloudRecord>> FamilyPairing::records(QString type, CloudZoneID
         : std::nullopt;
     QList<CloudRecord> found;
     for (qsizetype start = 0; start < ids.size(); start += recordsPerFetch) {
+        const QList<CloudRecordID> batch = ids.mid(start, recordsPerFetch);
         // Each batch is read and checked on the container's worker.
-        auto present = [batch = ids.mid(start, recordsPerFetch)](const CloudRecordResults &answer) {
+        auto present = [batch](const CloudRecordResults &answer) {
             QList<CloudRecord> records;
             for (const CloudRecordID &id : batch) {
                 const CloudRecordResult *entry = answer.find(id);
@@ -168,7 +169,6 @@ QCoro::Task<QList<CloudRecord>> FamilyPairing::records(QString type, CloudZoneID
             }
             return records;
         };
-        const QList<CloudRecordID> batch = ids.mid(start, recordsPerFetch);
         found += co_await database(zone).fetchRecordsThenRead(batch, keys, std::move(present));
     }
     co_return found;
