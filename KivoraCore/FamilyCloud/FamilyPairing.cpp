@@ -145,6 +145,11 @@ QCoro::Task<std::optional<CloudRecordResults>> FamilyPairing::recordsByID(QList<
     co_return std::nullopt;
 }
 
+bool FamilyPairing::meansAbsentRecord(const CloudError &error)
+{
+    return meansAbsent(error);
+}
+
 std::optional<CloudRecord> FamilyPairing::answeredRecord(const std::optional<CloudRecordResults> &answer,
                                                          const CloudRecordID &id)
 {

@@ -418,6 +418,15 @@ public:
     /// The assignment of `child` of household `family` to the computer `device`, read from
     /// the device zones of `owner`; InactiveDeviceBinding when the binding no longer holds.
     QCoro::Task<MacAssignment> macAssignment(QUuid device, QUuid family, QUuid child, QString owner);
+    /// The records macAssignment reads: both zones' markers, the child's record and, in
+    /// zones of another owner, both shares.
+    static QList<CloudRecordID> macAssignmentIDs(const QUuid &device, const QUuid &child, const QString &owner);
+    /// macAssignment's checks of its answer (none when the zones were not found), in order,
+    /// and the assignment they leave; uses nothing but its arguments, so any thread may run it.
+    static MacAssignment checkedMacAssignment(const std::optional<CloudRecordResults> &answer, const QUuid &device,
+                                              const QUuid &family, const QUuid &child, const QString &owner);
+    /// Whether a read's failure means that the record or its zone is not there.
+    static bool meansAbsentRecord(const CloudError &error);
     /// This computer's household endpoint, or none when it is not paired to a household.
     QCoro::Task<std::optional<PairedMacEndpoint>> pairedEndpoint(QUuid installation);
 
@@ -486,6 +495,14 @@ public:
     /// record that does not decode fails the whole listing with its decoding failure, so
     /// nothing on this computer changes until it reads again.
     QCoro::Task<std::optional<MacActivityBinding>> macAssignments(QUuid installation);
+    /// macAssignments' reading of the listed records and the children's receipts (none when
+    /// their zone was not found): the binding, or none when a child's own seed needs this
+    /// computer's public key and `ownKey` has none to give. Uses nothing but its arguments
+    /// (and `ownKey`), so any thread may run it.
+    static std::optional<MacActivityBinding>
+    listedAssignments(const PairedMacEndpoint &endpoint, const QList<CloudRecord> &listed,
+                      const std::optional<CloudRecordResults> &receipts,
+                      const std::function<std::optional<QByteArray>()> &ownKey);
     /// The assignments of macAssignments, or none when that gives none.
     QCoro::Task<std::optional<QList<MacAssignment>>> macAssignmentList(QUuid installation);
 
@@ -775,6 +792,8 @@ private:
     // Backup signatures (HouseholdBackupSigning.cpp).
     /// This computer's backup signing key (DeviceSecret::backupSigningKey), read once.
     QByteArray backupSigningKey();
+    /// The public key of backupSigningKey(), made once.
+    QByteArray ownBackupPublicKey();
     /// Saves `record` with `backup` as save does; with `signedFor` (child and generation) the
     /// file is also signed with this computer's key, otherwise any signature is removed.
     QCoro::Task<CloudRecord> saveBackupRecord(CloudRecord record, std::optional<ChildBackup> backup,
@@ -793,6 +812,7 @@ private:
     HouseholdAccessFollowers *m_accessFollowers = nullptr;
     std::unique_ptr<HouseholdAccessFollowers> m_ownFollowers;
     std::optional<QByteArray> m_backupSigningKey;
+    std::optional<QByteArray> m_backupPublicKey;
     /// The activity zone (name/owner) whose key record is known to hold this computer's key.
     QString m_signingKeyZone;
 };

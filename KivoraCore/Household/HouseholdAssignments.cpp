@@ -12,6 +12,7 @@
 #include "KivoraCore/Household/DeviceReceipt.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
+#include "KivoraPlatform/Cloud/CloudDatabaseReads.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 
 namespace kivora {
@@ -178,10 +179,48 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
         if (!assigned.hasValue(withdrawnKey))
             receiptIDs.append(CloudRecordID(assigned.recordID().recordName, endpoint->activity));
     }
+    auto ownKey = [this] { return std::optional<QByteArray>(ownBackupPublicKey()); };
+    if (receiptIDs.isEmpty())
+        co_return listedAssignments(*endpoint, listed, std::nullopt, ownKey);
+    // The children's records are decoded and their seeds checked on the container's worker,
+    // with this computer's public key once it is known; the first pass that needs it reads
+    // it here and goes through the listing again.
+    using WorkerRead = std::pair<std::optional<MacActivityBinding>, std::optional<CloudRecordResults>>;
+    auto onWorker = [endpoint = *endpoint, listed, known = m_backupPublicKey](CloudRecordResults receipts) {
+        auto knownKey = [&known] { return known; };
+        std::optional<MacActivityBinding> binding = listedAssignments(endpoint, listed, receipts, knownKey);
+        if (binding)
+            return WorkerRead(std::move(binding), std::nullopt);
+        return WorkerRead(std::nullopt, std::move(receipts));
+    };
     std::optional<CloudRecordResults> receipts;
-    if (!receiptIDs.isEmpty())
-        receipts = co_await recordsByID(receiptIDs, database(endpoint->activity));
-    MacActivityBinding binding{endpoint->family, installation, endpoint->activity, {}, {}};
+    try {
+        WorkerRead read =
+            co_await database(endpoint->activity).fetchRecordsThenRead(receiptIDs, std::nullopt, std::move(onWorker));
+        if (read.first)
+            co_return std::move(read.first);
+        receipts = std::move(read.second);
+    } catch (const CloudError &error) {
+        if (!meansAbsentRecord(error))
+            throw;
+    }
+    co_return listedAssignments(*endpoint, listed, receipts, ownKey);
+}
+
+QByteArray FamilyPairing::ownBackupPublicKey()
+{
+    if (!m_backupPublicKey)
+        m_backupPublicKey = Crypto::ed25519PublicKey(backupSigningKey());
+    return *m_backupPublicKey;
+}
+
+std::optional<MacActivityBinding>
+FamilyPairing::listedAssignments(const PairedMacEndpoint &endpoint, const QList<CloudRecord> &listed,
+                                 const std::optional<CloudRecordResults> &receipts,
+                                 const std::function<std::optional<QByteArray>()> &ownKey)
+{
+    const QUuid installation = endpoint.device;
+    MacActivityBinding binding{endpoint.family, installation, endpoint.activity, {}, {}};
     for (const CloudRecord &assigned : listed) {
         if (assigned.hasValue(withdrawnKey))
             continue;
@@ -196,20 +235,22 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
         const std::optional<QByteArray> vouched = writtenByParents(assigned)
             ? assigned.valueAs<QByteArray>(BackupAsset::signerField)
             : std::nullopt;
-        MacAssignment assignment{endpoint->family, child,
+        MacAssignment assignment{endpoint.family, child,
                                  offeredBackup(assigned, vouched, child.id, child.generation - 1, refusal), false,
-                                 endpoint->activity};
+                                 endpoint.activity};
 
         const std::optional<CloudRecord> receipt =
-            answeredRecord(receipts, CloudRecordID(uuidText(child.id), endpoint->activity));
+            answeredRecord(receipts, CloudRecordID(uuidText(child.id), endpoint.activity));
         if (receipt && receipt->valueAs<qint64>(QStringLiteral("generation")) == child.generation) {
             const bool confirmed = child.lastReport && !receipt->recordChangeTag().isEmpty()
                 && receipt->recordChangeTag() == *child.lastReport;
             if (confirmed && BackupAsset::present(*receipt)) {
                 // This computer's own backup of this generation, under its own key.
+                const std::optional<QByteArray> own = ownKey();
+                if (!own)
+                    return std::nullopt;
                 refusal.reset();
-                const QByteArray own = Crypto::ed25519PublicKey(backupSigningKey());
-                assignment.seed = offeredBackup(*receipt, own, child.id, child.generation, refusal);
+                assignment.seed = offeredBackup(*receipt, *own, child.id, child.generation, refusal);
             } else {
                 assignment.awaitingConfirmedSeed = true;
             }
@@ -224,7 +265,7 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
         }
         binding.assignments.append(assignment);
     }
-    co_return binding;
+    return binding;
 }
 
 QCoro::Task<std::optional<QList<MacAssignment>>> FamilyPairing::macAssignmentList(QUuid installation)

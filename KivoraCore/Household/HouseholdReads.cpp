@@ -10,6 +10,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraPlatform/Cloud/CloudDatabaseReads.h"
 #include "KivoraPlatform/Cloud/CloudShare.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
@@ -151,19 +152,24 @@ QCoro::Task<QList<CloudRecord>> FamilyPairing::records(QString type, CloudZoneID
     QList<CloudRecord> found;
     for (qsizetype start = 0; start < ids.size(); start += recordsPerFetch) {
         const QList<CloudRecordID> batch = ids.mid(start, recordsPerFetch);
-        const CloudRecordResults answer = co_await database(zone).fetchRecords(batch, keys);
-        for (const CloudRecordID &id : batch) {
-            const CloudRecordResult *entry = answer.find(id);
-            if (!entry)
-                throw PairingFailure(QStringLiteral("共享区记录读取不完整。"));
-            if (entry->error) {
-                if (entry->error->code() == CloudErrorCode::UnknownItem)
-                    continue; // deleted after the index was brought up to date
-                throw *entry->error;
+        // Each batch is read and checked on the container's worker.
+        auto present = [batch](const CloudRecordResults &answer) {
+            QList<CloudRecord> records;
+            for (const CloudRecordID &id : batch) {
+                const CloudRecordResult *entry = answer.find(id);
+                if (!entry)
+                    throw PairingFailure(QStringLiteral("共享区记录读取不完整。"));
+                if (entry->error) {
+                    if (entry->error->code() == CloudErrorCode::UnknownItem)
+                        continue; // deleted after the index was brought up to date
+                    throw *entry->error;
+                }
+                if (entry->record)
+                    records.append(*entry->record);
             }
-            if (entry->record)
-                found.append(*entry->record);
-        }
+            return records;
+        };
+        found += co_await database(zone).fetchRecordsThenRead(batch, keys, std::move(present));
     }
     co_return found;
 }

@@ -9,6 +9,7 @@
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/Directory.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
+#include "KivoraPlatform/Cloud/CloudDatabaseReads.h"
 #include "KivoraPlatform/Cloud/CloudShare.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
@@ -130,23 +131,44 @@ QCoro::Task<std::optional<QUrl>> FamilyPairing::zoneShare(CloudZoneID zone, Allo
 QCoro::Task<MacAssignment> FamilyPairing::macAssignment(QUuid device, QUuid family, QUuid child, QString owner)
 {
     const CloudZoneID control = DeviceZones::control(device, owner);
-    const CloudZoneID activity = DeviceZones::activity(device, owner);
     // The markers, the child's record and the shares in one request (both zones have one
-    // owner, so one database); they are checked in this order.
-    const CloudRecordID controlMarker(householdRecordName, control);
-    const CloudRecordID activityMarker(householdRecordName, activity);
-    const CloudRecordID childID(uuidText(child), control);
-    const CloudRecordID controlShare(shareRecordName(), control);
-    const CloudRecordID activityShare(shareRecordName(), activity);
-    QList<CloudRecordID> ids{controlMarker, activityMarker, childID};
+    // owner, so one database), checked and decoded on the container's worker: a pass reads
+    // this for every child, and the window keeps drawing meanwhile.
+    const QList<CloudRecordID> ids = macAssignmentIDs(device, child, owner);
+    auto checked = [device, family, child, owner](const CloudRecordResults &answer) {
+        return checkedMacAssignment(answer, device, family, child, owner);
+    };
+    try {
+        co_return co_await database(control).fetchRecordsThenRead(ids, std::nullopt, std::move(checked));
+    } catch (const CloudError &error) {
+        if (!meansAbsentRecord(error))
+            throw;
+    }
+    co_return checkedMacAssignment(std::nullopt, device, family, child, owner);
+}
+
+QList<CloudRecordID> FamilyPairing::macAssignmentIDs(const QUuid &device, const QUuid &child, const QString &owner)
+{
+    const CloudZoneID control = DeviceZones::control(device, owner);
+    const CloudZoneID activity = DeviceZones::activity(device, owner);
+    QList<CloudRecordID> ids{CloudRecordID(householdRecordName, control), CloudRecordID(householdRecordName, activity),
+                             CloudRecordID(uuidText(child), control)};
     if (!activity.isOwnedByCurrentUser())
-        ids += {controlShare, activityShare};
-    const std::optional<CloudRecordResults> answer = co_await recordsByID(ids, database(control));
-    if (!marksHousehold(answeredRecord(answer, controlMarker), family))
+        ids += {CloudRecordID(shareRecordName(), control), CloudRecordID(shareRecordName(), activity)};
+    return ids;
+}
+
+MacAssignment FamilyPairing::checkedMacAssignment(const std::optional<CloudRecordResults> &answer, const QUuid &device,
+                                                  const QUuid &family, const QUuid &child, const QString &owner)
+{
+    const CloudZoneID control = DeviceZones::control(device, owner);
+    const CloudZoneID activity = DeviceZones::activity(device, owner);
+    // Checked in this order.
+    if (!marksHousehold(answeredRecord(answer, CloudRecordID(householdRecordName, control)), family))
         failBindingChanged();
-    if (!marksHousehold(answeredRecord(answer, activityMarker), family))
+    if (!marksHousehold(answeredRecord(answer, CloudRecordID(householdRecordName, activity)), family))
         failBindingChanged();
-    const std::optional<CloudRecord> childRecord = answeredRecord(answer, childID);
+    const std::optional<CloudRecord> childRecord = answeredRecord(answer, CloudRecordID(uuidText(child), control));
     if (!childRecord || childRecord->hasValue(QStringLiteral("withdrawn")))
         failBindingChanged();
     HouseholdChild assigned = decodeRecordPayload<HouseholdChild>(*childRecord);
@@ -154,11 +176,12 @@ QCoro::Task<MacAssignment> FamilyPairing::macAssignment(QUuid device, QUuid fami
         throw InactiveDeviceBinding(QStringLiteral("这台设备的绑定已经变化。"));
     MacAssignment assignment{family, assigned, std::nullopt, false, activity};
     if (activity.isOwnedByCurrentUser())
-        co_return assignment;
-    const bool controlHeld = holdsDeviceShare(answeredRecord(answer, controlShare), true);
-    if (!controlHeld || !holdsDeviceShare(answeredRecord(answer, activityShare), false))
+        return assignment;
+    const bool controlHeld = holdsDeviceShare(answeredRecord(answer, CloudRecordID(shareRecordName(), control)), true);
+    if (!controlHeld
+        || !holdsDeviceShare(answeredRecord(answer, CloudRecordID(shareRecordName(), activity)), false))
         throw InactiveDeviceBinding(QStringLiteral("设备共享权限有变化，请家长重新检查配对。"));
-    co_return assignment;
+    return assignment;
 }
 
 QCoro::Task<std::optional<PairedMacEndpoint>> FamilyPairing::pairedEndpoint(QUuid installation)

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace kivora {
 
@@ -51,6 +52,14 @@ public:
     QCoro::Task<CloudRecord> fetchRecord(CloudRecordID id, std::optional<QStringList> desiredKeys = std::nullopt);
     QCoro::Task<CloudRecordResults> fetchRecords(QList<CloudRecordID> ids,
                                                  std::optional<QStringList> desiredKeys = std::nullopt);
+    /// fetchRecords() run on the container's worker, whose answer `read` checks and decodes
+    /// there too (CloudSession::performThenRead): for answers that take work to read, so
+    /// that the caller's thread only waits. `read` gets the results and must use nothing but
+    /// them and what it holds; what it throws reaches the caller as it was thrown. Defined
+    /// in CloudDatabaseReads.h.
+    template <typename Read>
+    QCoro::Task<std::invoke_result_t<Read &, CloudRecordResults>>
+    fetchRecordsThenRead(QList<CloudRecordID> ids, std::optional<QStringList> desiredKeys, Read read);
     /// Saves and deletes in one transaction. Failures of single records come back in the
     /// results (their partialFailure() is the 2 that holds them); an atomic modification
     /// applies nothing when one fails and reports BatchRequestFailed (22) for the others.

@@ -52,6 +52,16 @@ public:
     static QCoro::Task<Result> perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work,
                                        bool modifiesHere = false);
 
+    /// Runs `work(store, caller)` as perform() does, but always on the worker, and hands
+    /// its answer (with the planted faults' changes to it made) to `read` there too: for
+    /// answers that take work to check and decode, so that the caller's thread only waits.
+    /// `read` runs outside the store's transaction and must touch nothing but what it
+    /// holds and the answer; what it throws reaches the caller as it was thrown.
+    template <typename Result, typename Work, typename Read>
+    static QCoro::Task<std::invoke_result_t<Read &, Result>> performThenRead(std::shared_ptr<CloudSession> session,
+                                                                            CloudOperation operation, Work work,
+                                                                            Read read);
+
 private:
     /// The read's answer when it could be served here; nothing when the worker must run it.
     /// Service errors are thrown here, as the worker's run would have thrown them.
@@ -70,6 +80,18 @@ private:
     std::unique_ptr<CloudStore> takeWriter();
     void returnWriter(std::unique_ptr<CloudStore> writer);
 
+    /// A worker block's planted fault, if any, and its answer: none when the fault delays it.
+    template <typename Result>
+    struct WorkerOutcome {
+        std::optional<CloudFault> fault;
+        std::optional<Result> result;
+    };
+    /// The first worker block of an operation: served without faults where none are
+    /// planted, else with its fault taken (and thrown, unless it only delays or changes the
+    /// answer). The answer faults are the caller's to apply.
+    template <typename Result, typename Work>
+    static WorkerOutcome<Result> firstRunOnWorker(CloudStore &store, const CloudCaller &caller,
+                                                  CloudOperation operation, const Work &work);
     static void raise(const std::optional<CloudFault> &fault);
     static void applyAnswerFaults(const CloudFault &fault, CloudModifyResult &result);
     static void applyAnswerFaults(const CloudFault &fault, CloudRecordResults &results);
@@ -156,15 +178,34 @@ std::optional<Result> CloudSession::modifyHere(const CloudCaller &caller, const 
 }
 
 template <typename Result, typename Work>
+CloudSession::WorkerOutcome<Result> CloudSession::firstRunOnWorker(CloudStore &store, const CloudCaller &caller,
+                                                                   CloudOperation operation, const Work &work)
+{
+    WorkerOutcome<Result> first;
+    const std::unique_ptr<CloudStore, void (*)(CloudStore *)> ending(&store, [](CloudStore *used) {
+        used->endOperation();
+    });
+    if (cloudOperationOnlyReads(operation)
+        && store.readWithoutFaults(caller.account, [&] { first.result = work(store, caller); }))
+        return first;
+    if (operation == CloudOperation::ModifyRecords
+        && store.modifyWithoutFaults(caller.account, [&] { first.result = work(store, caller); }))
+        return first;
+    first.fault = store.takeFault(operation, caller.account);
+    if (first.fault && first.fault->delayMilliseconds > 0)
+        return first;
+    raise(first.fault);
+    first.result = work(store, caller);
+    return first;
+}
+
+template <typename Result, typename Work>
 QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work,
                                           bool modifiesHere)
 {
     // The blocks are lambdas: each in a named variable, never inside a co_await expression
     // (g++ 12 destroys such a lambda twice).
-    struct Outcome {
-        std::optional<CloudFault> fault;
-        std::optional<Result> result;
-    };
+    using Outcome = WorkerOutcome<Result>;
     const CloudCaller caller = session->caller();
     if (cloudOperationOnlyReads(operation)) {
         std::optional<Result> here = session->template readHere<Result>(caller, work);
@@ -176,22 +217,7 @@ QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session,
             co_return std::move(*here);
     }
     auto firstBlock = [caller, operation, work](CloudStore &store) {
-        Outcome first;
-        const std::unique_ptr<CloudStore, void (*)(CloudStore *)> ending(&store, [](CloudStore *used) {
-            used->endOperation();
-        });
-        if (cloudOperationOnlyReads(operation)
-            && store.readWithoutFaults(caller.account, [&] { first.result = work(store, caller); }))
-            return first;
-        if (operation == CloudOperation::ModifyRecords
-            && store.modifyWithoutFaults(caller.account, [&] { first.result = work(store, caller); }))
-            return first;
-        first.fault = store.takeFault(operation, caller.account);
-        if (first.fault && first.fault->delayMilliseconds > 0)
-            return first;
-        raise(first.fault);
-        first.result = work(store, caller);
-        return first;
+        return firstRunOnWorker<Result>(store, caller, operation, work);
     };
     CloudWorkerCall<Outcome> firstRun = session->m_worker.run(std::move(firstBlock));
     Outcome outcome = co_await firstRun;
@@ -208,6 +234,43 @@ QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session,
     if (outcome.fault)
         applyAnswerFaults(*outcome.fault, *outcome.result);
     co_return std::move(*outcome.result);
+}
+
+template <typename Result, typename Work, typename Read>
+QCoro::Task<std::invoke_result_t<Read &, Result>> CloudSession::performThenRead(std::shared_ptr<CloudSession> session,
+                                                                               CloudOperation operation, Work work,
+                                                                               Read read)
+{
+    // The steps of perform()'s worker blocks, with the answer faults applied there; the
+    // store's operation has ended before `read` runs.
+    using Answer = std::invoke_result_t<Read &, Result>;
+    const CloudCaller caller = session->caller();
+    auto firstBlock = [caller, operation, work, read](CloudStore &store) {
+        WorkerOutcome<Result> first = firstRunOnWorker<Result>(store, caller, operation, work);
+        std::optional<Answer> answer;
+        if (first.result) {
+            if (first.fault)
+                applyAnswerFaults(*first.fault, *first.result);
+            answer = read(std::move(*first.result));
+        }
+        return std::make_pair(first.fault, std::move(answer));
+    };
+    CloudWorkerCall<std::pair<std::optional<CloudFault>, std::optional<Answer>>> firstRun =
+        session->m_worker.run(std::move(firstBlock));
+    std::pair<std::optional<CloudFault>, std::optional<Answer>> first = co_await firstRun;
+    if (first.second)
+        co_return std::move(*first.second);
+    // A planted delay: the caller's thread waits on a timer, then the worker runs it.
+    QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(first.first->delayMilliseconds));
+    co_await pause;
+    auto secondBlock = [caller, fault = first.first, work, read](CloudStore &store) {
+        raise(fault);
+        Result result = work(store, caller);
+        applyAnswerFaults(*fault, result);
+        return read(std::move(result));
+    };
+    CloudWorkerCall<Answer> secondRun = session->m_worker.run(std::move(secondBlock));
+    co_return co_await secondRun;
 }
 
 } // namespace kivora

@@ -1,8 +1,11 @@
-// One sync pass of a computer in a household of 6 children on 3 computers (2 each): its wall
-// time and the CPU time it takes on the GUI thread, beside the anchor measured in the same
-// run: one cloud fetch of the records the pass reads (the computer's control zone, fetched
-// whole). The goal: the GUI thread is busy for a small part of the pass (the cloud store
-// works on its own thread), so the window keeps drawing while a pass runs.
+// One sync pass of a computer in a household of 3 computers: its wall time and the CPU time
+// it takes on the GUI thread, beside the anchor measured in the same run: one cloud fetch of
+// the records the pass reads (the computer's control zone, fetched whole). The goal: the GUI
+// thread is busy for a small part of the pass whatever the number of children (the cloud
+// store works on its own thread), so the window keeps drawing while a pass runs.
+//
+// Without arguments the bench measures a measured computer with 2 children and one with 8
+// (the other two computers have 2 each), each in a process of its own ("--children N").
 //
 // The parents' side runs in this process under an account of its own, on the same cloud
 // folder (the stand-in allows several accounts per process). The measured computer has a
@@ -23,6 +26,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -41,8 +45,14 @@ using kivora::test::awaitCloud;
 namespace {
 
 constexpr int computers = 3;
-constexpr int childrenPerComputer = 2;
+constexpr int childrenOnOtherComputers = 2;
 constexpr int measuredPasses = 10;
+const QList<int> measuredHouseholds{2, 8};
+
+int childrenOn(int computer, int measuredChildren)
+{
+    return computer == 0 ? measuredChildren : childrenOnOtherComputers;
+}
 
 double threadCpuMilliseconds()
 {
@@ -70,9 +80,11 @@ struct Computer {
     QUuid installation = QUuid::createUuid();
 };
 
-/// The parents make the household, add the computers and children, place two children on
-/// each computer and make every device zone and share; each computer accepts its two.
-void buildHousehold(const QString &cloud, const QString &folder, std::vector<Computer> &family, const QUuid &measured)
+/// The parents make the household, add the computers and children, place `measuredChildren`
+/// children on the measured computer and two on each other one, and make every device zone
+/// and share; each computer accepts its own.
+void buildHousehold(const QString &cloud, const QString &folder, std::vector<Computer> &family, const QUuid &measured,
+                    int measuredChildren)
 {
     CloudContainer parentsContainer(cloud, QStringLiteral("_") + QUuid::createUuid().toString(QUuid::Id128));
     UserDefaults parentsDefaults(folder + QStringLiteral("/parents.json"));
@@ -91,11 +103,15 @@ void buildHousehold(const QString &cloud, const QString &folder, std::vector<Com
         const QString code = awaitCloud(computer.pairing->deviceCode(computer.installation));
         awaitCloud(parents.addMac(code, QStringLiteral("电脑 %1").arg(index + 1), household()));
     }
-    for (int index = 0; index < computers * childrenPerComputer; ++index)
+    std::vector<QUuid> placements;
+    for (int index = 0; index < computers; ++index)
+        placements.insert(placements.end(), std::size_t(childrenOn(index, measuredChildren)),
+                          family[std::size_t(index)].installation);
+    for (std::size_t index = 0; index < placements.size(); ++index)
         awaitCloud(parents.addChild(QStringLiteral("孩子 %1").arg(index + 1), household()));
     const Household built = household();
-    for (int index = 0; index < built.children.size(); ++index) {
-        const QUuid device = family[std::size_t(index / childrenPerComputer)].installation;
+    for (qsizetype index = 0; index < built.children.size(); ++index) {
+        const QUuid device = placements[std::size_t(index)];
         awaitCloud(parents.editChild(built.children[index], household(), ChildEdit::assign(device)));
     }
     awaitCloud(parents.maintainDevices(household(), std::nullopt));
@@ -110,10 +126,41 @@ void buildHousehold(const QString &cloud, const QString &folder, std::vector<Com
     awaitCloud(parents.maintainDevices(household(), std::nullopt));
 }
 
+/// Runs this bench once per household size, each in a process of its own (the stores and
+/// the process-wide settings of one household never meet the other's).
+int measureEveryHousehold(const QString &program)
+{
+    for (const int children : measuredHouseholds) {
+        const int code = QProcess::execute(program, {QStringLiteral("--children"), QString::number(children)});
+        if (code != 0)
+            return code < 0 ? 1 : code; // -1 crashed, -2 did not start
+    }
+    return 0;
+}
+
+/// The number after "--children", or none when the bench is to run every household size.
+std::optional<int> measuredChildrenArgument(int argc, char **argv)
+{
+    for (int index = 1; index + 1 < argc; ++index) {
+        if (QByteArray(argv[index]) == "--children") {
+            bool valid = false;
+            const int children = QByteArray(argv[index + 1]).toInt(&valid);
+            if (valid && children > 0)
+                return children;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const std::optional<int> measuredChildren = measuredChildrenArgument(argc, argv);
+    if (!measuredChildren) {
+        QCoreApplication launcher(argc, argv);
+        return measureEveryHousehold(QCoreApplication::applicationFilePath());
+    }
     QTemporaryDir home;
     // The journal gets the append-only attribute where the process may set it (as root):
     // it is cleared last, so the folder can be removed.
@@ -158,7 +205,7 @@ int main(int argc, char **argv)
     services.boardHosts = &boardHosts;
     MacPairing pairing(services);
 
-    buildHousehold(cloud, home.path(), family, QUuid::fromString(pairing.installation()));
+    buildHousehold(cloud, home.path(), family, QUuid::fromString(pairing.installation()), *measuredChildren);
 
     std::vector<double> walls;
     std::vector<double> guis;
@@ -195,7 +242,7 @@ int main(int argc, char **argv)
     }
 
     std::printf("household: %d computers, %d children (%d on the measured computer)\n", computers,
-                computers * childrenPerComputer, childrenPerComputer);
+                *measuredChildren + (computers - 1) * childrenOnOtherComputers, *measuredChildren);
     std::printf("last pass line: %s\n", qPrintable(message));
     std::printf("first pass (links the children): wall %.1f ms, GUI thread %.1f ms\n", first.wall, first.gui);
     std::printf("sync pass, median of %d:          wall %.1f ms, GUI thread %.1f ms\n", measuredPasses, median(walls),

@@ -1,4 +1,5 @@
 #include "tests/KivoraCore/Foundation/JsonTestRecords.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
@@ -88,6 +89,26 @@ private slots:
     {
         QCOMPARE(Json::decode<QUuid>(QJsonValue("6f1c2b3a-4d5e-4f60-8a7b-9c0d1e2f3a4b")), firstId);
         QCOMPARE(Json::decode<QUuid>(QJsonValue("6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B")), firstId);
+    }
+
+    void uuidTextIsUpperCaseWithoutBraces_data()
+    {
+        QTest::addColumn<QUuid>("id");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters") << firstId << QStringLiteral("6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B");
+        QTest::newRow("digits and f") << secondId << QStringLiteral("00000000-0000-0000-0000-0000000000FF");
+        QTest::newRow("null") << QUuid() << QStringLiteral("00000000-0000-0000-0000-000000000000");
+        QTest::newRow("every hex letter")
+            << QUuid::fromString(QStringLiteral("abcdefab-cdef-4abc-8def-abcdefabcdef"))
+            << QStringLiteral("ABCDEFAB-CDEF-4ABC-8DEF-ABCDEFABCDEF");
+    }
+
+    void uuidTextIsUpperCaseWithoutBraces()
+    {
+        QFETCH(QUuid, id);
+        QFETCH(QString, text);
+        QCOMPARE(uuidText(id), text);
+        QCOMPARE(QUuid::fromString(uuidText(id)), id);
     }
 
     void uuidDictionaryKeepsTheLaterOfRepeatedKeys()

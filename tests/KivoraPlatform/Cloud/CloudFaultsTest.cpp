@@ -2,6 +2,7 @@
 // kind of operation, lost per-record results, delays that leave the caller's thread free,
 // and the account status switch.
 #include "KivoraPlatform/Cloud/CloudContainer.h"
+#include "KivoraPlatform/Cloud/CloudDatabaseReads.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/support/TestRegistry.h"
@@ -9,9 +10,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
+#include <stdexcept>
 
 using namespace kivora;
 using namespace kivora::test;
@@ -228,6 +231,71 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
         QCOMPARE(finished, (QStringList{QStringLiteral("quick"), QStringLiteral("delayed")}));
         QVERIFY(timerFired);
+    }
+
+    void readOnTheWorkerSeesThePlantedFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("seen"); // results the read gets; -1: it never runs
+        QTest::newRow("none") << QStringLiteral("none") << 3;
+        QTest::newRow("error") << QStringLiteral("error") << -1;
+        QTest::newRow("dropped results") << QStringLiteral("dropped") << 1;
+        QTest::newRow("delayed") << QStringLiteral("delayed") << 3;
+    }
+
+    void readOnTheWorkerSeesThePlantedFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, seen);
+        QList<CloudRecord> records;
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+            records.append(CloudRecord(QStringLiteral("T"), {name, m_zone}));
+        awaitCloud(database().modifyRecords(records, {}));
+        QList<CloudRecordID> ids;
+        for (const CloudRecord &record : records)
+            ids.append(record.recordID());
+        CloudFaults faults(m_cloud.path());
+        if (fault == QLatin1String("error"))
+            faults.failNext(CloudOperation::FetchRecords, CloudErrorCode::ServiceUnavailable, 1, 2.0);
+        else if (fault == QLatin1String("dropped"))
+            faults.dropResults(CloudOperation::FetchRecords);
+        else if (fault == QLatin1String("delayed"))
+            faults.delayNext(CloudOperation::FetchRecords, 100);
+
+        QThread *const caller = QThread::currentThread();
+        std::atomic<bool> ranElsewhere{false};
+        auto count = [caller, &ranElsewhere](const CloudRecordResults &results) {
+            ranElsewhere = QThread::currentThread() != caller;
+            return int(results.results.size());
+        };
+        QCoro::Task<int> read = database().fetchRecordsThenRead(ids, std::nullopt, std::move(count));
+        if (seen < 0) {
+            const std::optional<CloudError> failure = cloudFailure(std::move(read));
+            QVERIFY(failure);
+            QCOMPARE(failure->code(), CloudErrorCode::ServiceUnavailable);
+            QCOMPARE(failure->retryAfterSeconds(), std::optional<double>(2.0));
+            QVERIFY(!ranElsewhere);
+        } else {
+            QCOMPARE(awaitCloud(std::move(read)), seen);
+            QVERIFY(ranElsewhere);
+        }
+        // Nothing planted is left over for the next read.
+        QCOMPARE(awaitCloud(database().fetchRecords(ids)).results.size(), 3);
+    }
+
+    void readOnTheWorkerPassesItsOwnFailureOn()
+    {
+        // The read gets the record's own failure inside the answer, and throws a failure of
+        // its own kind: the caller gets that one, as thrown.
+        const CloudRecordID id{QStringLiteral("missing"), m_zone};
+        auto refuse = [id](const CloudRecordResults &results) -> int {
+            const CloudRecordResult *result = results.find(id);
+            if (result && result->error && result->error->code() == CloudErrorCode::UnknownItem)
+                throw std::invalid_argument("no such record");
+            return 0;
+        };
+        QCoro::Task<int> read = database().fetchRecordsThenRead(QList<CloudRecordID>{id}, std::nullopt, std::move(refuse));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, awaitCloud(std::move(read)));
     }
 
     void accountStatusSwitchIsSeenAndEnforced()
