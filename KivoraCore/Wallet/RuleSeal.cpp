@@ -57,9 +57,14 @@ QByteArray signedForm(const std::optional<QString> &owner, Database &database)
 }
 
 /// Empty without a ledger key.
+QByteArray signatureOfForm(const QByteArray &form, Database &database)
+{
+    return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {form});
+}
+
 QByteArray signatureOfState(const std::optional<QString> &owner, Database &database)
 {
-    return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {signedForm(owner, database)});
+    return signatureOfForm(signedForm(owner, database), database);
 }
 
 struct StoredRulesSeal {
@@ -77,6 +82,11 @@ struct RememberedIntactRules {
     QByteArray seal;
     QByteArray form;
     QByteArray state;
+};
+
+/// Whether a connection found the seal's migration recorded in a transaction that committed.
+struct RecordSeen {
+    bool seen = false;
 };
 
 /// Whether the seal's migration is recorded, the seal and every covered value, each kind,
@@ -146,15 +156,21 @@ bool isIntact(Database &database)
     const QByteArray state = storedState(database);
     if (!state.isEmpty() && state == remembered.state)
         return true;
+    // A record that this connection saw go, or that a ledger the keyring records lacks, the
+    // next opening makes again and marks the seal broken: the verdict is that opening's.
+    // (Before the first such opening, it seals the rules as found.)
+    RecordSeen &record = database.attached<RecordSeen>();
     if (!sealRecorded(database))
-        return true;
+        return !(record.seen || WalletSchema::ledgerRecorded(database)) || signatureOfForm({}, database).isEmpty();
+    if (!record.seen)
+        database.afterCommit([&record] { record.seen = true; });
     const std::optional<StoredRulesSeal> stored = storedSeal(database);
     const std::optional<QString> owner = stored ? stored->owner : std::nullopt;
     const QByteArray form = signedForm(owner, database);
     // The same values found intact before need no new signature.
     if (stored && !remembered.form.isEmpty() && remembered.seal == stored->stored && remembered.form == form)
         return true;
-    const QByteArray signature = database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {form});
+    const QByteArray signature = signatureOfForm(form, database);
     if (signature.isEmpty())
         return true; // no ledger key: nothing is sealed
     if (!stored)
@@ -217,6 +233,10 @@ qint64 restoreDefaults(Database &database, Date now)
     database.execute(QStringLiteral("DELETE FROM rewardState WHERE key IN ('policy','catalog','learningEdit',"
                                     "'restoredCatalogBase','clockFrozen')"));
     RewardState::write(AppliedRewards{}, RewardState::Key::policy, database);
+    // A record removed while the program ran is made again, as the next opening would.
+    if (!sealRecorded(database))
+        database.execute(QStringLiteral("INSERT INTO kivora_migrations (name) VALUES (?)"),
+                         {QString(WalletSchema::rulesSealMigration)});
     sealAsFound(database);
     return rows.size();
 }

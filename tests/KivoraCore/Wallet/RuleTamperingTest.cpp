@@ -125,6 +125,47 @@ private slots:
         QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:B"), 1), script.isEmpty() ? 10 : 0);
     }
 
+    // The next opening would mark the seal broken (the keyring records this ledger): the
+    // open store judges the rules so at once, before that opening.
+    void theSealRemovedWithItsRecordRefusesAwardsAtOnce()
+    {
+        TrainingFile file;
+        KeyringRecords keyring;
+        auto store = keyring.open(file, ruleOwner);
+        setStrictRules(*store);
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 10);
+        editWithTool(file, replacedInPolicy("\"learningCap\":10", "\"learningCap\":1440")
+                               + QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';\n"
+                                                "DELETE FROM kivora_migrations WHERE name='wallet-rules-seal';"));
+
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:B"), 1), 0);
+        QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, store->appliedRules());
+        QVERIFY(!store->isLocalWalletIntact());
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:C"), 2), 0);
+
+        // The parent's repair works at once, and the next opening finds it done.
+        store->recoverLocalWallet(shanghai("2024-03-15T20:00:00"));
+        QVERIFY(store->isLocalWalletIntact());
+        QCOMPARE(store->appliedRules(), RewardRules());
+        store.reset();
+        QVERIFY(opensWithIntactRules(keyring, file));
+    }
+
+    // As the next opening finds them, without the repair.
+    void theSealRemovedWithItsRecordIsDamageAtTheNextOpening()
+    {
+        TrainingFile file;
+        KeyringRecords keyring;
+        {
+            const auto store = keyring.open(file, ruleOwner);
+            setStrictRules(*store);
+            editWithTool(file, QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';\n"
+                                              "DELETE FROM kivora_migrations WHERE name='wallet-rules-seal';"));
+            QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 0);
+        }
+        QVERIFY(!opensWithIntactRules(keyring, file));
+    }
+
     void anEditWhileTheProgramRunsIsNeverSealedByALaterChange()
     {
         TrainingFile file;
