@@ -14,7 +14,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string>
 
 namespace kivora::RuleSeal {
 
@@ -84,6 +86,33 @@ struct RememberedIntactRules {
     QByteArray state;
 };
 
+const std::string stateTable = "rewardState";
+
+/// What tells a connection that the rule state it found intact is as it was: the commits
+/// of other connections, the schema, its own changes of the migrations' records, its own
+/// changes of rewardState other than those of values the seal does not cover, and whether
+/// the seal is there (a DELETE that SQLite runs as a truncation passes the change counts by).
+using UnchangedStamp = std::array<qint64, 5>;
+
+/// The stamp under which a connection found the rule state intact, kept once the
+/// transaction that found it committed; and the connection's changes of rewardState that
+/// left the rule state as found.
+struct IntactSince {
+    std::optional<UnchangedStamp> stamp;
+    qint64 changesOutsideCover = 0;
+};
+
+UnchangedStamp unchangedStamp(Database &database)
+{
+    const IntactSince &since = database.attached<IntactSince>();
+    return {database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version")),
+            database.fetchScalar<qint64>(QStringLiteral("PRAGMA schema_version")),
+            database.tableChanges("kivora_migrations"),
+            database.tableChanges(stateTable) - since.changesOutsideCover,
+            database.fetchScalar<qint64>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM rewardState WHERE key=?)"),
+                                         {QString(stateKey)})};
+}
+
 /// Whether a connection found the seal's migration recorded in a transaction that committed.
 struct RecordSeen {
     bool seen = false;
@@ -142,6 +171,9 @@ void markBroken(Database &database)
     RewardState::writeData(QByteArrayLiteral("{\"broken\":true}"), stateKey, database);
 }
 
+/// The verdict on the rule state as stored now, from the stored values and the seal.
+bool isIntactAsStored(Database &database);
+
 } // namespace
 
 bool covers(const QString &key)
@@ -151,7 +183,31 @@ bool covers(const QString &key)
 
 bool isIntact(Database &database)
 {
-    // Read before every award: the same stored state found intact before is intact again.
+    // Read before every award: nothing changed since the rules were found intact, on this
+    // connection or by another, and they are intact still.
+    IntactSince &since = database.attached<IntactSince>();
+    const UnchangedStamp stamp = unchangedStamp(database);
+    if (since.stamp == stamp)
+        return true;
+    const bool intact = isIntactAsStored(database);
+    if (intact)
+        database.afterCommit([&since, stamp] { since.stamp = stamp; });
+    return intact;
+}
+
+void changeOutsideCover(Database &database, const std::function<void()> &write)
+{
+    IntactSince &since = database.attached<IntactSince>();
+    const qint64 before = database.tableChanges(stateTable);
+    write();
+    since.changesOutsideCover += database.tableChanges(stateTable) - before;
+}
+
+namespace {
+
+bool isIntactAsStored(Database &database)
+{
+    // The same stored state found intact before is intact again.
     RememberedIntactRules &remembered = database.attached<RememberedIntactRules>();
     const QByteArray state = storedState(database);
     if (!state.isEmpty() && state == remembered.state)
@@ -184,6 +240,8 @@ bool isIntact(Database &database)
         remembered = {stored->stored, form, state};
     return intact;
 }
+
+} // namespace
 
 void requireIntact(Database &database)
 {

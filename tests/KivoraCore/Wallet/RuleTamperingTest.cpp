@@ -125,6 +125,20 @@ private slots:
         QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:B"), 1), script.isEmpty() ? 10 : 0);
     }
 
+    // The same edits made through the store's own connection, outside the wallet's writers.
+    void anEditOnTheStoresOwnConnectionRefusesTheNextAward_data() { addRuleEdits(); }
+    void anEditOnTheStoresOwnConnectionRefusesTheNextAward()
+    {
+        QFETCH(QString, script);
+        TrainingFile file;
+        KeyringRecords keyring;
+        const auto store = keyring.open(file, ruleOwner);
+        setStrictRules(*store);
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 10);
+        store->write([&script](Database &database) { database.executeScript(script); });
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:B"), 1), 0);
+    }
+
     // The next opening would mark the seal broken (the keyring records this ledger): the
     // open store judges the rules so at once, before that opening.
     void theSealRemovedWithItsRecordRefusesAwardsAtOnce()
