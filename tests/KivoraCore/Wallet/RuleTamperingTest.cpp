@@ -3,6 +3,8 @@
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <functional>
+
 // The parent's rules kept in the child's database, against someone with the stock sqlite3
 // tool: a pause lifted, caps raised, rules removed or added, the rules' seal removed.
 
@@ -62,6 +64,19 @@ void addRuleEdits()
     QTest::newRow("the seal removed") << QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';");
 }
 
+/// The next day's award on a store that paid an award under strict rules and then saw `edit`.
+qint64 awardAfterAnEdit(const std::function<void(const TrainingFile &file, TrainingStore &store)> &edit)
+{
+    TrainingFile file;
+    KeyringRecords keyring;
+    const auto store = keyring.open(file, ruleOwner);
+    setStrictRules(*store);
+    if (awardOnWednesday(*store, QStringLiteral("typing_round:A")) != 10)
+        return -1;
+    edit(file, *store);
+    return awardOnWednesday(*store, QStringLiteral("typing_round:B"), 1);
+}
+
 bool opensWithIntactRules(KeyringRecords &keyring, const TrainingFile &file)
 {
     try {
@@ -115,14 +130,11 @@ private slots:
     void anEditAfterAnAwardRefusesTheNext()
     {
         QFETCH(QString, script);
-        TrainingFile file;
-        KeyringRecords keyring;
-        const auto store = keyring.open(file, ruleOwner);
-        setStrictRules(*store);
-        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 10);
-        if (!script.isEmpty())
-            editWithTool(file, script);
-        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:B"), 1), script.isEmpty() ? 10 : 0);
+        QCOMPARE(awardAfterAnEdit([&script](const TrainingFile &file, TrainingStore &) {
+                     if (!script.isEmpty())
+                         editWithTool(file, script);
+                 }),
+                 script.isEmpty() ? 10 : 0);
     }
 
     // The same edits made through the store's own connection, outside the wallet's writers.
@@ -130,13 +142,10 @@ private slots:
     void anEditOnTheStoresOwnConnectionRefusesTheNextAward()
     {
         QFETCH(QString, script);
-        TrainingFile file;
-        KeyringRecords keyring;
-        const auto store = keyring.open(file, ruleOwner);
-        setStrictRules(*store);
-        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 10);
-        store->write([&script](Database &database) { database.executeScript(script); });
-        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:B"), 1), 0);
+        QCOMPARE(awardAfterAnEdit([&script](const TrainingFile &, TrainingStore &store) {
+                     store.write([&script](Database &database) { database.executeScript(script); });
+                 }),
+                 0);
     }
 
     // The next opening would mark the seal broken (the keyring records this ledger): the
