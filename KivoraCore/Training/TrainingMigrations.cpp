@@ -83,23 +83,17 @@ const QString walletRecoveryCopy = QStringLiteral(
     "DROP TRIGGER signReward;\n")
     + WalletSchema::copyingSigningTrigger + QLatin1Char(';');
 
-/// The outbox and the recovery copies keyed by their ids alone (WITHOUT ROWID): each award
-/// then writes one page of each instead of a table's page and its key index's. The same rows
-/// are kept; a row without an id (which neither the ledger nor a repair can find) is not.
-/// The signing trigger names walletRecoveryCopy and keeps its text.
-const QString walletKeyedTables = QStringLiteral(
+/// The outbox keyed by its ids alone (WITHOUT ROWID): each award then writes one page of it
+/// instead of a table's page and its key index's. The same rows are kept; a row without an
+/// id (which no lookup of the outbox can find) is not. The recovery copies keep their rowid
+/// table: their rows are large, and kept in id order they would split a page on many awards.
+const QString walletKeyedOutbox = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS rewardOutbox (id TEXT PRIMARY KEY);\n"
-    "CREATE TABLE IF NOT EXISTS walletRecoveryCopy (id TEXT PRIMARY KEY, data BLOB NOT NULL, signature BLOB NOT NULL);\n"
-    "CREATE TABLE walletMovedRows AS SELECT id, NULL AS data, NULL AS signature FROM rewardOutbox;\n"
+    "CREATE TABLE walletMovedOutbox AS SELECT id FROM rewardOutbox;\n"
     "DROP TABLE rewardOutbox;\n"
     "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY) WITHOUT ROWID;\n"
-    "INSERT INTO rewardOutbox SELECT id FROM walletMovedRows WHERE id IS NOT NULL;\n"
-    "DELETE FROM walletMovedRows;\n"
-    "INSERT INTO walletMovedRows SELECT id, data, signature FROM walletRecoveryCopy;\n"
-    "DROP TABLE walletRecoveryCopy;\n"
-    "CREATE TABLE walletRecoveryCopy (id TEXT PRIMARY KEY, data BLOB NOT NULL, signature BLOB NOT NULL) WITHOUT ROWID;\n"
-    "INSERT INTO walletRecoveryCopy SELECT id, data, signature FROM walletMovedRows WHERE id IS NOT NULL;\n"
-    "DROP TABLE walletMovedRows;");
+    "INSERT INTO rewardOutbox SELECT id FROM walletMovedOutbox WHERE id IS NOT NULL;\n"
+    "DROP TABLE walletMovedOutbox;");
 
 /// A signing migration that signs every row there is: on a ledger the keyring records as
 /// signed (the migration's record was lost) it only puts `trigger` back and breaks the seal.
@@ -162,7 +156,7 @@ DatabaseMigrator migrator()
     migrator.registerMigration(WalletSchema::rulesSealMigration, DatabaseMigrator::Migration(RuleSeal::migrate));
     migrator.registerMigration(QStringLiteral("reading-session-revision"), readingSessionRevision);
     migrator.registerMigration(RecordSeal::migrationName, DatabaseMigrator::Migration(sealRecords));
-    migrator.registerMigration(QStringLiteral("wallet-keyed-tables"), walletKeyedTables);
+    migrator.registerMigration(QStringLiteral("wallet-keyed-outbox"), walletKeyedOutbox);
     return migrator;
 }
 

@@ -184,8 +184,8 @@ private slots:
         QTest::newRow("empty old table") << QByteArray() << QString();
     }
 
-    // A store as the last version left it: outbox and recovery copies in tables with rowids.
-    void rowidWalletTablesAreKeyedByIdWithTheirRows()
+    // A store as the last version left it: the outbox in a table with rowids.
+    void rowidOutboxIsKeyedByIdWithItsRows()
     {
         TrainingFile file;
         const auto award = [](TrainingStore &store, const QString &id) {
@@ -201,10 +201,7 @@ private slots:
                 "CREATE TABLE o AS SELECT * FROM rewardOutbox; DROP TABLE rewardOutbox;\n"
                 "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY); INSERT INTO rewardOutbox SELECT * FROM o;\n"
                 "INSERT INTO rewardOutbox VALUES ('gift_order:B'); DROP TABLE o;\n"
-                "CREATE TABLE c AS SELECT * FROM walletRecoveryCopy; DROP TABLE walletRecoveryCopy;\n"
-                "CREATE TABLE walletRecoveryCopy (id TEXT PRIMARY KEY, data BLOB NOT NULL, signature BLOB NOT NULL);\n"
-                "INSERT INTO walletRecoveryCopy SELECT * FROM c; DROP TABLE c;\n"
-                "DELETE FROM kivora_migrations WHERE name='wallet-keyed-tables';"));
+                "DELETE FROM kivora_migrations WHERE name='wallet-keyed-outbox';"));
         }
         const auto stored = [&file] {
             Database database(file.path());
@@ -223,16 +220,11 @@ private slots:
                                      LedgerBinding{QStringLiteral("training.sqlite"), true});
         QVERIFY(store->isLocalWalletIntact());
         QCOMPARE(stored(), before);
-        const QStringList keyed = store->read([](Database &database) {
-            QStringList names;
-            for (const Row &row : database.fetchAll(QStringLiteral(
-                     "SELECT name FROM sqlite_master WHERE name IN ('rewardOutbox','walletRecoveryCopy') "
-                     "AND sql LIKE '%WITHOUT ROWID' ORDER BY name")))
-                names.append(row.text(0));
-            return names;
-        });
-        QCOMPARE(keyed, (QStringList{QStringLiteral("rewardOutbox"), QStringLiteral("walletRecoveryCopy")}));
-        // The signing trigger still copies each new row.
+        QVERIFY(store->read([](Database &database) {
+            return database.fetchScalar<bool>(QStringLiteral(
+                "SELECT sql LIKE '%WITHOUT ROWID' FROM sqlite_master WHERE name='rewardOutbox'"));
+        }));
+        // Each new row still reaches the outbox, and the signing trigger still copies it.
         QCOMPARE(award(*store, QStringLiteral("typing_round:C")), 3);
         QCOMPARE(stored().size(), 5);
         QVERIFY(store->isLocalWalletIntact());

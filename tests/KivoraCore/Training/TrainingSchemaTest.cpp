@@ -19,7 +19,7 @@ const QStringList migrationNames = {
     "training-v1",   "reading-v1",    "typing-rewards",           "knowledge-lessons", "reward-wallet",
     "wallet-signatures", "knowledge-read-duration", "wallet-reconciliation", "junqi", "board-game-archives",
     "vocabulary-v1", "independent-board-tables", "free-video-time", "wallet-recovery-copy", "wallet-ledger-seal", "wallet-rules-seal",
-    "reading-session-revision", "record-seals", "wallet-keyed-tables",
+    "reading-session-revision", "record-seals", "wallet-keyed-outbox",
 };
 
 /// Every table, index and trigger of the final schema, as SQLite keeps its text (columns
@@ -68,7 +68,7 @@ const QMap<QString, QString> finalSchema = {
     {"recordSeal", "CREATE TABLE recordSeal (store TEXT NOT NULL, id TEXT NOT NULL, signature BLOB NOT NULL, "
                    "PRIMARY KEY(store,id))"},
     {"walletRecoveryCopy",
-     "CREATE TABLE walletRecoveryCopy (id TEXT PRIMARY KEY, data BLOB NOT NULL, signature BLOB NOT NULL) WITHOUT ROWID"},
+     "CREATE TABLE walletRecoveryCopy (id TEXT PRIMARY KEY, data BLOB NOT NULL, signature BLOB NOT NULL)"},
     {"signReward", "CREATE TRIGGER signReward AFTER INSERT ON rewardEvent BEGIN\n"
                    "    UPDATE rewardEvent SET signature=walletSignature(NEW.data) WHERE id=NEW.id;\n"
                    "    INSERT OR REPLACE INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
