@@ -83,6 +83,18 @@ const QString walletRecoveryCopy = QStringLiteral(
     "DROP TRIGGER signReward;\n")
     + WalletSchema::copyingSigningTrigger + QLatin1Char(';');
 
+/// The outbox keyed by its ids alone (WITHOUT ROWID): each award then writes one page of it
+/// instead of a table's page and its key index's. The same rows are kept; a row without an
+/// id (which no lookup of the outbox can find) is not. The recovery copies keep their rowid
+/// table: their rows are large, and kept in id order they would split a page on many awards.
+const QString walletKeyedOutbox = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS rewardOutbox (id TEXT PRIMARY KEY);\n"
+    "CREATE TABLE walletMovedOutbox AS SELECT id FROM rewardOutbox;\n"
+    "DROP TABLE rewardOutbox;\n"
+    "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY) WITHOUT ROWID;\n"
+    "INSERT INTO rewardOutbox SELECT id FROM walletMovedOutbox WHERE id IS NOT NULL;\n"
+    "DROP TABLE walletMovedOutbox;");
+
 /// A signing migration that signs every row there is: on a ledger the keyring records as
 /// signed (the migration's record was lost) it only puts `trigger` back and breaks the seal.
 DatabaseMigrator::Migration signingMigration(const QString &script, QLatin1String trigger)
@@ -144,6 +156,7 @@ DatabaseMigrator migrator()
     migrator.registerMigration(WalletSchema::rulesSealMigration, DatabaseMigrator::Migration(RuleSeal::migrate));
     migrator.registerMigration(QStringLiteral("reading-session-revision"), readingSessionRevision);
     migrator.registerMigration(RecordSeal::migrationName, DatabaseMigrator::Migration(sealRecords));
+    migrator.registerMigration(QStringLiteral("wallet-keyed-outbox"), walletKeyedOutbox);
     return migrator;
 }
 

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <optional>
+#include <tuple>
 
 namespace kivora::LedgerSeal {
 
@@ -115,15 +116,27 @@ QByteArray signatureOf(const QByteArray &form, Database &database)
     return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {form});
 }
 
-void store(const Digest &digest, const QByteArray &signature, const std::optional<QString> &owner, Database &database)
+/// Gives the stored value.
+QByteArray store(const Digest &digest, const QByteArray &signature, const std::optional<QString> &owner,
+                 Database &database)
 {
     QJsonObject object{{QStringLiteral("count"), digest.count},
                        {QStringLiteral("digest"), QString::fromLatin1(digest.codes.toBase64())},
                        {QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())}};
     if (owner)
         object.insert(QStringLiteral("ledger"), *owner);
-    RewardState::writeData(QJsonDocument(object).toJson(QJsonDocument::Compact), stateKey, database);
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    RewardState::writeData(json, stateKey, database);
+    return json;
 }
+
+/// The seal this connection stored last, in a transaction that committed, with what it
+/// reads as. Its signature was made with the connection's own key over what it holds, so
+/// the same stored bytes, whoever left them there, need neither parsing nor checking again.
+struct LastStoredSeal {
+    QByteArray stored;
+    StoredSeal seal;
+};
 
 /// The seal an update starts from: the stored one, or an empty one when the first row of
 /// a ledger without a seal is added (never on a ledger the keyring records: its seal was
@@ -143,16 +156,28 @@ bool update(const SqlValue &id, qint64 countChange, Database &database)
     const Context start = context(id, database);
     if (!start.applies)
         return true;
-    const std::optional<StoredSeal> seal = startingSeal(start, countChange);
+    // Every award updates the seal: the one this connection stored last is taken as it is.
+    LastStoredSeal &last = database.attached<LastStoredSeal>();
+    const bool storedHere = start.stored && !last.stored.isEmpty() && *start.stored == last.stored;
+    const std::optional<StoredSeal> seal = storedHere ? last.seal : startingSeal(start, countChange);
     if (!seal || !belongsTo(*seal, start.ledger))
         return false;
     Digest next = seal->digest;
     next.fold(start.idCode, countChange);
-    const auto [storedSignature, signature] =
-        signaturesOf(signedForm(seal->digest, seal->owner), signedForm(next, start.ledger.owner), database);
-    if (start.stored && !Crypto::constantTimeEquals(storedSignature, seal->signature))
-        return false;
-    store(next, signature, start.ledger.owner, database);
+    QByteArray signature;
+    if (storedHere) {
+        signature = signatureOf(signedForm(next, start.ledger.owner), database);
+    } else {
+        QByteArray storedSignature;
+        std::tie(storedSignature, signature) =
+            signaturesOf(signedForm(seal->digest, seal->owner), signedForm(next, start.ledger.owner), database);
+        if (start.stored && !Crypto::constantTimeEquals(storedSignature, seal->signature))
+            return false;
+    }
+    const QByteArray stored = store(next, signature, start.ledger.owner, database);
+    database.afterCommit([&last, stored, seal = StoredSeal{next, signature, start.ledger.owner}] {
+        last = {stored, seal};
+    });
     return true;
 }
 

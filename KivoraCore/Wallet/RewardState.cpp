@@ -29,6 +29,8 @@ void writeData(const QByteArray &json, const QString &key, Database &database)
     };
     if (RuleSeal::covers(key))
         RuleSeal::change(database, write);
+    else if (key != RuleSeal::stateKey)
+        RuleSeal::changeOutsideCover(database, write);
     else
         write();
 }

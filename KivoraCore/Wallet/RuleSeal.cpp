@@ -14,7 +14,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string>
 
 namespace kivora::RuleSeal {
 
@@ -57,9 +59,14 @@ QByteArray signedForm(const std::optional<QString> &owner, Database &database)
 }
 
 /// Empty without a ledger key.
+QByteArray signatureOfForm(const QByteArray &form, Database &database)
+{
+    return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {form});
+}
+
 QByteArray signatureOfState(const std::optional<QString> &owner, Database &database)
 {
-    return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {signedForm(owner, database)});
+    return signatureOfForm(signedForm(owner, database), database);
 }
 
 struct StoredRulesSeal {
@@ -77,6 +84,38 @@ struct RememberedIntactRules {
     QByteArray seal;
     QByteArray form;
     QByteArray state;
+};
+
+const std::string stateTable = "rewardState";
+
+/// What tells a connection that the rule state it found intact is as it was: the commits
+/// of other connections, the schema, its own changes of the migrations' records, its own
+/// changes of rewardState other than those of values the seal does not cover, and whether
+/// the seal is there (a DELETE that SQLite runs as a truncation passes the change counts by).
+using UnchangedStamp = std::array<qint64, 5>;
+
+/// The stamp under which a connection found the rule state intact, kept once the
+/// transaction that found it committed; and the connection's changes of rewardState that
+/// left the rule state as found.
+struct IntactSince {
+    std::optional<UnchangedStamp> stamp;
+    qint64 changesOutsideCover = 0;
+};
+
+UnchangedStamp unchangedStamp(Database &database)
+{
+    const IntactSince &since = database.attached<IntactSince>();
+    return {database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version")),
+            database.fetchScalar<qint64>(QStringLiteral("PRAGMA schema_version")),
+            database.tableChanges("kivora_migrations"),
+            database.tableChanges(stateTable) - since.changesOutsideCover,
+            database.fetchScalar<qint64>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM rewardState WHERE key=?)"),
+                                         {QString(stateKey)})};
+}
+
+/// Whether a connection found the seal's migration recorded in a transaction that committed.
+struct RecordSeen {
+    bool seen = false;
 };
 
 /// Whether the seal's migration is recorded, the seal and every covered value, each kind,
@@ -132,6 +171,9 @@ void markBroken(Database &database)
     RewardState::writeData(QByteArrayLiteral("{\"broken\":true}"), stateKey, database);
 }
 
+/// The verdict on the rule state as stored now, from the stored values and the seal.
+bool isIntactAsStored(Database &database);
+
 } // namespace
 
 bool covers(const QString &key)
@@ -141,20 +183,50 @@ bool covers(const QString &key)
 
 bool isIntact(Database &database)
 {
-    // Read before every award: the same stored state found intact before is intact again.
+    // Read before every award: nothing changed since the rules were found intact, on this
+    // connection or by another, and they are intact still.
+    IntactSince &since = database.attached<IntactSince>();
+    const UnchangedStamp stamp = unchangedStamp(database);
+    if (since.stamp == stamp)
+        return true;
+    const bool intact = isIntactAsStored(database);
+    if (intact)
+        database.afterCommit([&since, stamp] { since.stamp = stamp; });
+    return intact;
+}
+
+void changeOutsideCover(Database &database, const std::function<void()> &write)
+{
+    IntactSince &since = database.attached<IntactSince>();
+    const qint64 before = database.tableChanges(stateTable);
+    write();
+    since.changesOutsideCover += database.tableChanges(stateTable) - before;
+}
+
+namespace {
+
+bool isIntactAsStored(Database &database)
+{
+    // The same stored state found intact before is intact again.
     RememberedIntactRules &remembered = database.attached<RememberedIntactRules>();
     const QByteArray state = storedState(database);
     if (!state.isEmpty() && state == remembered.state)
         return true;
+    // A record that this connection saw go, or that a ledger the keyring records lacks, the
+    // next opening makes again and marks the seal broken: the verdict is that opening's.
+    // (Before the first such opening, it seals the rules as found.)
+    RecordSeen &record = database.attached<RecordSeen>();
     if (!sealRecorded(database))
-        return true;
+        return !(record.seen || WalletSchema::ledgerRecorded(database)) || signatureOfForm({}, database).isEmpty();
+    if (!record.seen)
+        database.afterCommit([&record] { record.seen = true; });
     const std::optional<StoredRulesSeal> stored = storedSeal(database);
     const std::optional<QString> owner = stored ? stored->owner : std::nullopt;
     const QByteArray form = signedForm(owner, database);
     // The same values found intact before need no new signature.
     if (stored && !remembered.form.isEmpty() && remembered.seal == stored->stored && remembered.form == form)
         return true;
-    const QByteArray signature = database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {form});
+    const QByteArray signature = signatureOfForm(form, database);
     if (signature.isEmpty())
         return true; // no ledger key: nothing is sealed
     if (!stored)
@@ -168,6 +240,8 @@ bool isIntact(Database &database)
         remembered = {stored->stored, form, state};
     return intact;
 }
+
+} // namespace
 
 void requireIntact(Database &database)
 {
@@ -217,6 +291,10 @@ qint64 restoreDefaults(Database &database, Date now)
     database.execute(QStringLiteral("DELETE FROM rewardState WHERE key IN ('policy','catalog','learningEdit',"
                                     "'restoredCatalogBase','clockFrozen')"));
     RewardState::write(AppliedRewards{}, RewardState::Key::policy, database);
+    // A record removed while the program ran is made again, as the next opening would.
+    if (!sealRecorded(database))
+        database.execute(QStringLiteral("INSERT INTO kivora_migrations (name) VALUES (?)"),
+                         {QString(WalletSchema::rulesSealMigration)});
     sealAsFound(database);
     return rows.size();
 }

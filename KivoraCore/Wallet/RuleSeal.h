@@ -32,6 +32,10 @@ bool isIntact(Database &database);
 /// Throws WalletIntegrityFailure when the seal does not vouch for the rule state.
 void requireIntact(Database &database);
 
+/// Runs `write`, a change of a rewardState value the seal does not cover (nor the seal
+/// itself), and counts it as such: it leaves the rule state as found.
+void changeOutsideCover(Database &database, const std::function<void()> &write);
+
 /// Changes the rule state through `write` and seals the new state, when the seal vouched
 /// for the state before; an edit made outside the wallet stays visible otherwise.
 void change(Database &database, const std::function<void()> &write);

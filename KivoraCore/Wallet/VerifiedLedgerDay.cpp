@@ -31,10 +31,11 @@ bool VerifiedLedgerDay::trusts(Database &database, const QString &day, qint64 fo
     if (!m_committed || m_committed->day != day || m_committed->foreignChanges != foreign
         || m_committed->dataVersion != dataVersion)
         return false;
-    // A DELETE that SQLite runs as a truncation passes the change count by.
-    const qint64 stillThere = database.fetchScalar<qint64>(
-        QStringLiteral("SELECT count(*) FROM rewardEvent WHERE day=? AND rowid<=?"), {day, m_committed->lastRowid});
-    return stillThere == m_committed->events.size();
+    // A DELETE that SQLite runs as a truncation passes the change count by; it takes every
+    // row, so the last one read tells.
+    return m_committed->events.isEmpty()
+        || database.fetchScalar<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM rewardEvent WHERE rowid=? AND day=?)"),
+                                      {m_committed->lastRowid, day});
 }
 
 VerifiedLedgerDay::Snapshot VerifiedLedgerDay::extended(Snapshot snapshot, Database &database,

@@ -14,9 +14,36 @@ namespace kivora::WalletLedger::Rows {
 
 using Kind = WalletEvent::Kind;
 
+namespace {
+
+template <class T>
+QByteArray serializedValue(const T &value)
+{
+    return Json::serialize(Json::encode(value));
+}
+
+} // namespace
+
 QByteArray encoded(const WalletEvent &event)
 {
-    return Json::serialize(event.toJson());
+    // Json::serialize(event.toJson()) member by member, in the order it writes them, each
+    // value written by the serializer itself: every award writes a row, and this spares
+    // building an object and sorting its keys for it.
+    QByteArray text;
+    text.reserve(160 + 3 * (event.id.size() + event.note.size()));
+    text.append('{');
+    if (event.commandID)
+        text.append("\"commandID\":").append(serializedValue(*event.commandID)).append(',');
+    text.append("\"date\":").append(serializedValue(event.date));
+    text.append(",\"day\":").append(serializedValue(event.day));
+    text.append(",\"generation\":").append(serializedValue(event.generation));
+    text.append(",\"id\":").append(serializedValue(event.id));
+    text.append(",\"kind\":").append(serializedValue(event.kind));
+    text.append(",\"note\":").append(serializedValue(event.note));
+    text.append(",\"seconds\":").append(serializedValue(event.seconds));
+    text.append(",\"stars\":").append(serializedValue(event.stars));
+    text.append('}');
+    return text;
 }
 
 std::optional<WalletEvent> decodedEvent(const QByteArray &data)

@@ -55,7 +55,9 @@ QStringList dumpOf(TrainingStore &store)
     return store.read([](Database &database) {
         QStringList lines;
         for (const QString &table : tables) {
-            for (const Row &row : database.fetchAll("SELECT * FROM " + table + " ORDER BY rowid")) {
+            // The outbox is keyed by its ids alone.
+            const QString order = table == QLatin1String("rewardOutbox") ? QStringLiteral("id") : QStringLiteral("rowid");
+            for (const Row &row : database.fetchAll("SELECT * FROM " + table + " ORDER BY " + order)) {
                 QStringList values;
                 for (int column = 0; column < row.columnCount(); ++column) {
                     values.append(textOf(row.value(column)));

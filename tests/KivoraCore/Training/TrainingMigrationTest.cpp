@@ -150,7 +150,7 @@ private slots:
         makeFourMigrationDatabase(file.path());
         const auto store = file.open(ledgerKey(), familyRequired);
 
-        QCOMPARE(TrainingMigrations::migrator().appliedMigrations(store->queue()).size(), 18);
+        QCOMPARE(TrainingMigrations::migrator().appliedMigrations(store->queue()).size(), 19);
         const auto [events, outbox, copies, lessonSeconds] = store->queue().read([](Database &database) {
             return std::tuple(WalletLedger::events(database),
                               database.fetchScalar<qint64>("SELECT count(*) FROM rewardOutbox"),
@@ -182,6 +182,52 @@ private slots:
         QTest::newRow("xiangqi") << storedRoom(BoardGameKind::xiangqi) << "xiangqi";
         QTest::newRow("closed") << storedRoom(BoardGameKind::junqi, true, true) << QString();
         QTest::newRow("empty old table") << QByteArray() << QString();
+    }
+
+    // A store as the last version left it: the outbox in a table with rowids.
+    void rowidOutboxIsKeyedByIdWithItsRows()
+    {
+        TrainingFile file;
+        const auto award = [](TrainingStore &store, const QString &id) {
+            return store.write([&id](Database &database) {
+                return WalletLedger::grantLearningReward(id, WalletEvent::Kind::typing, 3, at("2024-03-10T12:00:00Z"),
+                                                         std::nullopt, database);
+            });
+        };
+        QCOMPARE(award(*file.openAsChildStore(), QStringLiteral("typing_round:A")), 3);
+        {
+            Database database(file.path());
+            database.executeScript(QStringLiteral(
+                "CREATE TABLE o AS SELECT * FROM rewardOutbox; DROP TABLE rewardOutbox;\n"
+                "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY); INSERT INTO rewardOutbox SELECT * FROM o;\n"
+                "INSERT INTO rewardOutbox VALUES ('gift_order:B'); DROP TABLE o;\n"
+                "DELETE FROM kivora_migrations WHERE name='wallet-keyed-outbox';"));
+        }
+        const auto stored = [&file] {
+            Database database(file.path());
+            QStringList rows;
+            for (const Row &row : database.fetchAll(QStringLiteral(
+                     "SELECT 'outbox', id, NULL, NULL FROM rewardOutbox UNION ALL "
+                     "SELECT 'copy', id, hex(data), hex(signature) FROM walletRecoveryCopy ORDER BY 1, 2")))
+                rows.append(row.text(0) + u' ' + row.text(1) + u' ' + row.get<std::optional<QString>>(2).value_or(QString())
+                            + u' ' + row.get<std::optional<QString>>(3).value_or(QString()));
+            return rows;
+        };
+        const QStringList before = stored();
+        QCOMPARE(before.size(), 3);
+
+        const auto store = file.open(ledgerKey(), false, std::nullopt, true,
+                                     LedgerBinding{QStringLiteral("training.sqlite"), true});
+        QVERIFY(store->isLocalWalletIntact());
+        QCOMPARE(stored(), before);
+        QVERIFY(store->read([](Database &database) {
+            return database.fetchScalar<bool>(QStringLiteral(
+                "SELECT sql LIKE '%WITHOUT ROWID' FROM sqlite_master WHERE name='rewardOutbox'"));
+        }));
+        // Each new row still reaches the outbox, and the signing trigger still copies it.
+        QCOMPARE(award(*store, QStringLiteral("typing_round:C")), 3);
+        QCOMPARE(stored().size(), 5);
+        QVERIFY(store->isLocalWalletIntact());
     }
 
     void legacyBoardTableMoves()

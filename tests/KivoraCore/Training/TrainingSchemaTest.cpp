@@ -19,7 +19,7 @@ const QStringList migrationNames = {
     "training-v1",   "reading-v1",    "typing-rewards",           "knowledge-lessons", "reward-wallet",
     "wallet-signatures", "knowledge-read-duration", "wallet-reconciliation", "junqi", "board-game-archives",
     "vocabulary-v1", "independent-board-tables", "free-video-time", "wallet-recovery-copy", "wallet-ledger-seal", "wallet-rules-seal",
-    "reading-session-revision", "record-seals",
+    "reading-session-revision", "record-seals", "wallet-keyed-outbox",
 };
 
 /// Every table, index and trigger of the final schema, as SQLite keeps its text (columns
@@ -42,7 +42,7 @@ const QMap<QString, QString> finalSchema = {
     {"rewardEventDay", "CREATE INDEX rewardEventDay ON rewardEvent(day)"},
     {"rewardState", "CREATE TABLE rewardState (key TEXT PRIMARY KEY, data BLOB NOT NULL)"},
     {"giftOrder", "CREATE TABLE giftOrder (id TEXT PRIMARY KEY, data BLOB NOT NULL)"},
-    {"rewardOutbox", "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY)"},
+    {"rewardOutbox", "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY) WITHOUT ROWID"},
     {"walletQuarantine", "CREATE TABLE walletQuarantine (id TEXT, original BLOB, signature BLOB, found DATETIME NOT NULL)"},
     {"junqiRequest",
      "CREATE TABLE junqiRequest (room TEXT NOT NULL, actor TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY(room,actor,id))"},

@@ -1,5 +1,6 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Wallet/CanonicalWalletEvent.h"
+#include "KivoraCore/Wallet/WalletLedgerRows.h"
 #include "tests/KivoraCore/Wallet/WalletSamples.h"
 #include "tests/support/TestRegistry.h"
 
@@ -117,6 +118,14 @@ private slots:
         const std::optional<WalletEvent> general = generalDecoding(text);
         QVERIFY(general);
         QVERIFY2(sameEvent(*quick, *general), qPrintable(describe(*general)));
+    }
+
+    // The ledger's own writer of rows gives the serializer's text of the event.
+    void theLedgerWritesTheSerializedEvent_data() { eventsAsTheLedgerWritesThemAreReadQuickly_data(); }
+    void theLedgerWritesTheSerializedEvent()
+    {
+        QFETCH(WalletEvent, event);
+        QCOMPARE(WalletLedger::Rows::encoded(event), Json::serialize(event.toJson()));
     }
 
     void everyKindIsReadQuickly()

@@ -3,6 +3,8 @@
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <functional>
+
 // The parent's rules kept in the child's database, against someone with the stock sqlite3
 // tool: a pause lifted, caps raised, rules removed or added, the rules' seal removed.
 
@@ -62,6 +64,19 @@ void addRuleEdits()
     QTest::newRow("the seal removed") << QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';");
 }
 
+/// The next day's award on a store that paid an award under strict rules and then saw `edit`.
+qint64 awardAfterAnEdit(const std::function<void(const TrainingFile &file, TrainingStore &store)> &edit)
+{
+    TrainingFile file;
+    KeyringRecords keyring;
+    const auto store = keyring.open(file, ruleOwner);
+    setStrictRules(*store);
+    if (awardOnWednesday(*store, QStringLiteral("typing_round:A")) != 10)
+        return -1;
+    edit(file, *store);
+    return awardOnWednesday(*store, QStringLiteral("typing_round:B"), 1);
+}
+
 bool opensWithIntactRules(KeyringRecords &keyring, const TrainingFile &file)
 {
     try {
@@ -115,14 +130,63 @@ private slots:
     void anEditAfterAnAwardRefusesTheNext()
     {
         QFETCH(QString, script);
+        QCOMPARE(awardAfterAnEdit([&script](const TrainingFile &file, TrainingStore &) {
+                     if (!script.isEmpty())
+                         editWithTool(file, script);
+                 }),
+                 script.isEmpty() ? 10 : 0);
+    }
+
+    // The same edits made through the store's own connection, outside the wallet's writers.
+    void anEditOnTheStoresOwnConnectionRefusesTheNextAward_data() { addRuleEdits(); }
+    void anEditOnTheStoresOwnConnectionRefusesTheNextAward()
+    {
+        QFETCH(QString, script);
+        QCOMPARE(awardAfterAnEdit([&script](const TrainingFile &, TrainingStore &store) {
+                     store.write([&script](Database &database) { database.executeScript(script); });
+                 }),
+                 0);
+    }
+
+    // The next opening would mark the seal broken (the keyring records this ledger): the
+    // open store judges the rules so at once, before that opening.
+    void theSealRemovedWithItsRecordRefusesAwardsAtOnce()
+    {
         TrainingFile file;
         KeyringRecords keyring;
-        const auto store = keyring.open(file, ruleOwner);
+        auto store = keyring.open(file, ruleOwner);
         setStrictRules(*store);
         QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 10);
-        if (!script.isEmpty())
-            editWithTool(file, script);
-        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:B"), 1), script.isEmpty() ? 10 : 0);
+        editWithTool(file, replacedInPolicy("\"learningCap\":10", "\"learningCap\":1440")
+                               + QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';\n"
+                                                "DELETE FROM kivora_migrations WHERE name='wallet-rules-seal';"));
+
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:B"), 1), 0);
+        QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, store->appliedRules());
+        QVERIFY(!store->isLocalWalletIntact());
+        QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:C"), 2), 0);
+
+        // The parent's repair works at once, and the next opening finds it done.
+        store->recoverLocalWallet(shanghai("2024-03-15T20:00:00"));
+        QVERIFY(store->isLocalWalletIntact());
+        QCOMPARE(store->appliedRules(), RewardRules());
+        store.reset();
+        QVERIFY(opensWithIntactRules(keyring, file));
+    }
+
+    // As the next opening finds them, without the repair.
+    void theSealRemovedWithItsRecordIsDamageAtTheNextOpening()
+    {
+        TrainingFile file;
+        KeyringRecords keyring;
+        {
+            const auto store = keyring.open(file, ruleOwner);
+            setStrictRules(*store);
+            editWithTool(file, QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';\n"
+                                              "DELETE FROM kivora_migrations WHERE name='wallet-rules-seal';"));
+            QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 0);
+        }
+        QVERIFY(!opensWithIntactRules(keyring, file));
     }
 
     void anEditWhileTheProgramRunsIsNeverSealedByALaterChange()
