@@ -72,17 +72,12 @@ QByteArray signatureOfState(const std::optional<QString> &owner, Database &datab
 struct StoredRulesSeal {
     QByteArray signature;
     std::optional<QString> owner;
-    /// The stored value as it is.
-    QByteArray stored;
 };
 
-/// The rule state a connection found intact last: the seal's stored value and the signed
-/// form of the covered values, and everything the verdict was read from as stored (see
-/// storedState). The verdict rests on nothing else (the key and the binding belong to the
-/// connection), so the same values are found intact again without signing.
+/// The rule state a connection found intact last: everything the verdict was read from, as
+/// stored (see storedState). The verdict rests on nothing else (the key and the binding
+/// belong to the connection), so the same state is found intact again without signing.
 struct RememberedIntactRules {
-    QByteArray seal;
-    QByteArray form;
     QByteArray state;
 };
 
@@ -148,14 +143,13 @@ std::optional<StoredRulesSeal> storedSeal(Database &database)
         database.fetchOne(QStringLiteral("SELECT data FROM rewardState WHERE key=?"), {QString(stateKey)});
     if (!row)
         return std::nullopt;
-    const QByteArray stored = storedBytes(row->value(0)).value_or(QByteArray());
-    const QJsonObject object = QJsonDocument::fromJson(stored).object();
+    const QJsonObject object = QJsonDocument::fromJson(storedBytes(row->value(0)).value_or(QByteArray())).object();
     const QJsonValue signature = object.value(QStringLiteral("signature"));
     const QJsonValue owner = object.value(QStringLiteral("ledger"));
     if (!signature.isString() || !(owner.isUndefined() || owner.isString()))
-        return StoredRulesSeal{{}, std::nullopt, stored};
+        return StoredRulesSeal{{}, std::nullopt};
     return StoredRulesSeal{QByteArray::fromBase64(signature.toString().toLatin1()),
-                           owner.isString() ? std::optional<QString>(owner.toString()) : std::nullopt, stored};
+                           owner.isString() ? std::optional<QString>(owner.toString()) : std::nullopt};
 }
 
 void storeSignature(const QByteArray &signature, const std::optional<QString> &owner, Database &database)
@@ -223,9 +217,6 @@ bool isIntactAsStored(Database &database)
     const std::optional<StoredRulesSeal> stored = storedSeal(database);
     const std::optional<QString> owner = stored ? stored->owner : std::nullopt;
     const QByteArray form = signedForm(owner, database);
-    // The same values found intact before need no new signature.
-    if (stored && !remembered.form.isEmpty() && remembered.seal == stored->stored && remembered.form == form)
-        return true;
     const QByteArray signature = signatureOfForm(form, database);
     if (signature.isEmpty())
         return true; // no ledger key: nothing is sealed
@@ -237,7 +228,7 @@ bool isIntactAsStored(Database &database)
                                        : !WalletSchema::ledgerRecorded(database);
     const bool intact = belongs && Crypto::constantTimeEquals(signature, stored->signature);
     if (intact)
-        remembered = {stored->stored, form, state};
+        remembered = {state};
     return intact;
 }
 
