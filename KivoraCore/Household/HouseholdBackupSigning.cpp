@@ -99,7 +99,10 @@ QCoro::Task<CloudRecord> FamilyPairing::saveBackupRecord(CloudRecord record, std
     QFuture<PreparedBackup> preparing = runOffThread([record, backup = *backup, signedFor, signingKey] {
         return prepareBackupRecord(record, backup, signedFor, signingKey);
     });
-    const PreparedBackup prepared = co_await preparing;
+    co_await preparing;
+    // Taken out of the future, so the folder goes with this call even when it fails: the
+    // pool's task may still hold the future's results for a moment after it finished.
+    const PreparedBackup prepared = preparing.takeResult();
     co_return co_await saveRecord(prepared.record);
 }
 

@@ -66,9 +66,12 @@ private slots:
 
         // Locked from the start: the whole screen, no frame, above the others, and the
         // window manager cannot take the keyboard for its shortcuts.
-        QTRY_COMPARE_WITH_TIMEOUT(m_display.size(*window), lockTestScreen, 10000);
+        // Found anew at each poll: the lock maps its window again while it takes the screen.
+        QTRY_COMPARE_WITH_TIMEOUT((window = m_display.findWindow(QStringLiteral("Kivora")))
+                                      ? m_display.size(*window) : QSize(),
+                                  lockTestScreen, 10000);
         QVERIFY(!m_display.wantsDecorations(*window));
-        QVERIFY(m_display.netWmStates(*window).contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_display.netWmStates(*window).contains(QStringLiteral("_NET_WM_STATE_ABOVE")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_display.canGrabKeyboard(), 10000);
         m_display.requestClose(*window);
         QTest::qWait(500);
