@@ -29,8 +29,9 @@ QString middayTimeZone()
     int east = (12 - hour + 24) % 24;
     if (east > 12)
         east -= 24;
-    // POSIX counts the offset westwards.
-    return QStringLiteral("KVT%1%2").arg(east > 0 ? QStringLiteral("-") : QStringLiteral("+")).arg(qAbs(east));
+    // A zone Qt knows by name too, so the family's rules made there keep its hours; the
+    // Etc/GMT names count the offset westwards.
+    return QStringLiteral("Etc/GMT%1%2").arg(east > 0 ? QStringLiteral("-") : QStringLiteral("+")).arg(qAbs(east));
 }
 
 } // namespace kivora::test
