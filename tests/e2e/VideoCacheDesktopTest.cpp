@@ -36,6 +36,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -146,7 +147,14 @@ class VideoCacheDesktopTest : public QObject {
     };
 
 private slots:
-    void initTestCase() { QVERIFY2(m_driver.isConnected(), "no X display: run this test under xvfb-run"); }
+    void initTestCase()
+    {
+        QVERIFY2(m_driver.isConnected(), "no X display: run this test under xvfb-run");
+        // The household's rules are made here too: in the program's midday zone, so its
+        // viewing hours hold whenever the test runs.
+        qputenv("TZ", middayTimeZone().toUtf8());
+        tzset();
+    }
 
     void aSharedVideoIsCachedScreenedAndApproved()
     {
