@@ -10,8 +10,9 @@ namespace kivora::ProcessState {
 /// such process.
 std::optional<char> of(qint64 pid);
 
-/// Whether the process `pid` has ended and closed its files: gone, or a zombie. A process
-/// on its way out gives up its memory, and with it its executable, before its files.
+/// Whether the process `pid` has ended and closed its files: gone, or a zombie whose every
+/// thread has ended. A process on its way out gives up its memory, and with it its
+/// executable, before its files.
 bool hasEnded(qint64 pid);
 
 } // namespace kivora::ProcessState
