@@ -97,13 +97,12 @@ QCoro::Task<QString> FamilyPairing::accountRecordName()
 
 QCoro::Task<std::optional<CloudRecord>> FamilyPairing::record(QString name, CloudZoneID zone, CloudDatabase database)
 {
-    try {
-        co_return co_await database.fetchRecord({name, zone});
-    } catch (const CloudError &error) {
-        if (!meansAbsent(error))
-            throw;
-    }
-    co_return std::nullopt;
+    // A missing record is read from the answer, not thrown and caught: a pass asks for
+    // several records that are not there.
+    const CloudRecordID id(name, zone);
+    const QList<CloudRecordID> ids{id};
+    const std::optional<CloudRecordResults> answer = co_await recordsByID(ids, database);
+    co_return answer ? fetchedRecord(*answer, id) : std::nullopt;
 }
 
 QCoro::Task<CloudRecord> FamilyPairing::saveRecord(CloudRecord record, QList<CloudRecord> others,
@@ -148,6 +147,19 @@ QCoro::Task<std::optional<CloudRecordResults>> FamilyPairing::recordsByID(QList<
 bool FamilyPairing::meansAbsentRecord(const CloudError &error)
 {
     return meansAbsent(error);
+}
+
+std::optional<CloudRecord> FamilyPairing::fetchedRecord(const CloudRecordResults &answer, const CloudRecordID &id)
+{
+    const CloudRecordResult *entry = answer.find(id);
+    if (!entry)
+        throw cloudDatabaseMissingResult();
+    if (entry->error) {
+        if (meansAbsent(*entry->error))
+            return std::nullopt;
+        throw *entry->error;
+    }
+    return entry->record;
 }
 
 std::optional<CloudRecord> FamilyPairing::answeredRecord(const std::optional<CloudRecordResults> &answer,

@@ -408,6 +408,10 @@ public:
     /// when the answer has no entry for it; its other failure thrown.
     static std::optional<CloudRecord> answeredRecord(const std::optional<CloudRecordResults> &answer,
                                                      const CloudRecordID &id);
+    /// The record of `id` in `answer`, as fetchRecord() of it alone gives it: none when it
+    /// or its zone is missing; cloudDatabaseMissingResult() when the answer has no entry for
+    /// it; its other failure thrown.
+    static std::optional<CloudRecord> fetchedRecord(const CloudRecordResults &answer, const CloudRecordID &id);
     /// Succeeds when the zone's "household" record holds the household `id`; PairingFailure
     /// "家庭授权已变化，请刷新。" otherwise.
     QCoro::Task<void> checkHousehold(QUuid id, CloudZoneID zone);

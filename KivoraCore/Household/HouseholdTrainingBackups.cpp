@@ -12,6 +12,7 @@
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceReceipt.h"
 #include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraPlatform/Cloud/CloudDatabaseReads.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
 #include <QJsonArray>
@@ -44,6 +45,29 @@ qint64 ticketBalance(const QList<WalletEvent> &events)
     return balance;
 }
 
+const QString childSettingsChanged = QStringLiteral("孩子设置已变化，请刷新。");
+
+/// What a receipt is saved over: the revision the assigned-child record answers, and the
+/// receipt as stored (none before the first).
+struct ReceiptBasis {
+    qint64 answered = 0;
+    std::optional<CloudRecord> receipt;
+};
+
+/// The assigned-child record's check, then the receipt, from the answer of both (none when
+/// their zones were not found). Uses nothing but its arguments, so any thread may run it.
+ReceiptBasis receiptBasis(const std::optional<CloudRecordResults> &answer, const CloudRecordID &assignedID,
+                          const CloudRecordID &receiptID, qint64 revision)
+{
+    const std::optional<CloudRecord> assigned = answer ? FamilyPairing::fetchedRecord(*answer, assignedID) : std::nullopt;
+    if (!assigned)
+        throw PairingFailure(childSettingsChanged);
+    const HouseholdChild stored = decodeRecordPayload<HouseholdChild>(*assigned);
+    if (stored.revision != revision)
+        throw PairingFailure(childSettingsChanged);
+    return {stored.revision, answer ? FamilyPairing::fetchedRecord(*answer, receiptID) : std::nullopt};
+}
+
 } // namespace
 
 QCoro::Task<std::optional<CloudDate>> FamilyPairing::saveTrainingBackup(ChildBackup backup, MacAssignment assignment)
@@ -53,16 +77,27 @@ QCoro::Task<std::optional<CloudDate>> FamilyPairing::saveTrainingBackup(ChildBac
         throw PairingFailure(QStringLiteral("设备分配已变化。"));
     const QString name = uuidText(child.id);
     const CloudZoneID control = DeviceZones::control(*child.device, assignment.zoneOwner());
-    const std::optional<CloudRecord> assigned = co_await record(name, control, database(control));
-    if (!assigned)
-        throw PairingFailure(QStringLiteral("孩子设置已变化，请刷新。"));
-    const HouseholdChild stored = decodeRecordPayload<HouseholdChild>(*assigned);
-    if (stored.revision != child.revision)
-        throw PairingFailure(QStringLiteral("孩子设置已变化，请刷新。"));
-    const qint64 answered = stored.revision;
-
     const CloudZoneID activity = assignment.activity;
-    std::optional<CloudRecord> receipt = co_await record(name, activity, database(activity));
+    // The assigned-child record and the receipt in one request (both zones have one owner,
+    // so one database), checked and decoded on the container's worker: a pass sends this
+    // for every child whose state changed, and the window keeps drawing meanwhile.
+    const CloudRecordID assignedID(name, control);
+    const CloudRecordID receiptID(name, activity);
+    const QList<CloudRecordID> ids{assignedID, receiptID};
+    auto checked = [assignedID, receiptID, revision = child.revision](const CloudRecordResults &answer) {
+        return receiptBasis(answer, assignedID, receiptID, revision);
+    };
+    std::optional<ReceiptBasis> basis;
+    try {
+        basis = co_await database(control).fetchRecordsThenRead(ids, std::nullopt, std::move(checked));
+    } catch (const CloudError &error) {
+        if (!meansAbsentRecord(error))
+            throw;
+    }
+    if (!basis)
+        basis = receiptBasis(std::nullopt, assignedID, receiptID, child.revision);
+    const qint64 answered = basis->answered;
+    std::optional<CloudRecord> receipt = std::move(basis->receipt);
     if (!receipt)
         receipt = CloudRecord(QStringLiteral("KVTrainingBackup"), CloudRecordID(name, activity));
     const std::optional<qint64> recordedGeneration = receipt->valueAs<qint64>(QStringLiteral("generation"));

@@ -262,11 +262,24 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
     std::optional<Date> serverTime;
     if (stored)
         serverTime = Date::fromUnixSeconds(stored->secondsSinceReferenceDate + CloudDate::referenceDateUnixSeconds);
-    store->checkClock(Date::now(), Clock::current().uptime(), serverTime, Clock::current().continuousTime() - sentAt);
+    // The clock sample with the server's time, then the reported events out of the outbox:
+    // each its own write on the store's worker, so the window does not wait for the disk.
+    // Named futures: GCC 12 mishandles temporaries that capture by value in a co_await.
+    QFuture<void> clockRecorded = store->queue().asyncWrite(
+        [wall = Date::now(), uptime = Clock::current().uptime(), serverTime,
+         roundTrip = Clock::current().continuousTime() - sentAt](Database &database) {
+            ClockSample::record(wall, uptime, serverTime, roundTrip, database);
+        });
+    co_await clockRecorded;
     if (pairingVersion() != version)
         co_return false;
-    if (backup.history.rewardReport)
-        m_catalog->store(profile.id)->removeReportedFromOutbox(*backup.history.rewardReport);
+    if (backup.history.rewardReport) {
+        QFuture<void> outboxCleared = m_catalog->store(profile.id)->queue().asyncWrite(
+            [report = *backup.history.rewardReport](Database &database) {
+                WalletLedger::removeFromOutbox(database, report);
+            });
+        co_await outboxCleared;
+    }
     QHash<QUuid, QByteArray> reported = m_reported;
     reported.insert(profile.id, digest);
     setReported(reported);

@@ -2,6 +2,7 @@
 
 #include "KivoraPlatform/Cloud/CloudDatabaseChanges.h"
 #include "KivoraPlatform/Cloud/CloudDatabaseScope.h"
+#include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Cloud/CloudModifyResult.h"
 #include "KivoraPlatform/Cloud/CloudRecord.h"
 #include "KivoraPlatform/Cloud/CloudSubscription.h"
@@ -41,6 +42,9 @@ class CloudSession;
 /// constructors), inside a co_await expression is destroyed twice; a braced list ({a, b} for
 /// a QList) does not compile. Put those in a named variable first. The single-record forms
 /// (fetchRecord, saveRecord) need no list.
+/// The failure fetchRecord() gives when the service's answer has no result for its record.
+CloudError cloudDatabaseMissingResult();
+
 class CloudDatabase {
 public:
     CloudDatabase(std::shared_ptr<CloudSession> session, CloudDatabaseScope scope);

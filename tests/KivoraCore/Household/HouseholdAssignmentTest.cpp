@@ -11,6 +11,7 @@
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
+#include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "tests/KivoraCore/Household/HouseholdCloudFixture.h"
 #include "tests/KivoraCore/Household/HouseholdSamples.h"
@@ -546,6 +547,50 @@ private slots:
                  sentence);
         const std::optional<CloudRecord> receipt = fetch(child, activity(m_macA));
         QCOMPARE(receipt ? std::optional(receipt->recordChangeTag()) : std::nullopt, tag);
+    }
+
+    void receiptReadFailures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("code"); // the CloudError's; 0 for a PairingFailure
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("no assigned record") << "no record" << 0 << "孩子设置已变化，请刷新。";
+        QTest::newRow("control zone gone") << "control zone" << 0 << "孩子设置已变化，请刷新。";
+        QTest::newRow("request fails") << "request" << int(CloudErrorCode::NetworkFailure) << "";
+        QTest::newRow("results lost") << "results" << int(CloudErrorCode::InternalError) << "";
+        QTest::newRow("child's records refused") << "records" << int(CloudErrorCode::ServiceUnavailable) << "";
+        QTest::newRow("activity zone refused") << "activity zone" << int(CloudErrorCode::PermissionFailure) << "";
+    }
+
+    void receiptReadFailures()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, code);
+        QFETCH(QString, sentence);
+        const HouseholdChild child = childOn(m_macA, 2, 8);
+        if (failure != "no record")
+            putAssigned(child, m_macA);
+        CloudFaults faults(m_cloud->folder());
+        const QString me = m_parent.account;
+        if (failure == "control zone")
+            faults.failZone(me, me, control(m_macA).zoneName, CloudErrorCode::ZoneNotFound);
+        else if (failure == "activity zone")
+            faults.failZone(me, me, activity(m_macA).zoneName, CloudErrorCode::PermissionFailure);
+        else if (failure == "request")
+            faults.failNext(CloudOperation::FetchRecords, CloudErrorCode::NetworkFailure);
+        else if (failure == "results")
+            faults.dropResults(CloudOperation::FetchRecords);
+        else if (failure == "records")
+            faults.failRecord(CloudOperation::FetchRecords, uuidText(child.id), CloudErrorCode::ServiceUnavailable);
+
+        std::optional<CloudError> error;
+        const QString refusal = pairingFailureOf([&] {
+            error = cloudFailure(m_computer->saveTrainingBackup(backupWith({}), assignmentOf(child)));
+        });
+        faults.clear();
+        QCOMPARE(refusal, sentence);
+        QCOMPARE(error ? int(error->code()) : 0, code);
+        QVERIFY(!fetch(child, activity(m_macA))); // no receipt was written
     }
 
     void lateWalletReportsWhatTheNextComputerLacks_data()
