@@ -21,7 +21,9 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace kivora {
 
@@ -102,8 +104,21 @@ QCoro::Task<CloudRecord> FamilyPairing::saveBackupRecord(CloudRecord record, std
     co_await preparing;
     // Taken out of the future, so the folder goes with this call even when it fails: the
     // pool's task may still hold the future's results for a moment after it finished.
-    const PreparedBackup prepared = preparing.takeResult();
-    co_return co_await saveRecord(prepared.record);
+    PreparedBackup prepared = preparing.takeResult();
+    std::optional<CloudRecord> saved;
+    std::exception_ptr failure;
+    try {
+        saved = co_await saveRecord(prepared.record);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Removing the synced file waits for the disk, so the folder goes on the thread pool
+    // too, before this call ends.
+    QFuture<void> removed = runOffThread([folder = std::move(prepared.folder)]() mutable { folder.reset(); });
+    co_await removed;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*saved);
 }
 
 QCoro::Task<void> FamilyPairing::publishSigningKey(CloudZoneID activity)
