@@ -22,7 +22,9 @@ QByteArray scalarOrderKey(const QString &text)
 
 RewardRules HouseholdChild::effectiveRules() const
 {
-    return rewardRules.value_or(RewardRules());
+    // Not value_or: the default rules read the system's time zone, which a sync pass would
+    // do for every child.
+    return rewardRules ? *rewardRules : RewardRules();
 }
 
 HouseholdChild HouseholdChild::summary() const

@@ -217,7 +217,7 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
     std::optional<QFuture<QStringList>> rulesApplied;
     if (current) {
         const HouseholdChild &assigned = current->child;
-        rulesApplied = store->applyFamilyRulesInBackground(assigned.rewardRules.value_or(RewardRules()),
+        rulesApplied = store->applyFamilyRulesInBackground(assigned.effectiveRules(),
                                                            assigned.commands.value_or(QList<RewardCommand>()),
                                                            assigned.generation, assigned.revision, Date::now());
     }
