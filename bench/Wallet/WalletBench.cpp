@@ -48,8 +48,9 @@ constexpr int checkRuns = 7;
 constexpr int warmAwards = 200;
 constexpr int warmInserts = 500;
 // The first commits on an empty log, counted by the frames they add to it: few enough that
-// no checkpoint starts the log over in between.
+// no checkpoint starts the log over in between (SQLite checkpoints at 1,000 frames).
 constexpr int countedCommits = 100;
+constexpr qint64 checkpointFrames = 1000;
 // SQLite's default page size, which both databases keep.
 constexpr qint64 pageSize = 4096;
 constexpr double secondsPerDay = 86400;
@@ -296,8 +297,9 @@ double pagesPerCommit(const QString &path, int commits, const std::function<void
     for (int index = 0; index < commits; ++index)
         commit(index);
     const qint64 after = logFrames(path);
-    if (after <= before)
-        std::printf("warning: the log of %s started over while its pages were counted\n", qPrintable(path));
+    // Past that size a checkpoint may have started the log over, and later pages overwrote earlier ones.
+    if (after >= checkpointFrames)
+        std::printf("warning: the log of %s may have started over while its pages were counted\n", qPrintable(path));
     return double(after - before) / commits;
 }
 
