@@ -1,6 +1,7 @@
 #include "KivoraCore/Wallet/LedgerSeal.h"
 
 #include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
@@ -120,12 +121,7 @@ QByteArray signatureOf(const QByteArray &form, Database &database)
 QByteArray store(const Digest &digest, const QByteArray &signature, const std::optional<QString> &owner,
                  Database &database)
 {
-    QJsonObject object{{QStringLiteral("count"), digest.count},
-                       {QStringLiteral("digest"), QString::fromLatin1(digest.codes.toBase64())},
-                       {QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())}};
-    if (owner)
-        object.insert(QStringLiteral("ledger"), *owner);
-    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QByteArray json = sealText(digest, signature, owner);
     RewardState::writeData(json, stateKey, database);
     return json;
 }
@@ -196,6 +192,20 @@ bool sealRecorded(Database &database)
 }
 
 } // namespace
+
+QByteArray sealText(const Digest &digest, const QByteArray &signature, const std::optional<QString> &owner)
+{
+    // Written member by member (every award stores the seal), in the order and form of a
+    // compact QJsonDocument: keys sorted, Base64 needs no escaping, the owner as a JSON string.
+    QByteArray text;
+    text.reserve(128 + (owner ? 3 * owner->size() : 0));
+    text.append("{\"count\":").append(QByteArray::number(digest.count));
+    text.append(",\"digest\":\"").append(digest.codes.toBase64()).append('"');
+    if (owner)
+        text.append(",\"ledger\":").append(Json::serialize(*owner, {.withoutEscapingSlashes = true}));
+    text.append(",\"signature\":\"").append(signature.toBase64()).append("\"}");
+    return text;
+}
 
 void Digest::fold(QByteArrayView code, qint64 countChange)
 {

@@ -5,6 +5,8 @@
 #include <QLatin1String>
 #include <QString>
 
+#include <optional>
+
 namespace kivora {
 class Database;
 class SqlValue;
@@ -38,6 +40,9 @@ struct Digest {
     void fold(QByteArrayView code, qint64 countChange);
     friend bool operator==(const Digest &, const Digest &) = default;
 };
+
+/// The stored text of a seal over `digest` with its `signature`, for `owner` (none: unbound).
+QByteArray sealText(const Digest &digest, const QByteArray &signature, const std::optional<QString> &owner);
 
 /// After a new row `id` was inserted. A stored seal that does not verify (or none on a
 /// ledger that already had rows) is left as it is, so the damage stays visible; for an

@@ -47,6 +47,12 @@ const QString storedRulesQuery = QStringLiteral(
 /// The rules in force decoded from "policy", "catalog" and "learningEdit".
 AppliedRewards decodedRules(Database &database);
 
+/// append() on a wallet found undamaged in this transaction.
+void appendToIntactWallet(const WalletEvent &event, Database &database);
+/// events() on a wallet found undamaged in this transaction, with its signing schema.
+QList<WalletEvent> readableLedgerEvents(Database &database, const std::optional<QString> &day,
+                                        const WalletSchema::SigningState &schema);
+
 /// The kinds whose tickets count against the daily learning cap.
 constexpr Kind learningKinds[] = {Kind::typing,     Kind::reading,         Kind::lesson,
                                   Kind::vocabulary, Kind::historicalPaper, Kind::historicalCorrection};
@@ -235,6 +241,13 @@ void append(const WalletEvent &event, Database &database)
 {
     if ((event.stars != 0 || event.seconds != 0) && RewardState::isLocalWalletDamaged(database))
         throw WalletIntegrityFailure();
+    appendToIntactWallet(event, database);
+}
+
+namespace {
+
+void appendToIntactWallet(const WalletEvent &event, Database &database)
+{
     VerifiedLedgerDay::append(database, [&] {
         database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data) VALUES (?,?,?)"),
                          {event.id, event.day, encoded(event)});
@@ -247,9 +260,9 @@ void append(const WalletEvent &event, Database &database)
     database.afterCommit([path = database.path()] { WalletChanges::announce(path); });
 }
 
-QList<WalletEvent> events(Database &database, const std::optional<QString> &day)
+QList<WalletEvent> readableLedgerEvents(Database &database, const std::optional<QString> &day,
+                                        const WalletSchema::SigningState &schema)
 {
-    const WalletSchema::SigningState schema = requireReadableLedger(database);
     // A day's rows read before need no second check (learning awards read their day each time).
     if (day && schema.hasSignatureColumn)
         return VerifiedLedgerDay::read(database, *day, rowVerification(schema));
@@ -260,6 +273,13 @@ QList<WalletEvent> events(Database &database, const std::optional<QString> &day)
     scanIntactRows(database, day, !day && schema.sealRecorded, rowVerification(schema),
                    [&result](WalletEvent &&event) { result.append(std::move(event)); });
     return result;
+}
+
+} // namespace
+
+QList<WalletEvent> events(Database &database, const std::optional<QString> &day)
+{
+    return readableLedgerEvents(database, day, requireReadableLedger(database));
 }
 
 AppliedRewards appliedRewards(Database &database)
@@ -352,14 +372,16 @@ qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 req
     if (!category)
         return 0;
     const QString day = rules.familyDay(date);
-    const QList<WalletEvent> dayEvents = events(database, day);
+    // The wallet was found undamaged above, in this transaction.
+    const QList<WalletEvent> dayEvents = readableLedgerEvents(database, day, WalletSchema::requireIntact(database));
     qint64 granted = 0;
     if (!isAwardFrozen(day, startDate, rules, database)) {
         const qint64 learningLeft = rules.learningCap - earnedTickets(dayEvents, learningKinds);
         const qint64 categoryLeft = category->cap - earnedTickets(dayEvents, category->kinds);
         granted = std::max<qint64>(0, std::min({requested, learningLeft, categoryLeft}));
     }
-    append({id, kind, date, day, granted, 0, awardNote(id, kind), applied.generation, std::nullopt}, database);
+    appendToIntactWallet({id, kind, date, day, granted, 0, awardNote(id, kind), applied.generation, std::nullopt},
+                         database);
     return granted;
 }
 

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <openssl/core_names.h>
@@ -27,6 +28,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +47,12 @@ constexpr int checkRuns = 7;
 // insert three.
 constexpr int warmAwards = 200;
 constexpr int warmInserts = 500;
+// The first commits on an empty log, counted by the frames they add to it: few enough that
+// no checkpoint starts the log over in between (SQLite checkpoints at 1,000 frames).
+constexpr int countedCommits = 100;
+constexpr qint64 checkpointFrames = 1000;
+// SQLite's default page size, which both databases keep.
+constexpr qint64 pageSize = 4096;
 constexpr double secondsPerDay = 86400;
 // 2026-03-01 12:00 UTC, the day the awards are settled on; the ledger fills the days before.
 const Date awardDay = Date::fromUnixSeconds(1772366400);
@@ -273,6 +282,34 @@ private:
     sqlite3_stmt *m_insert = nullptr;
 };
 
+/// The frames in the write-ahead log of the database at `path` (each page a commit writes is one).
+qint64 logFrames(const QString &path)
+{
+    constexpr qint64 logHeader = 32, frameHeader = 24;
+    const qint64 size = QFileInfo(path + QStringLiteral("-wal")).size();
+    return size > logHeader ? (size - logHeader) / (frameHeader + pageSize) : 0;
+}
+
+/// The pages each of `commits` writes to a log that only grows meanwhile, on average.
+double pagesPerCommit(const QString &path, int commits, const std::function<void(int)> &commit)
+{
+    const qint64 before = logFrames(path);
+    for (int index = 0; index < commits; ++index)
+        commit(index);
+    const qint64 after = logFrames(path);
+    // Past that size a checkpoint may have started the log over, and later pages overwrote earlier ones.
+    if (after >= checkpointFrames)
+        std::printf("warning: the log of %s may have started over while its pages were counted\n", qPrintable(path));
+    return double(after - before) / commits;
+}
+
+qint64 processCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 qint64 settleAward(TrainingStore &store, int day, int index)
 {
     const QString id = QStringLiteral("typing_round:award-%1-%2").arg(day).arg(index);
@@ -294,20 +331,27 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
     // again, as a running program's commits do once the first checkpoint started the log
     // over: both logs pass that point, untimed, before anything is timed (awards of a day
     // after the timed ones).
-    for (int index = 0; index < warmInserts; ++index)
+    const double insertPages = pagesPerCommit(anchorPath, countedCommits, [&](int index) { plain.insert(-1 - index); });
+    for (int index = countedCommits; index < warmInserts; ++index)
         plain.insert(-1 - index);
-    for (int index = 0; index < warmAwards; ++index)
+    const double awardPages =
+        pagesPerCommit(path, countedCommits, [&](int index) { settleAward(store, awardDays, index); });
+    for (int index = countedCommits; index < warmAwards; ++index)
         settleAward(store, awardDays, index);
-    std::vector<qint64> awardTimes, insertTimes, dayStart, dayEnd;
+    std::vector<qint64> awardTimes, insertTimes, dayStart, dayEnd, awardCpu, insertCpu;
     // Each award over the insert just before it: the machine's load changes over a run, and
     // this compares the start of a day with its end under equal load.
     std::vector<double> startToInsert, endToInsert;
     constexpr int edge = 50;
     for (int day = 0; day < awardDays; ++day) {
         for (int index = 0; index < awardsPerDay; ++index) {
+            const qint64 insertStart = processCpuNanoseconds();
             const qint64 insert = plain.insert(day * awardsPerDay + index);
+            const qint64 awardStart = processCpuNanoseconds();
             insertTimes.push_back(insert);
             const qint64 award = settleAward(store, day, index);
+            awardCpu.push_back(processCpuNanoseconds() - awardStart);
+            insertCpu.push_back(awardStart - insertStart);
             awardTimes.push_back(award);
             if (index < edge) {
                 dayStart.push_back(award);
@@ -334,6 +378,10 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
                 "anchor, goal 1.2; p99 %.2f x anchor, goal 1.5)\n",
                 median(awardTimes), percentile(awardTimes, 0.99), median(awardTimes) / median(insertTimes),
                 percentile(awardTimes, 0.99) / insertP99);
+    std::printf("  pages written to the log per commit: award %.2f, insert %.2f (first %d commits of each)\n",
+                awardPages, insertPages, countedCommits);
+    std::printf("  CPU per commit (process), p50: award %6.3f ms, insert %6.3f ms\n", median(awardCpu),
+                median(insertCpu));
     std::printf("  over the day: awards 1-%d p50 %6.3f ms, awards %d-%d p50 %6.3f ms  (%.2f x; flat is 1)\n", edge,
                 median(dayStart), awardsPerDay - edge + 1, awardsPerDay, median(dayEnd),
                 median(dayEnd) / median(dayStart));

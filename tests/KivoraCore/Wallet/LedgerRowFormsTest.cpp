@@ -1,6 +1,10 @@
+#include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
 #include "tests/support/TestRegistry.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 // Opening a wallet reads rows written by the ledger itself quickly and leaves every other
 // row to the full check. Rows changed behind the wallet's back, into forms the ledger never
@@ -90,6 +94,41 @@ private slots:
         if (intact)
             QCOMPARE(ledger.events(), written);
         QCOMPARE(ledger.store().isLocalWalletIntact(), intact);
+    }
+
+    void theSealIsWrittenAsItsCompactJson_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<QString>("owner");
+
+        QTest::newRow("empty, unbound") << qint64(0) << false << QString();
+        QTest::newRow("bound to a file") << qint64(100300) << true << QStringLiteral("A.sqlite");
+        QTest::newRow("owner that needs escapes")
+            << qint64(9007199254740991) << true << QStringLiteral("孩子/\"b\"\\\n\t\x01 🎁");
+        QTest::newRow("empty owner") << qint64(1) << true << QString();
+    }
+
+    void theSealIsWrittenAsItsCompactJson()
+    {
+        QFETCH(qint64, count);
+        QFETCH(bool, bound);
+        QFETCH(QString, owner);
+        const std::optional<QString> ledgerOwner = bound ? std::optional<QString>(owner) : std::nullopt;
+        LedgerSeal::Digest digest;
+        digest.count = count;
+        for (qsizetype index = 0; index < digest.codes.size(); ++index)
+            digest.codes[index] = char(0xF0 + index * 7); // Base64 with "+" and "/"
+        const QByteArray signature(32, char(0xFB));
+        QJsonObject object{{QStringLiteral("count"), count},
+                           {QStringLiteral("digest"), QString::fromLatin1(digest.codes.toBase64())},
+                           {QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())}};
+        if (ledgerOwner)
+            object.insert(QStringLiteral("ledger"), *ledgerOwner);
+
+        const QByteArray text = LedgerSeal::sealText(digest, signature, ledgerOwner);
+        QCOMPARE(text, QJsonDocument(object).toJson(QJsonDocument::Compact));
+        QCOMPARE(QJsonDocument::fromJson(text).object(), object);
     }
 };
 
