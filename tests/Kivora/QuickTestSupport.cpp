@@ -1,6 +1,7 @@
 #include "tests/Kivora/QuickTestSupport.h"
 
 #include "tests/support/AppendOnlyFlags.h"
+#include "tests/support/FatalSignalReport.h"
 #include "tests/support/TestImages.h"
 
 #include "Kivora/DesignSystem/DesignSystemFonts.h"
@@ -50,6 +51,7 @@ QUrl QuickTestSupport::homeFile(const QString &fileName, const QByteArray &bytes
 
 void QuickTestSetup::applicationAvailable()
 {
+    reportFatalSignals();
     AppPaths::configure(false);
     DesignSystemFonts::loadIconFont();
     QuickTestSupport::registerSingleton();
