@@ -22,6 +22,18 @@ bool meansAbsent(const CloudError &error)
     return error.code() == CloudErrorCode::UnknownItem || error.code() == CloudErrorCode::ZoneNotFound;
 }
 
+/// The record of an answer's entry: none when it or its zone is missing; its other failure
+/// thrown.
+std::optional<CloudRecord> recordOfEntry(const CloudRecordResult &entry)
+{
+    if (entry.error) {
+        if (meansAbsent(*entry.error))
+            return std::nullopt;
+        throw *entry.error;
+    }
+    return entry.record;
+}
+
 /// Moves an oversized "payload" into the asset "largePayload"; the file lives in `folder`.
 /// A record whose payload is not being written keeps its "largePayload": dropping it would
 /// lose the only copy of the value.
@@ -154,12 +166,7 @@ std::optional<CloudRecord> FamilyPairing::fetchedRecord(const CloudRecordResults
     const CloudRecordResult *entry = answer.find(id);
     if (!entry)
         throw cloudDatabaseMissingResult();
-    if (entry->error) {
-        if (meansAbsent(*entry->error))
-            return std::nullopt;
-        throw *entry->error;
-    }
-    return entry->record;
+    return recordOfEntry(*entry);
 }
 
 std::optional<CloudRecord> FamilyPairing::answeredRecord(const std::optional<CloudRecordResults> &answer,
@@ -170,12 +177,7 @@ std::optional<CloudRecord> FamilyPairing::answeredRecord(const std::optional<Clo
     const CloudRecordResult *entry = answer->find(id);
     if (!entry)
         throw PairingFailure(QStringLiteral("iCloud 未返回所请求的记录。"));
-    if (entry->error) {
-        if (meansAbsent(*entry->error))
-            return std::nullopt;
-        throw *entry->error;
-    }
-    return entry->record;
+    return recordOfEntry(*entry);
 }
 
 } // namespace kivora

@@ -54,18 +54,18 @@ struct ReceiptBasis {
     std::optional<CloudRecord> receipt;
 };
 
-/// The assigned-child record's check, then the receipt, from the answer of both (none when
-/// their zones were not found). Uses nothing but its arguments, so any thread may run it.
-ReceiptBasis receiptBasis(const std::optional<CloudRecordResults> &answer, const CloudRecordID &assignedID,
+/// The assigned-child record's check, then the receipt, from the answer of both. Uses
+/// nothing but its arguments, so any thread may run it.
+ReceiptBasis receiptBasis(const CloudRecordResults &answer, const CloudRecordID &assignedID,
                           const CloudRecordID &receiptID, qint64 revision)
 {
-    const std::optional<CloudRecord> assigned = answer ? FamilyPairing::fetchedRecord(*answer, assignedID) : std::nullopt;
+    const std::optional<CloudRecord> assigned = FamilyPairing::fetchedRecord(answer, assignedID);
     if (!assigned)
         throw PairingFailure(childSettingsChanged);
     const HouseholdChild stored = decodeRecordPayload<HouseholdChild>(*assigned);
     if (stored.revision != revision)
         throw PairingFailure(childSettingsChanged);
-    return {stored.revision, answer ? FamilyPairing::fetchedRecord(*answer, receiptID) : std::nullopt};
+    return {stored.revision, FamilyPairing::fetchedRecord(answer, receiptID)};
 }
 
 } // namespace
@@ -94,12 +94,13 @@ QCoro::Task<std::optional<CloudDate>> FamilyPairing::saveTrainingBackup(ChildBac
         if (!meansAbsentRecord(error))
             throw;
     }
+    // Their zones were not found: there is no assigned-child record to check against.
     if (!basis)
-        basis = receiptBasis(std::nullopt, assignedID, receiptID, child.revision);
+        throw PairingFailure(childSettingsChanged);
     const qint64 answered = basis->answered;
     std::optional<CloudRecord> receipt = std::move(basis->receipt);
     if (!receipt)
-        receipt = CloudRecord(QStringLiteral("KVTrainingBackup"), CloudRecordID(name, activity));
+        receipt = CloudRecord(QStringLiteral("KVTrainingBackup"), receiptID);
     const std::optional<qint64> recordedGeneration = receipt->valueAs<qint64>(QStringLiteral("generation"));
     if (child.generation < recordedGeneration.value_or(0))
         throw PairingFailure(QStringLiteral("设备绑定已变化。"));

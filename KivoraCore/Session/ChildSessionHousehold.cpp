@@ -264,20 +264,14 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
         serverTime = Date::fromUnixSeconds(stored->secondsSinceReferenceDate + CloudDate::referenceDateUnixSeconds);
     // The clock sample with the server's time, then the reported events out of the outbox:
     // each its own write on the store's worker, so the window does not wait for the disk.
-    // Named futures: GCC 12 mishandles temporaries that capture by value in a co_await.
-    QFuture<void> clockRecorded = store->queue().asyncWrite(
-        [wall = Date::now(), uptime = Clock::current().uptime(), serverTime,
-         roundTrip = Clock::current().continuousTime() - sentAt](Database &database) {
-            ClockSample::record(wall, uptime, serverTime, roundTrip, database);
-        });
+    QFuture<void> clockRecorded = store->checkClockInBackground(Date::now(), Clock::current().uptime(), serverTime,
+                                                                Clock::current().continuousTime() - sentAt);
     co_await clockRecorded;
     if (pairingVersion() != version)
         co_return false;
     if (backup.history.rewardReport) {
-        QFuture<void> outboxCleared = m_catalog->store(profile.id)->queue().asyncWrite(
-            [report = *backup.history.rewardReport](Database &database) {
-                WalletLedger::removeFromOutbox(database, report);
-            });
+        QFuture<void> outboxCleared =
+            m_catalog->store(profile.id)->removeReportedFromOutboxInBackground(*backup.history.rewardReport);
         co_await outboxCleared;
     }
     QHash<QUuid, QByteArray> reported = m_reported;

@@ -141,6 +141,12 @@ void TrainingStore::removeReportedFromOutbox(const RewardReport &report)
     m_queue->write([&report](Database &database) { WalletLedger::removeFromOutbox(database, report); });
 }
 
+QFuture<void> TrainingStore::removeReportedFromOutboxInBackground(RewardReport report)
+{
+    return m_queue->asyncWrite(
+        [report = std::move(report)](Database &database) { WalletLedger::removeFromOutbox(database, report); });
+}
+
 void TrainingStore::saveLearningEdit(const LearningRewardSettings &baseline, const LearningRewardSettings &settings)
 {
     m_queue->write([&](Database &database) { WalletLedger::saveLearningEdit(baseline, settings, database); });
@@ -154,6 +160,14 @@ void TrainingStore::saveCatalogEdit(const RewardCatalogEdit &edit)
 void TrainingStore::checkClock(Date wall, double uptime, const std::optional<Date> &server, double roundTrip)
 {
     m_queue->write([&](Database &database) { ClockSample::record(wall, uptime, server, roundTrip, database); });
+}
+
+QFuture<void> TrainingStore::checkClockInBackground(Date wall, double uptime, std::optional<Date> server,
+                                                   double roundTrip)
+{
+    return m_queue->asyncWrite([wall, uptime, server = std::move(server), roundTrip](Database &database) {
+        ClockSample::record(wall, uptime, server, roundTrip, database);
+    });
 }
 
 void TrainingStore::checkClockBeforeAward(Date wall, Database &database)

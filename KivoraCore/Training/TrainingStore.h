@@ -115,6 +115,8 @@ public:
     /// One write transaction: the events of `report`, which the family now holds, leave the
     /// outbox.
     void removeReportedFromOutbox(const RewardReport &report);
+    /// removeReportedFromOutbox on the store's worker.
+    QFuture<void> removeReportedFromOutboxInBackground(RewardReport report);
     /// One write transaction: a parent's new learning settings, opened as `baseline` (see
     /// WalletLedger::saveLearningEdit). Throws PairingFailure; nothing is then stored.
     void saveLearningEdit(const LearningRewardSettings &baseline, const LearningRewardSettings &settings);
@@ -129,6 +131,8 @@ public:
     /// learning awards. Throws what the check throws; nothing is then kept.
     void checkClock(Date wall, double uptime, const std::optional<Date> &server = std::nullopt,
                     double roundTrip = 0);
+    /// checkClock on the store's worker; what the check throws comes through the future.
+    QFuture<void> checkClockInBackground(Date wall, double uptime, std::optional<Date> server, double roundTrip);
     /// Inside the caller's write transaction, before a learning award dated `wall` is
     /// settled: for rules of no family (generation 0) checks a sample taken now, without
     /// server time. Throws a stored "policy" that does not decode, and what the check throws.

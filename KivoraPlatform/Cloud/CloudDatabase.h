@@ -23,6 +23,9 @@ namespace kivora {
 
 class CloudSession;
 
+/// The failure fetchRecord() gives when the service's answer has no result for its record.
+CloudError cloudDatabaseMissingResult();
+
 /// One database of the container's account: its private database (its own zones) or its
 /// shared database (zones of other owners it accepted).
 ///
@@ -42,9 +45,6 @@ class CloudSession;
 /// constructors), inside a co_await expression is destroyed twice; a braced list ({a, b} for
 /// a QList) does not compile. Put those in a named variable first. The single-record forms
 /// (fetchRecord, saveRecord) need no list.
-/// The failure fetchRecord() gives when the service's answer has no result for its record.
-CloudError cloudDatabaseMissingResult();
-
 class CloudDatabase {
 public:
     CloudDatabase(std::shared_ptr<CloudSession> session, CloudDatabaseScope scope);
