@@ -126,7 +126,7 @@ QCoro::Task<void> FamilyPairing::publishSigningKey(CloudZoneID activity)
     const QString zone = activity.zoneName + u'/' + activity.ownerName;
     if (m_signingKeyZone == zone)
         co_return;
-    const QByteArray publicKey = Crypto::ed25519PublicKey(backupSigningKey());
+    const QByteArray publicKey = ownBackupPublicKey();
     std::optional<CloudRecord> stored = co_await record(BackupAsset::keyRecordName, activity, database(activity));
     if (!stored)
         stored = CloudRecord(BackupAsset::keyRecordType, CloudRecordID(BackupAsset::keyRecordName, activity));

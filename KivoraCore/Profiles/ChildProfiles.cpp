@@ -146,7 +146,7 @@ void ChildProfiles::load(const std::optional<QString> &legacyScope)
 
 void ChildProfiles::write(const QList<ChildProfile> &profiles)
 {
-    const QByteArray bytes = Json::serialize(Json::encode(profiles));
+    const QByteArray bytes = m_listText.of(profiles);
     // Private: the file holds the children's PIN verifiers.
     AtomicFile::write(QDir(m_folder).filePath(QString::fromLatin1(fileName)), bytes);
     m_profiles = profiles;

@@ -6,6 +6,7 @@
 #include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraCore/Profiles/ChildAvatar.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
+#include "KivoraCore/Profiles/ProfileListText.h"
 #include "KivoraCore/Wallet/LedgerBinding.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 
@@ -199,6 +200,7 @@ private:
     void setPINVerifier(const std::optional<PINVerifier> &verifier, const QUuid &id);
 
     QList<ChildProfile> m_profiles;
+    ProfileListText m_listText;
     /// Counts the list's writes, so a coroutine tells whether the list changed while it waited.
     quint64 m_writes = 0;
     bool m_familyRequired;

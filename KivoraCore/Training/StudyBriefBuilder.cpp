@@ -18,13 +18,6 @@ struct StudyPeriod {
     bool contains(Date date) const { return start <= date && date <= end; }
 };
 
-bool isLearningKind(WalletEvent::Kind kind)
-{
-    using K = WalletEvent::Kind;
-    return kind == K::typing || kind == K::reading || kind == K::lesson || kind == K::vocabulary
-        || kind == K::historicalPaper || kind == K::historicalCorrection;
-}
-
 /// Seconds of the reading scores of `sessions` dated within `period` (a score without a
 /// date counts at its session's last update), summed as a fraction.
 double readingSeconds(const QList<ReadingSession> &sessions, const StudyPeriod &period)
@@ -85,7 +78,7 @@ StudyBrief StudyBrief::build(const StudyHistory &history, const RewardRules &rul
     for (const WalletEvent &event : history.ledger.value_or(QList<WalletEvent>())) {
         if (!period.contains(event.date))
             continue;
-        if (isLearningKind(event.kind)) {
+        if (WalletEvent::isLearningKind(event.kind)) {
             activeDays.insert(event.day);
             brief.learningStars += event.stars;
         } else if (event.kind == WalletEvent::Kind::watch) {

@@ -59,6 +59,13 @@ struct WalletEvent {
     static WalletEvent fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
 
+    /// The kinds whose tickets count as earned by learning.
+    static constexpr bool isLearningKind(Kind kind)
+    {
+        return kind == Kind::typing || kind == Kind::reading || kind == Kind::lesson || kind == Kind::vocabulary
+            || kind == Kind::historicalPaper || kind == Kind::historicalCorrection;
+    }
+
     bool operator==(const WalletEvent &) const = default;
 
     // Viewing rules and ledger lines, computed from the ledger (see WalletEventViewing.cpp).

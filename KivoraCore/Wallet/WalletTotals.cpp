@@ -15,22 +15,6 @@ namespace Saturating = SaturatingMath;
 
 constexpr qint64 secondsPerMinute = 60;
 
-/// The kinds whose tickets count as earned by learning.
-bool isLearningKind(Kind kind)
-{
-    switch (kind) {
-    case Kind::typing:
-    case Kind::reading:
-    case Kind::lesson:
-    case Kind::vocabulary:
-    case Kind::historicalPaper:
-    case Kind::historicalCorrection:
-        return true;
-    default:
-        return false;
-    }
-}
-
 /// Seconds of the viewing allowance of `date`'s family weekday not yet watched.
 qint64 allowanceLeft(const WalletTotals &totals, const RewardRules &rules, Date date)
 {
@@ -48,7 +32,7 @@ WalletTotals::WalletTotals(const QList<WalletEvent> &events, const QString &day)
             redeemedSeconds = Saturating::add(redeemedSeconds, event.seconds);
         if (event.day != day)
             continue;
-        if (isLearningKind(event.kind) && event.stars > 0)
+        if (WalletEvent::isLearningKind(event.kind) && event.stars > 0)
             todayEarned = Saturating::add(todayEarned, event.stars);
         // Watch events carry the watched seconds as negative seconds.
         if (event.kind == Kind::watch)
