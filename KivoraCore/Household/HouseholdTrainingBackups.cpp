@@ -12,9 +12,11 @@
 #include "KivoraCore/Household/BackupAsset.h"
 #include "KivoraCore/Household/DeviceReceipt.h"
 #include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/ParentAccess/RunOffThread.h"
 #include "KivoraPlatform/Cloud/CloudDatabaseReads.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
+#include <QCoroFuture>
 #include <QJsonArray>
 #include <QSet>
 
@@ -116,14 +118,23 @@ QCoro::Task<std::optional<CloudDate>> FamilyPairing::saveTrainingBackup(ChildBac
         receipt->setValue(QStringLiteral("released"), answered);
     else if (receipt->hasValue(QStringLiteral("released")))
         receipt->removeValue(QStringLiteral("released"));
-    const DeviceReceipt made = DeviceReceipt::make(backup, child.generation, child.commands.value_or(QList<RewardCommand>()));
-    setRecordPayload(*receipt, made.toJson());
+    // The receipt's text is made on the thread pool while the key record is looked at: a
+    // first pass makes one for every child. A named future: GCC 12 mishandles temporaries
+    // that capture by value in a co_await.
+    QFuture<CloudRecord> receiptMade =
+        runOffThread([record = std::move(*receipt), backup, generation = child.generation,
+                      commands = child.commands.value_or(QList<RewardCommand>())]() mutable {
+            setRecordPayload(record, DeviceReceipt::make(backup, generation, commands).toJson());
+            return record;
+        });
     // The parents' side takes this computer's key from its activity zone before it can name
     // it beside the backup.
     co_await publishSigningKey(activity);
+    co_await receiptMade;
+    const CloudRecord withReceipt = receiptMade.takeResult();
     const std::optional<ChildBackup> attached = backup;
     const std::optional<std::pair<QUuid, qint64>> signedFor = std::pair(child.id, child.generation);
-    const CloudRecord saved = co_await saveBackupRecord(*receipt, attached, signedFor);
+    const CloudRecord saved = co_await saveBackupRecord(withReceipt, attached, signedFor);
     co_return saved.modificationDate();
 }
 
