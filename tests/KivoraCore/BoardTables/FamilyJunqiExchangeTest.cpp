@@ -295,9 +295,14 @@ private slots:
         for (const BoardGameKind kind : BoardGameKind::allCases())
             host.table(kind).setSignedIn([](const QUuid &) { return true; });
         host.setAssignment(m_assignment);
-        host.openTable(JunqiMode::family, BoardGameKind::gomoku, GoBoardSize::nineteen, std::nullopt);
         JunqiTable &table = host.table(BoardGameKind::gomoku);
-        QVERIFY(table.inviting());
+        // The family pass starts inside openTable and may publish the table before it returns
+        // (the cloud serves its reads and writes on this thread while its worker is idle), so
+        // the invitation is seen as it starts rather than looked for afterwards.
+        bool invited = false;
+        connect(&table, &JunqiTable::changed, this, [&table, &invited] { invited = invited || table.inviting(); });
+        host.openTable(JunqiMode::family, BoardGameKind::gomoku, GoBoardSize::nineteen, std::nullopt);
+        QVERIFY(invited);
         QVERIFY(host.workerRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!table.inviting(), 10000);
         QVERIFY(!table.problem());
