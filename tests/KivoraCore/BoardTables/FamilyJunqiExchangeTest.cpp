@@ -290,6 +290,8 @@ private slots:
 
     void theHostsFamilyPassPlaysTheTableAndWithdrawsItWhenClosed()
     {
+        // Outlives the host, whose table may still signal a change as it is destroyed.
+        bool invited = false;
         JunqiHost host(m_store, QUuid::createUuid());
         host.setFamilyCloud([this] { return m_mac.pairing.get(); });
         for (const BoardGameKind kind : BoardGameKind::allCases())
@@ -299,7 +301,6 @@ private slots:
         // The family pass starts inside openTable and may publish the table before it returns
         // (the cloud serves its reads and writes on this thread while its worker is idle), so
         // the invitation is seen as it starts rather than looked for afterwards.
-        bool invited = false;
         connect(&table, &JunqiTable::changed, this, [&table, &invited] { invited = invited || table.inviting(); });
         host.openTable(JunqiMode::family, BoardGameKind::gomoku, GoBoardSize::nineteen, std::nullopt);
         QVERIFY(invited);
