@@ -3,6 +3,7 @@
 #include "KivoraCore/Training/LegacyJunqiRoom.h"
 #include "KivoraCore/Training/ReadingSeals.h"
 #include "KivoraCore/Vocabulary/VocabularyStore.h"
+#include "KivoraCore/Wallet/FreeVideoTally.h"
 #include "KivoraCore/Wallet/RecordSeal.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Database/Database.h"
@@ -157,6 +158,7 @@ DatabaseMigrator migrator()
     migrator.registerMigration(QStringLiteral("reading-session-revision"), readingSessionRevision);
     migrator.registerMigration(RecordSeal::migrationName, DatabaseMigrator::Migration(sealRecords));
     migrator.registerMigration(QStringLiteral("wallet-keyed-outbox"), walletKeyedOutbox);
+    migrator.registerMigration(FreeVideoTally::migrationName, DatabaseMigrator::Migration(FreeVideoTally::migrate));
     return migrator;
 }
 

@@ -231,7 +231,9 @@ public:
     static QList<KnowledgePass> knowledgePasses(Database &database);
 
     // Wallet figures and game-win prizes (see TrainingStoreWallet.cpp).
-    /// One read: today's free-video time under `rules` at `date` (see WalletLedger::freeVideoUsage).
+    /// One read: today's free-video time under `rules` at `date` (see WalletLedger::freeVideoUsage);
+    /// after it, one write when the record of free-video time is damaged, which records the
+    /// day as used up (WalletLedger::markFreeVideoDayUsedUp).
     FreeVideoUsage freeVideoUsage(const RewardRules &rules, Date date);
     // Spending tickets (see WalletLedger::redeemMinutes, orderGift, settleGiftOrder); each one
     // write transaction that writes nothing when it throws.

@@ -6,7 +6,14 @@ namespace kivora {
 
 FreeVideoUsage TrainingStore::freeVideoUsage(const RewardRules &rules, Date date)
 {
-    return read([&rules, date](Database &database) { return WalletLedger::freeVideoUsage(database, rules, date); });
+    bool damaged = false;
+    const FreeVideoUsage usage = read([&rules, date, &damaged](Database &database) {
+        return WalletLedger::freeVideoUsage(database, rules, date, &damaged);
+    });
+    // The day stays used up once the damage is repaired: the new record says so.
+    if (damaged)
+        write([&rules, date](Database &database) { WalletLedger::markFreeVideoDayUsedUp(database, rules, date); });
+    return usage;
 }
 
 void TrainingStore::redeemMinutes(qint64 minutes, const QUuid &requestID, qint64 generation, qint64 revision,

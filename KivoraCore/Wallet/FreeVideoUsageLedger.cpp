@@ -1,5 +1,6 @@
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Wallet/FreeVideoTally.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 
 #include <QDate>
@@ -25,14 +26,22 @@ std::optional<DateInterval> familyDayInterval(const RewardRules &rules, Date dat
 
 } // namespace
 
-FreeVideoUsage freeVideoUsage(Database &database, const RewardRules &rules, Date date)
+FreeVideoUsage freeVideoUsage(Database &database, const RewardRules &rules, Date date, bool *recordDamaged)
 {
     const std::optional<DateInterval> familyDay = familyDayInterval(rules, date);
     if (!familyDay)
         throw PairingFailure(QStringLiteral("无法确定家庭日期。"));
-    const std::optional<qint64> milliseconds = database.fetchScalar<std::optional<qint64>>(
-        QStringLiteral("SELECT SUM(milliseconds) FROM freeVideoPlayback WHERE day=?"), {rules.familyDay(date)});
-    return {*familyDay, milliseconds.value_or(0), rules.freeVideoLimit()};
+    const qint64 limitMinutes = rules.freeVideoLimit();
+    const FreeVideoTally::DayTime watched =
+        FreeVideoTally::watched(rules.familyDay(date), limitMinutes * 60000, database);
+    if (recordDamaged)
+        *recordDamaged = watched.damaged;
+    return {*familyDay, watched.milliseconds, limitMinutes};
+}
+
+void markFreeVideoDayUsedUp(Database &database, const RewardRules &rules, Date date)
+{
+    FreeVideoTally::markUsedUpIfDamaged(rules.familyDay(date), database);
 }
 
 } // namespace kivora::WalletLedger

@@ -1,8 +1,8 @@
-#include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Wallet/FreeVideoTally.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletLedgerRows.h"
@@ -20,10 +20,6 @@ using Kind = WalletEvent::Kind;
 
 constexpr qint64 largestAdjustment = 10000;
 
-const QString upsertFreeVideoTime =
-    QStringLiteral("INSERT INTO freeVideoPlayback (day, session, milliseconds) VALUES (?, ?, ?)\n"
-                   "ON CONFLICT(day, session) DO UPDATE SET milliseconds = MAX(milliseconds, excluded.milliseconds)");
-
 /// The last local pause or resumption of the family day of `date`, if any.
 std::optional<Kind> lastLocalPauseChange(Date date, Database &database)
 {
@@ -38,7 +34,7 @@ std::optional<Kind> lastLocalPauseChange(Date date, Database &database)
 
 void recordFreeVideoTime(const QString &day, const QUuid &session, qint64 milliseconds, Database &database)
 {
-    database.execute(upsertFreeVideoTime, {day, uuidText(session), milliseconds});
+    FreeVideoTally::record(day, session, milliseconds, database);
 }
 
 void recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date, Database &database)

@@ -132,10 +132,15 @@ void saveCatalogEdit(const RewardCatalogEdit &edit, Database &database);
 // Free-video time (see FreeVideoUsageLedger.cpp).
 
 /// The free-video time of `date`'s family day under `rules`: the day as an interval of the
-/// family calendar, the milliseconds of every playback recorded for that day, and the
-/// rules' daily free-video minutes. Throws PairingFailure "无法确定家庭日期。" when the family
-/// calendar has no such day, before reading anything.
-FreeVideoUsage freeVideoUsage(Database &database, const RewardRules &rules, Date date);
+/// family calendar, the day's verified milliseconds (its sealed total, never less than its
+/// playbacks; a whole budget when the day counts as used up, see FreeVideoTally), and the
+/// rules' daily free-video minutes. `recordDamaged`, when given, says whether the record
+/// of free-video time failed its seal. Throws PairingFailure "无法确定家庭日期。" when the
+/// family calendar has no such day, before reading anything.
+FreeVideoUsage freeVideoUsage(Database &database, const RewardRules &rules, Date date, bool *recordDamaged = nullptr);
+/// The repair after a damaged record of free-video time: `date`'s family day is recorded
+/// as used up in a new, sealed record. Nothing changes while the record is intact.
+void markFreeVideoDayUsedUp(Database &database, const RewardRules &rules, Date date);
 
 // The family's rules and the parents' commands (see FamilyRules.cpp, ParentCommands.cpp).
 
@@ -179,7 +184,8 @@ RewardCommand settlementCommand(const QUuid &orderID, const std::optional<QStrin
 // Viewing records and a parent's viewing controls at this computer (see ViewingLedger.cpp).
 // Events are dated `date`, with the family day and generation of the rules in force.
 
-/// Keeps the largest time ever reported for one free-video playback of a family day.
+/// Keeps the largest time ever reported for one free-video playback of a family day and
+/// raises the day's sealed total by what it adds (FreeVideoTally); below 1 ms nothing.
 void recordFreeVideoTime(const QString &day, const QUuid &session, qint64 milliseconds, Database &database);
 /// Records paid viewing once per session and sequence number: a "watch:" event taking the
 /// seconds watched, at most what is still watchable at `date`; nothing when none is.
