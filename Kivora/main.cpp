@@ -1,5 +1,6 @@
 #include "Kivora/App/KivoraMacApp.h"
 #include "Kivora/App/ProgramVideoCache.h"
+#include "Kivora/Assistant/AssistantWorkspace.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/Learning/FamilyPanelState.h"
 #include "Kivora/Learning/TrainingViewState.h"
@@ -208,6 +209,8 @@ int main(int argc, char *argv[])
     // The video cache gets its cover maker, page probe, frame screener and tab closing before
     // the video library is first opened.
     kivora::ProgramVideoCache::install();
+    // The assistant counts a child's questions by the family day, as the wallet's caps do.
+    kivora::SharedAIWorkspace::useFamilyZone(kivora::AssistantWorkspace::childFamilyZone);
 
     // The learning window's side column shows the family sync state.
     kivora::TrainingViewState::setFamilyPairing(&kivora::MacPairing::shared());

@@ -1,5 +1,10 @@
 #include "Kivora/Assistant/AssistantWorkspace.h"
 
+#include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Profiles/ChildProfiles.h"
+#include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Training/TrainingStore.h"
+
 #include <optional>
 
 namespace kivora::AssistantWorkspace {
@@ -18,6 +23,14 @@ const SharedAIWorkspace::Opened &opened()
 {
     const std::optional<SharedAIWorkspace::Opened> &testing = testingWorkspace();
     return testing ? *testing : SharedAIWorkspace::shared();
+}
+
+QTimeZone childFamilyZone(const QUuid &child)
+{
+    ChildProfiles *catalog = ChildSession::shared().catalog();
+    if (!catalog)
+        throw PairingFailure(QStringLiteral("无法确定家庭日期。"));
+    return catalog->store(child)->appliedRules().familyCalendar();
 }
 
 void setForTesting(const SharedAIWorkspace::Opened &opened)

@@ -3,6 +3,8 @@
 #include "KivoraAI/Workspace/SharedAIWorkspace.h"
 
 #include <QCoroTask>
+#include <QTimeZone>
+#include <QUuid>
 
 #include <utility>
 
@@ -13,6 +15,10 @@ namespace kivora {
 namespace AssistantWorkspace {
 
 const SharedAIWorkspace::Opened &opened();
+/// The zone of the child's family day: the one the rules in force in the child's training
+/// store name (as the wallet's daily caps count). Throws what opening the store or reading
+/// its rules throws, and "无法确定家庭日期。" without a profile catalogue.
+QTimeZone childFamilyZone(const QUuid &child);
 /// Puts `opened` in place of the run's workspace until called again with an empty value.
 void setForTesting(const SharedAIWorkspace::Opened &opened);
 void clearForTesting();

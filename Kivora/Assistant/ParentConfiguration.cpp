@@ -185,6 +185,17 @@ QString ParentConfiguration::budgetLine() const
     }
 }
 
+QString ParentConfiguration::limitsDamage() const
+{
+    if (!m_workspace)
+        return QString();
+    try {
+        return m_workspace->store().limitsDamage().value_or(QString());
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    }
+}
+
 QStringList ParentConfiguration::childNames() const
 {
     QStringList names;

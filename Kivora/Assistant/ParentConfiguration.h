@@ -49,6 +49,9 @@ class ParentConfiguration : public QObject {
     Q_PROPERTY(QString reportDate READ reportDate NOTIFY reportChanged)
     Q_PROPERTY(bool generating READ generating NOTIFY generatingChanged)
     Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
+    /// The damage sentence while no seal vouches for the stored limits (a parent's save
+    /// repairs them); empty otherwise.
+    Q_PROPERTY(QString limitsDamage READ limitsDamage NOTIFY usageChanged)
     /// The editor of the connection being added or edited; null while the sheet is closed.
     Q_PROPERTY(kivora::AIConnectionEditor *editor READ editor NOTIFY editingChanged)
     Q_PROPERTY(bool isDeleting READ isDeleting WRITE setDeleting NOTIFY deletingChanged)
@@ -83,6 +86,7 @@ public:
     QString reportDate() const;
     bool generating() const { return m_job.has_value(); }
     QString problem() const { return m_problem.value_or(QString()); }
+    QString limitsDamage() const;
     AIConnectionEditor *editor() const { return m_editor; }
     bool isDeleting() const { return m_deleting.has_value(); }
     /// False clears the pending removal; true does nothing.

@@ -16,6 +16,8 @@ bool AINetworkFailure::neverReachedService() const
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
+    // The service's certificate did not verify: the handshake ended before the request went.
+    case QNetworkReply::SslHandshakeFailedError:
         return true;
     default:
         return false;

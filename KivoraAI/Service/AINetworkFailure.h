@@ -13,7 +13,8 @@ public:
     explicit AINetworkFailure(QNetworkReply::NetworkError code);
 
     QNetworkReply::NetworkError code() const { return m_code; }
-    /// The request never reached a service (no network, unknown host, refused connection).
+    /// The request never reached a service (no network, unknown host, refused connection, a
+    /// certificate that does not verify).
     bool neverReachedService() const;
 
 private:

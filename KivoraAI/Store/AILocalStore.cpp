@@ -4,10 +4,12 @@
 #include "KivoraAI/Store/AILimitsSeal.h"
 #include "KivoraAI/Safety/UserCharacters.h"
 #include "KivoraCore/Foundation/Json.h"
+#include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Database/DatabaseMigrator.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraCore/Training/TrainingSqlFunctions.h"
+#include "KivoraCore/Wallet/StoredBytes.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -137,11 +139,35 @@ std::unique_ptr<AILocalStore> AILocalStore::openSealed(const QString &path)
 
 AIPreferences AILocalStore::settings()
 {
-    const std::optional<QByteArray> data = m_queue->read([](Database &db) -> std::optional<QByteArray> {
+    struct StoredSettings {
+        std::optional<QByteArray> data;
+        bool stored = false;
+        bool intact = true;
+    };
+    const StoredSettings stored = m_queue->read([](Database &db) {
         const std::optional<Row> row = db.fetchOne(QStringLiteral("SELECT data FROM settings WHERE singleton=1"));
-        return row ? std::optional<QByteArray>(row->blob(0)) : std::nullopt;
+        // Text as well as bytes: the sqlite3 tool's replace() leaves the row as text.
+        return StoredSettings{row ? storedBytes(row->value(0)) : std::nullopt, row.has_value(), AILimitsSeal::isIntact(db)};
     });
-    return data ? decodedStoreRecord<AIPreferences>(*data) : AIPreferences();
+    if (!stored.stored)
+        return AIPreferences();
+    try {
+        if (!stored.data)
+            throw DecodingError(QString(), QStringLiteral("The stored settings are neither JSON text nor JSON bytes."));
+        return decodedStoreRecord<AIPreferences>(*stored.data);
+    } catch (const DecodingError &) {
+        // Settings no seal vouches for are the parents' to save again: the page shows the
+        // defaults with the damage sentence, and its save replaces the row.
+        if (stored.intact)
+            throw;
+        return AIPreferences();
+    }
+}
+
+std::optional<QString> AILocalStore::limitsDamage()
+{
+    const bool intact = m_queue->read([](Database &db) { return AILimitsSeal::isIntact(db); });
+    return intact ? std::nullopt : std::optional<QString>(AILimitsSeal::damageSentence());
 }
 
 void AILocalStore::saveSettings(const AIPreferences &settings)
@@ -235,10 +261,10 @@ void AILocalStore::deleteThread(const QUuid &child, const QUuid &conversation)
     });
 }
 
-QString AILocalStore::reserveUsage(Date date, const QUuid &child, qint64 dailyLimit, qint64 inputEstimate,
-                                   const AIConnection &connection, qint64 outputAllowance)
+QString AILocalStore::reserveUsage(Date date, const QTimeZone &familyZone, const QUuid &child, qint64 dailyLimit,
+                                   qint64 inputEstimate, const AIConnection &connection, qint64 outputAllowance)
 {
-    const QString day = dayKey(date);
+    const QString day = dayKey(date, familyZone);
     const QString childText = uuidText(child);
     const QString profile = uuidText(connection.id);
     return m_queue->write([&](Database &db) {

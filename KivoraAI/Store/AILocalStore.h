@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <memory>
@@ -40,7 +41,9 @@ public:
 
     DatabaseQueue &queue() { return *m_queue; }
 
-    /// The stored settings, or fresh defaults (not written) when none were saved.
+    /// The stored settings (kept as bytes or, written by another tool, as text), or fresh
+    /// defaults (not written) when none were saved or when a row no seal vouches for does
+    /// not decode.
     AIPreferences settings();
     /// Stores the parents' settings and seals them with the usage rows as they stand, which
     /// also repairs damaged limits.
@@ -49,6 +52,9 @@ public:
     /// Throws PairingFailure with AILimitsSeal::damageSentence() when the seal does not vouch
     /// for the stored settings and usage (a removed settings row included).
     void requireLimitsIntact();
+    /// AILimitsSeal::damageSentence() while the seal does not vouch for the stored settings and
+    /// usage; none while it does.
+    std::optional<QString> limitsDamage();
 
     /// The child's conversations, most recently changed first.
     QList<AIThread> threads(const QUuid &child);
@@ -61,11 +67,12 @@ public:
                      const QString &route, qint64 expected);
     void deleteThread(const QUuid &child, const QUuid &conversation);
 
-    /// Checks the child's daily count and the connection's monthly budget and inserts a
-    /// provisional row at the estimated cost; returns the row's id. Throws
+    /// Checks the child's daily count and the connection's monthly budget, both counted by
+    /// the day of `date` in `familyZone`, and inserts a provisional row at the estimated
+    /// cost; returns the row's id. Throws
     /// AILimitsSeal::damageSentence() when the seal does not vouch for the stored settings and
     /// usage, "今天的使用次数已用完。" or "此配置的月预算不足。".
-    QString reserveUsage(Date date, const QUuid &child, qint64 dailyLimit, qint64 inputEstimate,
+    QString reserveUsage(Date date, const QTimeZone &familyZone, const QUuid &child, qint64 dailyLimit, qint64 inputEstimate,
                          const AIConnection &connection, qint64 outputAllowance);
     void settleUsage(const QString &row, double cost, qint64 input, qint64 output);
     /// Gives the question back: its cost and tokens become 0, and it no longer counts

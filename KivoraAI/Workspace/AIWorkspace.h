@@ -8,6 +8,7 @@
 #include "KivoraCore/Foundation/CancellationToken.h"
 
 #include <QObject>
+#include <QTimeZone>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,10 @@ class AIWorkspace : public QObject {
     Q_PROPERTY(qint64 usageRevision READ usageRevision NOTIFY usageRevisionChanged)
 
 public:
+    /// The time zone of a child's family day, by the child's id: the zone the family's rules
+    /// name, which the daily question limit counts in. Throws when it cannot be told.
+    using FamilyZone = std::function<QTimeZone(const QUuid &child)>;
+
     /// Opens "assistant.sqlite" in the folder "LocalAI" of the data folder (creating both),
     /// its limits sealed (AILocalStore::openSealed),
     /// with the live HTTP session. Throws what opening the store or reading settings threw.
@@ -41,6 +46,9 @@ public:
     const AIService &service() const { return m_service; }
     const AIPreferences &settings() const { return m_settings; }
     qint64 usageRevision() const { return m_usageRevision; }
+    /// Hands in the family's zone of each child (the program wires the one its rules name);
+    /// until then the zone in force on this computer counts.
+    void setFamilyZone(FamilyZone familyZone) { m_familyZone = std::move(familyZone); }
     /// The route new conversations get and old ones must carry to be continued.
     std::optional<QString> currentRoute() const { return m_settings.currentRoute(); }
 
@@ -86,6 +94,7 @@ private:
     AIService m_service;
     AIPreferences m_settings;
     qint64 m_usageRevision = 0;
+    FamilyZone m_familyZone = [](const QUuid &) { return QTimeZone::systemTimeZone(); };
 };
 
 } // namespace kivora

@@ -154,8 +154,8 @@ QCoro::Task<AIReply> AIWorkspace::requestReply(QUuid child, AIConnection connect
 {
     const QString key = apiKey(connection);
     const qint64 estimate = conversationTextCount(system, turns) + tokensPerPicture * pictureCount(turns);
-    const QString row =
-        m_store->reserveUsage(Date::now(), child, m_settings.dailyLimit, estimate, connection, replyTokenLimit);
+    const QString row = m_store->reserveUsage(Date::now(), m_familyZone(child), child, m_settings.dailyLimit, estimate,
+                                              connection, replyTokenLimit);
     std::exception_ptr failure;
     AIReply reply;
     try {

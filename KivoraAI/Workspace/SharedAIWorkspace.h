@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <functional>
 
 namespace kivora {
 
@@ -19,6 +23,9 @@ struct Opened {
 
 /// On the GUI thread only.
 const Opened &shared();
+/// The family's zone the workspace counts each child's questions in (AIWorkspace::setFamilyZone);
+/// set by the program before the workspace is first opened.
+void useFamilyZone(std::function<QTimeZone(const QUuid &child)> familyZone);
 
 } // namespace SharedAIWorkspace
 

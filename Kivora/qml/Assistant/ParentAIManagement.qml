@@ -5,8 +5,9 @@ import Kivora.DesignSystem
 import Kivora.Assistant
 
 // The parents' AI settings: the connections the children's assistant may use, the use
-// and this month's usage, and the weekly study report; or, when the assistant's store
-// could not be opened, only that failure.
+// and this month's usage, and the weekly study report, under the damage sentence while the
+// stored limits fail their seal; or, when the assistant's store could not be opened, only
+// that failure.
 Item {
     id: root
 
@@ -61,6 +62,20 @@ Item {
             spacing: 18
 
             Item { implicitHeight: 6 }
+
+            TextEdit {
+                objectName: "limitsDamage"
+                visible: configuration.limitsDamage !== ""
+                Layout.fillWidth: true
+                text: configuration.limitsDamage
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: "#d70015"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
 
             FormSection {
                 Layout.fillWidth: true

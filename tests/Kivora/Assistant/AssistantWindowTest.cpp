@@ -1,5 +1,6 @@
 #include "Kivora/Assistant/AssistantWorkspace.h"
 #include "Kivora/Assistant/AIChatPage.h"
+#include "Kivora/Assistant/AIConnectionEditor.h"
 #include "Kivora/Assistant/ParentConfiguration.h"
 #include "KivoraAI/Workspace/AIWorkspace.h"
 #include "tests/Kivora/Assistant/AssistantTestBench.h"
@@ -166,7 +167,76 @@ private slots:
         QTRY_VERIFY(!configuration->editor());
     }
 
+    // The settings row as the sqlite3 tool leaves it (its replace() stores text): the page
+    // opens and names the damage, and the parents' own save on it repairs the limits.
+    void theParentsPageShowsAndRepairsDamagedLimits_data()
+    {
+        QTest::addColumn<QString>("attack");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("limit raised by replace()")
+            << QStringLiteral("UPDATE settings SET data=replace(data,'\"dailyLimit\":1','\"dailyLimit\":9')") << true;
+        QTest::newRow("replace() that changes nothing")
+            << QStringLiteral("UPDATE settings SET data=replace(data,'\"dailyLimit\":1','\"dailyLimit\":1')") << false;
+        QTest::newRow("settings no longer JSON") << QStringLiteral("UPDATE settings SET data='{'") << true;
+    }
+
+    void theParentsPageShowsAndRepairsDamagedLimits()
+    {
+        QFETCH(QString, attack);
+        QFETCH(bool, damaged);
+        const QString dailyRefusal = QStringLiteral("今天的使用次数已用完。");
+        m_bench->addStub(1);
+        QCOMPARE(askOnce(), QString());
+        m_bench->fixture->sql(attack);
+        QCOMPARE(m_bench->fixture->sql(QStringLiteral("SELECT typeof(data) FROM settings")), QStringLiteral("text"));
+        m_bench->fixture->reopen();
+        AssistantWorkspace::setForTesting({&m_bench->workspace(), QString()});
+
+        showPage("ParentAIManagement.qml");
+        QVERIFY(!namedItem(*m_view, "workspaceFailure")->isVisible());
+        QQuickItem *damage = namedItem(*m_view, "limitsDamage");
+        QCOMPARE(damage->isVisible(), damaged);
+        QCOMPARE(askOnce(), damaged ? damage->property("text").toString() : dailyRefusal);
+        if (!damaged)
+            return;
+        QCOMPARE(damage->property("text").toString(), QStringLiteral("AI 使用限制记录校验失败，请家长重新保存 AI 设置。"));
+
+        auto *configuration = m_view->rootObject()->property("configuration").value<ParentConfiguration *>();
+        if (configuration->hasDefault()) {
+            // The parent switches the assistant off and on again on the page.
+            QQuickItem *use = namedItem(*m_view, "allowAssistantSwitch");
+            for (int i = 0; i < 2; ++i) {
+                use->forceActiveFocus();
+                QTest::keyClick(m_view.get(), Qt::Key_Space);
+            }
+            QTRY_VERIFY(configuration->enabled());
+        } else {
+            // Nothing readable is left: the parent enters the service again.
+            configuration->add(3);
+            AIConnectionEditor *editor = configuration->editor();
+            editor->setName(QStringLiteral("stub"));
+            editor->setAddress(m_bench->stub.address(QStringLiteral("/v1")));
+            editor->setModel(QStringLiteral("stub-model"));
+            editor->setKey(QStringLiteral("sk-parent"));
+            editor->save();
+            QVERIFY(!configuration->editor());
+            configuration->setDailyLimit(1);
+            configuration->setUse(true);
+        }
+        QTRY_VERIFY(!damage->isVisible());
+        m_bench->fixture->reopen();
+        AssistantWorkspace::setForTesting({&m_bench->workspace(), QString()});
+        const QString next = askOnce();
+        QVERIFY2(next.isEmpty() || next == dailyRefusal, qPrintable(next));
+    }
+
 private:
+    QString askOnce()
+    {
+        return failureOf(m_bench->workspace().send(assistantChild, QStringLiteral("乐乐"), 3, std::nullopt,
+                                                   QStringLiteral("问题"), {}, [] { return true; }));
+    }
+
     void showPage(const char *file)
     {
         m_view = std::make_unique<QQuickView>();

@@ -38,6 +38,9 @@ AIConnection storeConnection(double budget, double inputRate, double outputRate)
     return connection;
 }
 
+// The family's zone of these tests, which run in UTC.
+const QTimeZone utcZone(QByteArrayLiteral("UTC"));
+
 // Noon UTC of a day of March 2026.
 Date marchNoon(int day)
 {
@@ -152,7 +155,7 @@ private slots:
         const QUuid child = QUuid::createUuid();
         const QUuid conversation = QUuid::createUuid();
         fixture.store->appendTurns(conversation, true, {storeTurn("a")}, child, storeRoute, 0);
-        fixture.store->reserveUsage(marchNoon(1), child, 10, 100, storeConnection(0, 0, 0), 1200);
+        fixture.store->reserveUsage(marchNoon(1), utcZone, child, 10, 100, storeConnection(0, 0, 0), 1200);
         fixture.store->deleteThread(QUuid::createUuid(), conversation);
         QCOMPARE(fixture.store->threads(child).size(), 1);
         fixture.store->deleteThread(child, conversation);
@@ -167,12 +170,12 @@ private slots:
         const QUuid child = QUuid::createUuid();
         const AIConnection connection = storeConnection(0, 0, 0);
         for (int i = 0; i < 3; ++i)
-            fixture.store->reserveUsage(marchNoon(5), child, 3, 1, connection, 1200);
-        fixture.store->reserveUsage(marchNoon(5), QUuid::createUuid(), 3, 1, connection, 1200);
+            fixture.store->reserveUsage(marchNoon(5), utcZone, child, 3, 1, connection, 1200);
+        fixture.store->reserveUsage(marchNoon(5), utcZone, QUuid::createUuid(), 3, 1, connection, 1200);
         const QString used = QStringLiteral("今天的使用次数已用完。");
-        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(5), child, 3, 1, connection, 1200); }), used);
-        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(6), child, 3, 1, connection, 1200); }), QString());
-        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(7), child, 0, 1, connection, 1200); }), used);
+        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(5), utcZone, child, 3, 1, connection, 1200); }), used);
+        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(6), utcZone, child, 3, 1, connection, 1200); }), QString());
+        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(7), utcZone, child, 0, 1, connection, 1200); }), used);
     }
 
     // A question given back (refunded) no longer uses up one of the child's questions.
@@ -181,12 +184,12 @@ private slots:
         StoreFixture fixture;
         const QUuid child = QUuid::createUuid();
         const AIConnection connection = storeConnection(0, 0, 0);
-        const QString refunded = fixture.store->reserveUsage(marchNoon(5), child, 2, 1, connection, 1200);
+        const QString refunded = fixture.store->reserveUsage(marchNoon(5), utcZone, child, 2, 1, connection, 1200);
         fixture.store->refundUsage(refunded);
-        const QString settled = fixture.store->reserveUsage(marchNoon(5), child, 2, 1, connection, 1200);
+        const QString settled = fixture.store->reserveUsage(marchNoon(5), utcZone, child, 2, 1, connection, 1200);
         fixture.store->settleUsage(settled, 0.5, 10, 20);
-        fixture.store->reserveUsage(marchNoon(5), child, 2, 1, connection, 1200);
-        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(5), child, 2, 1, connection, 1200); }),
+        fixture.store->reserveUsage(marchNoon(5), utcZone, child, 2, 1, connection, 1200);
+        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(5), utcZone, child, 2, 1, connection, 1200); }),
                  QStringLiteral("今天的使用次数已用完。"));
         QCOMPARE(fixture.store->monthUsage(connection.id, marchNoon(5)).calls, 3);
     }
@@ -197,19 +200,19 @@ private slots:
         const QUuid child = QUuid::createUuid();
         // 1 per million tokens both ways: a reservation of n input and 0 output tokens costs n / 1e6.
         const AIConnection connection = storeConnection(10, 1, 1);
-        const QString spent = fixture.store->reserveUsage(marchNoon(2), child, 100, 0, connection, 0);
+        const QString spent = fixture.store->reserveUsage(marchNoon(2), utcZone, child, 100, 0, connection, 0);
         fixture.store->settleUsage(spent, 9.5, 1, 1);
         // Rows of the previous month and of other connections do not count.
-        const QString february = fixture.store->reserveUsage(marchNoon(1).addingSeconds(-2 * 86400), child, 100, 0,
+        const QString february = fixture.store->reserveUsage(marchNoon(1).addingSeconds(-2 * 86400), utcZone, child, 100, 0,
                                                              connection, 0);
         fixture.store->settleUsage(february, 100, 1, 1);
         AIConnection other = storeConnection(0, 1, 1);
-        fixture.store->settleUsage(fixture.store->reserveUsage(marchNoon(2), child, 100, 0, other, 0), 100, 1, 1);
+        fixture.store->settleUsage(fixture.store->reserveUsage(marchNoon(2), utcZone, child, 100, 0, other, 0), 100, 1, 1);
 
         const QString exhausted = QStringLiteral("此配置的月预算不足。");
-        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(3), child, 100, 500'001, connection, 0); }),
+        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(3), utcZone, child, 100, 500'001, connection, 0); }),
                  exhausted);
-        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(3), child, 100, 500'000, connection, 0); }),
+        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(3), utcZone, child, 100, 500'000, connection, 0); }),
                  QString());
         // The provisional row counts with its estimate and as a call.
         const MonthUsage month = fixture.store->monthUsage(connection.id, marchNoon(20));
@@ -218,7 +221,7 @@ private slots:
         QCOMPARE(month.input, 1);
         QCOMPARE(fixture.store->monthUsage(connection.id, marchNoon(20).addingSeconds(40 * 86400)), MonthUsage());
         // The budget check comes after the daily one.
-        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(3), child, 1, 500'001, connection, 0); }),
+        QCOMPARE(storeRefusal([&] { fixture.store->reserveUsage(marchNoon(3), utcZone, child, 1, 500'001, connection, 0); }),
                  QStringLiteral("今天的使用次数已用完。"));
     }
 

@@ -178,6 +178,65 @@ private slots:
         QCOMPARE(askOnce(workspace, QStringLiteral("问题？")).size(), 36);
     }
 
+    // The daily limit (3 here) counts the family's day: a new time zone on this computer,
+    // whose day is another one, gives the child no new questions.
+    void theDailyLimitCountsTheFamilysDay_data()
+    {
+        QTest::addColumn<QByteArray>("zoneBefore");
+        QTest::addColumn<QByteArray>("zoneAfter");
+        QTest::newRow("zone moved east") << QByteArray("Etc/GMT+12") << QByteArray("Pacific/Kiritimati");
+        QTest::newRow("zone moved west") << QByteArray("Pacific/Kiritimati") << QByteArray("Etc/GMT+12");
+    }
+
+    void theDailyLimitCountsTheFamilysDay()
+    {
+        QFETCH(QByteArray, zoneBefore);
+        QFETCH(QByteArray, zoneAfter);
+        AIWorkspace &workspace = *m_fixture->workspace;
+        workspace.setFamilyZone([](const QUuid &) { return QTimeZone(QByteArrayLiteral("Asia/Shanghai")); });
+        const QString used = QStringLiteral("今天的使用次数已用完。");
+        qputenv("TZ", zoneBefore);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(askOnce(workspace, QStringLiteral("问题？")).size(), 36);
+        QCOMPARE(askOnce(workspace, QStringLiteral("问题？")), used);
+        qputenv("TZ", zoneAfter);
+        QCOMPARE(askOnce(workspace, QStringLiteral("问题？")), used);
+        m_fixture->reopen();
+        m_fixture->workspace->setFamilyZone([](const QUuid &) { return QTimeZone(QByteArrayLiteral("Asia/Shanghai")); });
+        QCOMPARE(askOnce(*m_fixture->workspace, QStringLiteral("问题？")), used);
+    }
+
+    // A question that never reached the service is given back to the day and to the month,
+    // however often the child tries: past the daily limit of 3 here.
+    void failuresBeforeSendingAreGivenBack_data()
+    {
+        QTest::addColumn<bool>("untrustedCertificate");
+        QTest::newRow("refused connection") << false;
+        QTest::newRow("certificate that does not verify") << true;
+    }
+
+    void failuresBeforeSendingAreGivenBack()
+    {
+        QFETCH(bool, untrustedCertificate);
+        AIWorkspace &workspace = *m_fixture->workspace;
+        AIServiceStub untrusted;
+        QString error;
+        if (untrustedCertificate)
+            QVERIFY2(untrusted.start(&error), qPrintable(error));
+        AIConnection failing = m_connection;
+        failing.address = untrustedCertificate ? untrusted.address(QStringLiteral("/v1")) : QStringLiteral("https://127.0.0.1:1/v1");
+        workspace.saveConnection(failing, QStringLiteral("sk-child"), m_connection);
+        for (int i = 0; i < 5; ++i) {
+            const QString outcome = askOnce(workspace, QStringLiteral("问题？"));
+            QVERIFY2(outcome != QStringLiteral("今天的使用次数已用完。") && outcome.size() != 36, qPrintable(outcome));
+        }
+        QVERIFY(untrusted.requests().isEmpty());
+        QCOMPARE(m_fixture->sql("SELECT COUNT(*) FROM usage WHERE cost = 0 AND input = 0 AND output = 0"), QStringLiteral("5"));
+        QCOMPARE(workspace.store().monthUsage(failing.id, Date::now()).cost, 0.0);
+        workspace.saveConnection(m_connection, QStringLiteral("sk-child"), workspace.settings().profiles.first());
+        QCOMPARE(askOnce(workspace, QStringLiteral("问题？")).size(), 36);
+    }
+
     void messageLimits_data()
     {
         QTest::addColumn<QString>("text");
