@@ -84,6 +84,9 @@ void VideoLibraryScreen::adoptLibrary()
     m_library = std::move(library);
     if (m_library)
         connect(m_library.get(), &VideoLibrary::indexChanged, this, &VideoLibraryScreen::catalogueChanged);
+    // An older catalogue refused at opening is the parent's to know of.
+    if (m_library && m_library->catalogueRefusal())
+        setImportMessage(*m_library->catalogueRefusal());
     // Without a library no sheet is up.
     if (!m_library && m_editor) {
         m_editor.reset();

@@ -28,6 +28,9 @@ inline constexpr const char *parentSwitchKey = "parent-switch-hmac";
 /// The record that a database was sealed (a child's ledger, the assistant's limits), followed
 /// by the SHA-256 (hexadecimal) of the database's absolute path.
 inline constexpr const char *ledgerRecordPrefix = "ledger-record:";
+/// The latest revision of the video library's catalogue (CatalogueRevisionRecord), followed
+/// by the SHA-256 (hexadecimal) of the library folder's absolute path.
+inline constexpr const char *videoLibraryRevisionPrefix = "video-library-revision:";
 } // namespace Account
 
 inline constexpr qsizetype keyLength = 32;

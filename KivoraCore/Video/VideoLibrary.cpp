@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLoggingCategory>
 
 #include <cerrno>
@@ -80,6 +81,20 @@ VideoLibrary::VideoLibrary(const QString &folder, const QByteArray &key, QObject
     removeUnreferencedEntries();
 }
 
+VideoLibrary::VideoLibrary(const QString &folder, const QByteArray &key, CatalogueRevisionRecord revisions,
+                           QObject *parent)
+    : QObject(parent)
+    , m_folder(folder)
+    , m_key(key)
+    , m_revisions(std::move(revisions))
+{
+    makeLibraryFolder(folder);
+    m_ownership = lockLibraryFolder(folder);
+    readCatalogue();
+    checkCatalogueRevision();
+    removeUnreferencedEntries();
+}
+
 VideoLibrary::~VideoLibrary() = default;
 
 void VideoLibrary::readCatalogue()
@@ -87,7 +102,9 @@ void VideoLibrary::readCatalogue()
     const QString path = QDir(m_folder).filePath(libraryCatalogueName);
     if (!QFileInfo::exists(path))
         return;
-    m_index = Index::fromJson(Json::parse(readSealed(path, libraryCataloguePurpose)));
+    const QJsonValue json = Json::parse(readSealed(path, libraryCataloguePurpose));
+    m_index = Index::fromJson(json);
+    m_revision = std::max<qint64>(0, json[QStringLiteral("revision")].toInteger());
 }
 
 void VideoLibrary::removeUnreferencedEntries()
@@ -153,8 +170,13 @@ QList<LibraryVideo> VideoLibrary::uncachedVideos() const
 
 void VideoLibrary::save(const Index &index)
 {
-    writeSealed(Json::serialize(index.toJson()), QDir(m_folder).filePath(libraryCatalogueName), libraryCataloguePurpose);
+    const qint64 revision = revisionAfter(index);
+    QJsonObject json = index.toJson().toObject();
+    json.insert(QStringLiteral("revision"), revision);
+    writeSealed(Json::serialize(json), QDir(m_folder).filePath(libraryCatalogueName), libraryCataloguePurpose);
     m_index = index;
+    if (revision != m_revision)
+        recordCatalogueRevision(revision);
     emit indexChanged();
 }
 

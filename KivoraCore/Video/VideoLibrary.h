@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Activity/ActivityRecord.h"
 #include "KivoraCore/FamilyCloud/SharedCacheRequest.h"
+#include "KivoraCore/Video/CatalogueRevisionRecord.h"
 #include "KivoraCore/Video/VideoHistoryItem.h"
 #include "KivoraCore/Video/VideoLibraryIndex.h"
 #include "KivoraCore/Wallet/VideoEntry.h"
@@ -42,6 +43,13 @@ public:
     /// named like a UUID that the catalogue does not refer to are removed; without any
     /// catalogue they are moved into a folder of their own instead (see `keptAsideFolder`).
     VideoLibrary(const QString &folder, const QByteArray &key, QObject *parent = nullptr);
+    /// The same, with the catalogue's revision kept in `revisions` (the program's library):
+    /// a catalogue older than the revision recorded there is moved aside with the files in
+    /// the folder, and the library opens empty (see `catalogueRefusal`). The first opening
+    /// without a record seals the catalogue anew under the next revision and records it.
+    /// Throws what reading the record throws.
+    VideoLibrary(const QString &folder, const QByteArray &key, CatalogueRevisionRecord revisions,
+                 QObject *parent = nullptr);
     ~VideoLibrary() override;
 
     const Index &index() const { return m_index; }
@@ -54,6 +62,9 @@ public:
     /// Where the opening put the vault files and covers it found beside a missing catalogue
     /// (a partial restore, a failed move) rather than deleting them; none when it did not.
     const std::optional<QString> &keptAsideFolder() const { return m_keptAside; }
+    /// The sentence for the parent when the opening refused an older catalogue (kept in
+    /// `keptAsideFolder`); none otherwise.
+    const std::optional<QString> &catalogueRefusal() const { return m_catalogueRefusal; }
 
     /// Writes `index` as the new sealed catalogue, then publishes it; on failure nothing changes.
     void save(const Index &index);
@@ -139,6 +150,10 @@ protected:
 
 private:
     void readCatalogue();
+    // The catalogue's revision (VideoLibraryRevision.cpp).
+    void checkCatalogueRevision();
+    qint64 revisionAfter(const Index &index) const;
+    void recordCatalogueRevision(qint64 revision);
     void removeUnreferencedEntries();
     void keepEntriesAside(const QStringList &entries);
     /// The index of the first video with `id`, or -1.
@@ -149,6 +164,12 @@ private:
     QString m_folder;
     QByteArray m_key;
     std::optional<QString> m_keptAside;
+    std::optional<CatalogueRevisionRecord> m_revisions;
+    /// The revision sealed in the catalogue in force (0 for one written without).
+    qint64 m_revision = 0;
+    /// The record holds `m_revision` (or a later one was recorded before this opening).
+    bool m_revisionRecorded = false;
+    std::optional<QString> m_catalogueRefusal;
 };
 
 } // namespace kivora

@@ -54,9 +54,17 @@ struct VideoLibraryOwner::PreviewJob {
 
 VideoLibraryOwner::VideoLibraryOwner(QString root, std::function<QByteArray()> key, VideoCacheServices services,
                                      QObject *parent)
+    : VideoLibraryOwner(std::move(root), std::move(key), nullptr, std::move(services), parent)
+{
+}
+
+VideoLibraryOwner::VideoLibraryOwner(QString root, std::function<QByteArray()> key,
+                                     std::function<CatalogueRevisionRecord(const QString &folder)> revisions,
+                                     VideoCacheServices services, QObject *parent)
     : QObject(parent)
     , m_root(std::move(root))
     , m_key(std::move(key))
+    , m_revisions(std::move(revisions))
     , m_services(std::move(services))
     , m_playbackServer(new VideoPlaybackServer(this))
 {
@@ -87,7 +95,7 @@ std::unique_ptr<VideoLibraryOwner> VideoLibraryOwner::forThisComputer()
                                                    applicationCacheServices());
     }
     return std::make_unique<VideoLibraryOwner>(AppPaths::dataRoot(), [] { return DeviceSecret::videoLibraryKey(); },
-                                               applicationCacheServices());
+                                               &CatalogueRevisionRecord::inKeyring, applicationCacheServices());
 }
 
 void VideoLibraryOwner::open()
@@ -99,7 +107,9 @@ void VideoLibraryOwner::open()
         if (!AppPaths::ensurePrivateDirectory(m_root))
             throw PairingFailure(QStringLiteral("无法打开视频库。"));
         key = m_key();
-        m_library = std::make_shared<VideoLibrary>(QDir(m_root).filePath(QStringLiteral("VideoLibrary")), key);
+        const QString folder = QDir(m_root).filePath(QStringLiteral("VideoLibrary"));
+        m_library = m_revisions ? std::make_shared<VideoLibrary>(folder, key, m_revisions(folder))
+                                : std::make_shared<VideoLibrary>(folder, key);
     } catch (const std::exception &error) {
         m_problem = openingProblem(error);
         emit stateChanged();

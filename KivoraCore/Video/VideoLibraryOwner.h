@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Video/CatalogueRevisionRecord.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoPlaybackServer.h"
 #include "KivoraCore/VideoCache/VideoCacheServices.h"
@@ -30,11 +31,16 @@ public:
     /// when opening; its failure becomes `problem`). Opens at once.
     VideoLibraryOwner(QString root, std::function<QByteArray()> key, VideoCacheServices services = {},
                       QObject *parent = nullptr);
+    /// The same, with the catalogue's revision kept in the record `revisions` makes for the
+    /// library folder (asked for when opening, as the key is).
+    VideoLibraryOwner(QString root, std::function<QByteArray()> key,
+                      std::function<CatalogueRevisionRecord(const QString &folder)> revisions,
+                      VideoCacheServices services = {}, QObject *parent = nullptr);
     ~VideoLibraryOwner() override;
 
-    /// The owner of this computer's data folder with the device's video library key; under
-    /// "--isolated-training-test" the isolated data folder with a fresh random key, and no
-    /// keychain item is read.
+    /// The owner of this computer's data folder with the device's video library key and the
+    /// catalogue's revision recorded beside it; under "--isolated-training-test" the isolated
+    /// data folder with a fresh random key, and no keychain item is read or written.
     static std::unique_ptr<VideoLibraryOwner> forThisComputer();
     /// The cover maker, page probe, screener and player the program's owner gives its cache;
     /// set by the application before the owner is first used.
@@ -96,6 +102,7 @@ private:
 
     QString m_root;
     std::function<QByteArray()> m_key;
+    std::function<CatalogueRevisionRecord(const QString &folder)> m_revisions;
     VideoCacheServices m_services;
     std::shared_ptr<VideoLibrary> m_library;
     std::unique_ptr<VideoCacheStore> m_cache;
