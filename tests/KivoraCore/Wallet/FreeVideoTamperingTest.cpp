@@ -1,7 +1,6 @@
 // A child with the sqlite3 tool tries to win back the day's free-video time, on a store
 // opened as the program opens a child's store (ledger binding, keyring record).
 
-#include "KivoraCore/Wallet/FreeVideoTally.h"
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
