@@ -2,6 +2,7 @@
 #include "Kivora/ParentVideoLibrary/VideoLibraryScreen.h"
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/ParentVideoLibrary/ParentVideoLibraryBench.h"
+#include "tests/KivoraCore/Video/ProgramVideoLibrary.h"
 #include "tests/KivoraCore/Video/VideoTestFiles.h"
 #include "tests/support/TestRegistry.h"
 
@@ -100,6 +101,23 @@ class VideoLibraryScreenTest : public QObject {
 private slots:
     void init() { m_owner = std::make_unique<TestLibraryOwner>(); }
     void cleanup() { m_owner.reset(); }
+
+    // An older catalogue put back into the program's library folder: the parent is told.
+    void anOlderCatalogueIsNamedForTheParent()
+    {
+        ProgramVideoLibrary program;
+        VideoLibrary &library = program.open();
+        program.addVideos(library);
+        program.copyAside();
+        library.removeVideo(library.videos().first().id);
+        program.close();
+        program.putBack();
+        VideoLibraryScreen screen(program.openOwner());
+        QVERIFY(screen.available());
+        QVERIFY(screen.rows().isEmpty());
+        QCOMPARE(screen.importMessage(), QStringLiteral("视频库目录比这台电脑记录的版本旧，可能是从旧的副本放回的。"
+                                                        "已将它和视频文件另行保存，视频库从空目录开始，请家长重新添加视频。"));
+    }
 
     void sectionsHoldTheirVideos_data()
     {
