@@ -70,19 +70,8 @@ void removeLibraryPath(const QString &path)
 
 VideoLibrary::VideoLibrary() = default;
 
-VideoLibrary::VideoLibrary(const QString &folder, const QByteArray &key, QObject *parent)
-    : QObject(parent)
-    , m_folder(folder)
-    , m_key(key)
-{
-    makeLibraryFolder(folder);
-    m_ownership = lockLibraryFolder(folder);
-    readCatalogue();
-    removeUnreferencedEntries();
-}
-
-VideoLibrary::VideoLibrary(const QString &folder, const QByteArray &key, CatalogueRevisionRecord revisions,
-                           QObject *parent)
+VideoLibrary::VideoLibrary(const QString &folder, const QByteArray &key, QObject *parent,
+                           std::optional<CatalogueRevisionRecord> revisions)
     : QObject(parent)
     , m_folder(folder)
     , m_key(key)

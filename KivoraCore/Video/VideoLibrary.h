@@ -42,14 +42,14 @@ public:
     /// while another library object, here or in another process, holds the folder. Files
     /// named like a UUID that the catalogue does not refer to are removed; without any
     /// catalogue they are moved into a folder of their own instead (see `keptAsideFolder`).
-    VideoLibrary(const QString &folder, const QByteArray &key, QObject *parent = nullptr);
-    /// The same, with the catalogue's revision kept in `revisions` (the program's library):
-    /// a catalogue older than the revision recorded there is moved aside with the files in
-    /// the folder, and the library opens empty (see `catalogueRefusal`). The first opening
-    /// without a record seals the catalogue anew under the next revision and records it.
-    /// Throws what reading the record throws.
-    VideoLibrary(const QString &folder, const QByteArray &key, CatalogueRevisionRecord revisions,
-                 QObject *parent = nullptr);
+    ///
+    /// With `revisions` (the program's library) the catalogue's revision is kept there: a
+    /// catalogue older than the revision recorded is moved aside with the files in the folder,
+    /// and the library opens empty (see `catalogueRefusal`); the first opening without a
+    /// record seals the catalogue anew under the next revision and records it. Throws what
+    /// reading the record throws.
+    VideoLibrary(const QString &folder, const QByteArray &key, QObject *parent = nullptr,
+                 std::optional<CatalogueRevisionRecord> revisions = std::nullopt);
     ~VideoLibrary() override;
 
     const Index &index() const { return m_index; }

@@ -108,8 +108,8 @@ void VideoLibraryOwner::open()
             throw PairingFailure(QStringLiteral("无法打开视频库。"));
         key = m_key();
         const QString folder = QDir(m_root).filePath(QStringLiteral("VideoLibrary"));
-        m_library = m_revisions ? std::make_shared<VideoLibrary>(folder, key, m_revisions(folder))
-                                : std::make_shared<VideoLibrary>(folder, key);
+        m_library = std::make_shared<VideoLibrary>(
+            folder, key, nullptr, m_revisions ? std::optional(m_revisions(folder)) : std::nullopt);
     } catch (const std::exception &error) {
         m_problem = openingProblem(error);
         emit stateChanged();
