@@ -2,12 +2,9 @@
 
 #include "Kivora/Chat/VoiceComposer.h"
 #include "KivoraCore/Chat/ChatSession.h"
-#include "KivoraCore/Foundation/ChineseDateFormat.h"
 #include "KivoraCore/Foundation/UuidText.h"
 
 #include <QGuiApplication>
-#include <QTimeZone>
-#include <QVariantMap>
 
 #include <cmath>
 
@@ -42,6 +39,7 @@ void runConversationTask(QCoro::Task<> &&task)
 ChatConversation::ChatConversation(QObject *parent)
     : QObject(parent)
     , m_voice(new VoiceComposer(this))
+    , m_model(new ChatMessageList(this))
 {
     m_ticker.setInterval(200);
     connect(&m_ticker, &QTimer::timeout, this, &ChatConversation::tick);
@@ -172,26 +170,6 @@ QString ChatConversation::errorLine() const
     return m_session ? m_session->errorText() : QString();
 }
 
-QVariantList ChatConversation::rows() const
-{
-    QVariantList rows;
-    if (!m_session)
-        return rows;
-    const ChatSide mine = m_session->endpoint().side();
-    for (const ChatMessage &message : m_rows) {
-        rows.append(QVariantMap{
-            {QStringLiteral("id"), chatIdText(message.id)},
-            {QStringLiteral("mine"), message.sender == mine},
-            {QStringLiteral("text"), message.text.value_or(QString())},
-            {QStringLiteral("voice"), !message.text.has_value()},
-            {QStringLiteral("preview"), message.preview()},
-            {QStringLiteral("time"),
-             chineseFormatted(message.date, DateStyle::Abbreviated, TimeStyle::Shortened, QTimeZone::systemTimeZone())},
-            {QStringLiteral("pending"), m_session->pending().contains(message.id)}});
-    }
-    return rows;
-}
-
 QString ChatConversation::loadingAudioText() const
 {
     return m_loadingAudio ? chatIdText(*m_loadingAudio) : QString();
@@ -220,6 +198,8 @@ void ChatConversation::reload()
     }
     m_earlier = m_limit < messages.size();
     m_rows = messages.mid(std::max<qsizetype>(0, messages.size() - m_limit));
+    m_model->show(m_rows, m_session->endpoint().side(), m_session->pending());
+    m_model->setFetchOlder([this] { loadEarlier(); }, m_earlier);
     emit rowsChanged();
     if (m_phase == Phase::Active)
         m_session->markRead(m_contact);
