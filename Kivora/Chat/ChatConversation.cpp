@@ -84,7 +84,8 @@ void ChatConversation::setSessionObject(QObject *session)
             connect(chat, &ChatSession::revisionChanged, this, &ChatConversation::reload),
             connect(chat, &ChatSession::availableChanged, this, &ChatConversation::sessionAvailabilityChanged),
             connect(chat, &ChatSession::contactsChanged, this, &ChatConversation::contactsChanged),
-            connect(chat, &ChatSession::errorChanged, this, &ChatConversation::emitState)};
+            connect(chat, &ChatSession::errorChanged, this, &ChatConversation::emitState),
+            connect(chat, &ChatSession::noticeChanged, this, &ChatConversation::emitState)};
         m_wasAvailable = chat->available();
     }
     emit inputsChanged();
@@ -167,7 +168,10 @@ QString ChatConversation::errorLine() const
 {
     if (m_problem)
         return *m_problem;
-    return m_session ? m_session->errorText() : QString();
+    if (!m_session)
+        return QString();
+    // The session's failure, else the records its last pass left out.
+    return m_session->error() ? *m_session->error() : m_session->notice();
 }
 
 QString ChatConversation::loadingAudioText() const

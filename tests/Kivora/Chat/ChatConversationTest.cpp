@@ -166,6 +166,19 @@ private slots:
         QVERIFY(!screen->problem());
     }
 
+    void aSkippedRecordIsNamedOnceInTheErrorLine()
+    {
+        auto screen = conversation();
+        const QString line = QStringLiteral("有一条家人消息无法读取，已跳过：未能读取数据，因为它的格式不正确。（位置：sender）");
+        m_transport.skipped = {line};
+        receive(1);
+        QCOMPARE(screen->errorLine(), line);
+        QCOMPARE(screen->messages().size(), 1);
+        // The next pass reads past it and says nothing more.
+        receive(1);
+        QCOMPARE(screen->errorLine(), QString());
+    }
+
     void aRefusedTextStaysTyped()
     {
         auto screen = conversation();
