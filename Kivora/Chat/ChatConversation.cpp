@@ -1,6 +1,7 @@
 #include "Kivora/Chat/ChatConversation.h"
 
 #include "Kivora/Chat/VoiceComposer.h"
+#include "KivoraCore/Chat/ChatFailureText.h"
 #include "KivoraCore/Chat/ChatSession.h"
 #include "KivoraCore/Foundation/UuidText.h"
 
@@ -17,15 +18,10 @@ QString chatIdText(const QUuid &id)
     return uuidText(id);
 }
 
+// The sentence of the failure being handled; a cloud failure (a voice download) in Chinese.
 QString chatFailureSentence()
 {
-    try {
-        throw;
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
+    return chatFailureText(std::current_exception());
 }
 
 // Starts a coroutine that the caller does not wait for; it runs on in the event loop.
