@@ -130,13 +130,21 @@ private slots:
         sendTyped(QStringLiteral("可以看动画片吗？"));
         QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), QString("可以看动画片吗？"));
         QTRY_VERIFY(newestAtTheBottom());
+        // Read up to the oldest messages, then send: the list goes back to the newest.
+        QVERIFY(QMetaObject::invokeMethod(list(), "positionViewAtEnd"));
+        QTRY_VERIFY(!newestAtTheBottom());
+        sendTyped(QStringLiteral("我回来了"));
+        QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), QString("我回来了"));
+        QTRY_VERIFY(newestAtTheBottom());
     }
 
     void ownBubblesStayClearOfTheScrollBar()
     {
         receive(30);
         show();
-        sendTyped(QStringLiteral("这一句很长很长，要一直写到气泡的右边边缘，看看它会不会跑到滚动条下面去。"));
+        const QString longLine = QStringLiteral("这一句很长很长，要一直写到气泡的右边边缘，看看它会不会跑到滚动条下面去。");
+        sendTyped(longLine);
+        QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), longLine);
         QTRY_VERIFY(newestAtTheBottom());
         QQuickItem *row = newestRow();
         QVERIFY(row->property("mine").toBool());
