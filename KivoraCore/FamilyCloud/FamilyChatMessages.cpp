@@ -18,7 +18,47 @@
 
 namespace kivora {
 
+// Outside the anonymous namespace: a page read's coroutine frame holds one.
+namespace chatpage {
+
+// Who may have written messages of this chat, to tell a message's claim from its record's
+// creator: for the parents every phone account of the directory (retired ones too), for the
+// child the computers the access names and the zone's owner. An access record without the
+// "computers" key (as the parents' phone app may write it) names no computer: then any
+// account on the zone may write the child's side, as the record itself allows.
+struct ChatAuthors {
+    ChatDirectory directory;
+    std::optional<QStringList> computers;
+    QString me;
+    QString zoneOwner;
+
+    QString resolved(const QString &name) const
+    {
+        return name == QLatin1String(CloudZoneID::currentUserDefaultName) ? me : name;
+    }
+
+    bool wrote(const ChatMessage &message, const std::optional<QString> &creator) const
+    {
+        if (!creator)
+            return false;
+        const QString account = resolved(*creator);
+        const QList<ChatContact> everyone = directory.contacts + directory.retired;
+        if (message.sender == ChatSide::parent) {
+            return std::any_of(everyone.cbegin(), everyone.cend(), [&](const ChatContact &entry) {
+                return entry.id == message.contact && entry.account == account;
+            });
+        }
+        // The child's computer uses an account of its own, or the household creator's. A
+        // second parent's account is on the zone too and must not speak for the child.
+        return !computers || account == zoneOwner || computers->contains(account);
+    }
+};
+
+} // namespace chatpage
+
 namespace {
+
+using chatpage::ChatAuthors;
 
 KIVORA_LOGGING_CATEGORY(chatRecordsLog, "ChatRecords")
 
@@ -53,39 +93,6 @@ std::optional<CloudError> firstSaveFailure(const CloudModifyResult &result)
     }
     return std::nullopt;
 }
-
-// Who may have written messages of this chat, to tell a message's claim from its record's
-// creator: for the parents every phone account of the directory (retired ones too), for the
-// child the computers the access names and the zone's owner. An access record without the
-// "computers" key (as the parents' phone app may write it) names no computer: then any
-// account on the zone may write the child's side, as the record itself allows.
-struct ChatAuthors {
-    ChatDirectory directory;
-    std::optional<QStringList> computers;
-    QString me;
-    QString zoneOwner;
-
-    QString resolved(const QString &name) const
-    {
-        return name == QLatin1String(CloudZoneID::currentUserDefaultName) ? me : name;
-    }
-
-    bool wrote(const ChatMessage &message, const std::optional<QString> &creator) const
-    {
-        if (!creator)
-            return false;
-        const QString account = resolved(*creator);
-        const QList<ChatContact> everyone = directory.contacts + directory.retired;
-        if (message.sender == ChatSide::parent) {
-            return std::any_of(everyone.cbegin(), everyone.cend(), [&](const ChatContact &entry) {
-                return entry.id == message.contact && entry.account == account;
-            });
-        }
-        // The child's computer uses an account of its own, or the household creator's. A
-        // second parent's account is on the zone too and must not speak for the child.
-        return !computers || account == zoneOwner || computers->contains(account);
-    }
-};
 
 ChatAuthors chatAuthors(const std::optional<CloudRecord> &access, const QString &me, const CloudZoneID &zone)
 {
