@@ -106,6 +106,27 @@ QCoro::Task<FamilyPairing::ChatAccessRecord> FamilyPairing::keptChatAccess(ChatE
     co_return read;
 }
 
+void FamilyPairing::keepSavedChatAccess(const ChatEndpoint &endpoint, const CloudRecordResult *saved)
+{
+    const auto kept = m_keptChatAccess.find(endpoint.identityText());
+    if (kept == m_keptChatAccess.end())
+        return;
+    if (saved && saved->record)
+        kept->record = *saved->record;
+    else
+        m_keptChatAccess.erase(kept); // its change tag is unknown now: read again next time
+}
+
+QSet<QString> FamilyPairing::keptChatAccessTags(const CloudZoneID &zone) const
+{
+    QSet<QString> tags;
+    for (const ChatAccessRecord &kept : m_keptChatAccess) {
+        if (kept.record.recordID().zoneID == zone)
+            tags.insert(kept.record.recordChangeTag());
+    }
+    return tags;
+}
+
 void FamilyPairing::forgetChatAccess(const CloudZoneID &zone)
 {
     m_keptChatAccess.removeIf([&zone](const auto &entry) { return entry.value().record.recordID().zoneID == zone; });

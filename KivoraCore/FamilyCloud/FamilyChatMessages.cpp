@@ -121,13 +121,16 @@ ChatMessage chatPageMessage(const CloudRecord &record)
     return message;
 }
 
-// Whether a page of the chat zone changed or removed its access record.
-bool changesChatAccess(const CloudZoneChanges &changes)
+// Whether a page of the chat zone removed its access record, or changed it into another than
+// the one kept (`keptTags`, the change tags of the kept access records; a send's own save of
+// "lastMessage" keeps its result).
+bool changesChatAccess(const CloudZoneChanges &changes, const QSet<QString> &keptTags)
 {
     const QString access = QStringLiteral("access");
     const auto &modified = changes.modifications.results;
-    return std::any_of(modified.cbegin(), modified.cend(), [&access](const CloudRecordResult &entry) {
-               return entry.recordID.recordName == access;
+    return std::any_of(modified.cbegin(), modified.cend(), [&access, &keptTags](const CloudRecordResult &entry) {
+               return entry.recordID.recordName == access
+                   && (!entry.record || !keptTags.contains(entry.record->recordChangeTag()));
            })
         || std::any_of(changes.deletions.cbegin(), changes.deletions.cend(),
                        [&access](const CloudZoneChanges::Deletion &deletion) { return deletion.recordID.recordName == access; });
@@ -169,11 +172,17 @@ QCoro::Task<void> FamilyPairing::saveChatMessage(ChatMessage message, std::optio
         voiceFolder = newPrivateFolder();
         record.setValue(chatVoiceKey, CloudAsset{writePrivateFile(*voiceFolder, *audio)});
     }
+    // The access record names the newest message, saved with it in one operation: a change of
+    // a message is a change of the access record too, which the parents' side may follow.
+    CloudRecord access = read.record;
+    access.setValue(QStringLiteral("lastMessage"), uuidText(message.id));
     std::optional<CloudError> failure;
     try {
-        const QList<CloudRecord> saves{record};
+        const QList<CloudRecord> saves{record, access};
         const CloudModifyResult result = co_await database(id.zoneID).modifyRecords(saves, {});
         failure = firstSaveFailure(result);
+        if (!failure)
+            keepSavedChatAccess(endpoint, result.saveResults.find(access.recordID()));
     } catch (const CloudError &error) {
         failure = error;
     }
@@ -198,7 +207,7 @@ QCoro::Task<ChatPage> FamilyPairing::chatPage(ChatEndpoint endpoint, std::option
     const CloudZoneChanges changes =
         co_await database(zone).fetchZoneChanges(zone, token.value_or(QByteArray()), payloadOnly, chatPageLimit);
     ChatPage page{{}, {}, changes.changeToken, changes.moreComing, {}};
-    if (changesChatAccess(changes))
+    if (changesChatAccess(changes, keptChatAccessTags(zone)))
         forgetChatAccess(zone);
     std::optional<ChatAuthors> authors;
     for (const CloudRecordResult &entry : changes.modifications.results) {

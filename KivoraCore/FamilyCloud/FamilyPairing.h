@@ -241,9 +241,10 @@ public:
     QCoro::Task<void> joinChatZone(CloudZoneID zone, CloudZoneID linkZone, QUuid child);
 
     QCoro::Task<Contacts> chatContacts(ChatEndpoint endpoint) override;
-    /// Saves the message record (with its voice asset); a failed save whose identical message
-    /// is already stored counts as sent. The access is validated once and kept (see
-    /// m_keptChatAccess), so a message costs one save.
+    /// Saves the message record (with its voice asset) and the access record naming it as
+    /// "lastMessage", in one operation; a failed save whose identical message is already
+    /// stored counts as sent. The access is validated once and kept (see m_keptChatAccess),
+    /// so a message costs that one operation.
     /// InactiveDeviceBinding "收件人已变化。", PairingFailure "语音文件缺失。".
     QCoro::Task<void> sendChat(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint endpoint) override;
     /// Keeps only the messages of the endpoint's family and child whose record name is their
@@ -838,6 +839,11 @@ private:
     QCoro::Task<ChatAccessRecord> keptChatAccess(ChatEndpoint endpoint);
     /// Forgets what is kept of the chat zone `zone`.
     void forgetChatAccess(const CloudZoneID &zone);
+    /// Keeps the access record a send saved (`saved`, its result), so that the page read
+    /// that sees it knows it as the kept one; without it the kept access is read again.
+    void keepSavedChatAccess(const ChatEndpoint &endpoint, const CloudRecordResult *saved);
+    /// The change tags of the access records kept for the chat zone `zone`.
+    QSet<QString> keptChatAccessTags(const CloudZoneID &zone) const;
     /// sendChat without forgetting the kept access on failure.
     QCoro::Task<void> saveChatMessage(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint endpoint);
 };

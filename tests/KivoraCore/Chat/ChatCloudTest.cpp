@@ -281,17 +281,24 @@ private slots:
         QCOMPARE(chatIds(readAll(family.computer, computer).messages), QList<QUuid>{own.id});
     }
 
-    void aMessageWritesNoAccessAndAChangedAccessIsCheckedAgain()
+    // Each message saves the access record naming it, in the same operation; the access kept
+    // for sending follows those saves, and a change of the access by others is checked again.
+    void eachMessageIsNamedByTheAccessAndAChangedAccessIsCheckedAgain()
     {
         ChatFamily &family = *m_family;
         const ChatEndpoint computer = family.computerEndpoint();
         const CloudZoneID zone = creatorsChatZone(family);
-        const QString tag = awaitCloud(family.parents->record("access", zone, family.parents->database(zone)))->recordChangeTag();
         awaitCloud(family.computer->chatContacts(computer));
         const ChatPage start = readAll(family.computer, computer);
-        for (int index = 0; index < 2; ++index)
-            awaitCloud(family.computer->sendChat(chatCloudMessage(computer, family.mum.id, ChatSide::child), std::nullopt, computer));
-        QCOMPARE(awaitCloud(family.parents->record("access", zone, family.parents->database(zone)))->recordChangeTag(), tag);
+        ChatMessage last;
+        for (int index = 0; index < 3; ++index) {
+            last = chatCloudMessage(computer, family.mum.id, ChatSide::child);
+            awaitCloud(family.computer->sendChat(last, std::nullopt, computer));
+            // The page read sees the send's own change of the access and keeps it.
+            readAll(family.computer, computer);
+        }
+        const CloudRecord access = *awaitCloud(family.parents->record("access", zone, family.parents->database(zone)));
+        QCOMPARE(std::get<QString>(access.value(QStringLiteral("lastMessage")).value()), uuidText(last.id));
 
         // The child is being handed over: the access names no computer. The chat's next page
         // shows the change, and the send after it is checked again.
