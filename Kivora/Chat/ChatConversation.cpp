@@ -1,13 +1,11 @@
 #include "Kivora/Chat/ChatConversation.h"
 
 #include "Kivora/Chat/VoiceComposer.h"
+#include "KivoraCore/Chat/ChatFailureText.h"
 #include "KivoraCore/Chat/ChatSession.h"
-#include "KivoraCore/Foundation/ChineseDateFormat.h"
 #include "KivoraCore/Foundation/UuidText.h"
 
 #include <QGuiApplication>
-#include <QTimeZone>
-#include <QVariantMap>
 
 #include <cmath>
 
@@ -20,15 +18,10 @@ QString chatIdText(const QUuid &id)
     return uuidText(id);
 }
 
+// The sentence of the failure being handled; a cloud failure (a voice download) in Chinese.
 QString chatFailureSentence()
 {
-    try {
-        throw;
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
+    return chatFailureText(std::current_exception());
 }
 
 // Starts a coroutine that the caller does not wait for; it runs on in the event loop.
@@ -42,6 +35,7 @@ void runConversationTask(QCoro::Task<> &&task)
 ChatConversation::ChatConversation(QObject *parent)
     : QObject(parent)
     , m_voice(new VoiceComposer(this))
+    , m_model(new ChatMessageList(this))
 {
     m_ticker.setInterval(200);
     connect(&m_ticker, &QTimer::timeout, this, &ChatConversation::tick);
@@ -86,7 +80,8 @@ void ChatConversation::setSessionObject(QObject *session)
             connect(chat, &ChatSession::revisionChanged, this, &ChatConversation::reload),
             connect(chat, &ChatSession::availableChanged, this, &ChatConversation::sessionAvailabilityChanged),
             connect(chat, &ChatSession::contactsChanged, this, &ChatConversation::contactsChanged),
-            connect(chat, &ChatSession::errorChanged, this, &ChatConversation::emitState)};
+            connect(chat, &ChatSession::errorChanged, this, &ChatConversation::emitState),
+            connect(chat, &ChatSession::noticeChanged, this, &ChatConversation::emitState)};
         m_wasAvailable = chat->available();
     }
     emit inputsChanged();
@@ -169,27 +164,10 @@ QString ChatConversation::errorLine() const
 {
     if (m_problem)
         return *m_problem;
-    return m_session ? m_session->errorText() : QString();
-}
-
-QVariantList ChatConversation::rows() const
-{
-    QVariantList rows;
     if (!m_session)
-        return rows;
-    const ChatSide mine = m_session->endpoint().side();
-    for (const ChatMessage &message : m_rows) {
-        rows.append(QVariantMap{
-            {QStringLiteral("id"), chatIdText(message.id)},
-            {QStringLiteral("mine"), message.sender == mine},
-            {QStringLiteral("text"), message.text.value_or(QString())},
-            {QStringLiteral("voice"), !message.text.has_value()},
-            {QStringLiteral("preview"), message.preview()},
-            {QStringLiteral("time"),
-             chineseFormatted(message.date, DateStyle::Abbreviated, TimeStyle::Shortened, QTimeZone::systemTimeZone())},
-            {QStringLiteral("pending"), m_session->pending().contains(message.id)}});
-    }
-    return rows;
+        return QString();
+    // The session's failure, else the records its last pass left out.
+    return m_session->error() ? *m_session->error() : m_session->notice();
 }
 
 QString ChatConversation::loadingAudioText() const
@@ -220,6 +198,8 @@ void ChatConversation::reload()
     }
     m_earlier = m_limit < messages.size();
     m_rows = messages.mid(std::max<qsizetype>(0, messages.size() - m_limit));
+    m_model->show(m_rows, m_session->endpoint().side(), m_session->pending());
+    m_model->setFetchOlder([this] { loadEarlier(); }, m_earlier);
     emit rowsChanged();
     if (m_phase == Phase::Active)
         m_session->markRead(m_contact);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivora/Chat/ChatMessageList.h"
 #include "Kivora/Chat/VoiceComposer.h"
 #include "KivoraCore/Chat/ChatMessage.h"
 
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QTimer>
 #include <QUuid>
-#include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <optional>
@@ -35,7 +35,7 @@ class ChatConversation : public QObject {
     Q_PROPERTY(kivora::VoiceComposer *voice READ voice CONSTANT)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QString errorLine READ errorLine NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(kivora::ChatMessageList *rows READ rows CONSTANT)
     Q_PROPERTY(bool earlier READ earlier NOTIFY rowsChanged)
     Q_PROPERTY(QString loadingAudio READ loadingAudioText NOTIFY stateChanged)
     Q_PROPERTY(bool contactActive READ contactActive NOTIFY stateChanged)
@@ -65,7 +65,8 @@ public:
     void setText(const QString &text);
     const std::optional<QString> &problem() const { return m_problem; }
     QString errorLine() const;
-    QVariantList rows() const;
+    /// The shown messages as the view's model, newest first.
+    ChatMessageList *rows() const { return m_model; }
     const QList<ChatMessage> &messages() const { return m_rows; }
     bool earlier() const { return m_earlier; }
     int limit() const { return m_limit; }
@@ -79,8 +80,8 @@ public:
     /// Reads the newest `limit` messages (one more tells whether older ones exist) and,
     /// while the window is active, marks the contact read.
     Q_INVOKABLE void reload();
-    /// Shows 40 more older messages; the id of the row that was the oldest shown ("" when
-    /// none), which the view keeps in the middle.
+    /// Shows 40 more older messages (the model's fetchMore); the id of the row that was the
+    /// oldest shown ("" when none).
     Q_INVOKABLE QString loadEarlier();
     /// Sends the typed text (`voice` false) or the voice draft, then starts a sync pass.
     Q_INVOKABLE void send(bool voice);
@@ -120,6 +121,7 @@ private:
     QUuid m_contact;
     QString m_title;
     VoiceComposer *m_voice;
+    ChatMessageList *m_model;
     QString m_text;
     std::optional<QString> m_problem;
     int m_limit = pageSize;

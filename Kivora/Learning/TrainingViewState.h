@@ -50,6 +50,8 @@ class TrainingViewState : public QObject {
     Q_PROPERTY(int assistantGrade READ assistantGrade NOTIFY profileDetailsChanged)
     Q_PROPERTY(kivora::Trainer::Page highlightedPage READ highlightedPage NOTIFY shownPageChanged)
     Q_PROPERTY(QVariantList moduleGroups READ moduleGroups NOTIFY modulesChanged)
+    /// The signed-in child's unread family messages.
+    Q_PROPERTY(int unreadMessages READ unreadMessages NOTIFY modulesChanged)
     Q_PROPERTY(QVariantList lessonRows READ lessonRows NOTIFY lessonRowsChanged)
     Q_PROPERTY(int ticketsPerRound READ ticketsPerRound NOTIFY ticketValuesChanged)
     Q_PROPERTY(int speedTickets READ speedTickets NOTIFY ticketValuesChanged)
@@ -191,6 +193,9 @@ public:
     /// The save-failure alert closed.
     Q_INVOKABLE void dismissFailure();
 
+    /// The signed-in child's unread family messages (0 without a chat session).
+    int unreadMessages() const;
+
 signals:
     void profileChanged();
     /// The child's profile was edited (grade, family link, learning choices).
@@ -224,7 +229,6 @@ private:
     void followModelFigures();
     static QPointer<QObject> &familyChatObject();
     void followFamilyChat();
-    int unreadMessages() const;
     static QPointer<QObject> &familyPairingObject();
     void followFamilyPairing();
     /// The family's ticket values for typing, the defaults without rules.

@@ -4,7 +4,7 @@
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 
-
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,12 +38,24 @@ QString ChatMessage::preview() const
     return QStringLiteral("语音 · %1 秒").arg(wholeVoiceSeconds(seconds));
 }
 
+QString ChatMessage::wellFormedText(const QString &text)
+{
+    const bool hasSurrogate =
+        std::any_of(text.cbegin(), text.cend(), [](QChar character) { return character.isSurrogate(); });
+    if (!hasSurrogate)
+        return text;
+    return QString::fromUtf8(text.toUtf8());
+}
+
 ChatMessage ChatMessage::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
+    std::optional<QString> text = json.optional<QString>("text");
+    if (text)
+        text = wellFormedText(*text);
     return {json.required<QUuid>("id"),      json.required<QUuid>("family"),    json.required<QUuid>("child"),
             json.required<QUuid>("contact"), json.required<ChatSide>("sender"), json.required<Date>("date"),
-            json.optional<QString>("text"),  json.optional<double>("seconds")};
+            text,                            json.optional<double>("seconds")};
 }
 
 QJsonValue ChatMessage::toJson() const

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QUuid>
 
@@ -29,6 +30,12 @@ QString chatSubscriptionID(ChatSide side);
 /// the JSON). The same JSON is kept in the local store and in the cloud record. The rules of
 /// new messages are checked by the session when sending, not here.
 struct ChatMessage {
+    /// Most UTF-8 bytes of a text a sender may write.
+    static constexpr qsizetype maximumTextBytes = 60000;
+    /// Most bytes of a voice clip this computer takes in: 60 s at 48 kbit/s hold 360,000
+    /// bytes; the room above that covers the container and an encoder that overshoots.
+    static constexpr qint64 maximumVoiceBytes = 2 * 1024 * 1024;
+
     QUuid id;
     QUuid family;
     QUuid child;
@@ -52,6 +59,10 @@ struct ChatMessage {
     QByteArray jsonBytes() const;
     /// The message held by compact JSON bytes; DecodingError when they do not hold one.
     static ChatMessage fromJsonBytes(const QByteArray &bytes);
+    /// `text` as its UTF-8 bytes give it back: a lone UTF-16 surrogate (which a JSON escape
+    /// can hold and UTF-8 cannot carry) becomes U+FFFD, so a message compares equal
+    /// to its own copy after a trip through the store or the cloud.
+    static QString wellFormedText(const QString &text);
 };
 
 /// One page of changes of a child's chat, as the cloud read yields it; never coded as JSON.
@@ -64,6 +75,9 @@ struct ChatPage {
     QByteArray token;
     /// Another page follows at once.
     bool more = false;
+    /// One line per message record of this page that was left out because it does not
+    /// decode or breaks a bound; the token moves past it all the same.
+    QStringList skipped{};
 };
 
 } // namespace kivora

@@ -1,5 +1,6 @@
 #include "KivoraCore/Chat/ChatSession.h"
-#include "KivoraCore/Foundation/TaskFailure.h"
+
+#include "KivoraCore/Chat/ChatFailureText.h"
 
 #include "KivoraCore/Foundation/JsonCoding.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
@@ -105,7 +106,7 @@ void ChatSession::send(const QUuid &contact, const std::optional<QString> &text,
     if (!seconds) {
         if (!text || audio)
             throw PairingFailure(badTextText);
-        trimmed = text->trimmed();
+        trimmed = ChatMessage::wellFormedText(text->trimmed());
         const qsizetype bytes = trimmed->toUtf8().size();
         if (bytes < 1 || bytes > maximumTextBytes)
             throw PairingFailure(badTextText);
@@ -127,6 +128,8 @@ QCoro::Task<void> ChatSession::sync()
     const int epoch = m_epoch;
     const QPointer<ChatSession> self(this);
     std::exception_ptr failure;
+    // Records left out by the pages applied in this pass; reported even when a later step fails.
+    QStringList skipped;
     try {
         const ChatTransport::Contacts contacts = co_await m_service.chatContacts(m_endpoint);
         guardChatPass(self, epoch);
@@ -162,12 +165,14 @@ QCoro::Task<void> ChatSession::sync()
             m_store->apply(*page, side(), m_endpoint.contact);
             for (const ChatMessage &message : std::as_const(page->messages))
                 listed.insert(message.id);
+            skipped += page->skipped;
             if (!page->more)
                 break;
             token = page->token;
         }
         if (fullRead)
             m_store->removeSentMessagesOutside(listed);
+        setSkipped(skipped);
 
         reload();
         const QList<ChatMessage> queued = m_store->pendingMessages();
@@ -190,8 +195,10 @@ QCoro::Task<void> ChatSession::sync()
     }
     if (!self)
         co_return;
-    if (failure && current(epoch))
+    if (failure && current(epoch)) {
+        setSkipped(skipped);
         failPass(failure);
+    }
     setSyncing(false);
 }
 
@@ -199,7 +206,7 @@ void ChatSession::failPass(const std::exception_ptr &failure)
 {
     if (locksChatSession(failure))
         lock();
-    setError(exceptionText(failure));
+    setError(chatFailureText(failure));
 }
 
 void ChatSession::storeAccess()
@@ -233,8 +240,8 @@ void ChatSession::markRead(const QUuid &contact)
         return;
     try {
         m_store->markRead(contact);
-    } catch (const std::exception &error) {
-        setError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        setError(chatFailureText(std::current_exception()));
         return;
     }
     QHash<QUuid, qint64> unread = m_unread;
@@ -307,6 +314,14 @@ void ChatSession::setError(const std::optional<QString> &error)
         return;
     m_error = error;
     emit errorChanged();
+}
+
+void ChatSession::setSkipped(const QStringList &skipped)
+{
+    if (m_skipped == skipped)
+        return;
+    m_skipped = skipped;
+    emit noticeChanged();
 }
 
 void ChatSession::setContacts(const QList<ChatContact> &contacts, const QSet<QUuid> &active)

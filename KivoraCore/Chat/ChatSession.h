@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <exception>
@@ -34,6 +35,7 @@ class ChatSession : public QObject {
     Q_PROPERTY(bool syncing READ syncing NOTIFY syncingChanged)
     Q_PROPERTY(bool available READ available NOTIFY availableChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(int unreadTotal READ unreadTotal NOTIFY unreadChanged)
 
 public:
@@ -42,7 +44,7 @@ public:
     static inline const QString badTextText = QStringLiteral("请填写消息，每条文字最多 60 KB。");
     static inline const QString badVoiceText = QStringLiteral("请重新录制语音。");
     static inline const QString reenterText = QStringLiteral("请重新进入当前会话。");
-    static constexpr qsizetype maximumTextBytes = 60000;
+    static constexpr qsizetype maximumTextBytes = ChatMessage::maximumTextBytes;
     static constexpr double maximumVoiceSeconds = 60;
 
     /// Opens the endpoint's store and restores the session from it; throws what they throw.
@@ -66,6 +68,11 @@ public:
     bool available() const { return m_available; }
     const std::optional<QString> &error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
+    /// The records the last pass left out because they do not decode or break a bound, one
+    /// line each ("" when none): each is reported by the one pass that read it, since the
+    /// cursor moves past it.
+    const QStringList &skipped() const { return m_skipped; }
+    QString notice() const { return m_skipped.join(u'\n'); }
     int epoch() const { return m_epoch; }
     int unreadTotal() const;
 
@@ -97,6 +104,7 @@ signals:
     void syncingChanged();
     void availableChanged();
     void errorChanged();
+    void noticeChanged();
     void contactsChanged();
     void unreadChanged();
     void epochChanged();
@@ -106,6 +114,7 @@ private:
     void setSyncing(bool syncing);
     void setAvailable(bool available);
     void setError(const std::optional<QString> &error);
+    void setSkipped(const QStringList &skipped);
     void setContacts(const QList<ChatContact> &contacts, const QSet<QUuid> &active);
     void bumpRevision();
     /// Whether the pass begun under `epoch` may go on.
@@ -125,6 +134,7 @@ private:
     bool m_syncing = false;
     bool m_available = false;
     std::optional<QString> m_error;
+    QStringList m_skipped;
     int m_epoch = 0;
     QSet<QUuid> m_activeIDs;
 };

@@ -25,7 +25,12 @@ const QString chatSchema = QStringLiteral(
     "    payload BLOB NOT NULL, pending INTEGER NOT NULL, unread INTEGER NOT NULL);\n"
     "CREATE INDEX IF NOT EXISTS history ON message(contact, time, id);\n"
     "CREATE TABLE IF NOT EXISTS audio(id TEXT PRIMARY KEY, bytes BLOB NOT NULL);\n"
-    "CREATE TABLE IF NOT EXISTS state(key TEXT PRIMARY KEY, value BLOB NOT NULL);");
+    "CREATE TABLE IF NOT EXISTS state(key TEXT PRIMARY KEY, value BLOB NOT NULL);\n"
+    // Opening a chat counts the unread and reads the pending queue, and marks a contact read:
+    // these two partial indexes hold only the few rows concerned, so none of it grows with
+    // the history. Made once in a store of an earlier version, at its next opening.
+    "CREATE INDEX IF NOT EXISTS unread ON message(contact) WHERE unread = 1;\n"
+    "CREATE INDEX IF NOT EXISTS pending ON message(time, id) WHERE pending = 1;");
 
 const QString messageUpsert = QStringLiteral(
     "INSERT INTO message(id, contact, time, payload, pending, unread) VALUES(?,?,?,?,?,?)\n"

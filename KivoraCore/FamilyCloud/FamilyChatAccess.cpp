@@ -96,9 +96,53 @@ QCoro::Task<FamilyPairing::ChatAccessRecord> FamilyPairing::chatAccess(ChatEndpo
     co_return ChatAccessRecord{access, *found};
 }
 
+QCoro::Task<FamilyPairing::ChatAccessRecord> FamilyPairing::keptChatAccess(ChatEndpoint endpoint)
+{
+    const QString key = endpoint.identityText();
+    if (const auto kept = m_keptChatAccess.constFind(key); kept != m_keptChatAccess.cend())
+        co_return *kept;
+    const ChatAccessRecord read = co_await chatAccess(endpoint);
+    m_keptChatAccess.insert(key, read);
+    co_return read;
+}
+
+void FamilyPairing::keepSavedChatAccess(const ChatEndpoint &endpoint, const CloudRecordResult *saved)
+{
+    const auto kept = m_keptChatAccess.find(endpoint.identityText());
+    if (kept == m_keptChatAccess.end())
+        return;
+    if (saved && saved->record)
+        kept->record = *saved->record;
+    else
+        m_keptChatAccess.erase(kept); // its change tag is unknown now: read again next time
+}
+
+QSet<QString> FamilyPairing::keptChatAccessTags(const CloudZoneID &zone) const
+{
+    QSet<QString> tags;
+    for (const ChatAccessRecord &kept : m_keptChatAccess) {
+        if (kept.record.recordID().zoneID == zone)
+            tags.insert(kept.record.recordChangeTag());
+    }
+    return tags;
+}
+
+void FamilyPairing::forgetChatAccess(const CloudZoneID &zone)
+{
+    m_keptChatAccess.removeIf([&zone](const auto &entry) { return entry.value().record.recordID().zoneID == zone; });
+    m_chatAuthorship.remove(zone.zoneName + u'/' + zone.ownerName);
+}
+
 QCoro::Task<ChatTransport::Contacts> FamilyPairing::chatContacts(ChatEndpoint endpoint)
 {
-    const ChatAccessRecord read = co_await chatAccess(endpoint);
+    std::optional<ChatAccessRecord> kept;
+    try {
+        kept = co_await keptChatAccess(endpoint);
+    } catch (...) {
+        forgetChatAccess(endpoint.chatZone());
+        throw;
+    }
+    const ChatAccessRecord &read = *kept;
     if (!endpoint.contact)
         co_return Contacts{read.access.directory.contacts, read.access.directory.retired};
     Contacts own;

@@ -1,5 +1,9 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
+#include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
+#include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraPlatform/Logging/LoggingCategory.h"
+
 #include "KivoraCore/FamilyCloud/PrivateFiles.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/UuidText.h"
@@ -8,18 +12,65 @@
 #include "KivoraPlatform/Cloud/CloudError.h"
 
 #include <QFile>
+#include <QJsonObject>
 
 #include <algorithm>
 
 namespace kivora {
 
+// Outside the anonymous namespace: a page read's coroutine frame holds one.
+namespace chatpage {
+
+// Who may have written messages of this chat, to tell a message's claim from its record's
+// creator: for the parents every phone account of the directory (retired ones too), for the
+// child the computers the access names and the zone's owner. An access record without the
+// "computers" key (as the parents' phone app may write it) names no computer: then any
+// account on the zone may write the child's side, as the record itself allows.
+struct ChatAuthors {
+    ChatDirectory directory;
+    std::optional<QStringList> computers;
+    QString me;
+    QString zoneOwner;
+
+    QString resolved(const QString &name) const
+    {
+        return name == QLatin1String(CloudZoneID::currentUserDefaultName) ? me : name;
+    }
+
+    bool wrote(const ChatMessage &message, const std::optional<QString> &creator) const
+    {
+        if (!creator)
+            return false;
+        const QString account = resolved(*creator);
+        const QList<ChatContact> everyone = directory.contacts + directory.retired;
+        if (message.sender == ChatSide::parent) {
+            return std::any_of(everyone.cbegin(), everyone.cend(), [&](const ChatContact &entry) {
+                return entry.id == message.contact && entry.account == account;
+            });
+        }
+        // The child's computer uses an account of its own, or the household creator's. A
+        // second parent's account is on the zone too and must not speak for the child.
+        return !computers || account == zoneOwner || computers->contains(account);
+    }
+};
+
+} // namespace chatpage
+
 namespace {
+
+using chatpage::ChatAuthors;
+
+KIVORA_LOGGING_CATEGORY(chatRecordsLog, "ChatRecords")
 
 const QString chatMessageType = QStringLiteral("KVChatMessage");
 const QString chatVoiceKey = QStringLiteral("voice");
 const QString chatPayloadKey = QStringLiteral("payload");
 const QString chatVoiceUnavailable = QStringLiteral("这条语音暂时无法下载。");
 constexpr int chatPageLimit = 200;
+/// Most bytes of a message record's inline payload: a text of the 60,000 bytes a sender may
+/// write, every byte of it a JSON escape of six, and the other fields. Longer payloads are
+/// refused before they are parsed.
+constexpr qsizetype chatPayloadBytes = 6 * ChatMessage::maximumTextBytes + 4096;
 
 bool isEndpointMessage(const ChatMessage &message, const ChatEndpoint &endpoint)
 {
@@ -43,42 +94,71 @@ std::optional<CloudError> firstSaveFailure(const CloudModifyResult &result)
     return std::nullopt;
 }
 
-// Who may have written messages of this chat, to tell a message's claim from its record's
-// creator: for the parents every phone account of the directory (retired ones too), for the
-// child the computers the access names and the zone's owner.
-struct ChatAuthors {
-    ChatDirectory directory;
-    QStringList computers;
-    QString me;
-    QString zoneOwner;
-
-    QString resolved(const QString &name) const
-    {
-        return name == QLatin1String(CloudZoneID::currentUserDefaultName) ? me : name;
+ChatAuthors chatAuthors(const std::optional<CloudRecord> &access, const QString &me, const CloudZoneID &zone)
+{
+    ChatAuthors authors{{}, std::nullopt, me, QString()};
+    if (access) {
+        const QJsonValue json = recordPayloadJson(*access);
+        const ChatAccess known = ChatAccess::fromJson(json);
+        authors.directory = known.directory;
+        if (json.toObject().contains(QLatin1String("computers")))
+            authors.computers = known.computers;
     }
+    authors.zoneOwner = authors.resolved(zone.ownerName);
+    return authors;
+}
 
-    bool wrote(const ChatMessage &message, const std::optional<QString> &creator) const
-    {
-        if (!creator)
-            return false;
-        const QString account = resolved(*creator);
-        const QList<ChatContact> everyone = directory.contacts + directory.retired;
-        if (message.sender == ChatSide::parent) {
-            return std::any_of(everyone.cbegin(), everyone.cend(), [&](const ChatContact &entry) {
-                return entry.id == message.contact && entry.account == account;
-            });
-        }
-        // The child's computer uses an account of its own, or the household creator's. A
-        // second parent's account is on the zone too and must not speak for the child.
-        return account == zoneOwner || computers.contains(account);
-    }
-};
+// The message of a page's record; DecodingError for a payload beyond its bound or a text
+// beyond what a sender may write (laying out a megabyte of text holds the window up).
+ChatMessage chatPageMessage(const CloudRecord &record)
+{
+    const std::optional<QByteArray> inlinePayload = record.valueAs<QByteArray>(chatPayloadKey);
+    if (inlinePayload && inlinePayload->size() > chatPayloadBytes)
+        throw DecodingError(QStringLiteral("payload"), FamilyRecordBounds::refusedSentence);
+    ChatMessage message = ChatMessage::fromJson(recordPayloadJson(record));
+    if (message.text && message.text->toUtf8().size() > ChatMessage::maximumTextBytes)
+        throw DecodingError(QStringLiteral("text"), FamilyRecordBounds::refusedSentence);
+    return message;
+}
+
+// Whether a page of the chat zone removed its access record, or changed it into another than
+// the one kept (`keptTags`, the change tags of the kept access records; a send's own save of
+// "lastMessage" keeps its result).
+bool changesChatAccess(const CloudZoneChanges &changes, const QSet<QString> &keptTags)
+{
+    const QString access = QStringLiteral("access");
+    const auto &modified = changes.modifications.results;
+    return std::any_of(modified.cbegin(), modified.cend(), [&access, &keptTags](const CloudRecordResult &entry) {
+               return entry.recordID.recordName == access
+                   && (!entry.record || !keptTags.contains(entry.record->recordChangeTag()));
+           })
+        || std::any_of(changes.deletions.cbegin(), changes.deletions.cend(),
+                       [&access](const CloudZoneChanges::Deletion &deletion) { return deletion.recordID.recordName == access; });
+}
+
+QString skippedChatRecordLine(const QString &recordName, const std::exception &failure)
+{
+    qCWarning(chatRecordsLog).noquote() << "A chat message record was skipped:" << recordName << failure.what();
+    return QStringLiteral("有一条家人消息无法读取，已跳过：%1").arg(QString::fromUtf8(failure.what()));
+}
 
 } // namespace
 
 QCoro::Task<void> FamilyPairing::sendChat(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint endpoint)
 {
-    ChatAccessRecord read = co_await chatAccess(endpoint);
+    const CloudZoneID zone = endpoint.chatZone();
+    try {
+        co_await saveChatMessage(message, audio, endpoint);
+    } catch (...) {
+        // The next call validates again: the failure may be a withdrawn access.
+        forgetChatAccess(zone);
+        throw;
+    }
+}
+
+QCoro::Task<void> FamilyPairing::saveChatMessage(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint endpoint)
+{
+    const ChatAccessRecord read = co_await keptChatAccess(endpoint);
     if (!isEndpointMessage(message, endpoint) || message.sender != endpoint.side()
         || !isDirectoryContact(read.access.directory, message.contact))
         throw InactiveDeviceBinding(QStringLiteral("收件人已变化。"));
@@ -92,12 +172,17 @@ QCoro::Task<void> FamilyPairing::sendChat(ChatMessage message, std::optional<QBy
         voiceFolder = newPrivateFolder();
         record.setValue(chatVoiceKey, CloudAsset{writePrivateFile(*voiceFolder, *audio)});
     }
-    read.record.setValue(QStringLiteral("lastMessage"), uuidText(message.id));
+    // The access record names the newest message, saved with it in one operation: a change of
+    // a message is a change of the access record too, which the parents' side may follow.
+    CloudRecord access = read.record;
+    access.setValue(QStringLiteral("lastMessage"), uuidText(message.id));
     std::optional<CloudError> failure;
     try {
-        const QList<CloudRecord> saves{record, read.record};
+        const QList<CloudRecord> saves{record, access};
         const CloudModifyResult result = co_await database(id.zoneID).modifyRecords(saves, {});
         failure = firstSaveFailure(result);
+        if (!failure)
+            keepSavedChatAccess(endpoint, result.saveResults.find(access.recordID()));
     } catch (const CloudError &error) {
         failure = error;
     }
@@ -121,23 +206,37 @@ QCoro::Task<ChatPage> FamilyPairing::chatPage(ChatEndpoint endpoint, std::option
     const QStringList payloadOnly{chatPayloadKey};
     const CloudZoneChanges changes =
         co_await database(zone).fetchZoneChanges(zone, token.value_or(QByteArray()), payloadOnly, chatPageLimit);
-    ChatPage page{{}, {}, changes.changeToken, changes.moreComing};
+    ChatPage page{{}, {}, changes.changeToken, changes.moreComing, {}};
+    if (changesChatAccess(changes, keptChatAccessTags(zone)))
+        forgetChatAccess(zone);
     std::optional<ChatAuthors> authors;
     for (const CloudRecordResult &entry : changes.modifications.results) {
         if (entry.error)
             throw *entry.error;
         if (!entry.record || entry.record->recordType() != chatMessageType)
             continue;
-        const ChatMessage message = ChatMessage::fromJson(recordPayloadJson(*entry.record));
+        // One record that does not decode or breaks a bound is left out and reported; the
+        // token moves past it, so it is not read again.
+        std::optional<ChatMessage> decoded;
+        try {
+            decoded = chatPageMessage(*entry.record);
+        } catch (const std::exception &failure) {
+            page.skipped.append(skippedChatRecordLine(entry.record->recordID().recordName, failure));
+            continue;
+        }
+        const ChatMessage &message = *decoded;
         if (message.family != endpoint.family || message.child != endpoint.child
             || uuidText(message.id) != entry.record->recordID().recordName)
             continue;
         if (!authors) {
-            const std::optional<CloudRecord> access = co_await record(QStringLiteral("access"), zone, database(zone));
-            const QString me = co_await accountRecordName();
-            const ChatAccess known = access ? decodeRecordPayload<ChatAccess>(*access) : ChatAccess();
-            authors = ChatAuthors{known.directory, known.computers, me, QString()};
-            authors->zoneOwner = authors->resolved(zone.ownerName);
+            const QString key = zone.zoneName + u'/' + zone.ownerName;
+            if (!m_chatAuthorship.contains(key)) {
+                const std::optional<CloudRecord> access = co_await record(QStringLiteral("access"), zone, database(zone));
+                const QString me = co_await accountRecordName();
+                m_chatAuthorship.insert(key, ChatAuthorship{access, me});
+            }
+            const ChatAuthorship &known = m_chatAuthorship[key];
+            authors = chatAuthors(known.access, known.me, zone);
         }
         if (authors->wrote(message, entry.record->creatorUserRecordName()))
             page.messages.append(message);
@@ -152,7 +251,12 @@ QCoro::Task<ChatPage> FamilyPairing::chatPage(ChatEndpoint endpoint, std::option
 
 QCoro::Task<QByteArray> FamilyPairing::chatVoice(ChatMessage message, ChatEndpoint endpoint)
 {
-    co_await chatAccess(endpoint);
+    try {
+        co_await keptChatAccess(endpoint);
+    } catch (...) {
+        forgetChatAccess(endpoint.chatZone());
+        throw;
+    }
     if (!isEndpointMessage(message, endpoint))
         throw PairingFailure(chatVoiceUnavailable);
     const CloudZoneID zone = endpoint.chatZone();
@@ -164,6 +268,9 @@ QCoro::Task<QByteArray> FamilyPairing::chatVoice(ChatMessage message, ChatEndpoi
     if (stored != message || !voice || voice->filePath.isEmpty())
         throw PairingFailure(chatVoiceUnavailable);
     QFile file(voice->filePath);
+    // A clip beyond what a recording can hold is refused before it is read.
+    if (file.size() > ChatMessage::maximumVoiceBytes)
+        throw PairingFailure(QStringLiteral("这条语音超出长度上限，无法播放。"));
     if (!file.open(QIODevice::ReadOnly))
         throw PairingFailure(chatVoiceUnavailable);
     co_return file.readAll();

@@ -241,16 +241,21 @@ public:
     QCoro::Task<void> joinChatZone(CloudZoneID zone, CloudZoneID linkZone, QUuid child);
 
     QCoro::Task<Contacts> chatContacts(ChatEndpoint endpoint) override;
-    /// Saves the message record (with its voice asset) and the access record's "lastMessage"
-    /// atomically; a failed save whose identical message is already stored counts as sent.
+    /// Saves the message record (with its voice asset) and the access record naming it as
+    /// "lastMessage", in one operation; a failed save whose identical message is already
+    /// stored counts as sent. The access is validated once and kept (see m_keptChatAccess),
+    /// so a message costs that one operation.
     /// InactiveDeviceBinding "收件人已变化。", PairingFailure "语音文件缺失。".
     QCoro::Task<void> sendChat(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint endpoint) override;
     /// Keeps only the messages of the endpoint's family and child whose record name is their
     /// id and whose record was created by the account the message claims: the parent's
-    /// contact's account, or for the child's side an account that is no parent phone's.
+    /// contact's account, or for the child's side the zone's owner or a computer the access
+    /// names (any account when the access names none). A record that does not decode or
+    /// breaks a bound is left out with a line in the page's `skipped`.
     QCoro::Task<ChatPage> chatPage(ChatEndpoint endpoint, std::optional<QByteArray> token) override;
     /// PairingFailure "这条语音暂时无法下载。" when the message is not the endpoint's, its
-    /// record differs or has no voice.
+    /// record differs or has no voice; "这条语音超出长度上限，无法播放。" for a clip larger
+    /// than ChatMessage::maximumVoiceBytes, refused before it is read.
     QCoro::Task<QByteArray> chatVoice(ChatMessage message, ChatEndpoint endpoint) override;
     /// The silent subscription for "KVChatMessage" of the parent's or the child's side.
     QCoro::Task<void> ensureChatSubscription(bool parent, bool shared);
@@ -819,6 +824,28 @@ private:
     std::optional<QByteArray> m_backupPublicKey;
     /// The activity zone (name/owner) whose key record is known to hold this computer's key.
     QString m_signingKeyZone;
+
+    /// The chat's access, validated once per endpoint (by identity text) and kept until the
+    /// chat zone's changes show its access record changed or a chat call fails.
+    QHash<QString, ChatAccessRecord> m_keptChatAccess;
+    /// Per chat zone (name/owner): the access record a page read judges authors by and this
+    /// account's name, kept on the same terms.
+    struct ChatAuthorship {
+        std::optional<CloudRecord> access;
+        QString me;
+    };
+    QHash<QString, ChatAuthorship> m_chatAuthorship;
+    /// The validated access of `endpoint`, from what is kept or validated now.
+    QCoro::Task<ChatAccessRecord> keptChatAccess(ChatEndpoint endpoint);
+    /// Forgets what is kept of the chat zone `zone`.
+    void forgetChatAccess(const CloudZoneID &zone);
+    /// Keeps the access record a send saved (`saved`, its result), so that the page read
+    /// that sees it knows it as the kept one; without it the kept access is read again.
+    void keepSavedChatAccess(const ChatEndpoint &endpoint, const CloudRecordResult *saved);
+    /// The change tags of the access records kept for the chat zone `zone`.
+    QSet<QString> keptChatAccessTags(const CloudZoneID &zone) const;
+    /// sendChat without forgetting the kept access on failure.
+    QCoro::Task<void> saveChatMessage(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint endpoint);
 };
 
 } // namespace kivora

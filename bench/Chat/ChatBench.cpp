@@ -4,13 +4,20 @@
 //   parents' phone through its chat page (a change-token read of the chat zone), beside the
 //   raw stand-in doing the same work: a plain record saved into the chat zone by the
 //   computer's account and read by the parents' zone-change fetch. Goal: at most 2 times.
+// - opening a conversation with 1,000, 10,000 and 100,000 stored messages: the store opened,
+//   the session restored from it (latest message, unread count and pending queue of each
+//   contact) and the conversation's first page read and marked read, as the child's window
+//   does. Goal: 100,000 within 1.2 times 1,000.
 // - reload: the conversation's 10,000 messages read back from the chat store (opened anew,
 //   every payload decoded), beside the store's own query in the sqlite3 program on the same
 //   file, its output read to the end. Goal: at most 3 times. A stricter anchor is printed
 //   too: the query through SQLite's interface in this process, every row stepped and its
 //   payload read, nothing decoded.
 #include "KivoraCore/Chat/ChatMessage.h"
+#include "KivoraCore/Chat/ChatSession.h"
 #include "KivoraCore/Chat/ChatStore.h"
+#include "KivoraCore/Foundation/JsonCoding.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "tests/KivoraCore/Chat/ChatFamily.h"
@@ -200,12 +207,70 @@ void benchReload()
     std::printf("ratio: %.2f\n", reloadMs / anchorMs);
 }
 
+/// A store of `count` messages with `contact`, every other one from the parent (read), all
+/// sent, written in one transaction; the session's contacts stored as a pass leaves them.
+void fillOpeningStore(ChatStore &store, const ChatEndpoint &endpoint, const ChatContact &contact, int count)
+{
+    ChatPage page;
+    page.token = "bench";
+    const double start = Date::now().secondsSinceReferenceDate() - count;
+    for (int index = 0; index < count; ++index) {
+        ChatMessage message = childMessage(endpoint, contact.id, QStringLiteral("这是第 %1 条消息，今天学了什么？").arg(index));
+        message.date = Date(start + index);
+        if (index % 2 == 1)
+            message.sender = ChatSide::parent;
+        page.messages.append(message);
+    }
+    store.apply(page, ChatSide::child, std::nullopt);
+    store.markRead(contact.id);
+    store.setState(ChatStore::contactsKey, Json::serialize(Json::encode(QList<ChatContact>{contact})));
+    store.setState(ChatStore::activeKey, Json::serialize(Json::encode(QList<QUuid>{contact.id})));
+}
+
+/// Opening the conversation: store, session restored from it, first page read and marked read.
+qint64 openConversation(const ChatEndpoint &endpoint, ChatTransport &transport, const QString &folder,
+                        const QUuid &contact)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ChatSession session(endpoint, transport, ChatStore::open(endpoint, folder));
+    const QList<ChatMessage> shown = session.messages(contact, 40 + 1);
+    session.markRead(contact);
+    const qint64 elapsed = timer.nsecsElapsed();
+    if (shown.size() != 41)
+        std::printf("opening showed %lld messages\n", qlonglong(shown.size()));
+    return elapsed;
+}
+
+void benchOpening()
+{
+    ChatFamily family;
+    QList<std::pair<int, double>> figures;
+    for (const int count : {1000, 10000, 100000}) {
+        QTemporaryDir folder;
+        const ChatEndpoint endpoint = family.computerEndpoint();
+        {
+            const std::unique_ptr<ChatStore> store = ChatStore::open(endpoint, folder.path());
+            fillOpeningStore(*store, endpoint, family.mum, count);
+        }
+        std::vector<qint64> opens;
+        for (int round = 0; round < reloads; ++round)
+            opens.push_back(openConversation(endpoint, *family.computer, folder.path(), family.mum.id));
+        figures.append({count, medianMilliseconds(opens)});
+    }
+    for (const auto &[count, ms] : figures)
+        std::printf("opening a conversation of %d messages: %.2f ms (median of %d)\n", count, ms, reloads);
+    std::printf("anchor, opening with 1000 messages: %.2f ms\n", figures.first().second);
+    std::printf("ratio 100000 / 1000: %.2f (goal <= 1.2)\n", figures.last().second / figures.first().second);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     benchSendToRead();
+    benchOpening();
     benchReload();
     return 0;
 }

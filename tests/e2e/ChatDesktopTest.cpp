@@ -41,6 +41,7 @@ const QString chatParentPIN = QStringLiteral("4680");
 const QString chatPhoneName = QStringLiteral("妈妈");
 const QString childGreeting = QStringLiteral("妈妈，我写完作业了");
 const QString forgedLine = QStringLiteral("妈妈说今天可以多玩一小时");
+const QString welcomeLine = QStringLiteral("欢迎回家，先写作业哦");
 /// The program's pause between two refresh passes, set short for the test.
 constexpr qint64 chatRefreshPeriod = 3000;
 constexpr int chatFollowMs = 60000;
@@ -80,6 +81,9 @@ private slots:
         m_parents->require({QStringLiteral("reconcile")});
         m_contact = m_parents->require({QStringLiteral("chat-phone"), chatPhoneName}).value(QStringLiteral("contact"));
         QVERIFY(!m_contact.isEmpty());
+        // A record no side could have written lies in the chat before the mother's first words.
+        m_parents->require({QStringLiteral("chat-send-hostile"), chattingChild});
+        m_parents->require({QStringLiteral("chat-send"), chattingChild, welcomeLine});
 
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         KivoraProcess kivora(QStringList{});
@@ -106,6 +110,8 @@ private slots:
                  // The child writes to the mother and records three seconds of voice.
                  [&] { openMessages(reader); },
                  clickButton(chatPhoneName),
+                 waitFor(welcomeLine),
+                 [&] { QVERIFY(!Driver::shows(reader.controls(Driver::application), QStringLiteral("来自未知的一方"))); },
                  [&] { m_driver.typeInto(reader, QStringLiteral("输入消息"), childGreeting); },
                  clickButton(QStringLiteral("发送")),
                  clickButton(QStringLiteral("录制语音")),
@@ -119,6 +125,10 @@ private slots:
                  [&] { theMotherAnswersByVoice(voices.path()); },
                  [&] { QTRY_COMPARE_WITH_TIMEOUT(reader.description(Driver::application, ScreenReader::button, QStringLiteral("连接家人")),
                                                  std::optional<QString>(QStringLiteral("1")), chatFollowMs); },
+                 // The family page's 家人消息 counts it too.
+                 clickButton(QStringLiteral("连接家人")),
+                 [&] { QTRY_COMPARE_WITH_TIMEOUT(reader.description(Driver::application, ScreenReader::button, QStringLiteral("家人消息")),
+                                                 std::optional<QString>(QStringLiteral("1 条未读消息")), chatFollowMs); },
                  // The messages open on the mother's conversation, which reads the answer.
                  [&] { openMessages(reader); },
                  clickButton(chatPhoneName),
@@ -134,7 +144,7 @@ private slots:
                  [&] { m_driver.typeInto(reader, QStringLiteral("输入消息"), QStringLiteral("第二句")); },
                  clickButton(QStringLiteral("发送")),
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(pendingRows(reader) == 2, chatFollowMs); },
-                 [&] { QCOMPARE(readByTheParents(voices.path()).size(), 3); },
+                 [&] { QCOMPARE(readByTheParents(voices.path()).size(), 4); },
                  [&] { CloudFaults(cloud).clear(); },
                  [&] { QTRY_COMPARE_WITH_TIMEOUT(pendingRows(reader), 0, chatFollowMs); },
                  [&] { sentOnceInOrder(voices.path()); },
@@ -177,10 +187,11 @@ private:
     void theParentsReadTheChild(const QString &voiceFolder)
     {
         QStringList read;
-        QTRY_VERIFY_WITH_TIMEOUT((read = readByTheParents(voiceFolder)).size() == 2, chatFollowMs);
-        QVERIFY2(read[0].endsWith(QStringLiteral("|child|") + childGreeting), qPrintable(read[0]));
-        QVERIFY2(read[1].contains(QStringLiteral("|child|voice:")), qPrintable(read[1]));
-        const QJsonObject stream = probedAudio(voiceFolder + u'/' + read[1].section(u'|', 0, 0) + QStringLiteral(".m4a"));
+        QTRY_VERIFY_WITH_TIMEOUT((read = readByTheParents(voiceFolder)).size() == 3, chatFollowMs);
+        QVERIFY2(read[0].endsWith(QStringLiteral("|parent|") + welcomeLine), qPrintable(read[0]));
+        QVERIFY2(read[1].endsWith(QStringLiteral("|child|") + childGreeting), qPrintable(read[1]));
+        QVERIFY2(read[2].contains(QStringLiteral("|child|voice:")), qPrintable(read[2]));
+        const QJsonObject stream = probedAudio(voiceFolder + u'/' + read[2].section(u'|', 0, 0) + QStringLiteral(".m4a"));
         QCOMPARE(stream.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
         QCOMPARE(stream.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("24000"));
         QCOMPARE(stream.value(QStringLiteral("channels")).toInt(), 1);
@@ -215,10 +226,10 @@ private:
     void sentOnceInOrder(const QString &voiceFolder)
     {
         QStringList read;
-        QTRY_VERIFY_WITH_TIMEOUT((read = readByTheParents(voiceFolder)).size() >= 5, chatFollowMs);
-        QCOMPARE(read.size(), 5);
-        QVERIFY2(read[3].endsWith(QStringLiteral("|child|第一句")), qPrintable(read[3]));
-        QVERIFY2(read[4].endsWith(QStringLiteral("|child|第二句")), qPrintable(read[4]));
+        QTRY_VERIFY_WITH_TIMEOUT((read = readByTheParents(voiceFolder)).size() >= 6, chatFollowMs);
+        QCOMPARE(read.size(), 6);
+        QVERIFY2(read[4].endsWith(QStringLiteral("|child|第一句")), qPrintable(read[4]));
+        QVERIFY2(read[5].endsWith(QStringLiteral("|child|第二句")), qPrintable(read[5]));
     }
 
     /// The child's account writes a message into the chat zone that claims to come from the

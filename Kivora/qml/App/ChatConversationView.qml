@@ -25,7 +25,6 @@ ColumnLayout {
         session: root.session
         contact: root.contact
         title: root.title
-        onRowsChanged: list.followNewest()
     }
 
     Text {
@@ -46,6 +45,8 @@ ColumnLayout {
         color: root.palette.cardBorder
     }
 
+    // Row 0 is the newest message and the list is laid out from the bottom: a new message
+    // comes in at the bottom, older ones load above without moving what is shown.
     ListView {
         id: list
         objectName: "messageList"
@@ -55,55 +56,39 @@ ColumnLayout {
         Layout.rightMargin: 10
         spacing: 10
         clip: true
+        verticalLayoutDirection: ListView.BottomToTop
         model: screen.rows
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
-        property string newest: ""
-
-        // Whenever the newest row changes (first load, a send, an incoming message) the list
-        // goes to the bottom; older rows loaded above leave it where it is.
-        function followNewest() {
-            const rows = screen.rows
-            const last = rows.length > 0 ? rows[rows.length - 1].id : ""
-            if (last !== newest) {
-                newest = last
-                Qt.callLater(positionViewAtEnd)
-            }
+        ScrollBar.vertical: ScrollBar {
+            id: scroller
+            policy: ScrollBar.AlwaysOn
         }
+        Accessible.role: Accessible.List
+        Accessible.name: "消息记录"
 
-        header: Button {
+        footer: Button {
             objectName: "earlierButton"
             visible: screen.earlier
             height: visible ? implicitHeight : 0
-            width: list.width
+            width: list.width - scroller.width
             flat: true
             text: "查看更早消息"
             Accessible.name: text
-            onClicked: {
-                const oldest = screen.loadEarlier()
-                const rows = screen.rows
-                for (let index = 0; index < rows.length; ++index) {
-                    if (rows[index].id === oldest) {
-                        Qt.callLater(list.positionViewAtIndex, index, ListView.Center)
-                        break
-                    }
-                }
-            }
+            onClicked: screen.loadEarlier()
         }
         delegate: ChatMessageRow {
-            required property var modelData
-            width: list.width - 4
+            // Own bubbles and their time line stay clear of the scroll bar.
+            width: list.width - scroller.width - 6
             x: 2
-            message: modelData
             contactActive: screen.contactActive
-            sounding: screen.voice.playingID === modelData.id
-            loading: screen.loadingAudio === modelData.id
+            sounding: screen.voice.playingID === messageId
+            loading: screen.loadingAudio === messageId
             recording: screen.voice.recording
-            onPlayRequested: screen.playVoice(modelData.id)
+            onPlayRequested: screen.playVoice(messageId)
         }
 
         ColumnLayout {
             objectName: "emptyState"
-            visible: screen.rows.length === 0
+            visible: list.count === 0
             anchors.centerIn: parent
             width: parent.width - 24
             spacing: 10
@@ -141,6 +126,8 @@ ColumnLayout {
                 text: "给" + root.title + "发一句问候，或点击左下角麦克风发送语音吧"
                 font.pixelSize: StorybookStyle.subheadlineSize
                 color: root.palette.inkSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }
@@ -158,6 +145,8 @@ ColumnLayout {
         color: root.palette.inkSecondary
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+        // The list loses height to the line: the newest message stays in view.
+        onVisibleChanged: if (visible) Qt.callLater(list.positionViewAtBeginning)
     }
 
     Rectangle {
@@ -222,7 +211,10 @@ ColumnLayout {
                     objectName: "sendButton"
                     text: "发送"
                     enabled: screen.canSendText
-                    onClicked: screen.send(false)
+                    onClicked: {
+                        screen.send(false)
+                        list.positionViewAtBeginning()
+                    }
                 }
             }
 
@@ -255,7 +247,10 @@ ColumnLayout {
                     objectName: "sendVoiceButton"
                     visible: screen.voice.hasDraft
                     text: "发送语音"
-                    onClicked: screen.send(true)
+                    onClicked: {
+                        screen.send(true)
+                        list.positionViewAtBeginning()
+                    }
                 }
             }
         }

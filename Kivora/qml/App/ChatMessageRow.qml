@@ -10,7 +10,14 @@ import Kivora.DesignSystem
 Item {
     id: root
 
-    required property var message
+    // The message's roles in the conversation's model.
+    required property string messageId
+    required property bool mine
+    required property string text
+    required property bool voice
+    required property string preview
+    required property string time
+    required property bool pending
     required property bool contactActive
     required property bool sounding
     required property bool loading
@@ -22,44 +29,51 @@ Item {
     readonly property color gray: "#8e8e93"
 
     implicitHeight: column.implicitHeight
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (root.mine ? "我：" : "") + (root.voice ? root.preview : root.text) + "，" + root.time
+        + (root.pending ? "，" + pendingMark.text : "")
 
     ColumnLayout {
         id: column
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.leftMargin: root.message.mine ? 24 : 0
-        anchors.rightMargin: root.message.mine ? 0 : 24
+        anchors.leftMargin: root.mine ? 24 : 0
+        anchors.rightMargin: root.mine ? 0 : 24
         spacing: 4
 
         Rectangle {
-            Layout.alignment: root.message.mine ? Qt.AlignRight : Qt.AlignLeft
+            Layout.alignment: root.mine ? Qt.AlignRight : Qt.AlignLeft
             Layout.maximumWidth: column.width
             implicitWidth: body.implicitWidth + 26
             implicitHeight: body.implicitHeight + 18
             radius: 16
-            color: StorybookStyle.withOpacity(root.message.mine ? root.indigo : root.gray, root.message.mine ? 0.17 : 0.1)
+            color: StorybookStyle.withOpacity(root.mine ? root.indigo : root.gray, root.mine ? 0.17 : 0.1)
             border.width: 1
-            border.color: root.message.mine ? "transparent" : StorybookStyle.withOpacity(root.gray, 0.22)
+            border.color: root.mine ? "transparent" : StorybookStyle.withOpacity(root.gray, 0.22)
 
             Loader {
                 id: body
                 x: 13
                 y: 9
                 width: Math.min(implicitWidth, column.width - 26)
-                sourceComponent: root.message.voice ? voiceBody : textBody
+                sourceComponent: root.voice ? voiceBody : textBody
             }
         }
         Row {
-            Layout.alignment: root.message.mine ? Qt.AlignRight : Qt.AlignLeft
+            Layout.alignment: root.mine ? Qt.AlignRight : Qt.AlignLeft
             spacing: 5
             Text {
-                text: root.message.time
+                objectName: "messageTime"
+                text: root.time
                 font.pixelSize: 9
                 color: root.palette.inkSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Text {
+                id: pendingMark
                 objectName: "pendingMark"
-                visible: root.message.pending
+                visible: root.pending
                 text: root.contactActive ? "待发送" : "收件已停用"
                 font.pixelSize: 9
                 color: root.palette.inkSecondary
@@ -72,7 +86,7 @@ Item {
     Component {
         id: textBody
         TextEdit {
-            text: root.message.text
+            text: root.text
             textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true
@@ -90,7 +104,7 @@ Item {
             enabled: !root.recording
             implicitWidth: voiceRow.implicitWidth + 20
             implicitHeight: voiceRow.implicitHeight + 12
-            text: root.loading ? "正在下载…" : root.message.preview
+            text: root.loading ? "正在下载…" : root.preview
             Accessible.role: Accessible.Button
             Accessible.name: (root.sounding ? "暂停 " : "播放 ") + text
             onClicked: root.playRequested()
@@ -109,7 +123,7 @@ Item {
                         color: root.indigo
                     }
                     Text {
-                        text: root.loading ? "正在下载…" : root.message.preview
+                        text: root.loading ? "正在下载…" : root.preview
                         font.pixelSize: StorybookStyle.subheadlineSize
                         font.weight: Font.DemiBold
                         color: root.indigo

@@ -74,6 +74,8 @@ AbstractButton {
                     maximumLineCount: 1
                     font.pixelSize: 10
                     color: root.palette.inkSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             Rectangle {

@@ -22,6 +22,12 @@ ScrollView {
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
+    // The page's text replaces the field's only when it differs, so the insertion point
+    // stays where the child left it. A handler, not a binding: the field's own edits change
+    // the text the binding would compare with.
+    onTextChanged: if (area.text !== root.text) area.text = root.text
+    Component.onCompleted: area.text = root.text
+
     TextArea {
         id: area
         objectName: "questionEditor"
@@ -35,12 +41,6 @@ ScrollView {
         background: null
         Accessible.name: "问题"
 
-        // The page's text replaces the field's only when it differs, so the insertion
-        // point stays where the child left it.
-        Binding on text {
-            value: root.text
-            when: area.text !== root.text
-        }
         onTextChanged: if (text !== root.text) root.edited(text)
 
         Keys.onPressed: event => {

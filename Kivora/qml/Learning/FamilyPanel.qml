@@ -50,8 +50,10 @@ StorybookCard {
             id: messagesButton
             objectName: "familyMessagesButton"
             visible: root.panel.linked
+            readonly property int unread: root.panel.viewState ? root.panel.viewState.unreadMessages : 0
             text: "家人消息"
             Accessible.name: text
+            Accessible.description: unread > 0 ? unread + " 条未读消息" : ""
             contentItem: RowLayout {
                 spacing: 6
                 SymbolIcon {
@@ -63,6 +65,24 @@ StorybookCard {
                     text: messagesButton.text
                     font: messagesButton.font
                     color: messagesButton.textColor
+                }
+                // The unread count, as the side column's badge shows it.
+                Rectangle {
+                    objectName: "familyMessagesUnread"
+                    visible: messagesButton.unread > 0
+                    implicitWidth: Math.max(20, unreadText.implicitWidth + 12)
+                    implicitHeight: 20
+                    radius: height / 2
+                    color: Qt.rgba(0.7, 0.24, 0.14, 1)
+                    Accessible.ignored: true
+                    Text {
+                        id: unreadText
+                        anchors.centerIn: parent
+                        text: messagesButton.unread
+                        font.pixelSize: 11
+                        font.bold: true
+                        color: "white"
+                    }
                 }
             }
             onClicked: root.panel.openMessages()

@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Kivora_AssistantPlugin)
@@ -114,6 +115,27 @@ private slots:
         QCOMPARE(page->turns().first().images.size(), 1);
         QCOMPARE(editor->property("text").toString(), QString());
         QCOMPARE(unnamedControls(m_view->rootObject()), QStringList());
+    }
+
+    void theQuestionFieldFollowsItsPageWithoutABindingLoop()
+    {
+        // The field's text follows the page's; the field's own edits used to make the
+        // follower's condition change what it had just written.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("[Bb]inding loop")));
+        m_bench->addStub();
+        showPage("ChildAIChat.qml");
+        AIChatPage *page = m_view->rootObject()->property("page").value<AIChatPage *>();
+        QVERIFY(page);
+        QQuickItem *editor = namedItem(*m_view, "questionEditor");
+        clickItem(*m_view, editor);
+        QTRY_VERIFY(editor->hasActiveFocus());
+        typeInto(*m_view, QStringLiteral("why is the sky blue"));
+        QCOMPARE(page->text(), QStringLiteral("why is the sky blue"));
+        QTest::keyClick(m_view.get(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(page->hasCurrent());
+        QCOMPARE(editor->property("text").toString(), QString());
+        typeInto(*m_view, QStringLiteral("and the sea"));
+        QCOMPARE(page->text(), QStringLiteral("and the sea"));
     }
 
     void blankTextDoesNotSend()

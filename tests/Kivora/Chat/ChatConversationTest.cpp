@@ -10,12 +10,26 @@
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kivora;
 using namespace kivora::test;
 using Phase = ChatConversation::Phase;
+using Role = ChatMessageList::Role;
+
+namespace {
+
+/// A role of the shown row that is `fromNewest` rows from the newest (0: the newest).
+QVariant shownValue(const ChatConversation &screen, int fromNewest, Role role)
+{
+    ChatMessageList &rows = *screen.rows();
+    return rows.data(rows.index(fromNewest), role);
+}
+
+} // namespace
 
 class ChatConversationTest : public QObject {
     Q_OBJECT
@@ -83,12 +97,55 @@ private slots:
         if (!earlier)
             return;
         const QString oldest = screen->loadEarlier();
-        QCOMPARE(oldest, screen->rows().at(1).toMap().value("id").toString());
+        QCOMPARE(oldest, shownValue(*screen, messages - 2, Role::IdRole).toString());
         QCOMPARE(screen->messages().size(), messages);
         QVERIFY(!screen->earlier());
         receive(1); // an incoming message does not shrink the page again
         QCOMPARE(screen->limit(), 80);
         QCOMPARE(screen->messages().size(), messages + 1);
+    }
+
+    void theRowsAreAModelThatInsertsWhatArrives()
+    {
+        receive(85);
+        auto screen = conversation();
+        ChatMessageList &rows = *screen->rows();
+        QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+        QCOMPARE(rows.rowCount(), 40);
+
+        // Older rows come by fetchMore, at the far end, in one insertion.
+        QVERIFY(rows.canFetchMore({}));
+        rows.fetchMore({});
+        QCOMPARE(rows.rowCount(), 80);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 40);
+        QCOMPARE(inserted.first().at(2).toInt(), 79);
+        // The tester fetches the rest itself and checks every change from here on.
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(rows.rowCount(), 85);
+        QVERIFY(!rows.canFetchMore({}));
+
+        // A send inserts one row at the newest end; nothing else is rebuilt.
+        inserted.clear();
+        const QString newestBefore = shownValue(*screen, 0, Role::IdRole).toString();
+        screen->setText(QStringLiteral("我回来了"));
+        screen->send(false);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 0);
+        QCOMPARE(inserted.first().at(2).toInt(), 0);
+        QCOMPARE(shownValue(*screen, 1, Role::IdRole).toString(), newestBefore);
+        // Its upload (the scripted cloud answers at once) changed its row in place.
+        QTRY_VERIFY(!shownValue(*screen, 0, Role::PendingRole).toBool());
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(removed.size(), 0);
+
+        // The session locked: the rows go, and the model says so without a reset.
+        m_session->lock();
+        QCOMPARE(rows.rowCount(), 0);
+        QCOMPARE(reset.size(), 0);
     }
 
     void aSentTextIsPendingUntilTheSyncPassUploadsIt()
@@ -102,11 +159,24 @@ private slots:
         screen->send(false);
         QCOMPARE(screen->text(), QString());
         QCOMPARE(*screen->messages().last().text, QString("晚饭吃什么？"));
-        QVERIFY(screen->rows().last().toMap().value("mine").toBool());
+        QVERIFY(shownValue(*screen, 0, Role::MineRole).toBool());
         // The sync pass started by the send uploads it and the mark goes.
         QTRY_COMPARE(m_transport.sent.size(), 1);
-        QTRY_VERIFY(!screen->rows().last().toMap().value("pending").toBool());
+        QTRY_VERIFY(!shownValue(*screen, 0, Role::PendingRole).toBool());
         QVERIFY(!screen->problem());
+    }
+
+    void aSkippedRecordIsNamedOnceInTheErrorLine()
+    {
+        auto screen = conversation();
+        const QString line = QStringLiteral("有一条家人消息无法读取，已跳过：未能读取数据，因为它的格式不正确。（位置：sender）");
+        m_transport.skipped = {line};
+        receive(1);
+        QCOMPARE(screen->errorLine(), line);
+        QCOMPARE(screen->messages().size(), 1);
+        // The next pass reads past it and says nothing more.
+        receive(1);
+        QCOMPARE(screen->errorLine(), QString());
     }
 
     void aRefusedTextStaysTyped()
@@ -161,10 +231,10 @@ private slots:
         voice.seconds = 2.2;
         m_transport.incoming.append(voice);
         awaitCloud(m_session->sync());
-        QCOMPARE(screen->rows().last().toMap().value("preview").toString(), QString("语音 · 3 秒"));
+        QCOMPARE(shownValue(*screen, 0, Role::PreviewRole).toString(), QString("语音 · 3 秒"));
         m_transport.slowVoice = true;
         screen->playVoice(voice.id.toString());
-        QCOMPARE(screen->loadingAudioText(), screen->rows().last().toMap().value("id").toString());
+        QCOMPARE(screen->loadingAudioText(), shownValue(*screen, 0, Role::IdRole).toString());
         QTRY_COMPARE(screen->errorLine(), QString("这条语音暂时无法下载。"));
         QCOMPARE(screen->loadingAudioText(), QString());
     }

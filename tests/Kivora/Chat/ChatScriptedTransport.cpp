@@ -30,8 +30,9 @@ QCoro::Task<void> ChatScriptedTransport::sendChat(ChatMessage message, std::opti
 
 QCoro::Task<ChatPage> ChatScriptedTransport::chatPage(ChatEndpoint, std::optional<QByteArray> token)
 {
-    ChatPage page{incoming, {}, token.value_or(QByteArray()) + "+", false};
+    ChatPage page{incoming, {}, token.value_or(QByteArray()) + "+", false, skipped};
     incoming.clear();
+    skipped.clear();
     co_return page;
 }
 

@@ -16,6 +16,8 @@ class ChatScriptedTransport : public ChatTransport {
 public:
     ChatTransport::Contacts contacts;
     QList<ChatMessage> incoming;
+    /// Lines of records the next page read leaves out, as the cloud's read reports them.
+    QStringList skipped;
     QList<ChatMessage> sent;
     QHash<QUuid, QByteArray> voices;
     std::optional<QString> sendFailure;

@@ -117,7 +117,7 @@ private slots:
         }
         QCOMPARE(session->pending().size(), 2);
         QVERIFY(!session->errorText().isEmpty());
-        QVERIFY(screen.rows().last().toMap().value("pending").toBool());
+        QVERIFY(screen.rows()->data(screen.rows()->index(0), ChatMessageList::PendingRole).toBool());
         home.faults.clear();
         awaitPass(chat.refresh());
         QVERIFY(session->pending().isEmpty());

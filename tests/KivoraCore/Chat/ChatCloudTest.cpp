@@ -3,7 +3,9 @@
 // voice that the parents' phone reads and answers; refusals of changed bindings, forged
 // senders and contacts, an unclear send, and the subscription.
 #include "KivoraCore/Chat/ChatAccess.h"
+#include "KivoraCore/Chat/ChatSession.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
@@ -13,6 +15,10 @@
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QFile>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kivora;
@@ -25,6 +31,18 @@ ChatMessage chatCloudMessage(const ChatEndpoint &endpoint, const QUuid &contact,
 {
     return {QUuid::createUuid(), endpoint.family, endpoint.child, contact, sender, Date::now(),
             seconds ? std::nullopt : std::optional<QString>(QStringLiteral("晚饭吃什么？")), seconds};
+}
+
+/// The chat zone as its owner, the household creator, names it.
+CloudZoneID creatorsChatZone(const ChatFamily &family)
+{
+    return chatZoneID(family.household.id, family.child.id, QString::fromLatin1(CloudZoneID::currentUserDefaultName));
+}
+
+ChatMessage parentCloudMessage(const ChatFamily &family, const QString &text)
+{
+    const ChatEndpoint phone = family.phoneEndpoint();
+    return {QUuid::createUuid(), phone.family, phone.child, family.mum.id, ChatSide::parent, Date::now(), text, std::nullopt};
 }
 
 QList<QUuid> chatIds(const QList<ChatMessage> &messages)
@@ -147,6 +165,151 @@ private slots:
 
         QCOMPARE(chatIds(readAll(family.computer, computer).messages), QList<QUuid>{honest.id});
         QCOMPARE(chatIds(readAll(family.parents, family.phoneEndpoint()).messages), QList<QUuid>{honest.id});
+    }
+
+    void aBadRecordBetweenTwoGoodOnesIsSkippedOnce_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QByteArray>("payload");
+        // A key set to a value (undefined: removed), or the payload's bytes given whole
+        // ("-" for a record without payload, "asset" for the JSON in an 8 MB asset).
+        QTest::newRow("unknown sender") << "sender" << QJsonValue("grandpa") << QByteArray();
+        QTest::newRow("payload not JSON") << "" << QJsonValue() << QByteArray("{\"id\": ");
+        QTest::newRow("date as text") << "date" << QJsonValue("yesterday") << QByteArray();
+        QTest::newRow("text as number") << "text" << QJsonValue(42) << QByteArray();
+        QTest::newRow("no id") << "id" << QJsonValue(QJsonValue::Undefined) << QByteArray();
+        QTest::newRow("no payload") << "" << QJsonValue() << QByteArray("-");
+        QTest::newRow("text of 60,001 bytes") << "text" << QJsonValue(QString(60001, u'a')) << QByteArray();
+        QTest::newRow("text of 900 kB") << "text" << QJsonValue(QString(900000, u'a')) << QByteArray();
+        QTest::newRow("text of 8 MB in an asset") << "text" << QJsonValue(QString(8 << 20, u'a')) << QByteArray("asset");
+    }
+
+    void aBadRecordBetweenTwoGoodOnesIsSkippedOnce()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QByteArray, payload);
+        ChatFamily &family = *m_family;
+        const ChatEndpoint computer = family.computerEndpoint();
+        const ChatEndpoint phone = family.phoneEndpoint();
+        QTemporaryDir folder;
+        ChatSession session(computer, *family.computer, ChatStore::open(computer, folder.path()));
+        awaitCloud(session.sync());
+        session.send(family.mum.id, QStringLiteral("我到家了"), std::nullopt, std::nullopt);
+
+        const ChatMessage first = parentCloudMessage(family, QStringLiteral("第一句"));
+        awaitCloud(family.parents->sendChat(first, std::nullopt, phone));
+        const ChatMessage bad = parentCloudMessage(family, QStringLiteral("坏的"));
+        CloudRecord record("KVChatMessage", CloudRecordID(uuidText(bad.id), creatorsChatZone(family)));
+        QJsonObject json = bad.toJson().toObject();
+        if (!key.isEmpty() && value.isUndefined())
+            json.remove(key);
+        else if (!key.isEmpty())
+            json.insert(key, value);
+        QTemporaryDir assets;
+        if (payload == "asset") {
+            QFile file(assets.filePath("payload"));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(Json::serialize(json)) > 0);
+            file.close();
+            record.setValue("largePayload", CloudAsset{file.fileName()});
+        } else if (payload != "-") {
+            record.setValue("payload", payload.isEmpty() ? Json::serialize(json) : payload);
+        }
+        awaitCloud(family.parents->database(record.recordID().zoneID).modifyRecords(QList<CloudRecord>{record}, {}));
+        // The longest text a sender may write is a good one.
+        const ChatMessage second = parentCloudMessage(family, QString(ChatMessage::maximumTextBytes, u'b'));
+        awaitCloud(family.parents->sendChat(second, std::nullopt, phone));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A chat message record was skipped"));
+        awaitCloud(session.sync());
+        QCOMPARE(session.errorText(), QString());
+        const QList<QUuid> shown = chatIds(session.messages(family.mum.id, 10));
+        QVERIFY(shown.contains(first.id) && shown.contains(second.id));
+        QVERIFY(!shown.contains(bad.id));
+        QCOMPARE(session.skipped().size(), 1);
+        QVERIFY2(session.skipped().first().startsWith("有一条家人消息无法读取，已跳过："), qPrintable(session.notice()));
+        // The rest went on: the child's own message was sent.
+        QVERIFY(session.pending().isEmpty());
+        QCOMPARE(readAll(family.parents, phone).messages.size(), 3);
+
+        // The cursor moved past it: the next pass neither reads it again nor reports it.
+        const QByteArray cursor = *session.store().state(ChatStore::cursorKey);
+        const ChatPage after = awaitCloud(family.computer->chatPage(computer, cursor));
+        QVERIFY(after.skipped.isEmpty());
+        awaitCloud(session.sync());
+        QVERIFY(session.skipped().isEmpty());
+        QCOMPARE(session.notice(), QString());
+    }
+
+    void aVoiceClipBeyondWhatARecordingHoldsIsRefused()
+    {
+        ChatFamily &family = *m_family;
+        const ChatEndpoint computer = family.computerEndpoint();
+        const ChatEndpoint phone = family.phoneEndpoint();
+        awaitCloud(family.computer->chatContacts(computer));
+        ChatMessage minute = parentCloudMessage(family, QString());
+        minute.text.reset();
+        minute.seconds = 60;
+        ChatMessage huge = minute;
+        huge.id = QUuid::createUuid();
+        // 60 s at 48 kbit/s, and one byte beyond the room left above it.
+        const QByteArray minuteBytes(60 * 48000 / 8, 'a');
+        awaitCloud(family.parents->sendChat(minute, minuteBytes, phone));
+        awaitCloud(family.parents->sendChat(huge, QByteArray(ChatMessage::maximumVoiceBytes + 1, 'a'), phone));
+        QCOMPARE(awaitCloud(family.computer->chatVoice(minute, computer)), minuteBytes);
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(family.computer->chatVoice(huge, computer)); }),
+                 QString("这条语音超出长度上限，无法播放。"));
+    }
+
+    void anAccessWithoutComputersStillCarriesTheChildsMessages()
+    {
+        ChatFamily &family = *m_family;
+        const ChatEndpoint computer = family.computerEndpoint();
+        // The access record as the parents' phone app writes it: no "computers" key.
+        const CloudZoneID zone = creatorsChatZone(family);
+        CloudRecord access = *awaitCloud(family.parents->record("access", zone, family.parents->database(zone)));
+        QJsonObject json = recordPayloadJson(access).toObject();
+        json.remove("computers");
+        setRecordPayload(access, json);
+        awaitCloud(family.parents->saveRecord(access));
+
+        const ChatMessage own = chatCloudMessage(computer, family.mum.id, ChatSide::child);
+        awaitCloud(family.computer->sendChat(own, std::nullopt, computer));
+        QCOMPARE(chatIds(readAll(family.parents, family.phoneEndpoint()).messages), QList<QUuid>{own.id});
+        // A rebuilt store on the computer reads the child's own history back.
+        QCOMPARE(chatIds(readAll(family.computer, computer).messages), QList<QUuid>{own.id});
+    }
+
+    // Each message saves the access record naming it, in the same operation; the access kept
+    // for sending follows those saves, and a change of the access by others is checked again.
+    void eachMessageIsNamedByTheAccessAndAChangedAccessIsCheckedAgain()
+    {
+        ChatFamily &family = *m_family;
+        const ChatEndpoint computer = family.computerEndpoint();
+        const CloudZoneID zone = creatorsChatZone(family);
+        awaitCloud(family.computer->chatContacts(computer));
+        const ChatPage start = readAll(family.computer, computer);
+        ChatMessage last;
+        for (int index = 0; index < 3; ++index) {
+            last = chatCloudMessage(computer, family.mum.id, ChatSide::child);
+            awaitCloud(family.computer->sendChat(last, std::nullopt, computer));
+            // The page read sees the send's own change of the access and keeps it.
+            readAll(family.computer, computer);
+        }
+        const CloudRecord access = *awaitCloud(family.parents->record("access", zone, family.parents->database(zone)));
+        QCOMPARE(std::get<QString>(access.value(QStringLiteral("lastMessage")).value()), uuidText(last.id));
+
+        // The child is being handed over: the access names no computer. The chat's next page
+        // shows the change, and the send after it is checked again.
+        family.child.destination = QUuid::createUuid();
+        family.child.revision = 2;
+        family.putChild();
+        family.publish();
+        awaitCloud(family.computer->chatPage(computer, start.token));
+        const ChatMessage late = chatCloudMessage(computer, family.mum.id, ChatSide::child);
+        QCOMPARE(inactiveBindingOf([&] { awaitCloud(family.computer->sendChat(late, std::nullopt, computer)); }),
+                 QString("这台电脑的聊天分配已变化。"));
     }
 
     void sendRefusesWhatDoesNotFitTheEndpoint()

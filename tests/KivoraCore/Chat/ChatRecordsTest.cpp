@@ -62,6 +62,30 @@ private slots:
         QCOMPARE(ChatMessage::fromJsonBytes(voice.jsonBytes()), voice);
     }
 
+    void aLoneSurrogateDecodesToAMessageEqualToItsCopy_data()
+    {
+        QTest::addColumn<QString>("escape");
+        QTest::newRow("lone high") << "\\ud83d";
+        QTest::newRow("lone low") << "\\ude00";
+        QTest::newRow("pair reversed") << "\\ude00\\ud83d";
+    }
+
+    void aLoneSurrogateDecodesToAMessageEqualToItsCopy()
+    {
+        QFETCH(QString, escape);
+        ChatMessage sample = sampleChatMessage();
+        QJsonObject json = sample.toJson().toObject();
+        // A JSON escape can hold half a pair, which UTF-8 cannot carry.
+        QByteArray bytes = Json::serialize(json);
+        bytes.replace(QByteArray("\"你好\""), QByteArray("\"你") + escape.toLatin1() + QByteArray("好\""));
+        const ChatMessage decoded = ChatMessage::fromJsonBytes(bytes);
+        QCOMPARE(ChatMessage::fromJsonBytes(decoded.jsonBytes()), decoded);
+        QVERIFY(decoded.text->startsWith(QStringLiteral("你")) && decoded.text->endsWith(QStringLiteral("好")));
+        // A well-formed pair stays as it is.
+        const QString emoji = QStringLiteral("你😀好");
+        QCOMPARE(ChatMessage::wellFormedText(emoji), emoji);
+    }
+
     void messageDecodingNeedsItsKeysAndAKnownSender_data()
     {
         QTest::addColumn<QString>("change");

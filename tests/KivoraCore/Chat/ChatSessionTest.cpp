@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(m_transport.sent.size(), 1);
         QCOMPARE(m_transport.sent.first().text, QString("一"));
         QCOMPARE(session->store().pendingMessages().size(), 2);
-        QVERIFY(session->errorText().endsWith(QString("网络不可用。")));
+        QCOMPARE(session->errorText(), QString("暂时连不上 iCloud，稍后会自动重试，没发出的消息会留着。"));
         QVERIFY(session->available());
 
         awaitCloud(session->sync());
@@ -320,6 +320,30 @@ private slots:
         QVERIFY(!session->available());
         QVERIFY(session->contacts().isEmpty());
         QCOMPARE(session->store().page(m_mum.id, 10).size(), 1);
+    }
+
+    void cloudFailuresShowAChineseSentence_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("network unavailable") << 3 << "暂时连不上 iCloud，稍后会自动重试，没发出的消息会留着。";
+        QTest::newRow("not authenticated") << 9 << "此设备的 iCloud 账户暂不可用。请检查 iCloud 登录和网络后刷新。";
+        QTest::newRow("record changed") << 14 << "云端记录刚被更新，请核对最新内容后重试。";
+        QTest::newRow("quota") << 25 << "家长的 iCloud 空间已满，消息暂时无法同步。";
+        QTest::newRow("zone deleted") << 28 << "这台电脑暂时不能使用家人消息，请家长打开家庭页同步。";
+        QTest::newRow("limit exceeded") << 27 << "家人消息同步出错（iCloud 错误 27），稍后会自动重试。";
+    }
+
+    void cloudFailuresShowAChineseSentence()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, sentence);
+        std::unique_ptr<ChatSession> session = syncedSession();
+        m_transport.pages = {[code](auto) -> ChatPage {
+            throw CloudError(CloudErrorCode(code), QStringLiteral("Injected failure"));
+        }};
+        awaitCloud(session->sync());
+        QCOMPARE(session->errorText(), sentence);
     }
 
     void aLockDuringAPassStopsIt()

@@ -101,7 +101,9 @@ private slots:
             "history: CREATE INDEX history ON message(contact, time, id)",
             "message: CREATE TABLE message(\n    id TEXT PRIMARY KEY, contact TEXT NOT NULL, time REAL NOT NULL,\n"
             "    payload BLOB NOT NULL, pending INTEGER NOT NULL, unread INTEGER NOT NULL)",
+            "pending: CREATE INDEX pending ON message(time, id) WHERE pending = 1",
             "state: CREATE TABLE state(key TEXT PRIMARY KEY, value BLOB NOT NULL)",
+            "unread: CREATE INDEX unread ON message(contact) WHERE unread = 1",
         }));
     }
 

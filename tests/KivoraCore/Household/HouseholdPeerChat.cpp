@@ -6,6 +6,9 @@
 //                                                    message, oldest first; "voice=<file>" after each voice
 //   chat-send <child name> <text>                 -> "sent=<id>"
 //   chat-send-voice <child name> <file> <seconds> -> "sent=<id>"
+//   chat-send-hostile <child name>                -> "sent=<id>": a message record whose sender
+//                                                    is neither side, as a newer or damaged app
+//                                                    might write it
 #include "tests/KivoraCore/Household/HouseholdPeerChat.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -14,6 +17,8 @@
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -114,6 +119,17 @@ bool runParentChatCommand(FamilyPairing &pairing, const Household &household, co
     } else if (command == QLatin1String("chat-send")) {
         const ChatEndpoint endpoint = phoneEndpoint(pairing, household, folder, arguments.value(1));
         sendParentMessage(pairing, endpoint, arguments.value(2), std::nullopt, std::nullopt, say);
+    } else if (command == QLatin1String("chat-send-hostile")) {
+        const ChatEndpoint endpoint = phoneEndpoint(pairing, household, folder, arguments.value(1));
+        const ChatMessage message{QUuid::createUuid(), endpoint.family, endpoint.child, *endpoint.contact,
+                                  ChatSide::parent,    Date::now(),     QStringLiteral("来自未知的一方"), std::nullopt};
+        QJsonObject json = message.toJson().toObject();
+        json.insert(QStringLiteral("sender"), QStringLiteral("grandpa"));
+        const CloudZoneID zone = chatZoneID(endpoint.family, endpoint.child, QString::fromLatin1(CloudZoneID::currentUserDefaultName));
+        CloudRecord record(QStringLiteral("KVChatMessage"), CloudRecordID(uuidText(message.id), zone));
+        record.setValue(QStringLiteral("payload"), QJsonDocument(json).toJson(QJsonDocument::Compact));
+        awaitCloud(pairing.database(zone).modifyRecords(QList<CloudRecord>{record}, QList<CloudRecordID>()));
+        say(QStringLiteral("sent"), uuidText(message.id));
     } else if (command == QLatin1String("chat-send-voice")) {
         const ChatEndpoint endpoint = phoneEndpoint(pairing, household, folder, arguments.value(1));
         QFile file(arguments.value(2));

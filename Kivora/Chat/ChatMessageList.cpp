@@ -1,0 +1,117 @@
+#include "Kivora/Chat/ChatMessageList.h"
+
+#include "KivoraCore/Foundation/ChineseDateFormat.h"
+#include "KivoraCore/Foundation/UuidText.h"
+
+#include <QTimeZone>
+
+namespace kivora {
+
+ChatMessageList::ChatMessageList(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void ChatMessageList::show(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending)
+{
+    QList<Row> wanted;
+    wanted.reserve(oldestFirst.size());
+    QSet<QUuid> ids;
+    for (auto message = oldestFirst.crbegin(); message != oldestFirst.crend(); ++message) {
+        wanted.append(Row{*message, message->sender == mine, pending.contains(message->id)});
+        ids.insert(message->id);
+    }
+    removeMissing(ids);
+    // What is left is in the store's order (newest first) as `wanted` is, so one walk
+    // inserts every new row where it belongs.
+    for (int index = 0; index < wanted.size(); ++index) {
+        if (index < m_rows.size() && m_rows[index].message.id == wanted[index].message.id) {
+            if (m_rows[index].pending != wanted[index].pending || m_rows[index].mine != wanted[index].mine) {
+                m_rows[index] = wanted[index];
+                const QModelIndex changed = this->index(index);
+                emit dataChanged(changed, changed, {PendingRole, MineRole});
+            }
+            continue;
+        }
+        // The rows from here to the next one already shown are new.
+        int run = index;
+        while (run < wanted.size() && (index >= m_rows.size() || m_rows[index].message.id != wanted[run].message.id))
+            ++run;
+        beginInsertRows({}, index, run - 1);
+        for (int added = index; added < run; ++added)
+            m_rows.insert(added, wanted[added]);
+        endInsertRows();
+        index = run - 1;
+    }
+}
+
+void ChatMessageList::removeMissing(const QSet<QUuid> &kept)
+{
+    for (int index = int(m_rows.size()) - 1; index >= 0; --index) {
+        if (kept.contains(m_rows[index].message.id))
+            continue;
+        int first = index;
+        while (first > 0 && !kept.contains(m_rows[first - 1].message.id))
+            --first;
+        beginRemoveRows({}, first, index);
+        m_rows.remove(first, index - first + 1);
+        endRemoveRows();
+        index = first;
+    }
+}
+
+void ChatMessageList::setFetchOlder(std::function<void()> fetchOlder, bool olderExist)
+{
+    m_fetchOlder = std::move(fetchOlder);
+    m_olderExist = olderExist;
+}
+
+int ChatMessageList::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ChatMessageList::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &row = m_rows[index.row()];
+    switch (role) {
+    case IdRole:
+        return uuidText(row.message.id);
+    case MineRole:
+        return row.mine;
+    case TextRole:
+        return row.message.text.value_or(QString());
+    case VoiceRole:
+        return !row.message.text.has_value();
+    case PreviewRole:
+    case Qt::DisplayRole:
+        return row.message.preview();
+    case TimeRole:
+        return chineseFormatted(row.message.date, DateStyle::Abbreviated, TimeStyle::Shortened, QTimeZone::systemTimeZone());
+    case PendingRole:
+        return row.pending;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ChatMessageList::roleNames() const
+{
+    return {{IdRole, "messageId"}, {MineRole, "mine"}, {TextRole, "text"},      {VoiceRole, "voice"},
+            {PreviewRole, "preview"}, {TimeRole, "time"}, {PendingRole, "pending"}};
+}
+
+bool ChatMessageList::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_olderExist && m_fetchOlder;
+}
+
+void ChatMessageList::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        m_fetchOlder();
+}
+
+} // namespace kivora

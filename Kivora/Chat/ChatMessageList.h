@@ -1,0 +1,54 @@
+#pragma once
+
+#include "KivoraCore/Chat/ChatMessage.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QSet>
+
+#include <functional>
+
+namespace kivora {
+
+/// The rows of a conversation, newest first (row 0 is the newest message, shown at the
+/// bottom of a list laid out from bottom to top): a reload inserts the rows that arrived,
+/// removes the ones that went and marks the ones whose pending state changed, so the view
+/// keeps its place and each delegate its state. Older rows come by fetchMore.
+///
+/// GUI thread.
+class ChatMessageList : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { IdRole = Qt::UserRole + 1, MineRole, TextRole, VoiceRole, PreviewRole, TimeRole, PendingRole };
+    Q_ENUM(Role)
+
+    explicit ChatMessageList(QObject *parent = nullptr);
+
+    /// Shows `oldestFirst` (the conversation's newest messages, oldest first); `mine` is this
+    /// endpoint's side, `pending` the ids still waiting to be sent.
+    void show(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending);
+    /// What fetchMore asks for: the conversation reads older messages and shows them.
+    void setFetchOlder(std::function<void()> fetchOlder, bool olderExist);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+private:
+    struct Row {
+        ChatMessage message;
+        bool mine = false;
+        bool pending = false;
+    };
+
+    void removeMissing(const QSet<QUuid> &kept);
+
+    QList<Row> m_rows;
+    std::function<void()> m_fetchOlder;
+    bool m_olderExist = false;
+};
+
+} // namespace kivora

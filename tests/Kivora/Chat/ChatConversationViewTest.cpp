@@ -1,0 +1,188 @@
+// The conversation screen in a window over a real chat store and session with a scripted
+// transport: after a send in a conversation longer than the window the newest message stays
+// at the bottom, own bubbles and their time line stay clear of the scroll bar, the error line
+// does not cut the newest message, and a screen reader hears the message times and the empty
+// page's hint.
+#include "KivoraCore/Chat/ChatSession.h"
+#include "tests/Kivora/Chat/ChatScriptedTransport.h"
+#include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
+#include "tests/support/QuickReaderItems.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivora;
+using namespace kivora::test;
+
+namespace {
+
+const QByteArray conversationView = R"(
+import QtQuick
+import Kivora.App
+ChatConversationView {
+    session: null
+    contact: ""
+    title: "妈妈"
+}
+)";
+
+} // namespace
+
+class ChatConversationViewTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    ChatScriptedTransport m_transport;
+    ChatEndpoint m_endpoint;
+    ChatContact m_mum;
+    std::unique_ptr<ChatSession> m_session;
+    std::unique_ptr<QQuickView> m_view;
+    QQuickItem *m_screen = nullptr;
+
+    void receive(int count)
+    {
+        for (int index = 0; index < count; ++index)
+            m_transport.incoming.append(ChatScriptedTransport::parentText(
+                m_endpoint, m_mum.id, QStringLiteral("第 %1 句，今天学了什么？").arg(index), count - index));
+        awaitCloud(m_session->sync());
+    }
+
+    void show()
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(m_view->engine());
+        component.setData(conversationView, QUrl());
+        m_screen = qobject_cast<QQuickItem *>(component.beginCreate(m_view->engine()->rootContext()));
+        QVERIFY2(m_screen, qPrintable(component.errorString()));
+        m_screen->setProperty("session", QVariant::fromValue<QObject *>(m_session.get()));
+        m_screen->setProperty("contact", m_mum.id.toString(QUuid::WithoutBraces).toUpper());
+        component.completeCreate();
+        m_screen->setSize(QSizeF(560, 480));
+        m_view->setContent(QUrl(), nullptr, m_screen);
+        m_view->resize(560, 480);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    QQuickItem *list() const { return m_screen->findChild<QQuickItem *>(QStringLiteral("messageList")); }
+
+    /// The delegate of the newest message, when the list has made it.
+    QQuickItem *newestRow() const
+    {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 0));
+        return item;
+    }
+
+    /// Whether the newest message lies whole inside the list, at its bottom.
+    bool newestAtTheBottom() const
+    {
+        QQuickItem *row = newestRow();
+        if (!row || !row->isVisible())
+            return false;
+        const QRectF shown = row->mapRectToItem(list(), QRectF(0, 0, row->width(), row->height()));
+        return shown.top() >= 0 && shown.bottom() <= list()->height() + 0.5 && shown.bottom() >= list()->height() - 24;
+    }
+
+    void sendTyped(const QString &text)
+    {
+        QQuickItem *field = m_screen->findChild<QQuickItem *>(QStringLiteral("messageField"));
+        QVERIFY(field);
+        field->setProperty("text", text);
+        QQuickItem *button = m_screen->findChild<QQuickItem *>(QStringLiteral("sendButton"));
+        QVERIFY(button && button->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    }
+
+private slots:
+    void init()
+    {
+        m_transport = ChatScriptedTransport();
+        m_endpoint = ChatScriptedTransport::endpoint();
+        m_mum = ChatScriptedTransport::contact("妈妈");
+        m_transport.setContacts({m_mum});
+        m_session = std::make_unique<ChatSession>(m_endpoint, m_transport,
+                                                  ChatStore::open(m_endpoint, m_root.filePath(QUuid::createUuid().toString(QUuid::Id128))));
+        awaitCloud(m_session->sync());
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_session.reset();
+    }
+
+    void aSendKeepsTheNewestMessageAtTheBottom()
+    {
+        receive(30);
+        show();
+        QTRY_VERIFY(newestAtTheBottom());
+        sendTyped(QStringLiteral("我写完作业了"));
+        QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), QString("我写完作业了"));
+        QTRY_VERIFY(newestAtTheBottom());
+        // A second send, after the first one's upload changed its row.
+        sendTyped(QStringLiteral("可以看动画片吗？"));
+        QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), QString("可以看动画片吗？"));
+        QTRY_VERIFY(newestAtTheBottom());
+        // Read up to the oldest messages, then send: the list goes back to the newest.
+        QVERIFY(QMetaObject::invokeMethod(list(), "positionViewAtEnd"));
+        QTRY_VERIFY(!newestAtTheBottom());
+        sendTyped(QStringLiteral("我回来了"));
+        QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), QString("我回来了"));
+        QTRY_VERIFY(newestAtTheBottom());
+    }
+
+    void ownBubblesStayClearOfTheScrollBar()
+    {
+        receive(30);
+        show();
+        const QString longLine = QStringLiteral("这一句很长很长，要一直写到气泡的右边边缘，看看它会不会跑到滚动条下面去。");
+        sendTyped(longLine);
+        QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), longLine);
+        QTRY_VERIFY(newestAtTheBottom());
+        QQuickItem *row = newestRow();
+        QVERIFY(row->property("mine").toBool());
+        QQuickItem *scroller = nullptr;
+        for (QQuickItem *child : list()->childItems()) {
+            if (child->inherits("QQuickScrollBar"))
+                scroller = child;
+        }
+        QVERIFY(scroller && scroller->width() > 0);
+        const QRectF shown = row->mapRectToItem(list(), row->childrenRect());
+        QVERIFY2(shown.right() <= scroller->x(), qPrintable(QStringLiteral("%1 > %2").arg(shown.right()).arg(scroller->x())));
+    }
+
+    void theErrorLineLeavesTheNewestMessageWhole()
+    {
+        receive(30);
+        show();
+        QTRY_VERIFY(newestAtTheBottom());
+        // A text the session refuses: its sentence shows under the list.
+        sendTyped(QString(ChatSession::maximumTextBytes + 1, u'a'));
+        QQuickItem *line = m_screen->findChild<QQuickItem *>(QStringLiteral("chatErrorLine"));
+        QTRY_VERIFY(line->isVisible());
+        QTRY_VERIFY(newestAtTheBottom());
+    }
+
+    void aScreenReaderHearsTimesAndTheEmptyHint()
+    {
+        show();
+        QVERIFY(readerNamed(m_screen, QStringLiteral("给妈妈发一句问候，或点击左下角麦克风发送语音吧")));
+        QVERIFY(readerNamed(m_screen, QStringLiteral("还没有消息")));
+        receive(1);
+        QQuickItem *time = nullptr;
+        QTRY_VERIFY(newestRow() && (time = newestRow()->findChild<QQuickItem *>(QStringLiteral("messageTime"))));
+        const QString said = time->property("text").toString();
+        QVERIFY(!said.isEmpty());
+        QTRY_VERIFY(readerNamed(m_screen, said));
+    }
+};
+
+KIVORA_REGISTER_TEST(ChatConversationViewTest)
+#include "ChatConversationViewTest.moc"
