@@ -3,9 +3,13 @@
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/UuidText.h"
-#include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Puzzles/MiniGameKind.h"
+#include "KivoraCore/Training/BoardRoomCache.h"
+#include "KivoraCore/Training/DamagedSaves.h"
+#include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/GameRewards.h"
+#include "KivoraCore/Wallet/RecordSeal.h"
+#include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "junqi-rules/GameError.h"
 
@@ -45,6 +49,46 @@ QList<JunqiRoom> decodeRooms(Database &database, const QString &sql)
     for (const Row &row : database.fetchAll(sql))
         rooms.append(JunqiRoom::fromJson(Json::parse(row.blob(0))));
     return rooms;
+}
+
+/// A table that can end in a prize: the computer's, or any row that names a difficulty.
+bool paysPrizes(const JunqiRoom &room)
+{
+    return room.mode == JunqiMode::computer || room.difficulty.has_value();
+}
+
+/// The table stored as `value` under `id` when the program vouches for it: the bytes it last
+/// read or wrote itself, or bytes that decode (which replays the game through its rules)
+/// to the table `id` and, at a table that pays prizes, carry its seal. None otherwise.
+std::optional<JunqiRoom> vouchedRoom(const QUuid &id, const SqlValue &value, const BoardRoomCache &cache,
+                                     Database &database)
+{
+    const std::optional<QByteArray> bytes = storedBytes(value);
+    if (!bytes)
+        return std::nullopt;
+    if (std::optional<JunqiRoom> known = cache.find(id, *bytes))
+        return known;
+    std::optional<JunqiRoom> room;
+    try {
+        room = JunqiRoom::fromJson(Json::parse(*bytes));
+    } catch (const DecodingError &) {
+        return std::nullopt;
+    } catch (const GameError &) {
+        return std::nullopt; // a record the rules refuse when they replay it
+    }
+    if (room->id != id
+        || (paysPrizes(*room) && !RecordSeal::vouchesFor(RecordSeal::Store::boardRoom, uuidText(id), *bytes, database)))
+        return std::nullopt;
+    return room;
+}
+
+/// Keeps the stored row `original` of the table `idText` in walletQuarantine and removes the
+/// table with its request ids.
+void setBoardRoomAside(const QString &idText, const SqlValue &original, Database &database)
+{
+    RecordSeal::setAside(RecordSeal::Store::boardRoom, idText, original, Date::now(), database);
+    database.execute(QStringLiteral("DELETE FROM boardRoom WHERE id=?"), {idText});
+    database.execute(QStringLiteral("DELETE FROM junqiRequest WHERE room=?"), {idText});
 }
 
 /// A win over the computer books the offer of its kind and difficulty now; a loss or draw
@@ -118,6 +162,11 @@ void applyCommandStep(JunqiRoom &room, const std::optional<QString> &actor, bool
 
 } // namespace
 
+DamagedBoardRoom::DamagedBoardRoom()
+    : GameError(DamagedSaves::setAsideSentence.toStdString())
+{
+}
+
 JunqiRoom BoardRoomStore::applyBoardCommand(TrainingStore &store, const QUuid &room,
                                             const std::optional<QString> &actor, const Command &command)
 {
@@ -163,11 +212,29 @@ JunqiRoom BoardRoomStore::applyComputerTurn(TrainingStore &store, const Computer
     });
 }
 
-void BoardRoomStore::saveBoardRoom(const JunqiRoom &room, Database &database)
+QByteArray BoardRoomStore::writeBoardRoomRow(const JunqiRoom &room, Database &database)
 {
+    const QByteArray data = Json::serialize(room.toJson());
     database.execute(QStringLiteral("INSERT INTO boardRoom (id,kind,data) VALUES (?,?,?)\n"
                                     "ON CONFLICT(id) DO UPDATE SET data=excluded.data"),
-                     {uuidText(room.id), room.kind().rawValue(), Json::serialize(room.toJson())});
+                     {uuidText(room.id), room.kind().rawValue(), data});
+    return data;
+}
+
+QByteArray BoardRoomStore::saveBoardRoom(const JunqiRoom &room, Database &database)
+{
+    const QByteArray data = writeBoardRoomRow(room, database);
+    RecordSeal::seal(RecordSeal::Store::boardRoom, uuidText(room.id), data, database);
+    return data;
+}
+
+void BoardRoomStore::sealAsFound(Database &database)
+{
+    if (!RecordSeal::sealsAsFound(database))
+        return;
+    for (const Row &row : database.fetchAll(QStringLiteral("SELECT id, data FROM boardRoom")))
+        RecordSeal::seal(RecordSeal::Store::boardRoom, row.text(0), storedBytes(row.value(1)).value_or(QByteArray()),
+                         database);
 }
 
 void BoardRoomStore::saveBoardArchive(const JunqiArchive &archive, Database &database)
@@ -176,11 +243,36 @@ void BoardRoomStore::saveBoardArchive(const JunqiArchive &archive, Database &dat
                      {archive.id, archive.label, archive.board, archive.kind.rawValue()});
 }
 
+BoardRoomStore::StoredRooms BoardRoomStore::loadBoardRooms(TrainingStore &store)
+{
+    std::vector<std::pair<JunqiRoom, QByteArray>> vouched;
+    StoredRooms stored = store.write([&](Database &database) {
+        StoredRooms found;
+        for (const Row &row : database.fetchAll(QStringLiteral("SELECT id, kind, data FROM boardRoom ORDER BY rowid"))) {
+            const QString idText = row.text(0);
+            const std::optional<JunqiRoom> room =
+                vouchedRoom(QUuid::fromString(idText), row.value(2), store.boardRooms(), database);
+            if (!room) {
+                for (const BoardGameKind kind : BoardGameKind::allCases()) {
+                    if (kind.rawValue() == row.text(1))
+                        found.setAside.append(kind);
+                }
+                setBoardRoomAside(idText, row.value(2), database);
+                continue;
+            }
+            found.rooms.append(*room);
+            vouched.emplace_back(*room, *storedBytes(row.value(2)));
+        }
+        return found;
+    });
+    for (const auto &[room, bytes] : vouched)
+        store.boardRooms().remember(room, bytes);
+    return stored;
+}
+
 QList<JunqiRoom> BoardRoomStore::boardRooms(TrainingStore &store)
 {
-    return store.read([](Database &database) {
-        return decodeRooms(database, QStringLiteral("SELECT data FROM boardRoom ORDER BY rowid"));
-    });
+    return loadBoardRooms(store).rooms;
 }
 
 JunqiRoom BoardRoomStore::openBoardRoom(TrainingStore &store, BoardGameKind kind, JunqiMode mode,
@@ -192,7 +284,7 @@ JunqiRoom BoardRoomStore::openBoardRoom(TrainingStore &store, BoardGameKind kind
         JunqiRoom room = JunqiRoom::create(kind, mode, binding, difficulty, goSize);
         if (mode == JunqiMode::computer)
             seatComputer(room);
-        saveBoardRoom(room, database);
+        store.boardRooms().remember(room, saveBoardRoom(room, database));
         return room;
     });
 }
@@ -200,20 +292,36 @@ JunqiRoom BoardRoomStore::openBoardRoom(TrainingStore &store, BoardGameKind kind
 JunqiRoom BoardRoomStore::updateBoardRoom(TrainingStore &store, const QUuid &id,
                                           const std::function<void(JunqiRoom &, Database &)> &change)
 {
-    return store.write([&](Database &database) {
+    BoardRoomCache &cache = store.boardRooms();
+    std::optional<JunqiRoom> changed;
+    QByteArray written;
+    const bool setAside = store.write([&](Database &database) {
         const QString idText = uuidText(id);
         const std::optional<Row> row =
             database.fetchOne(QStringLiteral("SELECT data FROM boardRoom WHERE id=?"), {idText});
         if (!row)
             throw GameError("这张棋桌已关闭。");
-        JunqiRoom room = JunqiRoom::fromJson(Json::parse(row->blob(0)));
-        change(room, database);
-        if (room.closed)
+        changed = vouchedRoom(id, row->value(0), cache, database);
+        if (!changed) {
+            setBoardRoomAside(idText, row->value(0), database);
+            return true;
+        }
+        change(*changed, database);
+        if (changed->closed) {
             database.execute(QStringLiteral("DELETE FROM boardRoom WHERE id=?"), {idText});
-        else
-            saveBoardRoom(room, database);
-        return room;
+            RecordSeal::forget(RecordSeal::Store::boardRoom, idText, database);
+        } else {
+            written = saveBoardRoom(*changed, database);
+        }
+        return false;
     });
+    if (setAside || changed->closed)
+        cache.forget(id);
+    if (setAside)
+        throw DamagedBoardRoom();
+    if (!changed->closed)
+        cache.remember(*changed, written);
+    return *changed;
 }
 
 JunqiRoom BoardRoomStore::closeBoardRoom(TrainingStore &store, const QUuid &id)

@@ -1,5 +1,6 @@
 #include "KivoraCore/Training/TrainingMigrations.h"
 
+#include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Training/LegacyJunqiRoom.h"
 #include "KivoraCore/Training/ReadingSeals.h"
 #include "KivoraCore/Vocabulary/VocabularyStore.h"
@@ -157,6 +158,7 @@ DatabaseMigrator migrator()
     migrator.registerMigration(QStringLiteral("reading-session-revision"), readingSessionRevision);
     migrator.registerMigration(RecordSeal::migrationName, DatabaseMigrator::Migration(sealRecords));
     migrator.registerMigration(QStringLiteral("wallet-keyed-outbox"), walletKeyedOutbox);
+    migrator.registerMigration(QStringLiteral("board-room-seals"), DatabaseMigrator::Migration(BoardRoomStore::sealAsFound));
     return migrator;
 }
 

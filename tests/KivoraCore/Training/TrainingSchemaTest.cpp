@@ -19,7 +19,7 @@ const QStringList migrationNames = {
     "training-v1",   "reading-v1",    "typing-rewards",           "knowledge-lessons", "reward-wallet",
     "wallet-signatures", "knowledge-read-duration", "wallet-reconciliation", "junqi", "board-game-archives",
     "vocabulary-v1", "independent-board-tables", "free-video-time", "wallet-recovery-copy", "wallet-ledger-seal", "wallet-rules-seal",
-    "reading-session-revision", "record-seals", "wallet-keyed-outbox",
+    "reading-session-revision", "record-seals", "wallet-keyed-outbox", "board-room-seals",
 };
 
 /// Every table, index and trigger of the final schema, as SQLite keeps its text (columns
