@@ -5,6 +5,7 @@
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Puzzles/MiniGameKind.h"
 #include "KivoraCore/Training/BoardRoomCache.h"
+#include "KivoraCore/Training/BoardRoomChange.h"
 #include "KivoraCore/Training/DamagedSaves.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/GameRewards.h"
@@ -57,38 +58,110 @@ bool paysPrizes(const JunqiRoom &room)
     return room.mode == JunqiMode::computer || room.difficulty.has_value();
 }
 
-/// The table stored as `value` under `id` when the program vouches for it: the bytes it last
-/// read or wrote itself, or bytes that decode (which replays the game through its rules)
-/// to the table `id` and, at a table that pays prizes, carry its seal. None otherwise.
-std::optional<JunqiRoom> vouchedRoom(const QUuid &id, const SqlValue &value, const BoardRoomCache &cache,
+/// A table rewrites its whole JSON only after this many changes; a row with more is damage.
+constexpr qsizetype mostBoardRoomChanges = 64;
+
+/// A stored table as its rows hold it: the JSON of the table when it was last written whole
+/// ("boardRoom".data) and the changes written since ("boardRoomChange", in order).
+struct StoredBoardRoom {
+    QByteArray base;
+    std::vector<QByteArray> changes;
+
+    /// The form the table's seal signs and the cache compares: the base, then each change
+    /// with its length first.
+    QByteArray form() const
+    {
+        QByteArray bytes = base;
+        for (const QByteArray &change : changes)
+            bytes += '\x1e' + QByteArray::number(change.size()) + ':' + change;
+        return bytes;
+    }
+};
+
+/// The rows of the table `idText` whose data is `data`; none when a row holds no bytes or
+/// the changes are more than the program writes.
+std::optional<StoredBoardRoom> readStoredRoom(const QString &idText, const SqlValue &data, Database &database)
+{
+    std::optional<QByteArray> base = storedBytes(data);
+    if (!base)
+        return std::nullopt;
+    StoredBoardRoom stored{*base, {}};
+    const std::vector<Row> rows =
+        database.fetchAll(QStringLiteral("SELECT data FROM boardRoomChange WHERE room=? ORDER BY seq LIMIT ?"),
+                          {idText, qint64(mostBoardRoomChanges + 1)});
+    if (qsizetype(rows.size()) > mostBoardRoomChanges)
+        return std::nullopt;
+    for (const Row &row : rows) {
+        const std::optional<QByteArray> change = storedBytes(row.value(0));
+        if (!change)
+            return std::nullopt;
+        stored.changes.push_back(*change);
+    }
+    return stored;
+}
+
+/// The table `stored` holds under `id` when the program vouches for it: the form it last
+/// read or wrote itself, or rows that decode (which replays the game through its rules) to
+/// the table `id` and, at a table that pays prizes, carry its seal. None otherwise.
+std::optional<JunqiRoom> vouchedRoom(const QUuid &id, const StoredBoardRoom &stored, const BoardRoomCache &cache,
                                      Database &database)
 {
-    const std::optional<QByteArray> bytes = storedBytes(value);
-    if (!bytes)
-        return std::nullopt;
-    if (std::optional<JunqiRoom> known = cache.find(id, *bytes))
+    const QByteArray form = stored.form();
+    if (std::optional<JunqiRoom> known = cache.find(id, form))
         return known;
     std::optional<JunqiRoom> room;
     try {
-        room = JunqiRoom::fromJson(Json::parse(*bytes));
+        QJsonObject json = Json::parse(stored.base).toObject();
+        for (const QByteArray &change : stored.changes)
+            json = BoardRoomChange::applied(json, Json::parse(change).toArray());
+        room = JunqiRoom::fromJson(json);
     } catch (const DecodingError &) {
         return std::nullopt;
     } catch (const GameError &) {
         return std::nullopt; // a record the rules refuse when they replay it
     }
     if (room->id != id
-        || (paysPrizes(*room) && !RecordSeal::vouchesFor(RecordSeal::Store::boardRoom, uuidText(id), *bytes, database)))
+        || (paysPrizes(*room) && !RecordSeal::vouchesFor(RecordSeal::Store::boardRoom, uuidText(id), form, database)))
         return std::nullopt;
     return room;
 }
 
-/// Keeps the stored row `original` of the table `idText` in walletQuarantine and removes the
-/// table with its request ids.
-void setBoardRoomAside(const QString &idText, const SqlValue &original, Database &database)
+void deleteBoardRoomRows(const QString &idText, Database &database)
 {
-    RecordSeal::setAside(RecordSeal::Store::boardRoom, idText, original, Date::now(), database);
     database.execute(QStringLiteral("DELETE FROM boardRoom WHERE id=?"), {idText});
+    database.execute(QStringLiteral("DELETE FROM boardRoomChange WHERE room=?"), {idText});
+}
+
+/// Keeps the stored table `idText` (its rows' form, or the row's value as found) in
+/// walletQuarantine and removes the table with its changes and request ids.
+void setBoardRoomAside(const QString &idText, const SqlValue &data, Database &database)
+{
+    const std::optional<StoredBoardRoom> stored = readStoredRoom(idText, data, database);
+    const SqlValue original = stored ? SqlValue(stored->form()) : data;
+    RecordSeal::setAside(RecordSeal::Store::boardRoom, idText, original, Date::now(), database);
+    deleteBoardRoomRows(idText, database);
     database.execute(QStringLiteral("DELETE FROM junqiRequest WHERE room=?"), {idText});
+}
+
+/// Writes what `room` changed since it was `before` (stored as `stored`) as one more change
+/// row and seals the new form; after the most changes, the whole table again. Returns the
+/// stored form.
+QByteArray saveBoardRoomChange(const JunqiRoom &room, const QJsonObject &before, StoredBoardRoom stored,
+                               Database &database)
+{
+    if (qsizetype(stored.changes.size()) >= mostBoardRoomChanges)
+        return BoardRoomStore::saveBoardRoom(room, database);
+    const QJsonArray steps = BoardRoomChange::between(before, room.toJson().toObject());
+    if (steps.isEmpty())
+        return stored.form();
+    const QString idText = uuidText(room.id);
+    const QByteArray change = Json::serialize(steps);
+    database.execute(QStringLiteral("INSERT INTO boardRoomChange (room,seq,data) VALUES (?,?,?)"),
+                     {idText, qint64(stored.changes.size()), change});
+    stored.changes.push_back(change);
+    const QByteArray form = stored.form();
+    RecordSeal::seal(RecordSeal::Store::boardRoom, idText, form, database);
+    return form;
 }
 
 /// A win over the computer books the offer of its kind and difficulty now; a loss or draw
@@ -223,9 +296,17 @@ QByteArray BoardRoomStore::writeBoardRoomRow(const JunqiRoom &room, Database &da
 
 QByteArray BoardRoomStore::saveBoardRoom(const JunqiRoom &room, Database &database)
 {
+    const QString idText = uuidText(room.id);
     const QByteArray data = writeBoardRoomRow(room, database);
-    RecordSeal::seal(RecordSeal::Store::boardRoom, uuidText(room.id), data, database);
+    database.execute(QStringLiteral("DELETE FROM boardRoomChange WHERE room=?"), {idText});
+    RecordSeal::seal(RecordSeal::Store::boardRoom, idText, data, database);
     return data;
+}
+
+void BoardRoomStore::createChangeTable(Database &database)
+{
+    database.execute(QStringLiteral("CREATE TABLE boardRoomChange (room TEXT NOT NULL, seq INTEGER NOT NULL, "
+                                    "data BLOB NOT NULL, PRIMARY KEY(room, seq))"));
 }
 
 void BoardRoomStore::sealAsFound(Database &database)
@@ -250,8 +331,9 @@ BoardRoomStore::StoredRooms BoardRoomStore::loadBoardRooms(TrainingStore &store)
         StoredRooms found;
         for (const Row &row : database.fetchAll(QStringLiteral("SELECT id, kind, data FROM boardRoom ORDER BY rowid"))) {
             const QString idText = row.text(0);
+            const std::optional<StoredBoardRoom> rows = readStoredRoom(idText, row.value(2), database);
             const std::optional<JunqiRoom> room =
-                vouchedRoom(QUuid::fromString(idText), row.value(2), store.boardRooms(), database);
+                rows ? vouchedRoom(QUuid::fromString(idText), *rows, store.boardRooms(), database) : std::nullopt;
             if (!room) {
                 for (const BoardGameKind kind : BoardGameKind::allCases()) {
                     if (kind.rawValue() == row.text(1))
@@ -261,7 +343,7 @@ BoardRoomStore::StoredRooms BoardRoomStore::loadBoardRooms(TrainingStore &store)
                 continue;
             }
             found.rooms.append(*room);
-            vouched.emplace_back(*room, *storedBytes(row.value(2)));
+            vouched.emplace_back(*room, rows->form());
         }
         return found;
     });
@@ -301,17 +383,19 @@ JunqiRoom BoardRoomStore::updateBoardRoom(TrainingStore &store, const QUuid &id,
             database.fetchOne(QStringLiteral("SELECT data FROM boardRoom WHERE id=?"), {idText});
         if (!row)
             throw GameError("这张棋桌已关闭。");
-        changed = vouchedRoom(id, row->value(0), cache, database);
+        const std::optional<StoredBoardRoom> stored = readStoredRoom(idText, row->value(0), database);
+        changed = stored ? vouchedRoom(id, *stored, cache, database) : std::nullopt;
         if (!changed) {
             setBoardRoomAside(idText, row->value(0), database);
             return true;
         }
+        const QJsonObject before = changed->toJson().toObject();
         change(*changed, database);
         if (changed->closed) {
-            database.execute(QStringLiteral("DELETE FROM boardRoom WHERE id=?"), {idText});
+            deleteBoardRoomRows(idText, database);
             RecordSeal::forget(RecordSeal::Store::boardRoom, idText, database);
         } else {
-            written = saveBoardRoom(*changed, database);
+            written = saveBoardRoomChange(*changed, before, *stored, database);
         }
         return false;
     });

@@ -33,7 +33,8 @@ public:
 /// and a table that can pay a prize (the computer's) must carry its seal (RecordSeal, store
 /// "boardRoom"), made at every write. A table that fails is kept aside in walletQuarantine,
 /// removed, and pays nothing. The store's BoardRoomCache keeps each vouched table, so a move
-/// does not decode and check the whole game again.
+/// does not decode and check the whole game again; and a move writes only what it changed
+/// (BoardRoomChange, a row of "boardRoomChange"), the whole table again after 64 of them.
 namespace BoardRoomStore {
 
 /// The stored tables the program vouches for, oldest row first, and the kinds of those set
@@ -96,6 +97,9 @@ QList<JunqiArchive> boardArchives(TrainingStore &store, BoardGameKind kind);
 QByteArray saveBoardRoom(const JunqiRoom &room, Database &database);
 /// The row alone, for the migrations that run before the seals exist.
 QByteArray writeBoardRoomRow(const JunqiRoom &room, Database &database);
+/// The migration "board-room-changes": the table of the changes written since a table's
+/// JSON was last written whole.
+void createChangeTable(Database &database);
 /// Inside the migration "board-room-seals": seals the stored tables as found while
 /// RecordSeal::sealsAsFound; otherwise the computer's tables stay unsealed and are set aside.
 void sealAsFound(Database &database);

@@ -159,6 +159,8 @@ DatabaseMigrator migrator()
     migrator.registerMigration(RecordSeal::migrationName, DatabaseMigrator::Migration(sealRecords));
     migrator.registerMigration(QStringLiteral("wallet-keyed-outbox"), walletKeyedOutbox);
     migrator.registerMigration(QStringLiteral("board-room-seals"), DatabaseMigrator::Migration(BoardRoomStore::sealAsFound));
+    migrator.registerMigration(QStringLiteral("board-room-changes"),
+                               DatabaseMigrator::Migration(BoardRoomStore::createChangeTable));
     return migrator;
 }
 

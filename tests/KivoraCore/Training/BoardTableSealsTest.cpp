@@ -12,6 +12,10 @@
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
 #include <functional>
 
 using namespace kivora;
@@ -21,7 +25,8 @@ namespace {
 
 Command stoneAt(int point, qint64 version, const std::string &id)
 {
-    Command command{.type = "place"};
+    Command command;
+    command.type = "place";
     command.to = point;
     command.version = version;
     command.id = id;
@@ -137,10 +142,25 @@ JunqiRoom friendsTableTurnedIntoTheComputers(ChildBoardFile &child)
     return room;
 }
 
-QString sentenceOf(const std::function<void()> &action)
+/// Four stones in a row appended to the open table's game as a change row of its own.
+JunqiRoom fourAppendedAsAChange(ChildBoardFile &child)
+{
+    const JunqiRoom room = openComputerGomoku(child.store());
+    const JunqiRoom forged = withFourInARow(room);
+    const QJsonArray steps{
+        QJsonObject{{"p", QJsonArray{"rules", "gomoku", "_0", "moves"}}, {"a", QJsonArray{0, 30, 1, 31, 2, 32, 3, 33}}},
+        QJsonObject{{"p", QJsonArray{"version"}}, {"s", forged.version}}};
+    child.forge(QStringLiteral("INSERT INTO boardRoomChange (room,seq,data) VALUES (?,0,?)"),
+                {uuidText(room.id), Json::serialize(steps)});
+    child.restart();
+    return forged;
+}
+
+/// The child plays the winning stone at 4 on `forged`: the sentence that refuses it, or empty.
+QString refusalOfTheWinningStone(ChildBoardFile &child, const JunqiRoom &forged)
 {
     try {
-        action();
+        BoardRoomStore::applyBoardCommand(child.store(), forged.id, std::nullopt, stoneAt(4, forged.version, "win"));
     } catch (const GameError &error) {
         return QString::fromUtf8(error.what());
     }
@@ -162,6 +182,7 @@ private slots:
         QTest::newRow("a computer table inserted") << BoardAttack(computerTableInserted);
         QTest::newRow("a friends' table turned into the computer's")
             << BoardAttack(friendsTableTurnedIntoTheComputers);
+        QTest::newRow("four in a row appended as a change") << BoardAttack(fourAppendedAsAChange);
     }
 
     void forgedTablesPayNothing()
@@ -172,9 +193,7 @@ private slots:
         // The program reads its tables (as the board page does when it opens) and the child
         // plays the winning stone.
         const QList<JunqiRoom> shown = BoardRoomStore::boardRooms(child.store());
-        const QString refusal = sentenceOf([&] {
-            BoardRoomStore::applyBoardCommand(child.store(), forged.id, std::nullopt, stoneAt(4, forged.version, "win"));
-        });
+        const QString refusal = refusalOfTheWinningStone(child, forged);
         QCOMPARE(child.prizes(), 0);
         QVERIFY2(!refusal.isEmpty(), "the forged table took the winning stone");
         // Set aside once: when read (the table then is gone), or at the stone, with the
@@ -196,6 +215,36 @@ private slots:
         QVERIFY(!host.table(BoardGameKind::gomoku).room());
         QCOMPARE(host.table(BoardGameKind::gomoku).problem(), DamagedSaves::setAsideSentence);
         QCOMPARE(host.problem(), std::nullopt);
+    }
+
+    void aMoveWritesOnlyWhatItAddsAndTheGameReadsBackWhole()
+    {
+        ChildBoardFile child;
+        JunqiRoom room = BoardRoomStore::openBoardRoom(child.store(), BoardGameKind::go, JunqiMode::browser, std::nullopt,
+                                                       std::nullopt, GoBoardSize::nine);
+        room = BoardRoomStore::joinBoardRoom(child.store(), room.id, JunqiMode::browser, room.invitation,
+                                             QStringLiteral("friend"));
+        const QString whole = QStringLiteral("SELECT length(data) FROM boardRoom");
+        const qint64 firstSize = child.count(whole);
+        qint64 largestChange = 0;
+        // The child fills the upper four rows, the friend the lower four: 72 moves, none taken.
+        for (int turn = 0; turn < 36; ++turn) {
+            room = BoardRoomStore::applyBoardCommand(child.store(), room.id, std::nullopt,
+                                                     stoneAt(turn, room.version, "c" + std::to_string(turn)));
+            room = BoardRoomStore::applyBoardCommand(child.store(), room.id, QStringLiteral("friend"),
+                                                     stoneAt(45 + turn, room.version, "f" + std::to_string(turn)));
+            largestChange = std::max(largestChange, child.count(QStringLiteral("SELECT coalesce(max(length(data)), 0) FROM boardRoomChange")));
+            QVERIFY(child.count(QStringLiteral("SELECT count(*) FROM boardRoomChange")) <= 64);
+        }
+        // A move's row stays small while the game grows; the whole table was written again
+        // once after 64 changes.
+        QVERIFY2(largestChange < 300, qPrintable(QString::number(largestChange)));
+        QVERIFY(child.count(whole) > firstSize);
+        QCOMPARE(child.count(QStringLiteral("SELECT count(*) FROM boardRoomChange")), 72 - 64);
+        child.restart();
+        const QList<JunqiRoom> stored = BoardRoomStore::boardRooms(child.store());
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().toJson(), room.toJson());
     }
 
     void theChildsOwnTablePaysAcrossARestart()
