@@ -189,7 +189,7 @@ int pointOf(int index)
 }
 
 struct Samples {
-    std::vector<double> childEarly, childLate, guestEarly, guestLate, bare;
+    std::vector<double> childEarly, childLate, guestEarly, guestLate, bareEarly, bare;
 };
 
 bool isEarly(int index) { return index < 20; }
@@ -242,10 +242,12 @@ void playGame(const std::shared_ptr<TrainingStore> &store, bench::BareWrites &ba
                 samples.guestLate.push_back(guest);
             player.receive(message); // the board after the move
         });
-        if (isLate(index + 1))
-            samples.bare.push_back(
+        if (isEarly(index + 1) || isLate(index + 1)) {
+            const double commit =
                 bare.write(game * gameMoves + index, QJsonDocument(lan.room().toJson().toObject()).toJson(QJsonDocument::Compact))
-                / 1e3);
+                / 1e3;
+            (isLate(index + 1) ? samples.bare : samples.bareEarly).push_back(commit);
+        }
     }
 }
 
@@ -302,6 +304,8 @@ int main(int argc, char **argv)
                "anchor: the same, moves 1–20", median(samples.childEarly), "flat, ≤ 1.2×");
     printRatio("guest's move through the relay to receipt, moves 281–300", median(samples.guestLate),
                "anchor: the same, moves 1–20", median(samples.guestEarly), "flat, ≤ 1.2×");
+    printRatio("for information: bare durable commit of the table's row, moves 281–300", median(samples.bare),
+               "the same, moves 1–20", median(samples.bareEarly), "none: the machine's own growth");
     const double anchor = median(samples.bare) + median(echo);
     std::printf("  bare durable SQLite commit (WAL, one sync): %.1f µs; plain WebSocket echo: %.1f µs\n",
                 median(samples.bare), median(echo));
