@@ -1,6 +1,8 @@
 #include "Kivora/Learning/TrainingViewState.h"
 
 #include "Kivora/Learning/TypingLessonRow.h"
+#include "KivoraCore/BoardTables/JunqiHost.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/UuidText.h"
@@ -218,6 +220,17 @@ void TrainingViewState::followModel()
     m_shownPage = m_model->page();
     followModelFigures();
     followReadingSession();
+    // The child's open friends' tables are hosted again as soon as the child's store is
+    // open (after a restart or a change of child), not only once the game's tab is shown:
+    // a friend's saved link keeps reaching the table.
+    connect(m_model.get(), &Trainer::storeChanged, this, &TrainingViewState::resumeBoardTables);
+    resumeBoardTables();
+}
+
+void TrainingViewState::resumeBoardTables()
+{
+    if (m_model && m_model->store() && !m_profileID.isNull())
+        JunqiHosts::shared().host(m_profileID, m_model->store()).resumeNetworkTables();
 }
 
 void TrainingViewState::followReadingSession()

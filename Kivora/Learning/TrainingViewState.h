@@ -227,6 +227,8 @@ private:
     void followReadingSession();
     /// Re-announces what derives from the model's progress, wallet and rules.
     void followModelFigures();
+    /// Hosts the signed-in child's open friends' tables on the network again.
+    void resumeBoardTables();
     static QPointer<QObject> &familyChatObject();
     void followFamilyChat();
     static QPointer<QObject> &familyPairingObject();

@@ -5,6 +5,7 @@
 #include "Kivora/MiniGames/InvitationQRCode.h"
 #include "KivoraCore/BoardTables/JunqiHost.h"
 #include "KivoraCore/BoardTables/JunqiHosts.h"
+#include "KivoraCore/BoardTables/JunqiTunnel.h"
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/UuidText.h"
@@ -324,6 +325,11 @@ QString GameTablePageModel::resumeLink() const
         return {};
     const QString text = link() + QLatin1Char('.') + *m_table->room()->opponent;
     return QUrl(text, QUrl::StrictMode).isValid() ? text : QString();
+}
+
+QString GameTablePageModel::tunnelMissing() const
+{
+    return JunqiTunnel::findCloudflared() ? QString() : JunqiTunnel::installSentence();
 }
 
 void GameTablePageModel::openFriendTable(bool internet)

@@ -39,6 +39,8 @@ class GameTablePageModel : public QObject {
     Q_PROPERTY(QString symbol READ symbol NOTIFY kindChanged)
     Q_PROPERTY(QString rules READ rules NOTIFY kindChanged)
     Q_PROPERTY(bool isGo READ isGo NOTIFY kindChanged)
+    /// Empty while the public-link mode can run here, else why not (cloudflared is missing).
+    Q_PROPERTY(QString tunnelMissing READ tunnelMissing NOTIFY kindChanged)
     Q_PROPERTY(int difficulty READ difficultyValue WRITE setDifficultyValue NOTIFY difficultyChanged)
     /// 0, 1, 2 for 9, 13 and 19 lines.
     Q_PROPERTY(int goSize READ goSizeValue WRITE setGoSizeValue NOTIFY goSizeChanged)
@@ -95,6 +97,7 @@ public:
     QString title() const { return m_kind.title(); }
     QString symbol() const { return m_kind.symbol(); }
     QString rules() const { return m_kind.summary(); }
+    QString tunnelMissing() const;
     bool isGo() const { return m_kind == BoardGameKind::go; }
     int difficultyValue() const { return int(m_difficulty); }
     void setDifficultyValue(int value);

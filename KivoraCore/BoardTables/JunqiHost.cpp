@@ -1,6 +1,7 @@
 #include "KivoraCore/BoardTables/JunqiHost.h"
 
 #include "KivoraCore/Training/BoardRoomStore.h"
+#include "KivoraCore/Training/DamagedSaves.h"
 #include "KivoraCore/Training/TrainingStore.h"
 
 namespace kivora {
@@ -21,8 +22,11 @@ JunqiHost::JunqiHost(std::shared_ptr<TrainingStore> store, const QUuid &profile,
         m_tables[size_t(kind.value())] = table;
     }
     try {
-        for (const JunqiRoom &room : BoardRoomStore::boardRooms(*m_store))
+        const BoardRoomStore::StoredRooms stored = BoardRoomStore::loadBoardRooms(*m_store);
+        for (const JunqiRoom &room : stored.rooms)
             table(room.kind()).show(room);
+        for (const BoardGameKind kind : stored.setAside)
+            table(kind).setProblem(DamagedSaves::setAsideSentence);
         m_withdrawals = !BoardRoomStore::boardWithdrawals(*m_store).isEmpty();
     } catch (const std::exception &error) {
         m_problem = QString::fromUtf8(error.what());
@@ -105,11 +109,14 @@ void JunqiHost::closeRoom(const JunqiRoom &room)
         return;
     try {
         closing.show(BoardRoomStore::closeBoardRoom(*m_store, room.id));
+    } catch (const DamagedBoardRoom &damage) {
+        closing.setAside(damage);
+        return;
     } catch (const std::exception &error) {
         closing.setProblem(QString::fromUtf8(error.what()));
         return;
     }
-    closing.stopNetwork();
+    closing.stopNetworkAfterClosing();
     closing.setInviting(false);
     closing.setProblem(std::nullopt);
     if (room.mode == JunqiMode::family) {

@@ -157,6 +157,9 @@ void JunqiLAN::accept(QTcpServer *listener)
             continue;
         }
         const bool onSocketListener = listener == m_socket;
+        // A move's receipt is a small message after a board: Nagle's wait for the board's
+        // acknowledgement would hold it back.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connections.insert(socket, Connection{socket, nullptr, onSocketListener, {}, false});
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { drop(socket); });

@@ -84,6 +84,8 @@ public:
     void stop();
     /// Sends the guest's board of `room` to every seated player, when it is this table.
     void broadcast(const JunqiRoom &room);
+    /// Tells every seated player that the child closed the table ({"closed": sentence}).
+    void announceClosed();
 
     const JunqiRoom &room() const { return m_room; }
     const QString &host() const { return m_host; }

@@ -165,4 +165,14 @@ void JunqiLAN::broadcast(const JunqiRoom &room)
     }
 }
 
+void JunqiLAN::announceClosed()
+{
+    const QByteArray message = channelObject({{QStringLiteral("closed"), QStringLiteral("这张棋桌已关闭。")}});
+    const QList<QTcpSocket *> seated = m_players.keys();
+    for (QTcpSocket *connection : seated) {
+        if (m_connections.contains(connection))
+            sendMessage(connection, message);
+    }
+}
+
 } // namespace kivora

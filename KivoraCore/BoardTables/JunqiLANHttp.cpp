@@ -147,6 +147,7 @@ void JunqiLAN::startRelay(QTcpSocket *connection)
     });
     // The browser's handshake, and whatever followed it, goes to the WebSocket listener
     // unchanged; it answers the handshake itself, through the relay.
+    connect(relay, &QTcpSocket::connected, relay, [relay] { relay->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     relay->connectToHost(QHostAddress(m_host), *m_socketPort);
     relay->write(m_connections.value(connection).request);
     m_connections[connection].request.clear();

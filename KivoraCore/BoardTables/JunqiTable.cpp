@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -19,6 +20,9 @@
 namespace kivora {
 
 namespace {
+
+/// How long a closed table's host still relays its farewell to the friends' pages.
+constexpr int closingFarewellMilliseconds = 1000;
 
 bool isSignedInNow(const QUuid &profile)
 {
@@ -66,6 +70,13 @@ void JunqiTable::show(const std::optional<JunqiRoom> &room)
     emit changed();
 }
 
+void JunqiTable::setAside(const DamagedBoardRoom &damage)
+{
+    stopNetwork();
+    show(std::nullopt);
+    setProblem(QString::fromUtf8(damage.what()));
+}
+
 void JunqiTable::setInviting(bool inviting)
 {
     if (m_inviting == inviting)
@@ -86,7 +97,13 @@ void JunqiTable::play(const Command &command, const QUuid &room)
 {
     if (!isSignedIn() || !m_room || m_room->id != room)
         throw PairingFailure(QStringLiteral("请重新打开当前孩子的棋桌。"));
-    const JunqiRoom played = BoardRoomStore::applyBoardCommand(*m_store, room, std::nullopt, command);
+    JunqiRoom played;
+    try {
+        played = BoardRoomStore::applyBoardCommand(*m_store, room, std::nullopt, command);
+    } catch (const DamagedBoardRoom &damage) {
+        setAside(damage);
+        throw;
+    }
     show(played);
     if (m_lan)
         m_lan->broadcast(played);
@@ -216,6 +233,19 @@ void JunqiTable::stopNetwork()
         emit changed();
 }
 
+void JunqiTable::stopNetworkAfterClosing()
+{
+    if (JunqiLAN *lan = m_lan) {
+        m_lan.clear();
+        lan->announceClosed();
+        QTimer::singleShot(closingFarewellMilliseconds, lan, [lan] {
+            lan->stop();
+            lan->deleteLater();
+        });
+    }
+    stopNetwork();
+}
+
 void JunqiTable::setLink(const std::optional<QUrl> &link)
 {
     if (m_link == link)
@@ -255,6 +285,8 @@ QCoro::Task<> JunqiTable::playComputerTurn()
     try {
         show(BoardRoomStore::applyComputerTurn(*m_store, *turn));
         setProblem(std::nullopt);
+    } catch (const DamagedBoardRoom &damage) {
+        setAside(damage);
     } catch (const std::exception &error) {
         setProblem(QString::fromUtf8(error.what()));
     }

@@ -19,6 +19,7 @@
 
 namespace kivora {
 
+class DamagedBoardRoom;
 class JunqiLAN;
 class JunqiTunnel;
 class TrainingStore;
@@ -75,6 +76,9 @@ public:
     void show(const std::optional<JunqiRoom> &room);
     void setInviting(bool inviting);
     void setProblem(const std::optional<QString> &problem);
+    /// The store set the table's room aside: stops hosting it, empties the table and shows
+    /// the damage's sentence as its problem.
+    void setAside(const DamagedBoardRoom &damage);
 
     /// Applies the child's command in the room `room` and shows the stored result. Throws
     /// PairingFailure "请重新打开当前孩子的棋桌。" while another child is signed in or the table
@@ -93,6 +97,9 @@ public:
     void startNetwork(bool restorePort);
     /// Stops the tunnel and the local-network host and forgets the link; the room stays.
     void stopNetwork();
+    /// stopNetwork for a table the child closed: the seated friends are told so first, and
+    /// the host lives on for a moment so that the message reaches them through the relay.
+    void stopNetworkAfterClosing();
 
     /// Replaces how the table learns which child is signed in (tests).
     void setSignedIn(SignedIn signedIn) { m_signedIn = std::move(signedIn); }

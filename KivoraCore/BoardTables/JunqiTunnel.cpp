@@ -103,6 +103,12 @@ std::optional<QString> JunqiTunnel::findCloudflared()
     return std::nullopt;
 }
 
+QString JunqiTunnel::installSentence()
+{
+    return QStringLiteral("请家长在这台电脑安装 cloudflared（Debian 的软件源里没有它：请从 Cloudflare 的发布页 "
+                          "https://github.com/cloudflare/cloudflared/releases 下载 .deb 安装包），然后重试。");
+}
+
 QString JunqiTunnel::quickTunnelDomain()
 {
     const QString domain = UserDefaults::standard().string(domainKey);
@@ -117,7 +123,7 @@ void JunqiTunnel::start(const QUrl &local, BoardGameKind kind, std::function<voi
         throw PairingFailure(tunnelUnreachable);
     const std::optional<QString> cloudflared = findCloudflared();
     if (!cloudflared)
-        throw PairingFailure(QStringLiteral("请家长在这台电脑安装 cloudflared，然后重试。"));
+        throw PairingFailure(installSentence());
 
     auto *child = new QProcess(this);
     child->setProgram(QStringLiteral("/bin/sh"));

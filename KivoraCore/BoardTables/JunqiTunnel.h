@@ -57,6 +57,8 @@ public:
 
     /// The cloudflared to run: the one beside this program, else the first on the PATH.
     static std::optional<QString> findCloudflared();
+    /// What the parent is told while no cloudflared is found, with where it comes from.
+    static QString installSentence();
     /// The quick-tunnel domain the public address must be in (the setting, else the default).
     static QString quickTunnelDomain();
 

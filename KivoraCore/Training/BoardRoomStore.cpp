@@ -3,9 +3,14 @@
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/UuidText.h"
-#include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Puzzles/MiniGameKind.h"
+#include "KivoraCore/Training/BoardRoomCache.h"
+#include "KivoraCore/Training/BoardRoomChange.h"
+#include "KivoraCore/Training/DamagedSaves.h"
+#include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/GameRewards.h"
+#include "KivoraCore/Wallet/RecordSeal.h"
+#include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "junqi-rules/GameError.h"
 
@@ -45,6 +50,118 @@ QList<JunqiRoom> decodeRooms(Database &database, const QString &sql)
     for (const Row &row : database.fetchAll(sql))
         rooms.append(JunqiRoom::fromJson(Json::parse(row.blob(0))));
     return rooms;
+}
+
+/// A table that can end in a prize: the computer's, or any row that names a difficulty.
+bool paysPrizes(const JunqiRoom &room)
+{
+    return room.mode == JunqiMode::computer || room.difficulty.has_value();
+}
+
+/// A table rewrites its whole JSON only after this many changes; a row with more is damage.
+constexpr qsizetype mostBoardRoomChanges = 64;
+
+/// A stored table as its rows hold it: the JSON of the table when it was last written whole
+/// ("boardRoom".data) and the changes written since ("boardRoomChange", in order).
+struct StoredBoardRoom {
+    QByteArray base;
+    std::vector<QByteArray> changes;
+
+    /// The form the table's seal signs and the cache compares: the base, then each change
+    /// with its length first.
+    QByteArray form() const
+    {
+        QByteArray bytes = base;
+        for (const QByteArray &change : changes)
+            bytes += '\x1e' + QByteArray::number(change.size()) + ':' + change;
+        return bytes;
+    }
+};
+
+/// The rows of the table `idText` whose data is `data`; none when a row holds no bytes or
+/// the changes are more than the program writes.
+std::optional<StoredBoardRoom> readStoredRoom(const QString &idText, const SqlValue &data, Database &database)
+{
+    std::optional<QByteArray> base = storedBytes(data);
+    if (!base)
+        return std::nullopt;
+    StoredBoardRoom stored{*base, {}};
+    const std::vector<Row> rows =
+        database.fetchAll(QStringLiteral("SELECT data FROM boardRoomChange WHERE room=? ORDER BY seq LIMIT ?"),
+                          {idText, qint64(mostBoardRoomChanges + 1)});
+    if (qsizetype(rows.size()) > mostBoardRoomChanges)
+        return std::nullopt;
+    for (const Row &row : rows) {
+        const std::optional<QByteArray> change = storedBytes(row.value(0));
+        if (!change)
+            return std::nullopt;
+        stored.changes.push_back(*change);
+    }
+    return stored;
+}
+
+/// The table `stored` holds under `id` when the program vouches for it: the form it last
+/// read or wrote itself, or rows that decode (which replays the game through its rules) to
+/// the table `id` and, at a table that pays prizes, carry its seal. None otherwise.
+std::optional<JunqiRoom> vouchedRoom(const QUuid &id, const StoredBoardRoom &stored, const BoardRoomCache &cache,
+                                     Database &database)
+{
+    const QByteArray form = stored.form();
+    if (std::optional<JunqiRoom> known = cache.find(id, form))
+        return known;
+    std::optional<JunqiRoom> room;
+    try {
+        QJsonObject json = Json::parse(stored.base).toObject();
+        for (const QByteArray &change : stored.changes)
+            json = BoardRoomChange::applied(json, Json::parse(change).toArray());
+        room = JunqiRoom::fromJson(json);
+    } catch (const DecodingError &) {
+        return std::nullopt;
+    } catch (const GameError &) {
+        return std::nullopt; // a record the rules refuse when they replay it
+    }
+    if (room->id != id
+        || (paysPrizes(*room) && !RecordSeal::vouchesFor(RecordSeal::Store::boardRoom, uuidText(id), form, database)))
+        return std::nullopt;
+    return room;
+}
+
+void deleteBoardRoomRows(const QString &idText, Database &database)
+{
+    database.execute(QStringLiteral("DELETE FROM boardRoom WHERE id=?"), {idText});
+    database.execute(QStringLiteral("DELETE FROM boardRoomChange WHERE room=?"), {idText});
+}
+
+/// Keeps the stored table `idText` (its rows' form, or the row's value as found) in
+/// walletQuarantine and removes the table with its changes and request ids.
+void setBoardRoomAside(const QString &idText, const SqlValue &data, Database &database)
+{
+    const std::optional<StoredBoardRoom> stored = readStoredRoom(idText, data, database);
+    const SqlValue original = stored ? SqlValue(stored->form()) : data;
+    RecordSeal::setAside(RecordSeal::Store::boardRoom, idText, original, Date::now(), database);
+    deleteBoardRoomRows(idText, database);
+    database.execute(QStringLiteral("DELETE FROM junqiRequest WHERE room=?"), {idText});
+}
+
+/// Writes what `room` changed since it was `before` (stored as `stored`) as one more change
+/// row and seals the new form; after the most changes, the whole table again. Returns the
+/// stored form.
+QByteArray saveBoardRoomChange(const JunqiRoom &room, const QJsonObject &before, StoredBoardRoom stored,
+                               Database &database)
+{
+    if (qsizetype(stored.changes.size()) >= mostBoardRoomChanges)
+        return BoardRoomStore::saveBoardRoom(room, database);
+    const QJsonArray steps = BoardRoomChange::between(before, room.toJson().toObject());
+    if (steps.isEmpty())
+        return stored.form();
+    const QString idText = uuidText(room.id);
+    const QByteArray change = Json::serialize(steps);
+    database.execute(QStringLiteral("INSERT INTO boardRoomChange (room,seq,data) VALUES (?,?,?)"),
+                     {idText, qint64(stored.changes.size()), change});
+    stored.changes.push_back(change);
+    const QByteArray form = stored.form();
+    RecordSeal::seal(RecordSeal::Store::boardRoom, idText, form, database);
+    return form;
 }
 
 /// A win over the computer books the offer of its kind and difficulty now; a loss or draw
@@ -118,6 +235,11 @@ void applyCommandStep(JunqiRoom &room, const std::optional<QString> &actor, bool
 
 } // namespace
 
+DamagedBoardRoom::DamagedBoardRoom()
+    : GameError(DamagedSaves::setAsideSentence.toStdString())
+{
+}
+
 JunqiRoom BoardRoomStore::applyBoardCommand(TrainingStore &store, const QUuid &room,
                                             const std::optional<QString> &actor, const Command &command)
 {
@@ -163,11 +285,37 @@ JunqiRoom BoardRoomStore::applyComputerTurn(TrainingStore &store, const Computer
     });
 }
 
-void BoardRoomStore::saveBoardRoom(const JunqiRoom &room, Database &database)
+QByteArray BoardRoomStore::writeBoardRoomRow(const JunqiRoom &room, Database &database)
 {
+    const QByteArray data = Json::serialize(room.toJson());
     database.execute(QStringLiteral("INSERT INTO boardRoom (id,kind,data) VALUES (?,?,?)\n"
                                     "ON CONFLICT(id) DO UPDATE SET data=excluded.data"),
-                     {uuidText(room.id), room.kind().rawValue(), Json::serialize(room.toJson())});
+                     {uuidText(room.id), room.kind().rawValue(), data});
+    return data;
+}
+
+QByteArray BoardRoomStore::saveBoardRoom(const JunqiRoom &room, Database &database)
+{
+    const QString idText = uuidText(room.id);
+    const QByteArray data = writeBoardRoomRow(room, database);
+    database.execute(QStringLiteral("DELETE FROM boardRoomChange WHERE room=?"), {idText});
+    RecordSeal::seal(RecordSeal::Store::boardRoom, idText, data, database);
+    return data;
+}
+
+void BoardRoomStore::createChangeTable(Database &database)
+{
+    database.execute(QStringLiteral("CREATE TABLE boardRoomChange (room TEXT NOT NULL, seq INTEGER NOT NULL, "
+                                    "data BLOB NOT NULL, PRIMARY KEY(room, seq))"));
+}
+
+void BoardRoomStore::sealAsFound(Database &database)
+{
+    if (!RecordSeal::sealsAsFound(database))
+        return;
+    for (const Row &row : database.fetchAll(QStringLiteral("SELECT id, data FROM boardRoom")))
+        RecordSeal::seal(RecordSeal::Store::boardRoom, row.text(0), storedBytes(row.value(1)).value_or(QByteArray()),
+                         database);
 }
 
 void BoardRoomStore::saveBoardArchive(const JunqiArchive &archive, Database &database)
@@ -176,11 +324,37 @@ void BoardRoomStore::saveBoardArchive(const JunqiArchive &archive, Database &dat
                      {archive.id, archive.label, archive.board, archive.kind.rawValue()});
 }
 
+BoardRoomStore::StoredRooms BoardRoomStore::loadBoardRooms(TrainingStore &store)
+{
+    std::vector<std::pair<JunqiRoom, QByteArray>> vouched;
+    StoredRooms stored = store.write([&](Database &database) {
+        StoredRooms found;
+        for (const Row &row : database.fetchAll(QStringLiteral("SELECT id, kind, data FROM boardRoom ORDER BY rowid"))) {
+            const QString idText = row.text(0);
+            const std::optional<StoredBoardRoom> rows = readStoredRoom(idText, row.value(2), database);
+            const std::optional<JunqiRoom> room =
+                rows ? vouchedRoom(QUuid::fromString(idText), *rows, store.boardRooms(), database) : std::nullopt;
+            if (!room) {
+                for (const BoardGameKind kind : BoardGameKind::allCases()) {
+                    if (kind.rawValue() == row.text(1))
+                        found.setAside.append(kind);
+                }
+                setBoardRoomAside(idText, row.value(2), database);
+                continue;
+            }
+            found.rooms.append(*room);
+            vouched.emplace_back(*room, rows->form());
+        }
+        return found;
+    });
+    for (const auto &[room, bytes] : vouched)
+        store.boardRooms().remember(room, bytes);
+    return stored;
+}
+
 QList<JunqiRoom> BoardRoomStore::boardRooms(TrainingStore &store)
 {
-    return store.read([](Database &database) {
-        return decodeRooms(database, QStringLiteral("SELECT data FROM boardRoom ORDER BY rowid"));
-    });
+    return loadBoardRooms(store).rooms;
 }
 
 JunqiRoom BoardRoomStore::openBoardRoom(TrainingStore &store, BoardGameKind kind, JunqiMode mode,
@@ -192,7 +366,7 @@ JunqiRoom BoardRoomStore::openBoardRoom(TrainingStore &store, BoardGameKind kind
         JunqiRoom room = JunqiRoom::create(kind, mode, binding, difficulty, goSize);
         if (mode == JunqiMode::computer)
             seatComputer(room);
-        saveBoardRoom(room, database);
+        store.boardRooms().remember(room, saveBoardRoom(room, database));
         return room;
     });
 }
@@ -200,20 +374,38 @@ JunqiRoom BoardRoomStore::openBoardRoom(TrainingStore &store, BoardGameKind kind
 JunqiRoom BoardRoomStore::updateBoardRoom(TrainingStore &store, const QUuid &id,
                                           const std::function<void(JunqiRoom &, Database &)> &change)
 {
-    return store.write([&](Database &database) {
+    BoardRoomCache &cache = store.boardRooms();
+    std::optional<JunqiRoom> changed;
+    QByteArray written;
+    const bool setAside = store.write([&](Database &database) {
         const QString idText = uuidText(id);
         const std::optional<Row> row =
             database.fetchOne(QStringLiteral("SELECT data FROM boardRoom WHERE id=?"), {idText});
         if (!row)
             throw GameError("这张棋桌已关闭。");
-        JunqiRoom room = JunqiRoom::fromJson(Json::parse(row->blob(0)));
-        change(room, database);
-        if (room.closed)
-            database.execute(QStringLiteral("DELETE FROM boardRoom WHERE id=?"), {idText});
-        else
-            saveBoardRoom(room, database);
-        return room;
+        const std::optional<StoredBoardRoom> stored = readStoredRoom(idText, row->value(0), database);
+        changed = stored ? vouchedRoom(id, *stored, cache, database) : std::nullopt;
+        if (!changed) {
+            setBoardRoomAside(idText, row->value(0), database);
+            return true;
+        }
+        const QJsonObject before = changed->toJson().toObject();
+        change(*changed, database);
+        if (changed->closed) {
+            deleteBoardRoomRows(idText, database);
+            RecordSeal::forget(RecordSeal::Store::boardRoom, idText, database);
+        } else {
+            written = saveBoardRoomChange(*changed, before, *stored, database);
+        }
+        return false;
     });
+    if (setAside || changed->closed)
+        cache.forget(id);
+    if (setAside)
+        throw DamagedBoardRoom();
+    if (!changed->closed)
+        cache.remember(*changed, written);
+    return *changed;
 }
 
 JunqiRoom BoardRoomStore::closeBoardRoom(TrainingStore &store, const QUuid &id)

@@ -4,6 +4,7 @@
 #include "KivoraCore/BoardTables/JunqiArchive.h"
 #include "KivoraCore/BoardTables/JunqiRoom.h"
 #include "KivoraCore/BoardGames/ComputerTurn.h"
+#include "junqi-rules/GameError.h"
 
 #include <QList>
 
@@ -15,13 +16,37 @@ namespace kivora {
 class Database;
 class TrainingStore;
 
+/// A stored table the program could not vouch for, now set aside: what() is the games'
+/// damaged-save sentence (DamagedSaves::setAsideSentence).
+class DamagedBoardRoom : public GameError {
+public:
+    DamagedBoardRoom();
+};
+
 /// The board tables of a child's training database: at most one stored table per game kind
 /// in boardRoom, its JunqiRoom as JSON; the closed family tables not yet sent to the parent's
 /// phone; and the archive of played games. Each operation is one read or one write
 /// transaction of the store, so a failure anywhere leaves the database as it was.
+///
+/// The child shares the desktop account and may edit the file, so a stored table is vouched
+/// for before it is used: its row must decode, which replays the game through its rules,
+/// and a table that can pay a prize (the computer's) must carry its seal (RecordSeal, store
+/// "boardRoom"), made at every write. A table that fails is kept aside in walletQuarantine,
+/// removed, and pays nothing. The store's BoardRoomCache keeps each vouched table, so a move
+/// does not decode and check the whole game again; and a move writes only what it changed
+/// (BoardRoomChange, a row of "boardRoomChange"), the whole table again after 64 of them.
 namespace BoardRoomStore {
 
-/// Every stored table, oldest row first. One row that does not decode fails the whole read.
+/// The stored tables the program vouches for, oldest row first, and the kinds of those set
+/// aside by this read.
+struct StoredRooms {
+    QList<JunqiRoom> rooms;
+    QList<BoardGameKind> setAside;
+};
+
+/// Every stored table, in one write transaction that sets aside the rows it cannot vouch for.
+StoredRooms loadBoardRooms(TrainingStore &store);
+/// The rooms of loadBoardRooms.
 QList<JunqiRoom> boardRooms(TrainingStore &store);
 /// A new table of `kind` in `mode`, stored and returned (Go on a board of `goSize`); the
 /// computer takes the guest seat of a computer table and lays out its Junqi pieces at once.
@@ -33,7 +58,8 @@ JunqiRoom openBoardRoom(TrainingStore &store, BoardGameKind kind, JunqiMode mode
                         GoBoardSize goSize);
 /// Loads the table `id`, runs `change` on it in the same transaction and stores the result,
 /// or deletes the table when the change closed it. Throws GameError "这张棋桌已关闭。" when no
-/// table `id` is stored; a failing change rolls everything back.
+/// table `id` is stored, DamagedBoardRoom when the stored table could not be vouched for
+/// (it is set aside, `change` does not run); a failing change rolls everything back.
 JunqiRoom updateBoardRoom(TrainingStore &store, const QUuid &id,
                           const std::function<void(JunqiRoom &, Database &)> &change);
 /// Applies `command` to the stored table `room`: for the child in the host seat when
@@ -66,8 +92,17 @@ void removeBoardWithdrawal(TrainingStore &store, const QUuid &id);
 /// The newest 100 archived games of `kind`, newest first.
 QList<JunqiArchive> boardArchives(TrainingStore &store, BoardGameKind kind);
 
-/// Inside a write transaction: inserts or rewrites the row of `room`.
-void saveBoardRoom(const JunqiRoom &room, Database &database);
+/// Inside a write transaction: inserts or rewrites the row of `room` and its seal; returns
+/// the row's bytes.
+QByteArray saveBoardRoom(const JunqiRoom &room, Database &database);
+/// The row alone, for the migrations that run before the seals exist.
+QByteArray writeBoardRoomRow(const JunqiRoom &room, Database &database);
+/// The migration "board-room-changes": the table of the changes written since a table's
+/// JSON was last written whole.
+void createChangeTable(Database &database);
+/// Inside the migration "board-room-seals": seals the stored tables as found while
+/// RecordSeal::sealsAsFound; otherwise the computer's tables stay unsealed and are set aside.
+void sealAsFound(Database &database);
 /// Inside a write transaction: adds `archive`; an id already archived fails.
 void saveBoardArchive(const JunqiArchive &archive, Database &database);
 

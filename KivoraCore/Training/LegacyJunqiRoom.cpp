@@ -13,7 +13,7 @@ void migrateLegacyJunqiRoom(Database &database)
     if (const std::optional<Row> row = database.fetchOne(QStringLiteral("SELECT data FROM junqiRoom"))) {
         const JunqiRoom room = JunqiRoom::fromJson(Json::parse(row->blob(0)));
         if (!room.closed)
-            BoardRoomStore::saveBoardRoom(room, database);
+            BoardRoomStore::writeBoardRoomRow(room, database);
     }
     database.execute(QStringLiteral("DROP TABLE junqiRoom"));
 }

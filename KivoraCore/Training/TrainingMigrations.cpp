@@ -1,5 +1,6 @@
 #include "KivoraCore/Training/TrainingMigrations.h"
 
+#include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Training/LegacyJunqiRoom.h"
 #include "KivoraCore/Training/ReadingSeals.h"
 #include "KivoraCore/Vocabulary/VocabularyStore.h"
@@ -159,6 +160,9 @@ DatabaseMigrator migrator()
     migrator.registerMigration(RecordSeal::migrationName, DatabaseMigrator::Migration(sealRecords));
     migrator.registerMigration(QStringLiteral("wallet-keyed-outbox"), walletKeyedOutbox);
     migrator.registerMigration(FreeVideoTally::migrationName, DatabaseMigrator::Migration(FreeVideoTally::migrate));
+    migrator.registerMigration(QStringLiteral("board-room-seals"), DatabaseMigrator::Migration(BoardRoomStore::sealAsFound));
+    migrator.registerMigration(QStringLiteral("board-room-changes"),
+                               DatabaseMigrator::Migration(BoardRoomStore::createChangeTable));
     return migrator;
 }
 

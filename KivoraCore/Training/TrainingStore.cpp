@@ -1,6 +1,7 @@
 #include "KivoraCore/Training/TrainingStore.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Training/BoardRoomCache.h"
 #include "KivoraCore/Training/ClockSample.h"
 #include "KivoraCore/Training/TrainingMigrations.h"
 #include "KivoraCore/Training/TrainingSqlFunctions.h"
@@ -43,6 +44,7 @@ TrainingStore::TrainingStore(const QString &path, const std::optional<QByteArray
                              const std::optional<LedgerBinding> &binding)
 {
     requireWellFormedKey(signingKey);
+    m_boardRooms = std::make_unique<BoardRoomCache>();
     m_queue = std::make_unique<DatabaseQueue>(path, configuration(familyRequired, signingKey, binding));
     TrainingMigrations::migrator().migrate(*m_queue);
     if (binding && !binding->recorded && signingKey) {

@@ -45,9 +45,11 @@
 
 namespace kivora {
 
+class BoardRoomCache;
+
 /// One child's training database: everything the child does and earns, behind one serial
 /// database queue. Shared by reference (hold it in a std::shared_ptr); it keeps no state
-/// besides the queue.
+/// besides the queue and the board tables it last read or wrote (BoardRoomCache).
 ///
 /// Every operation runs as one read or one write transaction on the queue and returns when
 /// it has finished; a thrown error leaves the database as it was before the operation.
@@ -56,7 +58,7 @@ public:
     /// Opens (creating) the database at `path`:
     /// 1. every connection gets `familyRequired()` and `walletSignature(data)`, the latter
     ///    signing with `signingKey` (32 bytes) or giving empty blobs without one;
-    /// 2. the eighteen migrations that are missing are applied in order (on a ledger that
+    /// 2. the migrations that are missing are applied in order (on a ledger that
     ///    `binding` says the keyring records as signed, a lost signing migration signs
     ///    nothing and leaves the wallet damaged: see LedgerBinding);
     /// 2b. with a binding the keyring does not record yet, the seals that vouch for the
@@ -77,6 +79,8 @@ public:
 
     /// The queue every read and write of the database goes through.
     DatabaseQueue &queue() const { return *m_queue; }
+    /// The board tables this store last read or wrote, decoded and vouched for.
+    BoardRoomCache &boardRooms() const { return *m_boardRooms; }
 
     /// Installs the training SQL functions on a new connection.
     static void prepareConnection(Database &database, bool familyRequired,
@@ -368,6 +372,7 @@ private:
     void verifyLedgerOnOpen();
 
     std::unique_ptr<DatabaseQueue> m_queue;
+    std::unique_ptr<BoardRoomCache> m_boardRooms;
 };
 
 } // namespace kivora

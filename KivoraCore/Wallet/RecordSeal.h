@@ -32,6 +32,7 @@ inline constexpr QLatin1String readingSessions{"readingSessions"};
 inline constexpr QLatin1String readingAccess{"readingAccess"};
 inline constexpr QLatin1String vocabularyAttempt{"vocabularyAttempt"};
 inline constexpr QLatin1String vocabularyCounter{"vocabularyCounter"};
+inline constexpr QLatin1String boardRoom{"boardRoom"};
 } // namespace Store
 
 /// Seals `bytes` as record `id` of `store`, replacing its seal.

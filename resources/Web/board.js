@@ -369,6 +369,15 @@
             game.render(state);
     };
 
+    // The table is gone (the child closed it, or its connection ended): the status line says
+    // so in place of whose turn it is, and no button or cell plays any more.
+    window.junqiEnded = function (sentence) {
+        view.connected = false;
+        setMessage("");
+        document.getElementById("actions").textContent = "";
+        document.getElementById("status").textContent = sentence;
+    };
+
     window.KivoraBoard = {
         Grid: Grid, start: start, play: play, sound: sound, post: post, view: view,
         statusOf: statusOf, requestButtons: requestButtons, button: button, element: element,

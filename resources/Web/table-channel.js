@@ -37,6 +37,8 @@
         const pending = new Map(); // command id → request number
         let socket = null;
         let closed = false;
+        // The table told the page it was closed: the connection's end then says nothing new.
+        let ended = false;
 
         function reply(request, ok, value) {
             replies.forEach(function (handler) { handler(request, ok, value); });
@@ -51,6 +53,11 @@
             }
             if (message.board) {
                 window.junqiReceive(message.board, true, false);
+                return;
+            }
+            if (message.closed !== undefined) {
+                ended = true;
+                window.junqiEnded(String(message.closed));
                 return;
             }
             const request = message.receipt !== undefined ? pending.get(message.receipt) : undefined;
@@ -80,6 +87,8 @@
             socket.addEventListener("message", receive);
             socket.addEventListener("close", function () {
                 closed = true;
+                if (!ended)
+                    window.junqiEnded("棋桌连接已断开，请重新打开邀请链接。");
                 pending.forEach(function (request) { reply(request, false, "棋桌连接已断开，请重新打开邀请链接。"); });
                 pending.clear();
             });

@@ -178,9 +178,9 @@ Item {
                         color: root.kivoraPalette.cardBorder
                     }
                     StorybookSectionHeader {
-                        title: "和好友对战"
+                        title: "和朋友一起玩"
                         icon: "person.2.fill"
-                        color: root.kivoraPalette.brandMint
+                        color: root.kivoraPalette.brandWarm
                     }
                     Flow {
                         Layout.fillWidth: true
@@ -189,6 +189,8 @@ Item {
                             objectName: "inviteBrowserFriendButton"
                             text: "邀请浏览器好友"
                             Accessible.name: text
+                            Accessible.description: pageModel.tunnelMissing
+                            enabled: pageModel.tunnelMissing === ""
                             onClicked: pageModel.openFriendTable(true)
                         }
                         StorybookSecondaryButton {
@@ -203,6 +205,16 @@ Item {
                         Accessible.name: text
                         Layout.fillWidth: true
                         text: "朋友在远处，选「邀请浏览器好友」把链接发给对方。在一起时，连上同一个 Wi-Fi，选「同一局域网对战」让朋友扫码入座。"
+                        color: root.kivoraPalette.inkSecondary
+                        wrapMode: Text.Wrap
+                    }
+                    StorybookText {
+                        objectName: "tunnelMissingText"
+                        visible: pageModel.tunnelMissing !== ""
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Layout.fillWidth: true
+                        text: "「邀请浏览器好友」在这台电脑上暂不可用。" + pageModel.tunnelMissing
                         color: root.kivoraPalette.inkSecondary
                         wrapMode: Text.Wrap
                     }

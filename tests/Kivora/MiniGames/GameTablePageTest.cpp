@@ -1,6 +1,7 @@
 #include "Kivora/MiniGames/GameTablePageModel.h"
 #include "KivoraCore/BoardTables/JunqiHost.h"
 #include "KivoraCore/BoardTables/JunqiHosts.h"
+#include "KivoraCore/BoardTables/JunqiTunnel.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "tests/KivoraCore/BoardTables/TunnelProviderInProcess.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kivora;
@@ -137,6 +139,23 @@ private slots:
         QVERIFY(!fixture.page.showsInvitation());
         QCOMPARE(fixture.page.waitingText(), QStringLiteral("浏览器好友已入座"));
         QCOMPARE(fixture.page.resumeLink(), link + QLatin1Char('.') + friendIdentity);
+    }
+
+    void thePublicLinkModeSaysBeforehandWhenItCannotRunHere()
+    {
+        TablePageFixture fixture(BoardGameKind::gomoku);
+        {
+            TunnelProviderInProcess tunnels;
+            QCOMPARE(fixture.page.tunnelMissing(), QString());
+        }
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", empty.path().toUtf8());
+        const QString missing = fixture.page.tunnelMissing();
+        qputenv("PATH", path);
+        // Where the program comes from, since Debian has no package of it.
+        QVERIFY2(missing.contains(QStringLiteral("https://github.com/cloudflare/cloudflared/releases")), qPrintable(missing));
+        QCOMPARE(missing, JunqiTunnel::installSentence());
     }
 
     void aTableWithoutNetworkShowsTheProblemAndReconnects()

@@ -137,7 +137,7 @@ private slots:
             home.open(JunqiMode::internet);
             QVERIFY(QTest::qWaitFor([&] { return home.go().lanProblem().has_value(); }, 5000));
         });
-        QCOMPARE(home.go().lanProblem(), QStringLiteral("请家长在这台电脑安装 cloudflared，然后重试。"));
+        QCOMPARE(home.go().lanProblem(), QStringLiteral("请家长在这台电脑安装 cloudflared（Debian 的软件源里没有它：请从 Cloudflare 的发布页 https://github.com/cloudflare/cloudflared/releases 下载 .deb 安装包），然后重试。"));
         QVERIFY(!home.go().lan() && !home.go().tunnel() && !home.go().link());
         // Internet tables neither read nor write the remembered port.
         QCOMPARE(home.rememberedPort(), qint64(1));
@@ -215,10 +215,14 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return home.go().room()->version == before + 1; }, 5000));
         QVERIFY(home.go().board()->size() > 0);
 
-        // Closing the table ends its hosting.
+        // Closing the table ends its hosting; the friend's page is told so before its
+        // connection ends.
+        received.clear();
         home.host->closeRoom(*home.go().room());
         QVERIFY(!home.go().lan() && !home.go().link());
         QVERIFY(QTest::qWaitFor([&] { return friendSocket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+        QVERIFY(!received.isEmpty());
+        QCOMPARE(received.last().value(QStringLiteral("closed")).toString(), QStringLiteral("这张棋桌已关闭。"));
     }
 };
 

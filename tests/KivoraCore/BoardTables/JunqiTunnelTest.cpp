@@ -134,7 +134,7 @@ private slots:
                          [](const QString &) {});
         });
         qputenv("PATH", path);
-        QCOMPARE(failure, QStringLiteral("请家长在这台电脑安装 cloudflared，然后重试。"));
+        QCOMPARE(failure, QStringLiteral("请家长在这台电脑安装 cloudflared（Debian 的软件源里没有它：请从 Cloudflare 的发布页 https://github.com/cloudflare/cloudflared/releases 下载 .deb 安装包），然后重试。"));
     }
 
     void theCheckedPublicAddressBecomesTheLink()

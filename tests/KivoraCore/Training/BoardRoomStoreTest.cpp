@@ -241,26 +241,37 @@ private slots:
                  QStringLiteral("这张棋桌已关闭。"));
     }
 
-    void damagedRowFailsWhatReadsItAndLosesNoOtherTable()
+    void damagedRowIsSetAsideAndLosesNoOtherTable()
     {
         TrainingFile file;
         const JunqiRoom good = openFamilyTable(*file.open(), BoardGameKind::reversi);
         const QString damagedID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QByteArray damaged = QStringLiteral("{\"id\":\"%1\",\"invitation\":\"a\",\"mode\":\"tunnel\","
+                                                  "\"closed\":false,\"rules\":{\"go\":{\"_0\":{}}},\"version\":0}")
+                                       .arg(damagedID)
+                                       .toUtf8();
         file.executeOutsideStore(QStringLiteral("INSERT INTO boardRoom (id,kind,data) VALUES (?,'go',?)"),
-                                 {damagedID, QStringLiteral("{\"id\":\"%1\",\"invitation\":\"a\",\"mode\":\"tunnel\","
-                                                            "\"closed\":false,\"rules\":{\"go\":{\"_0\":{}}},\"version\":0}")
-                                                 .arg(damagedID)
-                                                 .toUtf8()});
+                                 {damagedID, damaged});
         auto store = file.open();
-        QVERIFY_THROWS_EXCEPTION(DecodingError, BoardRoomStore::boardRooms(*store));
-        QVERIFY_THROWS_EXCEPTION(DecodingError, BoardRoomStore::closeBoardRoom(*store, QUuid(damagedID)));
-        QCOMPARE(countRows(*store, QStringLiteral("boardRoom")), 2);
+        // The damaged row is kept aside as it was stored, and only it leaves the tables.
+        const BoardRoomStore::StoredRooms stored = BoardRoomStore::loadBoardRooms(*store);
+        QCOMPARE(stored.rooms.size(), 1);
+        QCOMPARE(stored.rooms.first().id, good.id);
+        QVERIFY(stored.setAside == QList<BoardGameKind>{BoardGameKind::go});
+        QCOMPARE(countRows(*store, QStringLiteral("boardRoom")), 1);
+        QCOMPARE(store->read([&](Database &database) {
+                     return database.fetchScalar<QByteArray>(QStringLiteral("SELECT original FROM walletQuarantine WHERE id=?"),
+                                                             {QStringLiteral("boardRoom:") + damagedID});
+                 }),
+                 damaged);
+        QCOMPARE(gameErrorOf([&] { BoardRoomStore::closeBoardRoom(*store, QUuid(damagedID)); }),
+                 QStringLiteral("这张棋桌已关闭。"));
         // The good table is still there and changes as before.
         const JunqiRoom seated = BoardRoomStore::updateBoardRoom(
             *store, good.id, [](JunqiRoom &room, Database &) { room.seat(QStringLiteral("parent")); });
         QCOMPARE(seated.version, 1);
         BoardRoomStore::closeBoardRoom(*store, good.id);
-        QCOMPARE(countRows(*store, QStringLiteral("boardRoom")), 1);
+        QCOMPARE(countRows(*store, QStringLiteral("boardRoom")), 0);
     }
 
     void archiveListsTheNewestHundredOfTheKindAsked()

@@ -19,7 +19,8 @@ const QStringList migrationNames = {
     "training-v1",   "reading-v1",    "typing-rewards",           "knowledge-lessons", "reward-wallet",
     "wallet-signatures", "knowledge-read-duration", "wallet-reconciliation", "junqi", "board-game-archives",
     "vocabulary-v1", "independent-board-tables", "free-video-time", "wallet-recovery-copy", "wallet-ledger-seal", "wallet-rules-seal",
-    "reading-session-revision", "record-seals", "wallet-keyed-outbox", "free-video-tally",
+    "reading-session-revision", "record-seals", "wallet-keyed-outbox", "free-video-tally", "board-room-seals",
+    "board-room-changes",
 };
 
 /// Every table, index and trigger of the final schema, as SQLite keeps its text (columns
@@ -61,6 +62,8 @@ const QMap<QString, QString> finalSchema = {
     {"vocabularyWord", "CREATE INDEX vocabularyWord ON vocabularyAttempt(wordID)"},
     {"vocabularyStage", "CREATE UNIQUE INDEX vocabularyStage ON vocabularyAttempt(wordID, stage) WHERE stage IS NOT NULL"},
     {"boardRoom", "CREATE TABLE boardRoom (id TEXT PRIMARY KEY, kind TEXT NOT NULL UNIQUE, data BLOB NOT NULL)"},
+    {"boardRoomChange", "CREATE TABLE boardRoomChange (room TEXT NOT NULL, seq INTEGER NOT NULL, data BLOB NOT NULL, "
+                        "PRIMARY KEY(room, seq))"},
     {"freeVideoPlayback", "CREATE TABLE freeVideoPlayback (\n"
                           "    day TEXT NOT NULL, session TEXT NOT NULL, milliseconds INTEGER NOT NULL,\n"
                           "    PRIMARY KEY(day, session)\n"
