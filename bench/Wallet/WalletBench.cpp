@@ -422,9 +422,11 @@ int main(int argc, char *argv[])
     const QString path = folder.filePath(QStringLiteral("training.sqlite"));
     const QByteArray key = Crypto::randomBytes(32);
     int rows = 0;
+    // The awards add rows of their own: the ledger is counted before it grows.
     auto growTo = [&](int size) {
         TrainingStore store(path, key, false, std::nullopt, true);
         store.olderRowsChecked().waitForFinished();
+        rows = int(store.read([](Database &database) { return database.fetchScalar<qint64>("SELECT count(*) FROM rewardEvent"); }));
         fillLedger(store, rows, size - rows);
         rows = size;
     };
