@@ -230,6 +230,10 @@ public:
     // The job and its files.
     /// Writes "session.plist" atomically, then publishes `job`; a failure changes neither.
     void saveJob(const MigrationJob &job);
+    /// Before a request is numbered: makes the job keep a request number above it (a block
+    /// of numbers at a time), so that a relaunch after a kill, whatever the clock says,
+    /// numbers its requests above every one the old computer has seen.
+    void keepRequestNumbersAhead();
     /// Reads, decodes and validates "manifest.plist"; sets the manifest, `starts`,
     /// `totalBytes` and `progress`. A failure changes nothing.
     void loadManifest();

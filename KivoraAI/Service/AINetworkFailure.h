@@ -11,13 +11,20 @@ namespace kivora {
 class AINetworkFailure : public KivoraError {
 public:
     explicit AINetworkFailure(QNetworkReply::NetworkError code);
+    /// The answer did not come whole within the request's deadline (a time-out).
+    static AINetworkFailure pastDeadline();
 
     QNetworkReply::NetworkError code() const { return m_code; }
     /// The request never reached a service (no network, unknown host, refused connection).
     bool neverReachedService() const;
+    /// The request was given up at its deadline while the service was still answering.
+    bool passedDeadline() const { return m_pastDeadline; }
 
 private:
+    AINetworkFailure(QNetworkReply::NetworkError code, const QString &sentence);
+
     QNetworkReply::NetworkError m_code;
+    bool m_pastDeadline = false;
 };
 
 } // namespace kivora

@@ -98,6 +98,7 @@ QCoro::Task<FamilyPairing::ChatAccessRecord> FamilyPairing::chatAccess(ChatEndpo
 
 QCoro::Task<ChatTransport::Contacts> FamilyPairing::chatContacts(ChatEndpoint endpoint)
 {
+    const std::shared_ptr<FamilyPairing> kept = keptWhileWaiting();
     const ChatAccessRecord read = co_await chatAccess(endpoint);
     if (!endpoint.contact)
         co_return Contacts{read.access.directory.contacts, read.access.directory.retired};

@@ -78,6 +78,7 @@ struct ChatAuthors {
 
 QCoro::Task<void> FamilyPairing::sendChat(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint endpoint)
 {
+    const std::shared_ptr<FamilyPairing> kept = keptWhileWaiting();
     ChatAccessRecord read = co_await chatAccess(endpoint);
     if (!isEndpointMessage(message, endpoint) || message.sender != endpoint.side()
         || !isDirectoryContact(read.access.directory, message.contact))
@@ -117,6 +118,7 @@ QCoro::Task<void> FamilyPairing::sendChat(ChatMessage message, std::optional<QBy
 
 QCoro::Task<ChatPage> FamilyPairing::chatPage(ChatEndpoint endpoint, std::optional<QByteArray> token)
 {
+    const std::shared_ptr<FamilyPairing> kept = keptWhileWaiting();
     const CloudZoneID zone = endpoint.chatZone();
     const QStringList payloadOnly{chatPayloadKey};
     const CloudZoneChanges changes =
@@ -152,6 +154,7 @@ QCoro::Task<ChatPage> FamilyPairing::chatPage(ChatEndpoint endpoint, std::option
 
 QCoro::Task<QByteArray> FamilyPairing::chatVoice(ChatMessage message, ChatEndpoint endpoint)
 {
+    const std::shared_ptr<FamilyPairing> kept = keptWhileWaiting();
     co_await chatAccess(endpoint);
     if (!isEndpointMessage(message, endpoint))
         throw PairingFailure(chatVoiceUnavailable);
@@ -171,6 +174,7 @@ QCoro::Task<QByteArray> FamilyPairing::chatVoice(ChatMessage message, ChatEndpoi
 
 QCoro::Task<void> FamilyPairing::ensureChatSubscription(bool parent, bool shared)
 {
+    const std::shared_ptr<FamilyPairing> kept = keptWhileWaiting();
     co_await ensureSubscription(chatMessageType, chatSubscriptionID(parent ? ChatSide::parent : ChatSide::child), shared);
 }
 
