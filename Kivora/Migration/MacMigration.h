@@ -278,8 +278,13 @@ public:
     void begin(bool asOldMac);
     /// Starts this program again in maintenance, detached, and ends this instance.
     void relaunch();
-    /// The job's 16-byte session key from the keychain.
+    /// The job's 16-byte session key from the keychain, read once per job: a transfer asks for
+    /// it at every request, and a desktop keyring answers in milliseconds.
     QByteArray sessionKey() const;
+    /// Stores the session key of the job `jobID` in the keychain, and keeps it as read.
+    void storeSessionKey(const QByteArray &key, const QUuid &jobID);
+    /// Removes the session key of the job `jobID` from the keychain.
+    void removeSessionKey(const QUuid &jobID);
     /// The link the old computer shows, or nothing while it may not be shown.
     std::optional<QString> shareLink() const;
     struct LinkTarget {
@@ -410,6 +415,8 @@ private:
     bool m_retired = false;
     std::unique_ptr<MigrationLAN::Server> m_server;
     std::optional<MigrationJob> m_job;
+    /// The session key last read or stored, with its keychain account.
+    mutable std::optional<std::pair<QString, QByteArray>> m_sessionKey;
     QList<qint64> m_starts;
     std::unique_ptr<FileLock> m_lease;
     bool m_prepared = false;

@@ -47,7 +47,7 @@ void MacMigration::applyLink()
     const LinkTarget target = parseLink();
     if (m_job->snapshot && sessionKey() != target.key)
         throw PairingFailure(QStringLiteral("请使用同一份快照的迁移码。"));
-    m_env.keychain.write(target.key, sessionAccount(m_job->id));
+    storeSessionKey(target.key, m_job->id);
     MigrationJob job = *m_job;
     job.host = target.host;
     job.port = target.port;
@@ -390,7 +390,7 @@ void MacMigration::finish()
         throw FileError::fromErrno(QStringLiteral("Move"), m_env.work, errno ? errno : EIO);
     try {
         removeIfPresent(cleanup);
-        m_env.keychain.remove(sessionAccount(m_job->id));
+        removeSessionKey(m_job->id);
     } catch (const std::exception &failure) {
         setProblem(QStringLiteral("迁移已结束，清理暂存资料失败：") + QString::fromUtf8(failure.what()));
     }

@@ -252,7 +252,7 @@ QByteArray MacMigration::handleRequest(const MigrationRequest &request)
     case MigrationRequest::Action::finished:
         setStatus(QStringLiteral("迁移完成，原始资料保存在这台电脑。"));
         removeIfPresent(m_env.work + QStringLiteral("/snapshot"));
-        m_env.keychain.remove(sessionAccount(m_job->id));
+        removeSessionKey(m_job->id);
         [[maybe_unused]] QCoro::Task<> unawaited = stopServiceSoon(QPointer<MacMigration>(this));
         return {};
     }

@@ -73,6 +73,8 @@ struct FlowComputer {
     std::shared_ptr<MemoryKeychainBackend> keyring = std::make_shared<MemoryKeychainBackend>();
     std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>(root.filePath("preferences.json"));
     int launches = 0;
+    /// How often the controller asked the keyring for a migration session key.
+    int sessionKeyReads = 0;
     std::unique_ptr<MacMigration> migration;
 
     void enter() const { Keychain::setSharedBackendForTesting(keyring); }
@@ -86,7 +88,11 @@ struct FlowComputer {
         const MigrationSettings::Keychain device = MigrationSettings::Keychain::device();
         const auto keyringOf = [keyring = keyring] { Keychain::setSharedBackendForTesting(keyring); };
         env.keychain.listItems = [device, keyringOf] { keyringOf(); return device.listItems(); };
-        env.keychain.read = [device, keyringOf](const QString &account) { keyringOf(); return device.read(account); };
+        env.keychain.read = [this, device, keyringOf](const QString &account) {
+            keyringOf();
+            sessionKeyReads += account.startsWith(QLatin1String(DeviceSecret::Account::migrationSessionPrefix));
+            return device.read(account);
+        };
         env.keychain.write = [device, keyringOf](const QByteArray &value, const QString &account) {
             keyringOf();
             device.write(value, account);
@@ -210,6 +216,18 @@ private slots:
         m_old->migration->unlockWindow(QStringLiteral("2468"));
         QTRY_COMPARE_WITH_TIMEOUT(m_old->migration->problemText(), MacMigration::handedOverText, 20000);
         QVERIFY(!m_old->migration->unlocked());
+    }
+
+    // A desktop keyring takes milliseconds to answer: the transfer asks it for the session key
+    // once, not at every request.
+    void transferReadsTheSessionKeyOnce()
+    {
+        startOldService();
+        startNewJobAndReadManifest();
+        m_new->sessionKeyReads = 0;
+        QVERIFY(finishes(*m_new->migration, [this] { return m_new->migration->receive(); }));
+        QCOMPARE(m_new->migration->problem(), std::nullopt);
+        QVERIFY(m_new->sessionKeyReads <= 1);
     }
 
     // The carried settings cannot be stored: the new computer's own data and settings come
