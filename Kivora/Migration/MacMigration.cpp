@@ -1,4 +1,5 @@
 #include "Kivora/Migration/MacMigration.h"
+#include "Kivora/Migration/MigrationFailureText.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
@@ -15,12 +16,6 @@
 namespace kivora {
 
 namespace {
-
-/// The sentence a failure shows: a Kivora error's text, or what the exception says.
-QString migrationFailureText(const std::exception &failure)
-{
-    return QString::fromUtf8(failure.what());
-}
 
 /// Whether the keychain holds the mark of a computer that handed over its place. A keychain
 /// that cannot be read counts as no mark: the program must not lock itself up for good
@@ -109,14 +104,14 @@ void MacMigration::loadAtCreation()
         m_job = MigrationJob::decode(AtomicFile::read(sessionFile()));
         MigrationRequest::continueAfter(m_job->requestSequence);
     } catch (const std::exception &failure) {
-        m_problem = migrationFailureText(failure);
+        m_problem = migrationFailureText(failure, false);
         return;
     }
     if (QFileInfo::exists(manifestFile())) {
         try {
             loadManifest();
         } catch (const std::exception &failure) {
-            m_problem = migrationFailureText(failure);
+            m_problem = migrationFailureText(failure, false);
             return;
         }
     }
@@ -136,6 +131,17 @@ void MacMigration::saveJob(const MigrationJob &job)
     AtomicFile::write(sessionFile(), stored.encoded());
     m_job = stored;
     emit jobChanged();
+}
+
+void MacMigration::keepRequestNumbersAhead()
+{
+    // One write of the job per this many requests (a chunk is a request).
+    constexpr qint64 requestNumberBlock = 256;
+    if (!m_job || MigrationRequest::lastSequence() < m_job->requestSequence)
+        return;
+    MigrationJob job = *m_job;
+    job.requestSequence = MigrationRequest::lastSequence() + requestNumberBlock;
+    saveJob(job);
 }
 
 void MacMigration::loadManifest()
@@ -185,7 +191,7 @@ QCoro::Task<> MacMigration::runTask(std::function<QCoro::Task<>()> operation)
         if (cancellation.isCancelled())
             setStatus(pausedText);
         else
-            setProblem(migrationFailureText(failure));
+            setProblem(migrationFailureText(failure, isSender()));
     }
     setBusy(false);
 }

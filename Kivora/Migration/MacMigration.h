@@ -230,6 +230,10 @@ public:
     // The job and its files.
     /// Writes "session.plist" atomically, then publishes `job`; a failure changes neither.
     void saveJob(const MigrationJob &job);
+    /// Before a request is numbered: makes the job keep a request number above it (a block
+    /// of numbers at a time), so that a relaunch after a kill, whatever the clock says,
+    /// numbers its requests above every one the old computer has seen.
+    void keepRequestNumbersAhead();
     /// Reads, decodes and validates "manifest.plist"; sets the manifest, `starts`,
     /// `totalBytes` and `progress`. A failure changes nothing.
     void loadManifest();
@@ -274,8 +278,13 @@ public:
     void begin(bool asOldMac);
     /// Starts this program again in maintenance, detached, and ends this instance.
     void relaunch();
-    /// The job's 16-byte session key from the keychain.
+    /// The job's 16-byte session key from the keychain, read once per job: a transfer asks for
+    /// it at every request, and a desktop keyring answers in milliseconds.
     QByteArray sessionKey() const;
+    /// Stores the session key of the job `jobID` in the keychain, and keeps it as read.
+    void storeSessionKey(const QByteArray &key, const QUuid &jobID);
+    /// Removes the session key of the job `jobID` from the keychain.
+    void removeSessionKey(const QUuid &jobID);
     /// The link the old computer shows, or nothing while it may not be shown.
     std::optional<QString> shareLink() const;
     struct LinkTarget {
@@ -406,6 +415,8 @@ private:
     bool m_retired = false;
     std::unique_ptr<MigrationLAN::Server> m_server;
     std::optional<MigrationJob> m_job;
+    /// The session key last read or stored, with its keychain account.
+    mutable std::optional<std::pair<QString, QByteArray>> m_sessionKey;
     QList<qint64> m_starts;
     std::unique_ptr<FileLock> m_lease;
     bool m_prepared = false;

@@ -253,7 +253,7 @@ void MacMigration::begin(bool asOldMac)
     MigrationJob job = MigrationJob::begin(asOldMac ? MigrationPhase::sending : MigrationPhase::receiving);
     if (asOldMac) {
         job.familyHint = record.familyScope.has_value() || (m_env.familyConnection && m_env.familyConnection());
-        m_env.keychain.write(Crypto::randomBytes(16), sessionAccount(job.id));
+        storeSessionKey(Crypto::randomBytes(16), job.id);
     }
     saveJob(job);
     relaunch();
@@ -280,10 +280,27 @@ QByteArray MacMigration::sessionKey() const
 {
     if (!m_job)
         throw PairingFailure(credentialsText);
-    const std::optional<QByteArray> key = m_env.keychain.read(sessionAccount(m_job->id));
+    const QString account = sessionAccount(m_job->id);
+    if (m_sessionKey && m_sessionKey->first == account)
+        return m_sessionKey->second;
+    const std::optional<QByteArray> key = m_env.keychain.read(account);
     if (!key || key->size() != 16)
         throw PairingFailure(credentialsText);
+    m_sessionKey.emplace(account, *key);
     return *key;
+}
+
+void MacMigration::storeSessionKey(const QByteArray &key, const QUuid &jobID)
+{
+    m_sessionKey.reset();
+    m_env.keychain.write(key, sessionAccount(jobID));
+    m_sessionKey.emplace(sessionAccount(jobID), key);
+}
+
+void MacMigration::removeSessionKey(const QUuid &jobID)
+{
+    m_sessionKey.reset();
+    m_env.keychain.remove(sessionAccount(jobID));
 }
 
 namespace {

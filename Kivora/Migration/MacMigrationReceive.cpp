@@ -1,6 +1,7 @@
 // The new computer's side of a move: reading the manifest, receiving every file in chunks,
 // verifying, installing and the hand-over; then cancel and the final clean-up of either side.
 #include "Kivora/Migration/MacMigration.h"
+#include "Kivora/Migration/MigrationWorkOffThread.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
@@ -16,8 +17,6 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -27,13 +26,6 @@ namespace {
 
 const QString migrationFamilyMismatchText = QStringLiteral("请在新电脑登录与旧电脑相同的 iCloud 账户，并确认可访问原家庭。");
 const QString migrationConfirmingReleaseText = QStringLiteral("正在确认旧电脑已停用原身份…");
-
-/// Runs `work` on the thread pool (utility work the GUI thread awaits).
-template <typename Work>
-auto migrationWorkOffThread(Work work)
-{
-    return QtConcurrent::run(QThreadPool::globalInstance(), std::move(work));
-}
 
 } // namespace
 
@@ -55,7 +47,7 @@ void MacMigration::applyLink()
     const LinkTarget target = parseLink();
     if (m_job->snapshot && sessionKey() != target.key)
         throw PairingFailure(QStringLiteral("请使用同一份快照的迁移码。"));
-    m_env.keychain.write(target.key, sessionAccount(m_job->id));
+    storeSessionKey(target.key, m_job->id);
     MigrationJob job = *m_job;
     job.host = target.host;
     job.port = target.port;
@@ -69,6 +61,7 @@ QCoro::Task<QByteArray> MacMigration::request(MigrationRequest::Action action, q
     if (!m_job)
         throw PairingFailure(QStringLiteral("迁移任务已结束。"));
     const bool block = action == MigrationRequest::Action::block;
+    keepRequestNumbersAhead();
     MigrationRequest request(action, m_job->id, m_job->snapshot, index, offset,
                              block ? std::optional<qint64>(m_progress ? m_progress->bytes : 0) : std::nullopt,
                              block && m_progress ? m_progress->completedFiles : std::nullopt, m_transferAttempt);
@@ -170,7 +163,7 @@ QCoro::Task<> MacMigration::receiveFiles()
     setStatus(QStringLiteral("正在校验已接收的数据…"));
     const QString staged = stagedRoot();
     createOwnerOnlyDirectory(staged + QStringLiteral("/data"));
-    QFuture<QList<qint64>> prepared = migrationWorkOffThread([manifest, staged] {
+    QCoro::Task<QList<qint64>> prepared = migrationWorkOffThread([manifest, staged] {
         for (const QString &directory : manifest.emptyDirectories)
             createOwnerOnlyDirectory(staged + QLatin1Char('/') + directory);
         QList<qint64> kept;
@@ -252,7 +245,7 @@ QCoro::Task<> MacMigration::fetchChunks(const MigrationManifest &manifest, const
             const QByteArray chunk = co_await request(MigrationRequest::Action::block, index, offset);
             co_await settleChunk(appending, writing);
             checkCancelled();
-            appending = migrationWorkOffThread(
+            appending = startMigrationWork(
                 [chunk, entry, staged, offset] { MigrationSnapshot::appendChunk(chunk, entry, staged, offset); });
             offset += chunk.size();
             writing = StagedChunk{index, offset, chunk.size(), offset == entry.size};
@@ -267,7 +260,7 @@ QCoro::Task<> MacMigration::settleChunk(QFuture<void> &appending, std::optional<
         co_return;
     const StagedChunk chunk = *writing;
     writing.reset();
-    co_await appending;
+    co_await awaitMigrationWork(appending);
     recordStagedChunk(chunk);
 }
 
@@ -295,7 +288,7 @@ QCoro::Task<> MacMigration::verifyAndInstall()
     const QString stagedData = stagedRoot();
     std::exception_ptr verifyFailure;
     try {
-        QFuture<void> verified =
+        QCoro::Task<> verified =
             migrationWorkOffThread([manifest, stagedData] { MigrationSnapshot::verifyStaged(manifest, stagedData); });
         co_await verified;
     } catch (...) {
@@ -397,7 +390,7 @@ void MacMigration::finish()
         throw FileError::fromErrno(QStringLiteral("Move"), m_env.work, errno ? errno : EIO);
     try {
         removeIfPresent(cleanup);
-        m_env.keychain.remove(sessionAccount(m_job->id));
+        removeSessionKey(m_job->id);
     } catch (const std::exception &failure) {
         setProblem(QStringLiteral("迁移已结束，清理暂存资料失败：") + QString::fromUtf8(failure.what()));
     }

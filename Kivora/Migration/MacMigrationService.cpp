@@ -1,6 +1,7 @@
 // The old computer's side of a move: the snapshot, the server and the answers to the new
 // computer's requests, which move the hand-over from sending to archived.
 #include "Kivora/Migration/MacMigration.h"
+#include "Kivora/Migration/MigrationWorkOffThread.h"
 
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
@@ -20,8 +21,6 @@
 #include <QHostInfo>
 #include <QJsonArray>
 #include <QPointer>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -122,8 +121,8 @@ QCoro::Task<> MacMigration::startService()
         source.name = hostName.isEmpty() ? QStringLiteral("旧电脑") : hostName;
         const QString snapshotRoot = m_env.work + QStringLiteral("/snapshot");
         removeIfPresent(snapshotRoot);
-        QFuture<MigrationManifest> walked =
-            QtConcurrent::run(QThreadPool::globalInstance(), [live = m_env.live, snapshotRoot, settings, source] {
+        QCoro::Task<MigrationManifest> walked =
+            migrationWorkOffThread([live = m_env.live, snapshotRoot, settings, source] {
                 return MigrationSnapshot::walk(live, snapshotRoot, settings, source);
             });
         const MigrationManifest manifest = co_await walked;
@@ -253,7 +252,7 @@ QByteArray MacMigration::handleRequest(const MigrationRequest &request)
     case MigrationRequest::Action::finished:
         setStatus(QStringLiteral("迁移完成，原始资料保存在这台电脑。"));
         removeIfPresent(m_env.work + QStringLiteral("/snapshot"));
-        m_env.keychain.remove(sessionAccount(m_job->id));
+        removeSessionKey(m_job->id);
         [[maybe_unused]] QCoro::Task<> unawaited = stopServiceSoon(QPointer<MacMigration>(this));
         return {};
     }

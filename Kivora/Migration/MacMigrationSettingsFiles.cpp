@@ -121,6 +121,11 @@ void MacMigration::notifyPause()
         return;
     }
     const std::optional<MigrationProgress> &progress = m_progress;
+    try {
+        keepRequestNumbersAhead();
+    } catch (const std::exception &) {
+        return;
+    }
     MigrationRequest request(MigrationRequest::Action::pause, m_job->id, m_job->snapshot,
                              progress ? progress->fileIndex.value_or(-1) : -1,
                              progress ? progress->fileOffset.value_or(0) : 0, progress ? progress->bytes : 0,

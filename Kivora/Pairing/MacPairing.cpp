@@ -94,12 +94,12 @@ MacPairing::~MacPairing()
 FamilyPairing &MacPairing::service()
 {
     if (!m_service) {
-        CloudContainer *container = m_services.container;
-        if (!container) {
+        if (m_services.container) {
+            m_service = std::make_shared<FamilyPairing>(*m_services.container, defaults());
+        } else {
             m_ownContainer = CloudContainer::fromSettings(defaults());
-            container = m_ownContainer.get();
+            m_service = std::make_shared<FamilyPairing>(m_ownContainer, defaults());
         }
-        m_service = std::make_shared<FamilyPairing>(*container, defaults());
         m_service->followFamilyAccess();
     }
     return *m_service;

@@ -136,9 +136,9 @@ QCoro::Task<> MacPairing::applyPINBinding(PINBinding binding, qint64 token)
         record.save();
     }
     FamilyPINStore *store = familyPINs();
-    const std::shared_ptr<const bool> alive = m_alive;
+    const Hold held = hold();
     const FamilyPIN family = co_await store->familyPIN(binding);
-    if (!*alive)
+    if (held.gone())
         co_return;
     if (m_pinEpoch != epoch || m_version != token || m_changingPIN)
         co_return;
@@ -152,7 +152,7 @@ QCoro::Task<> MacPairing::applyPINBinding(PINBinding binding, qint64 token)
         }
     } else if (record.verifier && record.familyScope == binding.scope) {
         co_await store->updateFamilyPIN(*record.verifier, family);
-        if (!*alive)
+        if (held.gone())
             co_return;
     }
     MacAdmin &parentAccess = admin();

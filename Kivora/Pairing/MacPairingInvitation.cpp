@@ -61,17 +61,22 @@ QCoro::Task<> MacPairing::acceptInvitation(QString text)
     setAccepting(true);
     std::optional<CloudShareMetadata> metadata;
     std::exception_ptr failure;
+    const Hold held = hold();
     try {
-        metadata = co_await service().container().fetchShareMetadata(*link);
+        metadata = co_await held.service->container().fetchShareMetadata(*link);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (held.gone())
+        co_return;
     if (failure) {
         setError(invitationFailureText(failure));
         co_await refresh();
     } else {
         co_await accept(*metadata);
     }
+    if (held.gone())
+        co_return;
     setAccepting(false);
 }
 
@@ -80,19 +85,22 @@ QCoro::Task<> MacPairing::accept(CloudShareMetadata metadata)
     setShowing(true);
     const QString zone = metadata.zoneID.zoneName;
     std::exception_ptr failure;
+    const Hold held = hold();
     try {
         // Shares of the older single-child family; every other zone is a household's.
         if (FamilyZones::fromRawValue(zone)) {
-            co_await service().accept(metadata);
+            co_await held.service->accept(metadata);
         } else {
             const QUuid installation = QUuid::fromString(m_installation);
-            co_await service().acceptHouseholdShare(metadata, false,
-                                                    installation.isNull() ? std::nullopt
-                                                                          : std::optional<QUuid>(installation));
+            co_await held.service->acceptHouseholdShare(metadata, false,
+                                                        installation.isNull() ? std::nullopt
+                                                                              : std::optional<QUuid>(installation));
         }
     } catch (...) {
         failure = std::current_exception();
     }
+    if (held.gone())
+        co_return;
     setError(failure ? std::optional<QString>(invitationFailureText(failure)) : std::nullopt);
     co_await refresh();
 }

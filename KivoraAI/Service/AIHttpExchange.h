@@ -21,6 +21,9 @@ struct AIHttpRequest {
     QByteArray body;
     /// The longest pause without any byte moving before the request fails.
     std::chrono::milliseconds timeout{60'000};
+    /// The longest the whole request may take, the answer read to its end: a service that
+    /// keeps trickling bytes never trips the pause above.
+    std::chrono::milliseconds deadline{120'000};
 
     QByteArray header(const QByteArray &name) const
     {

@@ -9,6 +9,19 @@ AINetworkFailure::AINetworkFailure(QNetworkReply::NetworkError code)
 {
 }
 
+AINetworkFailure::AINetworkFailure(QNetworkReply::NetworkError code, const QString &sentence)
+    : KivoraError(sentence), m_code(code)
+{
+}
+
+AINetworkFailure AINetworkFailure::pastDeadline()
+{
+    AINetworkFailure failure(QNetworkReply::TimeoutError,
+                             QStringLiteral("AI 服务迟迟没有答完，已停止等待，这次提问不计费用。请稍后再试。"));
+    failure.m_pastDeadline = true;
+    return failure;
+}
+
 bool AINetworkFailure::neverReachedService() const
 {
     switch (m_code) {

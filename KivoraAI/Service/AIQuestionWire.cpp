@@ -117,6 +117,8 @@ AIReply reply(ProviderFormat format, const QJsonObject &answer)
         const QJsonObject counts = usage.toObject();
         reply.input = tokenCount(counts, QStringLiteral("prompt_tokens"), QStringLiteral("input_tokens"));
         reply.output = tokenCount(counts, QStringLiteral("completion_tokens"), QStringLiteral("output_tokens"));
+        if (reply.input.value_or(0) < 0 || reply.output.value_or(0) < 0)
+            throw PairingFailure(unreadableAnswerText);
     }
     return reply;
 }

@@ -16,8 +16,11 @@ namespace kivora::AIQuestionWire {
 QJsonObject body(const AIConnection &connection, const QString &system, const QList<ChatTurn> &turns,
                  qint64 tokenLimit);
 
+/// The sentence for an answer that does not read as one.
+inline const QString unreadableAnswerText = QStringLiteral("服务返回了无法读取的内容。");
+
 /// The text and token counts of an answer; PairingFailure "模型没有返回文字，请重试。" when
-/// it carries no text or only white space.
+/// it carries no text or only white space, `unreadableAnswerText` for a negative count.
 AIReply reply(ProviderFormat format, const QJsonObject &answer);
 
 } // namespace kivora::AIQuestionWire

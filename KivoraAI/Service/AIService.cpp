@@ -18,7 +18,7 @@ namespace {
 // QStringLiteral in a coroutine's body.
 const QString noServiceAddress = QStringLiteral("请检查服务地址。");
 const QString notHttpAnswer = QStringLiteral("服务响应无效。");
-const QString notAnObject = QStringLiteral("服务返回了无法读取的内容。");
+const QString notAnObject = AIQuestionWire::unreadableAnswerText;
 const QString notOfficialDeepSeek = QStringLiteral("请先填写官方 DeepSeek 服务密钥。");
 const QString modelsComponent = QStringLiteral("models");
 
@@ -99,6 +99,7 @@ AIHttpRequest AIService::prepare(const QUrl &url, const AIConnection &connection
     AIHttpRequest request;
     request.url = url;
     request.timeout = requestTimeout;
+    request.deadline = answerDeadline;
     if (connection.format == ProviderFormat::messages) {
         appendHeader(request, "anthropic-version", "2023-06-01");
         if (!key.isEmpty())

@@ -30,6 +30,8 @@ public:
     AITransport transport;
     /// How long a request may go without a byte moving.
     std::chrono::milliseconds requestTimeout{60'000};
+    /// How long a whole request may take, its answer included.
+    std::chrono::milliseconds answerDeadline{120'000};
 
     /// Asks a question: the system prompt and `turns` in order, the reply limited to
     /// `tokenLimit` tokens. Also PairingFailure "模型没有返回文字，请重试。".

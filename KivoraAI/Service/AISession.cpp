@@ -1,10 +1,12 @@
 #include "KivoraAI/Service/AISession.h"
 
 #include "KivoraAI/Service/AINetworkFailure.h"
+#include "KivoraCore/Foundation/KivoraError.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <QCoroSignal>
 
@@ -60,9 +62,33 @@ QCoro::Task<AIHttpAnswer> sendThroughSession(std::shared_ptr<QNetworkAccessManag
     std::unique_ptr<QNetworkReply> reply(request.method == "GET" ? manager->get(network)
                                                                  : manager->sendCustomRequest(network, request.method,
                                                                                               request.body));
+    // Both cuts abort the reply; its finished signal then resumes this frame from the event
+    // loop (queued), never inside the reply's own signal.
+    enum class Cut { none, deadline, size };
+    Cut cut = Cut::none;
+    QNetworkReply *const raw = reply.get();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, raw, [raw, &cut] {
+        if (cut == Cut::none && !raw->isFinished()) {
+            cut = Cut::deadline;
+            raw->abort();
+        }
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &cut](qint64 received, qint64 total) {
+        if (cut == Cut::none && !raw->isFinished() && (received > answerByteLimit || total > answerByteLimit)) {
+            cut = Cut::size;
+            raw->abort();
+        }
+    });
+    deadline.start(request.deadline);
     if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
-    co_return sessionAnswer(reply.get());
+        co_await qCoro(raw, &QNetworkReply::finished);
+    if (cut == Cut::deadline)
+        throw AINetworkFailure::pastDeadline();
+    if (cut == Cut::size)
+        throw PairingFailure(answerTooLargeText);
+    co_return sessionAnswer(raw);
 }
 
 } // namespace

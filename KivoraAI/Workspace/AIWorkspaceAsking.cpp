@@ -68,7 +68,7 @@ bool refundsQuestion(const std::exception_ptr &failure)
         static const QList<int> refunded{400, 401, 403, 404, 413, 415, 422, 429};
         return refunded.contains(rejection.status());
     } catch (const AINetworkFailure &network) {
-        return network.neverReachedService();
+        return network.neverReachedService() || network.passedDeadline();
     } catch (...) {
         return false;
     }

@@ -135,6 +135,7 @@ void FamilyPairing::forgetChatAccess(const CloudZoneID &zone)
 
 QCoro::Task<ChatTransport::Contacts> FamilyPairing::chatContacts(ChatEndpoint endpoint)
 {
+    const std::shared_ptr<FamilyPairing> self = keptWhileWaiting();
     std::optional<ChatAccessRecord> kept;
     try {
         kept = co_await keptChatAccess(endpoint);

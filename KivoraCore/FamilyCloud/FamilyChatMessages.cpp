@@ -146,6 +146,7 @@ QString skippedChatRecordLine(const QString &recordName, const std::exception &f
 
 QCoro::Task<void> FamilyPairing::sendChat(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint endpoint)
 {
+    const std::shared_ptr<FamilyPairing> self = keptWhileWaiting();
     const CloudZoneID zone = endpoint.chatZone();
     try {
         co_await saveChatMessage(message, audio, endpoint);
@@ -202,6 +203,7 @@ QCoro::Task<void> FamilyPairing::saveChatMessage(ChatMessage message, std::optio
 
 QCoro::Task<ChatPage> FamilyPairing::chatPage(ChatEndpoint endpoint, std::optional<QByteArray> token)
 {
+    const std::shared_ptr<FamilyPairing> kept = keptWhileWaiting();
     const CloudZoneID zone = endpoint.chatZone();
     const QStringList payloadOnly{chatPayloadKey};
     const CloudZoneChanges changes =
@@ -251,6 +253,7 @@ QCoro::Task<ChatPage> FamilyPairing::chatPage(ChatEndpoint endpoint, std::option
 
 QCoro::Task<QByteArray> FamilyPairing::chatVoice(ChatMessage message, ChatEndpoint endpoint)
 {
+    const std::shared_ptr<FamilyPairing> self = keptWhileWaiting();
     try {
         co_await keptChatAccess(endpoint);
     } catch (...) {
@@ -278,6 +281,7 @@ QCoro::Task<QByteArray> FamilyPairing::chatVoice(ChatMessage message, ChatEndpoi
 
 QCoro::Task<void> FamilyPairing::ensureChatSubscription(bool parent, bool shared)
 {
+    const std::shared_ptr<FamilyPairing> kept = keptWhileWaiting();
     co_await ensureSubscription(chatMessageType, chatSubscriptionID(parent ? ChatSide::parent : ChatSide::child), shared);
 }
 

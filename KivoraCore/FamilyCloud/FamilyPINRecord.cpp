@@ -51,6 +51,7 @@ PINVerifier readVerifier(const CloudRecord &record)
 
 QCoro::Task<FamilyPIN> FamilyPairing::familyPIN(PINBinding binding)
 {
+    const std::shared_ptr<FamilyPairing> kept = keptWhileWaiting();
     QCoro::Task<std::optional<CloudRecord>> fetching = record(binding.scope, binding.zone, database(binding.zone));
     const std::optional<CloudRecord> stored = co_await fetching;
     if (!stored)
@@ -60,6 +61,7 @@ QCoro::Task<FamilyPIN> FamilyPairing::familyPIN(PINBinding binding)
 
 QCoro::Task<void> FamilyPairing::updateFamilyPIN(PINVerifier verifier, FamilyPIN read)
 {
+    const std::shared_ptr<FamilyPairing> kept = keptWhileWaiting();
     const PINBinding binding = read.binding;
     if (binding.householdID) {
         QCoro::Task<void> checking = checkHousehold(*binding.householdID, binding.zone);

@@ -78,6 +78,16 @@ FamilyPairing::FamilyPairing(CloudContainer &container, UserDefaults &defaults, 
 {
 }
 
+FamilyPairing::FamilyPairing(std::shared_ptr<CloudContainer> container, UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_keptContainer(std::move(container)), m_container(*m_keptContainer), m_defaults(defaults)
+{
+}
+
+std::shared_ptr<FamilyPairing> FamilyPairing::keptWhileWaiting()
+{
+    return weak_from_this().lock();
+}
+
 void FamilyPairing::followFamilyAccess()
 {
     m_ownFollowers = std::make_unique<FamilyAccessFollowers>(*this);

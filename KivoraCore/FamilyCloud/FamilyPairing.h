@@ -74,7 +74,10 @@ struct JunqiRoom;
 /// holds nothing across it. Failures meant for a person are thrown as PairingFailure (or
 /// InactiveDeviceBinding where a computer's binding no longer holds); cloud failures pass
 /// through as CloudError unless an operation says otherwise.
-class FamilyPairing : public QObject, public FamilyPINStore, public ChatTransport {
+class FamilyPairing : public QObject,
+                      public FamilyPINStore,
+                      public ChatTransport,
+                      public std::enable_shared_from_this<FamilyPairing> {
     Q_OBJECT
 
 public:
@@ -105,6 +108,8 @@ public:
     };
 
     FamilyPairing(CloudContainer &container, UserDefaults &defaults, QObject *parent = nullptr);
+    /// The same, keeping `container` for as long as the service lives.
+    FamilyPairing(std::shared_ptr<CloudContainer> container, UserDefaults &defaults, QObject *parent = nullptr);
 
     CloudContainer &container() const { return m_container; }
     UserDefaults &defaults() const { return m_defaults; }
@@ -814,6 +819,12 @@ private:
     /// caller `me`, taken only from a record its own account wrote; none otherwise.
     QCoro::Task<std::optional<QByteArray>> publishedSigningKey(HouseholdDevice device, QString me);
 
+    /// The service itself, for a call whose caller does not keep the service (a chat
+    /// session, a PIN reading): held by the call's frame, it outlives an owner that drops the
+    /// service while the call waits on the cloud. None for a service no shared_ptr owns.
+    std::shared_ptr<FamilyPairing> keptWhileWaiting();
+
+    std::shared_ptr<CloudContainer> m_keptContainer;
     CloudContainer &m_container;
     UserDefaults &m_defaults;
     /// One index per account, zone and record type, kept for the object's life.

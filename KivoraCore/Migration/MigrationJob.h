@@ -38,8 +38,9 @@ struct MigrationJob {
     bool familyHint = false;
     bool accepted = false;
     std::optional<MigrationProgress> pausedProgress;
-    /// New computer: the highest request sequence it has used, so that a relaunch whose
-    /// clock went back still numbers its requests above every one the old computer saw.
+    /// New computer: a request number at or above every one it has used (kept ahead of the
+    /// requests), so that a relaunch, whatever its clock says, numbers its requests above
+    /// every one the old computer saw.
     qint64 requestSequence = 0;
 
     /// A fresh job of `phase` with a new random id.

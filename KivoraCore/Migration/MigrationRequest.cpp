@@ -4,7 +4,6 @@
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Migration/PropertyList.h"
 
-#include <QDateTime>
 
 #include <array>
 #include <atomic>
@@ -24,8 +23,9 @@ constexpr std::array<std::pair<MigrationRequest::Action, const char *>, 7> reque
     {MigrationRequest::Action::finished, "finished"},
 }};
 
-/// Microseconds of the wall clock, made strictly increasing within the process, so that
-/// a relaunched program starts above every number it sent before.
+/// A counter, never the clock: a clock set back must not number a request below one sent
+/// before. A relaunched program continues above the number its job keeps
+/// (`MigrationRequest::continueAfter`).
 std::atomic<qint64> &lastRequestSequence()
 {
     static std::atomic<qint64> last{0};
@@ -34,14 +34,7 @@ std::atomic<qint64> &lastRequestSequence()
 
 qint64 nextRequestSequence()
 {
-    std::atomic<qint64> &last = lastRequestSequence();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
-    qint64 previous = last.load();
-    qint64 next = 0;
-    do {
-        next = std::max(previous + 1, now);
-    } while (!last.compare_exchange_weak(previous, next));
-    return next;
+    return ++lastRequestSequence();
 }
 
 void insertOptional(QVariantMap &map, const char *key, const std::optional<qint64> &value)

@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -53,6 +54,99 @@ plist_t plistNodeOf(const QVariant &value)
     }
 }
 
+DecodingError notAPropertyList()
+{
+    return DecodingError(QString(), QStringLiteral("The data isn't in the correct format."));
+}
+
+DecodingError embeddedNul(const QString &path)
+{
+    return DecodingError(path, QStringLiteral("The property list holds a string with a NUL character."));
+}
+
+/// The big-endian unsigned number of `width` bytes at `at`, or nullopt past `end`.
+std::optional<uint64_t> bigEndianAt(const uchar *at, const uchar *end, uint64_t width)
+{
+    if (width == 0 || width > 8 || at > end || uint64_t(end - at) < width)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (uint64_t i = 0; i < width; ++i)
+        value = (value << 8) | at[i];
+    return value;
+}
+
+/// Whether any string object of a binary property list (a key is one too) holds a zero
+/// code unit. libplist keeps such a string with its full length but asserts when asked for
+/// a key, so the binary form is looked over before libplist reads it. A layout that does
+/// not add up throws: libplist would refuse it as well.
+bool binaryHoldsNulInText(const QByteArray &bytes)
+{
+    constexpr qsizetype headerSize = 8;
+    constexpr qsizetype trailerSize = 32;
+    if (bytes.size() < headerSize + trailerSize)
+        throw notAPropertyList();
+    const auto *begin = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *end = begin + bytes.size();
+    const uchar *trailer = end - trailerSize;
+    const uint64_t offsetWidth = trailer[6];
+    const std::optional<uint64_t> objectCount = bigEndianAt(trailer + 8, end, 8);
+    const std::optional<uint64_t> tableOffset = bigEndianAt(trailer + 24, end, 8);
+    const uint64_t tableLimit = uint64_t(bytes.size() - trailerSize);
+    if (!objectCount || !tableOffset || offsetWidth == 0 || offsetWidth > 8 || *tableOffset > tableLimit
+        || *objectCount > (tableLimit - *tableOffset) / offsetWidth)
+        throw notAPropertyList();
+    const uchar *table = begin + *tableOffset;
+    for (uint64_t i = 0; i < *objectCount; ++i) {
+        const std::optional<uint64_t> offset = bigEndianAt(table + i * offsetWidth, end, offsetWidth);
+        if (!offset || *offset < uint64_t(headerSize) || *offset >= *tableOffset)
+            throw notAPropertyList();
+        const uchar *object = begin + *offset;
+        const uchar marker = object[0] & 0xF0;
+        if (marker != 0x50 && marker != 0x60)
+            continue;
+        const uchar *content = object + 1;
+        uint64_t units = object[0] & 0x0F;
+        if (units == 0x0F) {
+            // The count follows as an integer object: a marker 0x1k and 2^k bytes.
+            if (content >= end || (content[0] & 0xF0) != 0x10 || (content[0] & 0x0F) > 3)
+                throw notAPropertyList();
+            const uint64_t width = uint64_t(1) << (content[0] & 0x0F);
+            const std::optional<uint64_t> count = bigEndianAt(content + 1, end, width);
+            if (!count)
+                throw notAPropertyList();
+            units = *count;
+            content += 1 + width;
+        }
+        const uint64_t unitSize = marker == 0x60 ? 2 : 1;
+        const uchar *limit = begin + *tableOffset;
+        if (content > limit || units > uint64_t(limit - content) / unitSize)
+            throw notAPropertyList();
+        for (uint64_t unit = 0; unit < units; ++unit) {
+            const uchar *at = content + unit * unitSize;
+            if (at[0] == 0 && (unitSize == 1 || at[1] == 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+/// The key under which `item` sits in its dictionary. Keys come only from binary property
+/// lists already checked for NUL characters or from XML, whose text cannot hold one, so
+/// libplist's own length check passes.
+QString keyOf(plist_t item, const QString &path)
+{
+    const plist_t keyNode = plist_dict_item_get_key(item);
+    if (!keyNode || plist_get_node_type(keyNode) != PLIST_KEY)
+        throw DecodingError(path, QStringLiteral("The property list holds a dictionary key that does not read."));
+    char *key = nullptr;
+    plist_get_key_val(keyNode, &key);
+    if (!key)
+        throw DecodingError(path, QStringLiteral("The property list holds a dictionary key that does not read."));
+    const QString name = QString::fromUtf8(key);
+    free(key);
+    return name;
+}
+
 QVariant variantOf(plist_t node, const QString &path)
 {
     switch (plist_get_node_type(node)) {
@@ -61,13 +155,11 @@ QVariant variantOf(plist_t node, const QString &path)
         plist_dict_iter iterator = nullptr;
         plist_dict_new_iter(node, &iterator);
         for (;;) {
-            char *key = nullptr;
             plist_t item = nullptr;
-            plist_dict_next_item(node, iterator, &key, &item);
-            if (!key)
+            plist_dict_next_item(node, iterator, nullptr, &item);
+            if (!item)
                 break;
-            const QString name = QString::fromUtf8(key);
-            free(key);
+            const QString name = keyOf(item, path);
             map.insert(name, variantOf(item, path.isEmpty() ? name : path + QLatin1Char('.') + name));
         }
         free(iterator);
@@ -81,11 +173,13 @@ QVariant variantOf(plist_t node, const QString &path)
         return list;
     }
     case PLIST_STRING: {
-        char *text = nullptr;
-        plist_get_string_val(node, &text);
-        const QString result = QString::fromUtf8(text);
-        free(text);
-        return result;
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        if (!text || length > uint64_t(std::numeric_limits<qsizetype>::max()))
+            throw DecodingError(path, QStringLiteral("The property list holds a string that does not read."));
+        if (std::memchr(text, 0, size_t(length)))
+            throw embeddedNul(path);
+        return QString::fromUtf8(text, qsizetype(length));
     }
     case PLIST_DATA: {
         char *data = nullptr;
@@ -172,11 +266,14 @@ QByteArray encodeBinary(const QVariantMap &dictionary)
 QVariant decode(const QByteArray &bytes)
 {
     plist_t parsed = nullptr;
-    if (!bytes.isEmpty() && bytes.size() <= std::numeric_limits<uint32_t>::max())
+    if (!bytes.isEmpty() && bytes.size() <= std::numeric_limits<uint32_t>::max()) {
+        if (plist_is_binary(bytes.constData(), uint32_t(bytes.size())) && binaryHoldsNulInText(bytes))
+            throw embeddedNul(QString());
         plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &parsed);
+    }
     const PlistNode root(parsed);
     if (!root)
-        throw DecodingError(QString(), QStringLiteral("The data isn't in the correct format."));
+        throw notAPropertyList();
     return variantOf(root.get(), QString());
 }
 

@@ -13,6 +13,8 @@
 #include "KivoraPlatform/Crypto/Crypto.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace kivora {
 
@@ -61,6 +63,10 @@ TrainingStore::TrainingStore(const QString &path, const std::optional<QByteArray
         isLocalWalletIntact();
     else if (signingKey)
         verifyLedgerOnOpen();
+    if (signingKey)
+        checkOlderRowsInBackground();
+    else
+        m_olderRowsCheck = QtFuture::makeReadyFuture(true);
 }
 
 TrainingStore::~TrainingStore() = default;
@@ -186,6 +192,19 @@ void TrainingStore::checkClockBeforeAward(Date wall, Database &database)
 void TrainingStore::verifyLedgerOnOpen()
 {
     m_queue->write([](Database &database) { WalletLedger::verify(database); });
+}
+
+void TrainingStore::checkOlderRowsInBackground()
+{
+    // The worker runs its blocks in order: the write follows the read, and is a short
+    // transaction that changes nothing while the rows are intact.
+    auto intact = std::make_shared<std::atomic<bool>>(true);
+    m_queue->asyncRead([intact](Database &database) { intact->store(WalletLedger::olderRowsIntact(database)); });
+    m_olderRowsCheck = m_queue->asyncWrite([intact](Database &database) {
+        if (!intact->load())
+            WalletLedger::breakSealUnlessRowsIntact(database);
+        return intact->load();
+    });
 }
 
 } // namespace kivora

@@ -65,9 +65,11 @@ public:
     ///    ledger and the rules as they are now are bound to its owner;
     /// 3. with `confirmedWallet` and a key, the ledger is reconciled with that report;
     /// 4. with `checkLocalWallet`, the local ledger check runs (a failing row marks the
-    ///    wallet damaged instead of failing the opening); otherwise, with a key, the whole
-    ///    ledger is verified and a row that fails makes the opening throw
-    ///    WalletIntegrityFailure.
+    ///    wallet damaged instead of failing the opening); otherwise, with a key, the ledger
+    ///    is verified and a row that fails makes the opening throw WalletIntegrityFailure.
+    ///    Both read only the rows after the ledger's checkpoint;
+    /// 5. with a key, every row is checked again on the store's worker (see
+    ///    olderRowsChecked).
     /// Throws what any step throws; PairingFailure "设备账本密钥损坏。" for a key that is not
     /// 32 bytes long.
     TrainingStore(const QString &path, const std::optional<QByteArray> &signingKey, bool familyRequired,
@@ -96,6 +98,11 @@ public:
     /// One write transaction: the local ledger check of a wallet no family manages; true
     /// when the ledger is intact (see WalletLedger::checkLocalWallet).
     bool isLocalWalletIntact();
+    /// The check of every row that the opening queued on the store's worker, for the rows
+    /// its checkpoint let it trust unread: false when one failed, and then the ledger's seal
+    /// was broken, so that every later check and opening shows the damage. Holds true at
+    /// once for a store opened without a key. Queued blocks of the store run after it.
+    QFuture<bool> olderRowsChecked() const { return m_olderRowsCheck; }
     /// One read: the reward rules in force.
     RewardRules appliedRules();
     /// One write transaction: stores the gift the child chose as wish target.
@@ -370,9 +377,13 @@ private:
     /// One write transaction: the whole ledger's check (WalletLedger::verify), which stores
     /// how far the ledger was found intact.
     void verifyLedgerOnOpen();
+    /// Queues the check of every row (WalletLedger::olderRowsIntact) in a read transaction,
+    /// which keeps no other connection waiting, and the seal's breaking when it fails.
+    void checkOlderRowsInBackground();
 
     std::unique_ptr<DatabaseQueue> m_queue;
     std::unique_ptr<BoardRoomCache> m_boardRooms;
+    QFuture<bool> m_olderRowsCheck;
 };
 
 } // namespace kivora

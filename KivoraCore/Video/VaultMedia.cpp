@@ -13,6 +13,7 @@
 #include <QDir>
 
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -98,7 +99,12 @@ QString VaultMedia::fileName() const
 VaultMedia VaultMedia::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
-    return {json.required<QUuid>("id"), json.required<qint64>("size")};
+    const qint64 size = json.required<qint64>("size");
+    // The largest plaintext whose vault file length still fits in 64 bits.
+    constexpr qint64 chunks = std::numeric_limits<qint64>::max() / (vaultChunkLength + vaultBoxOverhead);
+    if (size < 0 || size > chunks * vaultChunkLength)
+        throw DecodingError(json.path().key("size"), QStringLiteral("A vault file size must be a non-negative length that fits the vault."));
+    return {json.required<QUuid>("id"), size};
 }
 
 QJsonValue VaultMedia::toJson() const

@@ -6,7 +6,7 @@
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Network/NetworkErrorText.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QTimer>
 #include <QtEndian>
 
@@ -31,8 +31,9 @@ QCoro::Task<void> socketNews(QTcpSocket *socket, QDeadlineTimer deadline)
     QObject::connect(socket, &QAbstractSocket::errorOccurred, wake, now);
     QObject::connect(socket, &QObject::destroyed, wake, now);
     wake->start(std::chrono::milliseconds(qMax<qint64>(deadline.remainingTime(), 0)));
-    auto timedOut = qCoro(wake, &QTimer::timeout);
-    co_await timedOut;
+    // Awaited as a timer: awaiting the timeout signal would keep its private-signal
+    // argument, which is bound from a null pointer.
+    co_await wake;
     wake->deleteLater();
 }
 

@@ -14,14 +14,24 @@
 #include <QtConcurrent>
 #include <QtEndian>
 
+#include <deque>
+
 namespace kivora {
 
 Q_LOGGING_CATEGORY(lcPlaybackServer, "com.veltrin.kivora.VideoPlayback")
+
+/// A reply being read and sealed on the thread pool, and the deadline of its request.
+struct PendingPlaybackReply {
+    QFuture<QByteArray> frame;
+    QDeadlineTimer deadline;
+};
 
 namespace {
 
 constexpr qsizetype playbackConnectionLimit = 16;
 constexpr std::chrono::seconds playbackCycleLimit(15);
+/// Replies read and sealed at once for one connection: the reading side's window.
+constexpr size_t playbackRepliesAtOnce = 4;
 /// Where a reply's plaintext starts in its frame: after the length and the box's nonce.
 constexpr qsizetype replyStart = 4 + Crypto::gcmNonceLength;
 
@@ -32,6 +42,15 @@ QByteArray replyFrameOf(qint64 plaintextLength)
                      Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
     return frame;
+}
+
+/// Whether a whole request frame waits in the socket's buffer, to be read without waiting.
+bool requestFrameWaiting(QTcpSocket &socket)
+{
+    char prefix[4];
+    if (socket.peek(prefix, sizeof prefix) != qint64(sizeof prefix))
+        return false;
+    return socket.bytesAvailable() >= qint64(sizeof prefix) + qint64(qFromBigEndian<quint32>(prefix));
 }
 
 /// The whole frame of the reply to `request` from `file`, length prefix included: the data
@@ -154,25 +173,35 @@ void VideoPlaybackServer::drop(QTcpSocket *socket)
     socket->deleteLater();
 }
 
-// Runs for the connection's whole life; started by accept() and not awaited.
+// Runs for the connection's whole life; started by accept() and not awaited. Replies go out
+// in the order of their requests; requests already waiting are started at once, up to the
+// reading side's window, so that several ranges are read and sealed side by side.
 QCoro::Task<void> VideoPlaybackServer::serve(QPointer<VideoPlaybackServer> server, QPointer<QTcpServer> listener,
                                              QPointer<QTcpSocket> socket)
 {
     using namespace VideoPlaybackLAN;
+    std::deque<PendingPlaybackReply> replies;
     try {
         while (server && socket && listener && listener == server->m_listener) {
-            const QDeadlineTimer deadline(playbackCycleLimit);
-            QCoro::Task<QByteArray> receiving = receiveFrame(socket, largestRequestFrame, deadline);
-            const QByteArray box = co_await receiving;
-            if (!server || listener != server->m_listener)
-                break;
-            const QByteArray key = server->m_key;
-            const Request request = Request::fromJson(Json::parse(FileTransferWire::open(box, requestContext(), key)));
-            if (request.family != server->m_family || request.device != server->m_device)
-                break;
-            const std::optional<VideoPlaybackFile> file = server->m_resolver(request.video, request.version);
-            QFuture<QByteArray> reading =
-                QtConcurrent::run([file, request, key] { return playbackReplyFrame(file, request, key); });
+            if (replies.empty() || (replies.size() < playbackRepliesAtOnce && requestFrameWaiting(*socket))) {
+                const QDeadlineTimer deadline(playbackCycleLimit);
+                QCoro::Task<QByteArray> receiving = receiveFrame(socket, largestRequestFrame, deadline);
+                const QByteArray box = co_await receiving;
+                if (!server || listener != server->m_listener)
+                    break;
+                const QByteArray key = server->m_key;
+                const Request request =
+                    Request::fromJson(Json::parse(FileTransferWire::open(box, requestContext(), key)));
+                if (request.family != server->m_family || request.device != server->m_device)
+                    break;
+                const std::optional<VideoPlaybackFile> file = server->m_resolver(request.video, request.version);
+                replies.push_back(
+                    {QtConcurrent::run([file, request, key] { return playbackReplyFrame(file, request, key); }), deadline});
+                continue;
+            }
+            QFuture<QByteArray> reading = replies.front().frame;
+            const QDeadlineTimer deadline = replies.front().deadline;
+            replies.pop_front();
             const QByteArray frame = co_await reading;
             if (!server || !socket || socket->state() != QAbstractSocket::ConnectedState
                 || listener != server->m_listener || deadline.hasExpired())

@@ -165,7 +165,7 @@ void scanIntactRows(Database &database, const std::optional<QString> &day, bool 
     const std::optional<qint64> after = checkpoint ? checkpoint->start() : std::nullopt;
     const QString sql = QStringLiteral("SELECT id, day, data, ") + verification + QStringLiteral(" AS verified")
         + (checkSeal ? QStringLiteral(", ") + LedgerSeal::idCodeColumn + QStringLiteral(" AS idCode") : QString())
-        + (checkpoint ? QStringLiteral(", rowid, signature") : QString()) + QStringLiteral(" FROM rewardEvent ")
+        + (checkpoint ? QStringLiteral(", rowid") : QString()) + QStringLiteral(" FROM rewardEvent ")
         + (day ? QStringLiteral("WHERE day=? ") : after ? QStringLiteral("WHERE rowid>? ") : QString())
         + QStringLiteral("ORDER BY rowid");
     const StatementArguments arguments = day ? StatementArguments{*day} : after ? StatementArguments{*after}
@@ -184,11 +184,8 @@ void scanIntactRows(Database &database, const std::optional<QString> &day, bool 
             else
                 digest.fold(row.row().get<std::optional<QByteArray>>("idCode").value_or(QByteArray()), 1);
         }
-        if (checkpoint) {
-            const RowView::Cell stored[] = {row.cell(rowidColumn), row.cell(0), row.cell(1), row.cell(2),
-                                            row.cell(rowidColumn + 1)};
-            checkpoint->add(stored);
-        }
+        if (checkpoint)
+            checkpoint->add(row.cell(rowidColumn).integer);
         take(std::move(*event));
     });
     if (checkSeal && !LedgerSeal::vouchesFor(digest, database))
@@ -198,7 +195,8 @@ void scanIntactRows(Database &database, const std::optional<QString> &day, bool 
 }
 
 /// The check of the whole ledger without its events: the rules' seal, the signing, every
-/// row and the ledger's seal, resumed from the last checkpoint when the seal applies.
+/// row after the last checkpoint and the ledger's seal, every row when the seal does not
+/// apply or no checkpoint holds.
 void verifyWholeLedger(Database &database)
 {
     const WalletSchema::SigningState schema = requireReadableLedger(database);
@@ -210,6 +208,15 @@ void verifyWholeLedger(Database &database)
         return;
     }
     LedgerCheckpoint::Scan checkpoint = LedgerCheckpoint::resume(database);
+    if (checkpoint.start()) {
+        try {
+            scanIntactRows(database, std::nullopt, true, rowVerification(schema), [](WalletEvent &&) {}, &checkpoint);
+            return;
+        } catch (const WalletIntegrityFailure &) {
+            // Rows moved from under the checkpoint to its end, or damage: every row decides.
+        }
+        checkpoint = LedgerCheckpoint::Scan();
+    }
     scanIntactRows(database, std::nullopt, true, rowVerification(schema), [](WalletEvent &&) {}, &checkpoint);
 }
 
@@ -403,6 +410,30 @@ bool checkLocalWallet(Database &database)
 void verify(Database &database)
 {
     verifyWholeLedger(database);
+}
+
+bool olderRowsIntact(Database &database)
+{
+    if (RewardState::isLocalWalletDamaged(database))
+        return true; // already shown as damaged: nothing more to raise
+    try {
+        const WalletSchema::SigningState schema = WalletSchema::requireIntact(database);
+        // Without the seal no checkpoint is kept, so the opening read every row itself.
+        if (!schema.sealRecorded || !schema.hasSignatureColumn)
+            return true;
+        scanIntactRows(database, std::nullopt, true, rowVerification(schema), [](WalletEvent &&) {});
+        return true;
+    } catch (const WalletIntegrityFailure &) {
+        return false;
+    }
+}
+
+void breakSealUnlessRowsIntact(Database &database)
+{
+    if (olderRowsIntact(database))
+        return;
+    LedgerSeal::markBroken(database);
+    database.afterCommit([path = database.path()] { WalletChanges::announce(path); });
 }
 
 } // namespace kivora::WalletLedger

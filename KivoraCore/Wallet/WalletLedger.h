@@ -51,11 +51,22 @@ void append(const WalletEvent &event, Database &database);
 /// ledger also when the seal does not vouch for the rows or the rules' seal for the rules.
 QList<WalletEvent> events(Database &database, const std::optional<QString> &day = std::nullopt);
 
-/// The check that `events` makes of the whole ledger, without the events: the rows that
-/// the last checkpoint vouches for are only seen to be unchanged (LedgerCheckpoint), every
-/// later row is checked in full, and a new checkpoint is stored after the last row (so it
-/// needs the caller's write transaction). Throws WalletIntegrityFailure as `events` does.
+/// The check that opens a ledger: the rows that the last checkpoint vouches for are
+/// trusted unread (LedgerCheckpoint), every later row is checked in full with the seal, and
+/// a new checkpoint is stored after the last row (so it needs the caller's write
+/// transaction). Throws WalletIntegrityFailure as `events` does. `olderRowsIntact` checks
+/// the trusted rows afterwards.
 void verify(Database &database);
+
+/// The check of every row and the seal that follows an opening, which trusted the rows
+/// under its checkpoint unread; reads only. False when a row or the seal fails; true for a
+/// wallet already marked damaged and for a ledger without a seal (its opening read every row).
+bool olderRowsIntact(Database &database);
+
+/// After `olderRowsIntact` found damage, in the caller's write transaction: checks again
+/// and, when the rows still fail, breaks the ledger's seal (LedgerSeal::markBroken), so
+/// that every later check, ticket move and opening shows the damage until a repair.
+void breakSealUnlessRowsIntact(Database &database);
 
 /// The rules in force: "policy" (or the default rules, revision 0, generation 0) with the
 /// stored catalogue and a pending local learning edit laid over them. Throws
@@ -83,8 +94,8 @@ qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 req
                            const std::optional<Date> &startDate, Database &database);
 
 /// The local intactness check of a wallet that no family manages: false when the wallet is
-/// already marked damaged; otherwise reads the whole ledger and, when a row fails, marks the
-/// wallet damaged and returns false. Throws PairingFailure "请选择本机档案。" for rules that
+/// already marked damaged; otherwise checks the ledger as `verify` does and, when a row
+/// fails, marks the wallet damaged and returns false. Throws PairingFailure "请选择本机档案。" for rules that
 /// belong to a family.
 bool checkLocalWallet(Database &database);
 

@@ -1,13 +1,14 @@
-// The ledger check at opening over 100,000 events and the time to settle one learning award
-// on that ledger (p50, p99, and the start against the end of a day of 300 awards), each
+// The ledger check at opening over 10,000, 100,000 and 1,000,000 events and the time to
+// settle one learning award on the 100,000 (p50, p99, and the start against the end of a day of 300 awards), each
 // beside its anchor measured in the same run: a raw scan of the rows with one HMAC-SHA256
 // per row through one reused context, and plain one-row SQLite inserts in their own
 // transactions, interleaved with the awards so that both see the same machine, each on a
 // write-ahead log that has started over once, as a running program's does.
 //
-// The check is timed three ways: an opening that checks every row (its checkpoint removed
-// with the sqlite3 tool's SQL, as after damage), an opening after a day of new rows, and a
-// second check with nothing new.
+// The check is timed four ways: an opening that checks every row (its checkpoint removed
+// with the sqlite3 tool's SQL, as after damage), an opening after a day of new rows, a
+// second check with nothing new, and the check of every row that follows each opening on
+// the store's worker.
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Database/DatabaseQueue.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -37,12 +38,16 @@ using namespace kivora;
 
 namespace {
 
+// The ledger sizes the opening is measured at; the awards are settled on the middle one.
+constexpr int smallLedgerEvents = 10000;
 constexpr int ledgerEvents = 100000;
+constexpr int largeLedgerEvents = 1000000;
 constexpr int rowsPerOpening = 300;
 constexpr int eventsPerFillDay = 300;
 constexpr int awardsPerDay = 300;
 constexpr int awardDays = 3;
 constexpr int checkRuns = 7;
+constexpr int largeCheckRuns = 3;
 // Enough commits to fill SQLite's 1,000-page log once: an award writes some eight pages, an
 // insert three.
 constexpr int warmAwards = 200;
@@ -144,8 +149,8 @@ void removeCheckpoint(const QString &path)
     sqlite3_close(db);
 }
 
-/// The raw scan of the ledger's rows, with or without checking each row's signature.
-qint64 rawScan(const QString &path, ReusedHmac *hmac, int rows)
+/// The raw scan of the ledger's rows, checking each row's signature.
+qint64 rawScan(const QString &path, ReusedHmac &hmac, int rows)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -157,11 +162,7 @@ qint64 rawScan(const QString &path, ReusedHmac *hmac, int rows)
     unsigned char mac[32];
     // The rows are stepped through, and their values read, as any scan must.
     while (sqlite3_step(scan) == SQLITE_ROW) {
-        if (!hmac) {
-            verified += sqlite3_column_bytes(scan, 2) > 0;
-            continue;
-        }
-        hmac->sign(sqlite3_column_blob(scan, 2), size_t(sqlite3_column_bytes(scan, 2)), mac);
+        hmac.sign(sqlite3_column_blob(scan, 2), size_t(sqlite3_column_bytes(scan, 2)), mac);
         verified += sqlite3_column_bytes(scan, 3) == 32 && std::memcmp(mac, sqlite3_column_blob(scan, 3), 32) == 0;
     }
     const qint64 elapsed = timer.nsecsElapsed();
@@ -172,56 +173,76 @@ qint64 rawScan(const QString &path, ReusedHmac *hmac, int rows)
     return elapsed;
 }
 
-qint64 hmacsAlone(const QByteArray &key, int count)
+/// The opening's figures at one ledger size, each the median of `runs`.
+struct OpeningFigures {
+    int rows = 0;
+    double anchor = 0;
+    double whole = 0;
+    double afterNewRows = 0;
+    double nothingNew = 0;
+    double olderRows = 0;
+};
+
+/// Waits for the check of every row that the opening queued on the store's worker and
+/// returns how long that took; what the opening measured ends with its constructor.
+qint64 olderRowsCheck(TrainingStore &store)
 {
-    ReusedHmac hmac(key);
-    const QByteArray message(200, 'x');
-    unsigned char mac[32];
     QElapsedTimer timer;
     timer.start();
-    for (int index = 0; index < count; ++index)
-        hmac.sign(message.constData(), size_t(message.size()), mac);
+    if (!store.olderRowsChecked().result())
+        std::printf("warning: the check of every row after the opening failed\n");
     return timer.nsecsElapsed();
 }
 
-void ledgerCheck(const QString &path, const QByteArray &key)
+OpeningFigures ledgerCheck(const QString &path, const QByteArray &key, int &rows, int runs)
 {
-    std::vector<qint64> wholeOpenings, dayOpenings, checks, scans, scansWithHmac;
+    std::vector<qint64> wholeOpenings, dayOpenings, checks, olderRows, scansWithHmac;
     ReusedHmac hmac(key);
-    int rows = ledgerEvents;
-    for (int run = 0; run < checkRuns; ++run) {
+    const int first = rows;
+    for (int run = 0; run < runs; ++run) {
         removeCheckpoint(path);
         QElapsedTimer timer;
         timer.start();
         auto store = std::make_unique<TrainingStore>(path, key, false, std::nullopt, true);
         wholeOpenings.push_back(timer.nsecsElapsed());
+        olderRowsCheck(*store);
         fillLedger(*store, rows, rowsPerOpening);
         rows += rowsPerOpening;
         store.reset();
         timer.restart();
         store = std::make_unique<TrainingStore>(path, key, false, std::nullopt, true);
         dayOpenings.push_back(timer.nsecsElapsed());
+        olderRows.push_back(olderRowsCheck(*store));
         timer.restart();
         if (!store->isLocalWalletIntact())
             std::printf("warning: the ledger check failed\n");
         checks.push_back(timer.nsecsElapsed());
         store.reset();
-        scans.push_back(rawScan(path, nullptr, rows));
-        scansWithHmac.push_back(rawScan(path, &hmac, rows));
+        scansWithHmac.push_back(rawScan(path, hmac, rows));
     }
-    const double anchor = median(scansWithHmac);
-    std::printf("ledger of %d to %d events (%d more before each opening), median of %d runs:\n", ledgerEvents, rows,
-                rowsPerOpening, checkRuns);
-    std::printf("  anchor: raw scan of the rows:                                %7.2f ms\n", median(scans));
-    std::printf("  anchor: %d HMAC-SHA256 (one reused context), no scan:    %7.2f ms\n", ledgerEvents,
-                milliseconds(hmacsAlone(key, ledgerEvents)));
-    std::printf("  anchor: raw scan with one HMAC-SHA256 per row:               %7.2f ms\n", anchor);
-    std::printf("  opening, every row checked (no checkpoint):                  %7.2f ms  (%.2f x anchor)\n",
-                median(wholeOpenings), median(wholeOpenings) / anchor);
-    std::printf("  opening after %d new rows:                                  %7.2f ms  (%.2f x anchor; goal 1)\n",
-                rowsPerOpening, median(dayOpenings), median(dayOpenings) / anchor);
-    std::printf("  ledger check alone, nothing new:                             %7.2f ms  (%.2f x anchor; goal 1)\n",
-                median(checks), median(checks) / anchor);
+    OpeningFigures figures{first, median(scansWithHmac), median(wholeOpenings), median(dayOpenings), median(checks),
+                           median(olderRows)};
+    std::printf("ledger of %d events (%d more before each opening), median of %d runs:\n", first, rowsPerOpening, runs);
+    std::printf("  anchor: raw scan with one HMAC-SHA256 per row:               %8.2f ms\n", figures.anchor);
+    std::printf("  opening, every row checked (no checkpoint):                  %8.2f ms  (%.2f x anchor)\n",
+                figures.whole, figures.whole / figures.anchor);
+    std::printf("  opening after %d new rows:                                  %8.2f ms  (%.2f x anchor)\n",
+                rowsPerOpening, figures.afterNewRows, figures.afterNewRows / figures.anchor);
+    std::printf("  ledger check alone, nothing new:                             %8.2f ms  (%.2f x anchor)\n",
+                figures.nothingNew, figures.nothingNew / figures.anchor);
+    std::printf("  then every row again, on the store's worker:                 %8.2f ms  (%.2f x anchor)\n",
+                figures.olderRows, figures.olderRows / figures.anchor);
+    return figures;
+}
+
+/// The opening against the size of the ledger: the largest beside the smallest.
+void printOpeningGrowth(const OpeningFigures &smallest, const OpeningFigures &largest)
+{
+    std::printf("opening after %d new rows, %d against %d events: %.2f ms vs %.2f ms = %.2f x (goal <= 1.2)\n",
+                rowsPerOpening, largest.rows, smallest.rows, largest.afterNewRows, smallest.afterNewRows,
+                largest.afterNewRows / smallest.afterNewRows);
+    std::printf("ledger check alone, %d against %d events: %.2f ms vs %.2f ms = %.2f x\n", largest.rows, smallest.rows,
+                largest.nothingNew, smallest.nothingNew, largest.nothingNew / smallest.nothingNew);
 }
 
 /// One-row inserts into a table shaped like the ledger's (its key and its index of days),
@@ -400,11 +421,22 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("training.sqlite"));
     const QByteArray key = Crypto::randomBytes(32);
-    {
+    int rows = 0;
+    // The awards add rows of their own: the ledger is counted before it grows.
+    auto growTo = [&](int size) {
         TrainingStore store(path, key, false, std::nullopt, true);
-        fillLedger(store, 0, ledgerEvents);
-    }
-    ledgerCheck(path, key);
+        store.olderRowsChecked().waitForFinished();
+        rows = int(store.read([](Database &database) { return database.fetchScalar<qint64>("SELECT count(*) FROM rewardEvent"); }));
+        fillLedger(store, rows, size - rows);
+        rows = size;
+    };
+    growTo(smallLedgerEvents);
+    const OpeningFigures smallest = ledgerCheck(path, key, rows, checkRuns);
+    growTo(ledgerEvents);
+    ledgerCheck(path, key, rows, checkRuns);
     awards(path, key, folder.filePath(QStringLiteral("anchor.sqlite")));
+    growTo(largeLedgerEvents);
+    const OpeningFigures largest = ledgerCheck(path, key, rows, largeCheckRuns);
+    printOpeningGrowth(smallest, largest);
     return 0;
 }

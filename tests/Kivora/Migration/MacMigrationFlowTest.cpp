@@ -1,6 +1,8 @@
 #include "Kivora/Migration/MacMigration.h"
 #include "KivoraCore/Migration/MigrationHandoff.h"
+#include "KivoraCore/Migration/MigrationJob.h"
 #include "KivoraCore/Migration/MigrationRequest.h"
+#include "KivoraCore/Migration/MigrationSnapshot.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace kivora;
 using kivora::test::pairingFailureOf;
@@ -70,6 +73,8 @@ struct FlowComputer {
     std::shared_ptr<MemoryKeychainBackend> keyring = std::make_shared<MemoryKeychainBackend>();
     std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>(root.filePath("preferences.json"));
     int launches = 0;
+    /// How often the controller asked the keyring for a migration session key.
+    int sessionKeyReads = 0;
     std::unique_ptr<MacMigration> migration;
 
     void enter() const { Keychain::setSharedBackendForTesting(keyring); }
@@ -83,7 +88,11 @@ struct FlowComputer {
         const MigrationSettings::Keychain device = MigrationSettings::Keychain::device();
         const auto keyringOf = [keyring = keyring] { Keychain::setSharedBackendForTesting(keyring); };
         env.keychain.listItems = [device, keyringOf] { keyringOf(); return device.listItems(); };
-        env.keychain.read = [device, keyringOf](const QString &account) { keyringOf(); return device.read(account); };
+        env.keychain.read = [this, device, keyringOf](const QString &account) {
+            keyringOf();
+            sessionKeyReads += account.startsWith(QLatin1String(DeviceSecret::Account::migrationSessionPrefix));
+            return device.read(account);
+        };
         env.keychain.write = [device, keyringOf](const QByteArray &value, const QString &account) {
             keyringOf();
             device.write(value, account);
@@ -209,6 +218,18 @@ private slots:
         QVERIFY(!m_old->migration->unlocked());
     }
 
+    // A desktop keyring takes milliseconds to answer: the transfer asks it for the session key
+    // once, not at every request.
+    void transferReadsTheSessionKeyOnce()
+    {
+        startOldService();
+        startNewJobAndReadManifest();
+        m_new->sessionKeyReads = 0;
+        QVERIFY(finishes(*m_new->migration, [this] { return m_new->migration->receive(); }));
+        QCOMPARE(m_new->migration->problem(), std::nullopt);
+        QVERIFY(m_new->sessionKeyReads <= 1);
+    }
+
     // The carried settings cannot be stored: the new computer's own data and settings come
     // back byte for byte, and a second try completes.
     void failedSettingsImportRollsBack()
@@ -258,6 +279,76 @@ private slots:
         QCOMPARE(m_new->migration->job()->phase, MigrationPhase::completed);
         QCOMPARE(plainFilesBelow(m_new->live()), plainFilesBelow(m_old->live()));
         QCOMPARE(ticketsRow(m_new->live() + "/child.sqlite"), QByteArray("{}"));
+    }
+
+    // A program killed mid-transfer continues above the number its job file keeps: that
+    // number is above every request sent so far, at every moment of the move, so that
+    // neither a kill nor a clock set back makes the old computer refuse it as a replay.
+    void jobFileKeepsRequestNumbersAhead()
+    {
+        startOldService();
+        startNewJobAndReadManifest();
+        MacMigration &receiving = *m_new->migration;
+        const QString sessionFile = m_new->work() + "/session.plist";
+        qint64 checks = 0;
+        QList<qint64> behind;
+        QObject guard;
+        connect(&receiving, &MacMigration::progressChanged, &guard, [&] {
+            ++checks;
+            const qint64 kept = MigrationJob::decode(AtomicFile::read(sessionFile)).requestSequence;
+            if (kept < MigrationRequest::lastSequence())
+                behind.append(MigrationRequest::lastSequence() - kept);
+        });
+        QVERIFY(finishes(receiving, [&] { return receiving.receive(); }));
+        QCOMPARE(receiving.problem(), std::nullopt);
+        QVERIFY(checks > 2);
+        QCOMPARE(behind, QList<qint64>());
+    }
+
+    // The snapshot is walked on the thread pool: what it refuses reaches the parents with its
+    // own sentence and what to do, never as a bare "std::exception".
+    void oldComputerNamesTheItemThatCannotMove_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("symbolic link") << "link" << MigrationSnapshot::symbolicLinkText;
+        QTest::newRow("named pipe") << "pipe" << MigrationSnapshot::specialFileText;
+    }
+
+    void oldComputerNamesTheItemThatCannotMove()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, sentence);
+        const QString item = m_old->live() + "/Files/odd";
+        if (kind == "link")
+            QVERIFY(QFile::link(m_old->live() + "/profiles.json", item));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(item).constData(), 0600), 0);
+        FlowComputer &old = *m_old;
+        old.relaunch();
+        old.migration->begin(true);
+        old.relaunch();
+        unlock(old, "2468");
+        QVERIFY(finishes(*old.migration, [&] { return old.migration->startService(); }));
+        QCOMPARE(old.migration->problemText(),
+                 sentence + "Files/odd" + QStringLiteral("请把该项目移出 Kivora 的数据文件夹，再重新开启迁移服务。"));
+        QVERIFY(!old.migration->readyPort());
+    }
+
+    // A file step of the new computer fails on the thread pool (the staged folder cannot take
+    // the file): the file system's sentence with the path and its code, then what to do.
+    void newComputerFileFailureKeepsItsSentence()
+    {
+        startOldService();
+        startNewJobAndReadManifest();
+        AtomicFile::write(m_new->work() + "/snapshot/data/Files", "in the way", {.createParentFolder = true});
+        MacMigration &receiving = *m_new->migration;
+        QVERIFY(finishes(receiving, [&] { return receiving.receive(); }));
+        const QString shown = receiving.problemText();
+        QVERIFY2(shown.startsWith(QStringLiteral("找不到该文件或文件夹。（")) && shown.contains(QStringLiteral("错误 20）")),
+                 qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("请点「继续迁移」再试；仍不成功可取消迁移，旧电脑上的资料不受影响。")), qPrintable(shown));
+        QCOMPARE(receiving.job()->phase, MigrationPhase::receiving);
     }
 
     // Chunk requests do not rewrite the old computer's job file each time; what they advance

@@ -11,6 +11,7 @@
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
 #include "KivoraPlatform/SystemInfo/ProcessState.h"
 #include "tests/support/FailureMessage.h"
+#include "tests/support/PropertyListNul.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCoroFuture>
@@ -206,6 +207,20 @@ private slots:
         QCOMPARE(migration.problem().has_value(), !loads);
         if (!loads)
             QVERIFY(migration.problemText().startsWith(QStringLiteral("未能读取数据")));
+    }
+
+    void jobFileWithNulIsABadSession()
+    {
+        QVariantMap dictionary = jobDictionary("receiving");
+        dictionary.insert("host", QStringLiteral("旧电脑"));
+        const QByteArray damaged = test::withLastCharacterNul(PropertyList::encodeBinary(dictionary), "旧电脑");
+        QVERIFY(!damaged.isEmpty());
+        QVERIFY(QDir().mkpath(m_computer->work()));
+        AtomicFile::write(m_computer->work() + "/session.plist", damaged);
+        MacMigration migration(m_computer->environment());
+        QVERIFY(migration.maintenance());
+        QVERIFY(!migration.job());
+        QVERIFY2(migration.problemText().startsWith(QStringLiteral("未能读取数据")), qPrintable(migration.problemText()));
     }
 
     void jobSurvivesItsFile()

@@ -12,6 +12,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -42,6 +43,23 @@ struct HeldSync {
         };
     }
 };
+
+/// A call of the service that no pass of the model waits for: the chat session's calls and
+/// the PIN reading, each on an endpoint of a household that does not exist.
+QCoro::Task<> unheldCall(FamilyPairing &service, const QString &road)
+{
+    ChatEndpoint endpoint{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid(), 1, QStringLiteral("_owner")};
+    if (road == "contacts")
+        co_await service.chatContacts(endpoint);
+    else if (road == "page")
+        co_await service.chatPage(endpoint, std::nullopt);
+    else if (road == "subscription")
+        co_await service.ensureChatSubscription(false, true);
+    else
+        co_await service.familyPIN(PINBinding{QStringLiteral("admin-pin"), QString(),
+                                              CloudZoneID(QStringLiteral("FamilyControl"), QStringLiteral("_owner")),
+                                              std::nullopt});
+}
 
 } // namespace
 
@@ -340,6 +358,43 @@ private slots:
         QVERIFY(!home.pairing.offline());
         QVERIFY(!home.pairing.hasFamily());
         QVERIFY_THROWS_EXCEPTION(PairingFailure, awaitCloud(home.pairing.pairedEndpoint()));
+    }
+
+    // A call waiting on the cloud when the model goes (quit, sign-out) resumes on a live
+    // service, which goes once the call has ended.
+    void aWaitingCallKeepsTheService_data()
+    {
+        QTest::addColumn<QString>("road");
+        for (const char *road : {"contacts", "page", "subscription", "PIN"})
+            QTest::newRow(road) << QString::fromLatin1(road);
+    }
+
+    void aWaitingCallKeepsTheService()
+    {
+        QFETCH(QString, road);
+        PairingHome home;
+        auto pairing = std::make_unique<MacPairing>(home.services());
+        FamilyPairing &service = pairing->service();
+        const QPointer<FamilyPairing> watched(&service);
+        for (const CloudOperation operation : {CloudOperation::AccountStatus, CloudOperation::FetchRecords,
+                                               CloudOperation::Zones, CloudOperation::Subscriptions})
+            home.faults.delayNext(operation, 300, 20);
+        bool ended = false;
+        auto call = [&ended](QCoro::Task<> waiting) -> QCoro::Task<> {
+            try {
+                co_await std::move(waiting);
+            } catch (const std::exception &) {
+                // The household does not exist: only the end matters here.
+            }
+            ended = true;
+        };
+        QCoro::Task<> running = call(unheldCall(service, road));
+        QVERIFY(!ended);
+        pairing.reset();
+        QVERIFY2(watched, "the service went while a call waited on it");
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watched, 5000);
+        home.faults.clear();
     }
 };
 

@@ -127,6 +127,49 @@ private slots:
         }
     }
 
+    // A service that keeps a byte moving never trips the pause time-out: the deadline ends
+    // the request.
+    void trickledAnswerEndsAtTheDeadline()
+    {
+        m_stub.answer = [](const AIStubRequest &) {
+            return AIStubAnswer{200, QByteArray(20, ' ') + AIServiceStub::chatReply("x"), {}, AIStubAnswer::Delivery::trickle};
+        };
+        AIService service = liveService();
+        service.answerDeadline = std::chrono::milliseconds(2500);
+        try {
+            awaited(service.send(chatConnection(), "k", "s", {}, 10));
+            QFAIL("the trickled answer was waited for");
+        } catch (const AINetworkFailure &failure) {
+            QVERIFY(failure.passedDeadline());
+            QCOMPARE(failure.code(), QNetworkReply::TimeoutError);
+            QVERIFY(!failure.neverReachedService());
+        }
+    }
+
+    void answerSizeIsBounded_data()
+    {
+        QTest::addColumn<qint64>("textBytes");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("3 MiB answer") << qint64(3) * 1024 * 1024 << true;
+        QTest::newRow("50 MB answer") << qint64(50'000'000) << false;
+    }
+
+    void answerSizeIsBounded()
+    {
+        QFETCH(qint64, textBytes);
+        QFETCH(bool, read);
+        const QByteArray body = AIServiceStub::chatReply(QString(qsizetype(textBytes), u'a'));
+        m_stub.answer = [body](const AIStubRequest &) { return AIStubAnswer{200, body, {}, {}}; };
+        try {
+            const AIReply reply = awaited(liveService().send(chatConnection(), "k", "s", {}, 10));
+            QVERIFY(read);
+            QCOMPARE(reply.text.size(), textBytes);
+        } catch (const PairingFailure &failure) {
+            QVERIFY2(!read, failure.what());
+            QCOMPARE(failure.message(), AISession::answerTooLargeText);
+        }
+    }
+
     void cookiesAreNeitherKeptNorSent()
     {
         m_stub.answer = [](const AIStubRequest &) {

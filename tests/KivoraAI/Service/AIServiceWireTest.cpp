@@ -129,6 +129,13 @@ private slots:
         QTest::newRow("fractional count") << chat
                                           << QByteArray(R"({"choices":[{"message":{"content":"x"}}],"usage":{"prompt_tokens":1.5,"completion_tokens":2}})")
                                           << "x" << qint64(-1) << qint64(2);
+        const QString unreadable = QStringLiteral("服务返回了无法读取的内容。");
+        QTest::newRow("negative input count") << chat
+                                              << QByteArray(R"({"choices":[{"message":{"content":"x"}}],"usage":{"prompt_tokens":-5,"completion_tokens":2}})")
+                                              << unreadable << qint64(-1) << qint64(-1);
+        QTest::newRow("negative output count") << messages
+                                               << QByteArray(R"({"content":[{"type":"text","text":"x"}],"usage":{"input_tokens":5,"output_tokens":-1}})")
+                                               << unreadable << qint64(-1) << qint64(-1);
         QTest::newRow("not an object") << chat << QByteArray("[1]") << "服务返回了无法读取的内容。" << qint64(-1) << qint64(-1);
     }
 

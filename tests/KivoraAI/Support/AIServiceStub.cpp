@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace kivora::test {
 
@@ -34,13 +35,19 @@ std::optional<AIStubRequest> completeStubRequest(const QByteArray &buffer)
     return request;
 }
 
-QByteArray stubResponse(const AIStubAnswer &answer)
+QByteArray stubResponseHead(const AIStubAnswer &answer)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Stub\r\n";
     for (const auto &[name, value] : answer.headers)
         head += name + ": " + value + "\r\n";
     head += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(answer.body.size())
             + "\r\nConnection: close\r\n\r\n";
+    return head;
+}
+
+QByteArray stubResponse(const AIStubAnswer &answer)
+{
+    const QByteArray head = stubResponseHead(answer);
     if (answer.delivery == AIStubAnswer::Delivery::cutShort)
         return head + answer.body.left(answer.body.size() / 2);
     return head + answer.body;
@@ -127,6 +134,20 @@ void AIServiceStub::respond(QSslSocket *socket, const AIStubRequest &request)
     const AIStubAnswer reply = answer(request);
     if (reply.delivery == AIStubAnswer::Delivery::never)
         return;
+    if (reply.delivery == AIStubAnswer::Delivery::trickle) {
+        socket->write(stubResponseHead(reply));
+        auto *tick = new QTimer(socket);
+        connect(tick, &QTimer::timeout, socket, [socket, tick, body = reply.body, sent = qsizetype(0)]() mutable {
+            if (sent < body.size())
+                socket->write(body.mid(sent++, 1));
+            if (sent == body.size()) {
+                tick->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        tick->start(1000);
+        return;
+    }
     socket->write(stubResponse(reply));
     socket->disconnectFromHost();
 }

@@ -25,7 +25,8 @@ struct AIStubRequest {
 
 /// How the stub answers one request.
 struct AIStubAnswer {
-    enum class Delivery { whole, cutShort, never };
+    /// trickle: the head at once, then the body one byte a second.
+    enum class Delivery { whole, cutShort, never, trickle };
     int status = 200;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;

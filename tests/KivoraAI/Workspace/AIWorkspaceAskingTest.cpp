@@ -1,3 +1,4 @@
+#include "KivoraAI/Service/AINetworkFailure.h"
 #include "KivoraAI/Service/AISession.h"
 #include "KivoraAI/Store/AILimitsSeal.h"
 #include "KivoraAI/Workspace/AIWorkspace.h"
@@ -162,6 +163,19 @@ private slots:
         AIWorkspace workspace(AILocalStore::openSealed(m_fixture->path()), service);
         QCOMPARE(askOnce(workspace, QStringLiteral("问题？")), QStringLiteral("请求超时。（错误 4）"));
         QCOMPARE(m_fixture->sql("SELECT COUNT(*) FROM usage WHERE input IS NULL AND cost > 0"), QStringLiteral("1"));
+    }
+
+    void deadlineGivesTheEstimateBack()
+    {
+        m_stub.answer = [](const AIStubRequest &) {
+            return AIStubAnswer{200, AIServiceStub::chatReply(QStringLiteral("慢慢地回答")), {}, AIStubAnswer::Delivery::trickle};
+        };
+        AIService service(AISession::transport(m_manager));
+        service.answerDeadline = std::chrono::milliseconds(2000);
+        AIWorkspace workspace(AILocalStore::openSealed(m_fixture->path()), service);
+        QCOMPARE(askOnce(workspace, QStringLiteral("问题？")), AINetworkFailure::pastDeadline().message());
+        QCOMPARE(m_fixture->sql("SELECT COUNT(*) FROM usage WHERE cost = 0 AND input = 0 AND output = 0"), QStringLiteral("1"));
+        QVERIFY(workspace.store().threads(askingChild).isEmpty());
     }
 
     void refusedConnectionIsRefundedAndGivenBack()

@@ -6,6 +6,7 @@
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/WalletEvent.h"
+#include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -61,12 +62,18 @@ class TrainingFile {
 public:
     QString path() const { return m_folder.filePath(QStringLiteral("training.sqlite")); }
 
+    /// Opens the store and waits for the check of every row that follows the opening: a
+    /// ledger whose older rows fail it throws WalletIntegrityFailure as a failed opening
+    /// does (a local wallet check, `checkLocalWallet`, reports it instead).
     std::unique_ptr<TrainingStore> open(const std::optional<QByteArray> &key = ledgerKey(), bool familyRequired = false,
                                         const std::optional<RewardReport> &confirmed = std::nullopt,
                                         bool checkLocalWallet = false,
                                         const std::optional<LedgerBinding> &binding = std::nullopt) const
     {
-        return std::make_unique<TrainingStore>(path(), key, familyRequired, confirmed, checkLocalWallet, binding);
+        auto store = std::make_unique<TrainingStore>(path(), key, familyRequired, confirmed, checkLocalWallet, binding);
+        if (!store->olderRowsChecked().result() && !checkLocalWallet)
+            throw WalletIntegrityFailure();
+        return store;
     }
 
     /// Runs `sql` on the file through a plain connection without the training functions,

@@ -1,3 +1,4 @@
+#include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Video/VaultMedia.h"
@@ -12,6 +13,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 using namespace kivora;
 using namespace kivora::test;
@@ -252,6 +255,33 @@ private slots:
         const QJsonObject json = media.toJson().toObject();
         QCOMPARE(json.value("id").toString(), media.fileName());
         QCOMPARE(VaultMedia::fromJson(json), media);
+    }
+
+    void mediaJsonSize_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        constexpr qint64 largest = std::numeric_limits<qint64>::max() / (VaultMedia::vaultChunkLength + VaultMedia::vaultBoxOverhead)
+            * VaultMedia::vaultChunkLength;
+        QTest::newRow("empty") << qint64(0) << true;
+        QTest::newRow("largest the vault holds") << largest << true;
+        QTest::newRow("negative") << qint64(-1) << false;
+        QTest::newRow("most negative") << std::numeric_limits<qint64>::min() << false;
+        QTest::newRow("length beyond 64 bits") << largest + 1 << false;
+    }
+
+    void mediaJsonSize()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        const QJsonValue json = VaultMedia{QUuid::createUuid(), size}.toJson();
+        if (!read) {
+            QVERIFY_THROWS_EXCEPTION(DecodingError, VaultMedia::fromJson(json));
+            return;
+        }
+        const VaultMedia media = VaultMedia::fromJson(json);
+        QCOMPARE(media.size, size);
+        QVERIFY(VaultMedia::vaultFileLength(media.size) >= media.size);
     }
 };
 

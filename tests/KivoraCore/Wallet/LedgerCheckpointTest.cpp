@@ -9,9 +9,10 @@
 
 #include <functional>
 
-// The check at opening reads again only the rows added since the ledger was last found
-// intact (its checkpoint); what someone with the sqlite3 tool does to the rows before the
-// checkpoint, or to the checkpoint itself, is found as if every row were checked.
+// The check at opening reads only the rows added since the ledger was last found intact (its
+// checkpoint); what someone with the sqlite3 tool does to the rows before the checkpoint is
+// found by the check of every row that follows the opening, and what they do to the
+// checkpoint itself makes the opening read every row.
 
 using namespace kivora;
 using namespace kivora::testing;
@@ -151,38 +152,58 @@ private slots:
         QVERIFY(!file.open(ledgerKey(), false, std::nullopt, true)->isLocalWalletIntact());
     }
 
-    // The opening trusts the covered rows only when they hash as they did: unchanged, the
-    // check goes on after the checkpoint's last row; any change sends it back to the first.
-    void coveredRowsAreTrustedOnlyAsTheyWere_data()
+    // The opening trusts the rows under a checkpoint whose signature holds without reading
+    // them; the check of every row that follows it on the store's worker finds what changed
+    // there, and from then on every opening fails. A ledger cut back below its checkpoint
+    // fails the opening itself.
+    void coveredRowsAreCheckedAfterTheOpening_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::addColumn<bool>("resumes");
-        QTest::newRow("nothing changed") << QString() << true;
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("intact");
+        QTest::newRow("nothing changed") << QString() << true << true;
         QTest::newRow("a covered row's day") << QStringLiteral("UPDATE rewardEvent SET day='2024-03-11' WHERE id='%1';")
                                                         .arg(awardID(3))
-                                             << false;
+                                             << true << false;
         QTest::newRow("a covered row's signature")
-            << QStringLiteral("UPDATE rewardEvent SET signature=zeroblob(32) WHERE id='%1';").arg(awardID(4)) << false;
+            << QStringLiteral("UPDATE rewardEvent SET signature=zeroblob(32) WHERE id='%1';").arg(awardID(4)) << true
+            << false;
+        // The same bytes as text still carry their signature: no damage.
         QTest::newRow("a covered row's data as text")
-            << QStringLiteral("UPDATE rewardEvent SET data=CAST(data AS TEXT) WHERE id='%1';").arg(awardID(5)) << false;
+            << QStringLiteral("UPDATE rewardEvent SET data=CAST(data AS TEXT) WHERE id='%1';").arg(awardID(5)) << true
+            << true;
+        QTest::newRow("a covered row earns more") << moreStars(awardID(1)) << true << false;
+        QTest::newRow("a covered purchase deleted")
+            << QStringLiteral("DELETE FROM rewardEvent WHERE id='redeem:%1';").arg(coveredRows) << true << false;
         QTest::newRow("the last covered row deleted")
-            << QStringLiteral("DELETE FROM rewardEvent WHERE rowid=(SELECT max(rowid) FROM rewardEvent);") << false;
+            << QStringLiteral("DELETE FROM rewardEvent WHERE rowid=(SELECT max(rowid) FROM rewardEvent);") << false
+            << false;
     }
 
-    void coveredRowsAreTrustedOnlyAsTheyWere()
+    void coveredRowsAreCheckedAfterTheOpening()
     {
         QFETCH(QString, script);
-        QFETCH(bool, resumes);
+        QFETCH(bool, opens);
+        QFETCH(bool, intact);
         TrainingFile file;
         fillPastCheckpoint(file);
-        const auto store = file.open();
-        const qint64 covered = lastRowid(*store);
+        file.open(); // its checkpoint now covers every row
         if (!script.isEmpty())
             runSqlite(file, script);
 
-        const std::optional<qint64> start =
-            store->queue().write([](Database &database) { return LedgerCheckpoint::resume(database).start(); });
-        QCOMPARE(start, resumes ? std::optional<qint64>(covered) : std::nullopt);
+        if (!opens) {
+            QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, TrainingStore(file.path(), ledgerKey(), false, std::nullopt));
+            return;
+        }
+        {
+            TrainingStore store(file.path(), ledgerKey(), false, std::nullopt);
+            QCOMPARE(store.olderRowsChecked().result(), intact);
+            if (!intact)
+                QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure,
+                                         store.read([](Database &database) { return WalletLedger::events(database); }));
+        }
+        QCOMPARE(opensCheckpointed(file), intact);
+        QCOMPARE(file.open(ledgerKey(), false, std::nullopt, true)->isLocalWalletIntact(), intact);
     }
 
     void forgedRowAmongTheCoveredOnesIsFound()

@@ -118,6 +118,8 @@ private slots:
         ledger.append(ledgerAward("typing_round:A"));
         QVERIFY(ledger.write([](Database &database) { return WalletLedger::checkLocalWallet(database); }));
         ledger.file().executeOutsideStore("UPDATE rewardEvent SET day='2024-03-11'");
+        // The rows under the last check's checkpoint are checked again after an opening.
+        QVERIFY(!ledger.file().open(ledgerKey(), false, std::nullopt, true)->olderRowsChecked().result());
         QVERIFY(!ledger.write([](Database &database) { return WalletLedger::checkLocalWallet(database); }));
         QCOMPARE(ledger.count("SELECT count(*) FROM rewardState WHERE key='localWalletDamaged' AND data=x'74727565'"),
                  1);
