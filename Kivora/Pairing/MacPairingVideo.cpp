@@ -176,7 +176,7 @@ QCoro::Task<> MacPairing::syncVideoRequests(MacActivityBinding binding, qint64 v
                     throw PairingFailure(reviewChangedText);
                 // Read from the sealed copy: each part is decrypted only into its own upload
                 // file, which lives until that part is saved.
-                const VaultInput sealed = cache->reviewCopy(*request.version);
+                const VaultInput sealed = cache->sealedReviewCopy(*request.version);
                 co_await held.service->uploadReviewPreview(sealed, *request.version, binding);
             } else if (isReviewAction(request.action)) {
                 cache->applyReviewRequest(request, video);

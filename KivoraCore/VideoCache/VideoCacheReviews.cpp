@@ -83,7 +83,7 @@ CachedPlayback VideoCacheStore::reviewInput(const LibraryVideo &video, const QUu
     throw PairingFailure(reviewCopyChangedText());
 }
 
-VaultInput VideoCacheStore::reviewCopy(QUuid version)
+VaultInput VideoCacheStore::sealedReviewCopy(QUuid version)
 {
     for (const CachedVideo &entry : m_entries) {
         if (entry.record && entry.record->review && entry.record->review->version == version)

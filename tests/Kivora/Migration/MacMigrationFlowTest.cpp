@@ -311,10 +311,11 @@ private slots:
         old.migration->begin(true);
         old.relaunch();
         unlock(old, "2468");
-        QVERIFY(finishes(*old.migration, [&] { return old.migration->startService(); }));
-        QCOMPARE(old.migration->problemText(),
+        MacMigration &serving = *old.migration;
+        QVERIFY(finishes(serving, [&serving] { return serving.startService(); }));
+        QCOMPARE(serving.problemText(),
                  sentence + "Files/odd" + QStringLiteral("请把该项目移出 Kivora 的数据文件夹，再重新开启迁移服务。"));
-        QVERIFY(!old.migration->readyPort());
+        QVERIFY(!serving.readyPort());
     }
 
     // A file step of the new computer fails on the thread pool (the staged folder cannot take

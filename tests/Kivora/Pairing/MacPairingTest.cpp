@@ -50,7 +50,8 @@ QCoro::Task<> unheldCall(FamilyPairing &service, const QString &road)
 {
     const PINBinding pinBinding{QStringLiteral("admin-pin"), QString(),
                                 CloudZoneID(QStringLiteral("FamilyControl"), QStringLiteral("_owner")), std::nullopt};
-    ChatEndpoint endpoint{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid(), 1, QStringLiteral("_owner")};
+    const ChatEndpoint endpoint{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid(), 1,
+                                QStringLiteral("_owner"), std::nullopt, std::nullopt, std::nullopt};
     if (road == "contacts")
         co_await service.chatContacts(endpoint);
     else if (road == "page")

@@ -110,7 +110,7 @@ public:
         throw PairingFailure(QStringLiteral("审核文件只在筛查时准备。"));
         co_return;
     }
-    VaultInput reviewCopy(QUuid version) override
+    VaultInput sealedReviewCopy(QUuid version) override
     {
         calls.append(QStringLiteral("review copy ") + version.toString(QUuid::WithoutBraces));
         ++reviewCopies;
