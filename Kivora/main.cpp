@@ -16,9 +16,11 @@
 #include "KivoraPlatform/Clock/FileOffsetClock.h"
 #include "KivoraPlatform/Logging/LoggingSetup.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
+#include "KivoraPlatform/Paths/TemporaryLeftovers.h"
 #include "KivoraPlatform/SingleInstance/SingleInstance.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QSaveFile>
 #include <QSslConfiguration>
@@ -202,6 +204,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Kivora: %s\n", qPrintable(instance.errorString()));
         return 1;
     }
+    // The lock is held: no other Kivora of this user runs. What a killed or crashed earlier
+    // run left in the private temporary folder goes before anything new is written there;
+    // the instance's own socket and lock stay (they lie there in an isolated run).
+    const QString instanceName = QFileInfo(instance.serverPath()).fileName();
+    kivora::TemporaryLeftovers::remove(kivora::AppPaths::privateTempDir(),
+                                       {instanceName, instanceName + QStringLiteral(".lock")});
 
     // The program stays in the status area when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);

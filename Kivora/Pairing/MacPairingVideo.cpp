@@ -11,10 +11,7 @@
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
-#include "KivoraPlatform/Paths/AppPaths.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -31,7 +28,6 @@ constexpr double unchangedReportInterval = 90;
 const QString removedVideoText = QStringLiteral("家长已移除这部视频");
 const QString reviewChangedText = QStringLiteral("审核版本已变化。");
 const QString cacheClosedText = QStringLiteral("电脑缓存暂时不可用。");
-const QString previewSuffix = QStringLiteral(".mp4");
 
 /// The stored receipts: a map whose values are all texts, else none at all.
 QVariantMap readVideoReceipts(const UserDefaults &defaults, const QString &key)
@@ -178,21 +174,10 @@ QCoro::Task<> MacPairing::syncVideoRequests(MacActivityBinding binding, qint64 v
                 const std::optional<VideoReview> review = cache->reviewForVideo(video);
                 if (!request.version || !review || review->version != *request.version || !review->needsParentDecision())
                     throw PairingFailure(reviewChangedText);
-                // The decrypted copy goes to a folder only this user can enter, never to the
-                // shared temporary folder.
-                const QString file = QDir(AppPaths::privateTempDir())
-                                         .filePath(uuidText(QUuid::createUuid())
-                                                   + previewSuffix);
-                std::exception_ptr stepFailure;
-                try {
-                    co_await cache->prepareReviewFile(*request.version, file);
-                    co_await held.service->uploadReviewPreview(file, *request.version, binding);
-                } catch (...) {
-                    stepFailure = std::current_exception();
-                }
-                QFile::remove(file);
-                if (stepFailure)
-                    std::rethrow_exception(stepFailure);
+                // Read from the sealed copy: each part is decrypted only into its own upload
+                // file, which lives until that part is saved.
+                const VaultInput sealed = cache->sealedReviewCopy(*request.version);
+                co_await held.service->uploadReviewPreview(sealed, *request.version, binding);
             } else if (isReviewAction(request.action)) {
                 cache->applyReviewRequest(request, video);
             } else {

@@ -54,10 +54,13 @@
 #include <optional>
 #include <utility>
 
+class QTemporaryDir;
+
 namespace kivora {
 
 class ParentActivityArchive;
 class UserDefaults;
+struct VaultInput;
 // The family board tables' values (KivoraCore/BoardTables), named only by the operations
 // that carry them, so that every user of this header does not take in the board games.
 struct Command;
@@ -665,6 +668,11 @@ public:
     /// stored manifest is of another family or part count, "审核文件长度已变化。" when the file
     /// ends before its size.
     QCoro::Task<void> uploadReviewPreview(QString file, QUuid version, MacActivityBinding binding);
+    /// The same from the sealed copy `sealed`, of the size it records: each part is decrypted
+    /// chunk by chunk straight into that part's upload file, which is removed once the part is
+    /// saved or has failed, so no whole plain copy of the video is ever written. Also the
+    /// reader's failures for a sealed copy that does not open or authenticate.
+    QCoro::Task<void> uploadReviewPreview(VaultInput sealed, QUuid version, MacActivityBinding binding);
     /// Deletes every part of the preview of `version` in `zone` (a part already gone is
     /// skipped), then its manifest; nothing when there is no manifest.
     QCoro::Task<void> removeReviewPreview(QUuid version, CloudZoneID zone);
@@ -808,6 +816,12 @@ private:
     QByteArray backupSigningKey();
     /// The public key of backupSigningKey(), made once.
     QByteArray ownBackupPublicKey();
+    /// Writes the plain bytes [offset, offset + length) of a review preview into a new file in
+    /// the folder; its path.
+    using ReviewSliceWriter = std::function<QString(qint64 offset, qint64 length, const QTemporaryDir &folder)>;
+    /// The upload of both uploadReviewPreview forms, each part's file made by `writeSlice`.
+    QCoro::Task<void> uploadReviewParts(qint64 size, ReviewSliceWriter writeSlice, QUuid version,
+                                        MacActivityBinding binding);
     /// Saves `record` with `backup` as save does; with `signedFor` (child and generation) the
     /// file is also signed with this computer's key, otherwise any signature is removed.
     QCoro::Task<CloudRecord> saveBackupRecord(CloudRecord record, std::optional<ChildBackup> backup,

@@ -12,6 +12,7 @@
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraCore/Video/VaultReader.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,6 +82,30 @@ QString writeSliceFile(QFile &source, qint64 offset, qint64 length, const QTempo
     return path;
 }
 
+/// Decrypts exactly `length` bytes of the sealed copy read by `reader` from `offset`, chunk by
+/// chunk, into a new file only this user can read in `folder`; its path. No other plain copy
+/// of the video is made. PairingFailure "审核文件长度已变化。" when the copy ends before.
+QString writeDecryptedSlice(VaultReader &reader, qint64 offset, qint64 length, const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(uuidText(QUuid::createUuid()));
+    QFile slice(path);
+    if (!slice.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
+    if (!reader.seek(quint64(offset)))
+        throw PairingFailure(QStringLiteral("审核文件长度已变化。"));
+    QByteArray buffer(qsizetype(VaultMedia::vaultChunkLength), '\0');
+    qint64 left = length;
+    while (left > 0) {
+        const qint64 count = reader.read(buffer.data(), std::min<qint64>(left, buffer.size()));
+        if (count < 1)
+            throw PairingFailure(QStringLiteral("审核文件长度已变化。"));
+        if (slice.write(buffer.constData(), count) != count)
+            throw PairingFailure(QStringLiteral("无法写入临时文件，请检查磁盘空间后重试。"));
+        left -= count;
+    }
+    return path;
+}
+
 void removeQuietly(QFile &file)
 {
     file.close();
@@ -102,14 +128,40 @@ QCoro::Task<void> FamilyPairing::deleteRecord(CloudRecordID id, CloudDatabase da
 
 QCoro::Task<void> FamilyPairing::uploadReviewPreview(QString file, QUuid version, MacActivityBinding binding)
 {
-    const CloudZoneID zone = binding.zone;
-    CloudDatabase db = database(zone);
-    if (!VideoRecordNames::marksFamily(co_await record(VideoRecordNames::deviceMarker(), zone, db), binding.family))
-        throw PairingFailure(QStringLiteral("家庭绑定已变化。"));
     // The size is taken once: exactly these bytes go up, in exactly the parts the manifest
     // counts, so a file that grows meanwhile leaves no part that a removal would not find.
     const QFileInfo info(file);
     const qint64 size = info.isFile() ? info.size() : 0;
+    auto source = std::make_shared<QFile>(file);
+    // A named writer: GCC 12 mishandles a temporary lambda inside a co_await expression.
+    ReviewSliceWriter fromFile = [source](qint64 offset, qint64 length, const QTemporaryDir &folder) {
+        if (!source->isOpen() && !source->open(QIODevice::ReadOnly))
+            throw PairingFailure(QStringLiteral("审核文件长度已变化。"));
+        return writeSliceFile(*source, offset, length, folder);
+    };
+    co_await uploadReviewParts(size, std::move(fromFile), version, binding);
+}
+
+QCoro::Task<void> FamilyPairing::uploadReviewPreview(VaultInput sealed, QUuid version, MacActivityBinding binding)
+{
+    std::shared_ptr<VaultReader> reader;
+    ReviewSliceWriter fromSealedCopy = [sealed, reader](qint64 offset, qint64 length,
+                                                        const QTemporaryDir &folder) mutable {
+        if (!reader)
+            reader = std::make_shared<VaultReader>(sealed.media, sealed.folder, sealed.key);
+        return writeDecryptedSlice(*reader, offset, length, folder);
+    };
+    const qint64 size = sealed.media.size;
+    co_await uploadReviewParts(size, std::move(fromSealedCopy), version, binding);
+}
+
+QCoro::Task<void> FamilyPairing::uploadReviewParts(qint64 size, ReviewSliceWriter writeSlice, QUuid version,
+                                                   MacActivityBinding binding)
+{
+    const CloudZoneID zone = binding.zone;
+    CloudDatabase db = database(zone);
+    if (!VideoRecordNames::marksFamily(co_await record(VideoRecordNames::deviceMarker(), zone, db), binding.family))
+        throw PairingFailure(QStringLiteral("家庭绑定已变化。"));
     if (size <= 0)
         throw PairingFailure(QStringLiteral("审核文件为空。"));
     const qint64 parts = ReviewPreviewManifest::partCount(size);
@@ -128,9 +180,6 @@ QCoro::Task<void> FamilyPairing::uploadReviewPreview(QString file, QUuid version
         manifestRecord = co_await saveRecord(made);
     }
 
-    QFile source(file);
-    if (!source.open(QIODevice::ReadOnly))
-        throw PairingFailure(QStringLiteral("审核文件长度已变化。"));
     for (qint64 index = 0; index < parts; ++index) {
         const qint64 offset = index * ReviewPreviewManifest::partBytes;
         const qint64 length = std::min(ReviewPreviewManifest::partBytes, size - offset);
@@ -138,14 +187,14 @@ QCoro::Task<void> FamilyPairing::uploadReviewPreview(QString file, QUuid version
         // Only the payload fields are asked for: a stored part's file is not downloaded.
         if (co_await record(partName, zone, QStringList()))
             continue;
+        // The part's plain file lives only until its record is saved (or the save fails).
         std::unique_ptr<QTemporaryDir> folder = newPrivateFolder();
-        const QString slice = writeSliceFile(source, offset, length, *folder);
+        const QString slice = writeSlice(offset, length, *folder);
         CloudRecord part(reviewAssetType, CloudRecordID(partName, zone));
         part.setValue(previewFileKey, CloudAsset{slice});
         setRecordPayload(part, QJsonValue(uuidText(binding.family)));
         co_await saveRecord(part);
     }
-    source.close();
     setRecordPayload(*manifestRecord, ReviewPreviewManifest{binding.family, parts, true}.toJson());
     co_await saveRecord(*manifestRecord);
 }

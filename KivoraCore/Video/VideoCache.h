@@ -49,6 +49,9 @@ public:
     /// Writes the decrypted copy whose review has `version` into `file`, off the GUI thread.
     /// "审核视频已变化。" when no copy has that version.
     virtual QCoro::Task<void> prepareReviewFile(QUuid version, QString file) = 0;
+    /// The sealed copy whose review has `version`, as it lies in the cache: the preview upload
+    /// reads it without a plain copy. "审核视频已变化。" when no copy has that version.
+    virtual VaultInput sealedReviewCopy(QUuid version) = 0;
     /// How far the video's copy has come.
     virtual ReportedVideoCache reportedCache(const LibraryVideo &video) const = 0;
     /// The review of the video's cached copies: the first that does not allow playback, else

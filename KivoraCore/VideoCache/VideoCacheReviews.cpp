@@ -83,6 +83,15 @@ CachedPlayback VideoCacheStore::reviewInput(const LibraryVideo &video, const QUu
     throw PairingFailure(reviewCopyChangedText());
 }
 
+VaultInput VideoCacheStore::sealedReviewCopy(QUuid version)
+{
+    for (const CachedVideo &entry : m_entries) {
+        if (entry.record && entry.record->review && entry.record->review->version == version)
+            return VaultInput{entry.record->media, entryFolder(entry.id), m_key};
+    }
+    throw PairingFailure(reviewCopyChangedText());
+}
+
 QCoro::Task<void> VideoCacheStore::prepareReviewFile(QUuid version, QString file)
 {
     const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(), [&version](const CachedVideo &entry) {

@@ -88,6 +88,7 @@ public:
     /// "审核视频已变化。" when no copy of the video holds it.
     CachedPlayback reviewInput(const LibraryVideo &video, const QUuid &version) const override;
     QCoro::Task<void> prepareReviewFile(QUuid version, QString file) override;
+    VaultInput sealedReviewCopy(QUuid version) override;
     void applyReviewRequest(const SharedCacheRequest &request, const LibraryVideo &video) override;
     void startScreening();
 

@@ -9,6 +9,9 @@
 #include "KivoraPlatform/Keychain/KeychainStatus.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QUuid>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
@@ -37,6 +40,8 @@ public:
 
     QString dataRoot() const { return m_home.path() + QStringLiteral("/data/Kivora"); }
     QString keychainRoot() const { return m_home.path() + QStringLiteral("/data/Kivora-Keychain"); }
+    QString privateTemporary() const { return m_home.path() + QStringLiteral("/cache/Kivora/Temporary"); }
+    QString home() const { return m_home.path(); }
     QString autostartEntry() const { return m_home.path() + QStringLiteral("/config/autostart/kivora.desktop"); }
 
     std::unique_ptr<KivoraProcess> start()
@@ -208,7 +213,62 @@ private slots:
         kivora->process().waitForFinished(5000);
     }
 
+    // A run killed with SIGKILL in the middle of a step leaves the step's files in the private
+    // temporary folder: a decrypted review preview, a hand-over backup's folder, a large
+    // payload's folder. A second start while the program runs touches none of them; the next
+    // start after the kill removes them, says so in its log, and no decrypted byte (the
+    // marker) is left under the home's data, cache or temporary folders.
+    void leftoversOfAKilledRunGoAtTheNextStart()
+    {
+        Household household;
+        std::unique_ptr<KivoraProcess> killed = household.start();
+        QVERIFY(killed);
+        waitForWindow(*killed);
+        const QByteArray marker = "KIVORA-DECRYPTED-MARKER-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+        const QStringList leftovers{QStringLiteral("0F4C2D3E-8B1A-4C5D-9E6F-7A8B9C0D1E2F.mp4"),
+                                    QStringLiteral("backup-Ab12Cd/backup.json"),
+                                    QStringLiteral("payload-Ef34Gh/payload")};
+        for (const QString &leftover : leftovers) {
+            const QString path = household.privateTemporary() + QLatin1Char('/') + leftover;
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'v') + marker + QByteArray(4096, 'v'));
+        }
+
+        std::unique_ptr<KivoraProcess> second = household.start();
+        QVERIFY(second);
+        QVERIFY2(second->waitForExit(15000), second->errorOutput().constData());
+        QCOMPARE(filesHolding(household.home(), marker).size(), leftovers.size());
+
+        killed->process().kill();
+        QVERIFY(killed->process().waitForFinished(15000));
+        std::unique_ptr<KivoraProcess> next = household.start();
+        QVERIFY(next);
+        const QByteArray said = "Removed 3 entries (" + QByteArray::number(3 * (8192 + marker.size())) + " bytes)";
+        QByteArray log;
+        QTRY_VERIFY2_WITH_TIMEOUT((log += next->errorOutput()).contains(said), log.constData(), 20000);
+        waitForWindow(*next);
+        QCOMPARE(filesHolding(household.home(), marker), QStringList());
+        QVERIFY(QFileInfo(household.privateTemporary()).isDir());
+        next->process().kill();
+        next->process().waitForFinished(5000);
+    }
+
 private:
+    /// The files below `root` that hold `marker`.
+    static QStringList filesHolding(const QString &root, const QByteArray &marker)
+    {
+        QStringList found;
+        QDirIterator files(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(marker))
+                found.append(file.fileName());
+        }
+        return found;
+    }
+
     static QDateTime registeredAt() { return QDateTime(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC); }
 
     uint32_t waitForWindow(KivoraProcess &kivora)

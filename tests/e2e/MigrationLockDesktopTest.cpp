@@ -1,11 +1,15 @@
 #include "tests/e2e/MigrationDesktop.h"
+#include "KivoraCore/Migration/PropertyList.h"
+#include "tests/support/PropertyListNul.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -36,6 +40,31 @@ private slots:
     {
         QVERIFY2(m_display.isConnected(), "no X display: run this test under xvfb-run");
         QVERIFY(m_input.isConnected());
+    }
+
+    // A session file whose text holds U+0000: the program starts in maintenance and its
+    // window reports the unreadable job instead of the program ending at start.
+    void aSessionFileWithANulCharacterIsReported()
+    {
+        DesktopSession desktop(DesktopSession::Bus::own);
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        MigrationDesktop computer(desktop, QPoint(0, 0), m_display, m_input);
+        QVERIFY(computer.reader().isConnected());
+        const QByteArray damaged = withLastCharacterNul(
+            kivora::PropertyList::encodeBinary({{"phase", "receiving"}, {"host", QStringLiteral("旧电脑")}}),
+            QStringLiteral("旧电脑"));
+        QVERIFY(!damaged.isEmpty());
+        QVERIFY(QDir().mkpath(computer.workFolder()));
+        QFile session(computer.workFolder() + QStringLiteral("/session.plist"));
+        QVERIFY(session.open(QIODevice::WriteOnly));
+        QCOMPARE(session.write(damaged), damaged.size());
+        session.close();
+
+        computer.start();
+        computer.waitFor(MigrationDesktop::lockedTitle);
+        QTRY_VERIFY2_WITH_TIMEOUT(computer.controlStartingWith(QStringLiteral("无法读取迁移任务，业务数据保持暂停。")).has_value(),
+                                  computer.screenText().constData(), MigrationDesktop::waitMs);
+        QCOMPARE(computer.programs().size(), 1);
     }
 
     void theWindowIsReadAndLocksItself()

@@ -23,6 +23,7 @@
 #include "KivoraCore/Video/VaultReader.h"
 #include "KivoraCore/VideoCache/CacheRecord.h"
 #include "KivoraCore/VideoCache/CacheSealedFile.h"
+#include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Cloud/CloudFolder.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -181,7 +183,8 @@ private slots:
         m_parents.emplace(CloudFolder::defaultPath(), newCloudAccount(), QStringLiteral("parents"),
                           work.filePath(QStringLiteral("parents")));
         m_parents->require({QStringLiteral("create-household")});
-        m_installation = joinHouseholdBeforeStart(desktop, *m_parents, newCloudAccount());
+        const QString computerAccount = newCloudAccount();
+        m_installation = joinHouseholdBeforeStart(desktop, *m_parents, computerAccount);
         m_parents->require({QStringLiteral("add-child"), cacheChild});
         m_parents->require({QStringLiteral("assign"), cacheChild, m_installation});
         m_parents->require({QStringLiteral("reconcile")});
@@ -192,22 +195,9 @@ private slots:
         }
 
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-        KivoraProcess kivora(QStringList{});
-        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_REFRESH_PERIOD_MS"), QString::number(cacheRefreshPeriodMs));
-        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_AUTHORITY_FILE"), m_authorityFile);
-        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                              QStringLiteral("--disable-gpu --host-resolver-rules=\"%1\"")
-                                  .arg(QString::fromLatin1(m_site.resolverRules({sharedPlayerHost()}))));
-        if (::geteuid() == 0)
-            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        // Inside the viewing hours whenever the test runs.
-        kivora.setEnvironment(QStringLiteral("TZ"), middayTimeZone());
-        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
-        QVERIFY(window);
-        // Large enough for the library's cards and the movie's control bar.
-        m_display.move(*window, QPoint(0, 0));
-        m_display.resize(*window, QSize(1280, 1000));
+        std::unique_ptr<KivoraProcess> program;
+        QVERIFY(launchTheProgram(program, desktop, reader));
+        KivoraProcess *kivora = program.get();
 
         // Both copies are stored; the clear one may play, the flagged one waits for a decision.
         const QString clearEntry = clips.at(0).entry;
@@ -219,7 +209,7 @@ private slots:
                                        && reportedReviewState(reportedVideo(latest, flaggedEntry)) == u"pending";
                                },
                                cacheSettleMs),
-                 qPrintable(QJsonDocument(report).toJson(QJsonDocument::Compact) + kivora.errorOutput()));
+                 qPrintable(QJsonDocument(report).toJson(QJsonDocument::Compact) + kivora->errorOutput()));
         // The web engine found the player pages under the service's name; the program
         // fetched the media files they name.
         for (const SharedClip &clip : clips) {
@@ -263,9 +253,27 @@ private slots:
              }))
             return;
 
-        // The parents ask for the flagged copy and watch it on their side: the computer's
-        // review copy reaches them whole.
+        // The parents ask for the flagged copy. While each save of the computer waits in the
+        // cloud, the preview's part lies decrypted in its upload file: the program is killed
+        // then. The next start removes the file before anything else, and its pass uploads
+        // the preview again.
+        const QByteArray flaggedSample = clips.at(1).bytes.mid(clips.at(1).bytes.size() / 2, 4096);
+        const QString privateTemporary = AppPaths::cacheRoot() + QStringLiteral("/Temporary");
+        CloudFaults(CloudFolder::defaultPath()).delayNext(CloudOperation::ModifyRecords, 20000, 1000, computerAccount);
         m_parents->require({QStringLiteral("send-request"), m_installation, flaggedEntry, QStringLiteral("preview"), version});
+        QTRY_VERIFY2_WITH_TIMEOUT(cacheFileHoldsSample(privateTemporary, flaggedSample),
+                                  "no part of the preview was being uploaded", cacheSettleMs);
+        kivora->process().kill();
+        QVERIFY(kivora->process().waitForFinished(15000));
+        QVERIFY(cacheFileHoldsSample(privateTemporary, flaggedSample));
+        CloudFaults(CloudFolder::defaultPath()).clear();
+        QVERIFY(launchTheProgram(program, desktop, reader));
+        kivora = program.get();
+        QVERIFY2(!cacheFileHoldsSample(AppPaths::dataRoot(), flaggedSample), "a decrypted copy in the data folder");
+        QVERIFY2(!cacheFileHoldsSample(AppPaths::cacheRoot(), flaggedSample), "the killed upload's part outlived the start");
+
+        // The parents watch the flagged copy on their side: the computer's review copy
+        // reaches them whole.
         const HouseholdPeerProcess::Answer preview = waitForPreview(version);
         QCOMPARE(preview.value(QStringLiteral("preview")), QString::number(clips.at(1).bytes.size()));
         QCOMPARE(preview.value(QStringLiteral("digest")), QString::fromLatin1(Crypto::sha256(clips.at(1).bytes).toHex()));
@@ -277,7 +285,7 @@ private slots:
                                    return reportedReviewState(reportedVideo(latest, flaggedEntry)) == u"approved";
                                },
                                cacheSettleMs),
-                 qPrintable(QJsonDocument(report).toJson(QJsonDocument::Compact) + kivora.errorOutput()));
+                 qPrintable(QJsonDocument(report).toJson(QJsonDocument::Compact) + kivora->errorOutput()));
         const QJsonObject approved = reportedVideo(report, flaggedEntry);
         QCOMPARE(approved.value(QStringLiteral("review")).toObject().value(QStringLiteral("version")).toString(), version);
         QVERIFY(!approved.value(QStringLiteral("appliedRequest")).toString().isEmpty());
@@ -285,8 +293,11 @@ private slots:
         QVERIFY(cacheOffersCover(report, clearEntry));
         QVERIFY(cacheOffersCover(report, flaggedEntry));
         checkSealedCopies(clips, {{clearEntry, VideoReview::State::clear}, {flaggedEntry, VideoReview::State::approved}});
-        // Approved, the flagged video joins the child's library and plays from the cache.
+        // Approved, the flagged video joins the child's library and plays from the cache (the
+        // child signs in again: the program was started again).
         if (!Driver::runSteps(reader, {
+                 [&] { m_driver.signInFamilyChild(reader, cacheChild, cacheSettleMs); },
+                 [&] { m_driver.clickButton(reader, QStringLiteral("视频库")); },
                  [&] { m_driver.waitFor(reader, clips.at(1).title); },
                  [&] { playToTheEnd(reader, clips.at(1)); },
              }))
@@ -296,19 +307,43 @@ private slots:
             m_parents->require({QStringLiteral("video-preview"), m_installation, version}).value(QStringLiteral("preview")),
             QStringLiteral("none"), cacheSettleMs);
 
-        kivora.process().kill();
-        QVERIFY(kivora.process().waitForFinished(15000));
+        kivora->process().kill();
+        QVERIFY(kivora->process().waitForFinished(15000));
         // No plain copy of either video outside the vault: neither in the program's data and
         // cache folders (the review copy's private folder among them) nor in its temporary folder.
         for (const SharedClip &clip : clips) {
             const QByteArray sample = clip.bytes.mid(clip.bytes.size() / 2, 4096);
             QVERIFY2(!cacheFileHoldsSample(AppPaths::dataRoot(), sample), qPrintable(clip.title));
             QVERIFY2(!cacheFileHoldsSample(AppPaths::cacheRoot(), sample), qPrintable(clip.title));
-            QVERIFY2(!cacheFileHoldsSample(kivora.temporaryFolder(), sample), qPrintable(clip.title));
+            QVERIFY2(!cacheFileHoldsSample(kivora->temporaryFolder(), sample), qPrintable(clip.title));
         }
     }
 
 private:
+    /// Starts the program (a new process in `program`) on `desktop`, with the test's short
+    /// refresh period, the test site's authority and names, inside the viewing hours, its
+    /// window large enough for the library's cards and the movie's control bar.
+    bool launchTheProgram(std::unique_ptr<KivoraProcess> &program, const DesktopSession &desktop, ScreenReader &reader)
+    {
+        program = std::make_unique<KivoraProcess>(QStringList{});
+        KivoraProcess &kivora = *program;
+        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_REFRESH_PERIOD_MS"), QString::number(cacheRefreshPeriodMs));
+        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_AUTHORITY_FILE"), m_authorityFile);
+        kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                              QStringLiteral("--disable-gpu --host-resolver-rules=\"%1\"")
+                                  .arg(QString::fromLatin1(m_site.resolverRules({sharedPlayerHost()}))));
+        if (::geteuid() == 0)
+            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        kivora.setEnvironment(QStringLiteral("TZ"), middayTimeZone());
+        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
+        if (!window)
+            return false;
+        m_display.move(*window, QPoint(0, 0));
+        m_display.resize(*window, QSize(1280, 1000));
+        return true;
+    }
+
     /// The site with each work's player page and media file; the authority file the
     /// program's own downloads trust.
     bool serveTheVideos(const DesktopSession &desktop, const QString &folder, const QList<SharedClip> &clips)

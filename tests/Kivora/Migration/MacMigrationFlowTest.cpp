@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -329,14 +330,15 @@ private slots:
         old.migration->begin(true);
         old.relaunch();
         unlock(old, "2468");
-        QVERIFY(finishes(*old.migration, [&] { return old.migration->startService(); }));
-        QCOMPARE(old.migration->problemText(),
+        MacMigration &serving = *old.migration;
+        QVERIFY(finishes(serving, [&serving] { return serving.startService(); }));
+        QCOMPARE(serving.problemText(),
                  sentence + "Files/odd" + QStringLiteral("请把该项目移出 Kivora 的数据文件夹，再重新开启迁移服务。"));
-        QVERIFY(!old.migration->readyPort());
+        QVERIFY(!serving.readyPort());
     }
 
-    // A file step of the new computer fails on the thread pool (the staged folder cannot take
-    // the file): the file system's sentence with the path and its code, then what to do.
+    // A file step of the new computer fails on the thread pool (a file stands where the staged
+    // folder goes): the file system's sentence with the path and its code, then what to do.
     void newComputerFileFailureKeepsItsSentence()
     {
         startOldService();
@@ -345,8 +347,9 @@ private slots:
         MacMigration &receiving = *m_new->migration;
         QVERIFY(finishes(receiving, [&] { return receiving.receive(); }));
         const QString shown = receiving.problemText();
-        QVERIFY2(shown.startsWith(QStringLiteral("找不到该文件或文件夹。（")) && shown.contains(QStringLiteral("错误 20）")),
-                 qPrintable(shown));
+        // The file system's sentence, then the folder and the error's code in brackets.
+        static const QRegularExpression fileFailure(QStringLiteral("^[^（]+。（.*/snapshot/data/Files，错误 \\d+）"));
+        QVERIFY2(fileFailure.match(shown).hasMatch(), qPrintable(shown));
         QVERIFY2(shown.endsWith(QStringLiteral("请点「继续迁移」再试；仍不成功可取消迁移，旧电脑上的资料不受影响。")), qPrintable(shown));
         QCOMPARE(receiving.job()->phase, MigrationPhase::receiving);
     }

@@ -48,7 +48,10 @@ struct HeldSync {
 /// the PIN reading, each on an endpoint of a household that does not exist.
 QCoro::Task<> unheldCall(FamilyPairing &service, const QString &road)
 {
-    ChatEndpoint endpoint{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid(), 1, QStringLiteral("_owner")};
+    const PINBinding pinBinding{QStringLiteral("admin-pin"), QString(),
+                                CloudZoneID(QStringLiteral("FamilyControl"), QStringLiteral("_owner")), std::nullopt};
+    const ChatEndpoint endpoint{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid(), 1,
+                                QStringLiteral("_owner"), std::nullopt, std::nullopt, std::nullopt};
     if (road == "contacts")
         co_await service.chatContacts(endpoint);
     else if (road == "page")
@@ -56,9 +59,7 @@ QCoro::Task<> unheldCall(FamilyPairing &service, const QString &road)
     else if (road == "subscription")
         co_await service.ensureChatSubscription(false, true);
     else
-        co_await service.familyPIN(PINBinding{QStringLiteral("admin-pin"), QString(),
-                                              CloudZoneID(QStringLiteral("FamilyControl"), QStringLiteral("_owner")),
-                                              std::nullopt});
+        co_await service.familyPIN(pinBinding);
 }
 
 } // namespace

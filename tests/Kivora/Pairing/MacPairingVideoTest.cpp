@@ -255,18 +255,21 @@ private slots:
         const QString r5 = idText(QUuid::createUuid());
         home.request({QStringLiteral("A=download/") + r1, QStringLiteral("B=approve/") + r2 + u'/' + idText(bVersion),
                       QStringLiteral("D=remove/") + r4, QStringLiteral("E=preview/") + r5 + u'/' + idText(eVersion)});
+        const QStringList temporaryBefore =
+            QDir(AppPaths::privateTempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         awaitPass(home.pairing.refresh());
         QCOMPARE(home.pairing.assignmentMessageText(), joinedLine);
         // Another family's video is left alone; a failing request does not stop the next one.
         QCOMPARE(cache.calls, (QStringList{QStringLiteral("download A"), QStringLiteral("approve B"),
-                                           QStringLiteral("prepare ") + eVersion.toString(QUuid::WithoutBraces)}));
+                                           QStringLiteral("review copy ") + eVersion.toString(QUuid::WithoutBraces)}));
         QCOMPARE(home.parents({QStringLiteral("video-preview"), home.pairing.installation(), idText(eVersion)})
                      .value(QStringLiteral("preview")),
                  QStringLiteral("4096"));
-        QVERIFY(!QFile::exists(cache.preparedFiles.constFirst()));
-        // The decrypted copy was written where only this user can look.
-        QVERIFY(cache.preparedFiles.constFirst().startsWith(AppPaths::privateTempDir() + u'/'));
+        // No plain copy of the video was left: the parts were decrypted into their own upload
+        // files, each gone once saved.
+        QCOMPARE(QDir(AppPaths::privateTempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 temporaryBefore);
         QCOMPARE(home.receipts().keys().size(), 2);
 
         const std::optional<FamilyVideoDeviceReport> report = home.report();
@@ -359,7 +362,7 @@ private slots:
         const QString part = QStringLiteral("video-review-") + idText(version) + QStringLiteral("-part-");
         home.faults.failRecord(CloudOperation::ModifyRecords, part + u'1', CloudErrorCode::NetworkFailure);
         awaitPass(home.pairing.refresh());
-        QCOMPARE(cache.calls, (QStringList{QStringLiteral("download 恐龙"), QStringLiteral("prepare ") + version.toString(QUuid::WithoutBraces)}));
+        QCOMPARE(cache.calls, (QStringList{QStringLiteral("download 恐龙"), QStringLiteral("review copy ") + version.toString(QUuid::WithoutBraces)}));
         QVERIFY(home.reported(QStringLiteral("待审")).failedRequest);
         QCOMPARE(home.parents({QStringLiteral("video-preview"), home.pairing.installation(), idText(version)})
                      .value(QStringLiteral("preview")),
@@ -456,9 +459,7 @@ private slots:
         QCOMPARE(reported.requestError, std::optional<QString>(error));
         QVERIFY(!reported.appliedRequest);
         QVERIFY(home.receipts().isEmpty());
-        QCOMPARE(cache.preparedFiles.size(), prepared ? 1 : 0);
-        for (const QString &file : std::as_const(cache.preparedFiles))
-            QVERIFY(!QFile::exists(file));
+        QCOMPARE(cache.reviewCopies, prepared ? 1 : 0);
         QCOMPARE(home.parents({QStringLiteral("video-preview"), home.pairing.installation(), idText(version)})
                      .value(QStringLiteral("preview")),
                  QStringLiteral("none"));

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <memory>
@@ -60,10 +61,12 @@ public:
     QHash<QUuid, QUuid> cacheEntries;
     /// The entries marked damaged; a damaged copy is no longer playable.
     QSet<QUuid> damaged;
-    /// What a prepared review file holds; a prepare failure when set.
+    /// What a review copy holds (sealed for each request); the sentence a request for it
+    /// fails with when set.
     QByteArray previewBytes = QByteArray(4096, 'v');
     std::optional<QString> prepareFailure;
-    QStringList preparedFiles;
+    /// How many review copies were asked for.
+    int reviewCopies = 0;
     /// Each media address reported, as "<video name> <address> <duration>".
     QStringList mediaSources;
 
@@ -101,16 +104,28 @@ public:
     {
         mediaSources.append(video.name + u' ' + media.toString() + u' ' + QString::number(duration));
     }
-    QCoro::Task<void> prepareReviewFile(QUuid version, QString file) override
+    QCoro::Task<void> prepareReviewFile(QUuid version, QString) override
     {
         calls.append(QStringLiteral("prepare ") + version.toString(QUuid::WithoutBraces));
-        preparedFiles.append(file);
+        throw PairingFailure(QStringLiteral("审核文件只在筛查时准备。"));
+        co_return;
+    }
+    VaultInput sealedReviewCopy(QUuid version) override
+    {
+        calls.append(QStringLiteral("review copy ") + version.toString(QUuid::WithoutBraces));
+        ++reviewCopies;
         if (prepareFailure)
             throw PairingFailure(*prepareFailure);
-        QFile out(file);
+        if (previewBytes.isEmpty())
+            return VaultInput{VaultMedia{QUuid::createUuid(), 0}, m_sealed.path(), sealingKey};
+        const QString plain = m_sealed.filePath(QStringLiteral("plain"));
+        QFile out(plain);
         if (!out.open(QIODevice::WriteOnly) || out.write(previewBytes) != previewBytes.size())
             throw PairingFailure(QStringLiteral("审核文件无法写入。"));
-        co_return;
+        out.close();
+        const VaultMedia media = VaultMedia::store(plain, m_sealed.path(), sealingKey);
+        QFile::remove(plain);
+        return VaultInput{media, m_sealed.path(), sealingKey};
     }
     ReportedVideoCache reportedCache(const LibraryVideo &video) const override
     {
@@ -124,6 +139,10 @@ public:
     }
 
 private:
+    static inline const QByteArray sealingKey = QByteArray(32, 'k');
+    /// The fake cache's own folder of sealed review copies.
+    QTemporaryDir m_sealed;
+
     void act(const QString &action, const LibraryVideo &video)
     {
         calls.append(action + u' ' + video.name);

@@ -42,6 +42,7 @@ public:
     void markDamaged(const QUuid &) override {}
     void noteMediaSource(const LibraryVideo &, const QUrl &, double) override {}
     QCoro::Task<void> prepareReviewFile(QUuid, QString) override { co_return; }
+    VaultInput sealedReviewCopy(QUuid) override { throw PairingFailure(QStringLiteral("审核视频已变化。")); }
     ReportedVideoCache reportedCache(const LibraryVideo &) const override { return {}; }
     std::optional<VideoReview> reviewForVideo(const LibraryVideo &video) const override
     {
