@@ -60,6 +60,14 @@ QString walkGameTitle(const QString &id)
     return id;
 }
 
+const QStringList walkThemes{QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"), QStringLiteral("星光夜读")};
+/// The choices and toggles of the walked screens: each is read as checkable, with its state.
+const QStringList walkCheckables = walkThemes
+    + QStringList{QStringLiteral("打英文"), QStringLiteral("打中文"), QStringLiteral("中文作品库"),
+                  QStringLiteral("免费视频"), QStringLiteral("奖励视频"), QStringLiteral("视频网站"),
+                  QStringLiteral("观看历史"), QStringLiteral("待审核"), QStringLiteral("提前解锁阅读打字"),
+                  QStringLiteral("所有日期"), QStringLiteral("持续暂停观看，直到家长恢复")};
+
 /// What a screen reader calls the close button of the tab `title`.
 QString closeTabName(const QString &title)
 {
@@ -104,6 +112,7 @@ private slots:
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
         m_window = *window;
+        m_audit.expectCheckable(walkCheckables);
 
         for (const auto &walk : {&ScreenReaderWalkTest::warmUp, &ScreenReaderWalkTest::parentSetUp,
                                  &ScreenReaderWalkTest::learningWindow, &ScreenReaderWalkTest::practiceRound,
@@ -416,15 +425,25 @@ private:
     /// pictures for a person to look at; the first theme is chosen again after.
     void photograph(ScreenReader &reader, const QString &name)
     {
-        static const QStringList themes{QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"), QStringLiteral("星光夜读")};
         QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
-        for (const QString &theme : themes) {
+        for (const QString &theme : walkThemes) {
             m_driver.clickButton(reader, theme);
             QTest::qWait(1500);
+            expectChosen(reader, theme);
             m_probe.grab(m_window).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-%1-%2.png").arg(name, theme));
         }
-        m_driver.clickButton(reader, themes.constFirst());
+        m_driver.clickButton(reader, walkThemes.constFirst());
         QTest::qWait(500);
+    }
+
+    /// After a click on the theme `theme`, the reader hears it checked and the others not.
+    void expectChosen(ScreenReader &reader, const QString &theme)
+    {
+        for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
+            if (walkThemes.contains(control.name) && control.has(ScreenReader::Checked) != (control.name == theme))
+                m_unread.append(QStringLiteral("theme '%1' after choosing '%2': checked is not heard right")
+                                    .arg(control.name, theme));
+        }
     }
 
     /// A line the screen reader must read on `screen`.
@@ -519,6 +538,7 @@ private:
             m_driver.clickButton(reader, page);
             QTest::qWait(1500);
             judge(reader, QStringLiteral("学习窗口：") + page);
+            photograph(reader, QStringLiteral("page-") + page);
         }
     }
 
@@ -590,7 +610,30 @@ private:
             judge(reader, QStringLiteral("家长中心：") + section);
             if (section == emergencySection)
                 childOnTheEmergencyPanel(reader);
+            if (section == QStringLiteral("视频库"))
+                fileChooser(reader);
         }
+    }
+
+    /// "导入视频" opens the file chooser: Qt's own texts in it are Chinese, and it starts in
+    /// the parent's videos folder, not in the program's working folder. Escape closes it.
+    void fileChooser(ScreenReader &reader)
+    {
+        m_driver.clickButton(reader, QStringLiteral("导入视频"));
+        QTest::qWait(2000);
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        for (const QString &line : {QStringLiteral("取消"), QStringLiteral("打开")}) {
+            if (!Driver::shows(controls, line))
+                m_unread.append(QStringLiteral("文件选择: no '%1'").arg(line));
+        }
+        for (const QString &english : {QStringLiteral("Cancel"), QStringLiteral("Open"), QStringLiteral("Filter")}) {
+            if (Driver::shows(controls, english))
+                m_unread.append(QStringLiteral("文件选择: Qt's '%1' is read in English").arg(english));
+        }
+        QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+        m_probe.grab(m_window).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-file-chooser.png"));
+        m_driver.input().tap(XKeyInjector::Escape);
+        QTest::qWait(800);
     }
 
     /// The emergency panel with the child chosen (its stepper, reason and switches show),
