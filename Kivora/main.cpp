@@ -1,5 +1,7 @@
 #include "Kivora/App/KivoraMacApp.h"
 #include "Kivora/App/ProgramVideoCache.h"
+#include "Kivora/App/QtChineseTexts.h"
+#include "Kivora/DesignSystem/DesktopFileChooser.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/Learning/FamilyPanelState.h"
 #include "Kivora/Learning/TrainingViewState.h"
@@ -183,7 +185,11 @@ int main(int argc, char *argv[])
     installTestFileReceiverPort();
     installTestTunnelEdge();
 #endif
+    // The desktop's own file chooser where the session has one.
+    kivora::DesktopFileChooser::chooseBeforeStart();
     QApplication app(argc, argv);
+    if (!kivora::QtChineseTexts::install(app))
+        std::fprintf(stderr, "Kivora: Qt's Chinese translations are missing; Qt's own texts show in English\n");
     QApplication::setApplicationName(QStringLiteral("Kivora"));
     QApplication::setOrganizationName(QStringLiteral("Kivora"));
     // The menu entry's name, so the desktop shows the window with the entry's icon and name.

@@ -180,8 +180,9 @@ Rectangle {
         tagSheet.open()
     }
 
-    FileDialog {
+    DesktopFileDialog {
         id: picker
+        startIn: "documents"
         title: page.addTitle
         fileMode: FileDialog.OpenFiles
         onAccepted: page.addFiles(selectedFiles)
