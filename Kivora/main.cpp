@@ -3,6 +3,7 @@
 #include "Kivora/App/QtChineseTexts.h"
 #include "Kivora/DesignSystem/DesktopFileChooser.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
 #include "Kivora/Learning/FamilyPanelState.h"
 #include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/LogicGames/LogicGamePageModel.h"
@@ -226,6 +227,9 @@ int main(int argc, char *argv[])
     kivora::FamilyPanelState::setFamilyPairing(&kivora::MacPairing::shared());
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Video covers are asked for by address wherever a card shows one, also before the video
+    // library's own pages first opened; the provider reads the library only when asked.
+    kivora::LibraryCoverProvider::installIn(&engine);
     kivora::KivoraMacApp application(engine);
     QObject::connect(&instance, &kivora::SingleInstance::activationRequested, &application,
                      [&application] { application.delegate().showTrainingWindow(); });

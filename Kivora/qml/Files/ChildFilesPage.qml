@@ -145,7 +145,7 @@ Rectangle {
                         paper: parent.parent.paper
                         progress: parent.parent.progress
                         arrival: parent.parent.arrival
-                        onOpened: page.preview = location
+                        onOpened: location => page.preview = location
                         onEditTags: root.beginTagEditing(parent.parent.fileId)
                     }
                     StorybookCompactButton {
