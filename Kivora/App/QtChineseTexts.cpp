@@ -7,6 +7,26 @@
 
 namespace kivora {
 
+namespace {
+
+/// Qt's own texts that Debian's Chinese catalogue leaves in English, by context and source.
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        // The label of the Qt Quick file chooser's file-type list.
+        if (qstrcmp(context, "FileDialog") == 0 && qstrcmp(sourceText, "Filter") == 0)
+            return QStringLiteral("文件类型");
+        return QString();
+    }
+
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
 QTranslator *QtChineseTexts::install(QCoreApplication &application, const QString &folder)
 {
     const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
@@ -20,6 +40,8 @@ QTranslator *QtChineseTexts::install(QCoreApplication &application, const QStrin
         return nullptr;
     }
     QCoreApplication::installTranslator(translator);
+    // Asked first: installed after Qt's catalogue, owned by it.
+    QCoreApplication::installTranslator(new MissingQtTexts(translator));
     return translator;
 }
 

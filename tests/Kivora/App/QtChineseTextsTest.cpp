@@ -29,6 +29,8 @@ private slots:
         QTest::addColumn<QString>("chinese");
         QTest::newRow("a dialog's button") << QByteArray("QPlatformTheme") << QByteArray("Cancel") << QStringLiteral("取消");
         QTest::newRow("a dialog's button") << QByteArray("QPlatformTheme") << QByteArray("Open") << QStringLiteral("打开");
+        QTest::newRow("the file chooser's type list") << QByteArray("FileDialog") << QByteArray("Filter")
+                                                      << QStringLiteral("文件类型");
         QTest::newRow("a text field's menu") << QByteArray("QWidgetTextControl") << QByteArray("&Copy")
                                              << QStringLiteral("复制(&C)");
     }
