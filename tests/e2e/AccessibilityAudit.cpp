@@ -125,7 +125,7 @@ void AccessibilityAudit::judge(const QString &title, const QList<Control> &contr
         const Control &control = controls.at(index);
         if (readsAnIconWord(wordSet, control.name))
             screen.faults.append(describeControl(control) + QStringLiteral(": a symbol read out as its ligature"));
-        if (m_checkable.contains(control.name) && !isCheckableRole(control.role))
+        if (m_checkable.contains(control.name) && isInteractive(control) && !isCheckableRole(control.role))
             screen.faults.append(describeControl(control) + QStringLiteral(": not read as checkable"));
         if (!isInteractive(control))
             continue;

@@ -534,11 +534,30 @@ private:
                 pages.append(control.name);
         }
         QVERIFY2(pages.size() >= 3, qPrintable(pages.join(u' ')));
+        wholeRowsAtTheDefaultSize(reader);
         for (const QString &page : std::as_const(pages)) {
             m_driver.clickButton(reader, page);
             QTest::qWait(1500);
             judge(reader, QStringLiteral("学习窗口：") + page);
             photograph(reader, QStringLiteral("page-") + page);
+            if (page == QStringLiteral("文件库"))
+                fileChooser(reader);
+        }
+    }
+
+    /// At the window's default size every row of the side column shows whole above its foot
+    /// (the theme picker), where a click at its middle reaches it.
+    void wholeRowsAtTheDefaultSize(ScreenReader &reader)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        const auto foot = std::find_if(controls.cbegin(), controls.cend(), [](const ScreenReader::Control &control) {
+            return control.name == QStringLiteral("外观主题");
+        });
+        QVERIFY2(foot != controls.cend(), "no theme picker at the side column's foot");
+        for (const ScreenReader::Control &control : controls) {
+            if (control.role == ScreenReader::button && control.has(ScreenReader::Selectable)
+                && control.place.bottom() >= foot->place.top() - 8)
+                m_unread.append(QStringLiteral("学习窗口: the row '%1' is cut off by the side column's foot").arg(control.name));
         }
     }
 
@@ -610,17 +629,27 @@ private:
             judge(reader, QStringLiteral("家长中心：") + section);
             if (section == emergencySection)
                 childOnTheEmergencyPanel(reader);
-            if (section == QStringLiteral("视频库"))
-                fileChooser(reader);
         }
     }
 
-    /// "导入视频" opens the file chooser: Qt's own texts in it are Chinese, and it starts in
-    /// the parent's videos folder, not in the program's working folder. Escape closes it.
+    /// The child's "上传文件" opens the file chooser: Qt's own texts in it are Chinese. Escape
+    /// closes it.
     void fileChooser(ScreenReader &reader)
     {
-        m_driver.clickButton(reader, QStringLiteral("导入视频"));
-        QTest::qWait(2000);
+        std::optional<ScreenReader::Control> opener;
+        readUntil([&] {
+            for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
+                if (control.role == ScreenReader::button && control.name == QStringLiteral("上传文件"))
+                    opener = control;
+            }
+            return opener.has_value();
+        });
+        if (!opener || !opener->has(ScreenReader::Enabled)) {
+            m_unread.append(QStringLiteral("文件库: no enabled '上传文件' opens the file chooser"));
+            return;
+        }
+        m_driver.input().click(opener->place.center(), 1);
+        QTest::qWait(2500);
         const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
         for (const QString &line : {QStringLiteral("取消"), QStringLiteral("打开")}) {
             if (!Driver::shows(controls, line))
