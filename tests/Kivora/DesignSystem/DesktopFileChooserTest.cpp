@@ -10,7 +10,7 @@ using namespace kivora;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content)
+void writeDataFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -49,10 +49,10 @@ private slots:
         QTemporaryDir system;
         QTemporaryDir local;
         if (service)
-            writeFile(system.filePath("dbus-1/services/org.freedesktop.portal.Desktop.service"),
+            writeDataFile(system.filePath("dbus-1/services/org.freedesktop.portal.Desktop.service"),
                       "[D-BUS Service]\nName=org.freedesktop.portal.Desktop\n");
         if (!backEnd.isEmpty())
-            writeFile(local.filePath("xdg-desktop-portal/portals/back-end.portal"), backEnd);
+            writeDataFile(local.filePath("xdg-desktop-portal/portals/back-end.portal"), backEnd);
         // The service and the back end may come from different data folders.
         QCOMPARE(DesktopFileChooser::portalChoosesFiles({local.path(), system.path()}), chooses);
     }
@@ -65,7 +65,7 @@ private slots:
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
         QVERIFY(QDir(home.path()).mkpath(QStringLiteral("视频")));
-        writeFile(home.filePath(".config/user-dirs.dirs"),
+        writeDataFile(home.filePath(".config/user-dirs.dirs"),
                   "XDG_VIDEOS_DIR=\"$HOME/视频\"\nXDG_PICTURES_DIR=\"$HOME/图片\"\n");
         const DesktopFileChooser &chooser = DesktopFileChooser::shared();
         const QUrl videos = chooser.videosFolder();
