@@ -1,7 +1,10 @@
 #include "Kivora/App/KivoraMacApp.h"
 #include "Kivora/App/ProgramVideoCache.h"
+#include "Kivora/App/QtChineseTexts.h"
 #include "Kivora/Assistant/AssistantWorkspace.h"
+#include "Kivora/DesignSystem/DesktopFileChooser.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
 #include "Kivora/Learning/FamilyPanelState.h"
 #include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/LogicGames/LogicGamePageModel.h"
@@ -186,7 +189,11 @@ int main(int argc, char *argv[])
     installTestFileReceiverPort();
     installTestTunnelEdge();
 #endif
+    // The desktop's own file chooser where the session has one.
+    kivora::DesktopFileChooser::chooseBeforeStart();
     QApplication app(argc, argv);
+    if (!kivora::QtChineseTexts::install(app))
+        std::fprintf(stderr, "Kivora: Qt's Chinese translations are missing; Qt's own texts show in English\n");
     QApplication::setApplicationName(QStringLiteral("Kivora"));
     QApplication::setOrganizationName(QStringLiteral("Kivora"));
     // The menu entry's name, so the desktop shows the window with the entry's icon and name.
@@ -231,6 +238,9 @@ int main(int argc, char *argv[])
     kivora::FamilyPanelState::setFamilyPairing(&kivora::MacPairing::shared());
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Video covers are asked for by address wherever a card shows one, also before the video
+    // library's own pages first opened; the provider reads the library only when asked.
+    kivora::LibraryCoverProvider::installIn(&engine);
     kivora::KivoraMacApp application(engine);
     QObject::connect(&instance, &kivora::SingleInstance::activationRequested, &application,
                      [&application] { application.delegate().showTrainingWindow(); });

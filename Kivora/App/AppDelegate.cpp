@@ -94,6 +94,8 @@ bool AppDelegate::maintenance() const
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // Every window carries the program's icon, the migration window's too.
+    setApplicationIcon();
     installStatusItem();
     if (maintenance()) {
         MacMigration *migration = m_services.migration;
@@ -109,7 +111,6 @@ void AppDelegate::applicationDidFinishLaunching()
     // Silent pushes from the family cloud reach routePush().
     observeSystemEvents();
     refreshLoop();
-    setApplicationIcon();
 }
 
 void AppDelegate::installStatusItem()

@@ -1,6 +1,8 @@
 #include "tests/e2e/AccessibilityAudit.h"
 
+#include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace kivora::test {
@@ -18,6 +20,18 @@ const QSet<QString> interactiveRoles = {
     QStringLiteral("check menu item"), QStringLiteral("radio menu item"), QStringLiteral("page tab"),
     QStringLiteral("link"),         QStringLiteral("list item"),
 };
+
+const QSet<QString> checkableRoles = {
+    QStringLiteral("radio button"), QStringLiteral("check box"), QStringLiteral("toggle button"),
+    QStringLiteral("switch"), QStringLiteral("check menu item"), QStringLiteral("radio menu item"),
+};
+
+/// Whether `name` is, or begins with, a symbol's ligature ("confirmation_number 5 张心愿券").
+bool readsAnIconWord(const QSet<QString> &words, const QString &name)
+{
+    const QString first = name.section(u' ', 0, 0);
+    return !first.isEmpty() && words.contains(first);
+}
 
 QString describeControl(const Control &control)
 {
@@ -75,6 +89,25 @@ bool isNamedByItsValue(const QList<Control> &controls, int picker)
 
 } // namespace
 
+bool AccessibilityAudit::isCheckableRole(const QString &role)
+{
+    return checkableRoles.contains(role);
+}
+
+QStringList AccessibilityAudit::iconWords()
+{
+    QFile table(qEnvironmentVariable("KIVORA_TEST_SOURCE_DIR") + QStringLiteral("/Kivora/qml/DesignSystem/Symbols.qml"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    // Entries of the table read `"system.name": "ligature",`.
+    static const QRegularExpression entry(QStringLiteral(R"re("[^"]+"\s*:\s*"([a-z0-9_]+)")re"));
+    QStringList words;
+    for (auto match = entry.globalMatch(QString::fromUtf8(table.readAll())); match.hasNext();)
+        words.append(match.next().captured(1));
+    words.removeDuplicates();
+    return words;
+}
+
 bool AccessibilityAudit::isInteractive(const Control &control)
 {
     return interactiveRoles.contains(control.role);
@@ -82,10 +115,18 @@ bool AccessibilityAudit::isInteractive(const Control &control)
 
 void AccessibilityAudit::judge(const QString &title, const QList<Control> &controls)
 {
+    static const QStringList words = iconWords();
+    static const QSet<QString> wordSet(words.cbegin(), words.cend());
     Screen screen;
     screen.title = title;
+    if (wordSet.isEmpty())
+        screen.faults.append(QStringLiteral("the symbol table could not be read"));
     for (int index = 0; index < controls.size(); ++index) {
         const Control &control = controls.at(index);
+        if (readsAnIconWord(wordSet, control.name))
+            screen.faults.append(describeControl(control) + QStringLiteral(": a symbol read out as its ligature"));
+        if (m_checkable.contains(control.name) && isInteractive(control) && !isCheckableRole(control.role))
+            screen.faults.append(describeControl(control) + QStringLiteral(": not read as checkable"));
         if (!isInteractive(control))
             continue;
         ++screen.controls;

@@ -13,9 +13,17 @@ namespace kivora::test {
 /// that is selectable, never a plain button that is only selected), and every group of
 /// radio buttons has its chosen one; a picker has a name of its own rather than the value
 /// it shows. Toggles are read as check boxes, whose checked state Qt sends with them; Qt's
-/// bridge sends no "checkable" state at all, so none is asked for.
+/// bridge sends no "checkable" state at all, so a control is heard as checkable by its role
+/// (radio button, check box, toggle button, switch). No line is read as the ligature of a
+/// symbol of the icon font ("home", "chevron_left"): symbols are pictures, and a control
+/// whose only content is one carries a name of its own.
 class AccessibilityAudit {
 public:
+    /// The AT-SPI roles a listener hears as checkable, with their checked state.
+    static bool isCheckableRole(const QString &role);
+    /// The ligatures of the program's symbol table, read from its source.
+    static QStringList iconWords();
+
     /// The figures of one screen.
     struct Screen {
         QString title;
@@ -27,6 +35,9 @@ public:
 
     /// Judges the showing controls of the screen called `title`.
     void judge(const QString &title, const QList<ScreenReader::Control> &controls);
+    /// Controls a person turns on and off, or picks one of: wherever one named in `names`
+    /// shows on a judged screen, it must be read with a checkable role.
+    void expectCheckable(const QStringList &names) { m_checkable += names; }
 
     const QList<Screen> &screens() const { return m_screens; }
     /// The figures per screen and in all, as lines for the test's log.
@@ -38,6 +49,7 @@ public:
 
 private:
     QList<Screen> m_screens;
+    QStringList m_checkable;
 };
 
 } // namespace kivora::test

@@ -3,6 +3,9 @@
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
 
+#include <QRegularExpression>
+#include <QTest>
+
 namespace kivora::test {
 
 KivoraProcess::KivoraProcess(QStringList arguments)
@@ -11,6 +14,8 @@ KivoraProcess::KivoraProcess(QStringList arguments)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), m_temporary.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    // The program's warnings (QML's among them) come to its stderr, not to the journal.
+    environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
     m_process.setProcessEnvironment(environment);
     m_process.setProgram(QStringLiteral(KIVORA_BINARY));
     m_process.setArguments(m_arguments);
@@ -22,6 +27,23 @@ KivoraProcess::~KivoraProcess()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    const QStringList warnings = qmlWarnings(errorOutput());
+    if (!warnings.isEmpty() && QTest::currentTestFunction() && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("the program's QML warnings:\n") + warnings.join(u'\n')), __FILE__,
+                     __LINE__);
+}
+
+QStringList KivoraProcess::qmlWarnings(const QByteArray &log)
+{
+    // "qrc:/qt/qml/Kivora/…/Page.qml:12:5: …", and the engine's lines that name no file.
+    static const QRegularExpression qmlLine(
+        QStringLiteral(R"((?:qrc|file):/\S+\.qml:\d+(?::\d+)?:|^QML |Binding loop detected|Invalid image provider)"));
+    QStringList warnings;
+    for (const QString &line : QString::fromUtf8(log).split(u'\n')) {
+        if (qmlLine.match(line).hasMatch())
+            warnings.append(line);
+    }
+    return warnings;
 }
 
 void KivoraProcess::setEnvironment(const QString &name, const QString &value)
@@ -47,7 +69,8 @@ bool KivoraProcess::waitForExit(int milliseconds)
 
 QByteArray KivoraProcess::errorOutput()
 {
-    return m_process.readAllStandardError();
+    m_log += m_process.readAllStandardError();
+    return m_log;
 }
 
 bool KivoraProcess::startOnDesktop(const DesktopSession &desktop)

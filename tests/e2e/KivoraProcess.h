@@ -9,7 +9,9 @@ namespace kivora::test {
 class DesktopSession;
 
 /// The real kivora binary, started with its own temporary folder (TMPDIR) so a test can
-/// see everything an isolated run leaves behind there.
+/// see everything an isolated run leaves behind there. A road whose program wrote a QML
+/// warning to its log (a binding loop, an unknown image provider, a deprecated handler)
+/// fails when the process is done with.
 class KivoraProcess {
 public:
     explicit KivoraProcess(QStringList arguments = {QStringLiteral("--isolated-training-test")});
@@ -31,12 +33,15 @@ public:
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     /// What the program wrote to stderr so far, for failure messages.
     QByteArray errorOutput();
+    /// The QML warnings among the lines of `log`.
+    static QStringList qmlWarnings(const QByteArray &log);
 
 private:
     QStringList m_arguments;
     QTemporaryDir m_temporary;
     QTemporaryDir m_runtime; // Qt's XDG_RUNTIME_DIR, kept apart from TMPDIR
     QProcess m_process;
+    QByteArray m_log;
 };
 
 } // namespace kivora::test

@@ -77,9 +77,7 @@ private slots:
         DesktopSession desktop;
         QVERIFY(Driver::enter(desktop));
         QTemporaryDir parentsHome;
-        // The program's cloud folder: the default one beside its data folder on the desktop.
-        const QString parentsAccount = QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128);
-        m_parents.emplace(CloudFolder::defaultPath(), parentsAccount, QStringLiteral("parents"), parentsHome.path());
+        meetTheParents(parentsHome);
 
         // The accessibility bus is up before the program looks for it.
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
@@ -94,23 +92,11 @@ private slots:
         const auto clickButton = [&](const QString &name) { return [&, name] { m_driver.clickButton(reader, name); }; };
         const auto waitFor = [&](const QString &name) { return [&, name] { m_driver.waitFor(reader, name); }; };
         if (!Driver::runSteps(reader, {
-                 // The first start: the parent goes to the parent settings and sets the PIN.
-                 clickButton(QStringLiteral("前往家长设置")),
-                 [&] { m_driver.typeInto(reader, QStringLiteral("新 PIN（4–6 位数字）"), pairedParentPIN); },
-                 [&] { m_driver.typeInto(reader, QStringLiteral("再次输入新 PIN"), pairedParentPIN); },
-                 clickButton(QStringLiteral("设置 PIN")),
+                 [&] { setTheParentPIN(reader); },
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(Driver::journal().contains("设置家长 PIN"), 15000); },
-                 // The centre's "连接家人" section opens the family pairing page.
+                 // The sections follow the first PIN; the computer joins the family.
                  waitFor(QStringLiteral("孩子昵称")),
-                 [&] { m_driver.clickNamed(reader, QStringLiteral("连接家人")); },
-                 clickButton(QStringLiteral("打开家庭配对")),
-                 waitFor(QStringLiteral("家庭配对")),
-                 [&] { copyTheDeviceCode(reader); },
-                 [&] { parentsAddTheComputer(); },
-                 [&] { paste(reader, m_invitations.value(0)); },
-                 [&] { acceptPastedLink(reader, false); },
-                 [&] { paste(reader, m_invitations.value(1)); },
-                 [&] { acceptPastedLink(reader, true); },
+                 [&] { joinTheFamily(reader); },
                  // Only the joined line: no red error line under the field.
                  [&] { QVERIFY(!Driver::shows(reader.controls(Driver::application), QStringLiteral("请输入完整的 iCloud 邀请链接。"))); },
                  clickButton(QStringLiteral("完成")),
@@ -147,7 +133,134 @@ private slots:
         QCOMPARE(profile.grade(), 5);
     }
 
+    /// A computer whose parent made a local profile first: the household child the parents
+    /// place on it waits on the profile page, and "使用独立档案" gives it a profile of its own
+    /// beside the local one, with the centre still open and the waiting section gone.
+    void householdChildGetsAProfileOfItsOwn()
+    {
+        DesktopSession desktop;
+        QVERIFY(Driver::enter(desktop));
+        QTemporaryDir parentsHome;
+        meetTheParents(parentsHome);
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        KivoraProcess kivora(QStringList{});
+        kivora.setEnvironment(QStringLiteral("KIVORA_TEST_REFRESH_PERIOD_MS"), QString::number(refreshPeriod));
+        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
+        QVERIFY(window);
+
+        const QString localChild = QStringLiteral("小红");
+        const QString waitingHeader = QStringLiteral("关联家庭孩子「%1」").arg(pairedChildName);
+        const auto clickButton = [&](const QString &name) { return [&, name] { m_driver.clickButton(reader, name); }; };
+        const auto waitFor = [&](const QString &name) { return [&, name] { m_driver.waitFor(reader, name); }; };
+        if (!Driver::runSteps(reader, {
+                 [&] { setTheParentPIN(reader); },
+                 waitFor(QStringLiteral("孩子昵称")),
+                 [&] { m_driver.typeInto(reader, QStringLiteral("孩子昵称"), localChild); },
+                 clickButton(QStringLiteral("创建本机档案")),
+                 [&] { QTRY_VERIFY_WITH_TIMEOUT(Driver::journal().contains("创建孩子档案"), 15000); },
+                 [&] { joinTheFamily(reader); },
+                 clickButton(QStringLiteral("完成")),
+                 [&] { m_driver.clickNamed(reader, QStringLiteral("孩子档案与学习")); },
+                 [&] { parentsPlaceTheChild(); },
+                 [&] { QTRY_VERIFY_WITH_TIMEOUT(Driver::shows(reader.controls(Driver::application), waitingHeader),
+                                                2 * onePass); },
+                 [&] { QVERIFY(reader.findButton(Driver::application, QStringLiteral("关联本机档案 ") + localChild)); },
+                 [&] { scrollToButton(reader, waitingHeader, QStringLiteral("使用独立档案")); },
+                 clickButton(QStringLiteral("使用独立档案")),
+                 [&] { QTRY_VERIFY_WITH_TIMEOUT(!Driver::shows(reader.controls(Driver::application), waitingHeader),
+                                                onePass); },
+                 [&] { QTRY_COMPARE_WITH_TIMEOUT(storedNames(), (QStringList{localChild, pairedChildName}), onePass); },
+                 // Still in the centre, with nothing in red.
+                 [&] { QTest::qWait(1000); },
+                 waitFor(QStringLiteral("孩子昵称")),
+                 [&] { QVERIFY(!Driver::shows(reader.controls(Driver::application), QStringLiteral("家庭分配已变化，请刷新后重新选择。"))); },
+                 [&] { m_driver.quitWithParentPIN(kivora, *window, pairedParentPIN); },
+             })) {
+            qInfo().noquote() << "the program's log:" << kivora.errorOutput().right(6000);
+            return;
+        }
+        ChildProfiles profiles(AppPaths::dataRoot(), std::nullopt, std::nullopt, false);
+        for (const ChildProfile &profile : profiles.profiles())
+            QCOMPARE(profile.family.has_value(), profile.name == pairedChildName);
+    }
+
 private:
+    /// The parents' side, on a second account of the program's cloud folder (the default one
+    /// beside its data folder on the desktop), at home in `home`.
+    void meetTheParents(const QTemporaryDir &home)
+    {
+        const QString parentsAccount = QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128);
+        m_parents.emplace(CloudFolder::defaultPath(), parentsAccount, QStringLiteral("parents"), home.path());
+    }
+
+    /// The first start: the parent goes to the parent settings and sets the PIN.
+    void setTheParentPIN(ScreenReader &reader)
+    {
+        runInOrder({
+            [&] { m_driver.clickButton(reader, QStringLiteral("前往家长设置")); },
+            [&] { m_driver.typeInto(reader, QStringLiteral("新 PIN（4–6 位数字）"), pairedParentPIN); },
+            [&] { m_driver.typeInto(reader, QStringLiteral("再次输入新 PIN"), pairedParentPIN); },
+            [&] { m_driver.clickButton(reader, QStringLiteral("设置 PIN")); },
+        });
+    }
+
+    /// Runs `steps` in order until one fails.
+    static void runInOrder(std::initializer_list<std::function<void()>> steps)
+    {
+        for (const std::function<void()> &step : steps) {
+            step();
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    /// From the centre: "连接家人" opens the family pairing page, whose device code goes to
+    /// the parents; they add the computer, and their two invitation links are pasted and
+    /// accepted until the page says the computer joined.
+    void joinTheFamily(ScreenReader &reader)
+    {
+        runInOrder({
+            [&] { m_driver.clickNamed(reader, QStringLiteral("连接家人")); },
+            [&] { m_driver.clickButton(reader, QStringLiteral("打开家庭配对")); },
+            [&] { m_driver.waitFor(reader, QStringLiteral("家庭配对")); },
+            [&] { copyTheDeviceCode(reader); },
+            [&] { parentsAddTheComputer(); },
+            [&] { paste(reader, m_invitations.value(0)); },
+            [&] { acceptPastedLink(reader, false); },
+            [&] { paste(reader, m_invitations.value(1)); },
+            [&] { acceptPastedLink(reader, true); },
+        });
+    }
+
+    /// Turns the mouse wheel over the line `over` until the whole button `name` shows inside
+    /// the window, where a click at its middle reaches it.
+    void scrollToButton(ScreenReader &reader, const QString &over, const QString &name)
+    {
+        const auto wholeInWindow = [&] {
+            const std::optional<QRect> button = reader.findButton(Driver::application, name);
+            const std::optional<QRect> window = reader.find(Driver::application, QStringLiteral("frame"),
+                                                            QStringLiteral("Kivora"));
+            return button && window && window->contains(*button);
+        };
+        for (int turn = 0; turn < 20 && !wholeInWindow(); ++turn) {
+            const std::optional<QRect> line = reader.find(Driver::application, QStringLiteral("label"), over);
+            QVERIFY2(line, qPrintable(over));
+            m_driver.input().click(line->center(), 5);
+            QTest::qWait(200);
+        }
+        QVERIFY2(wholeInWindow(), qPrintable(name + QStringLiteral(" does not come whole into the window")));
+    }
+
+    /// The nicknames "profiles.json" holds, in stored order.
+    static QStringList storedNames()
+    {
+        ChildProfiles profiles(AppPaths::dataRoot(), std::nullopt, std::nullopt, false);
+        QStringList names;
+        for (const ChildProfile &profile : profiles.profiles())
+            names.append(profile.name);
+        return names;
+    }
+
     /// The page's device code, copied with its button once the program's first sync pass
     /// has made it; keeps the installation id it names.
     void copyTheDeviceCode(ScreenReader &reader)

@@ -566,7 +566,7 @@ private:
     /// and Enter on the path of a file chooses that file and closes the chooser.
     void chooseInChooser(ScreenReader &reader, const QString &path)
     {
-        QVERIFY(readerPlace(reader, libraryDesktopApplication, QStringLiteral("Open")));
+        QVERIFY(readerPlace(reader, libraryDesktopApplication, QStringLiteral("打开")));
         // The path field, a field without a name, replaces the folder buttons.
         const auto pathField = [&] {
             const QList<ScreenReader::Control> controls = reader.controls(libraryDesktopApplication);
@@ -579,7 +579,7 @@ private:
         QTest::qWait(300);
         QVERIFY(m_input.typeText(path));
         m_input.tap(XKeyInjector::Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!readerShows(reader, libraryDesktopApplication, QStringLiteral("Open")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!readerShows(reader, libraryDesktopApplication, QStringLiteral("打开")), 20000);
     }
 
     /// Opens the review sheet of the first video waiting, `name`, waits for what `sheetShows`

@@ -188,7 +188,7 @@ private:
         clickNamed(QStringLiteral("选择礼品图片…"), QString(), true);
         // The desktop's file dialog opens in the pictures folder, with the one photo there.
         clickNamed(QStringLiteral("puzzle.jpg"));
-        clickNamed(QStringLiteral("Open"), ScreenReader::button);
+        clickNamed(QStringLiteral("打开"), ScreenReader::button);
         QVERIFY2(LearningDesktop::waitUntil([&] { return shows(QStringLiteral("移除图片")); }, 20000),
                  "the gift's picture was not taken");
         clickNamed(QStringLiteral("保存"), ScreenReader::button);

@@ -60,6 +60,14 @@ QString walkGameTitle(const QString &id)
     return id;
 }
 
+const QStringList walkThemes{QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"), QStringLiteral("星光夜读")};
+/// The choices and toggles of the walked screens: each is read as checkable, with its state.
+const QStringList walkCheckables = walkThemes
+    + QStringList{QStringLiteral("打英文"), QStringLiteral("打中文"), QStringLiteral("中文作品库"),
+                  QStringLiteral("免费视频"), QStringLiteral("奖励视频"), QStringLiteral("视频网站"),
+                  QStringLiteral("观看历史"), QStringLiteral("待审核"), QStringLiteral("提前解锁阅读打字"),
+                  QStringLiteral("所有日期"), QStringLiteral("持续暂停观看，直到家长恢复")};
+
 /// What a screen reader calls the close button of the tab `title`.
 QString closeTabName(const QString &title)
 {
@@ -104,6 +112,7 @@ private slots:
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
         m_window = *window;
+        m_audit.expectCheckable(walkCheckables);
 
         for (const auto &walk : {&ScreenReaderWalkTest::warmUp, &ScreenReaderWalkTest::parentSetUp,
                                  &ScreenReaderWalkTest::learningWindow, &ScreenReaderWalkTest::practiceRound,
@@ -416,15 +425,25 @@ private:
     /// pictures for a person to look at; the first theme is chosen again after.
     void photograph(ScreenReader &reader, const QString &name)
     {
-        static const QStringList themes{QStringLiteral("暖阳绘本"), QStringLiteral("护眼绿野"), QStringLiteral("星光夜读")};
         QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
-        for (const QString &theme : themes) {
+        for (const QString &theme : walkThemes) {
             m_driver.clickButton(reader, theme);
             QTest::qWait(1500);
+            expectChosen(reader, theme);
             m_probe.grab(m_window).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-%1-%2.png").arg(name, theme));
         }
-        m_driver.clickButton(reader, themes.constFirst());
+        m_driver.clickButton(reader, walkThemes.constFirst());
         QTest::qWait(500);
+    }
+
+    /// After a click on the theme `theme`, the reader hears it checked and the others not.
+    void expectChosen(ScreenReader &reader, const QString &theme)
+    {
+        for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
+            if (walkThemes.contains(control.name) && control.has(ScreenReader::Checked) != (control.name == theme))
+                m_unread.append(QStringLiteral("theme '%1' after choosing '%2': checked is not heard right")
+                                    .arg(control.name, theme));
+        }
     }
 
     /// A line the screen reader must read on `screen`.
@@ -515,10 +534,30 @@ private:
                 pages.append(control.name);
         }
         QVERIFY2(pages.size() >= 3, qPrintable(pages.join(u' ')));
+        wholeRowsAtTheDefaultSize(reader);
         for (const QString &page : std::as_const(pages)) {
             m_driver.clickButton(reader, page);
             QTest::qWait(1500);
             judge(reader, QStringLiteral("学习窗口：") + page);
+            photograph(reader, QStringLiteral("page-") + page);
+            if (page == QStringLiteral("文件库"))
+                fileChooser(reader);
+        }
+    }
+
+    /// At the window's default size every row of the side column shows whole above its foot
+    /// (the theme picker), where a click at its middle reaches it.
+    void wholeRowsAtTheDefaultSize(ScreenReader &reader)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        const auto foot = std::find_if(controls.cbegin(), controls.cend(), [](const ScreenReader::Control &control) {
+            return control.name == QStringLiteral("外观主题");
+        });
+        QVERIFY2(foot != controls.cend(), "no theme picker at the side column's foot");
+        for (const ScreenReader::Control &control : controls) {
+            if (control.role == ScreenReader::button && control.has(ScreenReader::Selectable)
+                && control.place.bottom() >= foot->place.top() - 8)
+                m_unread.append(QStringLiteral("学习窗口: the row '%1' is cut off by the side column's foot").arg(control.name));
         }
     }
 
@@ -591,6 +630,39 @@ private:
             if (section == emergencySection)
                 childOnTheEmergencyPanel(reader);
         }
+    }
+
+    /// The child's "上传文件" opens the file chooser: Qt's own texts in it are Chinese. Escape
+    /// closes it.
+    void fileChooser(ScreenReader &reader)
+    {
+        std::optional<ScreenReader::Control> opener;
+        readUntil([&] {
+            for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
+                if (control.role == ScreenReader::button && control.name == QStringLiteral("上传文件"))
+                    opener = control;
+            }
+            return opener.has_value();
+        });
+        if (!opener || !opener->has(ScreenReader::Enabled)) {
+            m_unread.append(QStringLiteral("文件库: no enabled '上传文件' opens the file chooser"));
+            return;
+        }
+        m_driver.input().click(opener->place.center(), 1);
+        QTest::qWait(2500);
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        for (const QString &line : {QStringLiteral("取消"), QStringLiteral("打开")}) {
+            if (!Driver::shows(controls, line))
+                m_unread.append(QStringLiteral("文件选择: no '%1'").arg(line));
+        }
+        for (const QString &english : {QStringLiteral("Cancel"), QStringLiteral("Open"), QStringLiteral("Filter")}) {
+            if (Driver::shows(controls, english))
+                m_unread.append(QStringLiteral("文件选择: Qt's '%1' is read in English").arg(english));
+        }
+        QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+        m_probe.grab(m_window).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-file-chooser.png"));
+        m_driver.input().tap(XKeyInjector::Escape);
+        QTest::qWait(800);
     }
 
     /// The emergency panel with the child chosen (its stepper, reason and switches show),

@@ -159,7 +159,7 @@ Item {
                     label: "最后同步"
                     value: pageState.lastSyncText
                 }
-                TextField {
+                StorybookTextField {
                     id: linkField
                     objectName: "invitationLinkField"
                     Layout.fillWidth: true

@@ -15,8 +15,21 @@ ColumnLayout {
 
     spacing: 0
 
+    // The key the parent typed, and whether a change of the address (or of the wire format)
+    // has emptied it since: the key never goes to another address, and the parent is told.
+    property string typedKey: ""
+    property bool keyDropped: false
+
+    Connections {
+        target: root.editor
+        function onKeyChanged() {
+            root.keyDropped = root.typedKey !== "" && root.editor.key === ""
+            root.typedKey = root.editor.key
+        }
+    }
+
     // A number field of the user's locale (following changes of it).
-    component NumberField: TextField {
+    component NumberField: StorybookTextField {
         id: field
         property real value
         signal valueEdited(real value)
@@ -63,7 +76,7 @@ ColumnLayout {
                     rowSpacing: 8
 
                     StorybookText { text: "名称"; color: root.kivoraPalette.inkPrimary }
-                    TextField {
+                    StorybookTextField {
                         objectName: "connectionNameField"
                         Layout.fillWidth: true
                         text: root.editor.name
@@ -80,7 +93,7 @@ ColumnLayout {
                         onActivated: index => root.editor.format = index
                     }
                     StorybookText { text: "根地址"; color: root.kivoraPalette.inkPrimary }
-                    TextField {
+                    StorybookTextField {
                         objectName: "connectionAddressField"
                         Layout.fillWidth: true
                         text: root.editor.address
@@ -93,7 +106,7 @@ ColumnLayout {
                     Item {
                         Layout.fillWidth: true
                         implicitHeight: root.editor.keepsSavedKey ? replaceKey.implicitHeight : keyField.implicitHeight
-                        Button {
+                        StorybookSecondaryButton {
                             id: replaceKey
                             objectName: "replaceSavedKeyButton"
                             visible: root.editor.keepsSavedKey
@@ -101,7 +114,7 @@ ColumnLayout {
                             Accessible.name: text
                             onClicked: root.editor.replaceSavedKey()
                         }
-                        TextField {
+                        StorybookTextField {
                             id: keyField
                             objectName: "connectionKeyField"
                             visible: !root.editor.keepsSavedKey
@@ -110,20 +123,34 @@ ColumnLayout {
                             text: root.editor.key
                             placeholderText: "无需鉴权的服务可留空"
                             SecretField.name: "API Key"
-                            onTextEdited: root.editor.key = text
+                            onTextEdited: {
+                                root.typedKey = text
+                                root.editor.key = text
+                            }
                         }
+                    }
+                    Item { visible: keyDroppedNotice.visible }
+                    StorybookText {
+                        id: keyDroppedNotice
+                        objectName: "keyDroppedNotice"
+                        visible: root.keyDropped
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: "地址已更改：为了不把密钥发往别的地址，已清空 API Key，请重新输入。"
+                        color: StorybookStyle.standardRed(root.kivoraPalette)
+                        font.pixelSize: StorybookStyle.subheadlineSize
                     }
                     StorybookText { text: "模型"; color: root.kivoraPalette.inkPrimary }
                     RowLayout {
                         Layout.fillWidth: true
-                        TextField {
+                        StorybookTextField {
                             objectName: "connectionModelField"
                             Layout.fillWidth: true
                             text: root.editor.model
                             Accessible.name: "模型"
                             onTextEdited: root.editor.model = text
                         }
-                        Button {
+                        StorybookCompactButton {
                             id: chooseModel
                             objectName: "chooseModelButton"
                             visible: root.editor.models.length > 0
@@ -143,7 +170,7 @@ ColumnLayout {
                                 }
                             }
                         }
-                        Button {
+                        StorybookCompactButton {
                             objectName: "loadModelsButton"
                             text: "读取列表"
                             enabled: root.editor.canLoadModels
@@ -188,35 +215,43 @@ ColumnLayout {
                 }
             }
 
-            StorybookText {
-                objectName: "editorStatus"
-                visible: root.editor.status !== ""
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                text: root.editor.status
-                color: root.kivoraPalette.inkSecondary
-            }
-            TextEdit {
-                objectName: "editorProblem"
-                visible: root.editor.problem !== ""
-                Layout.fillWidth: true
-                text: root.editor.problem
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                color: "#d70015"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
         }
     }
 
+    // The results of the model read and the test stay in view under the form, whatever its
+    // length, at the window's default size.
+    StorybookText {
+        objectName: "editorStatus"
+        visible: root.editor.status !== ""
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        Layout.topMargin: 10
+        wrapMode: Text.Wrap
+        text: root.editor.status
+        color: root.kivoraPalette.inkSecondary
+    }
+    TextEdit {
+        objectName: "editorProblem"
+        visible: root.editor.problem !== ""
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        Layout.topMargin: 10
+        text: root.editor.problem
+        textFormat: TextEdit.PlainText
+        readOnly: true
+        selectByMouse: true
+        wrapMode: TextEdit.Wrap
+        color: "#d70015"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
     RowLayout {
         Layout.fillWidth: true
         Layout.margins: 16
 
-        Button {
+        StorybookSecondaryButton {
             objectName: "testConnectionButton"
             text: "测试连接"
             enabled: root.editor.canTest
@@ -231,16 +266,15 @@ ColumnLayout {
             Accessible.name: "正在读取"
         }
         Item { Layout.fillWidth: true }
-        Button {
+        StorybookSecondaryButton {
             objectName: "cancelEditorButton"
             text: "取消"
             Accessible.name: text
             onClicked: root.editor.cancel()
         }
-        Button {
+        StorybookPrimaryButton {
             objectName: "saveConnectionButton"
             text: "保存"
-            highlighted: true
             Accessible.name: text
             onClicked: root.editor.save()
         }

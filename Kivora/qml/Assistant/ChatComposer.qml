@@ -78,6 +78,8 @@ ColumnLayout {
         Layout.preferredHeight: 58
         text: root.page.text
         editable: root.page.canAsk && !root.page.sending
+        // Without a connection the field takes no text: it looks and is read as disabled.
+        enabled: root.page.canAsk
         placeholderText: "输入问题…"
         pasteImage: () => root.page.pasteFromClipboard()
         onEdited: text => root.page.text = text
@@ -85,14 +87,14 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
 
-        Button {
+        StorybookCompactButton {
             objectName: "choosePicturesButton"
             text: "选图"
             enabled: root.canAddPictures
             Accessible.name: text
             onClicked: root.page.importing = true
         }
-        Button {
+        StorybookCompactButton {
             objectName: "pastePictureButton"
             text: "粘贴图片"
             enabled: root.canAddPictures
@@ -102,7 +104,7 @@ ColumnLayout {
         Item {
             Layout.fillWidth: true
         }
-        Button {
+        StorybookCompactButton {
             objectName: "stopButton"
             visible: root.page.sending
             text: "停止"

@@ -74,12 +74,12 @@ Item {
                 anchors.centerIn: parent
                 spacing: 6
 
-                Button {
+                StorybookCompactButton {
                     id: historyButton
                     objectName: "historyMenuButton"
                     text: "历史"
-                    icon.width: 0
-                    enabled: root.page.threads.length > 0 && !root.page.sending
+                    // Without a connection nothing is asked and nothing shown again.
+                    enabled: root.page.canAsk && root.page.threads.length > 0 && !root.page.sending
                     Accessible.name: "历史"
                     onClicked: historyMenu.popup(historyButton, 0, historyButton.height)
 
@@ -100,21 +100,23 @@ Item {
                         }
                     }
                 }
-                Button {
+                StorybookCompactButton {
                     objectName: "newConversationButton"
                     text: "新对话"
-                    enabled: !root.page.sending
+                    enabled: root.page.canAsk && !root.page.sending
                     Accessible.name: "新对话"
                     onClicked: root.page.openAt(-1)
                 }
-                Button {
+                StorybookCompactButton {
+                    id: deleteButton
                     objectName: "deleteConversationButton"
                     visible: root.page.hasCurrent
-                    enabled: !root.page.sending
+                    enabled: root.page.canAsk && !root.page.sending
                     contentItem: SymbolIcon {
                         name: "trash"
                         size: 17
-                        color: "#c0392b"
+                        color: deleteButton.enabled ? StorybookStyle.standardRed(deleteButton.kivoraPalette)
+                                                    : deleteButton.kivoraPalette.inkMuted
                     }
                     Accessible.name: "删除当前对话"
                     ToolTip.text: "删除当前对话"

@@ -100,8 +100,9 @@ Item {
         }
     }
 
-    FileDialog {
+    DesktopFileDialog {
         id: picker
+        startIn: "pictures"
         objectName: "picturePicker"
         title: "选图"
         fileMode: FileDialog.OpenFiles

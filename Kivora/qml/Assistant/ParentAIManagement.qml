@@ -92,7 +92,7 @@ Item {
                         Accessible.role: Accessible.Heading
                     }
                     Item { Layout.fillWidth: true }
-                    Button {
+                    StorybookCompactButton {
                         id: addButton
                         objectName: "addConnectionButton"
                         text: "添加配置"
@@ -178,6 +178,8 @@ Item {
         width: Math.min(520, root.width - 20)
         height: Math.min(520, root.height - 20)
         modal: true
+        // The page behind dims, as behind the design system's dialogs.
+        Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
         padding: 0
         closePolicy: Popup.NoAutoClose
         visible: configuration.editor !== null

@@ -57,7 +57,7 @@ ColumnLayout {
     }
     RowLayout {
         visible: root.hasChildren
-        Button {
+        StorybookSecondaryButton {
             objectName: "generateReportButton"
             text: root.configuration.hasReport ? "重新生成本周周报" : "生成本周周报"
             enabled: root.configuration.enabled && root.configuration.selectedChildIndex >= 0

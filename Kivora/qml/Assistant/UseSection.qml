@@ -28,7 +28,7 @@ ColumnLayout {
         text: root.configuration.notice
         color: root.kivoraPalette.inkPrimary
     }
-    Switch {
+    StorybookSwitch {
         id: useSwitch
         objectName: "allowAssistantSwitch"
         visible: root.configuration.hasDefault
@@ -52,7 +52,7 @@ ColumnLayout {
             color: root.kivoraPalette.inkPrimary
         }
         Item { Layout.fillWidth: true }
-        SpinBox {
+        StorybookSpinBox {
             id: limitBox
             objectName: "dailyLimitStepper"
             from: 1

@@ -24,6 +24,9 @@ T.RadioButton {
     autoExclusive: false
     checked: selected
     Accessible.name: text
+    // Said outright: the check follows `selected`, which a click does not change by itself.
+    Accessible.checkable: true
+    Accessible.checked: selected
     onClicked: checked = Qt.binding(() => control.selected)
 
     contentItem: CapsuleLabel {

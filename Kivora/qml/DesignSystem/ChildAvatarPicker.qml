@@ -28,12 +28,12 @@ Popup {
         profileID: root.profileID
     }
 
-    FileDialog {
+    DesktopFileDialog {
         id: photoDialog
+        startIn: "pictures"
         title: "选择照片"
         fileMode: FileDialog.OpenFile
         nameFilters: ["图片 (*.jpg *.jpeg *.png *.gif *.bmp *.webp *.tif *.tiff *.heic)"]
-        onVisibleChanged: SystemDialogState.open = visible
         onAccepted: {
             if (chooser.finishImport(selectedFile))
                 root.close()

@@ -14,6 +14,9 @@ Dialog {
     property string message: ""
     property alias buttons: buttonRow.data
 
+    // A readable width of its own, narrower than the window: never the width of the unwrapped
+    // title or message, which the wrapped texts would change again (a binding loop).
+    implicitWidth: Math.max(0, Math.min(440, (Overlay.overlay ? Overlay.overlay.width : 480) - 40))
     padding: 22
     topPadding: 8
     Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }

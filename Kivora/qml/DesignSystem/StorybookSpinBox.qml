@@ -34,7 +34,9 @@ T.SpinBox {
         readOnly: !control.editable
         validator: control.validator
         inputMethodHints: Qt.ImhFormattedNumbersOnly
+        // The box speaks for its number; named like it wherever the field is still met.
         Accessible.ignored: true
+        Accessible.name: control.Accessible.name
     }
 
     down.indicator: StepSign {

@@ -16,6 +16,8 @@ T.Switch {
     spacing: 8
     opacity: enabled ? 1.0 : 0.5
     Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: checked
 
     contentItem: StorybookText {
         visible: control.text !== ""

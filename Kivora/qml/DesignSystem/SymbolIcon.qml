@@ -1,6 +1,8 @@
 import QtQuick
 
-// A system symbol drawn from the Material Icons font, `size` points square.
+// A system symbol drawn from the Material Icons font, `size` points square. A picture only:
+// screen readers never hear its ligature ("home", "chevron_left"); a control whose only
+// content is a symbol carries its own Chinese name.
 Item {
     id: root
 
@@ -22,6 +24,7 @@ Item {
         readonly property int wholeSize: Math.max(1, Math.ceil(root.size))
 
         anchors.centerIn: parent
+        Accessible.ignored: true
         text: Symbols.ligature(root.name)
         font.family: Symbols.fontFamily
         font.pixelSize: wholeSize

@@ -74,6 +74,8 @@ Rectangle {
                 StorybookTextField {
                     objectName: "fileSearchField"
                     Layout.fillWidth: true
+                    // In the page's size, not the learning window's larger one.
+                    font.pixelSize: StorybookStyle.title3Size
                     placeholderText: "搜索文件名"
                     Accessible.name: "搜索文件名"
                     onTextChanged: page.query = text
@@ -82,6 +84,7 @@ Rectangle {
                     id: tagPicker
                     objectName: "tagFilterPicker"
                     Layout.maximumWidth: 200
+                    font.pixelSize: StorybookStyle.title3Size
                     Accessible.name: "标签"
                     textRole: "label"
                     model: [{ label: "全部标签", value: "" }, { label: "未分类", value: "untagged" }]
@@ -145,7 +148,7 @@ Rectangle {
                         paper: parent.parent.paper
                         progress: parent.parent.progress
                         arrival: parent.parent.arrival
-                        onOpened: page.preview = location
+                        onOpened: location => page.preview = location
                         onEditTags: root.beginTagEditing(parent.parent.fileId)
                     }
                     StorybookCompactButton {
@@ -180,8 +183,9 @@ Rectangle {
         tagSheet.open()
     }
 
-    FileDialog {
+    DesktopFileDialog {
         id: picker
+        startIn: "documents"
         title: page.addTitle
         fileMode: FileDialog.OpenFiles
         onAccepted: page.addFiles(selectedFiles)

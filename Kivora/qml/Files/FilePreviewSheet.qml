@@ -109,6 +109,8 @@ Popup {
             Layout.fillWidth: true
             Layout.maximumHeight: 140
             Layout.preferredHeight: Math.min(140, recognized.implicitHeight)
+            // The text wraps to the view's width instead of widening the view it wraps in.
+            contentWidth: availableWidth
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
             TextArea {
                 id: recognized

@@ -131,7 +131,7 @@ Rectangle {
 
                         Text {
                             Layout.leftMargin: 10
-                            Layout.topMargin: 7
+                            Layout.topMargin: 4
                             text: modelData.title
                             color: root.kivoraPalette.inkSecondary
                             font.pixelSize: StorybookStyle.subheadlineSize

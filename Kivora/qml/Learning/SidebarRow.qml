@@ -27,7 +27,8 @@ AbstractButton {
     hoverEnabled: true
     horizontalPadding: 8
     verticalPadding: 2
-    implicitHeight: Math.max(36, implicitContentHeight + topPadding + bottomPadding)
+    // Low enough that every row of the side column shows whole at the default window size.
+    implicitHeight: Math.max(33, implicitContentHeight + topPadding + bottomPadding)
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.description: badge !== "" ? badge : (locked ? "未解锁" : "")

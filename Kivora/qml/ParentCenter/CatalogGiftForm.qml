@@ -24,14 +24,14 @@ ColumnLayout {
 
     Component.onCompleted: expanded = gift.name === ""
 
-    FileDialog {
+    DesktopFileDialog {
         id: pictureDialog
+        startIn: "pictures"
         objectName: "giftPictureDialog"
         title: "选择礼品图片"
         fileMode: FileDialog.OpenFile
         currentFolder: root.editor.pictureFolder
         nameFilters: ["图片 (*.jpg *.jpeg *.png *.gif *.bmp *.webp *.tif *.tiff *.heic)"]
-        onVisibleChanged: SystemDialogState.open = visible
         onAccepted: root.editor.importGiftPicture(root.modelData, selectedFile)
     }
 

@@ -14,6 +14,8 @@ ScrollView {
     readonly property ParentChildProfiles page: pageModel
 
     contentWidth: availableWidth
+    // The page's margins scroll too: the last row comes fully into view, never under the edge.
+    contentHeight: pageColumn.implicitHeight + 48
 
     ParentChildProfiles {
         id: pageModel
@@ -21,6 +23,7 @@ ScrollView {
     }
 
     ColumnLayout {
+        id: pageColumn
         x: 24
         y: 24
         width: Math.max(0, Math.min(640, root.availableWidth - 48))

@@ -15,6 +15,8 @@ ScrollView {
     readonly property LocalFamilyPanel panel: panelModel
 
     contentWidth: availableWidth
+    // The page's margins scroll too: the last row comes fully into view, never under the edge.
+    contentHeight: pageColumn.implicitHeight + 48
 
     LocalFamilyPanel {
         id: panelModel
@@ -32,6 +34,7 @@ ScrollView {
     }
 
     ColumnLayout {
+        id: pageColumn
         x: 24
         y: 24
         width: Math.max(0, Math.min(640, root.availableWidth - 48))

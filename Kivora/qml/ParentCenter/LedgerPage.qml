@@ -167,10 +167,10 @@ Item {
     StorybookDialog {
         id: confirmation
         objectName: "restoreConfirmation"
+        // The dialog's own width follows the window: the page, laid out after it, has none
+        // at first, and a dialog of no width loops over its height.
         anchors.centerIn: parent
-        width: Math.min(root.width - 80, 440)
         modal: true
-        Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
         title: historyModel.confirmationTitle
         message: "从通过签名校验的本机记录恢复。无法核实的流水会保留原件并按零计入，余额和观看时长可能变化。"
 

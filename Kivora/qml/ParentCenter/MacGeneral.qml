@@ -25,6 +25,8 @@ ScrollView {
 
     objectName: "macGeneral"
     contentWidth: availableWidth
+    // The page's margins scroll too: the last row comes fully into view, never under the edge.
+    contentHeight: pageColumn.implicitHeight + 48
     // The page's texts read in the desktop's font; so do its fields and switches, also
     // inside the learning window, whose controls read in the larger learning font.
     font: Qt.application.font
@@ -45,6 +47,7 @@ ScrollView {
     }
 
     ColumnLayout {
+        id: pageColumn
         x: 24
         y: 24
         width: Math.max(0, Math.min(680, root.availableWidth - 48))

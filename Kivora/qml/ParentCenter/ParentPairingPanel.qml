@@ -17,12 +17,15 @@ ScrollView {
 
     objectName: "parentPairingPanel"
     contentWidth: availableWidth
+    // The page's margins scroll too: the last row comes fully into view, never under the edge.
+    contentHeight: pageColumn.implicitHeight + 48
 
     ParentPairingPanelState {
         id: panelState
     }
 
     ColumnLayout {
+        id: pageColumn
         x: 24
         y: 24
         width: Math.max(0, Math.min(640, root.availableWidth - 48))

@@ -45,7 +45,7 @@ ColumnLayout {
             delegate: StorybookText {
                 required property var modelData
                 visible: modelData.value !== ""
-                text: modelData.label + "  " + modelData.value
+                text: modelData.label + " " + modelData.value
                 color: root.kivoraPalette.inkPrimary
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text

@@ -292,8 +292,9 @@ Popup {
         }
     }
 
-    FileDialog {
+    DesktopFileDialog {
         id: coverChooser
+        startIn: "pictures"
         title: "选择图片"
         fileMode: FileDialog.OpenFile
         nameFilters: ["图片 (*.jpg *.jpeg *.png *.heic *.heif *.gif *.bmp *.webp *.tif *.tiff)"]

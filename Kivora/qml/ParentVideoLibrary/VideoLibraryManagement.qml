@@ -403,8 +403,9 @@ Item {
         onClosed: root.sheetClosed()
     }
 
-    FileDialog {
+    DesktopFileDialog {
         id: chooser
+        startIn: "videos"
         title: "导入视频"
         fileMode: FileDialog.OpenFiles
         nameFilters: ["视频文件 (*.mp4 *.m4v *.mov *.qt *.mpg *.mpeg *.3gp *.mkv *.webm *.avi *.ts *.flv *.wmv)"]

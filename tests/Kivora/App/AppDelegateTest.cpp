@@ -27,6 +27,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -299,6 +301,18 @@ private slots:
         shell.delegate.terminate();
         QVERIFY(shell.host.pending());
         QVERIFY(shell.challenge.request()->id != first);
+    }
+
+    // The migration window, the only one a start during a move shows, has the program's icon.
+    void aStartDuringAMoveCarriesTheProgramsIcon()
+    {
+        QGuiApplication::setWindowIcon(QIcon());
+        Shell shell(true);
+        shell.delegate.applicationDidFinishLaunching();
+        QVERIFY(!QGuiApplication::windowIcon().isNull());
+        QVERIFY(!QGuiApplication::windowIcon().availableSizes().isEmpty()
+                || !QGuiApplication::windowIcon().pixmap(32).isNull());
+        QTRY_VERIFY(!shell.migration.busy());
     }
 
     void maintenanceQuitSavesEveryFailedTry()

@@ -159,7 +159,14 @@ private slots:
         QCOMPARE(namedItem(*m_view, "emptyStateTitle")->property("text").toString(),
                  QStringLiteral("请家长帮忙开启 AI 对话"));
         QVERIFY(namedItem(*m_view, "questionEditor")->property("readOnly").toBool());
-        QVERIFY(!namedItem(*m_view, "choosePicturesButton")->isEnabled());
+        // Nothing there takes text or does anything: each is disabled, which a screen reader
+        // hears from the control's enabled state.
+        for (const char *name : {"questionEditor", "choosePicturesButton", "pastePictureButton", "sendButton",
+                                 "historyMenuButton", "newConversationButton"}) {
+            QQuickItem *control = namedItem(*m_view, name);
+            QVERIFY2(control, name);
+            QVERIFY2(!control->isEnabled(), name);
+        }
         QCOMPARE(unnamedControls(m_view->rootObject()), QStringList());
     }
 

@@ -40,6 +40,48 @@ Item {
         }
     }
 
+    // As the migration window asks: no width of its own, a long title and message, centred
+    // on the overlay.
+    Component {
+        id: unsizedComponent
+
+        ApplicationWindow {
+            property alias dialog: dialog
+
+            width: 1000
+            height: 700
+            visible: true
+
+            StorybookDialog {
+                id: dialog
+                anchors.centerIn: Overlay.overlay
+                modal: true
+                title: "替换这台电脑上的 Kivora 数据？"
+                message: "迁入后将使用旧电脑的档案、资料、设置和家长 PIN。已配对的家庭设备也将由这台电脑接管。"
+                buttons: [
+                    StorybookSecondaryButton { text: "保留现有数据" },
+                    StorybookPrimaryButton { text: "确认替换并迁入" }
+                ]
+            }
+        }
+    }
+
+    TestCase {
+        name: "StorybookDialogSize"
+        when: windowShown
+
+        function test_aDialogWithoutWidthFitsItsWindowWithoutABindingLoop() {
+            failOnWarning(/Binding loop/)
+            const window = createTemporaryObject(unsizedComponent, root)
+            window.dialog.open()
+            tryCompare(window.dialog, "opened", true)
+            verify(window.dialog.width <= 480, "a readable width: " + window.dialog.width)
+            verify(window.dialog.contentItem.lineCount > 1, "the message wraps")
+            window.width = 420
+            tryVerify(() => window.dialog.width <= 420 - 40, 1000, "the dialog follows a narrow window")
+        }
+    }
+
     TestCase {
         name: "StorybookDialog"
         when: windowShown
