@@ -54,8 +54,6 @@ void withEmptyPath(const std::function<void()> &action)
     qputenv("PATH", path);
 }
 
-} // namespace
-
 class JunqiTableNetworkTest : public QObject {
     Q_OBJECT
 
@@ -221,6 +219,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return friendSocket.state() == QAbstractSocket::UnconnectedState; }, 5000));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(JunqiTableNetworkTest)
 #include "JunqiTableNetworkTest.moc"

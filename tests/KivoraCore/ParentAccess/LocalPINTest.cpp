@@ -52,8 +52,6 @@ public:
     std::atomic<QThread *> lastWriteThread = nullptr;
 };
 
-} // namespace
-
 class LocalPINTest : public QObject {
     Q_OBJECT
 
@@ -540,6 +538,8 @@ private:
     std::shared_ptr<RecordingKeychain> m_keychain;
     std::unique_ptr<ManualClock> m_clock;
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(LocalPINTest)
 #include "LocalPINTest.moc"
