@@ -500,8 +500,8 @@ private slots:
         QVERIFY(!task.isReady());
         Awaited<LocalPIN> report = QCoro::waitFor(task);
         QCOMPARE(report.failure, wrongAdminPIN);
-        QVERIFY(m_keychain->lastWriteThread != nullptr && m_keychain->lastWriteThread != qApp->thread());
-        QCOMPARE(report.resumeThread, qApp->thread());
+        QVERIFY(m_keychain->lastWriteThread != nullptr && m_keychain->lastWriteThread != QCoreApplication::instance()->thread());
+        QCOMPARE(report.resumeThread, QCoreApplication::instance()->thread());
         QCOMPARE(LocalPIN::load().attempts.failures, 1);
 
         report = QCoro::waitFor(awaitFuture(LocalPIN::load().checkAsync("1357")));
