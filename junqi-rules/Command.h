@@ -14,13 +14,13 @@ namespace kivora {
 ///   {"type": "move", "version": 7, "from": 31, "to": 26, "id": "a1"}
 struct Command {
     std::string type;
-    std::optional<std::string> id;
-    std::optional<int64_t> version;
-    std::optional<int64_t> from;
-    std::optional<int64_t> to;
-    std::optional<bool> random;
-    std::optional<bool> accept;
-    std::optional<std::string> promotion;
+    std::optional<std::string> id{};
+    std::optional<int64_t> version{};
+    std::optional<int64_t> from{};
+    std::optional<int64_t> to{};
+    std::optional<bool> random{};
+    std::optional<bool> accept{};
+    std::optional<std::string> promotion{};
 
     bool operator==(const Command &) const = default;
 

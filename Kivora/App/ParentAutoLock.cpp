@@ -13,6 +13,19 @@ namespace kivora {
 
 namespace {
 
+/// The window that `receiver` of the program's input belongs to, from Qt's meta-object. The
+/// receivers include Qt WebEngine's items, whose library is built without RTTI: the undefined
+/// behaviour sanitizer's vptr check reads a type from the vtable and takes them for objects of
+/// no type, so it is not applied here.
+__attribute__((no_sanitize("vptr"))) QWindow *windowOfInputReceiver(QObject *receiver)
+{
+    if (receiver->isWindowType())
+        return static_cast<QWindow *>(receiver);
+    if (receiver->metaObject()->inherits(&QQuickItem::staticMetaObject))
+        return static_cast<QQuickItem *>(receiver)->window();
+    return nullptr;
+}
+
 bool isPersonsInput(QEvent::Type type)
 {
     switch (type) {
@@ -101,9 +114,7 @@ bool ParentAutoLock::isInputToWindow(QObject *receiver) const
 {
     if (!m_window)
         return false;
-    QWindow *window = qobject_cast<QWindow *>(receiver);
-    if (const auto *item = qobject_cast<QQuickItem *>(receiver))
-        window = item->window();
+    const QWindow *window = windowOfInputReceiver(receiver);
     // A dialog shown over the window belongs to it.
     return window && (window == m_window || window->transientParent() == m_window);
 }

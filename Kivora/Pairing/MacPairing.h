@@ -119,11 +119,11 @@ public:
         /// study files out of the pass (the program's model names the shared one).
         MacFiles *files = nullptr;
         /// The computer's user-visible name; the system's pretty host name when unset.
-        std::function<QString()> macName;
+        std::function<QString()> macName{};
         /// The child session's reconciliation of the local profiles with the household
         /// (assignments, installation, status, pass token): the problem line of each child it
         /// skipped. ChildSession::syncHousehold when unset.
-        std::function<QCoro::Task<QStringList>(QList<MacAssignment>, QUuid, FamilyStatus, qint64)> syncHousehold;
+        std::function<QCoro::Task<QStringList>(QList<MacAssignment>, QUuid, FamilyStatus, qint64)> syncHousehold{};
     };
 
     /// What `assignment(for:)` finds in force for a child.

@@ -18,6 +18,12 @@
 #include <algorithm>
 #include <chrono>
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora {
 
 namespace {
@@ -140,3 +146,5 @@ QCoro::Task<> MacAdmin::authorizeByPhone(QUuid family, CancellationToken cancel)
 }
 
 } // namespace kivora
+
+#pragma GCC diagnostic pop

@@ -283,7 +283,9 @@ QList<LibraryVideo> VideoLibraryScreen::shownVideos() const
 std::optional<QString> VideoLibraryScreen::reviewLabel(const LibraryVideo &video) const
 {
     using State = VideoReview::State;
-    std::optional<State> local = video.localReview ? std::optional(video.localReview->state) : std::nullopt;
+    std::optional<State> local;
+    if (video.localReview)
+        local = video.localReview->state;
     std::optional<State> cached;
     if (const VideoCache *cache = m_owner.cache()) {
         if (const std::optional<VideoReview> review = cache->reviewForVideo(video))

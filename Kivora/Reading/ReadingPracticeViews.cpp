@@ -167,10 +167,10 @@ QVariantMap ReadingPageModel::quiz() const
     QStringList speech;
     for (qsizetype q = 0; q < section->quiz.size(); ++q) {
         const ReadingQuestion &question = section->quiz.at(q);
-        const std::optional<qint64> chosen = q < open.answers.size() ? open.answers.at(q) : std::nullopt;
+        const qint64 selected = q < open.answers.size() ? open.answers.at(q).value_or(-1) : -1;
         questions.append(QVariantMap{{QStringLiteral("prompt"), question.prompt},
                                      {QStringLiteral("choices"), question.choices},
-                                     {QStringLiteral("selected"), chosen ? *chosen : qint64(-1)}});
+                                     {QStringLiteral("selected"), selected}});
         speech.append(question.prompt + QStringLiteral("。") + question.choices.join(QStringLiteral("，")));
     }
     const bool complete = std::all_of(open.answers.cbegin(), open.answers.cend(),

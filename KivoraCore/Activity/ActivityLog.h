@@ -56,7 +56,7 @@ public:
         bool localOnly = false;
         std::optional<QString> childName = std::nullopt;
         QString action;
-        QString detail;
+        QString detail{};
         /// Required: writers always name the module of their entry.
         ActivityModule module;
         std::optional<VideoWatch> video = std::nullopt;

@@ -17,11 +17,11 @@ namespace kivora {
 
 /// The arguments of one ActivityLog::readPage.
 struct ActivityPageRequest {
-    std::optional<qint64> before;
+    std::optional<qint64> before{};
     ActivityFilter filter;
     qint64 limit = std::numeric_limits<qint64>::max();
     ActivitySubject subject;
-    std::optional<DateInterval> interval;
+    std::optional<DateInterval> interval{};
 };
 
 /// Runs `request` on `log` on the global thread pool, away from the GUI thread. The future

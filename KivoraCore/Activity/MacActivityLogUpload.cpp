@@ -11,6 +11,12 @@
 
 #include <QPointer>
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora {
 
 QString MacActivityLog::deviceCursorKey(const MacActivityBinding &binding)
@@ -116,3 +122,5 @@ QCoro::Task<> MacActivityLog::uploadPending(MacActivityBinding binding, QUuid fi
 }
 
 } // namespace kivora
+
+#pragma GCC diagnostic pop

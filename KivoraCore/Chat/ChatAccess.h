@@ -25,7 +25,7 @@ struct ChatAccess {
     /// The cloud accounts the child's computers have used for this chat, oldest first: the
     /// only accounts besides the zone's owner whose records may speak for the child. Key
     /// "computers", left out while empty.
-    QStringList computers;
+    QStringList computers{};
 
     bool operator==(const ChatAccess &) const = default;
 

@@ -16,6 +16,12 @@
 
 #include <algorithm>
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora {
 
 // Outside the anonymous namespace: a page read's coroutine frame holds one.
@@ -286,3 +292,5 @@ QCoro::Task<void> FamilyPairing::ensureChatSubscription(bool parent, bool shared
 }
 
 } // namespace kivora
+
+#pragma GCC diagnostic pop

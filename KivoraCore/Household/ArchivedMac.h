@@ -23,13 +23,13 @@ struct ArchivedMac {
     /// When the child left.
     Date cutover;
     /// Ticket balance of that computer's late wallet events.
-    std::optional<qint64> lateBalance;
+    std::optional<qint64> lateBalance{};
     /// The most recent late wallet events.
-    std::optional<QList<WalletEvent>> recentLateEvents;
+    std::optional<QList<WalletEvent>> recentLateEvents{};
     /// Number of late wallet events.
-    std::optional<qint64> lateEvents;
+    std::optional<qint64> lateEvents{};
     /// When the late wallet events were last checked.
-    std::optional<Date> checkedAt;
+    std::optional<Date> checkedAt{};
 
     /// "<device as upper-case UUID text>-<generation>".
     QString id() const;

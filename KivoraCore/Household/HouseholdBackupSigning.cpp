@@ -25,6 +25,12 @@
 #include <memory>
 #include <optional>
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora {
 
 namespace {
@@ -158,3 +164,5 @@ QCoro::Task<std::optional<QByteArray>> FamilyPairing::publishedSigningKey(Househ
 }
 
 } // namespace kivora
+
+#pragma GCC diagnostic pop

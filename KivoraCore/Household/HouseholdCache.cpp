@@ -11,6 +11,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora::HouseholdCache {
 
 namespace {
@@ -125,3 +131,5 @@ void remove()
 }
 
 } // namespace kivora::HouseholdCache
+
+#pragma GCC diagnostic pop

@@ -31,42 +31,42 @@ struct HouseholdChild {
     QUuid id;
     /// The nickname; never blank.
     QString name;
-    std::optional<ChildAvatar> avatar;
+    std::optional<ChildAvatar> avatar{};
     /// The computer the child is assigned to.
-    std::optional<QUuid> device;
+    std::optional<QUuid> device{};
     /// The computer the child is being handed over to.
-    std::optional<QUuid> destination;
+    std::optional<QUuid> destination{};
     /// Raised by one each time the child leaves a computer.
     qint64 generation = 0;
     /// PIN reset token; a computer's PIN report counts only under the current token.
     QUuid reset = QUuid::createUuid();
     /// Raised by one with every accepted change; a parent's edit quotes it.
     qint64 revision = 0;
-    std::optional<LearningSettings> learning;
+    std::optional<LearningSettings> learning{};
     /// Grade changes made by the parents.
-    std::optional<qint64> gradeRevision;
-    std::optional<LearningAccessEdit> accessEdit;
-    std::optional<StudyBrief> brief;
+    std::optional<qint64> gradeRevision{};
+    std::optional<LearningAccessEdit> accessEdit{};
+    std::optional<StudyBrief> brief{};
     /// The last status the child's computer reported.
-    std::optional<DeviceStatus> deviceStatus;
+    std::optional<DeviceStatus> deviceStatus{};
     /// Absent: the default rules (see effectiveRules()).
     std::optional<RewardRules> rewardRules = RewardRules();
     /// Commands waiting for the child's computer; absent counts as none.
-    std::optional<QList<RewardCommand>> commands;
-    std::optional<RewardOverview> rewardOverview;
+    std::optional<QList<RewardCommand>> commands{};
+    std::optional<RewardOverview> rewardOverview{};
     /// Typing totals by day.
-    std::optional<QList<TypingDay>> trend;
+    std::optional<QList<TypingDay>> trend{};
     qint64 completed = 0;
     bool tutorial = false;
     /// Whether the child has a PIN, as last confirmed under the current `reset`.
     bool hasPIN = false;
-    std::optional<bool> viewingPaused;
+    std::optional<bool> viewingPaused{};
     /// Change tag of the receipt record last applied in the current generation.
-    std::optional<QString> lastReport;
+    std::optional<QString> lastReport{};
     /// The computer the child last left; no new assignment while it is set.
-    std::optional<QUuid> previousDevice;
+    std::optional<QUuid> previousDevice{};
     /// The computers the child has left, oldest first; absent counts as none.
-    std::optional<QList<ArchivedMac>> archived;
+    std::optional<QList<ArchivedMac>> archived{};
 
     /// `rewardRules`, or the default rules.
     RewardRules effectiveRules() const;

@@ -14,6 +14,12 @@
 #include "KivoraPlatform/Cloud/CloudShare.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora {
 
 namespace {
@@ -195,3 +201,5 @@ QCoro::Task<FamilyPairing::ConfirmedHousehold> FamilyPairing::confirmHousehold(H
 }
 
 } // namespace kivora
+
+#pragma GCC diagnostic pop

@@ -22,6 +22,12 @@
 
 #include <limits>
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora {
 
 namespace {
@@ -183,3 +189,5 @@ QCoro::Task<void> FamilyPairing::lateWallet(ChildBackup backup, QUuid family, QU
 }
 
 } // namespace kivora
+
+#pragma GCC diagnostic pop

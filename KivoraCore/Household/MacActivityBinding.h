@@ -19,7 +19,7 @@ struct MacActivityBinding {
     QList<MacAssignment> assignments;
     /// One sentence per child whose offered backup was refused; the child is listed, waiting
     /// for a confirmed backup.
-    QStringList problems;
+    QStringList problems{};
 };
 
 } // namespace kivora

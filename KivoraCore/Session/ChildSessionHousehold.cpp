@@ -20,6 +20,12 @@
 #include <algorithm>
 #include <exception>
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora {
 
 namespace {
@@ -281,3 +287,5 @@ QCoro::Task<bool> ChildSession::syncAssignment(MacAssignment assignment, FamilyS
 }
 
 } // namespace kivora
+
+#pragma GCC diagnostic pop

@@ -47,8 +47,8 @@ struct VaultMedia {
 /// file and the 32-byte vault key.
 struct VaultInput {
     VaultMedia media;
-    QString folder;
-    QByteArray key;
+    QString folder{};
+    QByteArray key{};
 
     bool operator==(const VaultInput &) const = default;
 };

@@ -10,6 +10,12 @@
 #include <QDir>
 #include <QPointer>
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora {
 
 KIVORA_LOGGING_CATEGORY(lcVideoLibraryOwner, "VideoLibrary")
@@ -282,3 +288,5 @@ std::optional<VideoPlaybackFile> VideoLibraryOwner::playbackFile(const QUuid &fa
 }
 
 } // namespace kivora
+
+#pragma GCC diagnostic pop

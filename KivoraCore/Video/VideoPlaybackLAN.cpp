@@ -10,6 +10,12 @@
 #include <QTimer>
 #include <QtEndian>
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora::VideoPlaybackLAN {
 
 namespace {
@@ -126,3 +132,5 @@ void send(const QByteArray &box, QTcpSocket &socket)
 }
 
 } // namespace kivora::VideoPlaybackLAN
+
+#pragma GCC diagnostic pop

@@ -28,7 +28,7 @@ struct VideoReview {
     QUuid version;
     State state = State::checking;
     /// In the order they were added.
-    QList<ReviewSegment> segments;
+    QList<ReviewSegment> segments{};
 
     /// A child may play the copy: clear or approved.
     bool allowsPlayback() const { return state == State::clear || state == State::approved; }

@@ -19,6 +19,12 @@
 
 #include <cmath>
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora {
 
 namespace {
@@ -264,3 +270,5 @@ void VideoCacheStore::endJob(const QUuid &id, const QString &pending)
 }
 
 } // namespace kivora
+
+#pragma GCC diagnostic pop

@@ -14,8 +14,8 @@ struct VideoCachePhase {
     enum class Kind { queued, preparing, downloading, verifying, onlineOnly, paused, failed };
 
     Kind kind = Kind::queued;
-    QString message;
-    QDateTime retryAfter;
+    QString message{};
+    QDateTime retryAfter{};
 
     static VideoCachePhase failed(const QString &message, const QDateTime &retryAfter)
     {
@@ -36,7 +36,7 @@ struct VideoCachePhase {
 struct VideoCacheTransfer {
     QUuid id;
     LibraryVideo video;
-    VideoCachePhase phase;
+    VideoCachePhase phase{};
     qint64 received = 0;
     /// Bytes expected; 0 while unknown, negative while the server sent no length.
     qint64 expected = 0;

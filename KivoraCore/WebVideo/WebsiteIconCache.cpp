@@ -15,6 +15,12 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
+// unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
+// Qt's logging holders as if they were members of a class in a header. Only for this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace kivora {
 
 namespace {
@@ -226,3 +232,4 @@ QCoro::Task<std::pair<QByteArray, QUrl>> WebsiteIconCache::fetch(QUrl address, q
 
 } // namespace kivora
 
+#pragma GCC diagnostic pop

@@ -57,7 +57,8 @@ std::optional<QJsonValue> WebsitePlayback::handleMessage(const QJsonValue &body,
     if (top.isString() ? !namesAddress(top, *viewAddress) : fromMainFrame)
         return std::nullopt;
     const bool offered = m_resumePages.contains(websiteAddressText(*viewAddress));
-    const std::optional<WebsiteVideoPosition> snapshot = offered ? m_resumePosition : std::nullopt;
+    // A pointer rather than a copied optional, whose value g++ 12 takes for uninitialized.
+    const WebsiteVideoPosition *snapshot = offered && m_resumePosition ? &*m_resumePosition : nullptr;
     if (message.value(QLatin1String("bind")) == QJsonValue(true)) {
         QJsonObject reply{{QStringLiteral("page"), websiteAddressText(*viewAddress)}};
         if (snapshot && !snapshot->finished && snapshot->seconds > 0 && snapshot->seconds < snapshot->duration) {
@@ -66,7 +67,7 @@ std::optional<QJsonValue> WebsitePlayback::handleMessage(const QJsonValue &body,
         }
         return reply;
     }
-    return answerPosition(message, *viewAddress, snapshot.has_value());
+    return answerPosition(message, *viewAddress, snapshot != nullptr);
 }
 
 std::optional<QJsonValue> WebsitePlayback::answerPosition(const QJsonObject &message, const QUrl &current, bool offered)

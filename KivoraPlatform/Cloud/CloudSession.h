@@ -199,6 +199,10 @@ CloudSession::WorkerOutcome<Result> CloudSession::firstRunOnWorker(CloudStore &s
     return first;
 }
 
+// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118): a caller's
+// lambda in the frames below reads to it as a member of this header's class without linkage.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 template <typename Result, typename Work>
 QCoro::Task<Result> CloudSession::perform(std::shared_ptr<CloudSession> session, CloudOperation operation, Work work,
                                           bool modifiesHere)
@@ -272,5 +276,6 @@ QCoro::Task<std::invoke_result_t<Read &, Result>> CloudSession::performThenRead(
     CloudWorkerCall<Answer> secondRun = session->m_worker.run(std::move(secondBlock));
     co_return co_await secondRun;
 }
+#pragma GCC diagnostic pop
 
 } // namespace kivora

@@ -77,8 +77,6 @@ private:
     QTemporaryDir m_runtime;
 };
 
-} // namespace
-
 class AppLifecycleTest : public QObject {
     Q_OBJECT
 
@@ -171,7 +169,9 @@ private slots:
                 m_keyboard.tap(XKeyInjector::BackSpace);
             m_keyboard.typeDigits(QStringLiteral("1357"));
             m_keyboard.tap(XKeyInjector::Return);
-            QTest::qWaitFor([&] { return household.journal().contains("退出 Kivora · 管理员 PIN 不正确。"); }, 5000);
+            // The loop looks again: a wait that ends empty-handed types the PIN once more.
+            static_cast<void>(
+                QTest::qWaitFor([&] { return household.journal().contains("退出 Kivora · 管理员 PIN 不正确。"); }, 5000));
         }
         QVERIFY(household.journal().contains("退出 Kivora · 管理员 PIN 不正确。"));
         QCOMPARE(household.journal().count("退出 Kivora · 管理员 PIN 不正确。"), 1);
@@ -292,6 +292,8 @@ private:
     XWindowProbe m_display;
     XKeyInjector m_keyboard;
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(AppLifecycleTest)
 #include "AppLifecycleTest.moc"

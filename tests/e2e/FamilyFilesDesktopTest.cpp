@@ -308,8 +308,10 @@ private:
         while (!reader.findButton(Driver::application, copy) && !deadline.hasExpired()) {
             if (reader.findButton(Driver::application, recognize))
                 m_driver.clickButton(reader, recognize);
-            QTest::qWaitFor([&] { return !reader.findButton(Driver::application, recognize); }, 5000);
-            QTest::qWaitFor([&] { return reader.findButton(Driver::application, copy).has_value(); }, 5000);
+            // The loop looks again until its deadline: a wait that ends empty-handed clicks once more.
+            static_cast<void>(QTest::qWaitFor([&] { return !reader.findButton(Driver::application, recognize); }, 5000));
+            static_cast<void>(
+                QTest::qWaitFor([&] { return reader.findButton(Driver::application, copy).has_value(); }, 5000));
         }
         QStringList shown;
         for (const ScreenReader::Control &control : reader.controls(Driver::application))

@@ -58,7 +58,7 @@ private slots:
         QVERIFY2(kivora.isRunning(), "a wrong PIN let the program quit");
         QVERIFY2(!journal().contains("1357"), "the PIN reached the journal");
 
-        for (const QString key : {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("8"),
+        for (const QString &key : {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("8"),
                                   QStringLiteral("确认")})
             clickButton(reader, key);
         QVERIFY2(kivora.waitForExit(20000), "the right PIN did not quit the program");

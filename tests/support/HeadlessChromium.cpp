@@ -53,7 +53,8 @@ HeadlessChromium::~HeadlessChromium()
         ::kill(-group, SIGTERM);
         if (!QTest::qWaitFor([group] { return ::kill(-group, 0) != 0; }, 5000))
             ::kill(-group, SIGKILL);
-        QTest::qWaitFor([group] { return ::kill(-group, 0) != 0; }, 5000);
+        if (!QTest::qWaitFor([group] { return ::kill(-group, 0) != 0; }, 5000))
+            qWarning("Chromium's helper processes outlived SIGKILL");
     }
 }
 
@@ -70,9 +71,13 @@ bool HeadlessChromium::attach()
         return false;
     QNetworkAccessManager network;
     QString target;
-    QTest::qWaitFor([&] {
+    const bool listed = QTest::qWaitFor([&] {
         QNetworkReply *reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(port))));
-        QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000);
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000)) {
+            reply->abort();
+            reply->deleteLater();
+            return false;
+        }
         for (const QJsonValue entry : QJsonDocument::fromJson(reply->readAll()).array()) {
             if (entry[QStringLiteral("type")].toString() == QStringLiteral("page"))
                 target = entry[QStringLiteral("webSocketDebuggerUrl")].toString();
@@ -80,7 +85,7 @@ bool HeadlessChromium::attach()
         reply->deleteLater();
         return !target.isEmpty();
     }, 20000);
-    if (target.isEmpty())
+    if (!listed)
         return false;
     m_devTools.open(QUrl(target));
     return QTest::qWaitFor([this] { return m_devTools.state() == QAbstractSocket::ConnectedState; }, 10000);

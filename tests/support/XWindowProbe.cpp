@@ -46,7 +46,7 @@ uint32_t XWindowProbe::atom(const char *name)
 {
     auto reply = owned(xcb_intern_atom_reply(
         m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
 }
 
 QString XWindowProbe::title(uint32_t window)

@@ -55,8 +55,6 @@ ChildProfile linkedChatProfile(const QString &owner = "_owner")
     return profile;
 }
 
-} // namespace
-
 class MacChatTest : public QObject {
     Q_OBJECT
 
@@ -166,6 +164,8 @@ private slots:
         QCOMPARE(m_subscriptionCalls.size(), 5);
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(MacChatTest)
 #include "MacChatTest.moc"

@@ -58,6 +58,8 @@ signals:
 
 } // namespace
 
+namespace {
+
 class TrainingViewStateTest : public QObject {
     Q_OBJECT
 
@@ -533,6 +535,8 @@ private:
     std::unique_ptr<ChildSession> m_session;
     std::unique_ptr<TrainingViewState> m_state;
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(TrainingViewStateTest)
 #include "TrainingViewStateTest.moc"

@@ -57,8 +57,6 @@ std::optional<ParentSwitch::SigningKey> lockTestKeys()
     return ParentSwitch::SigningKey{QByteArray(32, 's'), false};
 }
 
-} // namespace
-
 /// The learning lock on a real X display with two screens.
 class LearningLockTest : public QObject {
     Q_OBJECT
@@ -506,6 +504,8 @@ void LearningLockTest::switchEditedInTheSettingsFileStaysOn()
     showAndHand(window, *lock);
     QVERIFY(lock->active());
 }
+
+} // namespace
 
 KIVORA_REGISTER_TEST(LearningLockTest)
 #include "LearningLockTest.moc"

@@ -128,7 +128,7 @@ private:
     {
         const auto answer = reply(xcb_intern_atom_reply(
             m_connection, xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(name)), name), nullptr));
-        return answer ? answer->atom : XCB_ATOM_NONE;
+        return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
     QByteArray property(xcb_window_t window, xcb_atom_t name)
@@ -149,8 +149,6 @@ private:
 // second); this bound only has to outlast a loaded machine: a CI run with the Release
 // compile check beside the tests once took 5.2 s to let the window manager restack.
 constexpr int backWithinMilliseconds = 15000;
-
-} // namespace
 
 class LearningLockWindowManagerTest : public QObject {
     Q_OBJECT
@@ -253,6 +251,8 @@ private:
     QTemporaryDir m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(LearningLockWindowManagerTest)
 #include "LearningLockWindowManagerTest.moc"

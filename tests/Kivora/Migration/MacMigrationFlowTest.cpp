@@ -143,8 +143,6 @@ void writeDatabase(const QString &path)
     sqlite3_close(db);
 }
 
-} // namespace
-
 /// Two computers in one process, over loopback: the old one serves its snapshot, the new one
 /// receives, installs, and takes the old one's place.
 class MacMigrationFlowTest : public QObject {
@@ -547,6 +545,8 @@ private:
     LocalPIN m_oldPIN;
     QMap<QString, QByteArray> m_oldData;
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(MacMigrationFlowTest)
 #include "MacMigrationFlowTest.moc"

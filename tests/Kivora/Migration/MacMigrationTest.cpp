@@ -145,8 +145,6 @@ QString migrationFailureOf(QCoro::Task<> task)
     return failure;
 }
 
-} // namespace
-
 class MacMigrationTest : public QObject {
     Q_OBJECT
 
@@ -841,6 +839,8 @@ private slots:
 private:
     std::unique_ptr<MigrationComputer> m_computer;
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(MacMigrationTest)
 #include "MacMigrationTest.moc"

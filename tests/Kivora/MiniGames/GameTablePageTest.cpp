@@ -42,8 +42,6 @@ struct TablePageFixture {
     JunqiHost &host() { return JunqiHosts::shared().host(profile, store); }
 };
 
-} // namespace
-
 /// The board-game page's actions on a real training database: the table against the
 /// computer with its status, the close question, the prize offer and the commands of the
 /// web board.
@@ -211,6 +209,8 @@ private slots:
         QVERIFY(fixture.page.board().contains(QStringLiteral("\"moves\":[112")));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(GameTablePageTest)
 #include "GameTablePageTest.moc"

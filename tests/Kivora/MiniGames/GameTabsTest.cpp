@@ -17,7 +17,7 @@ private slots:
     void openingAppendsOnceAndSelects()
     {
         GameTabs tabs;
-        for (const QString &kind : {"sudoku", "sokoban", "huarong"})
+        for (const char *kind : {"sudoku", "sokoban", "huarong"})
             tabs.open(kind);
         tabs.open("letterRain");
         QCOMPARE(tabs.opened(), QStringList({"sudoku", "sokoban", "huarong", "letterRain"}));
@@ -49,7 +49,7 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(QString, closed);
         GameTabs tabs;
-        for (const QString &kind : {"sudoku", "sokoban", "huarong"})
+        for (const char *kind : {"sudoku", "sokoban", "huarong"})
             tabs.open(kind);
         tabs.setSelected(selected);
         tabs.close(closed);

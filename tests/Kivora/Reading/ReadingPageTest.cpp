@@ -499,7 +499,7 @@ private slots:
     void previewOfALockedLanguage()
     {
         QList<ReadingWork> works;
-        for (const QString &id : {"p1", "p2", "p3", "p4", "p5"})
+        for (const char *id : {"p1", "p2", "p3", "p4", "p5"})
             works.append(proverb(id));
         works.append(mountainIdiom());
         PageFixture data(works);

@@ -78,8 +78,6 @@ QDBusConnection freshConnection(const QString &address, const QString &name)
     return QDBusConnection::connectToBus(address, name);
 }
 
-} // namespace
-
 class InputSourcesDBusTest : public QObject {
     Q_OBJECT
 
@@ -165,6 +163,8 @@ private slots:
 private:
     PrivateBus m_session;
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(InputSourcesDBusTest)
 #include "InputSourcesDBusTest.moc"

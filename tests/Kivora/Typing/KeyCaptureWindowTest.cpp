@@ -68,8 +68,6 @@ void settle()
     QTest::qWait(150);
 }
 
-} // namespace
-
 class KeyCaptureWindowTest : public QObject {
     Q_OBJECT
 
@@ -310,6 +308,8 @@ private:
     std::unique_ptr<QSignalSpy> m_input;
     std::unique_ptr<QSignalSpy> m_paste;
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(KeyCaptureWindowTest)
 #include "KeyCaptureWindowTest.moc"

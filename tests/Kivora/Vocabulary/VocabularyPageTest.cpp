@@ -90,8 +90,6 @@ struct VocabularyPageFixture {
     VocabularyHistory history() const { return store->readVocabularyHistory(); }
 };
 
-} // namespace
-
 class VocabularyPageTest : public QObject {
     Q_OBJECT
 
@@ -476,6 +474,8 @@ private slots:
         QVERIFY(!vocabularyArtURL(term, 2, VocabularyArtHalf::word));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(VocabularyPageTest)
 #include "VocabularyPageTest.moc"

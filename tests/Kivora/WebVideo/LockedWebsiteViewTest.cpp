@@ -57,6 +57,8 @@ public slots:
 
 } // namespace
 
+namespace {
+
 // The locked web view of an allowed web site, and the full screen of a library web video,
 // with the real web engine in a real window, on HTTPS sites of the test's own that the web
 // engine resolves to 127.0.0.1.
@@ -444,6 +446,8 @@ private slots:
         QVERIFY(!badge->isVisible());
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(LockedWebsiteViewTest)
 #include "LockedWebsiteViewTest.moc"

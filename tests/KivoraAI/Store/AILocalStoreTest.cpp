@@ -62,8 +62,6 @@ struct StoreFixture {
     std::unique_ptr<AILocalStore> store = std::make_unique<AILocalStore>(path);
 };
 
-} // namespace
-
 class AILocalStoreTest : public QObject {
     Q_OBJECT
 
@@ -258,6 +256,8 @@ private slots:
         QCOMPARE(storeRefusal([&] { fixture.store->threads(child); }), QStringLiteral("对话编号无效。"));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(AILocalStoreTest)
 #include "AILocalStoreTest.moc"

@@ -87,7 +87,8 @@ LanExchange rawLanExchange(quint16 port, const QList<QByteArray> &pieces)
         return exchange;
     for (const QByteArray &piece : pieces) {
         socket.write(piece);
-        QTest::qWaitFor([&] { return socket.bytesToWrite() == 0; }, 5000);
+        if (!QTest::qWaitFor([&] { return socket.bytesToWrite() == 0; }, 5000))
+            return exchange;
         QTest::qWait(60);
     }
     exchange.closed = QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
@@ -160,8 +161,6 @@ Command lanHostPlace(int point, qint64 version)
     command.id = "host-" + std::to_string(point);
     return command;
 }
-
-} // namespace
 
 class JunqiLANTest : public QObject {
     Q_OBJECT
@@ -556,6 +555,8 @@ private slots:
         QVERIFY(!next.closed);
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(JunqiLANTest)
 #include "JunqiLANTest.moc"

@@ -54,8 +54,6 @@ void withEmptyPath(const std::function<void()> &action)
     qputenv("PATH", path);
 }
 
-} // namespace
-
 class JunqiTableNetworkTest : public QObject {
     Q_OBJECT
 
@@ -225,6 +223,8 @@ private slots:
         QCOMPARE(received.last().value(QStringLiteral("closed")).toString(), QStringLiteral("这张棋桌已关闭。"));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(JunqiTableNetworkTest)
 #include "JunqiTableNetworkTest.moc"

@@ -59,13 +59,15 @@ struct TunnelSetting {
         lan->setWebRoot(folder.filePath(QStringLiteral("Web")));
         lan->onReady = [this](const QUrl &link) { local = link; };
         lan->start(0);
-        QTest::qWaitFor([this] { return !local.isEmpty(); }, 5000);
+        // start() fails the test if the host never got ready.
+        static_cast<void>(QTest::qWaitFor([this] { return !local.isEmpty(); }, 5000));
     }
 
     void setVariable(const QString &name, const QByteArray &value) { tunnels.setVariable(name, value); }
 
     void start(JunqiTunnel &tunnel, BoardGameKind kind)
     {
+        QVERIFY2(!local.isEmpty(), "the table's host never got ready");
         tunnel.start(
             local, kind, [this](const QUrl &link) { links.append(link); },
             [this](const QString &failure) { failures.append(failure); });
@@ -73,8 +75,6 @@ struct TunnelSetting {
 
     bool waitStandInGone() { return tunnels.waitCloudflaredGone(); }
 };
-
-} // namespace
 
 class JunqiTunnelTest : public QObject {
     Q_OBJECT
@@ -245,6 +245,8 @@ private slots:
         QVERIFY(setting.waitStandInGone());
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(JunqiTunnelTest)
 #include "JunqiTunnelTest.moc"

@@ -88,8 +88,6 @@ ChatContact chatSessionContact(const QString &name)
     return {QUuid::createUuid(), name, QStringLiteral("_") + name, QUuid::createUuid(), QUuid::createUuid()};
 }
 
-} // namespace
-
 class ChatSessionTest : public QObject {
     Q_OBJECT
 
@@ -213,7 +211,7 @@ private slots:
     void aPassSendsThePendingQueueInOrderAndStopsAtTheFirstFailure()
     {
         std::unique_ptr<ChatSession> session = syncedSession();
-        for (const QString &text : {"一", "二", "三"})
+        for (const char *text : {"一", "二", "三"})
             session->send(m_mum.id, text, std::nullopt, std::nullopt);
         m_transport.failingSend = 1;
         awaitCloud(session->sync());
@@ -378,6 +376,8 @@ private slots:
         QCOMPARE(pairingFailureOf([&] { awaitCloud(session->audio(voice)); }), ChatSession::reenterText);
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(ChatSessionTest)
 #include "ChatSessionTest.moc"

@@ -330,8 +330,8 @@ private slots:
         gate.release();
         const CoroutineReport report = QCoro::waitFor(task);
         QCOMPARE(report.value, 1);
-        QVERIFY(report.workThread && report.workThread != qApp->thread());
-        QCOMPARE(report.resumeThread, qApp->thread());
+        QVERIFY(report.workThread && report.workThread != QCoreApplication::instance()->thread());
+        QCOMPARE(report.resumeThread, QCoreApplication::instance()->thread());
     }
 
     void coroutineReceivesTheOriginalException()
@@ -339,7 +339,7 @@ private slots:
         auto queue = openQueue();
         const CoroutineReport report = QCoro::waitFor(awaitFailingWrite(queue.get()));
         QCOMPARE(report.failure, QStringLiteral("refused by the block"));
-        QCOMPARE(report.resumeThread, qApp->thread());
+        QCOMPARE(report.resumeThread, QCoreApplication::instance()->thread());
         QCOMPARE(itemCount(*queue), 0);
     }
 };

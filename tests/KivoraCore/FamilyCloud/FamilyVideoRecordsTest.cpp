@@ -72,8 +72,6 @@ struct VideoZones {
     }
 };
 
-} // namespace
-
 class FamilyVideoRecordsTest : public QObject {
     Q_OBJECT
 
@@ -363,6 +361,8 @@ private slots:
         awaitCloud(zones.computer->removeReviewPreview(version, zones.activity));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(FamilyVideoRecordsTest)
 #include "FamilyVideoRecordsTest.moc"

@@ -209,8 +209,6 @@ struct SharingHome {
     }
 };
 
-} // namespace
-
 class FamilyVideoSharingTest : public QObject {
     Q_OBJECT
 
@@ -687,6 +685,8 @@ private slots:
         QCOMPARE(home.stored(catalogName, home.control(1))->recordChangeTag(), tag);
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(FamilyVideoSharingTest)
 #include "FamilyVideoSharingTest.moc"

@@ -91,8 +91,6 @@ struct OlderFamily {
     }
 };
 
-} // namespace
-
 class OlderFamilyPairingTest : public QObject {
     Q_OBJECT
 
@@ -826,6 +824,8 @@ private slots:
         QVERIFY(!FamilyPairing::isCreator(std::nullopt, QStringLiteral("_me"), QStringLiteral("_me")));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(OlderFamilyPairingTest)
 #include "OlderFamilyPairingTest.moc"

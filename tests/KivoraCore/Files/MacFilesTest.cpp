@@ -92,8 +92,6 @@ struct FilesHome {
     }
 };
 
-} // namespace
-
 class MacFilesTest : public QObject {
     Q_OBJECT
 
@@ -285,6 +283,8 @@ private slots:
         QVERIFY(!home.files.running());
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(MacFilesTest)
 #include "MacFilesTest.moc"

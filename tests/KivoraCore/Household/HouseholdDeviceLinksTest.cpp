@@ -56,8 +56,6 @@ private:
     }
 };
 
-} // namespace
-
 class HouseholdDeviceLinksTest : public QObject {
     Q_OBJECT
 
@@ -612,7 +610,7 @@ private slots:
         addComputer(m_device, m_mac.account);
         addComputer(other, m_mac.account, false, "客厅");
         refresh();
-        for (const QString &name : {"A", "B", "C"})
+        for (const char *name : {"A", "B", "C"})
             addChild(name);
         // A has just left m_device, whose withdrawal needs a backup the child record lacks;
         // B lives on its second computer, whose seed backup is missing too; C is on none.
@@ -755,6 +753,8 @@ private slots:
         QCOMPARE(pairingFailureOf([&] { refresh(m_second.account); }), QStringLiteral("视频缓存请求与设备不匹配。"));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(HouseholdDeviceLinksTest)
 #include "HouseholdDeviceLinksTest.moc"

@@ -43,8 +43,6 @@ struct ReplacementFolders {
     MigrationReplacement replacement{root.filePath("Kivora"), root.filePath("staged"), root.filePath("original-data")};
 };
 
-} // namespace
-
 class MigrationReplacementTest : public QObject {
     Q_OBJECT
 
@@ -111,6 +109,8 @@ private slots:
         QCOMPARE(folderContent(folders.replacement.backup), backup);
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(MigrationReplacementTest)
 #include "MigrationReplacementTest.moc"

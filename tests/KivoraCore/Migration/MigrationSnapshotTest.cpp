@@ -68,8 +68,6 @@ struct SnapshotFolders {
     QString snapshot = root.filePath("Kivora-Migration/snapshot");
 };
 
-} // namespace
-
 class MigrationSnapshotTest : public QObject {
     Q_OBJECT
 
@@ -263,6 +261,8 @@ private slots:
         QCOMPARE(snapshotQuery(folders.data + "/T.sqlite", "SELECT key FROM rewardState"), QString("streak"));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(MigrationSnapshotTest)
 #include "MigrationSnapshotTest.moc"

@@ -52,8 +52,6 @@ public:
     std::atomic<QThread *> lastWriteThread = nullptr;
 };
 
-} // namespace
-
 class LocalPINTest : public QObject {
     Q_OBJECT
 
@@ -502,8 +500,8 @@ private slots:
         QVERIFY(!task.isReady());
         Awaited<LocalPIN> report = QCoro::waitFor(task);
         QCOMPARE(report.failure, wrongAdminPIN);
-        QVERIFY(m_keychain->lastWriteThread != nullptr && m_keychain->lastWriteThread != qApp->thread());
-        QCOMPARE(report.resumeThread, qApp->thread());
+        QVERIFY(m_keychain->lastWriteThread != nullptr && m_keychain->lastWriteThread != QCoreApplication::instance()->thread());
+        QCOMPARE(report.resumeThread, QCoreApplication::instance()->thread());
         QCOMPARE(LocalPIN::load().attempts.failures, 1);
 
         report = QCoro::waitFor(awaitFuture(LocalPIN::load().checkAsync("1357")));
@@ -540,6 +538,8 @@ private:
     std::shared_ptr<RecordingKeychain> m_keychain;
     std::unique_ptr<ManualClock> m_clock;
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(LocalPINTest)
 #include "LocalPINTest.moc"

@@ -75,8 +75,6 @@ PINChallenge::Verify acceptingOnly(const QString &rightPIN, QStringList *offered
     };
 }
 
-} // namespace
-
 class PINChallengeTest : public QObject {
     Q_OBJECT
 
@@ -282,6 +280,8 @@ private:
     std::unique_ptr<ChallengeWindows> m_windows;
     std::unique_ptr<PINChallenge> m_challenge;
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(PINChallengeTest)
 #include "PINChallengeTest.moc"

@@ -154,7 +154,7 @@ private slots:
         QVERIFY(!task.isReady());
         const Awaited<bool> awaited = QCoro::waitFor(task);
         QCOMPARE(awaited.value, std::optional(true));
-        QCOMPARE(awaited.resumeThread, qApp->thread());
+        QCOMPARE(awaited.resumeThread, QCoreApplication::instance()->thread());
         QVERIFY2(ticks >= 5, qPrintable(QString("only %1 timer ticks during the derivation").arg(ticks)));
         QCOMPARE(QCoro::waitFor(awaitFuture(verifier.matchesAsync("8643"))).value, std::optional(false));
     }
@@ -163,7 +163,7 @@ private slots:
     {
         const Awaited<PINVerifier> refused = QCoro::waitFor(awaitFuture(PINVerifier::validatingAsync("12")));
         QCOMPARE(refused.failure, QString("请输入 4–6 位数字 PIN。"));
-        QCOMPARE(refused.resumeThread, qApp->thread());
+        QCOMPARE(refused.resumeThread, QCoreApplication::instance()->thread());
         const Awaited<PINVerifier> made = QCoro::waitFor(awaitFuture(PINVerifier::validatingAsync("1234")));
         QVERIFY(made.failure.isEmpty() && made.value && made.value->matches("1234"));
     }

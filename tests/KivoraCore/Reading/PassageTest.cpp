@@ -30,10 +30,14 @@ QList<WindowShape> shapes(const QList<PassageWindow> &windows)
 } // namespace
 
 namespace QTest {
+// QTEST compares the lists whole: a failure prints them whole.
 template <>
-char *toString(const WindowShape &shape)
+char *toString(const QList<WindowShape> &shapes)
 {
-    return qstrdup(qPrintable(QStringLiteral("%1 (%2-%3)").arg(shape.text).arg(shape.start).arg(shape.end)));
+    QStringList shown;
+    for (const WindowShape &shape : shapes)
+        shown.append(QStringLiteral("%1 (%2-%3)").arg(shape.text).arg(shape.start).arg(shape.end));
+    return qstrdup(qPrintable(shown.join(QStringLiteral(", "))));
 }
 } // namespace QTest
 

@@ -135,8 +135,6 @@ qint64 forgedSokobanHistory(ChildStore &child)
 const ReadingWork sealedPoem =
     work(QStringLiteral("poem-1"), ReadingKind::poem, {englishSegment(QStringLiteral("Rain, rain."), 2)});
 
-} // namespace
-
 class SealedRecordsTest : public QObject {
     Q_OBJECT
 
@@ -269,6 +267,8 @@ private slots:
         QVERIFY(vocabulary.start(now));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(SealedRecordsTest)
 #include "SealedRecordsTest.moc"

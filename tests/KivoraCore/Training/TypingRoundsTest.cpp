@@ -93,6 +93,8 @@ Q_DECLARE_METATYPE(RoundResult)
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(std::optional<kivora::LearningRewards>)
 
+namespace {
+
 class TypingRoundsTest : public QObject {
     Q_OBJECT
 
@@ -404,6 +406,8 @@ private slots:
         QCOMPARE(typing.store().load().streaks, (Streaks{{1, 2}}));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(TypingRoundsTest)
 #include "TypingRoundsTest.moc"

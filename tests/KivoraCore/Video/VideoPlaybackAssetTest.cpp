@@ -36,8 +36,6 @@ struct RecordedLoad {
     QByteArray bytes() const { return pieces.join(); }
 };
 
-} // namespace
-
 class VideoPlaybackAssetTest : public QObject {
     Q_OBJECT
 
@@ -248,6 +246,8 @@ private slots:
         QTRY_COMPARE(m_server->connectionCount(), 0);
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(VideoPlaybackAssetTest)
 #include "VideoPlaybackAssetTest.moc"

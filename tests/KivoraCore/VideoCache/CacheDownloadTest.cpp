@@ -136,7 +136,7 @@ private slots:
         QTemporaryDir folder;
         CacheDownloadLimits limits;
         limits.tls = m_site.clientTls();
-        for (const QByteArray path : {QByteArray("/video.mp4"), QByteArray("/no-length.mp4")}) {
+        for (const QByteArray &path : {QByteArray("/video.mp4"), QByteArray("/no-length.mp4")}) {
             CacheDownload download(m_site.address(path), folder.filePath(QStringLiteral("download")), limits);
             QSignalSpy progress(&download, &CacheDownload::progress);
             QCOMPARE(downloadOutcome(download, folder.filePath(QStringLiteral("download"))), QStringLiteral("ok same"));

@@ -67,7 +67,7 @@ private slots:
         VocabularyFixture fixture;
         const VocabularySession fresh = *fixture.start(noonOfMarch(10));
         const QString current = fresh.currentQuestion()->wordID;
-        const auto answerWord = [&](const VocabularySession &session, const QString &roundID, const QString &wordID,
+        const auto answerWord = [&](const QString &roundID, const QString &wordID,
                                     const QString &response) {
             return failureOf([&] {
                 fixture.write([&](Database &database) {
@@ -77,14 +77,14 @@ private slots:
             });
         };
         const QString right = fresh.currentQuestion()->answer(fixture.catalog.value(current));
-        QCOMPARE(answerWord(fresh, fresh.round.id, current, right), QStringLiteral("请完成当前词卡和题目。"));
+        QCOMPARE(answerWord(fresh.round.id, current, right), QStringLiteral("请完成当前词卡和题目。"));
         const VocabularySession studied = fixture.seeAllCards(fresh);
-        QCOMPARE(answerWord(studied, QStringLiteral("OLD"), current, right), QStringLiteral("练习已更新。"));
-        QCOMPARE(answerWord(studied, studied.round.id, studied.round.questions[1].wordID, right),
+        QCOMPARE(answerWord(QStringLiteral("OLD"), current, right), QStringLiteral("练习已更新。"));
+        QCOMPARE(answerWord(studied.round.id, studied.round.questions[1].wordID, right),
                  QStringLiteral("请完成当前词卡和题目。"));
-        QCOMPARE(answerWord(studied, studied.round.id, current, QStringLiteral(" \n ")), QStringLiteral("请提交有效的答案。"));
+        QCOMPARE(answerWord(studied.round.id, current, QStringLiteral(" \n ")), QStringLiteral("请提交有效的答案。"));
         // Grade-1 questions are choices: only an offered choice is an answer.
-        QCOMPARE(answerWord(studied, studied.round.id, current, QStringLiteral("不是选项")),
+        QCOMPARE(answerWord(studied.round.id, current, QStringLiteral("不是选项")),
                  QStringLiteral("请提交有效的答案。"));
         QCOMPARE(fixture.store->readVocabularyHistory().attempts.size(), 0);
     }

@@ -62,6 +62,8 @@ public:
 
 Q_DECLARE_METATYPE(kivora::GiftItem)
 
+namespace {
+
 class TicketExchangeTest : public QObject {
     Q_OBJECT
 
@@ -228,6 +230,8 @@ private slots:
         QCOMPARE(ledger.events().size(), 2);
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(TicketExchangeTest)
 #include "TicketExchangeTest.moc"

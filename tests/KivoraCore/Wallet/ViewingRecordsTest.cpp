@@ -43,8 +43,6 @@ public:
     }
 };
 
-} // namespace
-
 class ViewingRecordsTest : public QObject {
     Q_OBJECT
 
@@ -208,6 +206,8 @@ private slots:
         QCOMPARE(ledger.count("SELECT count(*) FROM rewardEvent"), 3);
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(ViewingRecordsTest)
 #include "ViewingRecordsTest.moc"

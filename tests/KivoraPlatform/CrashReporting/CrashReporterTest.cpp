@@ -26,7 +26,7 @@ struct ClientSettings {
     QString directory;
     bool crashHandler = false;
     std::chrono::milliseconds transferTimeout{5000};
-    std::function<std::optional<CrashEvent>(const CrashEvent &)> beforeSend;
+    std::function<std::optional<CrashEvent>(const CrashEvent &)> beforeSend{};
 };
 
 void startClient(CrashReporter &client, const ClientSettings &settings)

@@ -9,7 +9,9 @@
 
 namespace {
 
-[[gnu::noinline]] void failWith(const QByteArray &kind)
+// The faults are meant: the undefined behaviour sanitizer (scripts/test-sanitizers) would stop
+// the program before the signal that the crash handler is there for.
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) void failWith(const QByteArray &kind)
 {
     if (kind == "segv") {
         volatile int *nowhere = nullptr;

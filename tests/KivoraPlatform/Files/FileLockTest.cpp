@@ -56,8 +56,6 @@ private:
     QProcess m_process;
 };
 
-} // namespace
-
 class FileLockTest : public QObject {
     Q_OBJECT
 
@@ -233,6 +231,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(FileLockTest)
 #include "FileLockTest.moc"

@@ -33,6 +33,9 @@ class FreeHeapPagesTest : public QObject {
 private slots:
     void freedBlocksBelowALiveOneLeaveTheResidentSet()
     {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("AddressSanitizer allocates in place of glibc's malloc, whose free pages this releases");
+#endif
         // 48 MiB of small blocks, each written, then freed while one block made after them
         // stays: the allocator cannot shrink its heap past that one and keeps the pages.
         constexpr size_t blockSize = 16 * 1024;
