@@ -83,6 +83,70 @@ private slots:
                  0);
     }
 
+    /// A child who uses a screen reader hears the board: the status line, the table's
+    /// buttons by their names, each point with what stands on it, and plays a stone with
+    /// the arrow keys and Enter alone.
+    void aScreenReaderHearsTheBoardAndTheKeyboardPlaysIt()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        desktop.enter();
+        LearningDesktop::setUpComputer(gomokuParentPIN, gomokuChild);
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+        LearningDesktop window(reader, m_input, m_display);
+
+        KivoraProcess kivora(QStringList{});
+        window.startWithWebPages(kivora, desktop, QSize(1200, 900));
+        if (QTest::currentTestFailed())
+            return;
+        window.clickButton(QStringLiteral("小游戏"));
+        window.waitFor(QStringLiteral("纸上军棋"));
+        window.clickButton(QStringLiteral("五子棋"));
+        window.clickButton(QStringLiteral("和电脑对战"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // The board's own page is read out inside the board's pane.
+        QList<QRect> panes;
+        QVERIFY2(LearningDesktop::waitUntil([&] { return !(panes = boardPanes(reader, nullptr)).isEmpty(); }, 30000),
+                 qPrintable(window.describe()));
+        const QString yourTurn = QStringLiteral("你执黑。轮到你走棋。");
+        const auto heard = [&](const QString &name) -> std::optional<ScreenReader::Control> {
+            for (const ScreenReader::Control &control : reader.controls(LearningDesktop::application)) {
+                if (control.name == name && panes.first().contains(control.place.center()))
+                    return control;
+            }
+            return std::nullopt;
+        };
+        std::optional<ScreenReader::Control> status;
+        QVERIFY2(LearningDesktop::waitUntil([&] { return (status = heard(yourTurn)).has_value(); }, 90000),
+                 qPrintable(window.describe()));
+        const std::optional<ScreenReader::Control> restart = heard(QStringLiteral("重新开始"));
+        QVERIFY2(restart && ScreenReader::isButton(restart->role), qPrintable(window.describe()));
+        QVERIFY2(heard(QStringLiteral("第8行第8列，空")), qPrintable(window.describe()));
+
+        // Into the page, Tab to the board's focus point (the middle), one to the right, Enter.
+        m_input.click(status->place.center(), 1);
+        QTest::qWait(300);
+        m_input.tap(XKeyInjector::Tab);
+        QTest::qWait(300);
+        m_input.tap(XKeyInjector::Right);
+        QTest::qWait(300);
+        m_input.tap(XKeyInjector::Return);
+        QVERIFY2(LearningDesktop::waitUntil([&] { return heard(QStringLiteral("第8行第9列，黑子")).has_value(); }, 30000),
+                 qPrintable(window.describe()));
+        // The computer answers and it is the child's turn again: the status line says so.
+        const auto answered = [&] {
+            bool white = false;
+            for (const ScreenReader::Control &control : reader.controls(LearningDesktop::application))
+                white = white || control.name.endsWith(QStringLiteral("，白子"));
+            return white && heard(yourTurn).has_value();
+        };
+        QVERIFY2(LearningDesktop::waitUntil(answered, 60000), qPrintable(window.describe()));
+        window.quitWithPIN(kivora, gomokuParentPIN);
+    }
+
 private:
     QList<QRect> boardPanes(ScreenReader &reader, QRect *windowPlace)
     {
