@@ -1,3 +1,4 @@
+#include "tests/e2e/AccessibilityAudit.h"
 #include "tests/e2e/GomokuBoardPicture.h"
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/e2e/LearningDesktop.h"
@@ -107,27 +108,39 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // The board's own page is read out inside the board's pane.
+        // The board's own page is read out inside the board's pane. (Qt's web engine gives
+        // its page's places relative to the web view, not the screen: only names and order count.)
         QList<QRect> panes;
         QVERIFY2(LearningDesktop::waitUntil([&] { return !(panes = boardPanes(reader, nullptr)).isEmpty(); }, 30000),
                  qPrintable(window.describe()));
         const QString yourTurn = QStringLiteral("你执黑。轮到你走棋。");
         const auto heard = [&](const QString &name) -> std::optional<ScreenReader::Control> {
-            for (const ScreenReader::Control &control : reader.controls(LearningDesktop::application)) {
-                if (control.name == name && panes.first().contains(control.place.center()))
+            const QList<ScreenReader::Control> controls = reader.controls(LearningDesktop::application);
+            bool inBoard = false;
+            for (const ScreenReader::Control &control : controls) {
+                inBoard = inBoard || control.name == QStringLiteral("棋盘");
+                if (inBoard && control.name == name)
                     return control;
             }
             return std::nullopt;
         };
-        std::optional<ScreenReader::Control> status;
-        QVERIFY2(LearningDesktop::waitUntil([&] { return (status = heard(yourTurn)).has_value(); }, 90000),
+        QVERIFY2(LearningDesktop::waitUntil([&] { return heard(yourTurn).has_value(); }, 90000),
                  qPrintable(window.describe()));
-        const std::optional<ScreenReader::Control> restart = heard(QStringLiteral("重新开始"));
-        QVERIFY2(restart && ScreenReader::isButton(restart->role), qPrintable(window.describe()));
-        QVERIFY2(heard(QStringLiteral("第8行第8列，空")), qPrintable(window.describe()));
+        // The page's tree reaches the reader a part at a time.
+        const auto readsWhole = [&] {
+            const std::optional<ScreenReader::Control> restart = heard(QStringLiteral("重新开始"));
+            return restart && ScreenReader::isButton(restart->role) && heard(QStringLiteral("第8行第8列，空"))
+                && heard(QStringLiteral("第15行第15列，空"));
+        };
+        QVERIFY2(LearningDesktop::waitUntil(readsWhole, 30000), qPrintable(window.describe()));
+        // Nothing on the table's screen, the board's page included, is unnamed or misread.
+        AccessibilityAudit audit;
+        audit.judge(QStringLiteral("五子棋：棋桌"), reader.controls(LearningDesktop::application));
+        QVERIFY2(audit.faults().isEmpty(), qPrintable(audit.faults().join(u'\n')));
 
-        // Into the page, Tab to the board's focus point (the middle), one to the right, Enter.
-        m_input.click(status->place.center(), 1);
+        // Into the page (a click on its margin beside the board, which plays nothing), Tab to
+        // the board's focus point (the middle), one to the right, Enter.
+        m_input.click(QPoint(panes.first().left() + 4, panes.first().center().y()), 1);
         QTest::qWait(300);
         m_input.tap(XKeyInjector::Tab);
         QTest::qWait(300);
@@ -186,6 +199,10 @@ private:
         QVERIFY2(board.blackHasFive(), qPrintable(board.stones));
         // The table settles the win's prize: at the low level a practice, without tickets.
         window.waitFor(GameRewards::resultText(0, QStringLiteral("低难度练习")));
+        // The prize line took the room kept for it: the board did not move.
+        const QList<QRect> settledPanes = boardPanes(reader, nullptr);
+        QVERIFY(!settledPanes.isEmpty());
+        QCOMPARE(settledPanes.first(), panes.first());
     }
 
     void replayFromTheArchive(ScreenReader &reader, LearningDesktop &window)
