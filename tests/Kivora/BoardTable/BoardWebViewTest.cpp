@@ -244,6 +244,49 @@ private slots:
         QVERIFY2(dark >= 0.04 * area, qPrintable(QStringLiteral("%1 outline pixels of %2").arg(dark).arg(area)));
     }
 
+    /// In the learning window's wide board pane, the tall boards (Go's 19 路, Junqi) take the
+    /// pane's whole height, the status line and the buttons beside them: their points lie far
+    /// enough apart for a child's pieces.
+    void tallBoardsTakeThePanesHeight_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("go 19") << int(BoardGameKind::go) << 23;
+        QTest::newRow("junqi") << int(BoardGameKind::junqi) << 33;
+    }
+
+    void tallBoardsTakeThePanesHeight()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, spacing);
+        BoardTableWindow table{BoardGameKind(BoardGameKind::Case(kind))};
+        QVERIFY(table.model());
+        table.window.resize(880, 640);
+        table.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table.window));
+        table.model()->openComputerTable();
+        QVERIFY2(table.model()->hasRoom(), qPrintable(table.model()->problem()));
+        QTRY_VERIFY_WITH_TIMEOUT(table.board() && table.board()->property("ready").toBool(), boardPageWait);
+        test::BoardPageProbe page(*table.window.engine(), table.webView());
+        QVERIFY(page.waitFor(QStringLiteral("!!boardTest.state()"), boardPageWait));
+        // The distance between the first two rows' cells, and whether the status line and
+        // the buttons still show within the page.
+        const QString measured = page.evaluate(QStringLiteral(
+            "(function () { const cells = document.querySelectorAll('.cell');"
+            " const columns = document.querySelector('[role=row]').querySelectorAll('.cell').length;"
+            " const a = cells[0].getBoundingClientRect(), b = cells[columns].getBoundingClientRect();"
+            " const status = document.getElementById('status').getBoundingClientRect();"
+            " const inside = status.bottom <= window.innerHeight && status.right <= window.innerWidth;"
+            " return Math.round(Math.abs(b.y - a.y)) + (inside ? ',shown' : ',hidden'); })()"));
+        const QStringList parts = QString(measured).remove(u'"').split(u',');
+        QCOMPARE(parts.size(), 2);
+        qInfo("rows %d px apart", parts[0].toInt());
+        QVERIFY2(parts[0].toInt() >= spacing, qPrintable(measured));
+        QCOMPARE(parts[1], QStringLiteral("shown"));
+        if (const QString folder = qEnvironmentVariable("KIVORA_BOARD_SCREENS"); !folder.isEmpty())
+            table.window.grabWindow().save(folder + QStringLiteral("/table-%1.png").arg(QTest::currentDataTag()));
+    }
+
 private:
     static QString jsString(const QString &text)
     {
