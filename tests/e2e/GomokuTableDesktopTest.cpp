@@ -54,14 +54,7 @@ private slots:
         LearningDesktop window(reader, m_input, m_display);
 
         KivoraProcess kivora(QStringList{});
-        window.startWithWebPages(kivora, desktop, QSize(1200, 900));
-        if (QTest::currentTestFailed())
-            return;
-
-        window.clickButton(QStringLiteral("小游戏"));
-        window.waitFor(QStringLiteral("纸上军棋"));
-        window.clickButton(QStringLiteral("五子棋"));
-        window.clickButton(QStringLiteral("和电脑对战"));
+        openTheComputerTable(window, kivora, desktop);
         if (!QTest::currentTestFailed())
             playToAWin(reader, window);
         if (!QTest::currentTestFailed())
@@ -98,13 +91,7 @@ private slots:
         LearningDesktop window(reader, m_input, m_display);
 
         KivoraProcess kivora(QStringList{});
-        window.startWithWebPages(kivora, desktop, QSize(1200, 900));
-        if (QTest::currentTestFailed())
-            return;
-        window.clickButton(QStringLiteral("小游戏"));
-        window.waitFor(QStringLiteral("纸上军棋"));
-        window.clickButton(QStringLiteral("五子棋"));
-        window.clickButton(QStringLiteral("和电脑对战"));
+        openTheComputerTable(window, kivora, desktop);
         if (QTest::currentTestFailed())
             return;
 
@@ -161,6 +148,18 @@ private slots:
     }
 
 private:
+    /// Starts the program and opens a Gomoku table against the computer from the games shelf.
+    static void openTheComputerTable(LearningDesktop &window, KivoraProcess &kivora, const DesktopSession &desktop)
+    {
+        window.startWithWebPages(kivora, desktop, QSize(1200, 900));
+        if (QTest::currentTestFailed())
+            return;
+        window.clickButton(QStringLiteral("小游戏"));
+        window.waitFor(QStringLiteral("纸上军棋"));
+        window.clickButton(QStringLiteral("五子棋"));
+        window.clickButton(QStringLiteral("和电脑对战"));
+    }
+
     QList<QRect> boardPanes(ScreenReader &reader, QRect *windowPlace)
     {
         return gomokuBoardPanes(reader, LearningDesktop::application, windowPlace);

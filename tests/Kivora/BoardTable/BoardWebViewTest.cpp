@@ -188,13 +188,9 @@ private slots:
     void chessPiecesAreSizedToTheirSquares()
     {
         BoardTableWindow table{BoardGameKind(BoardGameKind::chess)};
-        QVERIFY(table.model());
-        table.window.resize(880, 640);
-        table.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&table.window));
-        table.model()->openComputerTable();
-        QVERIFY2(table.model()->hasRoom(), qPrintable(table.model()->problem()));
-        QTRY_VERIFY_WITH_TIMEOUT(table.board() && table.board()->property("ready").toBool(), boardPageWait);
+        openInTheLearningWindowsPane(table);
+        if (QTest::currentTestFailed())
+            return;
         test::BoardPageProbe page(*table.window.engine(), table.webView());
         QVERIFY(page.waitFor(QStringLiteral("!!boardTest.state()"), boardPageWait));
         // The white king's square and an empty light square, in the page's pixels.
@@ -260,13 +256,9 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, spacing);
         BoardTableWindow table{BoardGameKind(BoardGameKind::Case(kind))};
-        QVERIFY(table.model());
-        table.window.resize(880, 640);
-        table.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&table.window));
-        table.model()->openComputerTable();
-        QVERIFY2(table.model()->hasRoom(), qPrintable(table.model()->problem()));
-        QTRY_VERIFY_WITH_TIMEOUT(table.board() && table.board()->property("ready").toBool(), boardPageWait);
+        openInTheLearningWindowsPane(table);
+        if (QTest::currentTestFailed())
+            return;
         test::BoardPageProbe page(*table.window.engine(), table.webView());
         QVERIFY(page.waitFor(QStringLiteral("!!boardTest.state()"), boardPageWait));
         // The distance between the first two rows' cells, and whether the status line and
@@ -288,6 +280,19 @@ private slots:
     }
 
 private:
+    /// Opens a table against the computer in a window of the learning window's board pane
+    /// at its default size (wider than tall), until the board's page is ready.
+    static void openInTheLearningWindowsPane(BoardTableWindow &table)
+    {
+        QVERIFY(table.model());
+        table.window.resize(880, 640);
+        table.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table.window));
+        table.model()->openComputerTable();
+        QVERIFY2(table.model()->hasRoom(), qPrintable(table.model()->problem()));
+        QTRY_VERIFY_WITH_TIMEOUT(table.board() && table.board()->property("ready").toBool(), boardPageWait);
+    }
+
     static QString jsString(const QString &text)
     {
         return QStringLiteral("'") + QString(text).replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
