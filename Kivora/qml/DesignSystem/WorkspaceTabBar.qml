@@ -99,7 +99,9 @@ Rectangle {
         Flickable {
             id: itemStrip
             objectName: "itemTabs"
-            width: root.overflows ? root.tabsInView * root.tabStep - 6 : root.itemSpace
+            // Never wider than the room there is (none before the strip's first layout).
+            width: Math.max(0, Math.min(root.overflows ? root.tabsInView * root.tabStep - 6 : root.itemSpace,
+                                        root.itemSpace - (root.overflows ? 2 * (root.scrollButtonWidth + 6) : 0)))
             height: parent.height
             contentWidth: itemRow.implicitWidth
             contentHeight: height
