@@ -66,6 +66,17 @@ void waitForMigrationPredecessor(const QStringList &arguments)
         QThread::msleep(100);
 }
 
+/// Lets the web engine hand the board pages', map's and video sites' accessibility trees to
+/// the desktop's screen reader. Qt's web engine turns Chromium's renderer accessibility off
+/// on Linux unless this variable is set; even with it, the tree is built only while Qt's
+/// accessibility is active (a screen reader is running), so a run without one pays nothing.
+/// Set before the application object, while this process has a single thread.
+void enableWebPageAccessibility()
+{
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+}
+
 bool hasArgument(int argc, char **argv, const char *wanted)
 {
     for (int i = 1; i < argc; ++i) {
@@ -180,6 +191,7 @@ int main(int argc, char *argv[])
     // card it draws with OpenGL contexts shared with the windows', asked for up front.
     if (drawing == kivora::SceneGraphBackend::Choice::graphicsApi)
         QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    enableWebPageAccessibility();
 #ifdef KIVORA_TEST_HOOKS
     installTestClock();
     installTestMapSite();

@@ -305,6 +305,19 @@
         }
     };
 
+    // A chess figure as large as its square allows: the solid figure for both sides, filled
+    // in the side's colour and outlined so that a white piece stands out on a light square.
+    // The text selector keeps the pawn from turning into a colour emoji.
+    Grid.prototype.figure = function (index, text, fill, outline) {
+        const c = this.center(index);
+        const node = element("text", { x: c.x, y: c.y + this.unit * 0.04, "text-anchor": "middle",
+                                       "dominant-baseline": "central", "font-size": this.unit * 0.8,
+                                       "font-family": "DejaVu Sans, sans-serif", fill: fill, stroke: outline,
+                                       "stroke-width": this.unit * 0.05, "stroke-linejoin": "round",
+                                       "paint-order": "stroke" }, this.pieces);
+        node.textContent = text + "\uFE0E";
+    };
+
     Grid.prototype.mark = function (index, kind) {
         const c = this.center(index);
         if (kind === "legal")

@@ -5,10 +5,8 @@
     const B = KivoraBoard;
     const xiangqi = document.title.indexOf("象棋") >= 0 && document.title.indexOf("国际") < 0;
     const columns = xiangqi ? 9 : 8, rows = xiangqi ? 10 : 8;
-    const chessGlyphs = {
-        first: { king: "♔", queen: "♕", rook: "♖", bishop: "♗", knight: "♘", pawn: "♙" },
-        second: { king: "♚", queen: "♛", rook: "♜", bishop: "♝", knight: "♞", pawn: "♟" }
-    };
+    // The solid figures, for both sides: the hollow ones draw white pieces in hairlines.
+    const chessFigures = { king: "♚", queen: "♛", rook: "♜", bishop: "♝", knight: "♞", pawn: "♟" };
     const xiangqiNames = {
         first: { king: "帅", advisor: "仕", bishop: "相", knight: "马", rook: "车", cannon: "炮", pawn: "兵" },
         second: { king: "将", advisor: "士", bishop: "象", knight: "马", rook: "车", cannon: "炮", pawn: "卒" }
@@ -95,7 +93,7 @@
             if (xiangqi)
                 grid.disc(index, "#fbf0d9", piece.side === "first" ? "#c8372d" : "#26221e", xiangqiNames[piece.side][piece.role]);
             else
-                grid.disc(index, "none", "none", chessGlyphs[piece.side][piece.role], "#26221e");
+                grid.figure(index, chessFigures[piece.role], piece.side === "first" ? "#fbfaf6" : "#26221e", "#26221e");
         }
         const g = s.game;
         if (g.moves.length > 0) {

@@ -1,3 +1,4 @@
+#include "tests/e2e/AccessibilityAudit.h"
 #include "tests/e2e/GomokuBoardPicture.h"
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/e2e/LearningDesktop.h"
@@ -53,14 +54,7 @@ private slots:
         LearningDesktop window(reader, m_input, m_display);
 
         KivoraProcess kivora(QStringList{});
-        window.startWithWebPages(kivora, desktop, QSize(1200, 900));
-        if (QTest::currentTestFailed())
-            return;
-
-        window.clickButton(QStringLiteral("小游戏"));
-        window.waitFor(QStringLiteral("纸上军棋"));
-        window.clickButton(QStringLiteral("五子棋"));
-        window.clickButton(QStringLiteral("和电脑对战"));
+        openTheComputerTable(window, kivora, desktop);
         if (!QTest::currentTestFailed())
             playToAWin(reader, window);
         if (!QTest::currentTestFailed())
@@ -83,7 +77,89 @@ private slots:
                  0);
     }
 
+    /// A child who uses a screen reader hears the board: the status line, the table's
+    /// buttons by their names, each point with what stands on it, and plays a stone with
+    /// the arrow keys and Enter alone.
+    void aScreenReaderHearsTheBoardAndTheKeyboardPlaysIt()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        desktop.enter();
+        LearningDesktop::setUpComputer(gomokuParentPIN, gomokuChild);
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+        LearningDesktop window(reader, m_input, m_display);
+
+        KivoraProcess kivora(QStringList{});
+        openTheComputerTable(window, kivora, desktop);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The board's own page is read out inside the board's pane. (Qt's web engine gives
+        // its page's places relative to the web view, not the screen: only names and order count.)
+        QList<QRect> panes;
+        QVERIFY2(LearningDesktop::waitUntil([&] { return !(panes = boardPanes(reader, nullptr)).isEmpty(); }, 30000),
+                 qPrintable(window.describe()));
+        const QString yourTurn = QStringLiteral("你执黑。轮到你走棋。");
+        const auto heard = [&](const QString &name) -> std::optional<ScreenReader::Control> {
+            const QList<ScreenReader::Control> controls = reader.controls(LearningDesktop::application);
+            bool inBoard = false;
+            for (const ScreenReader::Control &control : controls) {
+                inBoard = inBoard || control.name == QStringLiteral("棋盘");
+                if (inBoard && control.name == name)
+                    return control;
+            }
+            return std::nullopt;
+        };
+        QVERIFY2(LearningDesktop::waitUntil([&] { return heard(yourTurn).has_value(); }, 90000),
+                 qPrintable(window.describe()));
+        // The page's tree reaches the reader a part at a time.
+        const auto readsWhole = [&] {
+            const std::optional<ScreenReader::Control> restart = heard(QStringLiteral("重新开始"));
+            return restart && ScreenReader::isButton(restart->role) && heard(QStringLiteral("第8行第8列，空"))
+                && heard(QStringLiteral("第15行第15列，空"));
+        };
+        QVERIFY2(LearningDesktop::waitUntil(readsWhole, 30000), qPrintable(window.describe()));
+        // Nothing on the table's screen, the board's page included, is unnamed or misread.
+        AccessibilityAudit audit;
+        audit.judge(QStringLiteral("五子棋：棋桌"), reader.controls(LearningDesktop::application));
+        QVERIFY2(audit.faults().isEmpty(), qPrintable(audit.faults().join(u'\n')));
+
+        // Into the page (a click on its margin beside the board, which plays nothing), Tab to
+        // the board's focus point (the middle), one to the right, Enter.
+        m_input.click(QPoint(panes.first().left() + 4, panes.first().center().y()), 1);
+        QTest::qWait(300);
+        m_input.tap(XKeyInjector::Tab);
+        QTest::qWait(300);
+        m_input.tap(XKeyInjector::Right);
+        QTest::qWait(300);
+        m_input.tap(XKeyInjector::Return);
+        QVERIFY2(LearningDesktop::waitUntil([&] { return heard(QStringLiteral("第8行第9列，黑子")).has_value(); }, 30000),
+                 qPrintable(window.describe()));
+        // The computer answers and it is the child's turn again: the status line says so.
+        const auto answered = [&] {
+            bool white = false;
+            for (const ScreenReader::Control &control : reader.controls(LearningDesktop::application))
+                white = white || control.name.endsWith(QStringLiteral("，白子"));
+            return white && heard(yourTurn).has_value();
+        };
+        QVERIFY2(LearningDesktop::waitUntil(answered, 60000), qPrintable(window.describe()));
+        window.quitWithPIN(kivora, gomokuParentPIN);
+    }
+
 private:
+    /// Starts the program and opens a Gomoku table against the computer from the games shelf.
+    static void openTheComputerTable(LearningDesktop &window, KivoraProcess &kivora, const DesktopSession &desktop)
+    {
+        window.startWithWebPages(kivora, desktop, QSize(1200, 900));
+        if (QTest::currentTestFailed())
+            return;
+        window.clickButton(QStringLiteral("小游戏"));
+        window.waitFor(QStringLiteral("纸上军棋"));
+        window.clickButton(QStringLiteral("五子棋"));
+        window.clickButton(QStringLiteral("和电脑对战"));
+    }
+
     QList<QRect> boardPanes(ScreenReader &reader, QRect *windowPlace)
     {
         return gomokuBoardPanes(reader, LearningDesktop::application, windowPlace);
@@ -122,6 +198,10 @@ private:
         QVERIFY2(board.blackHasFive(), qPrintable(board.stones));
         // The table settles the win's prize: at the low level a practice, without tickets.
         window.waitFor(GameRewards::resultText(0, QStringLiteral("低难度练习")));
+        // The prize line took the room kept for it: the board did not move.
+        const QList<QRect> settledPanes = boardPanes(reader, nullptr);
+        QVERIFY(!settledPanes.isEmpty());
+        QCOMPARE(settledPanes.first(), panes.first());
     }
 
     void replayFromTheArchive(ScreenReader &reader, LearningDesktop &window)

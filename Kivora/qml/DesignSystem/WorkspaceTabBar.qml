@@ -7,8 +7,10 @@ import Kivora.DesignSystem
 // knows nothing of its items: `items` are `{ id, title, icon }`, `selected` is the id of the
 // selected item ("" selects the catalogue), and every click goes to the owner, which passes
 // back what to show. All tabs share the width equally but are never narrower than 144;
-// below that the item tabs scroll. A newly selected item is scrolled to the middle. Item tabs
-// are found as "workspaceTab_<id>", their close buttons as "closeTab".
+// below that the item tabs scroll, by whole tabs only (so no tab shows cut at an edge), with
+// the two arrow buttons beside them, the mouse wheel, or the keyboard's focus. A newly
+// selected item is scrolled to the middle. Item tabs are found as "workspaceTab_<id>", their
+// close buttons as "closeTab".
 Rectangle {
     id: root
 
@@ -26,15 +28,34 @@ Rectangle {
     readonly property int tabCount: items.length + 1
     readonly property real tabWidth: Math.max((width - 20 - 6 * (tabCount - 1)) / tabCount, 144)
 
+    readonly property real tabStep: tabWidth + 6
+    // The room right of the catalogue tab, and whether the item tabs need more.
+    readonly property real itemSpace: width - 20 - tabStep
+    readonly property bool overflows: items.length * tabStep - 6 > itemSpace + 0.5
+    readonly property int scrollButtonWidth: 28
+    // How many item tabs show whole beside the scroll buttons, and the first of them.
+    readonly property int tabsInView: overflows
+        ? Math.max(1, Math.floor((itemSpace - 2 * (scrollButtonWidth + 6) + 6) / tabStep))
+        : items.length
+    readonly property int firstInView: Math.round(itemStrip.contentX / tabStep)
+
+    // Scrolls so that the item tab at `first` is the first one in view, as far as the tabs reach.
+    function scrollToTab(first) {
+        const last = Math.max(0, root.items.length - root.tabsInView)
+        itemStrip.contentX = Math.min(Math.max(0, first), last) * root.tabStep
+    }
+
+    // Scrolls the item tab at `index` into view when it is not.
+    function showTab(index) {
+        if (index < root.firstInView)
+            scrollToTab(index)
+        else if (index >= root.firstInView + root.tabsInView)
+            scrollToTab(index - root.tabsInView + 1)
+    }
+
     function centreSelected() {
         const index = root.items.findIndex(item => item.id === root.selected)
-        if (index < 0)
-            return
-        const middle = index * (root.tabWidth + 6) + root.tabWidth / 2
-        // The row's own width comes only with its next layout, after a tab was just added.
-        const rowWidth = root.items.length * (root.tabWidth + 6) - 6
-        const farthest = Math.max(0, rowWidth - itemStrip.width)
-        itemStrip.contentX = Math.min(Math.max(0, middle - itemStrip.width / 2), farthest)
+        scrollToTab(index < 0 ? root.firstInView : index - Math.floor((root.tabsInView - 1) / 2))
     }
 
     onSelectedChanged: Qt.callLater(centreSelected)
@@ -69,19 +90,38 @@ Rectangle {
             closable: false
             onActivated: root.catalog()
         }
+        StripScrollButton {
+            name: "向左滚动标签页"
+            symbol: "chevron.backward"
+            enabled: root.firstInView > 0
+            onClicked: root.scrollToTab(root.firstInView - 1)
+        }
         Flickable {
             id: itemStrip
             objectName: "itemTabs"
-            width: parent.width - root.tabWidth - 6
+            // Never wider than the room there is (none before the strip's first layout).
+            width: Math.max(0, Math.min(root.overflows ? root.tabsInView * root.tabStep - 6 : root.itemSpace,
+                                        root.itemSpace - (root.overflows ? 2 * (root.scrollButtonWidth + 6) : 0)))
             height: parent.height
             contentWidth: itemRow.implicitWidth
             contentHeight: height
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
+            // Scrolled only by whole tabs: a drag would stop with a tab cut at the edge.
+            interactive: false
             clip: true
             // A strip that appears or is resized is laid out anew: the selected tab is centred
             // against its real width.
             onWidthChanged: Qt.callLater(root.centreSelected)
+
+            WheelHandler {
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                onWheel: event => {
+                    const delta = event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x
+                    if (delta !== 0)
+                        root.scrollToTab(root.firstInView + (delta < 0 ? 1 : -1))
+                }
+            }
 
             Row {
                 id: itemRow
@@ -91,6 +131,7 @@ Rectangle {
                     model: root.items
                     WorkspaceTab {
                         required property var modelData
+                        required property int index
                         objectName: "workspaceTab_" + modelData.id
                         anchors.verticalCenter: parent.verticalCenter
                         width: root.tabWidth
@@ -100,10 +141,55 @@ Rectangle {
                         closable: true
                         onActivated: root.open(modelData.id)
                         onCloseRequested: root.close(modelData.id)
+                        onFocused: root.showTab(index)
                     }
                 }
             }
         }
+        StripScrollButton {
+            name: "向右滚动标签页"
+            symbol: "chevron.forward"
+            enabled: root.firstInView + root.tabsInView < root.items.length
+            onClicked: root.scrollToTab(root.firstInView + 1)
+        }
+    }
+
+    // One of the two arrows beside the item tabs, shown only while they do not all fit.
+    component StripScrollButton: AbstractButton {
+        id: scrollButton
+
+        property string name
+        property string symbol
+
+        visible: root.overflows
+        anchors.verticalCenter: parent.verticalCenter
+        width: root.scrollButtonWidth
+        height: 32
+        focusPolicy: Qt.NoFocus
+        Accessible.role: Accessible.Button
+        Accessible.name: name
+        Accessible.onPressAction: if (enabled) clicked()
+        ToolTip.visible: hovered
+        ToolTip.text: name
+        ToolTip.delay: 600
+
+        contentItem: Item {
+            Rectangle {
+                anchors.centerIn: parent
+                width: 26
+                height: 26
+                radius: 13
+                color: scrollButton.hovered && scrollButton.enabled ? root.kivoraPalette.card : "transparent"
+            }
+            SymbolIcon {
+                anchors.centerIn: parent
+                name: scrollButton.symbol
+                size: 16
+                color: root.kivoraPalette.inkMuted
+                opacity: scrollButton.enabled ? 1 : 0.35
+            }
+        }
+        background: null
     }
 
     component WorkspaceTab: Item {
@@ -117,6 +203,7 @@ Rectangle {
 
         signal activated()
         signal closeRequested()
+        signal focused()
 
         height: Math.max(32, mainButton.implicitHeight)
 
@@ -144,6 +231,7 @@ Rectangle {
             ToolTip.text: tab.title
             ToolTip.delay: 600
             onClicked: tab.activated()
+            onActiveFocusChanged: if (activeFocus) tab.focused()
 
             contentItem: Item {
                 implicitHeight: 32

@@ -17,6 +17,9 @@ ColumnLayout {
     RowLayout {
         visible: root.model && root.model.computerLabel !== ""
         spacing: 12
+        // The row holds the prize line's room from the game's start, so the board under it
+        // stays where it is when a finished game's prize appears.
+        Layout.minimumHeight: prizeRoom.implicitHeight
         SymbolLine {
             objectName: "computerLabel"
             symbol: "desktopcomputer"
@@ -28,6 +31,14 @@ ColumnLayout {
             visible: root.model && root.model.hasPrize
             Layout.fillWidth: false
             prize: root.model ? root.model.prize : ({})
+            settled: true
+            accomplishment: "胜局"
+        }
+        // Never shown: measures the room of a paid prize line, the tallest it gets.
+        GameTicketLabel {
+            id: prizeRoom
+            visible: false
+            prize: ({ amount: 1, reason: "胜局" })
             settled: true
             accomplishment: "胜局"
         }

@@ -6,12 +6,14 @@
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
@@ -181,7 +183,116 @@ private slots:
         QVERIFY(!table.model()->table()->problem());
     }
 
+    /// A chess piece fills most of its square, and a white piece is drawn solid white (not
+    /// in hairlines) within a dark outline, on the table page at the learning window's size.
+    void chessPiecesAreSizedToTheirSquares()
+    {
+        BoardTableWindow table{BoardGameKind(BoardGameKind::chess)};
+        openInTheLearningWindowsPane(table);
+        if (QTest::currentTestFailed())
+            return;
+        test::BoardPageProbe page(*table.window.engine(), table.webView());
+        QVERIFY(page.waitFor(QStringLiteral("!!boardTest.state()"), boardPageWait));
+        // The white king's square and an empty light square, in the page's pixels.
+        const QString placeOf = QStringLiteral(
+            "(function (pattern) { const cell = Array.from(document.querySelectorAll('.cell')).find(function (c) {"
+            " return new RegExp(pattern).test(c.getAttribute('aria-label')); });"
+            " const r = cell.getBoundingClientRect(); return [r.x, r.y, r.width, r.height].join(','); })");
+        const auto rectOf = [&](const QString &pattern) {
+            const QStringList parts = page.evaluate(placeOf + QStringLiteral("('%1')").arg(pattern))
+                                          .remove(u'"').split(u',');
+            return parts.size() == 4 ? QRectF(parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(),
+                                              parts[3].toDouble()).toAlignedRect()
+                                     : QRect();
+        };
+        const QRect king = rectOf(QStringLiteral("白方王"));
+        QVERIFY(king.width() > 20);
+        QTest::qWait(500);
+        const QPoint origin = table.webView()->mapToScene(QPointF()).toPoint();
+        const QImage picture = table.window.grabWindow().copy(king.translated(origin));
+        QVERIFY(!picture.isNull());
+        // Kept for a look at the board when asked for (KIVORA_BOARD_SCREENS names a folder).
+        if (const QString folder = qEnvironmentVariable("KIVORA_BOARD_SCREENS"); !folder.isEmpty())
+            table.window.grabWindow().save(folder + QStringLiteral("/chess-table.png"));
+        // The square's own colour is that of its corner; ink is what differs from it.
+        // (The square's edges, blended with its neighbours, are left out.)
+        const QColor square = picture.pixelColor(3, 3);
+        int top = picture.height(), bottom = -1, white = 0, dark = 0;
+        for (int y = 3; y < picture.height() - 3; ++y) {
+            for (int x = 3; x < picture.width() - 3; ++x) {
+                const QColor colour = picture.pixelColor(x, y);
+                const int difference = qAbs(colour.red() - square.red()) + qAbs(colour.green() - square.green())
+                    + qAbs(colour.blue() - square.blue());
+                if (difference < 60)
+                    continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                white += colour.lightness() > 235;
+                dark += colour.lightness() < 70;
+            }
+        }
+        const double area = double(picture.width()) * picture.height();
+        qInfo("the white king: %d px high on a %d px square, %d white and %d outline pixels", bottom - top + 1,
+              int(picture.height()), white, dark);
+        QVERIFY2(bottom - top + 1 >= 0.6 * picture.height(),
+                 qPrintable(QStringLiteral("the king is %1 px on a %2 px square").arg(bottom - top + 1).arg(picture.height())));
+        QVERIFY2(white >= 0.06 * area, qPrintable(QStringLiteral("%1 white pixels of %2").arg(white).arg(area)));
+        QVERIFY2(dark >= 0.04 * area, qPrintable(QStringLiteral("%1 outline pixels of %2").arg(dark).arg(area)));
+    }
+
+    /// In the learning window's wide board pane, the tall boards (Go's 19 路, Junqi) take the
+    /// pane's whole height, the status line and the buttons beside them: their points lie far
+    /// enough apart for a child's pieces.
+    void tallBoardsTakeThePanesHeight_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("go 19") << int(BoardGameKind::go) << 23;
+        QTest::newRow("junqi") << int(BoardGameKind::junqi) << 33;
+    }
+
+    void tallBoardsTakeThePanesHeight()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, spacing);
+        BoardTableWindow table{BoardGameKind(BoardGameKind::Case(kind))};
+        openInTheLearningWindowsPane(table);
+        if (QTest::currentTestFailed())
+            return;
+        test::BoardPageProbe page(*table.window.engine(), table.webView());
+        QVERIFY(page.waitFor(QStringLiteral("!!boardTest.state()"), boardPageWait));
+        // The distance between the first two rows' cells, and whether the status line and
+        // the buttons still show within the page.
+        const QString measured = page.evaluate(QStringLiteral(
+            "(function () { const cells = document.querySelectorAll('.cell');"
+            " const columns = document.querySelector('[role=row]').querySelectorAll('.cell').length;"
+            " const a = cells[0].getBoundingClientRect(), b = cells[columns].getBoundingClientRect();"
+            " const status = document.getElementById('status').getBoundingClientRect();"
+            " const inside = status.bottom <= window.innerHeight && status.right <= window.innerWidth;"
+            " return Math.round(Math.abs(b.y - a.y)) + (inside ? ',shown' : ',hidden'); })()"));
+        const QStringList parts = QString(measured).remove(u'"').split(u',');
+        QCOMPARE(parts.size(), 2);
+        qInfo("rows %d px apart", parts[0].toInt());
+        QVERIFY2(parts[0].toInt() >= spacing, qPrintable(measured));
+        QCOMPARE(parts[1], QStringLiteral("shown"));
+        if (const QString folder = qEnvironmentVariable("KIVORA_BOARD_SCREENS"); !folder.isEmpty())
+            table.window.grabWindow().save(folder + QStringLiteral("/table-%1.png").arg(QTest::currentDataTag()));
+    }
+
 private:
+    /// Opens a table against the computer in a window of the learning window's board pane
+    /// at its default size (wider than tall), until the board's page is ready.
+    static void openInTheLearningWindowsPane(BoardTableWindow &table)
+    {
+        QVERIFY(table.model());
+        table.window.resize(880, 640);
+        table.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table.window));
+        table.model()->openComputerTable();
+        QVERIFY2(table.model()->hasRoom(), qPrintable(table.model()->problem()));
+        QTRY_VERIFY_WITH_TIMEOUT(table.board() && table.board()->property("ready").toBool(), boardPageWait);
+    }
+
     static QString jsString(const QString &text)
     {
         return QStringLiteral("'") + QString(text).replace(QStringLiteral("\\"), QStringLiteral("\\\\"))

@@ -4,12 +4,14 @@
 #include "tests/support/QuickReaderItems.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace kivora::test;
 
@@ -60,6 +62,46 @@ class WorkspaceTabBarTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     }
 
+    /// The part of the item tab "第 `number` 集" that the scrolling area shows, in its own
+    /// coordinates: empty when out of view.
+    static QQuickItem *itemCalled(QQuickItem *root, const QString &name)
+    {
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = itemCalled(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QRectF shownPart(int number) const
+    {
+        QQuickItem *scroller = itemCalled(m_strip, QStringLiteral("itemTabs"));
+        QQuickItem *tab = itemCalled(m_strip, QStringLiteral("workspaceTab_t%1").arg(number));
+        if (!scroller || !tab)
+            return {};
+        const QRectF place = tab->mapRectToItem(scroller, QRectF(0, 0, tab->width(), tab->height()));
+        return place.intersected(QRectF(0, 0, scroller->width(), scroller->height()));
+    }
+
+    bool wholeInView(int number) const
+    {
+        const double tabWidth = m_strip->property("tabWidth").toDouble();
+        return qAbs(shownPart(number).width() - tabWidth) < 0.5;
+    }
+
+    /// Whether every item tab is either whole in view or out of it (none shows cut).
+    bool tabsInViewAreWhole() const
+    {
+        const int count = int(m_strip->property("items").toList().size());
+        for (int number = 1; number <= count; ++number) {
+            if (shownPart(number).width() > 0.5 && !wholeInView(number))
+                return false;
+        }
+        return true;
+    }
+
 private slots:
     void cleanup() { m_view.reset(); }
 
@@ -96,14 +138,65 @@ private slots:
         QQuickItem *scroller = m_strip->findChild<QQuickItem *>(QStringLiteral("itemTabs"));
         QCOMPARE(scroller->property("contentX").toDouble(), 0.0);
         m_strip->setProperty("selected", QStringLiteral("t7"));
-        // The seventh tab's middle lies in the middle of the scrolling area.
-        const double tab = m_strip->property("tabWidth").toDouble();
-        const double middle = 6 * (tab + 6) + tab / 2;
-        QTRY_COMPARE(scroller->property("contentX").toDouble(), middle - scroller->width() / 2);
+        // The seventh tab comes whole into view, as near the middle as whole tabs allow
+        // (here two tabs show: the seventh and the eighth).
+        QTRY_VERIFY(wholeInView(7));
+        const double scrolled = scroller->property("contentX").toDouble();
+        QVERIFY(scrolled > 0);
+        QVERIFY(tabsInViewAreWhole());
         // Back to the catalogue: the scroll stays where it is.
         m_strip->setProperty("selected", QString());
         QTest::qWait(50);
-        QCOMPARE(scroller->property("contentX").toDouble(), middle - scroller->width() / 2);
+        QCOMPARE(scroller->property("contentX").toDouble(), scrolled);
+    }
+
+    // Seven games open in the games page's strip: each one is brought into view with the
+    // arrows, shows whole, beside the catalogue tab and never under it, and opens on a click.
+    void everyTabIsReachedWholeWithTheArrows()
+    {
+        show(860, 7);
+        QQuickItem *forward = readerNamed(m_strip, QStringLiteral("向右滚动标签页"));
+        QQuickItem *back = readerNamed(m_strip, QStringLiteral("向左滚动标签页"));
+        QVERIFY(forward && back);
+        QVERIFY(!back->isEnabled());
+        QQuickItem *scroller = m_strip->findChild<QQuickItem *>(QStringLiteral("itemTabs"));
+        QQuickItem *catalogue = readerNamed(m_strip, QStringLiteral("视频库"));
+        QVERIFY(scroller->mapToItem(m_strip, QPointF()).x() >= catalogue->mapToItem(m_strip, QPointF()).x() + catalogue->width());
+        QSignalSpy opened(m_strip, SIGNAL(open(QString)));
+        for (int number = 1; number <= 7; ++number) {
+            for (int press = 0; press < 7 && !wholeInView(number); ++press)
+                clickItem(*m_view, forward);
+            QVERIFY2(wholeInView(number), qPrintable(QString::number(number)));
+            QVERIFY(tabsInViewAreWhole());
+            clickItem(*m_view, readerNamed(m_strip, QStringLiteral("第 %1 集").arg(number)));
+            QCOMPARE(opened.takeFirst().first().toString(), QStringLiteral("t%1").arg(number));
+        }
+        QVERIFY(!forward->isEnabled());
+        QVERIFY(back->isEnabled());
+        for (int press = 0; press < 7 && !wholeInView(1); ++press)
+            clickItem(*m_view, back);
+        QVERIFY(wholeInView(1));
+        QVERIFY(tabsInViewAreWhole());
+    }
+
+    // A tab out of view that takes the keyboard's focus scrolls into view; the wheel scrolls
+    // by whole tabs.
+    void theFocusAndTheWheelBringTabsIntoView()
+    {
+        show(860, 7);
+        QVERIFY(!wholeInView(7));
+        readerNamed(m_strip, QStringLiteral("第 7 集"))->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(wholeInView(7));
+        QVERIFY(tabsInViewAreWhole());
+        QQuickItem *scroller = m_strip->findChild<QQuickItem *>(QStringLiteral("itemTabs"));
+        const QPointF inside = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+        for (int turn = 0; turn < 7; ++turn) {
+            QWheelEvent wheel(inside, m_view->mapToGlobal(inside), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m_view.get(), &wheel);
+        }
+        QTRY_VERIFY(wholeInView(1));
+        QVERIFY(tabsInViewAreWhole());
     }
 
     void clicksGoToTheOwnerEvenOnTheSelectedTab()
