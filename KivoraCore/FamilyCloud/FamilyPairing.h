@@ -15,6 +15,7 @@
 #include "KivoraCore/FamilyCloud/PairedMacEndpoint.h"
 #include "KivoraCore/FamilyCloud/ZoneRecordIndex.h"
 #include "KivoraCore/Files/FileIndex.h"
+#include "KivoraCore/Files/FileIndexChanges.h"
 #include "KivoraCore/Files/FileRecipient.h"
 #include "KivoraCore/Files/FileShelf.h"
 #include "KivoraCore/Files/LibraryAccess.h"
@@ -314,9 +315,10 @@ public:
     /// "文件库的电脑绑定已变化。".
     QCoro::Task<FileRecipient> fileRecipient(MacAssignment assignment, MacActivityBinding binding);
     /// The child's index with the file zone's changes since its cursor folded in, read in
-    /// pages of 200; an expired cursor starts over from an empty index once. PairingFailure
-    /// "文件目录标识不匹配。"; OperationCancelled between pages.
-    QCoro::Task<FileIndex> fetchFileChanges(FileRecipient recipient, FileIndex index, CancellationToken cancel = {});
+    /// pages of 200; an expired cursor starts over from an empty index once. A study-file
+    /// record that does not decode, breaks a bound or names another id ("文件目录标识不匹配。")
+    /// is left out and reported in `skipped`; OperationCancelled between pages.
+    QCoro::Task<FileIndexChanges> fetchFileChanges(FileRecipient recipient, FileIndex index, CancellationToken cancel = {});
     /// Fetches the "original" asset of a file below the local-network size and files it on
     /// `shelf` once its size and digest match (copy and check on the thread pool).
     /// PairingFailure "原件暂时无法下载。", "文件校验失败，请重新传输。".

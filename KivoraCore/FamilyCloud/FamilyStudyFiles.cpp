@@ -4,11 +4,13 @@
 
 #include "KivoraCore/FamilyCloud/NormalizedTags.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/FamilyCloud/SkippedRecord.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Files/FileError.h"
+#include "KivoraPlatform/Logging/LoggingCategory.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -20,6 +22,8 @@ namespace kivora {
 
 namespace {
 
+KIVORA_LOGGING_CATEGORY(studyFileRecordsLog, "StudyFileRecords")
+
 const QString studyFileRecordType = QStringLiteral("KVStudyFile");
 constexpr int studyFilePageLimit = 200;
 
@@ -28,9 +32,21 @@ bool isRemovedStudyFile(const CloudRecord &record)
     return record.valueAs<qint64>(QStringLiteral("removed")) == qint64(1);
 }
 
-// Folds one page of the zone's changes into `index`: changed records first, then deletions.
-void applyStudyFilePage(FileIndex &index, const CloudZoneChanges &page)
+// The file of a listed study-file record named `id`; DecodingError, PairingFailure for one
+// that cannot be read or names another id.
+StudyFile listedStudyFile(const CloudRecord &record, const QUuid &id)
 {
+    StudyFile file = decodeRecordPayload<StudyFile>(record);
+    if (file.id != id)
+        throw PairingFailure(QStringLiteral("文件目录标识不匹配。"));
+    return file;
+}
+
+// Folds one page of the zone's changes into `listing`: changed records first, then deletions.
+// One record that cannot be read is left out and reported; the rest of the page goes on.
+void applyStudyFilePage(FileIndexChanges &listing, const CloudZoneChanges &page)
+{
+    FileIndex &index = listing.index;
     for (const CloudRecordResult &result : page.modifications.results) {
         if (result.error)
             throw *result.error;
@@ -44,10 +60,12 @@ void applyStudyFilePage(FileIndex &index, const CloudZoneChanges &page)
             index.removed.insert(id);
             continue;
         }
-        const StudyFile file = decodeRecordPayload<StudyFile>(*result.record);
-        if (file.id != id)
-            throw PairingFailure(QStringLiteral("文件目录标识不匹配。"));
-        index.items.insert(id, file);
+        try {
+            index.items.insert(id, listedStudyFile(*result.record, id));
+        } catch (const std::exception &failure) {
+            listing.skipped.append(skippedRecordLine(studyFileRecordsLog(), QStringLiteral("学习文件"),
+                                                     result.recordID.recordName, failure));
+        }
     }
     for (const CloudZoneChanges::Deletion &deletion : page.deletions) {
         const QUuid id = QUuid::fromString(deletion.recordID.recordName);
@@ -58,23 +76,25 @@ void applyStudyFilePage(FileIndex &index, const CloudZoneChanges &page)
     }
 }
 
-QCoro::Task<FileIndex> listStudyFileChanges(CloudDatabase database, CloudZoneID zone, FileIndex index,
-                                            CancellationToken cancel)
+QCoro::Task<FileIndexChanges> listStudyFileChanges(CloudDatabase database, CloudZoneID zone, FileIndex index,
+                                                   CancellationToken cancel)
 {
-    // The cursor moves only when the whole listing is read; a failure keeps the old one.
+    // The cursor moves only when the whole listing is read; a failure keeps the old one, and
+    // with it the records left out, which the next listing reads and reports again.
     QByteArray token = index.cursor.value_or(QByteArray());
+    FileIndexChanges listing{std::move(index), {}};
     const QStringList keys{QStringLiteral("payload"), QStringLiteral("removed")};
     for (;;) {
         const CloudZoneChanges page = co_await database.fetchZoneChanges(zone, token, keys, studyFilePageLimit);
-        applyStudyFilePage(index, page);
+        applyStudyFilePage(listing, page);
         token = page.changeToken;
         if (!page.moreComing)
             break;
         if (cancel.isCancelled())
             throw OperationCancelled();
     }
-    index.cursor = token;
-    co_return index;
+    listing.index.cursor = token;
+    co_return listing;
 }
 
 // Copies the downloaded asset beside the file's original and files it once it matches.
@@ -93,7 +113,7 @@ void fileDownloadedOriginal(const QString &asset, const StudyFile &file, const F
 
 } // namespace
 
-QCoro::Task<FileIndex> FamilyPairing::fetchFileChanges(FileRecipient recipient, FileIndex index, CancellationToken cancel)
+QCoro::Task<FileIndexChanges> FamilyPairing::fetchFileChanges(FileRecipient recipient, FileIndex index, CancellationToken cancel)
 {
     const CloudZoneID zone = fileZone(recipient.family, recipient.child, recipient.owner);
     bool expired = false;

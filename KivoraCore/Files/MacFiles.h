@@ -160,7 +160,8 @@ private:
     QCoro::Task<void> syncPass(std::shared_ptr<Pass> pass, QString scope, QList<MacAssignment> assignments,
                                FamilyPairing &service, MacActivityBinding binding);
     QCoro::Task<void> syncChild(const Pass &pass, const MacAssignment &assignment, FamilyPairing &service,
-                                const MacActivityBinding &binding, std::exception_ptr &failure);
+                                const MacActivityBinding &binding, std::exception_ptr &failure,
+                                QStringList &skipped);
     QCoro::Task<void> downloadOriginals(const Pass &pass, const FileIndex &index, const FileRecipient &recipient,
                                         const FileShelf &shelf, FamilyPairing &service, std::exception_ptr &failure);
     void loseAccess(const QUuid &child, const QUuid &installation);

@@ -106,9 +106,10 @@ QCoro::Task<void> MacFiles::syncPass(std::shared_ptr<Pass> pass, QString scope, 
         }
     }
     std::exception_ptr failure;
+    QStringList skipped;
     for (qsizetype index = 0; !ended && index < assignments.size(); ++index) {
         try {
-            co_await syncChild(*pass, assignments.at(index), service, binding, failure);
+            co_await syncChild(*pass, assignments.at(index), service, binding, failure, skipped);
         } catch (const SyncPassCancelled &) {
             ended = true;
         } catch (...) {
@@ -126,19 +127,22 @@ QCoro::Task<void> MacFiles::syncPass(std::shared_ptr<Pass> pass, QString scope, 
     if (!alive)
         co_return;
     if (!ended && !pass->cancel.isCancelled()) {
-        if (failure) {
+        if (failure)
             m_retry.note(failure);
-            setProblem(exceptionText(failure));
-        } else {
-            setProblem(std::nullopt);
-        }
+        // The records a listing left out are shown by this pass alone: the next one does not
+        // read them again.
+        QStringList problems = skipped;
+        if (failure)
+            problems.prepend(exceptionText(failure));
+        setProblem(problems.isEmpty() ? std::nullopt : std::optional<QString>(problems.join(QLatin1Char('\n'))));
     }
     if (m_scope == scope && m_task == pass)
         setTask(nullptr);
 }
 
 QCoro::Task<void> MacFiles::syncChild(const Pass &pass, const MacAssignment &assignment, FamilyPairing &service,
-                                      const MacActivityBinding &binding, std::exception_ptr &failure)
+                                      const MacActivityBinding &binding, std::exception_ptr &failure,
+                                      QStringList &skipped)
 {
     const QUuid child = assignment.child.id;
     const FileRecipient recipient = co_await service.fileRecipient(assignment, binding);
@@ -148,9 +152,10 @@ QCoro::Task<void> MacFiles::syncChild(const Pass &pass, const MacAssignment &ass
 
     const FileShelf shelf(libraryRoot(), binding.family, child);
     const FileIndex old = shelf.loadIndex();
-    const FileIndex fetched = co_await service.fetchFileChanges(recipient, old, pass.cancel);
+    const FileIndexChanges fetched = co_await service.fetchFileChanges(recipient, old, pass.cancel);
     checkPassGoesOn(pass.cancel);
-    const FileIndex next = shelf.commitIndex(fetched);
+    const FileIndex next = shelf.commitIndex(fetched.index);
+    skipped += fetched.skipped;
     setIndex(child, next);
 
     QSet<QUuid> vanished;

@@ -14,6 +14,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,7 +93,7 @@ private slots:
         // Publishing the same id again writes nothing.
         awaitCloud(home.parent->publishFile(file, path, parentSide));
 
-        FileIndex index = awaitCloud(home.mac->fetchFileChanges(macSide, FileIndex()));
+        FileIndex index = awaitCloud(home.mac->fetchFileChanges(macSide, FileIndex())).index;
         QCOMPARE(index.items.value(file.id), file);
         QVERIFY(index.cursor);
         const FileShelf shelf(home.shelves.path(), home.family, home.childID);
@@ -110,12 +111,12 @@ private slots:
         awaitCloud(home.parent->updateStudyFile(file.id, QStringList{QStringLiteral(" 复习 "), QStringLiteral(""),
                                                                      QStringLiteral("复习"), QStringLiteral("A")},
                                                 parentSide));
-        index = awaitCloud(home.mac->fetchFileChanges(macSide, index));
+        index = awaitCloud(home.mac->fetchFileChanges(macSide, index)).index;
         QCOMPARE(index.items.value(file.id).tags, (QStringList{QStringLiteral("A"), QStringLiteral("复习")}));
         QCOMPARE(index.items.value(file.id).digest, file.digest);
 
         awaitCloud(home.parent->updateStudyFile(file.id, std::nullopt, parentSide));
-        index = awaitCloud(home.mac->fetchFileChanges(macSide, index));
+        index = awaitCloud(home.mac->fetchFileChanges(macSide, index)).index;
         QVERIFY(!index.items.contains(file.id));
         QVERIFY(index.removed.contains(file.id));
         QCOMPARE(librarySentenceOf([&] { awaitCloud(home.mac->downloadOriginal(file, macSide, shelf)); }),
@@ -170,22 +171,28 @@ private slots:
         awaitCloud(home.parent->saveRecord(other));
 
         const FileRecipient macSide = home.macRecipient();
-        FileIndex index = awaitCloud(home.mac->fetchFileChanges(macSide, FileIndex()));
+        FileIndex index = awaitCloud(home.mac->fetchFileChanges(macSide, FileIndex())).index;
         QCOMPARE(index.items.size(), 1000);
         QCOMPARE(index.files().first().id, files.last().id);
         QCOMPARE(index.items.value(files.at(500).id), files.at(500));
 
         awaitCloud(home.parent->updateStudyFile(files.at(3).id, std::nullopt, parentSide));
-        index = awaitCloud(home.mac->fetchFileChanges(macSide, index));
+        index = awaitCloud(home.mac->fetchFileChanges(macSide, index)).index;
         QCOMPARE(index.items.size(), 999);
         QVERIFY(index.removed.contains(files.at(3).id));
 
-        // A page that cannot be read leaves the caller's index as it was.
+        // A record whose payload names another file is left out; the file it names stays.
+        StudyFile impostor = files.at(7);
+        impostor.name = QStringLiteral("冒名.pdf");
         CloudRecord mismatched(QStringLiteral("KVStudyFile"), CloudRecordID(uuidText(QUuid::createUuid()), zone));
-        setRecordPayload(mismatched, files.at(7).toJson());
+        setRecordPayload(mismatched, impostor.toJson());
         awaitCloud(home.parent->saveRecord(mismatched));
-        QCOMPARE(librarySentenceOf([&] { awaitCloud(home.mac->fetchFileChanges(macSide, index)); }),
-                 QStringLiteral("文件目录标识不匹配。"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A zone record was skipped"));
+        const FileIndexChanges listed = awaitCloud(home.mac->fetchFileChanges(macSide, index));
+        QCOMPARE(listed.skipped, QStringList{QStringLiteral("有一条学习文件无法读取，已跳过：文件目录标识不匹配。")});
+        QCOMPARE(listed.index.items.size(), 999);
+        QCOMPARE(listed.index.items.value(files.at(7).id), files.at(7));
+        QVERIFY(listed.index.cursor != index.cursor);
     }
 };
 

@@ -3,6 +3,7 @@
 // leaves what is large to the upload, reports receipts, and deletes what left; lost access,
 // a closed retry window and the scope of a binding.
 #include "KivoraCore/Files/MacFiles.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -13,6 +14,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +95,82 @@ private slots:
         QVERIFY(!QFileInfo::exists(shelf.folder(small.id)));
         QVERIFY(files.indices().value(home.childID).removed.contains(small.id));
         QVERIFY(awaitCloud(home.parent->fileReceipts(parentSide)).isEmpty());
+    }
+
+    void aRecordThatCannotBeReadIsLeftOutAndReportedOnce_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        // Empty: the file's JSON with `key` changed; "-": no payload at all; else these bytes.
+        QTest::addColumn<QByteArray>("payload");
+        // The start of the reason the problem line gives, where it is this reader's own.
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("name beyond the bound") << "name" << QJsonValue(QString(300, u'名') + ".pdf") << QByteArray() << "";
+        QTest::newRow("payload not JSON") << "" << QJsonValue() << QByteArray("{\"id\":") << "";
+        QTest::newRow("no digest") << "digest" << QJsonValue(QJsonValue::Undefined) << QByteArray() << "";
+        QTest::newRow("date as text") << "added" << QJsonValue("昨天") << QByteArray() << "";
+        QTest::newRow("no payload") << "" << QJsonValue() << QByteArray("-") << "家庭记录不完整。";
+        QTest::newRow("another id") << "id" << QJsonValue(uuidText(QUuid::createUuid())) << QByteArray() << "文件目录标识不匹配。";
+    }
+
+    void aRecordThatCannotBeReadIsLeftOutAndReportedOnce()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, reason);
+        FileLibraryFamily home;
+        const FileRecipient parentSide = awaitCloud(home.parent->updateFileLibraryAccess(home.household, home.childID));
+        const CloudZoneID zone = FamilyPairing::fileZone(home.family, home.childID, home.household.zone.ownerName);
+        const auto publishLarge = [&](const QString &name) {
+            const StudyFile file{QUuid::createUuid(), name, QStringLiteral("public.mpeg-4"), StudyFile::lanThreshold,
+                                 Crypto::randomBytes(32), Date(900.0), {}};
+            CloudRecord record(QStringLiteral("KVStudyFile"), CloudRecordID(uuidText(file.id), zone));
+            setRecordPayload(record, file.toJson());
+            awaitCloud(home.parent->saveRecord(record));
+            return file;
+        };
+        const StudyFile leaving = publishLarge(QStringLiteral("旧课程.mp4"));
+        SyncedComputer computer;
+        computer.pass(home.binding(), *home.mac);
+        QVERIFY(computer.files.indices().value(home.childID).items.contains(leaving.id));
+
+        // A good file, the bad record, another good file and a removal, all in one listing.
+        QTemporaryDir phone;
+        const QString path = writeLibraryFile(phone.path(), QByteArray("讲义").repeated(500));
+        const StudyFile before = StudyFile::fromContents(path, QStringLiteral("讲义.txt"), QStringLiteral("public.plain-text"), {});
+        awaitCloud(home.parent->publishFile(before, path, parentSide));
+        const StudyFile bad = StudyFile::fromContents(path, QStringLiteral("坏的.txt"), QStringLiteral("public.plain-text"), {});
+        CloudRecord record(QStringLiteral("KVStudyFile"), CloudRecordID(uuidText(bad.id), zone));
+        QJsonObject json = bad.toJson().toObject();
+        if (value.isUndefined())
+            json.remove(key);
+        else if (!key.isEmpty())
+            json.insert(key, value);
+        if (payload != "-")
+            record.setValue(QStringLiteral("payload"), payload.isEmpty() ? Json::serialize(json) : payload);
+        awaitCloud(home.parent->saveRecord(record));
+        const StudyFile after = publishLarge(QStringLiteral("新课程.mp4"));
+        awaitCloud(home.parent->updateStudyFile(leaving.id, std::nullopt, parentSide));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A zone record was skipped: " + uuidText(bad.id)));
+        computer.pass(home.binding(), *home.mac);
+        const FileIndex index = computer.files.indices().value(home.childID);
+        QCOMPARE(index.items.keys().size(), 2);
+        QCOMPARE(index.items.value(before.id), before);
+        QCOMPARE(index.items.value(after.id), after);
+        QVERIFY(index.removed.contains(leaving.id));
+        const FileShelf shelf(computer.library.path(), home.family, home.childID);
+        QVERIFY(QFileInfo::exists(shelf.originalURL(before)));
+        const QString line = computer.files.problemText();
+        QVERIFY2(line.startsWith(QStringLiteral("有一条学习文件无法读取，已跳过：") + reason), qPrintable(line));
+        QVERIFY2(!line.contains(u'\n'), qPrintable(line));
+
+        // The cursor moved past it: the next listing does not read it, the next pass is quiet.
+        QVERIFY(awaitCloud(home.mac->fetchFileChanges(computer.files.recipients().value(home.childID), index)).skipped.isEmpty());
+        computer.pass(home.binding(), *home.mac);
+        QCOMPARE(computer.files.problemText(), QString());
+        QCOMPARE(computer.files.indices().value(home.childID).items.size(), 2);
     }
 
     void aChildWhoseAccessNamesAnotherGenerationIsDropped()
