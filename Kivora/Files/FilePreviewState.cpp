@@ -17,15 +17,43 @@ namespace kivora {
 
 namespace {
 
-/// A text file shown in the preview: at most its first 1 MiB, read as UTF-8.
-QString readPlainText(const QString &path)
+/// Most bytes of a text file the preview shows.
+constexpr qint64 plainTextBytes = 1 << 20;
+
+/// `bytes` without the incomplete UTF-8 sequence a cut may have left at their end.
+QByteArray wholeUtf8Characters(QByteArray bytes)
+{
+    for (qsizetype back = 1; back <= 4 && back <= bytes.size(); ++back) {
+        const uchar byte = uchar(bytes.at(bytes.size() - back));
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back)
+            bytes.chop(back);
+        break;
+    }
+    return bytes;
+}
+
+struct PreviewText {
+    QString text;
+    bool cut = false;
+};
+
+/// A text file shown in the preview: at most its first `plainTextBytes`, read as UTF-8 and
+/// cut between characters.
+PreviewText readPlainText(const QString &path)
 {
     if (!StudyFileTypes::conformsToText(StudyFileTypes::identifierOfFile(path)))
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.read(1 << 20));
+    QByteArray bytes = file.read(plainTextBytes + 1);
+    if (bytes.size() <= plainTextBytes)
+        return {QString::fromUtf8(bytes), false};
+    bytes.truncate(plainTextBytes);
+    return {QString::fromUtf8(wholeUtf8Characters(std::move(bytes))), true};
 }
 
 } // namespace
@@ -51,7 +79,9 @@ void FilePreviewState::setPath(const QString &path)
     setRecognizing(false);
     setText({});
     setStatus({});
-    m_plainText = readPlainText(path);
+    const PreviewText shown = readPlainText(path);
+    m_plainText = shown.text;
+    m_plainTextNote = shown.cut ? QStringLiteral("文件较长，这里只显示前 1 MiB 的内容。") : QString();
     emit pathChanged();
     const bool image = StudyImageReading::isImage(path);
     if (image != m_isImage) {

@@ -21,6 +21,8 @@ class FilePreviewState : public QObject {
     Q_PROPERTY(bool isImage READ isImage NOTIFY isImageChanged)
     /// The file's text when it is plain text (its first 1 MiB), else empty.
     Q_PROPERTY(QString plainText READ plainText NOTIFY pathChanged)
+    /// "文件较长，这里只显示前 1 MiB 的内容。" when `plainText` is only the start of the file.
+    Q_PROPERTY(QString plainTextNote READ plainTextNote NOTIFY pathChanged)
     Q_PROPERTY(bool recognizing READ recognizing NOTIFY recognizingChanged)
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -39,6 +41,7 @@ public:
     QString fileName() const;
     bool isImage() const { return m_isImage; }
     QString plainText() const { return m_plainText; }
+    QString plainTextNote() const { return m_plainTextNote; }
     bool recognizing() const { return m_recognizing; }
     QString text() const { return m_text; }
     QString status() const { return m_status; }
@@ -67,6 +70,7 @@ private:
     QString m_path;
     bool m_isImage = false;
     QString m_plainText;
+    QString m_plainTextNote;
     bool m_recognizing = false;
     QString m_text;
     QString m_status;

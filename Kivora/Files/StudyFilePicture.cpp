@@ -46,6 +46,8 @@ void StudyFilePicture::setPath(const QString &path)
     if (path == m_path)
         return;
     m_path = path;
+    // The pages counted were another file's; only a new page of the same file keeps them.
+    m_pageCount = 0;
     emit sourceChanged();
     reload();
 }
@@ -55,6 +57,7 @@ void StudyFilePicture::setType(const QString &type)
     if (type == m_type)
         return;
     m_type = type;
+    m_pageCount = 0;
     emit sourceChanged();
     reload();
 }

@@ -4,9 +4,12 @@
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Crypto/Sha256Hasher.h"
 #include "KivoraPlatform/Files/FileError.h"
 #include "KivoraPlatform/Files/RegularFile.h"
+
+#include <QTextBoundaryFinder>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -39,15 +42,58 @@ QString withoutControlAndFormat(const QString &text)
     return kept;
 }
 
+qsizetype utf8Bytes(QStringView text)
+{
+    return text.toUtf8().size();
+}
+
+// The longest start of `text` that ends between two characters (grapheme clusters) and has
+// at most `budget` bytes of UTF-8.
+QString leadingCharacters(const QString &text, qsizetype budget)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+        bytes += utf8Bytes(QStringView(text).mid(kept, next - kept));
+        if (bytes > budget)
+            break;
+        kept = next;
+    }
+    return text.left(kept);
+}
+
+// `name` within StudyFile::storedNameBytes: its start, a mark made from the whole name and
+// its extension (when the extension is of a usual length).
+QString shortenedStoredName(const QString &name)
+{
+    constexpr qsizetype extensionBytes = 32;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString extension = dot > 0 ? name.mid(dot) : QString();
+    if (utf8Bytes(extension) > extensionBytes)
+        extension.clear();
+    const QString stem = extension.isEmpty() ? name : name.left(dot);
+    const QString mark =
+        QLatin1Char('~') + QString::fromLatin1(Crypto::sha256(name.toUtf8()).toHex().left(8));
+    const qsizetype budget = StudyFile::storedNameBytes - utf8Bytes(mark) - utf8Bytes(extension);
+    return leadingCharacters(stem, budget) + mark + extension;
+}
+
 } // namespace
 
-QString StudyFile::safeName(const QString &name)
+QString StudyFile::shownName(const QString &name)
 {
     QString safe = withoutControlAndFormat(studyFileLastComponent(name));
     safe.replace(QLatin1Char(':'), QLatin1Char('-'));
     if (safe.isEmpty() || safe.startsWith(QLatin1Char('.')) || safe == QLatin1String("/"))
         return studyFileFallbackName;
     return safe;
+}
+
+QString StudyFile::safeName(const QString &name)
+{
+    const QString shown = shownName(name);
+    return utf8Bytes(shown) <= storedNameBytes ? shown : shortenedStoredName(shown);
 }
 
 StudyFile::Measurement StudyFile::measure(const QString &path)
@@ -83,7 +129,7 @@ StudyFile StudyFile::fromContents(const QString &path, const QString &name, cons
                                   const QStringList &tags)
 {
     const Measurement measured = measure(path);
-    return {QUuid::createUuid(), safeName(name), type, measured.count, measured.digest, Date::now(),
+    return {QUuid::createUuid(), shownName(name), type, measured.count, measured.digest, Date::now(),
             normalizedTags(tags)};
 }
 

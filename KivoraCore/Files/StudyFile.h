@@ -40,8 +40,16 @@ struct StudyFile {
 
     bool needsLANTransfer() const { return size >= lanThreshold; }
 
-    /// The name a file's content is stored under: the last path component, without control
-    /// and format characters, ":" made "-"; "文件" when nothing usable is left. Never fails.
+    /// Most bytes of the UTF-8 name the content is stored under (the file systems' bound).
+    static constexpr qsizetype storedNameBytes = 255;
+
+    /// The name shown for a file given `name`: the last path component, without control and
+    /// format characters, ":" made "-"; "文件" when nothing usable is left. Never fails.
+    static QString shownName(const QString &name);
+    /// The name a file's content is stored under: its shown name, shortened to fit
+    /// `storedNameBytes` when longer. A shortened name keeps the extension and whole
+    /// characters, and carries a mark of the whole name, so that two long names that begin
+    /// alike are stored apart. Never fails.
     static QString safeName(const QString &name);
     /// Byte count and SHA-256 of the file at `path`, read one piece at a time. FileError when
     /// it cannot be opened or read.
@@ -49,7 +57,8 @@ struct StudyFile {
     /// PairingFailure "文件校验失败，请重新传输。" unless the file at `path` has this file's
     /// size and digest; FileError passes through.
     void verify(const QString &path) const;
-    /// A new file with a fresh id, measured from `path`, added now, with normalised tags.
+    /// A new file with a fresh id and the shown form of `name`, measured from `path`, added
+    /// now, with normalised tags.
     static StudyFile fromContents(const QString &path, const QString &name, const QString &type,
                                   const QStringList &tags);
 

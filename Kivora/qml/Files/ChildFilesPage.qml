@@ -148,7 +148,10 @@ Rectangle {
                         paper: parent.parent.paper
                         progress: parent.parent.progress
                         arrival: parent.parent.arrival
-                        onOpened: location => page.preview = location
+                        onOpened: location => {
+                            previewSheet.name = parent.parent.name
+                            page.preview = location
+                        }
                         onEditTags: root.beginTagEditing(parent.parent.fileId)
                     }
                     StorybookCompactButton {
@@ -238,6 +241,7 @@ Rectangle {
     }
 
     FilePreviewSheet {
+        id: previewSheet
         anchors.centerIn: parent
         width: Math.min(root.width - 40, Math.max(560, root.width * 0.8))
         height: Math.min(root.height - 40, Math.max(430, root.height * 0.8))

@@ -5,12 +5,15 @@ import Kivora.DesignSystem
 import Kivora.Files
 
 // The preview of a study file on the shelf: its name, "识别文字" for pictures and "完成";
-// the picture, the PDF page by page, or the text of a text file (another kind shows its
-// symbol); under it the recognised text with "复制文字", and the last status line.
+// the picture, the PDF page by page, or the text of a text file with a note when only its
+// start is shown (another kind shows its symbol); under it the recognised text with
+// "复制文字", and the last status line.
 Popup {
     id: sheet
 
     property alias path: state.path
+    /// The file's whole name; its stored copy may carry a shortened one.
+    property string name: ""
     readonly property var palette: EnvironmentValues.kivoraPalette
     property int page: 0
 
@@ -28,7 +31,7 @@ Popup {
         RowLayout {
             StorybookText {
                 Layout.fillWidth: true
-                text: state.fileName
+                text: sheet.name !== "" ? sheet.name : state.fileName
                 textFormat: Text.PlainText
                 font.pixelSize: StorybookStyle.headlineSize
                 font.bold: true
@@ -68,7 +71,7 @@ Popup {
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     color: sheet.palette.inkPrimary
-                    Accessible.name: state.fileName
+                    Accessible.name: sheet.name !== "" ? sheet.name : state.fileName
                 }
             }
             SymbolIcon {
@@ -78,6 +81,17 @@ Popup {
                 size: 40
                 color: sheet.palette.brandMint
             }
+        }
+
+        StorybookText {
+            objectName: "previewTextNote"
+            visible: state.plainTextNote !== ""
+            text: state.plainTextNote
+            textFormat: Text.PlainText
+            font.pixelSize: StorybookStyle.calloutSize
+            color: sheet.palette.inkSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         RowLayout {

@@ -40,6 +40,33 @@ private slots:
         QVERIFY(!state.recognizing());
     }
 
+    void aLongTextFileIsShownInPartAndSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("noted");
+        const qsizetype mebibyte = 1 << 20;
+        QTest::newRow("short") << QByteArray("第一课") << QStringLiteral("第一课") << false;
+        QTest::newRow("exactly 1 MiB") << QByteArray(mebibyte, 'a') << QString(mebibyte, u'a') << false;
+        QTest::newRow("one byte more") << QByteArray(mebibyte + 1, 'a') << QString(mebibyte, u'a') << true;
+        // 1 MiB holds 349,525 characters of three bytes and the first byte of the next one.
+        QTest::newRow("cut inside a character") << QByteArray("课").repeated(mebibyte / 3 + 10)
+                                                << QString(mebibyte / 3, u'课') << true;
+    }
+    void aLongTextFileIsShownInPartAndSaysSo()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(bool, noted);
+        FilePreviewState state([](const QString &) { return QString(); }, nullptr);
+        state.setPath(writeBytes(m_folder.filePath(QStringLiteral("notes-%1.txt").arg(bytes.size())), bytes));
+        QCOMPARE(state.plainText(), shown);
+        QCOMPARE(state.plainTextNote(), noted ? QStringLiteral("文件较长，这里只显示前 1 MiB 的内容。") : QString());
+        // Another file starts without the note.
+        state.setPath(picture(QStringLiteral("after.png")));
+        QCOMPARE(state.plainTextNote(), QString());
+    }
+
     void recognitionEndsInTextNothingOrFailure_data()
     {
         QTest::addColumn<QString>("answer");

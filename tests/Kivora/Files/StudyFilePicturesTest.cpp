@@ -4,6 +4,7 @@
 #include "FileCoverCache.h"
 #include "FileTextRecognizer.h"
 #include "StudyImageReading.h"
+#include "StudyFilePicture.h"
 #include "StudyPDFPages.h"
 #include "tests/Kivora/Files/StudyFileSamples.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
@@ -71,6 +72,26 @@ private slots:
         QCOMPARE(std::max(page->width(), page->height()), 560);
         QCOMPARE(page->pixelColor(2, 2), QColor(Qt::white));
         QCOMPARE(StudyPDFPages::renderPage(document, 1, 800).height(), 800);
+    }
+
+    void anotherFileForgetsThePagesOfAPDF()
+    {
+        StudyFilePicture picture;
+        picture.setPage(0);
+        picture.setPath(writeStudyPDF(path(QStringLiteral("三页.pdf")), 3));
+        QTRY_COMPARE(picture.pageCount(), 3);
+        // Another page of the same document keeps the count while it is drawn.
+        picture.setPage(1);
+        QCOMPARE(picture.pageCount(), 3);
+        QTRY_VERIFY(picture.ready());
+        // The preview of a text file draws nothing here: no pages of the document are left.
+        picture.setPage(0);
+        picture.setPath(QString());
+        QCOMPARE(picture.pageCount(), 0);
+        QVERIFY(!picture.ready());
+        picture.setPath(writePlainPicture(path(QStringLiteral("after.png")), QSize(200, 100)));
+        QTRY_VERIFY(picture.ready());
+        QCOMPARE(picture.pageCount(), 0);
     }
 
     void badFilesAreRefusedWithTheirSentence_data()

@@ -150,6 +150,35 @@ private slots:
             QFile::remove(path);
     }
 
+    void aFileWithALongNameIsReceivedAndFiled_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("100 Chinese characters") << QString(96, u'课') + "讲义.pdf";
+        QTest::newRow("300 ASCII bytes") << QString(296, u'a') + ".mp4";
+    }
+    void aFileWithALongNameIsReceivedAndFiled()
+    {
+        QFETCH(QString, name);
+        UploadFixture computer;
+        computer.serve();
+        QString source;
+        StudyFile file = UploadFixture::makeFile(m_phone.path(), 50'000'000, &source);
+        file.name = name;
+        const QString body = m_phone.filePath(QStringLiteral("body-long"));
+        FileParcel{file, 0}.writeBody(source, body, computer.recipient);
+        const FileParcel::Request put = FileParcel{file, 0}.request(computer.address(), computer.recipient, QStringLiteral("PUT"));
+        const UploadAnswer done =
+            computer.exchangeFile(UploadFixture::head(put, uploadContentLength(QFileInfo(body).size())), body);
+        QCOMPARE(done.status, 200);
+        QCOMPARE(uploadProvedBytes(done, put, file, computer.recipient), file.size);
+        const QFileInfo original(computer.shelf().originalURL(file));
+        QVERIFY(original.exists());
+        QVERIFY(original.fileName().toUtf8().size() <= StudyFile::storedNameBytes);
+        QCOMPARE(computer.shelf().receivedBytes(file), file.size);
+        QFile::remove(source);
+        QFile::remove(body);
+    }
+
     void headRefusals_data()
     {
         QTest::addColumn<QString>("method");

@@ -66,6 +66,54 @@ private slots:
         QCOMPARE(StudyFile::safeName(given), safe);
     }
 
+    void longNamesAreStoredShortened_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("extension");
+        // How many UTF-16 units one character of the name takes: a cut falls between them.
+        QTest::addColumn<int>("unit");
+        QTest::newRow("100 Chinese characters") << QString(100, u'课') + ".pdf" << ".pdf" << 1;
+        QTest::newRow("300 ASCII bytes") << QString(296, u'a') + ".txt" << ".txt" << 1;
+        QTest::newRow("one byte beyond") << QString(252, u'a') + ".txt" << ".txt" << 1;
+        QTest::newRow("emoji with skin tones") << QStringLiteral("👍🏽").repeated(40) + ".png" << ".png" << 4;
+        QTest::newRow("no extension") << QString(300, u'y') << "" << 1;
+        QTest::newRow("an extension too long to be one") << "a." + QString(300, u'x') << "" << 1;
+    }
+    void longNamesAreStoredShortened()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, extension);
+        QFETCH(int, unit);
+        const QString stored = StudyFile::safeName(given);
+        QVERIFY(given.toUtf8().size() > StudyFile::storedNameBytes);
+        QVERIFY2(stored.toUtf8().size() <= StudyFile::storedNameBytes, qPrintable(stored));
+        QVERIFY(stored.toUtf8().size() > StudyFile::storedNameBytes - 16);
+        QVERIFY(extension.isEmpty() ? !stored.endsWith(given.right(1)) : stored.endsWith(extension));
+        const qsizetype mark = stored.lastIndexOf(u'~');
+        QVERIFY(mark > 0);
+        QVERIFY(given.startsWith(stored.left(mark)));
+        QCOMPARE(mark % unit, 0);
+        // Stored names are stable, and a name that differs only at its end is stored apart.
+        QCOMPARE(StudyFile::safeName(stored), stored);
+        QString other = given;
+        other.insert(other.size() - extension.size(), u'z');
+        QVERIFY(StudyFile::safeName(other) != stored);
+        // The file keeps the whole name to show.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        file.close();
+        QCOMPARE(StudyFile::fromContents(path, given, QStringLiteral("public.data"), {}).name, given);
+    }
+
+    void aNameOfExactlyTheBoundIsKept()
+    {
+        const QString name = QString(251, u'a') + ".txt";
+        QCOMPARE(StudyFile::safeName(name), name);
+        QCOMPARE(StudyFile::safeName(QString(85, u'课')), QString(85, u'课'));
+    }
+
     void theThresholdIsFiftyMillionBytes()
     {
         StudyFile file = recordsSampleFile(49'999'999);
