@@ -235,7 +235,7 @@ void FileReceiverQueue::answerHead(QTcpSocket *socket, Upload &upload, qsizetype
         if (!length || *length != expected)
             throw PairingFailure(QStringLiteral("传输长度不符。"));
         upload.shelf.emplace(m_base, upload.recipient.family, child);
-        if (upload.shelf->loadIndex().removed.contains(upload.parcel.file.id))
+        if (m_removals.contains(*upload.shelf, upload.parcel.file.id))
             throw PairingFailure(QStringLiteral("文件已删除。"));
         settleWriter(*upload.shelf, upload.parcel.file.id);
         const qint64 current = upload.parcel.writeChunk(std::nullopt, upload.recipient, *upload.shelf);
@@ -286,8 +286,8 @@ bool FileReceiverQueue::writeNextChunk(QTcpSocket *socket, Upload &upload, qint6
         if (now == m_destinations.constEnd() || !(*now == upload.recipient))
             throw PairingFailure(QStringLiteral("设备已更换。"));
         // Checked before every chunk, not only the last: a file the parent removed stops
-        // taking room at once.
-        if (upload.shelf->loadIndex().removed.contains(file.id)) {
+        // taking room at once. The index is read again only when it changed.
+        if (m_removals.contains(*upload.shelf, file.id)) {
             upload.writer.reset();
             settleWriter(*upload.shelf, file.id);
             m_writers.remove(upload.shelf->receivingURL(file.id));

@@ -4,6 +4,7 @@
 #include "KivoraCore/Files/FileLANReceiver.h"
 #include "KivoraCore/Files/FileParcel.h"
 #include "KivoraCore/Files/FileShelf.h"
+#include "KivoraCore/Files/ShelfRemovals.h"
 
 #include <QHash>
 #include <QMap>
@@ -89,6 +90,8 @@ private:
     QMap<QUuid, FileRecipient> m_destinations;
     /// Running writers by the path of their "receiving" file.
     QHash<QString, std::shared_ptr<FileChunkWriter>> m_writers;
+    /// The shelves' removals, read again only when an index changed.
+    ShelfRemovals m_removals;
 };
 
 } // namespace kivora

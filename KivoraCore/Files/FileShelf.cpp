@@ -58,7 +58,7 @@ QString FileShelf::originalURL(const StudyFile &file) const
     return folder(file.id) + QStringLiteral("/original/") + StudyFile::safeName(file.name);
 }
 
-QString FileShelf::indexPath() const
+QString FileShelf::indexURL() const
 {
     return m_root + QStringLiteral("/index.json");
 }
@@ -67,7 +67,7 @@ FileIndex FileShelf::loadIndex() const
 {
     QByteArray bytes;
     try {
-        bytes = AtomicFile::read(indexPath());
+        bytes = AtomicFile::read(indexURL());
     } catch (const FileError &error) {
         if (error.errorNumber() == ENOENT)
             return FileIndex();
@@ -78,7 +78,7 @@ FileIndex FileShelf::loadIndex() const
 
 void FileShelf::saveIndex(const FileIndex &index) const
 {
-    AtomicFile::write(indexPath(), Json::serialize(index.toJson()));
+    AtomicFile::write(indexURL(), Json::serialize(index.toJson()));
 }
 
 FileIndex FileShelf::commitIndex(FileIndex index) const
@@ -130,7 +130,7 @@ StudyFile FileShelf::importFile(const QString &path, const QString &type) const
     }
     try {
         const StudyFile::Measurement measured = StudyFile::measure(copy);
-        const StudyFile file{QUuid::createUuid(), StudyFile::safeName(QFileInfo(path).fileName()), type,
+        const StudyFile file{QUuid::createUuid(), StudyFile::shownName(QFileInfo(path).fileName()), type,
                              measured.count, measured.digest, Date::now(), {}};
         promote(copy, file);
         removeShelfFileQuietly(copy);

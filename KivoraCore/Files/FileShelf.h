@@ -30,6 +30,8 @@ public:
     QString folder(const QUuid &file) const;
     QString receivingURL(const QUuid &file) const;
     QString originalURL(const StudyFile &file) const;
+    /// The shelf's "index.json".
+    QString indexURL() const;
 
     /// The index; the empty one when "index.json" does not exist. Read and decoding errors
     /// are thrown.
@@ -62,8 +64,6 @@ public:
     qint64 resumePoint(const StudyFile &file) const;
 
 private:
-    QString indexPath() const;
-
     QString m_root;
 };
 

@@ -7,6 +7,7 @@
 #include "KivoraCore/Files/FileParcel.h"
 #include "KivoraCore/Files/FileShelf.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
+#include "bench/Files/UploadBenchClient.h"
 #include "bench/MedianSeconds.h"
 
 #include <QAtomicInt>
@@ -15,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -72,29 +72,6 @@ QString writeUploadSource(const QString &folder)
     return path;
 }
 
-// Sends the head and the body file and waits for the receiver's answer; the receipt's status.
-QByteArray sendUpload(quint16 port, const QByteArray &head, const QString &bodyPath)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    socket.waitForConnected(5000);
-    socket.write(head);
-    QFile body(bodyPath);
-    body.open(QIODevice::ReadOnly);
-    while (!body.atEnd()) {
-        socket.write(body.read(4 << 20));
-        while (socket.bytesToWrite() > (8 << 20))
-            socket.waitForBytesWritten(10000);
-    }
-    while (socket.bytesToWrite() > 0)
-        socket.waitForBytesWritten(10000);
-    QByteArray answer;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(60000))
-        answer.append(socket.readAll());
-    answer.append(socket.readAll());
-    return answer.left(answer.indexOf("\r\n"));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,11 +98,7 @@ int main(int argc, char **argv)
     const QString copy = dir.filePath(QStringLiteral("library/copy.bin"));
     const UploadTimes times = uploadMedians(
         [&] {
-            const FileParcel::Request request = FileParcel{file, 0}.request(QUrl(), recipient, QStringLiteral("PUT"));
-            const QByteArray head = "PUT " + request.request.url().path().toLatin1() + " HTTP/1.1\r\nX-Request: "
-                + request.request.rawHeader("X-Request") + "\r\nX-Parcel: " + request.request.rawHeader("X-Parcel")
-                + "\r\nContent-Length: " + QByteArray::number(QFile(body).size()) + "\r\n\r\n";
-            status = sendUpload(quint16(port.loadAcquire()), head, body);
+            status = bench::sendUpload(quint16(port.loadAcquire()), bench::uploadHead(file, recipient, QFile(body).size()), body);
         },
         [&] { shelf.deleteFolder(file.id); },
         [&] { QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync"), source, copy}); },
