@@ -39,7 +39,8 @@ constexpr int filesSendMs = 300000;
 
 const QString pictureName = QStringLiteral("识字卡.png");
 const QString workbookName = QStringLiteral("练习册.pdf");
-const QString lessonName = QStringLiteral("课堂录像.mp4");
+/// 100 Chinese characters: whole on the page, shortened to fit the file system on the shelf.
+const QString lessonName = QString(96, u'课') + QStringLiteral("堂录像.mp4");
 /// Lines the recogniser's three languages (simplified, traditional, English) read exactly.
 const QStringList pictureLines{QStringLiteral("今天复习第三课"), QStringLiteral("學習繁體中文"), QStringLiteral("Kivora reads 2026")};
 constexpr int workbookPages = 3;
@@ -68,12 +69,14 @@ QString writeLargeFile(const QString &path, qint64 size)
 /// A child's study files on the real program, from the parents' phone to the child's shelf.
 /// The household (household_peer) has this computer and the child on it; the parents' phone
 /// that shares files is family_peer, a process of its own under the parents' account. It
-/// publishes a picture of Chinese text and a three-page PDF through the cloud and a 60 MB
-/// video over the local network to the program's receiver, which listens on 127.0.0.1. The
-/// child finds all three on the files page, tags two of them (tags written with "、") and
-/// filters by a tag, has the picture's text recognised and copied (the clipboard read back
-/// with xclip), and turns the PDF's pages. The parents remove the PDF: it leaves the page and
-/// the shelf, and the computer's receipts name exactly the two files it still holds.
+/// publishes a record the computer refuses (a name beyond the zone's bound), then a picture of
+/// Chinese text and a three-page PDF through the cloud and a 60 MB video with a name of 100
+/// Chinese characters over the local network to the program's receiver, which listens on
+/// 127.0.0.1. The child finds all three on the files page, tags two of them (tags written
+/// with "、") and filters by a tag, has the picture's text recognised and copied (the
+/// clipboard read back with xclip), and turns the PDF's pages. The parents remove the PDF: it
+/// leaves the page and the shelf, and the computer's receipts name exactly the two files it
+/// still holds.
 class FamilyFilesDesktopTest : public QObject {
     Q_OBJECT
 
@@ -112,8 +115,9 @@ private slots:
                  waitFor(QStringLiteral("孩子昵称")),
                  clickButton(QStringLiteral("返回学习")),
                  [&] { m_driver.signInFamilyChild(reader, filesChild, filesFollowMs); },
-                 // The parents publish; the child's page lists the large file as waiting for
-                 // the local network until it is sent to the receiver, once that listens.
+                 // The parents publish, after a record the computer refuses; the child's page
+                 // lists the large file as waiting for the local network until it is sent to
+                 // the receiver, once that listens.
                  [&] { publishTheFiles(work.path()); },
                  clickButton(QStringLiteral("文件库")),
                  showsPage(QStringLiteral("文件库")),
@@ -181,9 +185,11 @@ private:
         QVERIFY2(access.startsWith(QStringLiteral("access ")) && access.endsWith(u' ' + thisComputer), qPrintable(access));
     }
 
-    /// The picture and the PDF with their bytes in the cloud, the lesson without.
+    /// A record the computer refuses, then the picture and the PDF with their bytes in the
+    /// cloud, the lesson without.
     void publishTheFiles(const QString &work)
     {
+        QVERIFY(m_files->ask("publish-hostile " + m_child, 60000).startsWith(QStringLiteral("published ")));
         const auto publish = [&](const QString &path, const QString &name, const QString &type) {
             const QString answer = m_files->ask("publish " + m_child + " " + path + " " + name + " " + type, 60000);
             return answer.startsWith(QStringLiteral("published ")) ? answer.section(u' ', 1) : QString();

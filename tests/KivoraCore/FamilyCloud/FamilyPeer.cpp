@@ -35,6 +35,9 @@
 //   send <child> <file id> <path> <port> -> "sent <size>": a published file's bytes over the
 //                                           local-network upload to 127.0.0.1:<port>, resumed
 //                                           from the proved point until the computer holds it
+//   publish-hostile <child>              -> "published <file id>": a study-file record the
+//                                           computer refuses (a name beyond the zone's bound),
+//                                           written as a damaged or newer phone might (parents)
 //   remove <child> <file id>             -> "removed": the file marked removed (parents)
 //   receipts <child>                     -> "receipts <file id>,...": the ids the child's
 //                                           computer says it holds, in text order (parents)

@@ -2,6 +2,7 @@
 #include "tests/KivoraCore/FamilyCloud/FamilyPeerFiles.h"
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Files/FileParcel.h"
 #include "KivoraCore/Household/DeviceZones.h"
@@ -121,6 +122,16 @@ QCoro::Task<bool> runFileLibraryCommand(FamilyPairing &pairing, PeerFileLibrary 
         QCoro::Task<void> publishing = pairing.publishFile(file, path, recipientOf(library, child));
         co_await publishing;
         library.published.insert(file.id, file);
+        answerLine(QStringLiteral("published ") + uuidText(file.id));
+    } else if (command == u"publish-hostile") {
+        const StudyFile file{QUuid::createUuid(), QString(300, u'名') + QStringLiteral(".pdf"), QStringLiteral("com.adobe.pdf"),
+                             1000, QByteArray(32, 'h'), Date::now(), {}};
+        const FileRecipient &recipient = recipientOf(library, child);
+        CloudRecord record(QStringLiteral("KVStudyFile"),
+                           CloudRecordID(uuidText(file.id), FamilyPairing::fileZone(recipient.family, recipient.child, recipient.owner)));
+        setRecordPayload(record, file.toJson());
+        QCoro::Task<CloudRecord> saving = pairing.saveRecord(record);
+        co_await saving;
         answerLine(QStringLiteral("published ") + uuidText(file.id));
     } else if (command == u"send") {
         const QUuid id(words.value(2));
