@@ -6,6 +6,7 @@
 
 #include "KivoraCore/FamilyCloud/PrivateFiles.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/FamilyCloud/SkippedRecord.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
@@ -142,12 +143,6 @@ bool changesChatAccess(const CloudZoneChanges &changes, const QSet<QString> &kep
                        [&access](const CloudZoneChanges::Deletion &deletion) { return deletion.recordID.recordName == access; });
 }
 
-QString skippedChatRecordLine(const QString &recordName, const std::exception &failure)
-{
-    qCWarning(chatRecordsLog).noquote() << "A chat message record was skipped:" << recordName << failure.what();
-    return QStringLiteral("有一条家人消息无法读取，已跳过：%1").arg(QString::fromUtf8(failure.what()));
-}
-
 } // namespace
 
 QCoro::Task<void> FamilyPairing::sendChat(ChatMessage message, std::optional<QByteArray> audio, ChatEndpoint endpoint)
@@ -229,7 +224,8 @@ QCoro::Task<ChatPage> FamilyPairing::chatPage(ChatEndpoint endpoint, std::option
         try {
             decoded = chatPageMessage(*entry.record);
         } catch (const std::exception &failure) {
-            page.skipped.append(skippedChatRecordLine(entry.record->recordID().recordName, failure));
+            page.skipped.append(skippedRecordLine(chatRecordsLog(), QStringLiteral("家人消息"),
+                                                   entry.record->recordID().recordName, failure));
             continue;
         }
         const ChatMessage &message = *decoded;

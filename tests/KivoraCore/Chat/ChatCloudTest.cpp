@@ -221,7 +221,7 @@ private slots:
         const ChatMessage second = parentCloudMessage(family, QString(ChatMessage::maximumTextBytes, u'b'));
         awaitCloud(family.parents->sendChat(second, std::nullopt, phone));
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A chat message record was skipped"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A zone record was skipped"));
         awaitCloud(session.sync());
         QCOMPARE(session.errorText(), QString());
         const QList<QUuid> shown = chatIds(session.messages(family.mum.id, 10));
