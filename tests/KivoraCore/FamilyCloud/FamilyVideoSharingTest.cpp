@@ -438,6 +438,19 @@ private slots:
         QCOMPARE(pairingFailureOf([&] { awaitCloud(home.parents->downloadReviewPreview(version, home.device(0), home.household)); }),
                  QStringLiteral("审核文件不完整，请稍后重试。"));
         QCOMPARE(QDir(AppPaths::privateTempDir()).entryList(QDir::Files), before);
+        // A part beyond what the computer cuts is refused unread.
+        QTemporaryDir folder;
+        QFile oversized(folder.filePath("part"));
+        QVERIFY(oversized.open(QIODevice::WriteOnly) && oversized.resize(ReviewPreviewManifest::partBytes + 1));
+        oversized.close();
+        CloudRecord part(QStringLiteral("KVVideoReviewAsset"),
+                         CloudRecordID(name + QStringLiteral("-part-0"), home.activity(0)));
+        setRecordPayload(part, QJsonValue(uuidText(home.household.id)));
+        part.setValue(QStringLiteral("file"), CloudAsset{oversized.fileName()});
+        awaitCloud(home.parents->saveRecord(part));
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(home.parents->downloadReviewPreview(version, home.device(0), home.household)); }),
+                 QStringLiteral("审核文件的一部分超出大小上限，无法打开。"));
+        QCOMPARE(QDir(AppPaths::privateTempDir()).entryList(QDir::Files), before);
     }
 
     void aDecidedReviewLosesItsPreview()
