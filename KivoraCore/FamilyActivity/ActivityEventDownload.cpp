@@ -11,7 +11,6 @@
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
-
 #include "KivoraPlatform/Logging/LoggingCategory.h"
 
 #include <exception>

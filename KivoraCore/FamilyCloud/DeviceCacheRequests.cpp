@@ -1,7 +1,7 @@
 #include "KivoraCore/FamilyCloud/DeviceCacheRequests.h"
 
-#include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 
 #include <QJsonArray>
