@@ -66,18 +66,26 @@ FamilyJunqiTables FamilyJunqiTables::fromJson(const QJsonValue &value)
     const QJsonValue others = json.object().value(QLatin1String("otherTables"));
     if (!others.isArray())
         throw DecodingError::typeMismatch(json.path().key("otherTables"), QStringLiteral("an array"), others);
-    for (const QJsonValue &other : others.toArray())
-        tables.others.append(FamilyJunqiState::fromJson(other));
+    // One table that does not decode never hides the others.
+    for (const QJsonValue &other : others.toArray()) {
+        try {
+            tables.others.append(FamilyJunqiState::fromJson(other));
+        } catch (const DecodingError &failure) {
+            tables.unreadable.append({other, QString::fromUtf8(failure.what())});
+        }
+    }
     return tables;
 }
 
 QJsonObject FamilyJunqiTables::toJson() const
 {
     QJsonObject json = first.toJson();
-    if (!others.isEmpty()) {
+    if (!others.isEmpty() || !unreadable.isEmpty()) {
         QJsonArray array;
         for (const FamilyJunqiState &other : others)
             array.append(other.toJson());
+        for (const Unreadable &kept : unreadable)
+            array.append(kept.json);
         json.insert(QStringLiteral("otherTables"), array);
     }
     return json;

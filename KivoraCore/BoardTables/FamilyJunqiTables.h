@@ -11,8 +11,19 @@ namespace kivora {
 /// most one per game kind. `first` is what a reader that knows a single table sees, so it
 /// is the first open table.
 struct FamilyJunqiTables {
+    /// An entry of "otherTables" that does not decode (damaged, or a game of a later
+    /// version): left out of the tables, and written back as it was.
+    struct Unreadable {
+        QJsonValue json;
+        /// The decoding failure's sentence.
+        QString reason;
+
+        bool operator==(const Unreadable &) const = default;
+    };
+
     FamilyJunqiState first;
     QList<FamilyJunqiState> others;
+    QList<Unreadable> unreadable{};
 
     bool operator==(const FamilyJunqiTables &) const = default;
 
@@ -23,8 +34,9 @@ struct FamilyJunqiTables {
     /// when the tables changed and must be saved; false leaves them exactly as they were.
     bool merge(const FamilyJunqiState &state);
 
-    /// The first state's keys at the top level, plus "otherTables" when there are others.
-    /// A payload of one bare state reads as tables without others.
+    /// The first state's keys at the top level, plus "otherTables" when there are others
+    /// (the unreadable entries after them). A payload of one bare state reads as tables
+    /// without others. DecodingError when the first state or the list itself does not decode.
     static FamilyJunqiTables fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
 };

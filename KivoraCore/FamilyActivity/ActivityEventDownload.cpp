@@ -1,18 +1,25 @@
 // The parents' side: reading the computers' published activity events into the archive.
 #include "KivoraCore/FamilyActivity/ParentActivityArchive.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/FamilyCloud/SkippedRecord.h"
+#include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
+#include "KivoraPlatform/Logging/LoggingCategory.h"
 
 #include <exception>
 
 namespace kivora {
 
 namespace {
+
+KIVORA_LOGGING_CATEGORY(activityDownloadLog, "ActivityDownload")
 
 const QString downloadRecordPrefix = QStringLiteral("device-audit-");
 constexpr int downloadPageSize = 200;
@@ -24,13 +31,19 @@ void throwIfCancelled(const CancellationToken &cancel)
 }
 
 /// The event a fetched record holds, when it belongs in `archive`'s family and `device`'s
-/// records; none for an event the parents never see. Throws what reading it throws.
+/// records; none for an event the parents never see. Throws what reading it throws, and
+/// DecodingError for a payload beyond what an uploader writes inline or a value beyond the
+/// family records' bounds, before its size costs time here.
 std::optional<FamilyActivityEvent> archivedEventOf(const CloudRecord &record, const QUuid &family, const QUuid &device)
 {
     const std::optional<QByteArray> payload = record.valueAs<QByteArray>(QStringLiteral("auditPayload"));
     if (!payload)
         throw PairingFailure(QStringLiteral("设备日志不完整。"));
-    FamilyActivityEvent event = FamilyActivityEvent::fromJson(Json::parse(*payload));
+    if (payload->size() > inlinePayloadLimit)
+        throw DecodingError(QStringLiteral("auditPayload"), FamilyRecordBounds::refusedSentence);
+    const QJsonValue json = Json::parse(*payload);
+    FamilyRecordBounds::check(json);
+    FamilyActivityEvent event = FamilyActivityEvent::fromJson(json);
     if (!event.isDeviceAuditEvent() || event.family != family || event.device != device
         || record.recordID().recordName != downloadRecordPrefix + event.id)
         return std::nullopt;
@@ -114,6 +127,8 @@ QCoro::Task<QList<UnreadableActivityEvent>> FamilyPairing::downloadDeviceEvents(
                         if (std::optional<FamilyActivityEvent> event = archivedEventOf(*entry->record, archive.family(), device.id))
                             page.append(*event);
                     } catch (const std::exception &failure) {
+                        // Logged here once; the parents see UnreadableActivityEvent::line().
+                        skippedRecordLine(activityDownloadLog(), QStringLiteral("设备日志"), id.recordName, failure);
                         unreadable.append({device.id, id.recordName, QString::fromUtf8(failure.what())});
                     }
                 }

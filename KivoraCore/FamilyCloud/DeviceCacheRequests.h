@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QList>
 #include <QMap>
 #include <QStringList>
 #include <QUuid>
@@ -15,6 +16,18 @@ namespace kivora {
 /// Everything the parents ask of one computer's video library: the payload of the record
 /// "video-cache-requests-<family>" ("KVVideoCacheRequests") in the computer's control zone.
 struct DeviceCacheRequests {
+    /// A pair of "requests" that does not decode (damaged, or an action of a later version):
+    /// left out of `requests`, and written back as it was unless a request for the same
+    /// video takes its place.
+    struct Unreadable {
+        QJsonValue video;
+        QJsonValue request;
+        /// The decoding failure's sentence.
+        QString reason;
+
+        bool operator==(const Unreadable &) const = default;
+    };
+
     QUuid family;
     QUuid device;
     /// Video id → the one request for that video.
@@ -22,6 +35,7 @@ struct DeviceCacheRequests {
     /// The family's key of the local-network video read service.
     std::optional<QByteArray> playbackKey;
     std::optional<QStringList> playbackMembers;
+    QList<Unreadable> unreadable{};
 
     /// A key of any other length counts as no key.
     static constexpr qsizetype playbackKeyBytes = 32;
@@ -31,6 +45,7 @@ struct DeviceCacheRequests {
     /// Whether the stored key is a whole key made for exactly `members`, in that order.
     bool hasKeyFor(const QStringList &members) const;
 
+    /// DecodingError when a member other than one request does not decode.
     static DeviceCacheRequests fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
 };

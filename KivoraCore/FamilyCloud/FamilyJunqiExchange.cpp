@@ -11,12 +11,15 @@
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
+#include "KivoraPlatform/Logging/LoggingCategory.h"
 
 #include <exception>
 
 namespace kivora {
 
 namespace {
+
+KIVORA_LOGGING_CATEGORY(familyTablesLog, "FamilyTables")
 
 QString junqiBindingChanged()
 {
@@ -139,6 +142,9 @@ QCoro::Task<QList<FamilyJunqiState>> FamilyPairing::junqiStates(JunqiBinding bin
     if (!stored)
         co_return QList<FamilyJunqiState>{};
     const FamilyJunqiTables tables = decodeRecordPayload<FamilyJunqiTables>(*stored);
+    // A table that does not decode is left out and logged once.
+    for (const FamilyJunqiTables::Unreadable &table : tables.unreadable)
+        logSkippedEntryOnce(familyTablesLog(), QStringLiteral("家庭棋桌"), stored->recordID(), table.json, table.reason);
     QList<FamilyJunqiState> open{tables.first};
     open.append(tables.others);
     open.removeIf([&binding](const FamilyJunqiState &state) { return state.closed || state.binding != binding; });

@@ -2,6 +2,8 @@
 // copy that was read and the pairing still has this binding.
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
+#include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -34,11 +36,15 @@ std::optional<QString> tagOf(const CloudRecord &record)
 PINVerifier readVerifier(const CloudRecord &record)
 {
     const std::optional<QByteArray> bytes = record.valueAs<QByteArray>(verifierField);
-    if (record.recordType() != adminPINType || !bytes)
+    // Bytes beyond what a record holds inline are refused unread, as are values beyond the
+    // family records' bounds.
+    if (record.recordType() != adminPINType || !bytes || bytes->size() > inlinePayloadLimit)
         throw PairingFailure(invalidFamilyPIN());
     std::optional<PINVerifier> verifier;
     try {
-        verifier = PINVerifier::fromJson(Json::parse(*bytes));
+        const QJsonValue json = Json::parse(*bytes);
+        FamilyRecordBounds::check(json);
+        verifier = PINVerifier::fromJson(json);
     } catch (const std::exception &) {
         // What exactly failed to decode is of no use to the parent.
     }

@@ -3,15 +3,19 @@
 #include "KivoraCore/FamilyCloud/FamilyAccessFollowers.h"
 #include "KivoraCore/FamilyCloud/PrivateFiles.h"
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/FamilyCloud/SkippedRecord.h"
+#include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <stdexcept>
 
 namespace kivora {
 
@@ -188,6 +192,18 @@ std::optional<CloudRecord> FamilyPairing::answeredRecord(const std::optional<Clo
     if (!entry)
         throw PairingFailure(QStringLiteral("iCloud 未返回所请求的记录。"));
     return recordOfEntry(*entry);
+}
+
+void FamilyPairing::logSkippedEntryOnce(const QLoggingCategory &category, const QString &what, const CloudRecordID &id,
+                                        const QJsonValue &entry, const QString &reason)
+{
+    const QByteArray digest = QCryptographicHash::hash(Json::serialize(entry), QCryptographicHash::Sha256).toHex();
+    const QString key = QStringList{id.zoneID.ownerName, id.zoneID.zoneName, id.recordName, QString::fromLatin1(digest)}
+                            .join(QChar(u'\n'));
+    if (m_loggedSkips.contains(key))
+        return;
+    m_loggedSkips.insert(key);
+    skippedRecordLine(category, what, id.recordName, std::runtime_error(reason.toStdString()));
 }
 
 } // namespace kivora

@@ -41,6 +41,7 @@
 #include <QCoroTask>
 
 #include <QHash>
+#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -55,6 +56,7 @@
 #include <optional>
 #include <utility>
 
+class QLoggingCategory;
 class QTemporaryDir;
 
 namespace kivora {
@@ -851,6 +853,14 @@ private:
     std::optional<QByteArray> m_backupPublicKey;
     /// The activity zone (name/owner) whose key record is known to hold this computer's key.
     QString m_signingKeyZone;
+    /// The entries left out of records read by name that were logged already (by zone,
+    /// record and the entry's bytes), so that a record read or rewritten on every pass logs
+    /// each once.
+    QSet<QString> m_loggedSkips;
+    /// Logs the entry `entry` of the record `id`, left out for `reason` (skippedRecordLine,
+    /// under `category`, `what` naming its kind), once for as long as the entry stays as it is.
+    void logSkippedEntryOnce(const QLoggingCategory &category, const QString &what, const CloudRecordID &id,
+                             const QJsonValue &entry, const QString &reason);
 
     /// The chat's access, validated once per endpoint (by identity text) and kept until the
     /// chat zone's changes show its access record changed or a chat call fails.

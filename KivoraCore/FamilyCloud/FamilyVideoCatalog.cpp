@@ -1,10 +1,13 @@
 #include "KivoraCore/FamilyCloud/FamilyVideoCatalog.h"
 
 #include "KivoraCore/FamilyCloud/NormalizedTags.h"
+#include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Foundation/UuidText.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
@@ -92,13 +95,31 @@ void FamilyVideoCatalog::updateTags(const QStringList &tags, const QUuid &id, Da
 FamilyVideoCatalog FamilyVideoCatalog::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
-    return {json.required<QUuid>("family"), json.required<qint64>("revision"),
-            json.required<QList<SharedVideo>>("videos")};
+    FamilyVideoCatalog catalog{json.required<QUuid>("family"), json.required<qint64>("revision"), {}};
+    // One video that does not decode never hides the others.
+    const JsonPath path = json.path().key("videos");
+    const QJsonValue videos = json.object().value(QLatin1String("videos"));
+    if (!videos.isArray())
+        throw DecodingError::typeMismatch(path, QStringLiteral("an array"), videos);
+    const QJsonArray array = videos.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        try {
+            catalog.videos.append(Json::decode<SharedVideo>(array.at(i), path.index(i)));
+        } catch (const DecodingError &failure) {
+            catalog.unreadable.append({array.at(i), QString::fromUtf8(failure.what())});
+        }
+    }
+    return catalog;
 }
 
 QJsonValue FamilyVideoCatalog::toJson() const
 {
-    return Json::ObjectWriter().set("family", family).set("revision", revision).set("videos", videos).object();
+    QJsonArray entries = Json::encode(videos).toArray();
+    for (const Unreadable &kept : unreadable)
+        entries.append(kept.json);
+    QJsonObject json = Json::ObjectWriter().set("family", family).set("revision", revision).object();
+    json.insert(QStringLiteral("videos"), entries);
+    return json;
 }
 
 } // namespace kivora

@@ -5,6 +5,7 @@
 
 #include <QJsonValue>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <QUuid>
 
@@ -42,6 +43,16 @@ struct FamilyVideoCatalog {
     qint64 revision = 0;
     /// Newest first: by `added` descending, then by the upper-case id text descending.
     QList<SharedVideo> videos;
+    /// Entries of "videos" that do not decode (damaged, or written by a later version): left
+    /// out of `videos`, and written back after them as they were.
+    struct Unreadable {
+        QJsonValue json;
+        /// The decoding failure's sentence.
+        QString reason;
+
+        bool operator==(const Unreadable &) const = default;
+    };
+    QList<Unreadable> unreadable{};
 
     /// What a family that never published a catalogue has: revision 0, no videos.
     static FamilyVideoCatalog empty(const QUuid &family) { return {family, 0, {}}; }
@@ -58,6 +69,7 @@ struct FamilyVideoCatalog {
 
     bool operator==(const FamilyVideoCatalog &) const = default;
 
+    /// DecodingError when a member other than one video does not decode.
     static FamilyVideoCatalog fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
 };

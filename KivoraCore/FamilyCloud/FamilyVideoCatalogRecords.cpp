@@ -7,6 +7,7 @@
 #include "KivoraCore/FamilyCloud/VideoRecordNames.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/DeviceZones.h"
+#include "KivoraPlatform/Logging/LoggingCategory.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,6 +15,8 @@
 namespace kivora {
 
 namespace {
+
+KIVORA_LOGGING_CATEGORY(familyCatalogueLog, "FamilyCatalogue")
 
 const QString revisionKey = QStringLiteral("revision");
 const QString catalogueChanged = QStringLiteral("家庭视频库已变化。");
@@ -64,6 +67,9 @@ QCoro::Task<FamilyPairing::LoadedParentCatalog> FamilyPairing::loadParentVideoCa
     ParentVideoCatalog value = decodeRecordPayload<ParentVideoCatalog>(*found);
     if (value.catalog.family != household.id)
         throw PairingFailure(catalogueChanged);
+    // A video that does not decode is left out, logged once, and saved back as it was.
+    for (const FamilyVideoCatalog::Unreadable &video : value.catalog.unreadable)
+        logSkippedEntryOnce(familyCatalogueLog(), QStringLiteral("家庭视频"), found->recordID(), video.json, video.reason);
     co_return LoadedParentCatalog{std::move(value), *found};
 }
 

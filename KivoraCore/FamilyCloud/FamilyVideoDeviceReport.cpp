@@ -1,7 +1,10 @@
 #include "KivoraCore/FamilyCloud/FamilyVideoDeviceReport.h"
 
+#include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
+
+#include <QJsonArray>
 
 namespace kivora {
 
@@ -38,12 +41,26 @@ bool FamilyVideoDeviceReport::holdsSameAs(const FamilyVideoDeviceReport &newer) 
 FamilyVideoDeviceReport FamilyVideoDeviceReport::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
-    return {json.required<QUuid>("family"),
-            json.required<QUuid>("device"),
-            json.required<Date>("observedAt"),
-            json.required<QList<ReportedVideo>>("videos"),
-            json.required<QMap<QUuid, ChildVideoProgress>>("children"),
-            json.optional<QMap<QUuid, QUuid>>("thumbnailVersions")};
+    FamilyVideoDeviceReport report{json.required<QUuid>("family"),
+                                   json.required<QUuid>("device"),
+                                   json.required<Date>("observedAt"),
+                                   {},
+                                   json.required<QMap<QUuid, ChildVideoProgress>>("children"),
+                                   json.optional<QMap<QUuid, QUuid>>("thumbnailVersions")};
+    // One video that does not decode never hides the others.
+    const JsonPath path = json.path().key("videos");
+    const QJsonValue videos = json.object().value(QLatin1String("videos"));
+    if (!videos.isArray())
+        throw DecodingError::typeMismatch(path, QStringLiteral("an array"), videos);
+    const QJsonArray array = videos.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        try {
+            report.videos.append(Json::decode<ReportedVideo>(array.at(i), path.index(i)));
+        } catch (const DecodingError &failure) {
+            report.unreadable.append({array.at(i), QString::fromUtf8(failure.what())});
+        }
+    }
+    return report;
 }
 
 QJsonValue FamilyVideoDeviceReport::toJson() const

@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QString>
 #include <QUuid>
 
 #include <optional>
@@ -27,6 +28,16 @@ struct FamilyVideoDeviceReport {
     QMap<QUuid, ChildVideoProgress> children;
     /// Video id → the cover id that versions its thumbnail.
     std::optional<QMap<QUuid, QUuid>> thumbnailVersions;
+    /// Entries of "videos" that do not decode (damaged, or a state of a later version): left
+    /// out of `videos`. Not written: the computer writes its report whole from its library.
+    struct Unreadable {
+        QJsonValue json;
+        /// The decoding failure's sentence.
+        QString reason;
+
+        bool operator==(const Unreadable &) const = default;
+    };
+    QList<Unreadable> unreadable{};
 
     /// A report without thumbnail versions; the publisher sets them.
     static FamilyVideoDeviceReport make(const QUuid &family, const QUuid &device, Date observedAt,
@@ -45,6 +56,7 @@ struct FamilyVideoDeviceReport {
 
     bool operator==(const FamilyVideoDeviceReport &) const = default;
 
+    /// DecodingError when a member other than one video does not decode.
     static FamilyVideoDeviceReport fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
 };

@@ -13,6 +13,7 @@
 #include "KivoraCore/Video/VideoThumbnail.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 
+#include <QJsonArray>
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -103,6 +104,9 @@ QCoro::Task<FamilyVideoCatalog> FamilyPairing::familyVideoCatalog(MacActivityBin
     FamilyVideoCatalog catalog = decodeRecordPayload<FamilyVideoCatalog>(*found);
     if (catalog.family != binding.family)
         throw PairingFailure(catalogOfAnotherFamily);
+    // A video that does not decode is left out and logged once; the others are offered.
+    for (const FamilyVideoCatalog::Unreadable &video : catalog.unreadable)
+        logSkippedEntryOnce(familyVideoReportLog(), QStringLiteral("家庭视频"), found->recordID(), video.json, video.reason);
     co_return catalog;
 }
 
@@ -116,6 +120,10 @@ QCoro::Task<FamilyPairing::VideoRequests> FamilyPairing::videoCacheRequests(MacA
     DeviceCacheRequests decoded = decodeRecordPayload<DeviceCacheRequests>(*found);
     if (decoded.family != binding.family || decoded.device != binding.installation)
         throw PairingFailure(requestsOfAnotherDevice);
+    // A request that does not decode is left out and logged once; the others are answered.
+    for (const DeviceCacheRequests::Unreadable &request : decoded.unreadable)
+        logSkippedEntryOnce(familyVideoReportLog(), QStringLiteral("视频请求"), found->recordID(),
+                            QJsonArray{request.video, request.request}, request.reason);
     co_return VideoRequests{std::move(decoded.requests), std::move(decoded.playbackKey)};
 }
 

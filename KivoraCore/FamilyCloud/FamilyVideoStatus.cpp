@@ -8,12 +8,17 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
+#include "KivoraPlatform/Logging/LoggingCategory.h"
+
+#include <QJsonArray>
 
 #include <algorithm>
 
 namespace kivora {
 
 namespace {
+
+KIVORA_LOGGING_CATEGORY(familyVideoStatusLog, "FamilyVideoStatus")
 
 const QString cacheRequestsType = QStringLiteral("KVVideoCacheRequests");
 const QString reviewChanged = QStringLiteral("审核状态已变化。");
@@ -49,6 +54,10 @@ QCoro::Task<FamilyPairing::CacheRequestsRecord> FamilyPairing::cacheRequestsReco
     DeviceCacheRequests value = decodeRecordPayload<DeviceCacheRequests>(*found);
     if (value.family != family || value.device != device)
         throw PairingFailure(QStringLiteral("视频缓存请求与设备不匹配。"));
+    // A request that does not decode is left out, logged once, and saved back as it was.
+    for (const DeviceCacheRequests::Unreadable &request : value.unreadable)
+        logSkippedEntryOnce(familyVideoStatusLog(), QStringLiteral("视频请求"), found->recordID(),
+                            QJsonArray{request.video, request.request}, request.reason);
     co_return CacheRequestsRecord{*found, std::move(value)};
 }
 
@@ -84,6 +93,10 @@ QCoro::Task<FamilyPairing::DeviceVideoStatus> FamilyPairing::videoStatusWithKey(
         status.report = decodeRecordPayload<FamilyVideoDeviceReport>(*reportRecord);
         if (status.report->family != household.id || status.report->device != device)
             throw PairingFailure(QStringLiteral("视频状态与家庭设备不匹配。"));
+        // A video that does not decode is left out and logged once; the others are shown.
+        for (const FamilyVideoDeviceReport::Unreadable &video : status.report->unreadable)
+            logSkippedEntryOnce(familyVideoStatusLog(), QStringLiteral("视频状态"), reportRecord->recordID(), video.json,
+                                video.reason);
     }
     CacheRequestsRecord requests = co_await cacheRequestsRecord(household.id, device, control);
     status.requests = std::move(requests.value.requests);

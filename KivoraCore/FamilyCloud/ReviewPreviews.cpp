@@ -254,6 +254,9 @@ QCoro::Task<std::optional<QString>> FamilyPairing::downloadReviewPreview(QUuid v
             QFile slice(asset ? asset->filePath : QString());
             if (!asset || !slice.open(QIODevice::ReadOnly))
                 throw PairingFailure(previewIncomplete);
+            // A part beyond what the computer cuts is refused before it is read.
+            if (slice.size() > ReviewPreviewManifest::partBytes)
+                throw PairingFailure(QStringLiteral("审核文件的一部分超出大小上限，无法打开。"));
             const QByteArray bytes = slice.readAll();
             if (output.write(bytes) != bytes.size())
                 throw PairingFailure(QStringLiteral("无法创建审核预览。"));

@@ -5,6 +5,8 @@
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
+#include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
+#include "KivoraCore/FamilyCloud/RecordPayload.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/DeviceZones.h"
@@ -21,6 +23,27 @@ const QString markerName = QStringLiteral("household");
 std::optional<QByteArray> bytesOf(const std::optional<CloudRecord> &record, const QString &key)
 {
     return record ? record->valueAs<QByteArray>(key) : std::nullopt;
+}
+
+/// The verifier of a computer's copy; PairingFailure "家庭管理员 PIN 数据无效。" when it does
+/// not decode, is not well formed, or is beyond what a record holds inline or the family
+/// records' bounds (refused unread).
+PINVerifier copiedVerifier(const QByteArray &bytes)
+{
+    const PairingFailure invalid(QStringLiteral("家庭管理员 PIN 数据无效。"));
+    if (bytes.size() > inlinePayloadLimit)
+        throw invalid;
+    std::optional<PINVerifier> verifier;
+    try {
+        const QJsonValue json = Json::parse(bytes);
+        FamilyRecordBounds::check(json);
+        verifier = PINVerifier::fromJson(json);
+    } catch (const std::exception &) {
+        // What exactly failed to decode is of no use to the parent.
+    }
+    if (!verifier || !verifier->isWellFormed())
+        throw invalid;
+    return *verifier;
 }
 
 } // namespace
@@ -84,10 +107,7 @@ QCoro::Task<std::optional<FamilyPairing::HouseholdAdminPIN>> FamilyPairing::devi
         const std::optional<QByteArray> bytes = bytesOf(marker, verifierKey);
         if (family.isNull() || !bytes)
             continue;
-        const PINVerifier verifier = PINVerifier::fromJson(Json::parse(*bytes));
-        if (!verifier.isWellFormed())
-            throw PairingFailure(QStringLiteral("家庭管理员 PIN 数据无效。"));
-        const HouseholdAdminPIN found{family, verifier};
+        const HouseholdAdminPIN found{family, copiedVerifier(*bytes)};
         co_return found;
     }
     co_return std::nullopt;

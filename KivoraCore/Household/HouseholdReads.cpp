@@ -13,6 +13,7 @@
 #include "KivoraPlatform/Cloud/CloudDatabaseReads.h"
 #include "KivoraPlatform/Cloud/CloudShare.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
+#include "KivoraPlatform/Logging/LoggingCategory.h"
 
 // g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
 // unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
@@ -23,6 +24,8 @@
 namespace kivora {
 
 namespace {
+
+KIVORA_LOGGING_CATEGORY(householdReadsLog, "HouseholdReads")
 
 constexpr qsizetype recordsPerFetch = 100;
 const QString parentsZoneName = QStringLiteral("KivoraParents");
@@ -105,8 +108,12 @@ QCoro::Task<Household> FamilyPairing::assembleHousehold(CloudZoneID zone, Direct
     for (const CloudRecord &childRecord : childRecords) {
         try {
             household.children.append(decodeRecordPayload<HouseholdChild>(childRecord).summary());
-        } catch (const std::exception &) {
-            // One unreadable child must not hide the others; its record stays untouched.
+        } catch (const std::exception &failure) {
+            // One unreadable child must not hide the others; its record stays untouched. The
+            // line stays while the record does (the child is missing from the list); the log
+            // has it once for each version of the record.
+            logSkippedEntryOnce(householdReadsLog(), QStringLiteral("孩子记录"), childRecord.recordID(),
+                                QJsonValue(childRecord.recordChangeTag()), QString::fromUtf8(failure.what()));
             household.problems.append(QStringLiteral("有一个孩子的记录无法读取（%1），暂未列出，记录仍保留在云端。")
                                           .arg(childRecord.recordID().recordName));
         }

@@ -14,7 +14,10 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kivora;
@@ -286,6 +289,73 @@ private slots:
         other.id = QUuid::createUuid();
         QCOMPARE(inactiveBindingOf([&] { awaitCloud(m_parent->junqiStates(binding(), other)); }),
                  QStringLiteral("家庭已变更。"));
+    }
+
+    void aTableThatDoesNotDecodeLeavesTheOthersShownAndIsKept_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        // A table of the computer with `key` set to `value` (undefined: removed); without a
+        // key the entry is `value` itself.
+        QTest::newRow("not an object") << QString() << QJsonValue(3);
+        QTest::newRow("a game of a later version") << "gameKind" << QJsonValue("checkers");
+        QTest::newRow("version as text") << "version" << QJsonValue("2");
+        QTest::newRow("no room") << "room" << QJsonValue(QJsonValue::Undefined);
+    }
+
+    void aTableThatDoesNotDecodeLeavesTheOthersShownAndIsKept()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        auto open = [this](BoardGameKind kind) {
+            return BoardRoomStore::openBoardRoom(*m_store, kind, JunqiMode::family, binding(), std::nullopt,
+                                                 GoBoardSize::nineteen);
+        };
+        const JunqiRoom gomoku = open(BoardGameKind::gomoku);
+        const JunqiRoom chess = open(BoardGameKind::chess);
+        awaitCloud(m_mac->publishJunqiState(gomoku, m_assignment));
+        awaitCloud(m_mac->publishJunqiState(chess, m_assignment));
+        // The computer's own state record, as a damaged or later version of it writes it:
+        // the broken table between the first and the chess table.
+        const CloudZoneID activity = m_assignment.activity;
+        CloudRecord stored =
+            *awaitCloud(m_mac->record("junqi-" + uuidText(m_child), activity, m_mac->database(activity)));
+        QJsonObject tables = recordPayloadJson(stored).toObject();
+        const QJsonArray others = tables.value("otherTables").toArray();
+        QCOMPARE(others.size(), 1);
+        QJsonValue broken = value;
+        if (!key.isEmpty()) {
+            QJsonObject table = others.first().toObject();
+            table.insert("room", uuidText(QUuid::createUuid()));
+            if (value.isUndefined())
+                table.remove(key);
+            else
+                table.insert(key, value);
+            broken = table;
+        }
+        tables.insert("otherTables", QJsonArray{broken, others.first()});
+        setRecordPayload(stored, tables);
+        awaitCloud(m_mac->saveRecord(stored));
+
+        auto rooms = [this] {
+            QSet<QUuid> ids;
+            for (const FamilyJunqiState &state : parentsView(m_parent, m_household))
+                ids.insert(state.room);
+            return ids;
+        };
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A zone record was skipped: junqi-"));
+        QCOMPARE(rooms(), (QSet<QUuid>{gomoku.id, chess.id}));
+        // Reported once: neither the next read nor a rewrite of the record logs it again,
+        // and the rewrite keeps it as it was.
+        QTest::failOnWarning(QRegularExpression("A zone record was skipped"));
+        QCOMPARE(rooms(), (QSet<QUuid>{gomoku.id, chess.id}));
+        const JunqiRoom go = open(BoardGameKind::go);
+        awaitCloud(m_mac->publishJunqiState(go, m_assignment));
+        QCOMPARE(rooms(), (QSet<QUuid>{gomoku.id, chess.id, go.id}));
+        const CloudZoneID parentsActivity = DeviceZones::activity(m_device, familyTableOwnZones);
+        const CloudRecord rewritten =
+            *awaitCloud(m_parent->record("junqi-" + uuidText(m_child), parentsActivity, m_parent->database(parentsActivity)));
+        QVERIFY(recordPayloadJson(rewritten).toObject().value("otherTables").toArray().contains(broken));
     }
 
     void theHostsFamilyPassPlaysTheTableAndWithdrawsItWhenClosed()

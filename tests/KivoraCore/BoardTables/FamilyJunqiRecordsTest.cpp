@@ -7,6 +7,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace kivora;
@@ -85,7 +86,6 @@ private slots:
         QTest::newRow("unknown game") << QString() << "gameKind" << QJsonValue("checkers");
         QTest::newRow("closed as text") << QString() << "closed" << QJsonValue("no");
         QTest::newRow("others not an array") << QString() << "otherTables" << QJsonValue(QJsonObject());
-        QTest::newRow("another table broken") << QString() << "otherTables" << QJsonValue(QJsonArray{QJsonObject()});
     }
 
     void malformedPayloadsFail()
@@ -98,6 +98,26 @@ private slots:
         if (!key.isEmpty())
             json.insert(key, value);
         QVERIFY_THROWS_EXCEPTION(DecodingError, FamilyJunqiTables::fromJson(json));
+    }
+
+    void anotherTableThatDoesNotDecodeIsSetAsideAndWrittenBack()
+    {
+        const FamilyJunqiState chess = recordedState(BoardGameKind::chess, QUuid::createUuid(), 2);
+        QJsonObject json = recordedState(BoardGameKind::junqi, QUuid::createUuid(), 1).toJson();
+        const QJsonObject broken{{"gameKind", "checkers"}};
+        json.insert("otherTables", QJsonArray{broken, chess.toJson()});
+        FamilyJunqiTables tables = FamilyJunqiTables::fromJson(json);
+        QCOMPARE(tables.others, QList<FamilyJunqiState>{chess});
+        QCOMPARE(tables.unreadable.size(), 1);
+        QCOMPARE(tables.unreadable.first().json, QJsonValue(broken));
+        QVERIFY(!tables.unreadable.first().reason.isEmpty());
+        // A new table folds in beside it; the broken one is written back as it was.
+        QVERIFY(tables.merge(recordedState(BoardGameKind::go, QUuid::createUuid(), 0)));
+        QCOMPARE(recordKinds(tables), (QList<BoardGameKind::Case>{BoardGameKind::junqi, BoardGameKind::chess, BoardGameKind::go}));
+        const QJsonArray written = tables.toJson().value("otherTables").toArray();
+        QCOMPARE(written.size(), 3);
+        QCOMPARE(written.last(), QJsonValue(broken));
+        QCOMPARE(FamilyJunqiTables::fromJson(tables.toJson()), tables);
     }
 
     void anInputNeedsRoomAndPlayer()

@@ -1,6 +1,7 @@
 // The parents' download of the computers' published events into their archive, on a real
 // cloud folder: the computers publish under their own accounts, the parents read.
 #include "KivoraCore/FamilyActivity/ParentActivityArchive.h"
+#include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
@@ -8,6 +9,8 @@
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -126,6 +129,60 @@ private slots:
         QCOMPARE(skipped.at(1).name, QStringLiteral("device-audit-empty"));
         QCOMPARE(skipped.at(1).reason, QStringLiteral("设备日志不完整。"));
         QVERIFY(m_archive->position(mac.device));
+    }
+
+    void aBadRecordBetweenTwoGoodOnesIsSkippedOnce_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        // The payload's bytes given whole ("-": no payload), or an event of the computer with
+        // `key` set to `value`. The last three are events the decoding alone would take: only
+        // a bound refuses them.
+        const QJsonValue deep = [] {
+            QJsonValue nested(1);
+            for (int level = 0; level < FamilyRecordBounds::depth + 1; ++level)
+                nested = QJsonObject{{"x", nested}};
+            return nested;
+        }();
+        QTest::newRow("payload not JSON") << QByteArray("{\"id\": ") << QString() << QJsonValue();
+        QTest::newRow("no payload") << QByteArray("-") << QString() << QJsonValue();
+        QTest::newRow("date as text") << QByteArray() << "date" << QJsonValue("yesterday");
+        QTest::newRow("beyond an inline payload") << QByteArray() << "detail" << QJsonValue(QString(400000, u'a'));
+        QTest::newRow("nested too deep") << QByteArray() << "extra" << deep;
+        QTest::newRow("member name too long") << QByteArray() << QString(300, u'k') << QJsonValue(1);
+    }
+
+    void aBadRecordBetweenTwoGoodOnesIsSkippedOnce()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        PairedComputer &mac = m_family->addComputer();
+        publish(mac, "first", 1);
+        // Written by the computer's own account into its activity zone, as a damaged or newer
+        // uploader would.
+        QJsonObject bad = ActivityFamily::event(mac, "bad", 700000001.0).toJson().toObject();
+        if (!key.isEmpty())
+            bad.insert(key, value);
+        saveRaw(mac, "device-audit-bad", "KVActivityEvent",
+                payload == "-" ? std::nullopt : std::optional(payload.isEmpty() ? Json::serialize(bad) : payload));
+        publish(mac, "second", 1, 700000002.0);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A zone record was skipped: device-audit-bad"));
+        const QList<UnreadableActivityEvent> skipped = download();
+        QCOMPARE(archived(), (QStringList{"second0", "first0"}));
+        QCOMPARE(skipped.size(), 1);
+        QCOMPARE(skipped.first().device, mac.device);
+        QCOMPARE(skipped.first().name, QStringLiteral("device-audit-bad"));
+        QVERIFY(skipped.first().line().startsWith("有一条设备日志无法读取，已跳过（device-audit-bad："));
+
+        // The position moved past it: a fetch of it would fail the next pass, which neither
+        // reads nor reports it and still takes what came after.
+        CloudFaults(m_cloud->folder()).failRecord(CloudOperation::FetchRecords, "device-audit-bad", CloudErrorCode::ServiceUnavailable);
+        publish(mac, "third", 1, 700000003.0);
+        QCOMPARE(download(), QList<UnreadableActivityEvent>{});
+        QCOMPARE(archived(), (QStringList{"third0", "second0", "first0"}));
     }
 
     void anExpiredPositionIsReadAgainFromTheStartOnce()

@@ -1,6 +1,7 @@
 // The family's admin PIN record on a real cloud folder: read for a binding, created by the
 // first update, replaced only while it is the copy that was read and the binding holds.
 #include "KivoraCore/FamilyCloud/FamilyPIN.h"
+#include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
 #include "KivoraCore/FamilyCloud/FamilyZone.h"
 #include "KivoraCore/Household/LearningSettings.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
@@ -110,6 +111,16 @@ private slots:
         QTest::newRow("not a verifier") << "KVAdminPIN" << QVariant(QByteArray(R"({"pin":"2468"})"));
         QTest::newRow("not JSON") << "KVAdminPIN" << QVariant(QByteArray("2468"));
         QTest::newRow("a 15-byte salt") << "KVAdminPIN" << QVariant(Json::serialize(shortSalt));
+        // A verifier the decoding alone would take, beyond a bound.
+        QJsonObject padded = firstVerifier().toJson().toObject();
+        padded.insert("note", QString(400000, u'x'));
+        QTest::newRow("beyond an inline payload") << "KVAdminPIN" << QVariant(Json::serialize(padded));
+        QJsonObject deep = firstVerifier().toJson().toObject();
+        QJsonValue nested(1);
+        for (int level = 0; level < FamilyRecordBounds::depth + 1; ++level)
+            nested = QJsonObject{{"x", nested}};
+        deep.insert("note", nested);
+        QTest::newRow("nested too deep") << "KVAdminPIN" << QVariant(Json::serialize(deep));
     }
 
     void aRecordThatHoldsNoWellFormedVerifierIsNoPIN()

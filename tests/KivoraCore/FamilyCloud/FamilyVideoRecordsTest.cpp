@@ -15,7 +15,9 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +133,61 @@ private slots:
         if (failure.isEmpty()) {
             QCOMPARE(read.requests, (QMap<QUuid, SharedCacheRequest>{{video, request}}));
             QCOMPARE(read.playbackKey, std::optional<QByteArray>(QByteArray(32, 'k')));
+        }
+    }
+
+    void aRequestThatDoesNotDecodeLeavesTheOthersAndIsKept_data()
+    {
+        QTest::addColumn<QJsonValue>("video");
+        QTest::addColumn<QJsonValue>("request");
+        const QJsonValue someVideo(uuidText(QUuid::createUuid()));
+        QTest::newRow("an action of a later version")
+            << someVideo << QJsonValue(QJsonObject{{"id", uuidText(QUuid::createUuid())}, {"action", "defragment"}});
+        QTest::newRow("no id") << someVideo << QJsonValue(QJsonObject{{"action", "rescan"}});
+        QTest::newRow("request not an object") << someVideo << QJsonValue(7);
+        QTest::newRow("video not an id")
+            << QJsonValue("video") << SharedCacheRequest{QUuid::createUuid(), SharedCacheAction::rescan, std::nullopt}.toJson();
+    }
+
+    void aRequestThatDoesNotDecodeLeavesTheOthersAndIsKept()
+    {
+        QFETCH(QJsonValue, video);
+        QFETCH(QJsonValue, request);
+        VideoZones zones;
+        const QUuid first = QUuid::createUuid();
+        const QUuid second = QUuid::createUuid();
+        const SharedCacheRequest rescan{QUuid::createUuid(), SharedCacheAction::rescan, std::nullopt};
+        const SharedCacheRequest download{QUuid::createUuid(), SharedCacheAction::download, std::nullopt};
+        const QStringList members{QStringLiteral("_parent")};
+        const DeviceCacheRequests sent{zones.family, zones.device, {}, QByteArray(32, 'k'), members};
+        // The parents' record in the computer's control zone, the broken pair between two good ones.
+        QJsonObject json = sent.toJson().toObject();
+        json.insert("requests", QJsonArray{uuidText(first), rescan.toJson(), video, request, uuidText(second), download.toJson()});
+        const QString name = QStringLiteral("video-cache-requests-") + uuidText(zones.family);
+        HouseholdCloud::saveRecord(zones.parents, QStringLiteral("KVVideoCacheRequests"), name, zones.control, json);
+        const QMap<QUuid, SharedCacheRequest> good{{first, rescan}, {second, download}};
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A zone record was skipped: " + name));
+        QCOMPARE(awaitCloud(zones.computer->videoCacheRequests(zones.binding())).requests, good);
+        // The parents' side rewrites the record (a key for other members) and keeps the pair.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A zone record was skipped: " + name));
+        awaitCloud(zones.parents->ensurePlaybackKey(zones.family, zones.device, zones.control,
+                                                    QStringList{QStringLiteral("_parent"), QStringLiteral("_second")}));
+        const QJsonArray stored = recordPayloadJson(*zones.stored(name, zones.control)).toObject().value("requests").toArray();
+        QCOMPARE(stored.size(), 6);
+        QVERIFY(stored.contains(request));
+
+        // Reported once: reading it again logs nothing.
+        QTest::failOnWarning(QRegularExpression("A zone record was skipped"));
+        QCOMPARE(awaitCloud(zones.computer->videoCacheRequests(zones.binding())).requests, good);
+        awaitCloud(zones.parents->ensurePlaybackKey(zones.family, zones.device, zones.control,
+                                                    QStringList{QStringLiteral("_parent"), QStringLiteral("_second")}));
+        // A request for the same video takes the broken pair's place.
+        if (const QUuid replaced = QUuid::fromString(video.toString()); !replaced.isNull()) {
+            DeviceCacheRequests read = DeviceCacheRequests::fromJson(recordPayloadJson(*zones.stored(name, zones.control)));
+            read.requests.insert(replaced, rescan);
+            QCOMPARE(read.toJson().toObject().value("requests").toArray().size(), 6);
+            QCOMPARE(DeviceCacheRequests::fromJson(read.toJson()).unreadable.size(), 0);
         }
     }
 

@@ -24,9 +24,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -277,8 +279,9 @@ private slots:
             QCOMPARE(goldenReport().progress(child).has_value(), row.found);
         }
 
-        // One request with an action text that is not listed makes the whole value unreadable;
-        // a key of any length is read, and only 32 bytes count as a key.
+        // One request with an action text that is not listed is left out, the others read, and
+        // it is written back as it was; a key of any length is read, and only 32 bytes count
+        // as a key.
         QJsonObject requests = goldenJson(QStringLiteral("cache-requests.json")).toObject();
         QJsonArray entries = requests.value(QStringLiteral("requests")).toArray();
         QJsonObject capitalised = entries.at(3).toObject();
@@ -286,7 +289,11 @@ private slots:
         entries.replace(3, capitalised);
         QJsonObject broken = requests;
         broken.insert(QStringLiteral("requests"), entries);
-        QVERIFY_THROWS_EXCEPTION(DecodingError, DeviceCacheRequests::fromJson(broken));
+        const DeviceCacheRequests partial = DeviceCacheRequests::fromJson(broken);
+        QCOMPARE(partial.requests.size(), goldenRequests().requests.size() - 1);
+        QCOMPARE(partial.unreadable.size(), 1);
+        QCOMPARE(partial.unreadable.first().request, QJsonValue(capitalised));
+        QVERIFY(partial.toJson().toObject().value(QStringLiteral("requests")).toArray().contains(capitalised));
         requests.insert(QStringLiteral("playbackKey"), QString::fromLatin1(QByteArray(16, 'k').toBase64()));
         const DeviceCacheRequests shortKey = DeviceCacheRequests::fromJson(requests);
         QCOMPARE(shortKey.playbackKey->size(), 16);
@@ -431,6 +438,19 @@ private slots:
         QCOMPARE(pairingFailureOf([&] { awaitCloud(home.parents->downloadReviewPreview(version, home.device(0), home.household)); }),
                  QStringLiteral("审核文件不完整，请稍后重试。"));
         QCOMPARE(QDir(AppPaths::privateTempDir()).entryList(QDir::Files), before);
+        // A part beyond what the computer cuts is refused unread.
+        QTemporaryDir folder;
+        QFile oversized(folder.filePath("part"));
+        QVERIFY(oversized.open(QIODevice::WriteOnly) && oversized.resize(ReviewPreviewManifest::partBytes + 1));
+        oversized.close();
+        CloudRecord part(QStringLiteral("KVVideoReviewAsset"),
+                         CloudRecordID(name + QStringLiteral("-part-0"), home.activity(0)));
+        setRecordPayload(part, QJsonValue(uuidText(home.household.id)));
+        part.setValue(QStringLiteral("file"), CloudAsset{oversized.fileName()});
+        awaitCloud(home.parents->saveRecord(part));
+        QCOMPARE(pairingFailureOf([&] { awaitCloud(home.parents->downloadReviewPreview(version, home.device(0), home.household)); }),
+                 QStringLiteral("审核文件的一部分超出大小上限，无法打开。"));
+        QCOMPARE(QDir(AppPaths::privateTempDir()).entryList(QDir::Files), before);
     }
 
     void aDecidedReviewLosesItsPreview()
@@ -505,6 +525,131 @@ private slots:
         awaitCloud(home.parents->saveRecord(marker));
         status = awaitCloud(home.parents->videoStatusWithKey(home.device(0), home.household));
         QVERIFY(!status.report && status.requests.isEmpty() && !status.playbackKey);
+    }
+
+    void aVideoThatDoesNotDecodeLeavesTheOthersShown_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        // A reported video with `key` set to `value` (undefined: removed); without a key the
+        // entry is `value` itself.
+        QTest::newRow("a cache phase of a later version") << "cache" << QJsonValue(QJsonObject{{"phase", "transcoding"}, {"bytes", 1}, {"expected", 2}});
+        QTest::newRow("shared as text") << "shared" << QJsonValue("yes");
+        QTest::newRow("no id") << "id" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("not an object") << QString() << QJsonValue(QJsonArray{1, 2});
+    }
+
+    void aVideoThatDoesNotDecodeLeavesTheOthersShown()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        SharingHome home;
+        QList<ReportedVideo> videos;
+        for (const QString &name : {QStringLiteral("小猪"), QStringLiteral("小羊")}) {
+            ReportedVideo video;
+            video.id = QUuid::createUuid();
+            video.name = name;
+            videos.append(video);
+        }
+        FamilyVideoDeviceReport report = FamilyVideoDeviceReport::make(home.household.id, home.device(0), Date::now(), videos, {});
+        auto publish = [&] { awaitCloud(home.first->publishVideoReport(report, home.binding(0), [](QUuid) { return QByteArray(); })); };
+        publish();
+        // The computer's own report, as a damaged or later version of it writes it: the
+        // broken video between the two good ones.
+        const QString name = QStringLiteral("video-library-") + uuidText(home.household.id);
+        CloudRecord stored = *awaitCloud(home.first->record(name, home.activity(0), home.first->database(home.activity(0))));
+        QJsonObject json = recordPayloadJson(stored).toObject();
+        QJsonArray entries = json.value("videos").toArray();
+        QJsonValue broken = value;
+        if (!key.isEmpty()) {
+            QJsonObject video = entries.first().toObject();
+            if (value.isUndefined())
+                video.remove(key);
+            else
+                video.insert(key, value);
+            broken = video;
+        }
+        entries.insert(1, broken);
+        json.insert("videos", entries);
+        setRecordPayload(stored, json);
+        awaitCloud(home.first->saveRecord(stored));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A zone record was skipped: " + name));
+        QCOMPARE(awaitCloud(home.parents->videoStatus(home.device(0), home.household)).report->videos, videos);
+        QTest::failOnWarning(QRegularExpression("A zone record was skipped"));
+        QCOMPARE(awaitCloud(home.parents->videoStatus(home.device(0), home.household)).report->videos, videos);
+        // The computer's next report replaces it with what its library holds now.
+        report.videos.removeLast();
+        report.observedAt = report.observedAt.addingSeconds(1);
+        publish();
+        const FamilyPairing::DeviceVideoStatus status = awaitCloud(home.parents->videoStatus(home.device(0), home.household));
+        QCOMPARE(status.report->videos, report.videos);
+        QVERIFY(status.report->unreadable.isEmpty());
+    }
+
+    void aCatalogueVideoThatDoesNotDecodeLeavesTheOthersOffered_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        // A shared video with `key` set to `value` (undefined: removed); without a key the
+        // entry is `value` itself.
+        QTest::newRow("added as text") << "added" << QJsonValue("yesterday");
+        QTest::newRow("no id") << "id" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("not an object") << QString() << QJsonValue("video");
+    }
+
+    void aCatalogueVideoThatDoesNotDecodeLeavesTheOthersOffered()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        SharingHome home;
+        const QUuid first = QUuid::createUuid();
+        const QUuid second = QUuid::createUuid();
+        awaitCloud(home.parents->addSharedVideo(DouyinVideo{QStringLiteral("1"), QStringLiteral("恐龙")}, first,
+                                                Date(800000000), std::nullopt, home.household));
+        // The parents' own master copy in their household zone, with a broken video after the
+        // first; the second arrives after it.
+        const QString name = QStringLiteral("videos-") + uuidText(home.household.id);
+        CloudRecord master = *home.stored(name, home.household.zone);
+        QJsonObject json = recordPayloadJson(master).toObject();
+        QJsonObject catalog = json.value("catalog").toObject();
+        QJsonArray videos = catalog.value("videos").toArray();
+        QJsonValue broken = value;
+        if (!key.isEmpty()) {
+            QJsonObject video = videos.first().toObject();
+            video.insert("id", uuidText(QUuid::createUuid()));
+            if (value.isUndefined())
+                video.remove(key);
+            else
+                video.insert(key, value);
+            broken = video;
+        }
+        videos.append(broken);
+        catalog.insert("videos", videos);
+        json.insert("catalog", catalog);
+        setRecordPayload(master, json);
+        awaitCloud(home.parents->saveRecord(master));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A zone record was skipped: " + name));
+        awaitCloud(home.parents->addSharedVideo(DouyinVideo{QStringLiteral("2"), QStringLiteral("恐龙蛋")}, second,
+                                                Date(800000100), std::nullopt, home.household));
+        auto offered = [&home] {
+            QList<QUuid> ids;
+            for (const SharedVideo &video : awaitCloud(home.first->familyVideoCatalog(home.binding(0))).videos)
+                ids.append(video.id);
+            return ids;
+        };
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A zone record was skipped: " + name));
+        QCOMPARE(offered(), (QList<QUuid>{second, first}));
+        // Reported once; the master copy and the computers' copies keep it as it was.
+        QTest::failOnWarning(QRegularExpression("A zone record was skipped"));
+        QCOMPARE(offered(), (QList<QUuid>{second, first}));
+        QCOMPARE(awaitCloud(home.parents->familyVideoCatalog(home.household)).videos.size(), 2);
+        const QJsonArray kept =
+            recordPayloadJson(*home.stored(name, home.household.zone)).toObject().value("catalog").toObject().value("videos").toArray();
+        QCOMPARE(kept.size(), 3);
+        QVERIFY(kept.contains(broken));
+        QVERIFY(recordPayloadJson(*home.stored(name, home.control(0))).toObject().value("videos").toArray().contains(broken));
     }
 
     void requestsAreCheckedBeforeTheyAreStored_data()

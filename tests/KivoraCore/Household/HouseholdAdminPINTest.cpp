@@ -8,6 +8,7 @@
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QJsonObject>
 #include <QTest>
 
 using namespace kivora;
@@ -239,9 +240,20 @@ private slots:
         QCOMPARE(Json::serialize(copy->verifier.toJson()), fromHousehold ? pinV1 : pinV2);
     }
 
+    void malformedCopyIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("verifier");
+        QJsonObject padded = Json::parse(pinV1).toObject();
+        padded.insert("note", QString(400000, u'x'));
+        QTest::newRow("a 15-byte salt") << verifierBytes('5', 15);
+        QTest::newRow("not JSON") << QByteArray("{\"salt\": ");
+        QTest::newRow("beyond an inline payload") << Json::serialize(padded);
+    }
+
     void malformedCopyIsRefused()
     {
-        setHouseholdPIN(verifierBytes('5', 15));
+        QFETCH(QByteArray, verifier);
+        setHouseholdPIN(verifier);
         sync(std::nullopt);
         for (const QString &link : m_household.devices.first().links)
             awaitCloud(m_mac->acceptHouseholdInvitation(QUrl(link), false, m_deviceA));

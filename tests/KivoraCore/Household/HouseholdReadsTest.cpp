@@ -10,6 +10,8 @@
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kivora;
@@ -191,6 +193,37 @@ private slots:
         QVERIFY(household.problems.first().contains("BROKEN"));
         QCOMPARE(awaitCloud(m_parent.container->privateDatabase().fetchRecord(broken.recordID())).recordChangeTag(),
                  broken.recordChangeTag());
+    }
+
+    void aBadChildBetweenTwoGoodOnesIsLeftOutAndLoggedOnce_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("name as a number") << Json::serialize(QJsonObject{{"name", 3}});
+        QTest::newRow("payload not JSON") << QByteArray("{\"name\": ");
+        QTest::newRow("name beyond the bound") << Json::serialize(QJsonObject{{"name", QString(300, u'名')}});
+    }
+
+    void aBadChildBetweenTwoGoodOnesIsLeftOutAndLoggedOnce()
+    {
+        QFETCH(QByteArray, payload);
+        // Named to sort between the two good children, in the parents' own household zone.
+        HouseholdChild first = fullChild("小明");
+        HouseholdChild second = fullChild("小红");
+        first.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-000000000001"));
+        second.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-000000000003"));
+        makeHousehold({first, second});
+        CloudRecord broken("KVChild", CloudRecordID(QStringLiteral("00000000-0000-4000-8000-000000000002"), parentsZone));
+        broken.setValue("payload", payload);
+        awaitCloud(m_parent.container->privateDatabase().saveRecord(broken));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("A zone record was skipped: 00000000-0000-4000-8000-000000000002"));
+        QCOMPARE(namesOf(read(m_parent).children), (QStringList{"小明", "小红"}));
+        // The line stays while the record does; the log has it once.
+        QTest::failOnWarning(QRegularExpression("A zone record was skipped"));
+        const Household again = read(m_parent);
+        QCOMPARE(namesOf(again.children), (QStringList{"小明", "小红"}));
+        QCOMPARE(again.problems.size(), 1);
+        QVERIFY(again.problems.first().contains("00000000-0000-4000-8000-000000000002"));
     }
 
     void indexFollowsTheZoneAcrossRestarts()
