@@ -125,7 +125,8 @@ void LibraryMovie::poll()
             markEnded();
             return;
         }
-        if (m_reportedTime && std::isfinite(*m_reportedTime) && *m_reportedTime != m_position) {
+        // Ended, the movie stands at its length whatever frame time libmpv still reports.
+        if (!m_ended && m_reportedTime && std::isfinite(*m_reportedTime) && *m_reportedTime != m_position) {
             m_position = *m_reportedTime;
             emit positionChanged();
         }

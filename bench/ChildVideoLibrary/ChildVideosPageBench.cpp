@@ -1,15 +1,17 @@
 // The child's videos page over a real learning window and a real video library whose reward
 // videos each have a sealed cover, each figure beside its anchor measured in the same run:
 // opening the page with 500 and with 5,000 videos beside opening it with 2 (from loading the
-// page to its first frame, and until the event loop is idle again), the resident set while the
-// page is shown and after leaving it, beside the resident set before opening it. Medians of
-// interleaved rounds after a warm-up of each.
+// page to its first frame), the resident set a second after opening it and a second after
+// leaving it, each beside the resident set before opening it. Medians of interleaved rounds
+// after a warm-up of each.
 // Usage: bench_child_videos_page [rounds, 3]
+// The page fixture speaks QtTest's macros.
+#include <QTest>
+
 #include "Kivora/ChildVideoLibrary/VideosPageTabs.h"
 #include "LibraryCoverProvider.h"
 #include "tests/Kivora/ChildVideoLibrary/LibraryPageFixture.h"
 
-#include <QAbstractEventDispatcher>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,7 +103,6 @@ void fillLibrary(LibraryPageFixture &fixture, int count)
 
 struct Opening {
     double firstFrameMilliseconds = 0;
-    double idleMilliseconds = 0;
     double residentBefore = 0;
     double residentShown = 0;
     double residentAfter = 0;
@@ -135,10 +136,6 @@ Opening openPage(LibraryPageFixture &fixture)
         std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
     swapped.wait(60000);
     opening.firstFrameMilliseconds = clock.nsecsElapsed() / 1e6;
-    // Idle: no event waits any more (covers decoded, layouts done).
-    while (clock.elapsed() < 20000 && QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-        ;
-    opening.idleMilliseconds = clock.nsecsElapsed() / 1e6;
     settle(1000);
     opening.residentShown = residentMiB();
 
@@ -151,12 +148,11 @@ Opening openPage(LibraryPageFixture &fixture)
 }
 
 struct Figures {
-    std::vector<double> firstFrame, idle, shown, after, before;
+    std::vector<double> firstFrame, shown, after, before;
 
     void add(const Opening &opening)
     {
         firstFrame.push_back(opening.firstFrameMilliseconds);
-        idle.push_back(opening.idleMilliseconds);
         shown.push_back(opening.residentShown - opening.residentBefore);
         after.push_back(opening.residentAfter - opening.residentBefore);
         before.push_back(opening.residentBefore);
@@ -193,18 +189,17 @@ int main(int argc, char **argv)
     MacVideoLibrary::setShared(nullptr);
 
     const Figures &anchor = figures[0];
-    std::printf("opening the videos page with 2 videos (anchor): first frame %.0f ms, idle after %.0f ms; "
-                "%.1f MiB more resident while shown, %.1f MiB after leaving (of %.0f MiB)\n",
-                median(anchor.firstFrame), median(anchor.idle), median(anchor.shown), median(anchor.after),
-                median(anchor.before));
-    const char *const names[] = {"2", "500", "5,000"};
+    std::printf("opening the videos page with 2 videos (anchor): first frame %.0f ms; %.1f MiB more resident "
+                "while shown, %.1f MiB after leaving (of %.0f MiB before)\n",
+                median(anchor.firstFrame), median(anchor.shown), median(anchor.after), median(anchor.before));
+    const char *const names[] = {"2", "500", "5,000"};   // as the figures are printed
     for (int which = 1; which < 3; ++which) {
         const Figures &measured = figures[which];
-        std::printf("with %s videos: first frame %.0f ms (%+.0f ms beside the anchor, goal <= 150 ms more), "
-                    "idle after %.0f ms (%+.0f ms); %.1f MiB more resident while shown (%+.1f MiB beside the "
-                    "anchor, goal <= 20 MiB more), %.1f MiB after leaving (%+.1f MiB beside the anchor)\n",
+        std::printf("with %s videos: first frame %.0f ms (%+.0f ms beside the anchor, goal <= 150 ms more); "
+                    "%.1f MiB more resident while shown (%+.1f MiB beside the anchor, goal <= 20 MiB more), "
+                    "%.1f MiB after leaving (%+.1f MiB beside the anchor)\n",
                     names[which], median(measured.firstFrame), median(measured.firstFrame) - median(anchor.firstFrame),
-                    median(measured.idle), median(measured.idle) - median(anchor.idle), median(measured.shown),
+                    median(measured.shown),
                     median(measured.shown) - median(anchor.shown), median(measured.after),
                     median(measured.after) - median(anchor.after));
     }

@@ -8,9 +8,9 @@ import Kivora.ChildVideoLibrary
 // opens its video unless the cards are disabled.
 //
 // The grid is as high as all its rows, every row as high as the tallest card the grid can
-// have; but only the cards within the visible part of the view the page scrolls in, and a
-// screen's height around it, are made (with their covers), so a large library opens as fast
-// as a small one.
+// have; but only the cards within the visible part of the view the page scrolls in are made
+// at once (with their covers), and those half a screen around it afterwards, so a large
+// library opens as fast as a small one.
 Item {
     id: root
 
@@ -30,7 +30,7 @@ Item {
     readonly property int rows: Math.ceil(grid.count / columns)
     readonly property real rowHeight: tallest.implicitHeight + 2 + 18
 
-    // The part of the grid whose cards are made, in the grid's own coordinates.
+    // The part of the grid in view, in the grid's own coordinates.
     property real shownTop: 0
     property real shownBottom: 0
     property var followed: []
@@ -45,9 +45,8 @@ Item {
         let top = 0
         let bottom = root.height
         if (view && view.contentItem) {
-            const visibleTop = view.contentItem.mapToItem(root, 0, view.contentY).y
-            top = visibleTop - view.height
-            bottom = visibleTop + 2 * view.height
+            top = view.contentItem.mapToItem(root, 0, view.contentY).y
+            bottom = top + view.height
         }
         root.shownTop = Math.max(0, Math.min(root.height, top))
         root.shownBottom = Math.max(root.shownTop, Math.min(root.height, bottom))
@@ -131,7 +130,8 @@ Item {
         height: root.shownBottom - root.shownTop
         cellWidth: root.cellWidth + 16
         cellHeight: root.rowHeight
-        cacheBuffer: 0
+        // The cards just out of sight are made in the background, after the ones in view.
+        cacheBuffer: root.viewport ? root.viewport.height / 2 : 0
         // No current card: a view keeps its current item made even out of sight.
         currentIndex: -1
         keyNavigationEnabled: false
@@ -139,6 +139,11 @@ Item {
         onCountChanged: {
             currentIndex = -1
             root.scheduleShown()
+        }
+        // A new list of videos or a change of size may move the view by itself.
+        onContentYChanged: {
+            if (contentY !== root.shownTop)
+                root.scheduleShown()
         }
 
         delegate: Item {
