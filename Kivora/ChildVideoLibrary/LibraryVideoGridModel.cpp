@@ -27,6 +27,7 @@ void LibraryVideoGridModel::setCards(const QList<LibraryVideoCard> &cards)
         endResetModel();
         if (before != m_cards.size())
             emit countChanged();
+        measureTallestCard();
         return;
     }
     for (qsizetype row = 0; row < cards.size(); ++row) {
@@ -35,6 +36,33 @@ void LibraryVideoGridModel::setCards(const QList<LibraryVideoCard> &cards)
         m_cards[row] = cards.at(row);
         emit dataChanged(index(int(row)), index(int(row)));
     }
+    measureTallestCard();
+}
+
+void LibraryVideoGridModel::measureTallestCard()
+{
+    QString name;
+    bool progress = false;
+    bool tags = false;
+    bool cache = false;
+    bool resumeNote = false;
+    for (const LibraryVideoCard &card : std::as_const(m_cards)) {
+        if (card.name.size() > name.size())
+            name = card.name;
+        progress = progress || !card.progressText.isEmpty();
+        tags = tags || !card.tagText.isEmpty();
+        cache = cache || (card.cacheStatus && !card.cacheStatus->text.isEmpty());
+        resumeNote = resumeNote || card.resumeNote;
+    }
+    const QVariantMap tallest{{QStringLiteral("name"), name},
+                              {QStringLiteral("progress"), progress},
+                              {QStringLiteral("tags"), tags},
+                              {QStringLiteral("cache"), cache},
+                              {QStringLiteral("resumeNote"), resumeNote}};
+    if (tallest == m_tallestCard)
+        return;
+    m_tallestCard = tallest;
+    emit tallestCardChanged();
 }
 
 int LibraryVideoGridModel::rowCount(const QModelIndex &parent) const

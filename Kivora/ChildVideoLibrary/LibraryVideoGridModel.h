@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace kivora {
@@ -16,6 +17,11 @@ class LibraryVideoGridModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("The library page makes its grids.")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    /// The lines the tallest card of the grid can have, for the height of every row: the
+    /// longest name ("name"), and whether any card has a progress line ("progress"), a tag
+    /// line ("tags"), a cache line ("cache") or the note that its page cannot resume
+    /// ("resumeNote").
+    Q_PROPERTY(QVariantMap tallestCard READ tallestCard NOTIFY tallestCardChanged)
 
 public:
     enum Role {
@@ -37,17 +43,22 @@ public:
     const QList<LibraryVideoCard> &cards() const { return m_cards; }
     void setCards(const QList<LibraryVideoCard> &cards);
 
+    QVariantMap tallestCard() const { return m_tallestCard; }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 signals:
     void countChanged();
+    void tallestCardChanged();
 
 private:
     bool sameVideos(const QList<LibraryVideoCard> &cards) const;
+    void measureTallestCard();
 
     QList<LibraryVideoCard> m_cards;
+    QVariantMap m_tallestCard;
 };
 
 } // namespace kivora

@@ -15,6 +15,8 @@ namespace kivora {
 namespace {
 
 constexpr int pollInterval = 16;
+// How long a seek while paused keeps taking frames.
+constexpr int pausedSeekFrameTime = 1000;
 
 /// libmpv's options of a vault movie, but "start".
 const std::pair<const char *, const char *> movieOptions[] = {
@@ -57,6 +59,12 @@ LibraryMovie::LibraryMovie(const VaultInput &input, double duration, double star
     m_frames.setTimerType(Qt::PreciseTimer);
     m_frames.setInterval(pollInterval);
     connect(&m_frames, &QTimer::timeout, this, &LibraryMovie::poll);
+    m_pausedSeekFrames.setSingleShot(true);
+    m_pausedSeekFrames.setInterval(pausedSeekFrameTime);
+    connect(&m_pausedSeekFrames, &QTimer::timeout, this, [this] {
+        if (m_paused)
+            m_frames.stop();
+    });
     const MediaModule *media = MediaModuleLoader::shared();
     if (!media)
         throw PairingFailure(QStringLiteral("无法初始化视频画面。"));
@@ -114,13 +122,11 @@ void LibraryMovie::poll()
         return;
     if (m_loaded) {
         if (!m_ended && m_endReached) {
-            m_ended = true;
-            emit endedChanged();
-            if (onEnd)
-                onEnd(true);
+            markEnded();
             return;
         }
-        if (m_reportedTime && std::isfinite(*m_reportedTime) && *m_reportedTime != m_position) {
+        // Ended, the movie stands at its length whatever frame time libmpv still reports.
+        if (!m_ended && m_reportedTime && std::isfinite(*m_reportedTime) && *m_reportedTime != m_position) {
             m_position = *m_reportedTime;
             emit positionChanged();
         }
@@ -184,6 +190,8 @@ void LibraryMovie::setPaused(bool paused)
     int flag = paused ? 1 : 0;
     if (m_mpv->setProperty(m_handle, "pause", MPV_FORMAT_FLAG, &flag) < 0)
         throw PairingFailure(QStringLiteral("无法切换视频的暂停状态。"));
+    m_paused = paused;
+    m_pausedSeekFrames.stop();
     if (paused)
         m_frames.stop();
     else if (!m_frames.isActive())
@@ -195,10 +203,37 @@ void LibraryMovie::seek(double seconds)
     if (!m_handle || !m_loaded)
         return;
     double target = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, m_duration);
-    if (m_mpv->setProperty(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &target) >= 0 && target != m_position) {
+    if (m_mpv->setProperty(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &target) < 0)
+        return;
+    // A seek back from the end plays on like any viewing, up to an end of its own.
+    if (m_ended && target < m_duration) {
+        m_ended = false;
+        m_endReached = false;
+        emit endedChanged();
+    }
+    if (target != m_position) {
         m_position = target;
         emit positionChanged();
     }
+    // Paused, the frame of the new position is still taken and drawn, for a moment.
+    if (m_paused) {
+        m_frames.start();
+        m_pausedSeekFrames.start();
+    }
+}
+
+// At its end a movie stands at its whole length, whatever libmpv's last frame time was.
+void LibraryMovie::markEnded()
+{
+    m_ended = true;
+    m_reportedTime.reset();
+    if (m_duration > 0 && m_position != m_duration) {
+        m_position = m_duration;
+        emit positionChanged();
+    }
+    emit endedChanged();
+    if (onEnd)
+        onEnd(true);
 }
 
 void LibraryMovie::setVolume(double volume)
@@ -221,6 +256,7 @@ bool LibraryMovie::isPlaying() const
 void LibraryMovie::close()
 {
     m_frames.stop();
+    m_pausedSeekFrames.stop();
     if (m_view)
         m_view->movie = nullptr;
     if (m_renderer) {

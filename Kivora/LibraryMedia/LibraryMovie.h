@@ -59,7 +59,8 @@ public:
     /// Whether events are being polled (not paused, not closed).
     bool isPolling() const { return m_frames.isActive(); }
 
-    /// Called when playback ends: true at the end of the video (once), false when the file
+    /// Called when playback ends: true at the end of the video (again after each seek back
+    /// from the end), false when the file
     /// ended for another reason (it could not be opened or read).
     std::function<void(bool)> onEnd;
 
@@ -67,7 +68,8 @@ public:
     /// PairingFailure "播放器已关闭。" after close, "无法切换视频的暂停状态。" when libmpv refuses.
     Q_INVOKABLE void setPaused(bool paused);
     /// Goes to `seconds`, held within [0, duration] (not a number counts as 0); nothing before
-    /// the file is loaded or after close.
+    /// the file is loaded or after close. An ended movie sent back before its length is no
+    /// longer ended. Works paused as well.
     Q_INVOKABLE void seek(double seconds);
     /// Sets libmpv's volume as given; nothing after close.
     Q_INVOKABLE void setVolume(double volume);
@@ -89,6 +91,7 @@ signals:
 private:
     void configure(double start);
     void poll();
+    void markEnded();
     bool takeEvents();
     void takeProperty(const mpv_event_property &property);
     bool readFlag(const char *name, bool &value) const;
@@ -101,6 +104,9 @@ private:
     mpv_handle *m_handle = nullptr;
     mpv_render_context *m_renderer = nullptr;
     QTimer m_frames;
+    /// Ends the polling that a seek while paused started.
+    QTimer m_pausedSeekFrames;
+    bool m_paused = false;
     bool m_loaded = false;
     double m_position = 0;
     double m_duration = 0;

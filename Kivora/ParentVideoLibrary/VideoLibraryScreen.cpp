@@ -84,15 +84,13 @@ void VideoLibraryScreen::adoptLibrary()
     m_library = std::move(library);
     if (m_library)
         connect(m_library.get(), &VideoLibrary::indexChanged, this, &VideoLibraryScreen::catalogueChanged);
-    // An older catalogue refused at opening is the parent's to know of.
-    if (m_library && m_library->catalogueRefusal())
-        setImportMessage(*m_library->catalogueRefusal());
     // Without a library no sheet is up.
     if (!m_library && m_editor) {
         m_editor.reset();
         emit editorChanged();
     }
     adoptStorage();
+    tellOpeningNotices();
     m_sectionWasEmpty = sectionEmpty();
     emit libraryChanged();
     catalogueChanged();
@@ -112,8 +110,24 @@ void VideoLibraryScreen::adoptStorage()
         // The rows show the cache's reviews.
         for (auto signal : {&VideoCacheStore::entriesChanged, &VideoCacheStore::screeningChanged})
             connect(store, signal, this, &VideoLibraryScreen::refreshRows);
+        tellOpeningNotices();
     }
     emit libraryChanged();
+}
+
+// What the openings of the library and of the cache refused or set aside is the parent's to
+// know of: an older catalogue, files beside a missing one, cache items that did not read.
+void VideoLibraryScreen::tellOpeningNotices()
+{
+    QStringList notices;
+    if (m_library) {
+        if (const std::optional<QString> notice = m_library->openingNotice())
+            notices.append(*notice);
+    }
+    if (const auto *store = static_cast<const VideoCacheStore *>(m_storageStore))
+        notices.append(store->setAside());
+    if (!notices.isEmpty())
+        setImportMessage(notices.join(u'\n'));
 }
 
 void VideoLibraryScreen::catalogueChanged()

@@ -161,6 +161,7 @@ signals:
 private:
     void adoptLibrary();
     void adoptStorage();
+    void tellOpeningNotices();
     QVariantList makeRows() const;
     /// Everything the rows show may have changed.
     void refreshRows();

@@ -85,6 +85,9 @@ void VideoWebPlayer::attachView(QObject *web)
     if (m_web || m_stopped)
         return;
     m_web = web;
+    // The watch probe hears this view's reports only.
+    if (m_watchProbe)
+        m_watchProbe->attach(web);
     emit loadRequested(m_page.url);
 }
 
@@ -220,6 +223,8 @@ void VideoWebPlayer::stop()
     setSuspended(true);
     m_stopped = true;
     // The probe may end with the player's owner; a stopped player reports nothing more.
+    if (m_watchProbe)
+        m_watchProbe->attach(nullptr);
     m_watchProbe = nullptr;
     emit stoppedChanged();
     setReady(false);

@@ -25,6 +25,8 @@ namespace {
 const QString libraryCatalogueName = QStringLiteral("catalog");
 const QString libraryCataloguePurpose = QStringLiteral("kivora.library.catalog.v1");
 const QString libraryCoverPurposePrefix = QStringLiteral("kivora.library.cover.v1:");
+// A sealed cover is a picture of a few hundred kilobytes; a bigger file is not read whole to see.
+constexpr qint64 coverSizeLimit = 16 * 1024 * 1024;
 
 QString libraryIdText(const QUuid &id)
 {
@@ -115,12 +117,30 @@ void VideoLibrary::removeUnreferencedEntries()
             unreferenced.append(entry);
     }
     // Vault files beside a missing catalogue are the family's videos after a partial restore
-    // or a failed move, not leftovers: they are kept for a person to look at.
+    // or a failed move, not leftovers: they are kept for a person to look at. A file that
+    // does not open whole is what an import cut short left behind, and never a video.
     if (!QFileInfo::exists(dir.filePath(libraryCatalogueName)) && !unreferenced.isEmpty()) {
-        keepEntriesAside(unreferenced);
+        QStringList whole;
+        QStringList broken;
+        for (const QString &entry : std::as_const(unreferenced))
+            (entryOpensWhole(entry) ? whole : broken).append(entry);
+        removeEntries(broken);
+        if (!whole.isEmpty()) {
+            keepEntriesAside(whole);
+            m_keptAsideNotice = QStringLiteral("视频库的目录不见了，找到的 %1 个视频文件和封面已另行保存在“%2”，"
+                                               "视频库从空目录开始。请家长检查后重新添加视频。")
+                                    .arg(whole.size())
+                                    .arg(QFileInfo(*m_keptAside).fileName());
+        }
         return;
     }
-    for (const QString &entry : unreferenced) {
+    removeEntries(unreferenced);
+}
+
+void VideoLibrary::removeEntries(const QStringList &entries) const
+{
+    const QDir dir(m_folder);
+    for (const QString &entry : entries) {
         const QString path = dir.filePath(entry);
         if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
             if (!QDir(path).removeRecursively())
@@ -129,6 +149,46 @@ void VideoLibrary::removeUnreferencedEntries()
             removeLibraryPath(path);
         }
     }
+}
+
+bool VideoLibrary::entryOpensWhole(const QString &entry) const
+{
+    const QString path = QDir(m_folder).filePath(entry);
+    const QFileInfo info(path);
+    // A folder or a link is not ours to judge: it is kept as it is.
+    if (!info.isFile() || info.isSymLink())
+        return true;
+    const QUuid id = QUuid::fromString(entry);
+    if (vaultFileOpensWhole(path, id))
+        return true;
+    if (info.size() > coverSizeLimit)
+        return false;
+    try {
+        readSealed(path, coverPurpose(id));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool VideoLibrary::vaultFileOpensWhole(const QString &path, const QUuid &id) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    constexpr qint64 boxLength = VaultMedia::vaultChunkLength + VaultMedia::vaultBoxOverhead;
+    for (qint64 index = 0; !file.atEnd(); ++index) {
+        const QByteArray box = file.read(boxLength);
+        // Every box but the last holds a whole chunk.
+        if (box.size() <= VaultMedia::vaultBoxOverhead || (box.size() < boxLength && !file.atEnd()))
+            return false;
+        try {
+            Crypto::openAesGcm(box, m_key, VaultMedia::chunkContext(id, index));
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void VideoLibrary::keepEntriesAside(const QStringList &entries)

@@ -41,7 +41,8 @@ public:
     /// "无法打开视频库。" when the lock file cannot be opened, "视频库正由另一个 Kivora 进程使用。"
     /// while another library object, here or in another process, holds the folder. Files
     /// named like a UUID that the catalogue does not refer to are removed; without any
-    /// catalogue they are moved into a folder of their own instead (see `keptAsideFolder`).
+    /// catalogue those that open whole (covers, vault files whose every box opens) are moved
+    /// into a folder of their own instead (see `keptAsideFolder`), the others removed.
     ///
     /// With `revisions` (the program's library) the catalogue's revision is kept there: a
     /// catalogue older than the revision recorded is moved aside with the files in the folder,
@@ -65,6 +66,9 @@ public:
     /// The sentence for the parent when the opening refused an older catalogue (kept in
     /// `keptAsideFolder`); none otherwise.
     const std::optional<QString> &catalogueRefusal() const { return m_catalogueRefusal; }
+    /// What the parent is to hear of this opening: the refusal of an older catalogue, or the
+    /// files found beside a missing one and kept aside; none when the opening was plain.
+    std::optional<QString> openingNotice() const { return m_catalogueRefusal ? m_catalogueRefusal : m_keptAsideNotice; }
 
     /// Writes `index` as the new sealed catalogue, then publishes it; on failure nothing changes.
     void save(const Index &index);
@@ -156,6 +160,11 @@ private:
     void recordCatalogueRevision(qint64 revision);
     void removeUnreferencedEntries();
     void keepEntriesAside(const QStringList &entries);
+    void removeEntries(const QStringList &entries) const;
+    /// Whether the folder entry `entry` (named like a UUID) is a sealed cover or a vault
+    /// file each of whose boxes opens.
+    bool entryOpensWhole(const QString &entry) const;
+    bool vaultFileOpensWhole(const QString &path, const QUuid &id) const;
     /// The index of the first video with `id`, or -1.
     qsizetype videoPosition(const QUuid &id) const;
 
@@ -164,6 +173,7 @@ private:
     QString m_folder;
     QByteArray m_key;
     std::optional<QString> m_keptAside;
+    std::optional<QString> m_keptAsideNotice;
     std::optional<CatalogueRevisionRecord> m_revisions;
     /// The revision sealed in the catalogue in force (0 for one written without).
     qint64 m_revision = 0;

@@ -33,9 +33,14 @@ const QString descriptorName = QStringLiteral("descriptor");
 const QString downloadName = QStringLiteral("download");
 const QString damagedName = QStringLiteral("damaged");
 
+/// Why an item could not be read, for the parent: the program's own failures say it in
+/// their sentence; a box that does not open or a record that does not decode speaks the
+/// cipher's and the decoder's English, so it is said here.
 QString problemText(const std::exception &error)
 {
-    return QString::fromUtf8(error.what());
+    if (dynamic_cast<const KivoraError *>(&error) || dynamic_cast<const FileError *>(&error))
+        return QString::fromUtf8(error.what());
+    return QStringLiteral("内容已损坏，或不是用这台电脑的密钥保存的。");
 }
 
 /// The record of the folder `folder` named by `id`; none when it is missing or does not open.

@@ -26,11 +26,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <unistd.h>
 
@@ -171,6 +173,39 @@ double changedShare(const QImage &a, const QImage &b)
     return all == 0 ? 0 : double(changed) / all;
 }
 
+/// A library web video of the computer's own whose page is on the test's site, reviewed
+/// and clear on this computer: a free video.
+const QString forestVideo = QStringLiteral("森林探险");
+const QString forestPage = QStringLiteral("/watch/forest");
+/// Seconds of the vault video watched twice: long enough to pause it mid-way.
+constexpr int replayVideoSeconds = 6;
+
+/// The share of pixels (every fourth in each direction) of a strong colour.
+double colouredShare(const QImage &picture)
+{
+    int coloured = 0;
+    int all = 0;
+    for (int y = 0; y < picture.height(); y += 4) {
+        for (int x = 0; x < picture.width(); x += 4) {
+            const QRgb pixel = picture.pixel(x, y);
+            const int high = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+            const int low = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+            ++all;
+            if (high - low > 100)
+                ++coloured;
+        }
+    }
+    return all == 0 ? 0 : double(coloured) / all;
+}
+
+/// Whole seconds of a "m:ss" clock text; -1 for any other text.
+int clockSeconds(const QString &text)
+{
+    static const QRegularExpression clock(QStringLiteral("^(\\d+):(\\d\\d)$"));
+    const QRegularExpressionMatch match = clock.match(text);
+    return match.hasMatch() ? match.captured(1).toInt() * 60 + match.captured(2).toInt() : -1;
+}
+
 } // namespace
 
 /// A signed-in child with reward minutes in the signed ledger watches in the real program:
@@ -179,7 +214,10 @@ double changedShare(const QImage &a, const QImage &b)
 /// read failure; an allowed web site (a local HTTPS site the desktop trusts) plays on the
 /// reward minutes through the five- and the one-minute reminders until viewing stops at
 /// zero. Afterwards the watch events and free-video rows of the child's database (read
-/// with sqlite3) and the journal's lines (read with jq) agree on the time watched.
+/// with sqlite3) and the journal's lines (read with jq) agree on the time watched. In
+/// runs of their own: a free library web video on such a site shows its moving picture
+/// within 3 s of the click and counts its seconds; a vault video played to its end, replayed,
+/// paused and resumed is watched, ended and counted twice.
 class ChildVideosDesktopTest : public QObject {
     Q_OBJECT
 
@@ -247,7 +285,259 @@ private slots:
         kivora.process().waitForFinished(5000);
     }
 
+    // A free library web video on an HTTPS site of this computer: its moving picture is on
+    // screen within 3 s of the click, and its seconds are on the free-video time and in the
+    // journal.
+    void aLibraryWebVideoShowsAndCountsItsSeconds()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        desktop.enter();
+        m_child = LearningDesktop::setUpComputer(videosParentPIN, videosChild);
+        WebVideoTestSite site;
+        QString error;
+        QVERIFY2(site.prepare(desktop.home(), {cartoonHost}, &error), qPrintable(error));
+        QVERIFY(site.listen());
+        const QByteArray clip = WebVideoTestSite::testClip(30, QStringLiteral("320x240"), 10, QStringLiteral("200k"));
+        QVERIFY(clip.size() > 5'000);
+        site.setPage("/media/clip.webm", {"200 OK", "video/webm", {}, clip});
+        site.setPage(forestPage.toUtf8(), {"200 OK", "text/html; charset=utf-8", {},
+                                           WebVideoTestSite::html("森林里的小狐狸",
+                                                                  "<video src=\"/media/clip.webm\" autoplay muted "
+                                                                  "playsinline style=\"width: 90%\"></video>")});
+        allowViewing();
+        {
+            VideoLibrary library(QDir(AppPaths::dataRoot()).filePath(QStringLiteral("VideoLibrary")),
+                                 DeviceSecret::videoLibraryKey());
+            LibraryVideo video = LibraryVideo::make(
+                QUuid::createUuid(), forestVideo, {},
+                LibraryWebPage::make(QUrl(QStringLiteral("https://") + cartoonHost + forestPage)), 30, true);
+            video.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
+            library.saveVideo(video);
+        }
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+        LearningDesktop window(reader, m_input, m_display);
+        KivoraProcess kivora(QStringList{});
+        startOnTheVideosPage(desktop, &site, reader, window, kivora);
+        if (QTest::currentTestFailed())
+            return;
+
+        QElapsedTimer sinceClick;
+        m_window->clickButton(forestVideo);
+        sinceClick.start();
+        if (QTest::currentTestFailed())
+            return;
+        // The page's picture, uncovered and moving.
+        qint64 movingAt = -1;
+        // The page's test pattern is bright colour bars over most of the area (the catalogue,
+        // the loading surface and the player's ground are pale or dark), and its band and
+        // counter move.
+        const auto showsThePage = [](const QImage &picture) { return colouredShare(picture) > 0.3; };
+        LearningDesktop::waitUntil([&] {
+            const QImage first = pagePicture();
+            QTest::qWait(200);
+            const QImage second = pagePicture();
+            if (first.isNull() || first.size() != second.size() || !showsThePage(first) || !showsThePage(second)
+                || changedShare(first, second) < 0.003)
+                return false;
+            movingAt = sinceClick.elapsed();
+            return true;
+        }, 30000);
+        QVERIFY(!m_window->shows(QStringLiteral("正在加载网页")));
+        QVERIFY(!m_window->shows(QStringLiteral("正在准备视频")));
+        qInfo("the library web video moved on screen %lld ms after the click", movingAt);
+        QVERIFY2(movingAt >= 0, qPrintable(m_window->describe().right(300)));
+        QVERIFY2(movingAt <= 3000, qPrintable(QString::number(movingAt)));
+
+        // Some seconds of watching, then a rest: the watch is written.
+        QTest::qWait(8000);
+        m_window->clickButton(QStringLiteral("暂停播放"));
+        if (QTest::currentTestFailed())
+            return;
+        m_window->waitFor(QStringLiteral("继续观看"));
+        QList<QJsonObject> free;
+        QVERIFY2(LearningDesktop::waitUntil([&] {
+                     free = watchesOf(journalWatches(), QStringLiteral("free"));
+                     return !free.isEmpty();
+                 }, 20000),
+                 "no free watch in the journal");
+        QCOMPARE(free.first()[u"title"].toString(), forestVideo);
+        const qint64 journaled = journalSeconds(free, QStringLiteral("free"));
+        QVERIFY2(journaled >= 6, qPrintable(QString::number(journaled)));
+        qint64 rows = 0;
+        QVERIFY(LearningDesktop::waitUntil([&] { return (rows = freeVideoMilliseconds(m_child)) > 0; }, 10000));
+        QVERIFY2(std::abs(rows / 1000.0 - journaled) <= 1.5,
+                 qPrintable(QStringLiteral("%1 ms in the rows, %2 s in the journal").arg(rows).arg(journaled)));
+        kivora.process().kill();
+        kivora.process().waitForFinished(5000);
+    }
+
+    // A vault video watched to its end, replayed, paused mid-way, resumed where it stood and
+    // watched to its end again: two viewings, each with its end, counted and journaled.
+    void aReplayedVaultVideoIsWatchedAndCountedAgain()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        desktop.enter();
+        m_child = LearningDesktop::setUpComputer(videosParentPIN, videosChild);
+        allowViewing();
+        QTemporaryDir media;
+        QVERIFY(media.isValid());
+        {
+            const QString movie = media.filePath(QStringLiteral("cat.mp4"));
+            QVERIFY(makeMovingVideo(movie, QStringLiteral("640x360"), replayVideoSeconds));
+            VideoLibrary library(QDir(AppPaths::dataRoot()).filePath(QStringLiteral("VideoLibrary")),
+                                 DeviceSecret::videoLibraryKey());
+            const VaultMedia vault = VaultMedia::store(movie, library.folder(), library.key());
+            LibraryVideo video = LibraryVideo::make(QUuid::createUuid(), catVideo, {}, vault, replayVideoSeconds, true);
+            video.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
+            library.saveVideo(video);
+        }
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+        LearningDesktop window(reader, m_input, m_display);
+        KivoraProcess kivora(QStringList{});
+        startOnTheVideosPage(desktop, nullptr, reader, window, kivora);
+        if (QTest::currentTestFailed())
+            return;
+
+        m_window->clickButton(catVideo);
+        if (QTest::currentTestFailed())
+            return;
+        int ends = 0;
+        const auto watchToTheEnd = [&] {
+            QVERIFY2(LearningDesktop::waitUntil([&] { return m_window->shows(QStringLiteral("已看完")); },
+                                                (replayVideoSeconds + 30) * 1000),
+                     qPrintable(m_window->describe().right(300)));
+            ++ends;
+            // The bar stands at the whole length.
+            QCOMPARE(moviePosition(), replayVideoSeconds);
+        };
+        watchToTheEnd();
+        if (QTest::currentTestFailed())
+            return;
+
+        m_window->clickButton(QStringLiteral("重新播放"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(LearningDesktop::waitUntil([&] {
+                     const int at = moviePosition();
+                     return at >= 2 && at < replayVideoSeconds - 1;
+                 }, 20000),
+                 qPrintable(m_window->describe().right(300)));
+        m_window->clickButton(QStringLiteral("暂停播放"));
+        if (QTest::currentTestFailed())
+            return;
+        m_window->waitFor(QStringLiteral("继续观看"));
+        const int pausedAt = moviePosition();
+        QVERIFY2(pausedAt >= 2 && pausedAt < replayVideoSeconds, qPrintable(QString::number(pausedAt)));
+        QTest::qWait(1500);
+        QCOMPARE(moviePosition(), pausedAt);
+        m_window->clickButton(QStringLiteral("继续观看"));
+        if (QTest::currentTestFailed())
+            return;
+        m_window->waitFor(QStringLiteral("暂停播放"));
+        // Resumed where it stood, not from the beginning.
+        const int resumedAt = moviePosition();
+        QVERIFY2(resumedAt >= pausedAt, qPrintable(QStringLiteral("%1 after %2").arg(resumedAt).arg(pausedAt)));
+        watchToTheEnd();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(ends, 2);
+
+        // Both viewings are on the free-video time and in the journal.
+        QList<QJsonObject> free;
+        QVERIFY(LearningDesktop::waitUntil([&] {
+            free = watchesOf(journalWatches(), QStringLiteral("free"));
+            return journalSeconds(free, QStringLiteral("free")) >= 2 * replayVideoSeconds - 2;
+        }, 20000));
+        const qint64 journaled = journalSeconds(free, QStringLiteral("free"));
+        QVERIFY2(journaled <= 2 * replayVideoSeconds + 2, qPrintable(QString::number(journaled)));
+        QVERIFY2(free.size() >= 3, qPrintable(QString::number(free.size())));   // the first, and the replay in two
+        const qint64 rows = freeVideoMilliseconds(m_child);
+        QVERIFY2(std::abs(rows / 1000.0 - journaled) <= 1.5,
+                 qPrintable(QStringLiteral("%1 ms in the rows, %2 s in the journal").arg(rows).arg(journaled)));
+        kivora.process().kill();
+        kivora.process().waitForFinished(5000);
+    }
+
 private:
+    /// Viewing allowed all day on this computer, an hour of free videos.
+    void allowViewing()
+    {
+        ChildProfiles profiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false);
+        const std::shared_ptr<TrainingStore> store = profiles.store(m_child);
+        const RewardCatalog before = store->appliedRules().catalog();
+        RewardCatalog catalog = before;
+        catalog.opens = 0;
+        catalog.closes = 0;
+        catalog.weekdayMinutes = 60;
+        catalog.weekendMinutes = 60;
+        catalog.freeVideoLimitMinutes = 60;
+        store->saveCatalogEdit(RewardCatalogEdit::between(before, catalog));
+    }
+
+    /// Starts the program on the desktop (its web engine sent to `site` when given) and opens
+    /// the videos page of the signed-in child.
+    void startOnTheVideosPage(DesktopSession &desktop, WebVideoTestSite *site, ScreenReader &reader,
+                              LearningDesktop &window, KivoraProcess &kivora)
+    {
+        m_reader = &reader;
+        m_window = &window;
+        m_kivora = &kivora;
+        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        if (site) {
+            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                                  QStringLiteral("--disable-gpu --host-resolver-rules=\"%1\"")
+                                      .arg(QString::fromLatin1(site->resolverRules({cartoonHost}))));
+        }
+        if (::geteuid() == 0)
+            kivora.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        QVERIFY(kivora.startOnDesktop(desktop));
+        window.findWindow(kivora);
+        if (QTest::currentTestFailed())
+            return;
+        m_display.move(window.window(), QPoint(0, 0));
+        m_display.resize(window.window(), QSize(1280, 900));
+        QTRY_COMPARE_WITH_TIMEOUT(m_display.size(window.window()), QSize(1280, 900), 5000);
+        QVERIFY2(LearningDesktop::waitUntil([] { return videosJournal().contains("学习大厅"); }, 30000),
+                 "the child was never signed in");
+        window.clickButton(QStringLiteral("视频库"));
+        window.waitFor(QStringLiteral("内容分类"));
+    }
+
+    /// Most of the video area, below the player's header.
+    QImage pagePicture()
+    {
+        const QImage window = m_display.grab(m_window->window());
+        if (window.isNull())
+            return {};
+        return window.copy(QRect(window.width() * 3 / 10, window.height() * 3 / 10, window.width() * 3 / 5,
+                                 window.height() * 3 / 5));
+    }
+
+    /// The movie's position as its control bar reads it (the clock left of the slider), in
+    /// whole seconds; -1 without one.
+    int moviePosition()
+    {
+        const std::optional<QRect> bar = readerPlace(*m_reader, LearningDesktop::application, QStringLiteral("播放位置"),
+                                                     QString());
+        if (!bar)
+            return -1;
+        int position = -1;
+        int nearest = std::numeric_limits<int>::max();
+        for (const ScreenReader::Control &control : m_reader->controls(LearningDesktop::application)) {
+            const int seconds = clockSeconds(control.name);
+            const int gap = bar->left() - control.place.right();
+            if (seconds >= 0 && gap >= 0 && gap < nearest && std::abs(control.place.center().y() - bar->center().y()) < 30) {
+                nearest = gap;
+                position = seconds;
+            }
+        }
+        return position;
+    }
+
     /// The site's start page: a short looping video that starts by itself, without sound.
     void servePages(WebVideoTestSite &site)
     {

@@ -6,6 +6,11 @@ import Kivora.ChildVideoLibrary
 // The grid of library videos of the free or the reward section: columns 188 to 290 wide,
 // 16 apart, rows 18 apart; or, with no video listed, the section's empty state. A card
 // opens its video unless the cards are disabled.
+//
+// The grid is as high as all its rows, every row as high as the tallest card the grid can
+// have; but only the cards within the visible part of the view the page scrolls in are made
+// at once (with their covers), and those half a screen around it afterwards, so a large
+// library opens as fast as a small one.
 Item {
     id: root
 
@@ -14,13 +19,76 @@ Item {
     property string emptyTitle
     property string emptySymbol
     property string emptyDescription
+    /// The view the page scrolls in; the nearest Flickable around the grid when not given.
+    /// Without one every card is made.
+    property Flickable viewport: null
 
     signal open(string videoID)
 
     readonly property int columns: Math.max(1, Math.floor((width + 16) / (188 + 16)))
     readonly property real cellWidth: Math.min(290, (width - 16 * (columns - 1)) / columns)
+    readonly property int rows: Math.ceil(grid.count / columns)
+    readonly property real rowHeight: tallest.implicitHeight + 2 + 18
 
-    implicitHeight: grid.count > 0 ? cards.implicitHeight : empty.implicitHeight
+    // The part of the grid in view, in the grid's own coordinates.
+    property real shownTop: 0
+    property real shownBottom: 0
+    property var followed: []
+
+    implicitHeight: grid.count > 0 ? rows * rowHeight - 18 : empty.implicitHeight
+
+    function scheduleShown() {
+        Qt.callLater(root.updateShown)
+    }
+    function updateShown() {
+        const view = root.viewport
+        let top = 0
+        let bottom = root.height
+        if (view && view.contentItem) {
+            top = view.contentItem.mapToItem(root, 0, view.contentY).y
+            bottom = top + view.height
+        }
+        root.shownTop = Math.max(0, Math.min(root.height, top))
+        root.shownBottom = Math.max(root.shownTop, Math.min(root.height, bottom))
+        cards.contentY = root.shownTop
+    }
+    // The grid moves within the view when anything between them moves.
+    function follow() {
+        unfollow()
+        if (!root.viewport) {
+            for (let item = root.parent; item; item = item.parent) {
+                if (item instanceof Flickable) {
+                    root.viewport = item
+                    break
+                }
+            }
+        }
+        const view = root.viewport
+        if (!view)
+            return
+        const items = []
+        for (let item = root; item && item !== view.contentItem; item = item.parent)
+            items.push(item)
+        items.forEach(item => item.yChanged.connect(root.scheduleShown))
+        root.followed = items
+        view.contentYChanged.connect(root.scheduleShown)
+        view.heightChanged.connect(root.scheduleShown)
+    }
+    function unfollow() {
+        root.followed.forEach(item => item.yChanged.disconnect(root.scheduleShown))
+        root.followed = []
+        if (root.viewport) {
+            root.viewport.contentYChanged.disconnect(root.scheduleShown)
+            root.viewport.heightChanged.disconnect(root.scheduleShown)
+        }
+    }
+    Component.onCompleted: {
+        follow()
+        updateShown()
+    }
+    Component.onDestruction: unfollow()
+    onHeightChanged: scheduleShown()
+    onVisibleChanged: scheduleShown()
 
     VideoEmptyState {
         id: empty
@@ -30,37 +98,74 @@ Item {
         symbol: root.emptySymbol
         description: root.emptyDescription
     }
-    Flow {
+
+    // Never shown: the card with every line the grid's cards have, and the longest name.
+    LibraryVideoCardView {
+        id: tallest
+        visible: false
+        width: root.cellWidth
+        enabled: false
+        videoID: ""
+        name: root.grid.tallestCard.name || ""
+        coverSource: ""
+        lengthText: ""
+        progressText: root.grid.tallestCard.progress ? "已看 0:00" : ""
+        progressSymbol: "clock"
+        tagText: root.grid.tallestCard.tags ? "标签" : ""
+        cacheText: root.grid.tallestCard.cache ? "缓存" : ""
+        cacheSymbol: "arrow.down.circle"
+        cacheFailed: false
+        resumeNote: root.grid.tallestCard.resumeNote === true
+        Accessible.ignored: true
+    }
+
+    GridView {
         id: cards
         objectName: "videoGrid"
         visible: root.grid.count > 0
-        width: parent.width
-        spacing: 16
-        // Rows lie 18 apart: each card carries the difference below it.
-        Repeater {
-            model: root.grid
-            Item {
-                required property var model
-                width: root.cellWidth
-                height: card.implicitHeight + 2
-                LibraryVideoCardView {
-                    id: card
-                    width: parent.width
-                    height: implicitHeight
-                    enabled: root.cardsEnabled
-                    videoID: parent.model.videoID
-                    name: parent.model.name
-                    coverSource: parent.model.coverSource
-                    lengthText: parent.model.lengthText
-                    progressText: parent.model.progressText
-                    progressSymbol: parent.model.progressSymbol
-                    tagText: parent.model.tagText
-                    cacheText: parent.model.cacheText
-                    cacheSymbol: parent.model.cacheSymbol
-                    cacheFailed: parent.model.cacheFailed
-                    resumeNote: parent.model.resumeNote
-                    onChosen: id => root.open(id)
-                }
+        interactive: false
+        // The view follows its scrolling parent: it lies over the shown part only.
+        y: root.shownTop
+        width: root.width + 16
+        height: root.shownBottom - root.shownTop
+        cellWidth: root.cellWidth + 16
+        cellHeight: root.rowHeight
+        // The cards just out of sight are made in the background, after the ones in view.
+        cacheBuffer: root.viewport ? root.viewport.height / 2 : 0
+        // No current card: a view keeps its current item made even out of sight.
+        currentIndex: -1
+        keyNavigationEnabled: false
+        model: root.grid
+        onCountChanged: {
+            currentIndex = -1
+            root.scheduleShown()
+        }
+        // A new list of videos or a change of size may move the view by itself.
+        onContentYChanged: {
+            if (contentY !== root.shownTop)
+                root.scheduleShown()
+        }
+
+        delegate: Item {
+            id: cell
+            required property var model
+            width: root.cellWidth
+            height: root.rowHeight - 18
+            LibraryVideoCardView {
+                anchors.fill: parent
+                enabled: root.cardsEnabled
+                videoID: cell.model.videoID
+                name: cell.model.name
+                coverSource: cell.model.coverSource
+                lengthText: cell.model.lengthText
+                progressText: cell.model.progressText
+                progressSymbol: cell.model.progressSymbol
+                tagText: cell.model.tagText
+                cacheText: cell.model.cacheText
+                cacheSymbol: cell.model.cacheSymbol
+                cacheFailed: cell.model.cacheFailed
+                resumeNote: cell.model.resumeNote
+                onChosen: id => root.open(id)
             }
         }
     }

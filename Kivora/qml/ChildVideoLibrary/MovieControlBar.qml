@@ -56,7 +56,8 @@ RowLayout {
     Slider {
         Layout.fillWidth: true
         Accessible.name: "播放位置"
-        enabled: !root.pod.resting
+        // Paused as well: the child may look for a place before going on.
+        enabled: root.movie !== null && root.movie.loaded
         from: 0
         to: root.length
         value: root.movie ? root.movie.position : 0

@@ -18,6 +18,17 @@ Item {
     /// Shown over the video while it is full screen (the free-video time); empty shows nothing.
     property string fullScreenBadge: ""
     readonly property bool fullScreen: layer.fullScreen
+    // The player's state as the video side reads it off the page it shows: it covers the
+    // page until it may be shown.
+    readonly property bool ready: root.player.ready
+    readonly property bool presentationReady: root.player.presentationReady
+    readonly property real loadProgress: root.player.loadProgress
+    readonly property string notice: root.player.notice
+
+    /// The child asked to see the page before its video reported itself presented.
+    function markPresentationReady() {
+        root.player.markPresentationReady()
+    }
 
     Item {
         id: layer

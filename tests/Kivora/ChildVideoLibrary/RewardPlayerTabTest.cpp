@@ -10,6 +10,7 @@
 #include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -26,24 +27,13 @@ using namespace kivora::test;
 
 namespace {
 
-/// A web page as its player shows it to the video side.
-const QByteArray fakePage = R"(
+/// The item of an allowed web site's page, which the video side only places.
+const QByteArray sitePage = R"(
 import QtQuick
 Rectangle {
-    property bool ready: false
-    property bool presentationReady: false
-    property real loadProgress: 0.3
-    property string notice: ""
     color: "#204080"
-    function markPresentationReady() { presentationReady = true }
 }
 )";
-
-LibraryVideo webVideo()
-{
-    return LibraryVideo::make(QUuid::createUuid(), QStringLiteral("森林探险"), {},
-                              LibraryWebPage::make(QUrl(QStringLiteral("https://video.example/forest"))), 300, true);
-}
 
 LibraryVideo vaultVideo()
 {
@@ -102,15 +92,28 @@ class RewardPlayerTabTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
     }
 
-    /// A fake web page made in the view's engine.
+    /// A web site's page item made in the view's engine.
     QQuickItem *makePage()
     {
         QQmlComponent component(m_view->engine());
-        component.setData(fakePage, QUrl());
+        component.setData(sitePage, QUrl());
         auto *page = qobject_cast<QQuickItem *>(component.create());
         if (page)
             QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
         return page;
+    }
+
+    /// Lets the real movie play while the clock keeps pace with it, until `done` holds.
+    template<typename Condition>
+    bool playUntil(Condition done, int timeout = 15000)
+    {
+        QElapsedTimer spent;
+        spent.start();
+        while (!done() && spent.elapsed() < timeout) {
+            QTest::qWait(100);
+            m_bench->watchFor(0.1);
+        }
+        return done();
     }
 
 private slots:
@@ -174,51 +177,6 @@ private slots:
         delete page;
     }
 
-    void aLibraryPageIsCoveredUntilItMayBeShown()
-    {
-        show();
-        const LibraryVideo video = webVideo();
-        m_bench->library.content->list = {video};
-        m_bench->library.cacheOpen = true;
-        QQuickItem *page = makePage();
-        m_bench->mediaView = page;
-        m_bench->watch(RewardSelection::library(video));
-        QVERIFY2(!m_bench->player->resting(), qPrintable(m_bench->player->message()));
-        QCOMPARE(m_pod->content(), QStringLiteral("libraryPage"));
-        QTRY_VERIFY(named(QStringLiteral("正在加载网页")));
-        QVERIFY(named(QStringLiteral("暂停播放")));
-        QVERIFY(!named(QStringLiteral("结束观看")));
-        QVERIFY(!named(QStringLiteral("显示网页播放器")));
-
-        page->setProperty("notice", QStringLiteral("这个网页需要登录"));
-        QTRY_VERIFY(named(QStringLiteral("这个网页需要登录")));
-        page->setProperty("ready", true);
-        QTRY_VERIFY(named(QStringLiteral("正在准备视频")));
-        QTest::qWait(2000);
-        QVERIFY(!named(QStringLiteral("显示网页播放器")));
-        QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("显示网页播放器")), 3000);
-        clickItem(*m_view, named(QStringLiteral("显示网页播放器")));
-        QVERIFY(page->property("presentationReady").toBool());
-        QTRY_VERIFY(!named(QStringLiteral("正在准备视频")));
-
-        // Resting lays the overlay over the page and keeps the page.
-        clickItem(*m_view, named(QStringLiteral("暂停播放")));
-        QVERIFY(m_bench->player->resting());
-        QCOMPARE(m_bench->player->message(), QStringLiteral("休息一下"));
-        QTRY_VERIFY(child("restOverlay")->isVisible());
-        QCOMPARE(buttonsNamed(QStringLiteral("继续观看")).size(), 2);   // the header's and the overlay's
-        QVERIFY(root()->isAncestorOf(page));
-        QQuickItem *overlay = child("restOverlay");
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, overlay->mapToScene(QPointF(10, 10)).toPoint());
-        QVERIFY(m_bench->player->resting());
-        clickItem(*m_view, buttonsNamed(QStringLiteral("继续观看")).last());
-        QTRY_VERIFY(!m_bench->player->resting());
-        QTRY_VERIFY(!child("restOverlay")->isVisible());
-        m_bench->player->stopViewing();
-        m_bench->player->closeLibraryTabs();
-        delete page;
-    }
-
     void aFailedOpeningShowsTheMessagePanelAndRetries()
     {
         show();
@@ -240,6 +198,79 @@ private slots:
         clickItem(*m_view, named(QStringLiteral("重试")));
         QTRY_VERIFY(!m_bench->player->resting());
         QTRY_VERIFY(!child("messagePanel")->isVisible());
+        m_bench->player->closeLibraryTabs();
+    }
+
+    // A replay after the end plays, pauses, resumes where it stood and ends like the first
+    // viewing, and counts on the free-video time and in the journal as one.
+    void aReplayIsAViewingOfItsOwn()
+    {
+        show(0);
+        QTemporaryDir folder;
+        const QString source = folder.filePath(QStringLiteral("movie.mp4"));
+        QVERIFY(makeMovingVideo(source, QStringLiteral("320x240"), 2));
+        const VaultInput input = sealVideo(source, folder.path(), Crypto::randomBytes(32));
+        const QUuid family = QUuid::createUuid();
+        m_bench->child.family = family;
+        LibraryVideo video = vaultVideo();
+        video.sharedFamily = family;
+        m_bench->library.content->list = {video};
+        RewardRules rules = m_bench->rules;
+        rules.freeVideoLimitMinutes = 30;
+        m_bench->storeRules(rules);
+        VaultMovieMedia *made = nullptr;
+        m_bench->makeMedia = [&](const RewardSelection &selection) -> std::unique_ptr<ViewingMedia> {
+            auto media = std::make_unique<VaultMovieMedia>(m_bench->library.content, *selection.video(),
+                                                           m_bench->child.id, 0, input, 2.0, QUuid::createUuid());
+            made = media.get();
+            return media;
+        };
+        m_bench->player->setHostWindow(m_view.get());
+        m_bench->watch(RewardSelection::library(video));
+        QVERIFY2(!m_bench->player->resting(), qPrintable(m_bench->player->message()));
+        QVERIFY(m_pod->freeVideo());
+        const auto watchedRecords = [this] { return m_bench->journal.videoRecords(m_bench->child.id).result(); };
+
+        QVERIFY(playUntil([&] { return m_bench->player->reachedEnd(); }));
+        QCOMPARE(m_bench->player->message(), QStringLiteral("已看完"));
+        // The bar stands at the whole length.
+        QTRY_COMPARE(child("moviePosition")->property("text").toString(), QStringLiteral("0:02"));
+        const qint64 firstViewing = m_bench->player->freeWatchedSeconds().value_or(0);
+        QVERIFY2(firstViewing >= 1 && firstViewing <= 3, qPrintable(QString::number(firstViewing)));
+        QCOMPARE(watchedRecords().size(), 1);
+
+        clickItem(*m_view, buttonsNamed(QStringLiteral("重新播放")).last());
+        QTRY_VERIFY(!m_bench->player->resting());
+        QVERIFY(playUntil([&] { return made->movie().position() > 0.8; }));
+        clickItem(*m_view, named(QStringLiteral("暂停播放")));
+        QVERIFY(m_bench->player->resting());
+        QVERIFY(!m_bench->player->reachedEnd());
+        // Paused, the position may still be moved.
+        QTRY_VERIFY(named(QStringLiteral("播放位置")));
+        QVERIFY(named(QStringLiteral("播放位置"))->isEnabled());
+        const double pausedAt = made->movie().position();
+        QTest::qWait(300);
+        m_bench->watchFor(0.3);
+        clickItem(*m_view, buttonsNamed(QStringLiteral("继续观看")).last());
+        QTRY_VERIFY(!m_bench->player->resting());
+        QTest::qWait(150);
+        QVERIFY2(made->movie().position() >= pausedAt - 0.05,
+                 qPrintable(QStringLiteral("%1 after pausing at %2").arg(made->movie().position()).arg(pausedAt)));
+
+        QVERIFY(playUntil([&] { return m_bench->player->reachedEnd(); }));
+        QCOMPARE(m_bench->player->message(), QStringLiteral("已看完"));
+        QTRY_COMPARE(buttonsNamed(QStringLiteral("重新播放")).size(), 2);   // the bar's and the overlay's
+        QTRY_COMPARE(child("moviePosition")->property("text").toString(), QStringLiteral("0:02"));
+        const qint64 bothViewings = m_bench->player->freeWatchedSeconds().value_or(0);
+        QVERIFY2(bothViewings >= firstViewing + 1 && bothViewings <= 2 * firstViewing + 2,
+                 qPrintable(QStringLiteral("%1 after %2").arg(bothViewings).arg(firstViewing)));
+        const QList<ActivityRecord> records = watchedRecords();
+        QVERIFY(records.size() >= 2);
+        qint64 journaled = 0;
+        for (const ActivityRecord &record : records)
+            journaled += record.video()->seconds;
+        QVERIFY2(qAbs(journaled - bothViewings) <= 1, qPrintable(QString::number(journaled)));
+        m_bench->player->setHostWindow(nullptr);
         m_bench->player->closeLibraryTabs();
     }
 

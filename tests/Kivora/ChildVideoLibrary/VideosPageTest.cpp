@@ -188,6 +188,50 @@ private slots:
         QCOMPARE(fixture().window.state.openVideoIDs().size(), 1);
     }
 
+    // A large library makes the cards in view only, each with its cover as it comes into
+    // view; scrolled to its end, the last card is there to be opened.
+    void onlyTheCardsInViewAreMade()
+    {
+        fixture().bankMinutes(5);
+        QList<LibraryVideo> videos;
+        for (int index = 1; index <= 300; ++index) {
+            LibraryVideo video = ownVaultVideo(QStringLiteral("视频 %1").arg(index));
+            video.coverID = QUuid::createUuid();
+            fixture().library().writeSealed(encodedPicture("JPEG"), fixture().library().entryPath(*video.coverID),
+                                            VideoLibrary::coverPurpose(*video.coverID));
+            videos << video;
+        }
+        fixture().add(videos);
+        show(VideoLibrarySection::Rewards);
+        QTRY_VERIFY(button(QStringLiteral("视频 1")));
+        // The covers shown in the item tree (the cards' items belong to their grid only).
+        const auto madeCards = [this] {
+            int made = 0;
+            QList<QQuickItem *> items{root()};
+            while (!items.isEmpty()) {
+                QQuickItem *item = items.takeLast();
+                if (item->objectName() == QLatin1String("videoCover") && item->isVisible())
+                    ++made;
+                items.append(item->childItems());
+            }
+            return made;
+        };
+        QVERIFY2(madeCards() > 0 && madeCards() <= 60, qPrintable(QString::number(madeCards())));
+        QVERIFY(!button(QStringLiteral("视频 300")));
+
+        auto *catalogue = child("videoCatalogue");
+        auto *flickable = catalogue->property("contentItem").value<QQuickItem *>();
+        QVERIFY(flickable);
+        const qreal end = flickable->property("contentHeight").toReal() - flickable->height();
+        QVERIFY(end > 10000);   // the grid is as high as all its rows
+        flickable->setProperty("contentY", end);
+        QTRY_VERIFY(button(QStringLiteral("视频 300")));
+        QTRY_VERIFY(!button(QStringLiteral("视频 1")));
+        QVERIFY2(madeCards() <= 60, qPrintable(QString::number(madeCards())));
+        openCard(QStringLiteral("视频 300"));
+        QCOMPARE(fixture().opened, QStringList{"视频 300"});
+    }
+
     void theStripSwitchesAndClosesTabs()
     {
         fixture().bankMinutes(5);

@@ -171,6 +171,42 @@ private slots:
         QCOMPARE(pairingFailureOf([closed] { closed->setPaused(true); }), QStringLiteral("播放器已关闭。"));
     }
 
+    // After its end a movie sent back plays, pauses, seeks while paused, resumes where it
+    // stands and ends again, as often as it is replayed; at each end it stands at its length.
+    void aReplayPlaysAndEndsLikeTheFirstViewing()
+    {
+        QTemporaryDir dir;
+        const VaultInput input = sealedMovingVideo(dir, 2);
+        MovieWindow shown;
+        shown.open(input, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.movie->ended(), 20000);
+        QCOMPARE(shown.ends, QList<bool>{true});
+        QCOMPARE(shown.movie->position(), 2.0);
+
+        for (int replay = 1; replay <= 2; ++replay) {
+            shown.movie->seek(0);
+            QVERIFY(!shown.movie->ended());
+            QCOMPARE(shown.movie->position(), 0.0);
+            shown.movie->setPaused(false);
+            QTRY_VERIFY_WITH_TIMEOUT(shown.movie->isPlaying(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(shown.movie->position() > 0.3, 5000);
+            shown.movie->setPaused(true);
+            QTRY_VERIFY_WITH_TIMEOUT(!shown.movie->isPlaying(), 5000);
+            // A seek while paused moves the picture and stays paused.
+            shown.movie->seek(1.2);
+            QCOMPARE(shown.movie->position(), 1.2);
+            QTest::qWait(300);
+            QVERIFY(!shown.movie->isPlaying());
+            QVERIFY(qAbs(shown.movie->position() - 1.2) < 0.05);
+            shown.movie->setPaused(false);
+            QTRY_VERIFY_WITH_TIMEOUT(shown.movie->position() > 1.3, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(shown.movie->ended(), 20000);
+            QCOMPARE(shown.ends, QList<bool>(replay + 1, true));
+            QCOMPARE(shown.movie->position(), 2.0);
+            QVERIFY(!shown.movie->isPlaying());
+        }
+    }
+
     void startsAtTheGivenPosition()
     {
         QTemporaryDir dir;

@@ -5,6 +5,9 @@
 #include "tests/KivoraCore/Video/ProgramVideoLibrary.h"
 #include "tests/KivoraCore/Video/VideoTestFiles.h"
 #include "tests/support/TestRegistry.h"
+#include "KivoraCore/VideoCache/CacheSealedFile.h"
+
+#include <QJsonArray>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -117,6 +120,33 @@ private slots:
         QVERIFY(screen.rows().isEmpty());
         QCOMPARE(screen.importMessage(), QStringLiteral("视频库目录比这台电脑记录的版本旧，可能是从旧的副本放回的。"
                                                         "已将它和视频文件另行保存，视频库从空目录开始，请家长重新添加视频。"));
+    }
+
+    // Files found beside a missing catalogue and cache items that did not read are set aside
+    // at opening: the parent hears of both in the section, in Chinese.
+    void whatTheOpeningsSetAsideIsNamedForTheParent()
+    {
+        m_owner->opened.reset();
+        writeRandomFile(m_owner->dir.filePath(QStringLiteral("source")), 1000);
+        const VaultMedia media = VaultMedia::store(m_owner->dir.filePath(QStringLiteral("source")), m_owner->folder(),
+                                                   m_owner->key);
+        m_owner->opened = std::make_shared<VideoLibrary>(m_owner->folder(), m_owner->key);
+        QVERIFY(m_owner->opened->keptAsideFolder());
+        const QString cacheFolder = m_owner->dir.filePath(QStringLiteral("VideoCache"));
+        QVERIFY(QDir().mkpath(cacheFolder));
+        // Sealed under a key that has since been replaced.
+        CacheSealedFile::writeAtomically(QDir(cacheFolder).filePath(QStringLiteral("paused-shares")), QJsonArray{},
+                                         Crypto::randomBytes(32), std::nullopt);
+        m_owner->store = std::make_unique<VideoCacheStore>(cacheFolder, m_owner->key, VideoCacheServices{});
+
+        VideoLibraryScreen screen(*m_owner);
+        const QString keptAside = QFileInfo(*m_owner->opened->keptAsideFolder()).fileName();
+        QCOMPARE(screen.importMessage(),
+                 QStringLiteral("视频库的目录不见了，找到的 1 个视频文件和封面已另行保存在“%1”，视频库从空目录开始。"
+                                "请家长检查后重新添加视频。\n"
+                                "缓存中的“paused-shares”无法读取，已移到“Set aside”：内容已损坏，或不是用这台电脑的密钥保存的。")
+                     .arg(keptAside));
+        QVERIFY(QFileInfo::exists(QDir(*m_owner->opened->keptAsideFolder()).filePath(media.fileName())));
     }
 
     void sectionsHoldTheirVideos_data()

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,6 +176,76 @@ private slots:
         kept.sort();
         QCOMPARE(folderEntries(*library.keptAsideFolder()), kept);
         QCOMPARE(fileModeOf(*library.keptAsideFolder()), 0700u);
+    }
+
+    // Beside a missing catalogue only what opens whole is kept aside: the file an import cut
+    // short left behind (before the library's first catalogue) goes, at the first opening.
+    void onlyWholeFilesBesideAMissingCatalogueAreKeptAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("whole vault file") << QString() << true;
+        QTest::newRow("cut in its last box") << QStringLiteral("last box") << false;
+        QTest::newRow("cut inside its first box") << QStringLiteral("first box") << false;
+        QTest::newRow("empty") << QStringLiteral("empty") << false;
+        QTest::newRow("sealed for another id") << QStringLiteral("renamed") << false;
+    }
+    void onlyWholeFilesBesideAMissingCatalogueAreKeptAside()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, kept);
+        QDir().mkpath(folder());
+        writeRandomFile(m_dir.filePath(QStringLiteral("source")), int(VaultMedia::vaultChunkLength) + 1000);
+        VaultMedia media = VaultMedia::store(m_dir.filePath(QStringLiteral("source")), folder(), m_key);
+        QFile vault(path(media.fileName()));
+        if (damage == QLatin1String("last box"))
+            QVERIFY(vault.resize(vault.size() - 10));
+        else if (damage == QLatin1String("first box"))
+            QVERIFY(vault.resize(1000));
+        else if (damage == QLatin1String("empty"))
+            QVERIFY(vault.resize(0));
+        else if (damage == QLatin1String("renamed")) {
+            media.id = QUuid::createUuid();
+            QVERIFY(vault.rename(path(media.fileName())));
+        }
+        const QUuid coverID = QUuid::createUuid();
+        {
+            VideoLibrary sealing(m_dir.filePath(QStringLiteral("other")), m_key);
+            sealing.writeSealed("cover", path(storeIdText(coverID)), VideoLibrary::coverPurpose(coverID));
+        }
+
+        std::optional<VideoLibrary> library;
+        library.emplace(folder(), m_key);
+        QVERIFY(library->keptAsideFolder());
+        QStringList expected{storeIdText(coverID)};
+        if (kept)
+            expected.append(media.fileName());
+        expected.sort();
+        QCOMPARE(folderEntries(*library->keptAsideFolder()), expected);
+        QVERIFY(!QFileInfo::exists(path(media.fileName())));
+        QCOMPARE(library->openingNotice().value_or(QString()),
+                 QStringLiteral("视频库的目录不见了，找到的 %1 个视频文件和封面已另行保存在“%2”，视频库从空目录开始。"
+                                "请家长检查后重新添加视频。")
+                     .arg(expected.size())
+                     .arg(QFileInfo(*library->keptAsideFolder()).fileName()));
+
+        // Nothing is left to keep at the next opening.
+        library.reset();
+        library.emplace(folder(), m_key);
+        QVERIFY(!library->keptAsideFolder());
+        QVERIFY(!library->openingNotice());
+    }
+
+    void onlyAHalfWrittenFileOfAFirstImportIsRemovedWithoutAKeptAsideFolder()
+    {
+        QDir().mkpath(folder());
+        writeRandomFile(m_dir.filePath(QStringLiteral("source")), 5000);
+        const VaultMedia media = VaultMedia::store(m_dir.filePath(QStringLiteral("source")), folder(), m_key);
+        QVERIFY(QFile(path(media.fileName())).resize(100));
+        VideoLibrary library(folder(), m_key);
+        QVERIFY(!library.keptAsideFolder());
+        QVERIFY(!library.openingNotice());
+        QCOMPARE(folderEntries(folder()), QStringList{u"library.lock"_qs});
     }
 
     void aFailedSaveChangesNothing()

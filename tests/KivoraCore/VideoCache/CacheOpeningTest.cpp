@@ -132,8 +132,9 @@ private slots:
         test::makeCachePendingDownload(test::cacheItem(m_pending, id), id, Crypto::randomBytes(32), video, "plain video");
         {
             VideoCacheStore cache(m_folder, m_key, test::cacheTestServices());
-            QCOMPARE(cache.setAside().size(), 1);
-            QVERIFY(cache.setAside().first().contains(uuidText(id)));
+            QCOMPARE(cache.setAside(), QStringList{QStringLiteral("缓存中的“%1”无法读取，已移到“Set aside”："
+                                                                  "内容已损坏，或不是用这台电脑的密钥保存的。")
+                                                       .arg(uuidText(id))});
             QVERIFY(!cache.isSealingLeftovers());
             QCOMPARE(openingItems(m_pending), QStringList{});
         }
