@@ -14,7 +14,7 @@ const QByteArray killed = QByteArrayLiteral(") killed]");
 
 } // namespace
 
-BreakpointKill::BreakpointKill(qint64 pid, const QString &function)
+BreakpointKill::BreakpointKill(qint64 pid, const QString &function, int passes)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Nothing is fetched for the program's libraries.
@@ -23,12 +23,16 @@ BreakpointKill::BreakpointKill(qint64 pid, const QString &function)
     m_debugger.setProcessChannelMode(QProcess::MergedChannels);
     // In batch mode gdb asks nothing: a function it does not know sets no breakpoint, and
     // the commands after `continue` run once the program stops.
-    m_debugger.start(QStringLiteral("gdb"),
-                     {QStringLiteral("-nx"), QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(pid),
-                      QStringLiteral("-iex"), QStringLiteral("set debuginfod enabled off"), QStringLiteral("-ex"),
-                      QStringLiteral("break ") + function, QStringLiteral("-ex"),
-                      QStringLiteral("echo ") + QString::fromLatin1(armedMark) + QStringLiteral("\\n"),
-                      QStringLiteral("-ex"), QStringLiteral("continue"), QStringLiteral("-ex"), QStringLiteral("kill")});
+    QStringList commands{QStringLiteral("break ") + function};
+    if (passes > 0)
+        commands.append(QStringLiteral("ignore 1 %1").arg(passes));
+    commands << QStringLiteral("echo ") + QString::fromLatin1(armedMark) + QStringLiteral("\\n") << QStringLiteral("continue")
+             << QStringLiteral("kill");
+    QStringList arguments{QStringLiteral("-nx"), QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(pid),
+                          QStringLiteral("-iex"), QStringLiteral("set debuginfod enabled off")};
+    for (const QString &command : std::as_const(commands))
+        arguments << QStringLiteral("-ex") << command;
+    m_debugger.start(QStringLiteral("gdb"), arguments);
 }
 
 BreakpointKill::~BreakpointKill()

@@ -8,11 +8,12 @@ namespace kivora::test {
 
 /// Ends a running program with SIGKILL at the moment it enters `function`: a kill at a
 /// chosen step of work far too short to catch from outside. gdb attaches to the program,
-/// stops it where the function begins and kills it there. The function is named as gdb
-/// reads it from the program's symbols ("kivora::Class::method").
+/// stops it where the function begins, after letting it pass there `passes` times, and
+/// kills it there. The function is named as gdb reads it from the program's symbols
+/// ("kivora::Class::method").
 class BreakpointKill {
 public:
-    BreakpointKill(qint64 pid, const QString &function);
+    BreakpointKill(qint64 pid, const QString &function, int passes = 0);
     /// Ends the debugger if it still runs; the program goes on as before.
     ~BreakpointKill();
     BreakpointKill(const BreakpointKill &) = delete;

@@ -276,42 +276,66 @@ private:
         computer.waitFor(restoredOwnData);
     }
 
-    /// Killed in the middle of the install, once its data folder holds the family's data and
-    /// its device keys and parent PIN are the old computer's but its settings are not yet: started
-    /// again, it has its own data and parent PIN back, still holds everything it received, and
-    /// then hands over.
+    /// Killed twice in the middle of the install, and each time started again with its own
+    /// data and parent PIN back and everything it received kept: between the move of its own
+    /// data aside and the move of the family's into place, and once its data folder holds the
+    /// family's data and its device keys and parent PIN are the old computer's but its settings
+    /// are not yet. Then it hands over.
     void killDuringInstallAndRetry(const DesktopSession &desktop, MigrationDesktop &computer,
                                    const QMap<QString, QByteArray> &ownFiles, const QMap<QString, QByteArray> &oldFiles)
     {
         const QStringList family{QStringLiteral("check"), oldParentPIN, movedChild};
         QByteArray errors;
-        {
-            BreakpointKill killer(computer.program(), QStringLiteral("kivora::UserDefaults::replacePersistentDomain"));
-            QVERIFY2(killer.waitUntilArmed(MigrationDesktop::waitMs), killer.output().constData());
-            computer.click(QStringLiteral("继续迁移"), ScreenReader::button);
-            QVERIFY2(killer.waitForKill(300000), killer.output().constData());
-        }
-        // Killed mid-install: the family's data, keys and PIN in place, its own data set aside.
-        QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), oldFiles).join(QLatin1Char(' ')), QString());
-        QCOMPARE(differingFiles(movedFileDigests(computer.workFolder() + QStringLiteral("/original-data")), ownFiles)
-                     .join(QLatin1Char(' ')),
-                 QString());
-        computer.kill();
-        QVERIFY2(runMigrationComputer(desktop, family, errors), errors.constData());
+        // At the second move: its own data set aside, the family's still staged, no data folder.
+        killInstallAt(computer, QStringLiteral("'kivora::(anonymous namespace)::moveFolder'"), 1);
+        QVERIFY2(!QFileInfo::exists(computer.dataFolder()), "the data folder was not moved aside");
+        QCOMPARE(differingFiles(movedFileDigests(computer.workFolder() + QStringLiteral("/original-data")), ownFiles),
+                 QStringList());
+        startWithOwnDataBack(computer, ownFiles);
+        if (QTest::currentTestFailed())
+            return;
 
-        computer.start();
-        computer.waitFor(MigrationDesktop::lockedTitle);
-        // Its own parent PIN, none, opens the window again.
-        computer.unlock(QString());
-        computer.waitFor(restoredOwnData);
+        // At the settings: the family's data, device keys and parent PIN in place.
+        killInstallAt(computer, QStringLiteral("kivora::UserDefaults::replacePersistentDomain"), 0);
+        QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), oldFiles), QStringList());
+        QCOMPARE(differingFiles(movedFileDigests(computer.workFolder() + QStringLiteral("/original-data")), ownFiles),
+                 QStringList());
+        QVERIFY2(runMigrationComputer(desktop, family, errors), errors.constData());
+        startWithOwnDataBack(computer, ownFiles);
         QVERIFY2(!runMigrationComputer(desktop, family, errors), "the old computer's PIN and child stayed");
         QVERIFY2(errors.contains("parent PIN"), errors.constData());
+
+        computer.click(QStringLiteral("继续迁移"), ScreenReader::button);
+        computer.waitFor(finishAndReopen, 300000);
+    }
+
+    /// The hand-over retried, the program is killed where it enters `function` (after
+    /// `passes` earlier entries) and has ended.
+    void killInstallAt(MigrationDesktop &computer, const QString &function, int passes)
+    {
+        if (QTest::currentTestFailed())
+            return;
+        BreakpointKill killer(computer.program(), function, passes);
+        QVERIFY2(killer.waitUntilArmed(MigrationDesktop::waitMs), killer.output().constData());
+        computer.click(QStringLiteral("继续迁移"), ScreenReader::button);
+        QVERIFY2(killer.waitForKill(300000), killer.output().constData());
+        computer.kill();
+    }
+
+    /// Started again after an install was cut short, the computer opens with its own parent
+    /// PIN (none) and has its own data in place and the received snapshot staged whole.
+    void startWithOwnDataBack(MigrationDesktop &computer, const QMap<QString, QByteArray> &ownFiles)
+    {
+        computer.start();
+        computer.waitFor(MigrationDesktop::lockedTitle);
+        computer.unlock(QString());
+        computer.waitFor(restoredOwnData);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), ownFiles), QStringList());
         QVERIFY2(!QFileInfo::exists(computer.workFolder() + QStringLiteral("/original-data")),
                  "the own data stayed in the backup");
         QCOMPARE(sizeOf(computer.workFolder() + QStringLiteral("/snapshot/data/") + albumPath), albumMegabytes << 20);
-        computer.click(QStringLiteral("继续迁移"), ScreenReader::button);
-        computer.waitFor(finishAndReopen, 300000);
     }
 
     /// The final restart: out of maintenance, as the family's computer.
