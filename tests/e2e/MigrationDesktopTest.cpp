@@ -280,7 +280,7 @@ private:
     /// data and parent PIN back and everything it received kept: between the move of its own
     /// data aside and the move of the family's into place, and once its data folder holds the
     /// family's data and its device keys and parent PIN are the old computer's but its settings
-    /// are not yet. Then it hands over.
+    /// are not yet. Then killed once the install is done, and started again it hands over.
     void killDuringInstallAndRetry(const DesktopSession &desktop, MigrationDesktop &computer,
                                    const QMap<QString, QByteArray> &ownFiles, const QMap<QString, QByteArray> &oldFiles)
     {
@@ -305,6 +305,14 @@ private:
         QVERIFY2(!runMigrationComputer(desktop, family, errors), "the old computer's PIN and child stayed");
         QVERIFY2(errors.contains("parent PIN"), errors.constData());
 
+        // Once installed, before the old computer is told: started again, the install holds
+        // (the family's parent PIN opens the window) and the move goes on to its end.
+        killInstallAt(computer, QStringLiteral("'kivora::MacMigration::handOver()'"), 0);
+        QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), oldFiles), QStringList());
+        QVERIFY2(runMigrationComputer(desktop, family, errors), errors.constData());
+        computer.start();
+        computer.waitFor(MigrationDesktop::lockedTitle);
+        computer.unlock(oldParentPIN);
         computer.click(QStringLiteral("继续迁移"), ScreenReader::button);
         computer.waitFor(finishAndReopen, 300000);
     }
