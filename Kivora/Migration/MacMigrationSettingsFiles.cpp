@@ -14,6 +14,8 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/statvfs.h>
 
 namespace kivora {
@@ -31,6 +33,29 @@ QCoro::Task<> sendUnanswered(MigrationRequest request, QString host, quint16 por
     } catch (const std::exception &) {
         // A pause notice that cannot reach the old computer is lost on purpose.
     }
+}
+
+bool pathExists(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+/// A program killed between the install's two moves leaves no data folder: its own data
+/// waits in the backup, the received data is still staged. The next start makes the data
+/// folder again before the restore runs (the child profiles' first-run file), and the
+/// backup could never move back. That folder is neither computer's data; it is set aside
+/// in the work folder, which goes with the move, never deleted.
+void setAsideRemadeDataFolder(const MigrationReplacement &replacement, bool hadData, const QString &work)
+{
+    if (!hadData || !pathExists(replacement.backup) || !pathExists(replacement.staged) || !pathExists(replacement.live))
+        return;
+    QString aside = work + QStringLiteral("/remade-data");
+    for (int count = 2; pathExists(aside); ++count)
+        aside = work + QStringLiteral("/remade-data-%1").arg(count);
+    if (::renameat2(AT_FDCWD, QFile::encodeName(replacement.live).constData(), AT_FDCWD,
+                    QFile::encodeName(aside).constData(), RENAME_NOREPLACE)
+        != 0)
+        throw FileError::fromErrno(QStringLiteral("Move ") + replacement.live + QStringLiteral(" to"), aside, errno);
 }
 
 } // namespace
@@ -57,6 +82,7 @@ void MacMigration::restoreOriginal()
     const QByteArray key = sessionKey();
     const MigrationReplacement replacement{m_env.live, m_env.work + QStringLiteral("/snapshot/data"),
                                            m_env.work + QStringLiteral("/original-data")};
+    setAsideRemadeDataFolder(replacement, m_job->hadData, m_env.work);
     replacement.restore(m_job->hadData, [&] {
         applySettingsFile(m_env.work + QStringLiteral("/original.settings"), key, migrationRollbackPurpose);
     });

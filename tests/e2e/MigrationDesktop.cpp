@@ -197,8 +197,10 @@ void MigrationDesktop::kill()
     // Only a program of this computer: the number of one that ended may name another process.
     if (programs().contains(m_program))
         ::kill(pid_t(m_program), SIGKILL);
-    // The next start must not find this one's one-program lock still held.
-    QTRY_VERIFY_WITH_TIMEOUT(ProcessState::hasEnded(m_program), waitMs);
+    // The next start must not find this one's one-program lock still held. A thread killed
+    // in the middle of a disk flush ends only once the flush has, which a loaded disk delays.
+    if (!QTest::qWaitFor([&] { return ProcessState::hasEnded(m_program); }, 2 * waitMs))
+        QFAIL(qPrintable(QStringLiteral("the killed program %1 has not ended:").arg(m_program) + waitChannels(m_program)));
 }
 
 QString MigrationDesktop::dataFolder() const

@@ -1,3 +1,4 @@
+#include "tests/e2e/BreakpointKill.h"
 #include "tests/e2e/MigrationDesktop.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -25,6 +26,8 @@ constexpr qint64 albumMegabytes = 160;
 const QString albumPath = QStringLiteral("Files/family-album.bin");
 const QString saveFailed = QStringLiteral("无法保存迁移设置。");
 const QString migrationLinkField = QStringLiteral("迁移链接或 IP 地址:端口");
+const QString restoredOwnData = QStringLiteral("已恢复新电脑原有数据，可重试交接或取消。");
+const QString finishAndReopen = QStringLiteral("完成并重新打开 Kivora");
 
 /// Runs the helper program on `desktop` with `arguments`; its error output on failure.
 bool runMigrationComputer(const DesktopSession &desktop, const QStringList &arguments, QByteArray &errors)
@@ -39,8 +42,8 @@ bool runMigrationComputer(const DesktopSession &desktop, const QStringList &argu
 
 /// The digest of every plain file below `folder` by relative path: what a move must carry
 /// byte for byte (a database travels as SQLite's consistent copy, compared by its rows through
-/// the program instead; the activity journal, its index and the running marker change
-/// with every run of the program).
+/// the program instead; the activity journal, its index, the running marker and the video
+/// library's lock file change with every run of the program).
 QMap<QString, QByteArray> movedFileDigests(const QString &folder)
 {
     QMap<QString, QByteArray> digests;
@@ -49,7 +52,8 @@ QMap<QString, QByteArray> movedFileDigests(const QString &folder)
         const QString path = it.next();
         const QString relative = QDir(folder).relativeFilePath(path);
         if (relative.endsWith(QLatin1String(".sqlite")) || relative.contains(QLatin1String(".sqlite-"))
-            || relative.startsWith(QLatin1String("activity.jsonl")) || relative == QLatin1String("deviceHealth.running"))
+            || relative.startsWith(QLatin1String("activity.jsonl")) || relative == QLatin1String("deviceHealth.running")
+            || relative == QLatin1String("VideoLibrary/library.lock"))
             continue;
         QFile file(path);
         QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -87,7 +91,8 @@ qint64 sizeOf(const QString &path)
 /// their settings, the link goes from the old computer to the new one through the
 /// clipboard, the new computer is killed in the middle of the transfer and goes on from
 /// its staged files after it is started again, an install whose settings cannot be stored
-/// gives it its own data back until it is started again, and after the final restart it is the
+/// gives it its own data back until it is started again, so does an install the new computer
+/// is killed in the middle of, and after the final restart it is the
 /// family's computer with the old one's child, parent PIN and signed ledger, while the old
 /// computer stays retired, also after a restart and after losing its work folder.
 class MigrationDesktopTest : public QObject {
@@ -140,7 +145,10 @@ private slots:
         killMidTransferAndResume(newComputer);
         if (QTest::currentTestFailed())
             return;
-        rollBackAndRetry(newComputer, ownFiles);
+        rollBackAndRestart(newComputer, ownFiles);
+        if (QTest::currentTestFailed())
+            return;
+        killDuringInstallAndRetry(newDesktop, newComputer, ownFiles, oldFiles);
         if (QTest::currentTestFailed())
             return;
         finishOnTheNewComputer(newComputer);
@@ -233,8 +241,7 @@ private:
             const qint64 size = sizeOf(staged);
             if (size >= 0)
                 smallest = std::min(smallest, size);
-            return computer.controlStartingWith(saveFailed).has_value()
-                || computer.shows(QStringLiteral("完成并重新打开 Kivora"));
+            return computer.controlStartingWith(saveFailed).has_value() || computer.shows(finishAndReopen);
         };
         QTRY_VERIFY2_WITH_TIMEOUT(settled(), "the resumed move did not end", 300000);
         QVERIFY2(smallest >= (kept & ~qint64((1 << 20) - 1)),
@@ -253,8 +260,8 @@ private:
     }
 
     /// The failed install gave the new computer its own data back and kept what it received;
-    /// started again with its settings folder back, it hands over without receiving again.
-    void rollBackAndRetry(MigrationDesktop &computer, const QMap<QString, QByteArray> &ownFiles)
+    /// started again with its settings folder back, it offers the hand-over again.
+    void rollBackAndRestart(MigrationDesktop &computer, const QMap<QString, QByteArray> &ownFiles)
     {
         QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), ownFiles), QStringList());
         QCOMPARE(sizeOf(computer.workFolder() + QStringLiteral("/snapshot/data/") + albumPath), albumMegabytes << 20);
@@ -266,16 +273,84 @@ private:
         computer.start();
         computer.waitFor(MigrationDesktop::lockedTitle);
         computer.unlock(QString());
-        computer.waitFor(QStringLiteral("已恢复新电脑原有数据，可重试交接或取消。"));
+        computer.waitFor(restoredOwnData);
+    }
+
+    /// Killed twice in the middle of the install, and each time started again with its own
+    /// data and parent PIN back and everything it received kept: between the move of its own
+    /// data aside and the move of the family's into place, and once its data folder holds the
+    /// family's data and its device keys and parent PIN are the old computer's but its settings
+    /// are not yet. Then killed once the install is done, and started again it hands over.
+    void killDuringInstallAndRetry(const DesktopSession &desktop, MigrationDesktop &computer,
+                                   const QMap<QString, QByteArray> &ownFiles, const QMap<QString, QByteArray> &oldFiles)
+    {
+        const QStringList family{QStringLiteral("check"), oldParentPIN, movedChild};
+        QByteArray errors;
+        // At the second move: its own data set aside, the family's still staged, no data folder.
+        killInstallAt(computer, QStringLiteral("'kivora::(anonymous namespace)::moveFolder'"), 1);
+        QVERIFY2(!QFileInfo::exists(computer.dataFolder()), "the data folder was not moved aside");
+        QCOMPARE(differingFiles(movedFileDigests(computer.workFolder() + QStringLiteral("/original-data")), ownFiles),
+                 QStringList());
+        startWithOwnDataBack(computer, ownFiles);
+        if (QTest::currentTestFailed())
+            return;
+
+        // At the settings: the family's data, device keys and parent PIN in place.
+        killInstallAt(computer, QStringLiteral("kivora::UserDefaults::replacePersistentDomain"), 0);
+        QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), oldFiles), QStringList());
+        QCOMPARE(differingFiles(movedFileDigests(computer.workFolder() + QStringLiteral("/original-data")), ownFiles),
+                 QStringList());
+        QVERIFY2(runMigrationComputer(desktop, family, errors), errors.constData());
+        startWithOwnDataBack(computer, ownFiles);
+        QVERIFY2(!runMigrationComputer(desktop, family, errors), "the old computer's PIN and child stayed");
+        QVERIFY2(errors.contains("parent PIN"), errors.constData());
+
+        // Once installed, before the old computer is told: started again, the install holds
+        // (the family's parent PIN opens the window) and the move goes on to its end.
+        killInstallAt(computer, QStringLiteral("'kivora::MacMigration::handOver()'"), 0);
+        QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), oldFiles), QStringList());
+        QVERIFY2(runMigrationComputer(desktop, family, errors), errors.constData());
+        computer.start();
+        computer.waitFor(MigrationDesktop::lockedTitle);
+        computer.unlock(oldParentPIN);
         computer.click(QStringLiteral("继续迁移"), ScreenReader::button);
-        computer.waitFor(QStringLiteral("完成并重新打开 Kivora"), 300000);
+        computer.waitFor(finishAndReopen, 300000);
+    }
+
+    /// The hand-over retried, the program is killed where it enters `function` (after
+    /// `passes` earlier entries) and has ended.
+    void killInstallAt(MigrationDesktop &computer, const QString &function, int passes)
+    {
+        if (QTest::currentTestFailed())
+            return;
+        BreakpointKill killer(computer.program(), function, passes);
+        QVERIFY2(killer.waitUntilArmed(MigrationDesktop::waitMs), killer.output().constData());
+        computer.click(QStringLiteral("继续迁移"), ScreenReader::button);
+        QVERIFY2(killer.waitForKill(300000), killer.output().constData());
+        computer.kill();
+    }
+
+    /// Started again after an install was cut short, the computer opens with its own parent
+    /// PIN (none) and has its own data in place and the received snapshot staged whole.
+    void startWithOwnDataBack(MigrationDesktop &computer, const QMap<QString, QByteArray> &ownFiles)
+    {
+        computer.start();
+        computer.waitFor(MigrationDesktop::lockedTitle);
+        computer.unlock(QString());
+        computer.waitFor(restoredOwnData);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), ownFiles), QStringList());
+        QVERIFY2(!QFileInfo::exists(computer.workFolder() + QStringLiteral("/original-data")),
+                 "the own data stayed in the backup");
+        QCOMPARE(sizeOf(computer.workFolder() + QStringLiteral("/snapshot/data/") + albumPath), albumMegabytes << 20);
     }
 
     /// The final restart: out of maintenance, as the family's computer.
     void finishOnTheNewComputer(MigrationDesktop &computer)
     {
         const qint64 finishing = computer.program();
-        const QString finish = QStringLiteral("完成并重新打开 Kivora");
+        const QString &finish = finishAndReopen;
         const auto ended = [&] { return !computer.programs().contains(finishing); };
         computer.click(finish, ScreenReader::button);
         // On a busy machine a click can land while the page still settles; as a person

@@ -352,6 +352,35 @@ private slots:
         QCOMPARE(receiving.job()->phase, MigrationPhase::receiving);
     }
 
+    // The whole-snapshot check runs on the thread pool too: a staged file that changed after
+    // it was received is named with the check's own sentence, and the job goes back to
+    // receiving, which fetches that file again.
+    void failedWholeSnapshotCheckKeepsItsSentence()
+    {
+        startOldService();
+        startNewJobAndReadManifest();
+        MacMigration &receiving = *m_new->migration;
+        const QString staged = m_new->work() + "/snapshot/data/Files/large.bin";
+        bool changed = false;
+        QObject guard;
+        connect(&receiving, &MacMigration::statusChanged, &guard, [&] {
+            if (receiving.status() != QStringLiteral("正在校验整份快照…") || changed)
+                return;
+            QFile file(staged);
+            changed = file.open(QIODevice::ReadWrite) && file.seek(1'048'576) && file.write("!", 1) == 1;
+        });
+        QVERIFY(finishes(receiving, [&] { return receiving.receive(); }));
+        QVERIFY(changed);
+        QCOMPARE(receiving.problemText(), MigrationSnapshot::stagedMismatchText + "data/Files/large.bin");
+        QCOMPARE(receiving.job()->phase, MigrationPhase::receiving);
+        QCOMPARE(filesBelow(m_new->live()).keys(), QStringList{"own.txt"});
+
+        QVERIFY(finishes(receiving, [&] { return receiving.receive(); }));
+        QCOMPARE(receiving.problem(), std::nullopt);
+        QCOMPARE(receiving.job()->phase, MigrationPhase::completed);
+        QCOMPARE(plainFilesBelow(m_new->live()), plainFilesBelow(m_old->live()));
+    }
+
     // Chunk requests do not rewrite the old computer's job file each time; what they advance
     // is written with the job's next save, after which a replayed request is still refused
     // by the restarted program.

@@ -566,6 +566,37 @@ private slots:
         QCOMPARE(migration.localCount(), std::nullopt);
     }
 
+    // Killed between the install's two moves: its own data waits in the backup, the received
+    // data is still staged, and the next start made the data folder again before the restore.
+    // The own data comes back; the remade folder is kept aside in the work folder.
+    void installStoppedBetweenItsMovesIsRolledBack()
+    {
+        MigrationComputer &computer = *m_computer;
+        MigrationJob job = jobOf(MigrationPhase::installing);
+        job.hadData = true;
+        computer.writeJob(job);
+        DeviceSecret::store(sessionKeyBytes, MacMigration::sessionAccount(job.id));
+        {
+            MacMigration own(computer.environment());
+            AtomicFile::write(computer.work() + "/original.settings", own.sealedSettings(false, sessionKeyBytes));
+        }
+        AtomicFile::write(computer.work() + "/original-data/profiles.json", "[\"own\"]", {.createParentFolder = true});
+        AtomicFile::write(computer.work() + "/snapshot/data/received.bin", "new", {.createParentFolder = true});
+        AtomicFile::write(computer.root.filePath("Kivora/profiles.json"), "[]", {.createParentFolder = true});
+        AtomicFile::write(computer.work() + "/remade-data/profiles.json", "[]", {.createParentFolder = true});
+
+        MacMigration migration(computer.environment());
+        QCOMPARE(migrationFailureOf(migration.prepare()), QString());
+        QCOMPARE(migration.job()->phase, MigrationPhase::reserving);
+        QCOMPARE(migration.status(), MacMigration::restoredText);
+        QCOMPARE(AtomicFile::read(computer.root.filePath("Kivora/profiles.json")), QByteArray("[\"own\"]"));
+        QVERIFY(!QFileInfo::exists(computer.work() + "/original-data"));
+        QCOMPARE(AtomicFile::read(computer.work() + "/snapshot/data/received.bin"), QByteArray("new"));
+        // Beside an earlier one, never over it.
+        QCOMPARE(AtomicFile::read(computer.work() + "/remade-data-2/profiles.json"), QByteArray("[]"));
+        QVERIFY(QFileInfo::exists(computer.work() + "/remade-data/profiles.json"));
+    }
+
     void settingsFilesOpenOnlyForTheirPurposeAndKey()
     {
         MacMigration migration(m_computer->environment());
