@@ -23,6 +23,7 @@ RowLayout {
         color: EnvironmentValues.kivoraPalette.inkSecondary
     }
     Button {
+        id: refreshButton
         objectName: "refreshBalanceButton"
         flat: true
         contentItem: SymbolIcon {
@@ -30,8 +31,10 @@ RowLayout {
             color: EnvironmentValues.kivoraPalette.inkSecondary
         }
         Accessible.name: "刷新余额"
-        ToolTip.text: label.failure !== "" ? label.failure : "刷新 DeepSeek 余额"
-        ToolTip.visible: hovered
+        StorybookToolTip {
+            visible: refreshButton.hovered
+            text: label.failure !== "" ? label.failure : "刷新 DeepSeek 余额"
+        }
         onClicked: label.refresh()
     }
     SymbolIcon {
@@ -40,7 +43,9 @@ RowLayout {
         name: "exclamationmark.circle"
         color: "#ff9500"
         HoverHandler { id: warningHover }
-        ToolTip.text: label.failure
-        ToolTip.visible: warningHover.hovered
+        StorybookToolTip {
+            visible: warningHover.hovered
+            text: label.failure
+        }
     }
 }
