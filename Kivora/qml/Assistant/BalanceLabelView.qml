@@ -22,10 +22,9 @@ RowLayout {
         text: label.balance
         color: EnvironmentValues.kivoraPalette.inkSecondary
     }
-    Button {
+    StorybookCompactButton {
         id: refreshButton
         objectName: "refreshBalanceButton"
-        flat: true
         contentItem: SymbolIcon {
             name: "arrow.clockwise"
             color: EnvironmentValues.kivoraPalette.inkSecondary

@@ -51,10 +51,9 @@ RowLayout {
             connectionIndex: root.connectionIndex
         }
     }
-    Button {
+    StorybookCompactButton {
         id: menuButton
         objectName: "connectionMenuButton"
-        flat: true
         contentItem: SymbolIcon {
             name: "ellipsis.circle"
             size: 18

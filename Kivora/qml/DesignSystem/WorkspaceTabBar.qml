@@ -229,8 +229,9 @@ Rectangle {
             Accessible.selectable: true
             Accessible.selected: tab.isSelected
             Accessible.onPressAction: tab.activated()
+            // The close button inside the tab has a tip of its own: one tip at a time.
             StorybookToolTip {
-                visible: tab.hovered
+                visible: tab.hovered && !closeButton.hovered
                 text: tab.title
                 delay: 600
             }

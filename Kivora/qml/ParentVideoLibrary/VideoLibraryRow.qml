@@ -137,7 +137,7 @@ Item {
             onClicked: root.editRequested()
         }
 
-        ToolButton {
+        StorybookCompactButton {
             id: removeButton
             visible: root.row.editable
             Accessible.name: "删除《" + root.row.name + "》"
