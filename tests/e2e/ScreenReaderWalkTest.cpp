@@ -44,6 +44,7 @@ const QString lockedSettings = QStringLiteral("家长管理设置（已锁定）
 const QString centreMenu = QStringLiteral("家长管理菜单");
 const QString lockedRow = QStringLiteral("未解锁");
 const QString emergencySection = QStringLiteral("应急控制");
+const QString assistantSection = QStringLiteral("AI 设置");
 const QString walkGift = QStringLiteral("恐龙拼图");
 const QString walkReward = QStringLiteral("周末整理了书桌");
 /// The single-player games a child opens side by side on the second day, in tabs.
@@ -375,10 +376,44 @@ private:
         }
         QVERIFY2(strip && close, "no tab strip or no close control of the selected tab");
         photograph(reader, QStringLiteral("eight-games"));
+        toolTipOf(reader, *close, QStringLiteral("关闭标签页"));
         QVERIFY2(strip->contains(*close), qPrintable(QStringLiteral("the close control of %1 lies outside the tabs").arg(last)));
         m_driver.input().click(close->center(), 1);
         QVERIFY2(readUntil([&] { return !Driver::shows(reader.controls(Driver::application), closeTabName(last)); }),
                  "the selected tab did not close");
+    }
+
+    /// With the pointer resting on `place`, a tool tip saying `text` shows, alone, and is read;
+    /// it is photographed in each theme (the pointer goes back to it after each theme's click).
+    void toolTipOf(ScreenReader &reader, const QRect &place, const QString &text)
+    {
+        const auto tipShows = [&] {
+            const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+            return std::any_of(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
+                return control.role == QStringLiteral("tool tip") && control.name == text;
+            });
+        };
+        for (const QString &theme : walkThemes) {
+            m_driver.clickButton(reader, theme);
+            QTest::qWait(800);
+            m_driver.input().moveTo(place.center() + QPoint(1, 0));
+            m_driver.input().moveTo(place.center());
+            if (!readUntil(tipShows)) {
+                m_unread.append(QStringLiteral("小游戏: no tool tip '%1' is read in %2").arg(text, theme));
+                break;
+            }
+            judge(reader, QStringLiteral("小游戏：工具提示（") + theme + u'）');
+            const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+            const auto tips = std::count_if(controls.cbegin(), controls.cend(), [](const ScreenReader::Control &control) {
+                return control.role == QStringLiteral("tool tip");
+            });
+            if (tips != 1)
+                m_unread.append(QStringLiteral("小游戏: %1 tool tips show at once over '%2'").arg(tips).arg(text));
+            QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+            m_probe.grab(m_window).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-tool-tip-%1.png").arg(theme));
+        }
+        m_driver.clickButton(reader, walkThemes.constFirst());
+        QTest::qWait(500);
     }
 
     /// Fills the code with different fruits and tries it; the try's line is read.
@@ -629,6 +664,8 @@ private:
             judge(reader, QStringLiteral("家长中心：") + section);
             if (section == emergencySection)
                 childOnTheEmergencyPanel(reader);
+            if (section == assistantSection)
+                providerMenu(reader);
         }
     }
 
@@ -663,6 +700,30 @@ private:
         m_probe.grab(m_window).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-file-chooser.png"));
         m_driver.input().tap(XKeyInjector::Escape);
         QTest::qWait(800);
+    }
+
+    /// The AI settings' menu of services to add a connection for: its rows are read as menu
+    /// items by name. Escape closes it.
+    void providerMenu(ScreenReader &reader)
+    {
+        m_driver.clickNamed(reader, QStringLiteral("添加配置"), ScreenReader::button);
+        const auto isProvider = [](const ScreenReader::Control &control) {
+            return control.role == QStringLiteral("menu item") && control.name == QStringLiteral("自定义");
+        };
+        if (!readUntil([&] {
+                const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+                return std::any_of(controls.cbegin(), controls.cend(), isProvider);
+            })) {
+            m_unread.append(QStringLiteral("AI 设置: the menu of '添加配置' shows no menu item '自定义'"));
+            return;
+        }
+        judge(reader, QStringLiteral("家长中心：AI 设置：添加配置"));
+        if (const std::optional<uint32_t> settings = m_probe.findWindow(QStringLiteral("设置"))) {
+            QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+            m_probe.grab(*settings).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-ai-provider-menu.png"));
+        }
+        m_driver.input().tap(XKeyInjector::Escape);
+        QTest::qWait(500);
     }
 
     /// The emergency panel with the child chosen (its stepper, reason and switches show),
