@@ -656,11 +656,23 @@ private:
         QTest::qWait(1000);
         judge(reader, QStringLiteral("家长中心"));
 
+        // Tall enough that every row of the centre's menu shows whole.
+        const std::optional<uint32_t> settings = m_probe.findWindow(QStringLiteral("设置"));
+        QVERIFY2(settings, "no settings window");
+        m_probe.resize(*settings, QSize(940, 1150));
+        QTRY_COMPARE_WITH_TIMEOUT(m_probe.size(*settings), QSize(940, 1150), 5000);
+        QTest::qWait(500);
         const QStringList shown = sections(reader);
         QVERIFY2(shown.size() >= 3, qPrintable(shown.join(u' ')));
         for (const QString &section : shown) {
-            m_driver.clickNamed(reader, section, QString());
+            // The row of the centre's menu, not a control of the same name elsewhere (the
+            // learning window's 连接家人 and 视频库).
+            const std::optional<QRect> row = sectionRow(reader, section);
+            QVERIFY2(row, qPrintable(section));
+            m_driver.input().click(row->center(), 1);
             QTest::qWait(1500);
+            if (!sectionIsChosen(reader, section))
+                m_unread.append(QStringLiteral("家长中心: a click on '%1' does not open it").arg(section));
             judge(reader, QStringLiteral("家长中心：") + section);
             if (section == emergencySection)
                 childOnTheEmergencyPanel(reader);
@@ -718,12 +730,18 @@ private:
             return;
         }
         judge(reader, QStringLiteral("家长中心：AI 设置：添加配置"));
-        if (const std::optional<uint32_t> settings = m_probe.findWindow(QStringLiteral("设置"))) {
-            QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
-            m_probe.grab(*settings).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-ai-provider-menu.png"));
-        }
+        const std::optional<uint32_t> settings = m_probe.findWindow(QStringLiteral("设置"));
+        QVERIFY2(settings, "no settings window");
+        QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+        m_probe.grab(*settings).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-ai-provider-menu.png"));
+        // Escape reaches the menu in the window that has the keyboard.
+        m_driver.input().focus(*settings);
         m_driver.input().tap(XKeyInjector::Escape);
-        QTest::qWait(500);
+        if (!readUntil([&] {
+                const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+                return std::none_of(controls.cbegin(), controls.cend(), isProvider);
+            }))
+            m_unread.append(QStringLiteral("AI 设置: Escape does not close the menu of '添加配置'"));
     }
 
     /// The emergency panel with the child chosen (its stepper, reason and switches show),
@@ -758,12 +776,42 @@ private:
         return std::nullopt;
     }
 
+    /// Whether the parent centre's menu reads the row `section` as the chosen one.
+    bool sectionIsChosen(ScreenReader &reader, const QString &section)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        return std::any_of(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
+            return control.name == section && AccessibilityAudit::isInteractive(control)
+                && control.has(ScreenReader::Selected);
+        });
+    }
+
+    /// Where the row `section` of the parent centre's menu is.
+    std::optional<QRect> sectionRow(ScreenReader &reader, const QString &section)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        for (const int index : menuRows(controls)) {
+            if (controls.at(index).name == section)
+                return controls.at(index).place;
+        }
+        return std::nullopt;
+    }
+
     /// The rows of the parent centre's menu.
     QStringList sections(ScreenReader &reader)
     {
         const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
-        int menu = -1;
         QStringList names;
+        for (const int index : menuRows(controls))
+            names.append(controls.at(index).name);
+        return names;
+    }
+
+    /// The indexes in `controls` of the interactive rows inside the parent centre's menu.
+    static QList<int> menuRows(const QList<ScreenReader::Control> &controls)
+    {
+        int menu = -1;
+        QList<int> rows;
         for (int index = 0; index < controls.size(); ++index) {
             if (controls.at(index).name == centreMenu && menu < 0)
                 menu = index;
@@ -771,9 +819,9 @@ private:
             while (holder > menu)
                 holder = controls.at(holder).container;
             if (menu >= 0 && holder == menu && index != menu && AccessibilityAudit::isInteractive(controls.at(index)))
-                names.append(controls.at(index).name);
+                rows.append(index);
         }
-        return names;
+        return rows;
     }
 
     void judge(ScreenReader &reader, const QString &screen)
