@@ -656,9 +656,10 @@ private:
         QTest::qWait(1000);
         judge(reader, QStringLiteral("家长中心"));
 
-        // Tall enough that every row of the centre's menu shows whole.
+        // Tall enough that every row of the centre's menu shows whole, and inside the screen.
         const std::optional<uint32_t> settings = m_probe.findWindow(QStringLiteral("设置"));
         QVERIFY2(settings, "no settings window");
+        m_probe.move(*settings, QPoint(960, 0));
         m_probe.resize(*settings, QSize(940, 1150));
         QTRY_COMPARE_WITH_TIMEOUT(m_probe.size(*settings), QSize(940, 1150), 5000);
         QTest::qWait(500);
@@ -733,7 +734,8 @@ private:
         const std::optional<uint32_t> settings = m_probe.findWindow(QStringLiteral("设置"));
         QVERIFY2(settings, "no settings window");
         QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
-        m_probe.grab(*settings).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-ai-provider-menu.png"));
+        if (!m_probe.grab(*settings).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-ai-provider-menu.png")))
+            qWarning("the settings window could not be photographed");
         // Escape reaches the menu in the window that has the keyboard.
         m_driver.input().focus(*settings);
         m_driver.input().tap(XKeyInjector::Escape);
