@@ -130,6 +130,8 @@ void AccessibilityAudit::judge(const QString &title, const QList<Control> &contr
         if (!isInteractive(control))
             continue;
         ++screen.controls;
+        if (isCheckableRole(control.role) && !control.has(ScreenReader::Checkable))
+            screen.faults.append(describeControl(control) + QStringLiteral(": its checkable state is not sent"));
         if (control.name.trimmed().isEmpty()) {
             ++screen.unnamed;
             screen.faults.append(describeControl(control) + QStringLiteral(": no name"));

@@ -12,9 +12,9 @@ namespace kivora::test {
 /// interactive control needs a name; a choice is read as one (a radio button, or a button
 /// that is selectable, never a plain button that is only selected), and every group of
 /// radio buttons has its chosen one; a picker has a name of its own rather than the value
-/// it shows. Toggles are read as check boxes, whose checked state Qt sends with them; Qt's
-/// bridge sends no "checkable" state at all, so a control is heard as checkable by its role
-/// (radio button, check box, toggle button, switch). No line is read as the ligature of a
+/// it shows. Toggles are read as check boxes. A control read in a checkable role (radio
+/// button, check box, toggle button, switch, checkable menu item) also says that it is
+/// checkable, beside whether it is checked, as AT-SPI has it. No line is read as the ligature of a
 /// symbol of the icon font ("home", "chevron_left"): symbols are pictures, and a control
 /// whose only content is one carries a name of its own.
 class AccessibilityAudit {
@@ -36,7 +36,7 @@ public:
     /// Judges the showing controls of the screen called `title`.
     void judge(const QString &title, const QList<ScreenReader::Control> &controls);
     /// Controls a person turns on and off, or picks one of: wherever one named in `names`
-    /// shows on a judged screen, it must be read with a checkable role.
+    /// shows on a judged screen, it must be read with a checkable role and state.
     void expectCheckable(const QStringList &names) { m_checkable += names; }
 
     const QList<Screen> &screens() const { return m_screens; }

@@ -44,6 +44,7 @@ const QString lockedSettings = QStringLiteral("家长管理设置（已锁定）
 const QString centreMenu = QStringLiteral("家长管理菜单");
 const QString lockedRow = QStringLiteral("未解锁");
 const QString emergencySection = QStringLiteral("应急控制");
+const QString assistantSection = QStringLiteral("AI 设置");
 const QString walkGift = QStringLiteral("恐龙拼图");
 const QString walkReward = QStringLiteral("周末整理了书桌");
 /// The single-player games a child opens side by side on the second day, in tabs.
@@ -375,10 +376,44 @@ private:
         }
         QVERIFY2(strip && close, "no tab strip or no close control of the selected tab");
         photograph(reader, QStringLiteral("eight-games"));
+        toolTipOf(reader, *close, QStringLiteral("关闭标签页"));
         QVERIFY2(strip->contains(*close), qPrintable(QStringLiteral("the close control of %1 lies outside the tabs").arg(last)));
         m_driver.input().click(close->center(), 1);
         QVERIFY2(readUntil([&] { return !Driver::shows(reader.controls(Driver::application), closeTabName(last)); }),
                  "the selected tab did not close");
+    }
+
+    /// With the pointer resting on `place`, a tool tip saying `text` shows, alone, and is read;
+    /// it is photographed in each theme (the pointer goes back to it after each theme's click).
+    void toolTipOf(ScreenReader &reader, const QRect &place, const QString &text)
+    {
+        const auto tipShows = [&] {
+            const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+            return std::any_of(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
+                return control.role == QStringLiteral("tool tip") && control.name == text;
+            });
+        };
+        for (const QString &theme : walkThemes) {
+            m_driver.clickButton(reader, theme);
+            QTest::qWait(800);
+            m_driver.input().moveTo(place.center() + QPoint(1, 0));
+            m_driver.input().moveTo(place.center());
+            if (!readUntil(tipShows)) {
+                m_unread.append(QStringLiteral("小游戏: no tool tip '%1' is read in %2").arg(text, theme));
+                break;
+            }
+            judge(reader, QStringLiteral("小游戏：工具提示（") + theme + u'）');
+            const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+            const auto tips = std::count_if(controls.cbegin(), controls.cend(), [](const ScreenReader::Control &control) {
+                return control.role == QStringLiteral("tool tip");
+            });
+            if (tips != 1)
+                m_unread.append(QStringLiteral("小游戏: %1 tool tips show at once over '%2'").arg(tips).arg(text));
+            QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+            m_probe.grab(m_window).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-tool-tip-%1.png").arg(theme));
+        }
+        m_driver.clickButton(reader, walkThemes.constFirst());
+        QTest::qWait(500);
     }
 
     /// Fills the code with different fruits and tries it; the try's line is read.
@@ -621,14 +656,29 @@ private:
         QTest::qWait(1000);
         judge(reader, QStringLiteral("家长中心"));
 
+        // Tall enough that every row of the centre's menu shows whole, and inside the screen.
+        const std::optional<uint32_t> settings = m_probe.findWindow(QStringLiteral("设置"));
+        QVERIFY2(settings, "no settings window");
+        m_probe.move(*settings, QPoint(960, 0));
+        m_probe.resize(*settings, QSize(940, 1150));
+        QTRY_COMPARE_WITH_TIMEOUT(m_probe.size(*settings), QSize(940, 1150), 5000);
+        QTest::qWait(500);
         const QStringList shown = sections(reader);
         QVERIFY2(shown.size() >= 3, qPrintable(shown.join(u' ')));
         for (const QString &section : shown) {
-            m_driver.clickNamed(reader, section, QString());
+            // The row of the centre's menu, not a control of the same name elsewhere (the
+            // learning window's 连接家人 and 视频库).
+            const std::optional<QRect> row = sectionRow(reader, section);
+            QVERIFY2(row, qPrintable(section));
+            m_driver.input().click(row->center(), 1);
             QTest::qWait(1500);
+            if (!sectionIsChosen(reader, section))
+                m_unread.append(QStringLiteral("家长中心: a click on '%1' does not open it").arg(section));
             judge(reader, QStringLiteral("家长中心：") + section);
             if (section == emergencySection)
                 childOnTheEmergencyPanel(reader);
+            if (section == assistantSection)
+                providerMenu(reader);
         }
     }
 
@@ -665,6 +715,37 @@ private:
         QTest::qWait(800);
     }
 
+    /// The AI settings' menu of services to add a connection for: its rows are read as menu
+    /// items by name. Escape closes it.
+    void providerMenu(ScreenReader &reader)
+    {
+        m_driver.clickNamed(reader, QStringLiteral("添加配置"), ScreenReader::button);
+        const auto isProvider = [](const ScreenReader::Control &control) {
+            return control.role == QStringLiteral("menu item") && control.name == QStringLiteral("自定义");
+        };
+        if (!readUntil([&] {
+                const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+                return std::any_of(controls.cbegin(), controls.cend(), isProvider);
+            })) {
+            m_unread.append(QStringLiteral("AI 设置: the menu of '添加配置' shows no menu item '自定义'"));
+            return;
+        }
+        judge(reader, QStringLiteral("家长中心：AI 设置：添加配置"));
+        const std::optional<uint32_t> settings = m_probe.findWindow(QStringLiteral("设置"));
+        QVERIFY2(settings, "no settings window");
+        QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+        if (!m_probe.grab(*settings).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/walk-ai-provider-menu.png")))
+            qWarning("the settings window could not be photographed");
+        // Escape reaches the menu in the window that has the keyboard.
+        m_driver.input().focus(*settings);
+        m_driver.input().tap(XKeyInjector::Escape);
+        if (!readUntil([&] {
+                const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+                return std::none_of(controls.cbegin(), controls.cend(), isProvider);
+            }))
+            m_unread.append(QStringLiteral("AI 设置: Escape does not close the menu of '添加配置'"));
+    }
+
     /// The emergency panel with the child chosen (its stepper, reason and switches show),
     /// and the child's ledger it opens.
     void childOnTheEmergencyPanel(ScreenReader &reader)
@@ -697,12 +778,42 @@ private:
         return std::nullopt;
     }
 
+    /// Whether the parent centre's menu reads the row `section` as the chosen one.
+    bool sectionIsChosen(ScreenReader &reader, const QString &section)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        return std::any_of(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
+            return control.name == section && AccessibilityAudit::isInteractive(control)
+                && control.has(ScreenReader::Selected);
+        });
+    }
+
+    /// Where the row `section` of the parent centre's menu is.
+    std::optional<QRect> sectionRow(ScreenReader &reader, const QString &section)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        for (const int index : menuRows(controls)) {
+            if (controls.at(index).name == section)
+                return controls.at(index).place;
+        }
+        return std::nullopt;
+    }
+
     /// The rows of the parent centre's menu.
     QStringList sections(ScreenReader &reader)
     {
         const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
-        int menu = -1;
         QStringList names;
+        for (const int index : menuRows(controls))
+            names.append(controls.at(index).name);
+        return names;
+    }
+
+    /// The indexes in `controls` of the interactive rows inside the parent centre's menu.
+    static QList<int> menuRows(const QList<ScreenReader::Control> &controls)
+    {
+        int menu = -1;
+        QList<int> rows;
         for (int index = 0; index < controls.size(); ++index) {
             if (controls.at(index).name == centreMenu && menu < 0)
                 menu = index;
@@ -710,9 +821,9 @@ private:
             while (holder > menu)
                 holder = controls.at(holder).container;
             if (menu >= 0 && holder == menu && index != menu && AccessibilityAudit::isInteractive(controls.at(index)))
-                names.append(controls.at(index).name);
+                rows.append(index);
         }
-        return names;
+        return rows;
     }
 
     void judge(ScreenReader &reader, const QString &screen)

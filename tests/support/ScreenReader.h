@@ -35,6 +35,7 @@ public:
         Selected = 23,
         Showing = 25,
         Visible = 30,
+        Checkable = 41,
     };
 
     /// What a screen reader tells of one control.

@@ -73,8 +73,10 @@ Item {
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
                     elide: Text.ElideMiddle
-                    ToolTip.visible: statusHover.hovered
-                    ToolTip.text: root.status
+                    StorybookToolTip {
+                        visible: statusHover.hovered
+                        text: root.status
+                    }
                     HoverHandler { id: statusHover }
                 }
                 StorybookText {

@@ -157,11 +157,11 @@ ColumnLayout {
                             text: "选择模型"
                             Accessible.name: text
                             onClicked: modelMenu.popup(chooseModel, 0, chooseModel.height)
-                            Menu {
+                            StorybookMenu {
                                 id: modelMenu
                                 Repeater {
                                     model: root.editor.models
-                                    delegate: MenuItem {
+                                    delegate: StorybookMenuItem {
                                         required property string modelData
                                         text: modelData
                                         Accessible.name: modelData

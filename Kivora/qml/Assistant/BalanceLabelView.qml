@@ -22,16 +22,18 @@ RowLayout {
         text: label.balance
         color: EnvironmentValues.kivoraPalette.inkSecondary
     }
-    Button {
+    StorybookCompactButton {
+        id: refreshButton
         objectName: "refreshBalanceButton"
-        flat: true
         contentItem: SymbolIcon {
             name: "arrow.clockwise"
             color: EnvironmentValues.kivoraPalette.inkSecondary
         }
         Accessible.name: "刷新余额"
-        ToolTip.text: label.failure !== "" ? label.failure : "刷新 DeepSeek 余额"
-        ToolTip.visible: hovered
+        StorybookToolTip {
+            visible: refreshButton.hovered
+            text: label.failure !== "" ? label.failure : "刷新 DeepSeek 余额"
+        }
         onClicked: label.refresh()
     }
     SymbolIcon {
@@ -40,7 +42,9 @@ RowLayout {
         name: "exclamationmark.circle"
         color: "#ff9500"
         HoverHandler { id: warningHover }
-        ToolTip.text: label.failure
-        ToolTip.visible: warningHover.hovered
+        StorybookToolTip {
+            visible: warningHover.hovered
+            text: label.failure
+        }
     }
 }

@@ -83,12 +83,12 @@ Item {
                     Accessible.name: "历史"
                     onClicked: historyMenu.popup(historyButton, 0, historyButton.height)
 
-                    Menu {
+                    StorybookMenu {
                         id: historyMenu
                         objectName: "historyMenu"
                         Instantiator {
                             model: root.page.threads
-                            delegate: MenuItem {
+                            delegate: StorybookMenuItem {
                                 required property var modelData
                                 required property int index
                                 text: modelData.title
@@ -119,8 +119,10 @@ Item {
                                                     : deleteButton.kivoraPalette.inkMuted
                     }
                     Accessible.name: "删除当前对话"
-                    ToolTip.text: "删除当前对话"
-                    ToolTip.visible: hovered
+                    StorybookToolTip {
+                        visible: deleteButton.hovered
+                        text: "删除当前对话"
+                    }
                     onClicked: root.page.deleting = true
                 }
             }

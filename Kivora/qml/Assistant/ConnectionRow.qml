@@ -51,10 +51,9 @@ RowLayout {
             connectionIndex: root.connectionIndex
         }
     }
-    Button {
+    StorybookCompactButton {
         id: menuButton
         objectName: "connectionMenuButton"
-        flat: true
         contentItem: SymbolIcon {
             name: "ellipsis.circle"
             size: 18
@@ -63,21 +62,21 @@ RowLayout {
         Accessible.name: root.connection.name + "的操作"
         onClicked: actions.popup(menuButton, 0, menuButton.height)
 
-        Menu {
+        StorybookMenu {
             id: actions
-            MenuItem {
+            StorybookMenuItem {
                 text: "编辑"
                 Accessible.name: text
                 onTriggered: root.configuration.edit(root.connectionIndex)
             }
-            MenuItem {
+            StorybookMenuItem {
                 text: "设为默认"
                 Accessible.name: text
                 visible: !root.connection.isDefault
                 height: visible ? implicitHeight : 0
                 onTriggered: root.configuration.makeDefault(root.connectionIndex)
             }
-            MenuItem {
+            StorybookMenuItem {
                 text: "删除"
                 Accessible.name: text
                 onTriggered: root.configuration.askToRemove(root.connectionIndex)

@@ -98,12 +98,12 @@ Item {
                         text: "添加配置"
                         Accessible.name: text
                         onClicked: addMenu.popup(addButton, 0, addButton.height)
-                        Menu {
+                        StorybookMenu {
                             id: addMenu
                             objectName: "addConnectionMenu"
                             Repeater {
                                 model: configuration.presets
-                                delegate: MenuItem {
+                                delegate: StorybookMenuItem {
                                     required property string modelData
                                     required property int index
                                     text: modelData

@@ -101,8 +101,10 @@ AbstractButton {
                 symbol: "tag"
                 text: card.tagText
                 color: card.kivoraPalette.brandGold
-                ToolTip.visible: tagHover.hovered
-                ToolTip.text: card.tagText
+                StorybookToolTip {
+                    visible: tagHover.hovered
+                    text: card.tagText
+                }
                 HoverHandler {
                     id: tagHover
                 }

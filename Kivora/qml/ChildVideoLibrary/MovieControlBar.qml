@@ -39,12 +39,15 @@ RowLayout {
         color: "#30b0c7"
     }
     BarButton {
+        id: playButton
         text: root.playText
         symbol: root.pod.resting ? "play.fill" : "pause.fill"
         symbolColor: root.kivoraPalette.inkPrimary
         enabled: !(root.pod.resting && !root.pod.ready)
-        ToolTip.text: root.playText
-        ToolTip.visible: hovered
+        StorybookToolTip {
+            visible: playButton.hovered
+            text: root.playText
+        }
         onClicked: root.pod.resting ? root.pod.resume() : root.pod.rest()
     }
     StorybookText {

@@ -24,9 +24,11 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: pageTitle
     Accessible.description: savedPoint.known ? pageUrl + " · " + savedPoint.text : pageUrl
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
-    ToolTip.text: pageTitle + "\n" + pageUrl
+    StorybookToolTip {
+        visible: root.hovered
+        text: root.pageTitle + "\n" + root.pageUrl
+        delay: 600
+    }
     onClicked: open()
 
     RecentWebsitePosition {

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
+import Kivora.DesignSystem
 
 // The tag filter of the library's own videos: every video, one of the library's tags (in the
 // library's order), or the untagged ones. The filter is the caller's: a pick, and the fall-back
 // of a filter on a tag the library no longer has to every video, come as `picked`.
-ComboBox {
+MenuPicker {
     id: root
 
     // The library's tags in order: [{ id, name }].

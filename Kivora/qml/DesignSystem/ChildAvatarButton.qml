@@ -18,8 +18,11 @@ AbstractButton {
     padding: 0
     // Only in the active window: a window opened over the button (the settings) takes the
     // pointer without the button ever hearing that it left.
-    ToolTip.visible: hovered && Window.active
-    ToolTip.text: "更换头像"
+    StorybookToolTip {
+        objectName: "avatarToolTip"
+        visible: root.hovered && root.Window.active
+        text: "更换头像"
+    }
     Accessible.role: Accessible.Button
     Accessible.name: "更换头像"
     Accessible.description: avatar.avatarName

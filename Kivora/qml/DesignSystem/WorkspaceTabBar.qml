@@ -169,9 +169,11 @@ Rectangle {
         Accessible.role: Accessible.Button
         Accessible.name: name
         Accessible.onPressAction: if (enabled) clicked()
-        ToolTip.visible: hovered
-        ToolTip.text: name
-        ToolTip.delay: 600
+        StorybookToolTip {
+            visible: scrollButton.hovered
+            text: scrollButton.name
+            delay: 600
+        }
 
         contentItem: Item {
             Rectangle {
@@ -227,9 +229,12 @@ Rectangle {
             Accessible.selectable: true
             Accessible.selected: tab.isSelected
             Accessible.onPressAction: tab.activated()
-            ToolTip.visible: tab.hovered
-            ToolTip.text: tab.title
-            ToolTip.delay: 600
+            // The close button inside the tab has a tip of its own: one tip at a time.
+            StorybookToolTip {
+                visible: tab.hovered && !closeButton.hovered
+                text: tab.title
+                delay: 600
+            }
             onClicked: tab.activated()
             onActiveFocusChanged: if (activeFocus) tab.focused()
 
@@ -274,9 +279,11 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: "关闭《" + tab.title + "》标签页"
             Accessible.onPressAction: tab.closeRequested()
-            ToolTip.visible: hovered
-            ToolTip.text: "关闭标签页"
-            ToolTip.delay: 600
+            StorybookToolTip {
+                visible: closeButton.hovered
+                text: "关闭标签页"
+                delay: 600
+            }
             onClicked: tab.closeRequested()
 
             contentItem: Item {

@@ -114,8 +114,8 @@ AbstractButton {
         onTapped: menu.popup()
     }
 
-    Menu {
+    StorybookMenu {
         id: menu
-        MenuItem { text: "编辑标签…"; onTriggered: card.editTags() }
+        StorybookMenuItem { text: "编辑标签…"; onTriggered: card.editTags() }
     }
 }

@@ -70,6 +70,7 @@ Rectangle {
                     spacing: 4
 
                     Text {
+                        id: childName
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                         objectName: "childName"
@@ -82,8 +83,10 @@ Rectangle {
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                         HoverHandler { id: nameHover }
-                        ToolTip.visible: nameHover.hovered && truncated
-                        ToolTip.text: text
+                        StorybookToolTip {
+                            visible: nameHover.hovered && childName.truncated
+                            text: childName.text
+                        }
                     }
                     LearningBadge {
                         objectName: "gradeBadge"

@@ -41,6 +41,7 @@ Rectangle {
         }
         StorybookText {
             objectName: "praiseNote"
+            id: parentNote
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Layout.fillWidth: true
@@ -49,8 +50,10 @@ Rectangle {
             font.pixelSize: StorybookStyle.calloutSize
             elide: Text.ElideRight
             maximumLineCount: 1
-            ToolTip.visible: noteHover.hovered && text !== ""
-            ToolTip.text: text
+            StorybookToolTip {
+                visible: noteHover.hovered && parentNote.text !== ""
+                text: parentNote.text
+            }
             HoverHandler { id: noteHover }
         }
         StorybookSecondaryButton {

@@ -51,8 +51,10 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                ToolTip.visible: greetingHover.hovered
-                ToolTip.text: root.viewState.childName
+                StorybookToolTip {
+                    visible: greetingHover.hovered
+                    text: root.viewState.childName
+                }
                 HoverHandler { id: greetingHover }
             }
             StorybookText {

@@ -46,11 +46,11 @@ Item {
                 text: "往日棋局"
                 Accessible.name: text
                 onClicked: archiveMenu.popup(archiveButton, 0, archiveButton.height)
-                Menu {
+                StorybookMenu {
                     id: archiveMenu
                     Instantiator {
                         model: pageModel.archives
-                        delegate: MenuItem {
+                        delegate: StorybookMenuItem {
                             required property string modelData
                             required property int index
                             text: modelData

@@ -23,9 +23,11 @@ T.Button {
     focusPolicy: Qt.NoFocus
     scale: pressed && !reduceMotion ? 0.94 : 1.0
 
-    ToolTip.text: helpText
-    ToolTip.visible: hovered && helpText !== ""
-    ToolTip.delay: 600
+    StorybookToolTip {
+        visible: control.hovered && control.helpText !== ""
+        text: control.helpText
+        delay: 600
+    }
     Accessible.role: Accessible.Button
     Accessible.description: helpText
 

@@ -87,8 +87,10 @@ Item {
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
-                ToolTip.visible: nameHover.hovered
-                ToolTip.text: root.row.name
+                StorybookToolTip {
+                    visible: nameHover.hovered
+                    text: root.row.name
+                }
 
                 HoverHandler { id: nameHover }
             }
@@ -135,11 +137,14 @@ Item {
             onClicked: root.editRequested()
         }
 
-        ToolButton {
+        StorybookCompactButton {
+            id: removeButton
             visible: root.row.editable
             Accessible.name: "删除《" + root.row.name + "》"
-            ToolTip.visible: hovered
-            ToolTip.text: "删除视频"
+            StorybookToolTip {
+                visible: removeButton.hovered
+                text: "删除视频"
+            }
             contentItem: SymbolIcon { name: "trash"; size: 16; color: root.kivoraPalette.brandCoral }
             onClicked: root.removeRequested()
         }

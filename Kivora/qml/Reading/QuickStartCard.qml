@@ -40,8 +40,10 @@ ReadingCardButton {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 wrapMode: Text.Wrap
-                ToolTip.visible: hover.hovered
-                ToolTip.text: root.workTitle
+                StorybookToolTip {
+                    visible: hover.hovered
+                    text: root.workTitle
+                }
                 HoverHandler { id: hover }
             }
         }

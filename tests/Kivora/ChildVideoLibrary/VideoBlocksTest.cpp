@@ -2,6 +2,7 @@
 // picker, the cover with its placeholder, the hover play badge and the free-time labels,
 // shown in a window and read as a screen reader reads them.
 #include "Kivora/ChildVideoLibrary/FilteredVideos.h"
+#include "Kivora/DesignSystem/EnvironmentValues.h"
 #include "LibraryCoverProvider.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
@@ -159,6 +160,38 @@ private slots:
         root()->setProperty("libraryTags", QVariantList{});
         QCOMPARE(root()->property("chosen").toMap().value("kind").toString(), QStringLiteral("untagged"));
         QCOMPARE(child("picker")->property("currentIndex").toInt(), 1);
+    }
+
+    void thePickerIsTheStorybooksAndReadByWhatItChooses_data()
+    {
+        QTest::addColumn<QString>("theme");
+        for (const char *theme : {"warmLight", "eyeCareGreen", "cozyNight"})
+            QTest::newRow(theme) << QString::fromLatin1(theme);
+    }
+
+    void thePickerIsTheStorybooksAndReadByWhatItChooses()
+    {
+        QFETCH(QString, theme);
+        EnvironmentValues &environment = EnvironmentValues::shared();
+        const KivoraPalette before = environment.kivoraPalette();
+        const KivoraPalette palette = environment.paletteFor(theme);
+        environment.setKivoraPalette(palette);
+        show();
+        QQuickItem *picker = child("picker");
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(picker);
+        QCOMPARE(reader->role(), QAccessible::ComboBox);
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("标签"));
+        QCOMPARE(reader->text(QAccessible::Description), QStringLiteral("全部视频"));
+        // Its box is the theme's, not the stock grey one: a point right of its text.
+        const QImage shot = m_view->grabWindow();
+        const QPointF inside = picker->mapToScene(QPointF(picker->width() - 40, picker->height() / 2));
+        environment.setKivoraPalette(before);
+        QCOMPARE(QColor(shot.pixel(inside.toPoint())).name(), palette.cardSubtle.name());
+        if (qEnvironmentVariableIsSet("KIVORA_TEST_OUTPUT_DIR")) {
+            const QRectF box = picker->mapRectToScene(QRectF(0, 0, picker->width(), picker->height()));
+            shot.copy(box.toAlignedRect().adjusted(-8, -8, 8, 8))
+                .save(qEnvironmentVariable("KIVORA_TEST_OUTPUT_DIR") + QStringLiteral("/tag-picker-%1.png").arg(theme));
+        }
     }
 
     void aCoverShowsItsPictureOrThePlaceholder()

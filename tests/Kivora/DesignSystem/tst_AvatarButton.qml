@@ -33,11 +33,13 @@ Item {
         when: windowShown
 
         function test_tooltipGoesWhenAnotherWindowOpens() {
+            const tip = findChild(button, "avatarToolTip")
+            verify(tip)
             root.Window.window.requestActivate()
             tryVerify(() => root.Window.active)
             mouseMove(button, button.width / 2, button.height / 2)
             tryVerify(() => button.hovered)
-            tryCompare(button.ToolTip, "visible", true)
+            tryCompare(tip, "visible", true)
 
             const other = createTemporaryObject(otherWindow, null)
             // Asked again until the new window is shown and takes the focus.
@@ -47,7 +49,7 @@ Item {
             }, 5000)
             verify(!root.Window.active)
             verify(button.hovered)
-            tryCompare(button.ToolTip, "visible", false)
+            tryCompare(tip, "visible", false)
         }
     }
 }
