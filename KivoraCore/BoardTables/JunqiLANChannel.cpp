@@ -153,7 +153,9 @@ void JunqiLAN::broadcast(const JunqiRoom &room)
         return;
     QByteArray message;
     try {
-        message = channelObject({{QStringLiteral("board"), Json::parse(room.pageState(true).toUtf8())}});
+        // The page state is compact JSON already: it goes into the message as it is, not
+        // parsed and written again (a long game's board is tens of kilobytes).
+        message = QByteArrayLiteral("{\"board\":") + room.pageState(true).toUtf8() + '}';
     } catch (const std::exception &) {
         // A closed table or an empty guest seat has no board to show.
         return;
