@@ -3,6 +3,8 @@
 #include "KivoraCore/Foundation/UuidText.h"
 #include "junqi-rules/GameError.h"
 
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <array>
 
@@ -216,6 +218,7 @@ void GoGame::bringReplayUpToDate()
     }
     std::sort(built.seen.begin(), built.seen.end());
     built.encodedMoves = movesJson();
+    built.movesText = QJsonDocument(built.encodedMoves).toJson(QJsonDocument::Compact);
     built.moveCount = moves.size();
     if (!moves.empty())
         built.last = moves.back();
@@ -227,6 +230,11 @@ QJsonArray GoGame::movesJson() const
     return replayIsCurrent() ? replay.encodedMoves : Json::encode(moves).toArray();
 }
 
+QByteArray GoGame::movesText() const
+{
+    return replayIsCurrent() ? replay.movesText : QJsonDocument(movesJson()).toJson(QJsonDocument::Compact);
+}
+
 void GoGame::record(Move move, const Position &next)
 {
     if (move.point) {
@@ -234,7 +242,13 @@ void GoGame::record(Move move, const Position &next)
         replay.seen.insert(std::upper_bound(replay.seen.begin(), replay.seen.end(), replay.hash), replay.hash);
         replay.board = next;
     }
-    replay.encodedMoves.append(move.toJson());
+    const QJsonValue encoded = move.toJson();
+    replay.encodedMoves.append(encoded);
+    // "[…]" becomes "[…,{move}]".
+    replay.movesText.chop(1);
+    if (replay.movesText.size() > 1)
+        replay.movesText.append(',');
+    replay.movesText.append(QJsonDocument(encoded.toObject()).toJson(QJsonDocument::Compact)).append(']');
     moves.push_back(std::move(move));
     replay.moveCount = moves.size();
     replay.last = moves.back();

@@ -87,8 +87,10 @@ struct GoGame {
         std::uint64_t hash = 0;
         /// Sorted.
         std::vector<std::uint64_t> seen;
-        /// The moves as their JSON, which every page state and stored table carries.
+        /// The moves as their JSON and as its compact text, which every page state and
+        /// stored table carries.
         QJsonArray encodedMoves;
+        QByteArray movesText;
 
         bool operator==(const Replay &) const { return true; }
     };
@@ -128,6 +130,9 @@ struct GoGame {
     std::optional<Command> computerMove(ComputerDifficulty difficulty, const CancellationToken &cancel = {}) const;
     /// Whether every marked string is in atari and can be taken at once by a legal move.
     bool computerAcceptsDeadStones(const std::set<int> &dead) const;
+
+    /// The move list as compact JSON text, as in the page state.
+    QByteArray movesText() const;
 
     /// Decoding replays the moves with the rules (captures, suicide, superko, the passes that
     /// end play) and checks the review and result; an impossible record is refused with GameError.

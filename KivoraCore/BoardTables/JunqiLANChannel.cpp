@@ -90,8 +90,12 @@ void JunqiLAN::playSeated(QTcpSocket *connection, const QString &player, const J
         replyError(connection, QString::fromUtf8(error.what()), receipt);
         return;
     }
-    if (receipt)
+    if (receipt) {
         sendMessage(connection, channelObject({{QStringLiteral("receipt"), *receipt}}));
+        // The receipt leaves now, not after the boards of every seat are written.
+        if (const Connection found = m_connections.value(connection); found.webSocket)
+            found.webSocket->flush();
+    }
     changed(connection);
 }
 
