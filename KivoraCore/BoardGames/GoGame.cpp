@@ -3,7 +3,10 @@
 #include "KivoraCore/Foundation/UuidText.h"
 #include "junqi-rules/GameError.h"
 
+#include <QJsonDocument>
+
 #include <algorithm>
+#include <array>
 
 namespace kivora {
 
@@ -19,6 +22,60 @@ QString goStoneCharacter(GoGame::Stone stone)
     return stone == GoGame::Stone::black ? QStringLiteral("黑") : QStringLiteral("白");
 }
 
+/// A fixed random key of a stone on a point (splitmix64 of both); a board's hash is the XOR
+/// of the keys of its stones.
+std::uint64_t stoneKey(int point, GoGame::Stone stone)
+{
+    std::uint64_t key = (std::uint64_t(point) * 2 + (stone == GoGame::Stone::black ? 1 : 2)) * 0x9E3779B97F4A7C15ULL;
+    key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    key = (key ^ (key >> 27)) * 0x94D049BB133111EBULL;
+    return key ^ (key >> 31);
+}
+
+std::uint64_t boardHash(const std::vector<std::optional<GoGame::Stone>> &cells)
+{
+    std::uint64_t hash = 0;
+    for (size_t point = 0; point < cells.size(); ++point) {
+        if (cells[point])
+            hash ^= stoneKey(int(point), *cells[point]);
+    }
+    return hash;
+}
+
+/// The four neighbours of `point` on a board of `size`, -1 where the board ends.
+std::array<int, 4> neighboursOf(int point, int size)
+{
+    const int row = point / size;
+    const int column = point % size;
+    return {row > 0 ? point - size : -1, row + 1 < size ? point + size : -1, column > 0 ? point - 1 : -1,
+            column + 1 < size ? point + 1 : -1};
+}
+
+/// Whether the string of stones at `point` has a liberty; stops at the first one found, so
+/// a move next to a long string rarely walks all of it.
+bool breathes(int point, int size, const std::vector<std::optional<GoGame::Stone>> &cells)
+{
+    const std::optional<GoGame::Stone> content = cells[point];
+    std::vector<bool> visited(cells.size(), false);
+    std::vector<int> frontier{point};
+    visited[point] = true;
+    while (!frontier.empty()) {
+        const int at = frontier.back();
+        frontier.pop_back();
+        for (const int next : neighboursOf(at, size)) {
+            if (next < 0 || visited[next])
+                continue;
+            if (!cells[next])
+                return true;
+            if (cells[next] == content) {
+                visited[next] = true;
+                frontier.push_back(next);
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 GoGame GoGame::create(GoBoardSize size)
@@ -32,6 +89,8 @@ GoGame GoGame::create(GoBoardSize size)
 
 GoGame::Position GoGame::position() const
 {
+    if (replayIsCurrent())
+        return replay.board;
     Position board{width(), std::vector<std::optional<Stone>>(size_t(width() * width()))};
     for (size_t index = 0; index < moves.size(); ++index) {
         const Move &move = moves[index];
@@ -78,38 +137,35 @@ std::pair<GoGame::Position, GoGame::Move> GoGame::place(Stone stone, int point, 
     JunqiRules::ensure(!position.cells[point], "这里已经有棋子。");
     Position next = position;
     next.cells[point] = stone;
-    std::set<int> looked;
     std::vector<int> captures;
-    const int row = point / n;
-    const int column = point % n;
-    const int neighbours[4][2] = {{row - 1, column}, {row + 1, column}, {row, column - 1}, {row, column + 1}};
-    for (const auto &neighbour : neighbours) {
-        if (neighbour[0] < 0 || neighbour[0] >= n || neighbour[1] < 0 || neighbour[1] >= n)
+    for (const int at : neighboursOf(point, n)) {
+        if (at < 0 || next.cells[at] != other(stone) || std::find(captures.begin(), captures.end(), at) != captures.end())
             continue;
-        const int at = neighbour[0] * n + neighbour[1];
-        if (next.cells[at] != other(stone) || looked.contains(at))
-            continue;
-        const Group string = group(at, n, next.cells);
-        looked.insert(string.region.begin(), string.region.end());
-        const bool breathes = std::any_of(string.border.begin(), string.border.end(),
-                                          [&](int liberty) { return !next.cells[liberty]; });
-        if (!breathes)
+        if (!breathes(at, n, next.cells)) {
+            const Group string = group(at, n, next.cells);
             captures.insert(captures.end(), string.region.begin(), string.region.end());
+        }
     }
     for (const int captured : captures)
         next.cells[captured].reset();
-    const Group own = group(point, n, next.cells);
-    const bool breathes = std::any_of(own.border.begin(), own.border.end(), [&](int at) { return !next.cells[at]; });
-    JunqiRules::ensure(breathes, "此处落子后无气，属于禁入点。");
+    JunqiRules::ensure(breathes(point, n, next.cells), "此处落子后无气，属于禁入点。");
     std::sort(captures.begin(), captures.end());
     return {next, Move{point, captures, false}};
 }
 
 bool GoGame::repeatsEarlierPosition(const std::vector<std::optional<Stone>> &cells) const
 {
+    // A board whose hash no earlier board had cannot be one of them; a hash that matches is
+    // checked against the boards themselves.
+    if (replayIsCurrent() && !std::binary_search(replay.seen.begin(), replay.seen.end(), boardHash(cells)))
+        return false;
+    return replaysToEarlierPosition(cells);
+}
+
+bool GoGame::replaysToEarlierPosition(const std::vector<std::optional<Stone>> &cells) const
+{
     // Only a board with as many stones as `cells` can equal it, so most earlier boards are
-    // passed over without comparing them point by point: replaying a long record (each
-    // stored table is checked that way when it is read) stays cheap.
+    // passed over without comparing them point by point.
     const auto stones = std::count_if(cells.begin(), cells.end(),
                                       [](const std::optional<Stone> &cell) { return cell.has_value(); });
     std::vector<std::optional<Stone>> board(size_t(width() * width()));
@@ -133,6 +189,71 @@ bool GoGame::repeatsEarlierPosition(const std::vector<std::optional<Stone>> &cel
     return false;
 }
 
+bool GoGame::replayIsCurrent() const
+{
+    return replay.moveCount == moves.size() && replay.board.cells.size() == size_t(width() * width())
+        && (moves.empty() ? !replay.last.has_value() : replay.last == moves.back());
+}
+
+void GoGame::bringReplayUpToDate()
+{
+    if (replayIsCurrent())
+        return;
+    Replay built;
+    built.board = Position{width(), std::vector<std::optional<Stone>>(size_t(width() * width()))};
+    built.seen.push_back(0); // the empty board
+    for (size_t index = 0; index < moves.size(); ++index) {
+        const Move &move = moves[index];
+        if (!move.point)
+            continue;
+        const Stone stone = index % 2 == 0 ? Stone::black : Stone::white;
+        built.board.cells[*move.point] = stone;
+        built.hash ^= stoneKey(*move.point, stone);
+        for (const int captured : move.captures) {
+            if (const std::optional<Stone> taken = built.board.cells[captured])
+                built.hash ^= stoneKey(captured, *taken);
+            built.board.cells[captured].reset();
+        }
+        built.seen.push_back(built.hash);
+    }
+    std::sort(built.seen.begin(), built.seen.end());
+    built.encodedMoves = movesJson();
+    built.movesText = QJsonDocument(built.encodedMoves).toJson(QJsonDocument::Compact);
+    built.moveCount = moves.size();
+    if (!moves.empty())
+        built.last = moves.back();
+    replay = std::move(built);
+}
+
+QJsonArray GoGame::movesJson() const
+{
+    return replayIsCurrent() ? replay.encodedMoves : Json::encode(moves).toArray();
+}
+
+QByteArray GoGame::movesText() const
+{
+    return replayIsCurrent() ? replay.movesText : QJsonDocument(movesJson()).toJson(QJsonDocument::Compact);
+}
+
+void GoGame::record(Move move, const Position &next)
+{
+    if (move.point) {
+        replay.hash = boardHash(next.cells);
+        replay.seen.insert(std::upper_bound(replay.seen.begin(), replay.seen.end(), replay.hash), replay.hash);
+        replay.board = next;
+    }
+    const QJsonValue encoded = move.toJson();
+    replay.encodedMoves.append(encoded);
+    // "[…]" becomes "[…,{move}]".
+    replay.movesText.chop(1);
+    if (replay.movesText.size() > 1)
+        replay.movesText.append(',');
+    replay.movesText.append(QJsonDocument(encoded.toObject()).toJson(QJsonDocument::Compact)).append(']');
+    moves.push_back(std::move(move));
+    replay.moveCount = moves.size();
+    replay.last = moves.back();
+}
+
 void GoGame::apply(bool guest, bool opponentSeated, const Command &command)
 {
     JunqiRules::ensure(opponentSeated, "请等待对方入座。");
@@ -140,9 +261,10 @@ void GoGame::apply(bool guest, bool opponentSeated, const Command &command)
     if (command.type == "place" || command.type == "pass") {
         JunqiRules::ensure(!result && !pending && !review, "当前不能落子或停着。");
         JunqiRules::ensure(sender == toMove(), "请等待轮到你。");
+        bringReplayUpToDate();
         if (command.type == "pass") {
             const bool endsPlay = !moves.empty() && !moves.back().point && !moves.back().endsPlay;
-            moves.push_back(Move{std::nullopt, {}, endsPlay});
+            record(Move{std::nullopt, {}, endsPlay}, replay.board);
             if (endsPlay)
                 review = Review{};
             return;
@@ -150,9 +272,9 @@ void GoGame::apply(bool guest, bool opponentSeated, const Command &command)
         JunqiRules::ensure(command.to.has_value(), "请选择落子位置。");
         const int n = width();
         JunqiRules::ensure(*command.to >= 0 && *command.to < n * n, "请选择棋盘上的交叉点。");
-        auto [next, move] = place(sender, int(*command.to), position());
+        auto [next, move] = place(sender, int(*command.to), replay.board);
         JunqiRules::ensure(!repeatsEarlierPosition(next.cells), "这步会重复先前盘面，不能落子。");
-        moves.push_back(std::move(move));
+        record(std::move(move), next);
         return;
     }
     if (command.type == "markDead" || command.type == "confirmScore" || command.type == "resumePlay") {
@@ -255,7 +377,7 @@ QJsonObject GoGame::pageState(bool guest, bool opponentSeated) const
     QJsonObject game{
         {"id", uuidText(id)},
         {"size", width()},
-        {"moves", Json::encode(moves)},
+        {"moves", movesJson()},
         {"turn", goStoneWord(toMove())},
         {"phase", result ? "finished" : review ? "scoring" : opponentSeated ? "playing" : "waiting"},
     };
@@ -316,7 +438,7 @@ QJsonValue GoGame::Score::toJson() const
 
 // A stored record is outside input: every move is played again by the rules, and the review
 // and result must be what those moves and marks give.
-void GoGame::validateRecord() const
+GoGame::Replay GoGame::validateRecord() const
 {
     GoGame replayed = create(size);
     replayed.guestIsBlack = guestIsBlack;
@@ -348,16 +470,17 @@ void GoGame::validateRecord() const
         settled.review->confirmed = {Stone::black};
         settled.applyReviewCommand(Stone::white, Command{"confirmScore", {}, {}, {}, {}, {}, {}, {}});
         JunqiRules::ensure(settled.result == result && settled.winner == winner, "当前未在确认数子。");
-        return;
+        return replayed.replay;
     }
     if (!result) {
         JunqiRules::ensure(!winner, "当前不能认输。");
-        return;
+        return replayed.replay;
     }
     JunqiRules::ensure(winner.has_value() && !review, "当前不能认输。");
     const Stone loser = other(*winner);
     const QString resigned = goStoneCharacter(loser) + QStringLiteral("方认输，") + goStoneCharacter(*winner) + QStringLiteral("胜");
     JunqiRules::ensure(*result == resigned, "当前不能认输。");
+    return replayed.replay;
 }
 
 GoGame GoGame::fromJson(const QJsonValue &value)
@@ -373,23 +496,24 @@ GoGame GoGame::fromJson(const QJsonValue &value)
     game.review = json.optional<Review>("review");
     game.winner = json.optional<Stone>("winner");
     game.result = json.optional<QString>("result");
-    game.validateRecord();
+    game.replay = game.validateRecord();
     return game;
 }
 
 QJsonValue GoGame::toJson() const
 {
-    return Json::ObjectWriter()
-        .set("id", id)
-        .set("created", created)
-        .set("size", size)
-        .set("guestIsBlack", guestIsBlack)
-        .set("moves", moves)
-        .setOptional("pending", pending)
-        .setOptional("review", review)
-        .setOptional("winner", winner)
-        .setOptional("result", result)
-        .object();
+    QJsonObject object = Json::ObjectWriter()
+                             .set("id", id)
+                             .set("created", created)
+                             .set("size", size)
+                             .set("guestIsBlack", guestIsBlack)
+                             .setOptional("pending", pending)
+                             .setOptional("review", review)
+                             .setOptional("winner", winner)
+                             .setOptional("result", result)
+                             .object();
+    object.insert(QStringLiteral("moves"), movesJson());
+    return object;
 }
 
 } // namespace kivora

@@ -5,9 +5,11 @@
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Wallet/ComputerDifficulty.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QUuid>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <vector>
@@ -72,6 +74,27 @@ struct GoGame {
         std::set<int> border;
     };
 
+    /// What the rules know after the moves so far, kept between moves so that a move costs
+    /// the same early and late in a game: the board, and a hash of the empty board and of
+    /// the board after every stone (positional superko; a hash that matches is checked
+    /// against the boards themselves). It is derived from `moves` and takes no part in
+    /// comparing games.
+    struct Replay {
+        /// How many moves of `moves` it covers, and the last of them.
+        size_t moveCount = 0;
+        std::optional<Move> last;
+        Position board;
+        std::uint64_t hash = 0;
+        /// Sorted.
+        std::vector<std::uint64_t> seen;
+        /// The moves as their JSON and as its compact text, which every page state and
+        /// stored table carries.
+        QJsonArray encodedMoves;
+        QByteArray movesText;
+
+        bool operator==(const Replay &) const { return true; }
+    };
+
     QUuid id;
     Date created;
     GoBoardSize size = GoBoardSize::nineteen;
@@ -81,6 +104,7 @@ struct GoGame {
     std::optional<Review> review;
     std::optional<Stone> winner;
     std::optional<QString> result;
+    Replay replay;
 
     bool operator==(const GoGame &) const = default;
 
@@ -107,6 +131,9 @@ struct GoGame {
     /// Whether every marked string is in atari and can be taken at once by a legal move.
     bool computerAcceptsDeadStones(const std::set<int> &dead) const;
 
+    /// The move list as compact JSON text, as in the page state.
+    QByteArray movesText() const;
+
     /// Decoding replays the moves with the rules (captures, suicide, superko, the passes that
     /// end play) and checks the review and result; an impossible record is refused with GameError.
     static GoGame fromJson(const QJsonValue &value);
@@ -114,7 +141,18 @@ struct GoGame {
 
 private:
     void applyReviewCommand(Stone sender, const Command &command);
-    void validateRecord() const;
+    /// Whether `replay` covers `moves` as they are now.
+    bool replayIsCurrent() const;
+    /// `replay` made to cover `moves`: extended by the moves it lacks, or built again.
+    void bringReplayUpToDate();
+    /// Records `move`, already checked by the rules, in `moves` and `replay`.
+    void record(Move move, const Position &next);
+    /// The JSON of `moves`.
+    QJsonArray movesJson() const;
+    /// The slow check of repeatsEarlierPosition: every earlier board played again.
+    bool replaysToEarlierPosition(const std::vector<std::optional<Stone>> &cells) const;
+    /// Checks the record as fromJson does; gives the replay of its moves.
+    Replay validateRecord() const;
 };
 
 constexpr auto jsonRawValues(GoGame::Stone)

@@ -90,8 +90,12 @@ void JunqiLAN::playSeated(QTcpSocket *connection, const QString &player, const J
         replyError(connection, QString::fromUtf8(error.what()), receipt);
         return;
     }
-    if (receipt)
+    if (receipt) {
         sendMessage(connection, channelObject({{QStringLiteral("receipt"), *receipt}}));
+        // The receipt leaves now, not after the boards of every seat are written.
+        if (const Connection found = m_connections.value(connection); found.webSocket)
+            found.webSocket->flush();
+    }
     changed(connection);
 }
 
@@ -153,7 +157,9 @@ void JunqiLAN::broadcast(const JunqiRoom &room)
         return;
     QByteArray message;
     try {
-        message = channelObject({{QStringLiteral("board"), Json::parse(room.pageState(true).toUtf8())}});
+        // The page state is compact JSON already: it goes into the message as it is, not
+        // parsed and written again (a long game's board is tens of kilobytes).
+        message = QByteArrayLiteral("{\"board\":") + room.pageState(true).toUtf8() + '}';
     } catch (const std::exception &) {
         // A closed table or an empty guest seat has no board to show.
         return;

@@ -243,16 +243,32 @@ QString JunqiRoom::pageState(bool guest) const
     if (closed || (guest && !hasOpponent()))
         throw GameError("请先加入对局。");
     QJsonObject state = engineView(*this, guest);
-    if (difficulty && state.value(QStringLiteral("game")).isObject()) {
+    // A Go game's move list, which grows with every move, is written from the text the game
+    // keeps of it; the rest of the state is small.
+    const GoGame *go = std::get_if<GoGame>(&rules);
+    if ((difficulty || go) && state.value(QStringLiteral("game")).isObject()) {
         QJsonObject game = state.value(QStringLiteral("game")).toObject();
-        game.insert(QStringLiteral("computerDifficulty"), Json::encode(*difficulty));
-        game.insert(QStringLiteral("canPracticeUndo"), practiceCheckpoints && !practiceCheckpoints->isEmpty());
+        if (difficulty) {
+            game.insert(QStringLiteral("computerDifficulty"), Json::encode(*difficulty));
+            game.insert(QStringLiteral("canPracticeUndo"), practiceCheckpoints && !practiceCheckpoints->isEmpty());
+        }
+        if (go)
+            game.insert(QStringLiteral("moves"), QJsonArray());
         state.insert(QStringLiteral("game"), game);
     }
     state.insert(QStringLiteral("kind"), kind().rawValue());
     state.insert(QStringLiteral("room"), uuidText(id));
     state.insert(QStringLiteral("version"), version);
-    return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+    QByteArray text = QJsonDocument(state).toJson(QJsonDocument::Compact);
+    if (go) {
+        // Keys are sorted and no key before the game's "moves" has that name; a string value
+        // cannot hold the quoted key.
+        const QByteArray emptyMoves = QByteArrayLiteral("\"moves\":[]");
+        const qsizetype at = text.indexOf(emptyMoves);
+        if (at >= 0)
+            text.replace(at + emptyMoves.size() - 2, 2, go->movesText());
+    }
+    return QString::fromUtf8(text);
 }
 
 void JunqiRoom::seat(const QString &player)

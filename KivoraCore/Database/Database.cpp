@@ -226,6 +226,11 @@ qint64 Database::changes() const
     return sqlite3_changes64(m_connection);
 }
 
+qint64 Database::totalChanges() const
+{
+    return sqlite3_total_changes64(m_connection);
+}
+
 qint64 Database::tableChanges(const std::string &table) const
 {
     const auto found = m_tableChanges.find(table);

@@ -87,6 +87,9 @@ public:
     qint64 lastInsertRowId() const;
     /// Rows changed by the last INSERT, UPDATE or DELETE.
     qint64 changes() const;
+    /// Rows this connection inserted, updated or deleted since it opened, those of triggers
+    /// and of transactions rolled back later included.
+    qint64 totalChanges() const;
     /// Rows of `table` that this connection inserted, updated or deleted so far, those of
     /// triggers and those rolled back later included (a DELETE that SQLite runs as a
     /// truncation of the whole table is not counted). Lets a user tell whether anything but

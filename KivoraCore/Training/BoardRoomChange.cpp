@@ -1,10 +1,17 @@
 #include "KivoraCore/Training/BoardRoomChange.h"
 
+#include "KivoraCore/BoardTables/JunqiRoom.h"
+#include "KivoraCore/Foundation/JsonCoding.h"
 #include "KivoraCore/Foundation/JsonError.h"
 
 #include <QJsonValue>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 namespace kivora::BoardRoomChange {
 
@@ -91,12 +98,57 @@ QJsonObject applyAt(QJsonObject object, const QJsonArray &path, qsizetype depth,
     return object;
 }
 
+/// A game kept as a list of moves that the tables' JSON holds under "moves".
+template <class Game>
+concept MoveListGame = requires(Game game) {
+    { game.moves == game.moves } -> std::convertible_to<bool>;
+    game.moves.clear();
+};
+
+/// The step that makes the move list `after` from `before` at `path`, if any.
+template <class Moves>
+std::optional<QJsonObject> moveListStep(const Moves &before, const Moves &after, const QJsonArray &path)
+{
+    if (before == after)
+        return std::nullopt;
+    if (after.size() > before.size() && std::equal(before.begin(), before.end(), after.begin()))
+        return changeStep(path, "a", Json::encode(Moves(after.begin() + std::ptrdiff_t(before.size()), after.end())));
+    return changeStep(path, "s", Json::encode(after));
+}
+
 } // namespace
 
 QJsonArray between(const QJsonObject &before, const QJsonObject &after)
 {
     QJsonArray steps;
     collectChanges(before, after, QJsonArray(), steps);
+    return steps;
+}
+
+QJsonArray between(JunqiRoom before, JunqiRoom after)
+{
+    // The move lists are taken out of both tables and compared apart.
+    std::function<std::optional<QJsonObject>(const QJsonArray &)> movesStep;
+    std::visit(
+        [&](auto &old, auto &now) {
+            using Old = std::decay_t<decltype(old)>;
+            if constexpr (std::is_same_v<Old, std::decay_t<decltype(now)>> && MoveListGame<Old>) {
+                movesStep = [oldMoves = std::exchange(old.moves, {}),
+                             newMoves = std::exchange(now.moves, {})](const QJsonArray &path) {
+                    return moveListStep(oldMoves, newMoves, path);
+                };
+            }
+        },
+        before.rules, after.rules);
+    const QJsonObject afterJson = after.toJson().toObject();
+    QJsonArray steps = between(before.toJson().toObject(), afterJson);
+    if (!movesStep)
+        return steps;
+    // {"rules": {"<case>": {"_0": {…, "moves": […]}}}}
+    const QJsonObject rules = afterJson.value(QStringLiteral("rules")).toObject();
+    const QJsonArray path{QStringLiteral("rules"), rules.begin().key(), QStringLiteral("_0"), QStringLiteral("moves")};
+    if (const std::optional<QJsonObject> step = movesStep(path))
+        steps.append(*step);
     return steps;
 }
 

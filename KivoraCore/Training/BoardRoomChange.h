@@ -5,6 +5,8 @@
 
 namespace kivora {
 
+struct JunqiRoom;
+
 /// What one accepted command changed in a stored table's JSON, so that a move writes what it
 /// adds instead of the whole game again: a list of steps, each at a path of object keys,
 /// that sets a value ({"p": [...], "s": value}), removes a key ({"p": [...], "r": true}) or
@@ -14,6 +16,10 @@ namespace BoardRoomChange {
 
 /// The steps that make `after` from `before`.
 QJsonArray between(const QJsonObject &before, const QJsonObject &after);
+/// The same steps between the JSON of two states of one table, without encoding the whole
+/// game: the game's move list is compared as records, and only the moves it gained are
+/// encoded (the list again when it did not only grow), so a move costs what it adds.
+QJsonArray between(JunqiRoom before, JunqiRoom after);
 /// `base` with `steps` applied. The steps are read from the child's file, so a step that does
 /// not fit (an unknown form, a path deeper than a table's JSON, a missing array) throws
 /// DecodingError.

@@ -146,12 +146,11 @@ void setBoardRoomAside(const QString &idText, const SqlValue &data, Database &da
 /// Writes what `room` changed since it was `before` (stored as `stored`) as one more change
 /// row and seals the new form; after the most changes, the whole table again. Returns the
 /// stored form.
-QByteArray saveBoardRoomChange(const JunqiRoom &room, const QJsonObject &before, StoredBoardRoom stored,
-                               Database &database)
+QByteArray saveBoardRoomChange(const JunqiRoom &room, JunqiRoom before, StoredBoardRoom stored, Database &database)
 {
     if (qsizetype(stored.changes.size()) >= mostBoardRoomChanges)
         return BoardRoomStore::saveBoardRoom(room, database);
-    const QJsonArray steps = BoardRoomChange::between(before, room.toJson().toObject());
+    const QJsonArray steps = BoardRoomChange::between(std::move(before), room);
     if (steps.isEmpty())
         return stored.form();
     const QString idText = uuidText(room.id);
@@ -389,13 +388,13 @@ JunqiRoom BoardRoomStore::updateBoardRoom(TrainingStore &store, const QUuid &id,
             setBoardRoomAside(idText, row->value(0), database);
             return true;
         }
-        const QJsonObject before = changed->toJson().toObject();
+        JunqiRoom before = *changed;
         change(*changed, database);
         if (changed->closed) {
             deleteBoardRoomRows(idText, database);
             RecordSeal::forget(RecordSeal::Store::boardRoom, idText, database);
         } else {
-            written = saveBoardRoomChange(*changed, before, *stored, database);
+            written = saveBoardRoomChange(*changed, std::move(before), *stored, database);
         }
         return false;
     });

@@ -6,6 +6,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/UuidText.h"
+#include "KivoraCore/Wallet/AwardDay.h"
 #include "KivoraCore/Wallet/LedgerCheckpoint.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
@@ -47,8 +48,12 @@ const QString storedRulesQuery = QStringLiteral(
 /// The rules in force decoded from "policy", "catalog" and "learningEdit".
 AppliedRewards decodedRules(Database &database);
 
-/// append() on a wallet found undamaged in this transaction.
-void appendToIntactWallet(const WalletEvent &event, Database &database);
+/// append() on a wallet found undamaged in this transaction; false when the id was in the
+/// ledger already.
+bool appendToIntactWallet(const WalletEvent &event, Database &database);
+/// What a learning award on `date`'s family day is settled on, read and verified: the wallet
+/// was found undamaged and the rules' seal intact in this transaction.
+AwardDay::Verified verifiedAwardDay(Date date, Database &database);
 /// events() on a wallet found undamaged in this transaction, with its signing schema.
 QList<WalletEvent> readableLedgerEvents(Database &database, const std::optional<QString> &day,
                                         const WalletSchema::SigningState &schema);
@@ -94,29 +99,6 @@ QString awardNote(const QString &id, Kind kind)
     default:
         return QStringLiteral("背单词 · 累计 5 次有效答对");
     }
-}
-
-/// The positive tickets of `events` whose kind is one of `kinds`; spent tickets refund nothing.
-template <class Kinds>
-qint64 earnedTickets(const QList<WalletEvent> &events, const Kinds &kinds)
-{
-    qint64 total = 0;
-    for (const WalletEvent &event : events) {
-        if (std::find(std::begin(kinds), std::end(kinds), event.kind) != std::end(kinds))
-            total += std::max<qint64>(0, event.stars);
-    }
-    return total;
-}
-
-bool isAwardFrozen(const QString &day, const std::optional<Date> &startDate, const RewardRules &rules,
-                   Database &database)
-{
-    if (isRewardDayFrozen(day, database))
-        return true;
-    if (!startDate)
-        return false;
-    const QString startDay = rules.familyDay(*startDate);
-    return startDay != day && isRewardDayFrozen(startDay, database);
 }
 
 void convertEarlierAwards(Database &database)
@@ -253,7 +235,7 @@ void append(const WalletEvent &event, Database &database)
 
 namespace {
 
-void appendToIntactWallet(const WalletEvent &event, Database &database)
+bool appendToIntactWallet(const WalletEvent &event, Database &database)
 {
     VerifiedLedgerDay::append(database, [&] {
         database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data) VALUES (?,?,?)"),
@@ -261,10 +243,11 @@ void appendToIntactWallet(const WalletEvent &event, Database &database)
     });
     // Counts the statement's own row only, not what the signing trigger changes.
     if (database.changes() != 1)
-        return;
+        return false;
     database.execute(QStringLiteral("INSERT INTO rewardOutbox VALUES (?)"), {event.id});
     LedgerSeal::added(event.id, event.stars != 0 || event.seconds != 0, database);
     database.afterCommit([path = database.path()] { WalletChanges::announce(path); });
+    return true;
 }
 
 QList<WalletEvent> readableLedgerEvents(Database &database, const std::optional<QString> &day,
@@ -368,29 +351,62 @@ bool isRewardDayFrozen(const QString &familyDay, Database &database)
 qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 requested, Date date,
                            const std::optional<Date> &startDate, Database &database)
 {
-    if (RewardState::isLocalWalletDamaged(database) || !RuleSeal::isIntact(database) || ledgerHolds(id, database))
+    const AwardDay::Stamp stamp = AwardDay::stampOf(database);
+    std::optional<AwardDay::Verified> verified = AwardDay::carried(database, stamp);
+    bool startFrozen = false;
+    if (verified) {
+        // Carried from the last award: valid for an award of the same family day only.
+        const RewardRules &rules = verified->applied.rules;
+        if (rules.familyDay(date) != verified->day || (startDate && rules.familyDay(*startDate) != verified->day))
+            verified.reset();
+    }
+    if (!verified) {
+        if (RewardState::isLocalWalletDamaged(database) || !RuleSeal::isIntact(database) || ledgerHolds(id, database))
+            return 0;
+        verified = verifiedAwardDay(date, database);
+        if (startDate) {
+            const QString startDay = verified->applied.rules.familyDay(*startDate);
+            startFrozen = startDay != verified->day && isRewardDayFrozen(startDay, database);
+        }
+    }
+    if (verified->familyRequired && verified->applied.generation <= 0)
         return 0;
-    // The rules' seal was checked just now, in this transaction.
-    const AppliedRewards applied = appliedRewardsAsStored(database);
-    if (familyRequired(database) && applied.generation <= 0)
-        return 0;
-    const RewardRules &rules = applied.rules;
+    const RewardRules &rules = verified->applied.rules;
     const std::optional<AwardCategory> category = categoryOf(kind, rules);
     if (!category)
         return 0;
-    const QString day = rules.familyDay(date);
-    // The wallet was found undamaged above, in this transaction.
-    const QList<WalletEvent> dayEvents = readableLedgerEvents(database, day, WalletSchema::requireIntact(database));
     qint64 granted = 0;
-    if (!isAwardFrozen(day, startDate, rules, database)) {
-        const qint64 learningLeft = rules.learningCap - earnedTickets(dayEvents, learningKinds);
-        const qint64 categoryLeft = category->cap - earnedTickets(dayEvents, category->kinds);
+    if (!verified->frozen && !startFrozen) {
+        const qint64 learningLeft = rules.learningCap - verified->earnedOf(learningKinds);
+        const qint64 categoryLeft = category->cap - verified->earnedOf(category->kinds);
         granted = std::max<qint64>(0, std::min({requested, learningLeft, categoryLeft}));
     }
-    appendToIntactWallet({id, kind, date, day, granted, 0, awardNote(id, kind), applied.generation, std::nullopt},
-                         database);
+    const WalletEvent event{
+        id, kind, date, verified->day, granted, 0, awardNote(id, kind), verified->applied.generation, std::nullopt};
+    // An id already in the ledger is found here when the award went by what the last one carried.
+    if (!appendToIntactWallet(event, database))
+        return 0;
+    verified->count(kind, granted);
+    AwardDay::carry(database, stamp, std::move(*verified));
     return granted;
 }
+
+namespace {
+
+AwardDay::Verified verifiedAwardDay(Date date, Database &database)
+{
+    // The rules' seal was checked by the caller, in this transaction.
+    AwardDay::Verified verified{appliedRewardsAsStored(database), familyRequired(database), {}, false, {}};
+    verified.day = verified.applied.rules.familyDay(date);
+    // The wallet was found undamaged by the caller, in this transaction.
+    for (const WalletEvent &event :
+         readableLedgerEvents(database, verified.day, WalletSchema::requireIntact(database)))
+        verified.count(event.kind, event.stars);
+    verified.frozen = isRewardDayFrozen(verified.day, database);
+    return verified;
+}
+
+} // namespace
 
 bool checkLocalWallet(Database &database)
 {

@@ -4,6 +4,8 @@
 // - a move late in the game (moves 281–300) beside one early in it (moves 1–20), both as the
 //   child's move applied to the store and as the guest's move through the relay to its
 //   receipt (goal: flat, within 1.2 ×);
+// - for information, the guest's move to the board that follows its receipt, which carries
+//   every move of the game;
 // - the guest's move late in the game beside its anchor: a bare durable SQLite commit (WAL,
 //   one sync, a row of the table's size rewritten) plus a plain WebSocket echo of the same
 //   frame on this computer (goal ≤ 2 ×).
@@ -69,7 +71,7 @@ int pointOf(int index)
 }
 
 struct Samples {
-    std::vector<double> childEarly, childLate, guestEarly, guestLate, bareEarly, bare;
+    std::vector<double> childEarly, childLate, guestEarly, guestLate, boardEarly, boardLate, bareEarly, bare;
 };
 
 bool isEarly(int index) { return index < 20; }
@@ -107,6 +109,11 @@ void playGame(const std::shared_ptr<TrainingStore> &store, bench::BareWrites &ba
             if (isLate(index + 1))
                 samples.guestLate.push_back(guest);
             player.receive(message); // the board after the move
+            const double board = relay.nsecsElapsed() / 1e3;
+            if (isEarly(index + 1))
+                samples.boardEarly.push_back(board);
+            if (isLate(index + 1))
+                samples.boardLate.push_back(board);
         });
         if (isEarly(index + 1) || isLate(index + 1)) {
             const double commit =
@@ -145,6 +152,8 @@ int main(int argc, char **argv)
                "anchor: the same, moves 1–20", medianMicroseconds(samples.childEarly), "flat, ≤ 1.2×");
     printRatio("guest's move through the relay to receipt, moves 281–300", medianMicroseconds(samples.guestLate),
                "anchor: the same, moves 1–20", medianMicroseconds(samples.guestEarly), "flat, ≤ 1.2×");
+    printRatio("for information: guest's move to the board after it, moves 281–300", medianMicroseconds(samples.boardLate),
+               "the same, moves 1–20", medianMicroseconds(samples.boardEarly), "none: the board holds every move");
     printRatio("for information: bare durable commit of the table's row, moves 281–300", medianMicroseconds(samples.bare),
                "the same, moves 1–20", medianMicroseconds(samples.bareEarly), "none: the machine's own growth");
     const double anchor = medianMicroseconds(samples.bare) + medianMicroseconds(echo);

@@ -3,7 +3,8 @@
 // beside its anchor measured in the same run: a raw scan of the rows with one HMAC-SHA256
 // per row through one reused context, and plain one-row SQLite inserts in their own
 // transactions, interleaved with the awards so that both see the same machine, each on a
-// write-ahead log that has started over once, as a running program's does.
+// write-ahead log that has started over once, as a running program's does; and beside the
+// physical floor of a durable commit (one 4 KiB page and one fdatasync), interleaved too.
 //
 // The check is timed four ways: an opening that checks every row (its checkpoint removed
 // with the sqlite3 tool's SQL, as after damage), an opening after a day of new rows, a
@@ -20,6 +21,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -303,6 +307,38 @@ private:
     sqlite3_stmt *m_insert = nullptr;
 };
 
+/// The physical floor of a durable commit: one 4 KiB page written over in place and one
+/// fdatasync, on the same file system as the databases.
+class PageAndSync {
+public:
+    explicit PageAndSync(const QString &path)
+        : m_fd(::open(path.toUtf8().constData(), O_RDWR | O_CREAT, 0600))
+        , m_page(pageSize, 'p')
+    {
+        // Allocated and synced once, so that each timed write changes no file size.
+        commit(0);
+    }
+    ~PageAndSync()
+    {
+        ::close(m_fd);
+    }
+
+    qint64 commit(int index)
+    {
+        m_page[0] = char(index);
+        QElapsedTimer timer;
+        timer.start();
+        const bool written = ::pwrite(m_fd, m_page.constData(), size_t(m_page.size()), 0) == m_page.size();
+        if (!written || ::fdatasync(m_fd) != 0)
+            std::printf("warning: the page of the floor was not written and synced\n");
+        return timer.nsecsElapsed();
+    }
+
+private:
+    int m_fd;
+    QByteArray m_page;
+};
+
 /// The frames in the write-ahead log of the database at `path` (each page a commit writes is one).
 qint64 logFrames(const QString &path)
 {
@@ -343,10 +379,11 @@ qint64 settleAward(TrainingStore &store, int day, int index)
     return timer.nsecsElapsed();
 }
 
-void awards(const QString &path, const QByteArray &key, const QString &anchorPath)
+void awards(const QString &path, const QByteArray &key, const QString &anchorPath, const QString &floorPath)
 {
     TrainingStore store(path, key, false, std::nullopt, true);
     PlainInserts plain(anchorPath);
+    PageAndSync pageFloor(floorPath);
     // Both write-ahead logs start empty (the store's last connection removed its own). A
     // commit that grows the log's file costs two to four times one that writes over it
     // again, as a running program's commits do once the first checkpoint started the log
@@ -359,7 +396,7 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
         pagesPerCommit(path, countedCommits, [&](int index) { settleAward(store, awardDays, index); });
     for (int index = countedCommits; index < warmAwards; ++index)
         settleAward(store, awardDays, index);
-    std::vector<qint64> awardTimes, insertTimes, dayStart, dayEnd, awardCpu, insertCpu;
+    std::vector<qint64> awardTimes, insertTimes, floorTimes, dayStart, dayEnd, awardCpu, insertCpu;
     // Each award over the insert just before it: the machine's load changes over a run, and
     // this compares the start of a day with its end under equal load.
     std::vector<double> startToInsert, endToInsert;
@@ -372,6 +409,7 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
             insertTimes.push_back(insert);
             const qint64 award = settleAward(store, day, index);
             awardCpu.push_back(processCpuNanoseconds() - awardStart);
+            floorTimes.push_back(pageFloor.commit(index));
             insertCpu.push_back(awardStart - insertStart);
             awardTimes.push_back(award);
             if (index < edge) {
@@ -399,6 +437,10 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
                 "anchor, goal 1.2; p99 %.2f x anchor, goal 1.5)\n",
                 median(awardTimes), percentile(awardTimes, 0.99), median(awardTimes) / median(insertTimes),
                 percentile(awardTimes, 0.99) / insertP99);
+    std::printf("  the floor, one 4 KiB page written and fdatasync'd:   p50 %6.3f ms  p99 %6.3f ms  (award p50 %.2f x "
+                "the floor, p99 %.2f x)\n",
+                median(floorTimes), percentile(floorTimes, 0.99), median(awardTimes) / median(floorTimes),
+                percentile(awardTimes, 0.99) / percentile(floorTimes, 0.99));
     std::printf("  pages written to the log per commit: award %.2f, insert %.2f (first %d commits of each)\n",
                 awardPages, insertPages, countedCommits);
     std::printf("  CPU per commit (process), p50: award %6.3f ms, insert %6.3f ms\n", median(awardCpu),
@@ -434,7 +476,7 @@ int main(int argc, char *argv[])
     const OpeningFigures smallest = ledgerCheck(path, key, rows, checkRuns);
     growTo(ledgerEvents);
     ledgerCheck(path, key, rows, checkRuns);
-    awards(path, key, folder.filePath(QStringLiteral("anchor.sqlite")));
+    awards(path, key, folder.filePath(QStringLiteral("anchor.sqlite")), folder.filePath(QStringLiteral("floor.page")));
     growTo(largeLedgerEvents);
     const OpeningFigures largest = ledgerCheck(path, key, rows, largeCheckRuns);
     printOpeningGrowth(smallest, largest);

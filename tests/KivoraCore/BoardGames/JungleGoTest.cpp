@@ -236,6 +236,44 @@ private slots:
         QCOMPARE(ko.moves.back().captures, std::vector<int>{30});
     }
 
+    // The board and the earlier boards the rules keep between moves follow a take-back as
+    // well as a move: the ko is judged by the record as it stands, as a replay judges it.
+    void goKeepsItsBoardThroughATakeBack()
+    {
+        GoGame ko = GoGame::create(GoBoardSize::nine);
+        for (const int point : {21, 22, 29, 32, 39, 40, 31, 30})
+            playGo(ko, "place", point);
+        const auto agreesWithItsRecord = [](const GoGame &game) {
+            const GoGame replayed = GoGame::fromJson(game.toJson());
+            return game.position() == replayed.position()
+                && game.pageState(false, true)["game"].toObject()["moves"] == Json::encode(game.moves);
+        };
+        QVERIFY(agreesWithItsRecord(ko));
+        // White takes its capture back (black asks, white accepts) and plays elsewhere.
+        const GoGame::Stone white = GoGame::Stone::white;
+        ko.apply(ko.stoneOf(true) != white, true, boardCommand("undo"));
+        ko.apply(ko.stoneOf(true) == white, true, answerCommand(true));
+        QCOMPARE(ko.moves.size(), size_t(7));
+        QVERIFY(agreesWithItsRecord(ko));
+        playGo(ko, "place", 70);
+        QVERIFY(!ko.position().cells[30]);
+        QVERIFY(ko.position().cells[31]);
+        // Black fills; the take-back left no earlier board behind that forbids it.
+        playGo(ko, "place", 30);
+        QVERIFY(agreesWithItsRecord(ko));
+        // Decoded, the game goes on from its replay: the ko of the first game is refused again.
+        GoGame again = GoGame::create(GoBoardSize::nine);
+        for (const int point : {21, 22, 29, 32, 39, 40, 31, 30})
+            playGo(again, "place", point);
+        GoGame decoded = GoGame::fromJson(again.toJson());
+        QCOMPARE(gameErrorOf([&] { playGo(decoded, "place", 31); }), QStringLiteral("这步会重复先前盘面，不能落子。"));
+        playGo(decoded, "place", 70);
+        playGo(decoded, "place", 71);
+        playGo(decoded, "place", 31);
+        QCOMPARE(decoded.moves.back().captures, std::vector<int>{30});
+        QVERIFY(agreesWithItsRecord(decoded));
+    }
+
     void goPassesReviewAndCounting()
     {
         GoGame game = GoGame::create(GoBoardSize::nine);

@@ -33,6 +33,18 @@ Command stoneAt(int point, qint64 version, const std::string &id)
     return command;
 }
 
+/// `type` (with `point` or `accept`) sent to the stored table `room` from `actor`'s seat.
+JunqiRoom sendCommand(TrainingStore &store, const JunqiRoom &room, const std::optional<QString> &actor,
+                      const std::string &type, std::optional<int> point, std::optional<bool> accept,
+                      const std::string &id)
+{
+    Command command = stoneAt(point.value_or(0), room.version, id);
+    command.type = type;
+    command.to = point;
+    command.accept = accept;
+    return BoardRoomStore::applyBoardCommand(store, room.id, actor, command);
+}
+
 /// The child's training database, its store as the program opens it, and the child's own
 /// sqlite3 connection to the file.
 class ChildBoardFile {
@@ -245,6 +257,41 @@ private slots:
         const QList<JunqiRoom> stored = BoardRoomStore::boardRooms(child.store());
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().toJson(), room.toJson());
+    }
+
+    // A take-back and a restart shorten or replace the move list: their changes set the list
+    // again, and the game reads back as it was played.
+    void aTakeBackAndARestartReadBackWhole()
+    {
+        ChildBoardFile child;
+        JunqiRoom room = BoardRoomStore::openBoardRoom(child.store(), BoardGameKind::go, JunqiMode::browser, std::nullopt,
+                                                       std::nullopt, GoBoardSize::nine);
+        room = BoardRoomStore::joinBoardRoom(child.store(), room.id, JunqiMode::browser, room.invitation,
+                                             QStringLiteral("friend"));
+        int request = 0;
+        TrainingStore &store = child.store();
+        const auto send = [&](const std::optional<QString> &actor, const std::string &type, std::optional<int> point,
+                              std::optional<bool> accept = std::nullopt) {
+            room = sendCommand(store, room, actor, type, point, accept, "r" + std::to_string(request++));
+        };
+        const QString friendSeat = QStringLiteral("friend");
+        send(std::nullopt, "place", 40);
+        send(friendSeat, "place", 41);
+        send(std::nullopt, "place", 31);
+        send(friendSeat, "undo", std::nullopt);
+        send(std::nullopt, "answer", std::nullopt, true);
+        QCOMPARE(std::get<GoGame>(room.rules).moves.size(), size_t(2));
+        send(std::nullopt, "place", 22);
+        send(friendSeat, "restart", std::nullopt);
+        send(std::nullopt, "answer", std::nullopt, true);
+        QVERIFY(std::get<GoGame>(room.rules).moves.empty());
+        // The restarted game changes colours: the friend opens it.
+        send(friendSeat, "place", 60);
+        child.restart();
+        const QList<JunqiRoom> stored = BoardRoomStore::boardRooms(child.store());
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().toJson(), room.toJson());
+        QCOMPARE(std::get<GoGame>(stored.first().rules).moves.size(), size_t(1));
     }
 
     void theChildsOwnTablePaysAcrossARestart()

@@ -1,3 +1,4 @@
+#include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
 #include "tests/support/TestRegistry.h"
@@ -32,9 +33,23 @@ QStringList idsOfDay(LedgerStore &ledger)
 /// How the first award's row is changed after the second award.
 enum class DayChange { sameConnection, otherConnection };
 
+/// A change made between two awards, and what the award after it grants (none: it throws
+/// WalletIntegrityFailure).
+struct ChangeBetweenAwards {
+    std::function<void(LedgerStore &)> change;
+    std::optional<qint64> granted;
+};
+
+void runSqlite3(LedgerStore &ledger, const QString &sql)
+{
+    const ToolRun run = runTool(QStringLiteral("sqlite3"), {ledger.file().path()}, sql.toUtf8() + ";\n");
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(DayChange)
+Q_DECLARE_METATYPE(ChangeBetweenAwards)
 
 class LedgerDayReadTest : public QObject {
     Q_OBJECT
@@ -66,6 +81,53 @@ private slots:
         }
         QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, settleTypingAward(ledger, QStringLiteral("typing_round:3")));
         QCOMPARE(ledger.count("SELECT count(*) FROM rewardEvent"), qint64(2));
+    }
+
+    // An award goes by what the last award on the connection verified only while nothing
+    // else changed the database: each of these changes shows in the award after it.
+    void awardAfterAnotherChangeGoesByIt_data()
+    {
+        QTest::addColumn<ChangeBetweenAwards>("between");
+        QTest::newRow("day frozen through the wallet's own connection") << ChangeBetweenAwards{
+            [](LedgerStore &ledger) {
+                ledger.write([](Database &database) {
+                    RewardState::writeString(wednesday, RewardState::Key::clockFrozen, database);
+                });
+            },
+            qint64(0)};
+        QTest::newRow("typing tickets appended through the wallet's own connection") << ChangeBetweenAwards{
+            [](LedgerStore &ledger) {
+                ledger.append(ledgerEvent(QStringLiteral("adjustment:typing"), WalletEvent::Kind::typing, 20,
+                                          dayReadAwardDate, wednesday));
+            },
+            qint64(1)}; // 25 a day for typing: 2 + 2 + 20 before it
+        QTest::newRow("rules edited with the sqlite3 tool") << ChangeBetweenAwards{
+            [](LedgerStore &ledger) {
+                runSqlite3(ledger, QStringLiteral("UPDATE rewardState SET data=data||' ' WHERE key='policy'"));
+            },
+            qint64(0)};
+        QTest::newRow("signing trigger dropped through the wallet's own connection") << ChangeBetweenAwards{
+            [](LedgerStore &ledger) {
+                ledger.write([](Database &database) { database.execute(QStringLiteral("DROP TRIGGER signReward")); });
+            },
+            std::nullopt};
+        QTest::newRow("nothing") << ChangeBetweenAwards{[](LedgerStore &) {}, qint64(2)};
+    }
+
+    void awardAfterAnotherChangeGoesByIt()
+    {
+        QFETCH(ChangeBetweenAwards, between);
+        LedgerStore ledger;
+        ledger.setRules(shanghaiRules());
+        QCOMPARE(settleTypingAward(ledger, QStringLiteral("typing_round:1")), qint64(2));
+        QCOMPARE(settleTypingAward(ledger, QStringLiteral("typing_round:2")), qint64(2));
+        between.change(ledger);
+        if (between.granted)
+            QCOMPARE(settleTypingAward(ledger, QStringLiteral("typing_round:3")), *between.granted);
+        else
+            QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, settleTypingAward(ledger, QStringLiteral("typing_round:3")));
+        // An id settled before grants nothing again.
+        QCOMPARE(settleTypingAward(ledger, QStringLiteral("typing_round:2")), qint64(0));
     }
 
     // The rowid of a row rolled back goes to the next row; what the rolled-back transaction
