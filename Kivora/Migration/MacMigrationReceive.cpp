@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <memory>
 
 namespace kivora {
 
@@ -238,6 +239,8 @@ QCoro::Task<> MacMigration::fetchChunks(const MigrationManifest &manifest, const
             beginning.fileOffset = offset;
             setProgress(beginning);
         }
+        // Taken in by this file's appends one after another, never two at once.
+        const auto digest = std::make_shared<MigrationSnapshot::StagedFileDigest>();
         while (offset < entry.size) {
             checkCancelled();
             // The old computer reads and seals this chunk while the one before it is written,
@@ -245,8 +248,9 @@ QCoro::Task<> MacMigration::fetchChunks(const MigrationManifest &manifest, const
             const QByteArray chunk = co_await request(MigrationRequest::Action::block, index, offset);
             co_await settleChunk(appending, writing);
             checkCancelled();
-            appending = startMigrationWork(
-                [chunk, entry, staged, offset] { MigrationSnapshot::appendChunk(chunk, entry, staged, offset); });
+            appending = startMigrationWork([chunk, entry, staged, offset, digest] {
+                MigrationSnapshot::appendChunk(chunk, entry, staged, offset, *digest);
+            });
             offset += chunk.size();
             writing = StagedChunk{index, offset, chunk.size(), offset == entry.size};
         }

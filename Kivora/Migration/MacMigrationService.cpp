@@ -42,12 +42,21 @@ qint64 clampedMigrationCount(qint64 value, qint64 upper)
     return std::clamp<qint64>(value, 0, std::max<qint64>(upper, 0));
 }
 
-/// Stops the server one second after the hand-over was archived, so the last reply leaves.
-QCoro::Task<> stopServiceSoon(QPointer<MacMigration> migration)
+/// After the hand-over was archived: removes the served snapshot off the GUI thread, so
+/// neither the last reply nor the window waits for it (an archived hand-over serves no more
+/// chunks), and stops the server one second later, so that reply leaves. A snapshot that
+/// cannot be removed is left to the final clean-up, which removes the whole work folder.
+QCoro::Task<> endServiceSoon(QPointer<MacMigration> migration, QString snapshot)
 {
+    QFuture<void> removal = startMigrationWork([snapshot] { MacMigration::removeIfPresent(snapshot); });
     co_await QCoro::sleepFor(std::chrono::seconds(1));
     if (migration)
         migration->stopService();
+    try {
+        co_await awaitMigrationWork(removal);
+    } catch (const std::exception &) {
+        // Left to the final clean-up.
+    }
 }
 
 } // namespace
@@ -251,9 +260,9 @@ QByteArray MacMigration::handleRequest(const MigrationRequest &request)
         return {};
     case MigrationRequest::Action::finished:
         setStatus(QStringLiteral("迁移完成，原始资料保存在这台电脑。"));
-        removeIfPresent(m_env.work + QStringLiteral("/snapshot"));
         removeSessionKey(m_job->id);
-        [[maybe_unused]] QCoro::Task<> unawaited = stopServiceSoon(QPointer<MacMigration>(this));
+        [[maybe_unused]] QCoro::Task<> unawaited =
+            endServiceSoon(QPointer<MacMigration>(this), m_env.work + QStringLiteral("/snapshot"));
         return {};
     }
     return {};

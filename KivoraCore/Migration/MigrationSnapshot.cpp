@@ -379,6 +379,33 @@ void removeClockRows(const MigrationManifest &manifest, const QString &liveDataF
         removeClockRow(liveDataFolder + QLatin1Char('/') + entry.path.mid(5));
 }
 
+namespace {
+
+/// Brings `digest` to the staged file's first `end` bytes: a digest of other bytes (a
+/// length past `end`) starts again; the bytes it lacks are read from the file.
+void takeInStagedBytes(const FileDescriptor &file, const QString &path, qint64 end, StagedFileDigest &digest)
+{
+    if (digest.length > end) {
+        digest.hasher.finalize();
+        digest.length = 0;
+    }
+    QByteArray buffer;
+    while (digest.length < end) {
+        buffer.resize(std::min(end - digest.length, MigrationManifest::chunkSize));
+        const ssize_t length = ::pread(file.get(), buffer.data(), size_t(buffer.size()), off_t(digest.length));
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length < 0)
+            throw FileError::fromErrno(QStringLiteral("Read"), path, errno);
+        if (length == 0)
+            throw PairingFailure(progressChangedText);
+        digest.hasher.addData(buffer.constData(), length);
+        digest.length += length;
+    }
+}
+
+} // namespace
+
 qint64 prepareStagedFile(const MigrationEntry &entry, const QString &stagedFolder)
 {
     const QString path = stagedFolder + QLatin1Char('/') + entry.path;
@@ -394,7 +421,8 @@ qint64 prepareStagedFile(const MigrationEntry &entry, const QString &stagedFolde
     return kept;
 }
 
-void appendChunk(const QByteArray &chunk, const MigrationEntry &entry, const QString &stagedFolder, qint64 offset)
+void appendChunk(const QByteArray &chunk, const MigrationEntry &entry, const QString &stagedFolder, qint64 offset,
+                 StagedFileDigest &digest)
 {
     const qint64 expected = std::min(entry.size - offset, MigrationManifest::chunkSize);
     if (offset < 0 || offset >= entry.size || chunk.size() != expected)
@@ -403,15 +431,19 @@ void appendChunk(const QByteArray &chunk, const MigrationEntry &entry, const QSt
     const FileDescriptor file = openFile(path, O_RDWR);
     if (endOf(file, path) != offset)
         throw PairingFailure(progressChangedText);
+    takeInStagedBytes(file, path, offset, digest);
     writeWhole(file, path, chunk);
-    if (offset + chunk.size() != entry.size)
+    digest.hasher.addData(chunk);
+    digest.length = offset + chunk.size();
+    if (digest.length != entry.size)
         return;
     // No flush per chunk or per file: the final verification flushes all staged files
     // before it reads them. After a crash, a resumed run keeps only whole mebibytes of a
-    // partial file, and any of them lost or damaged fails the file's digest when it
-    // completes; a complete file is hashed again before it is kept. Either way the file is
-    // emptied and fetched again.
-    if (digest(path) != entry.digest) {
+    // partial file, which its digest reads from the disk, so any of them lost or damaged
+    // fails the file's digest when it completes; a complete file is hashed again before it
+    // is kept. Either way the file is emptied and fetched again.
+    digest.length = 0;
+    if (digest.hasher.finalize() != entry.digest) {
         cutFile(file, path, 0);
         throw PairingFailure(fileMismatchText);
     }

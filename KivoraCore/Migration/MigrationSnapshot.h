@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/CancellationToken.h"
 #include "KivoraCore/Migration/MigrationManifest.h"
+#include "KivoraPlatform/Crypto/Sha256Hasher.h"
 
 #include <QByteArray>
 #include <QList>
@@ -61,7 +62,18 @@ void removeClockRow(const QString &databasePath);
 /// The kept length of the staged copy of `entry`, after cutting it back to what a
 /// resumed transfer keeps.
 qint64 prepareStagedFile(const MigrationEntry &entry, const QString &stagedFolder);
-/// Appends one received chunk at `offset`, the staged file's end; checks a completed file.
-void appendChunk(const QByteArray &chunk, const MigrationEntry &entry, const QString &stagedFolder, qint64 offset);
+/// The digest of one staged file, taken in as its chunks are appended in order, so that a
+/// completed file is checked without reading it back.
+struct StagedFileDigest {
+    Crypto::Sha256Hasher hasher;
+    /// How many of the staged file's first bytes `hasher` has taken in.
+    qint64 length = 0;
+};
+
+/// Appends one received chunk at `offset`, the staged file's end, and takes it into
+/// `digest`, which first reads the staged bytes before `offset` it lacks (a resumed file's
+/// kept part, once). A completed file whose digest differs from the manifest's is emptied.
+void appendChunk(const QByteArray &chunk, const MigrationEntry &entry, const QString &stagedFolder, qint64 offset,
+                 StagedFileDigest &digest);
 
 } // namespace kivora::MigrationSnapshot

@@ -49,11 +49,22 @@ int storedStreak(qint64 level, Database &database)
     return row ? row->get<int>(0) : 0;
 }
 
+// GCC 12 at -O3 warns that copying these integer arguments into the statement's vector may
+// read an uninitialised text or blob: std::variant's copy visits every alternative, and GCC
+// does not prove the text and blob branches unreachable for values it saw made as integers.
+// A false positive of the compiler, silenced for this function only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void advanceStreak(const RoundResult &round, Database &database)
 {
     const int streak = round.passed() ? std::min(storedStreak(round.level, database) + 1, clearingStreak) : 0;
     database.execute(levelUpsert, {round.level, streak, streak == clearingStreak});
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace
 

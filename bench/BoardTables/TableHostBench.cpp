@@ -54,12 +54,19 @@ std::string goPlace(int point, qint64 version, int id)
         + ",\"id\":\"m" + std::to_string(id) + "\"}}";
 }
 
+/// A move's id: the prefix and the number. Appended rather than `prefix + std::to_string(n)`,
+/// which GCC 12 at -O3 reports as an overlapping copy (-Wrestrict) that cannot happen.
+std::string moveID(const char *prefix, int number)
+{
+    return std::string(prefix).append(std::to_string(number));
+}
+
 Command hostPlace(int point, qint64 version, int id)
 {
     Command command{.type = "place"};
     command.to = point;
     command.version = version;
-    command.id = "h" + std::to_string(id);
+    command.id = moveID("h", id);
     return command;
 }
 
@@ -120,7 +127,7 @@ void measureStoreMoves(const QString &folder, int moves, std::vector<double> &ap
                 room = BoardRoomStore::applyBoardCommand(*store, room.id, std::nullopt,
                                                          hostPlace(row * 19 + column, room.version, index));
                 Command move = hostPlace((row + 10) * 19 + column, room.version, index);
-                move.id = "m" + std::to_string(index);
+                move.id = moveID("m", index);
                 QElapsedTimer timer;
                 timer.start();
                 room = BoardRoomStore::applyBoardCommand(*store, room.id, guest, move);

@@ -1,11 +1,15 @@
-// The whole move of a family's data folder (500 MB unless a size in MB is given as the
+// The whole move of a family's data folder (525 MB unless a size in MB is given as the
 // argument) from one computer to another through the migration controllers of both, as the
-// two migration windows run it, over 127.0.0.1 in one process: the old computer's service
-// (snapshot with digests, server), the new computer's manifest read, transfer, verification,
-// install and hand-over, and the final clean-up. Beside it, in the same run and on the same
-// disk, the anchor: `cp -r` of the same folder followed by `sha256sum` of every copied file.
-// During the transfer, the rate the progress banner shows is read twice a second and set
-// beside the rate measured from the bytes received over the same span (its last five seconds).
+// two migration windows run it, over 127.0.0.1: the old computer's service (snapshot with
+// digests, server), the new computer's manifest read, transfer, verification, install and
+// hand-over, and the final clean-up. The two computers are two processes (the old one is
+// this program started again with --old-computer), each on a desktop login of its own made
+// for the run (home, session bus and an unlocked gnome-keyring), so each keeps its keys in
+// the desktop's real keyring as on a family's computers. Beside it, in the same run and on
+// the same disk, the anchor: `cp -r` of the same folder followed by `sha256sum` of every
+// copied file. During the transfer, the rate the progress banner shows is read twice a
+// second and set beside the rate measured from the bytes received over the same span (its
+// last five seconds).
 #include "Kivora/Migration/MacMigration.h"
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/ParentAccess/PINVerifier.h"
@@ -13,30 +17,35 @@
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
-#include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
+#include "KivoraPlatform/Keychain/SecretServiceKeychainBackend.h"
 #include "bench/Migration/MigrationBenchFolder.h"
+#include "tests/support/DesktopSession.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
-#include <functional>
 #include <memory>
 #include <vector>
 
 using namespace kivora;
 using namespace kivora::bench;
+using namespace kivora::test;
 
 namespace {
 
-/// One computer of the move: its folders, settings file and keyring; the keyring is the
-/// process's shared one while this computer's controller calls it.
+/// One computer of the move: its folders, settings file and controller. Its keys are in the
+/// keyring of the desktop this process runs on.
 struct BenchComputer {
     explicit BenchComputer(const QString &root)
         : root(root)
@@ -45,11 +54,9 @@ struct BenchComputer {
     }
 
     QString root;
-    std::shared_ptr<MemoryKeychainBackend> keyring = std::make_shared<MemoryKeychainBackend>();
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<MacMigration> migration;
 
-    void enter() const { Keychain::setSharedBackendForTesting(keyring); }
     QString live() const { return root + "/Kivora"; }
 
     MacMigration::Environment environment()
@@ -58,21 +65,7 @@ struct BenchComputer {
         env.live = live();
         env.work = root + "/Kivora-Migration";
         env.defaults = defaults.get();
-        const MigrationSettings::Keychain device = MigrationSettings::Keychain::device();
-        const auto keyringOf = [keyring = keyring] { Keychain::setSharedBackendForTesting(keyring); };
-        env.keychain.listItems = [device, keyringOf] { keyringOf(); return device.listItems(); };
-        env.keychain.read = [device, keyringOf](const QString &account) { keyringOf(); return device.read(account); };
-        env.keychain.write = [device, keyringOf](const QByteArray &value, const QString &account) {
-            keyringOf();
-            device.write(value, account);
-        };
-        env.keychain.remove = [device, keyringOf](const QString &account) { keyringOf(); device.remove(account); };
-        env.keychain.loadPIN = [device, keyringOf] { keyringOf(); return device.loadPIN(); };
-        env.keychain.installPIN = [device, keyringOf](const std::optional<LocalPIN> &record) {
-            keyringOf();
-            device.installPIN(record);
-        };
-        env.keychain.switchKey = [device, keyringOf] { keyringOf(); return device.switchKey(); };
+        env.keychain = MigrationSettings::Keychain::device();
         env.familyConnection = [] { return false; };
         // The restarts are the next controller made here.
         env.launch = [](const QStringList &, QString *) { return true; };
@@ -158,31 +151,92 @@ struct RateReadings {
     }
 };
 
-void seedOldComputer(BenchComputer &old, qint64 bytes)
+const QString parentPIN = QStringLiteral("2468");
+const QString oldComputerArgument = QStringLiteral("--old-computer");
+
+/// The keys and settings of the old computer, in the keyring of the desktop it runs on.
+void seedOldComputerKeys(BenchComputer &old)
 {
-    fillDataFolder(old.live(), bytes);
-    AtomicFile::write(old.live() + "/profiles.json", "[]", {.createParentFolder = true});
     old.defaults->set("ui.theme", "cozyNight");
-    old.enter();
     DeviceSecret::store(Crypto::randomBytes(DeviceSecret::keyLength), DeviceSecret::Account::walletKey);
     DeviceSecret::store(Crypto::randomBytes(DeviceSecret::keyLength), DeviceSecret::Account::videoLibraryKey);
     LocalPIN pin;
-    pin.verifier = PINVerifier::make(QStringLiteral("2468"));
+    pin.verifier = PINVerifier::make(parentPIN);
     pin.save();
 }
 
-/// Seeds the old computer in `folder`, measures the anchor and the whole move, and prints both.
-void measureTheMove(const QTemporaryDir &folder, qint64 sizeMB);
+/// This process's keys go to the desktop's keyring, as the program's do on a desktop with one.
+void useDesktopKeyring()
+{
+    if (!SecretServiceKeychainBackend::isAvailable())
+        throw std::runtime_error("the desktop's keyring cannot be reached");
+    Keychain::setSharedBackendForTesting(std::make_shared<SecretServiceKeychainBackend>());
+}
+
+/// One line the old computer's process wrote, without its line end; fails when it ends first.
+QString lineFrom(QProcess &process)
+{
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(120'000))
+            throw std::runtime_error("the old computer stopped: " + process.readAllStandardError().toStdString());
+    }
+    return QString::fromUtf8(process.readLine()).trimmed();
+}
+
+/// The old computer's process: keys and PIN in its keyring, the job begun and unlocked; at
+/// "start" on its input it starts the service and writes "ready <port> <code>", then serves
+/// until the new computer has finished and the service stopped.
+void runOldComputer(const QString &root)
+{
+    useDesktopKeyring();
+    BenchComputer old(root);
+    seedOldComputerKeys(old);
+    old.beginAndUnlock(true, parentPIN);
+    std::printf("unlocked\n");
+    std::fflush(stdout);
+    char line[64] = {};
+    if (!std::fgets(line, sizeof line, stdin) || QByteArray(line).trimmed() != "start")
+        throw std::runtime_error("no start from the new computer");
+    old.run("service", [&] { return old.migration->startService(); });
+    BenchComputer::waitUntil([&] { return old.migration->shareLink().has_value(); });
+    std::printf("ready %d %s\n", int(*old.migration->readyPort()),
+                qPrintable(old.migration->shareLink()->section('#', 1)));
+    std::fflush(stdout);
+    BenchComputer::waitUntil([&] { return !old.migration->serviceListening(); });
+    old.check("serving");
+}
+
+/// Ends the old computer's process together with this one, however this one ends.
+void endWithParent()
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
+/// Measures the anchor and the whole move of a data folder in `folder`, and prints both.
+void measureTheMove(const QTemporaryDir &folder, qint64 sizeMB, const DesktopSession &oldDesktop);
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const qint64 sizeMB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 500;
-    QTemporaryDir folder;
     try {
-        measureTheMove(folder, sizeMB);
+        if (argc > 2 && QString::fromLocal8Bit(argv[1]) == oldComputerArgument) {
+            runOldComputer(QString::fromLocal8Bit(argv[2]));
+        } else {
+            const qint64 sizeMB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 525;
+            // The new computer is this process on the first desktop; the old one runs on a
+            // desktop with a bus and keyring of its own, which this process never enters.
+            DesktopSession newDesktop;
+            DesktopSession oldDesktop(DesktopSession::Bus::own);
+            if (!newDesktop.isReady() || !oldDesktop.isReady())
+                throw std::runtime_error("a desktop did not start: "
+                                         + (newDesktop.failure() + oldDesktop.failure()).toStdString());
+            newDesktop.enter();
+            useDesktopKeyring();
+            QTemporaryDir folder;
+            measureTheMove(folder, sizeMB, oldDesktop);
+        }
     } catch (const std::exception &failure) {
         std::fprintf(stderr, "%s\n", failure.what());
         Keychain::setSharedBackendForTesting(nullptr);
@@ -194,27 +248,36 @@ int main(int argc, char *argv[])
 
 namespace {
 
-void measureTheMove(const QTemporaryDir &folder, qint64 sizeMB)
+void measureTheMove(const QTemporaryDir &folder, qint64 sizeMB, const DesktopSession &oldDesktop)
 {
-    BenchComputer old(folder.filePath("old"));
+    const QString oldRoot = folder.filePath("old");
     BenchComputer fresh(folder.filePath("new"));
-    seedOldComputer(old, sizeMB * megabyte);
+    fillDataFolder(oldRoot + "/Kivora", sizeMB * megabyte);
+    AtomicFile::write(oldRoot + "/Kivora/profiles.json", "[]", {.createParentFolder = true});
     QProcess::execute("sync", {});
 
-    const double anchor = copyAndHashSeconds(old.live(), folder.filePath("copy"));
+    const double anchor = copyAndHashSeconds(oldRoot + "/Kivora", folder.filePath("copy"));
     QDir(folder.filePath("copy")).removeRecursively();
     QProcess::execute("sync", {});
 
-    old.beginAndUnlock(true, QStringLiteral("2468"));
+    QProcess old;
+    old.setProcessEnvironment(oldDesktop.environment());
+    old.setChildProcessModifier(endWithParent);
+    old.start(QCoreApplication::applicationFilePath(), {oldComputerArgument, oldRoot});
+    if (lineFrom(old) != QLatin1String("unlocked"))
+        throw std::runtime_error("the old computer did not unlock its job");
     fresh.beginAndUnlock(false, QString());
     QElapsedTimer whole;
     whole.start();
-    old.run("service", [&] { return old.migration->startService(); });
-    BenchComputer::waitUntil([&] { return old.migration->shareLink().has_value(); });
+    old.write("start\n");
+    old.waitForBytesWritten();
+    const QStringList ready = lineFrom(old).split(QLatin1Char(' '));
+    if (ready.size() != 3 || ready.first() != QLatin1String("ready"))
+        throw std::runtime_error("the old computer's service did not start");
     const double serviceSeconds = secondsOf(whole);
 
-    fresh.migration->setAddress("127.0.0.1:" + QString::number(*old.migration->readyPort()));
-    fresh.migration->setCode(old.migration->shareLink()->section('#', 1));
+    fresh.migration->setAddress("127.0.0.1:" + ready.at(1));
+    fresh.migration->setCode(ready.at(2));
     fresh.run("manifest", [&] { return fresh.migration->readManifest(); });
 
     RateReadings rates;
@@ -255,6 +318,9 @@ void measureTheMove(const QTemporaryDir &folder, qint64 sizeMB)
     fresh.migration->finish();
     fresh.check("finish");
     const double total = secondsOf(whole);
+    // The old computer stops its service a second after the hand-over's last reply.
+    if (!old.waitForFinished(60'000) || old.exitStatus() != QProcess::NormalExit || old.exitCode() != 0)
+        throw std::runtime_error("the old computer did not end well: " + old.readAllStandardError().toStdString());
 
     double largestDeviation = 0;
     double deviationSum = 0;
@@ -265,12 +331,12 @@ void measureTheMove(const QTemporaryDir &folder, qint64 sizeMB)
     }
     const qint64 received = rates.progress.empty() ? 0 : rates.progress.back().second;
 
-    std::printf("family data folder: %lld MB\n", sizeMB);
+    std::printf("family data folder: %lld MB; each computer's keys in gnome-keyring on its own desktop\n", sizeMB);
     std::printf("anchor  cp -r + sha256sum:                       %8.2f s\n", anchor);
     std::printf("move    old computer's service (snapshot):       %8.2f s\n", serviceSeconds);
     std::printf("        manifest, transfer, verify, install:     %8.2f s  (%.1f MB/s on average)\n", receiveSeconds,
                 received / 1e6 / receiveSeconds);
-    std::printf("        whole move with the clean-up:            %8.2f s  = %.2f x anchor (goal <= 2.5 x)\n", total,
+    std::printf("        whole move with the clean-up:            %8.2f s  = %.2f x anchor (goal <= 2 x)\n", total,
                 total / anchor);
     for (size_t step = 0; step < steps.size(); ++step) {
         const double end = step + 1 < steps.size() ? steps[step + 1].second : receiveSeconds;

@@ -50,6 +50,7 @@ QCoro::Task<> receiveAll(quint16 port, QByteArray key, QString staged, MoveFigur
     qint64 received = 0;
     for (qsizetype index = 0; index < manifest.entries.size(); ++index) {
         const MigrationEntry &entry = manifest.entries.at(index);
+        MigrationSnapshot::StagedFileDigest digest;
         for (qint64 offset = MigrationSnapshot::prepareStagedFile(entry, staged); offset < entry.size;) {
             QElapsedTimer chunkTimer;
             chunkTimer.start();
@@ -57,7 +58,7 @@ QCoro::Task<> receiveAll(quint16 port, QByteArray key, QString staged, MoveFigur
                 MigrationRequest(MigrationRequest::Action::block, client, manifest.id, index, offset, received, index,
                                  std::nullopt),
                 "127.0.0.1", port, key);
-            MigrationSnapshot::appendChunk(chunk, entry, staged, offset);
+            MigrationSnapshot::appendChunk(chunk, entry, staged, offset, digest);
             figures.chunkNanoseconds.push_back(chunkTimer.nsecsElapsed());
             ++figures.connections;
             offset += chunk.size();
@@ -77,9 +78,10 @@ double appendsAloneSeconds(const QString &snapshotRoot, const MigrationManifest 
     QElapsedTimer timer;
     timer.start();
     for (const MigrationEntry &entry : manifest.entries) {
+        MigrationSnapshot::StagedFileDigest digest;
         for (qint64 offset = MigrationSnapshot::prepareStagedFile(entry, staged); offset < entry.size;) {
             const QByteArray chunk = MigrationLAN::Server::readChunk(entry, snapshotRoot, offset);
-            MigrationSnapshot::appendChunk(chunk, entry, staged, offset);
+            MigrationSnapshot::appendChunk(chunk, entry, staged, offset, digest);
             offset += chunk.size();
         }
     }

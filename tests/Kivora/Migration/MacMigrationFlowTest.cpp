@@ -185,10 +185,11 @@ private slots:
         // The old computer handed over, cleared its snapshot and key, and stops listening.
         MacMigration &old = *m_old->migration;
         QTRY_COMPARE(old.job()->handoff.phase, MigrationHandoff::Phase::archived);
-        QVERIFY(!QFileInfo::exists(m_old->work() + "/snapshot"));
         m_old->enter();
         QCOMPARE(DeviceSecret::load(MacMigration::sessionAccount(old.job()->id)), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(!old.serviceListening(), 5000);
+        // The snapshot goes off the GUI thread, after the last reply.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_old->work() + "/snapshot"), 5000);
         QCOMPARE(filesBelow(m_old->live()), m_oldData); // the old computer keeps its data
 
         // The new computer finishes: no work folder, no key, a relaunch outside maintenance.

@@ -68,11 +68,12 @@ private slots:
         const MigrationEntry entry = entryFor("data/a/file", content);
         writeChunkFile(old.filePath(entry.path), content);
         QCOMPARE(MigrationSnapshot::prepareStagedFile(entry, staged.path()), 0);
+        MigrationSnapshot::StagedFileDigest digest;
         qint64 offset = 0;
         for (qint64 length : chunkLengths) {
             const QByteArray chunk = MigrationLAN::Server::readChunk(entry, old.path(), offset);
             QCOMPARE(chunk.size(), length);
-            MigrationSnapshot::appendChunk(chunk, entry, staged.path(), offset);
+            MigrationSnapshot::appendChunk(chunk, entry, staged.path(), offset, digest);
             offset += length;
         }
         QCOMPARE(chunkFileBytes(staged.filePath(entry.path)), content);
@@ -151,7 +152,8 @@ private slots:
         const MigrationEntry empty = entryFor("data/empty", {});
         QCOMPARE(MigrationSnapshot::prepareStagedFile(empty, staged.path()), 0);
         QVERIFY(QFileInfo::exists(staged.filePath("data/empty")));
-        QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::appendChunk({}, empty, staged.path(), 0); }),
+        MigrationSnapshot::StagedFileDigest digest;
+        QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::appendChunk({}, empty, staged.path(), 0, digest); }),
                  MigrationSnapshot::chunkLengthText);
         const MigrationEntry wrongDigest{"data/empty2", 0, QByteArray(32, 'z')};
         QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::prepareStagedFile(wrongDigest, staged.path()); }),
@@ -165,18 +167,54 @@ private slots:
         const MigrationEntry entry = entryFor("data/f", content);
         MigrationSnapshot::prepareStagedFile(entry, staged.path());
         const QByteArray first = content.left(mebibyte);
-        QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::appendChunk(first.left(100), entry, staged.path(), 0); }),
+        MigrationSnapshot::StagedFileDigest digest;
+        QCOMPARE(pairingFailureOf(
+                     [&] { MigrationSnapshot::appendChunk(first.left(100), entry, staged.path(), 0, digest); }),
                  MigrationSnapshot::chunkLengthText);
-        MigrationSnapshot::appendChunk(first, entry, staged.path(), 0);
-        QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::appendChunk(first, entry, staged.path(), 0); }),
+        MigrationSnapshot::appendChunk(first, entry, staged.path(), 0, digest);
+        QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::appendChunk(first, entry, staged.path(), 0, digest); }),
                  MigrationSnapshot::progressChangedText);
         QCOMPARE(QFileInfo(staged.filePath(entry.path)).size(), mebibyte);
         // The last chunk does not match the digest: the file is emptied for a new fetch.
         QByteArray wrongTail = content.mid(mebibyte);
         wrongTail[0] = char(wrongTail[0] ^ 1);
-        QCOMPARE(pairingFailureOf([&] { MigrationSnapshot::appendChunk(wrongTail, entry, staged.path(), mebibyte); }),
+        QCOMPARE(pairingFailureOf(
+                     [&] { MigrationSnapshot::appendChunk(wrongTail, entry, staged.path(), mebibyte, digest); }),
                  MigrationSnapshot::fileMismatchText);
         QCOMPARE(QFileInfo(staged.filePath(entry.path)).size(), 0);
+    }
+
+    // A resumed file's digest reads the part kept on disk: a kept part damaged since it was
+    // written (a crash lost a page) fails the completed file, which is emptied.
+    void resumedFileIsCheckedWithItsKeptPart_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("kept part intact") << false;
+        QTest::newRow("kept part damaged") << true;
+    }
+
+    void resumedFileIsCheckedWithItsKeptPart()
+    {
+        QFETCH(bool, damaged);
+        QTemporaryDir staged;
+        const QByteArray content = patternBytes(2 * mebibyte + 10);
+        const MigrationEntry entry = entryFor("data/resumed", content);
+        QByteArray kept = content.left(2 * mebibyte + 5);
+        if (damaged)
+            kept[mebibyte + 3] = char(kept[mebibyte + 3] ^ 1);
+        writeChunkFile(staged.filePath(entry.path), kept);
+        QCOMPARE(MigrationSnapshot::prepareStagedFile(entry, staged.path()), 2 * mebibyte);
+        MigrationSnapshot::StagedFileDigest digest;
+        const auto appendTail = [&] {
+            MigrationSnapshot::appendChunk(content.mid(2 * mebibyte), entry, staged.path(), 2 * mebibyte, digest);
+        };
+        if (damaged) {
+            QCOMPARE(pairingFailureOf(appendTail), MigrationSnapshot::fileMismatchText);
+            QCOMPARE(QFileInfo(staged.filePath(entry.path)).size(), 0);
+        } else {
+            appendTail();
+            QCOMPARE(chunkFileBytes(staged.filePath(entry.path)), content);
+        }
     }
 };
 

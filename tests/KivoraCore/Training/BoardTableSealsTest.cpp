@@ -23,6 +23,13 @@ using namespace kivora::testing;
 
 namespace {
 
+/// A move's id: the prefix and the number. Appended rather than `prefix + std::to_string(n)`,
+/// which GCC 12 at -O3 reports as an overlapping copy (-Wrestrict) that cannot happen.
+std::string moveID(const char *prefix, int number)
+{
+    return std::string(prefix).append(std::to_string(number));
+}
+
 Command stoneAt(int point, qint64 version, const std::string &id)
 {
     Command command;
@@ -142,9 +149,9 @@ JunqiRoom friendsTableTurnedIntoTheComputers(ChildBoardFile &child)
                                          QStringLiteral("friend"));
     for (int step = 0; step < 4; ++step) {
         room = BoardRoomStore::applyBoardCommand(child.store(), room.id, std::nullopt,
-                                                 stoneAt(step, room.version, "c" + std::to_string(step)));
+                                                 stoneAt(step, room.version, moveID("c", step)));
         room = BoardRoomStore::applyBoardCommand(child.store(), room.id, QStringLiteral("friend"),
-                                                 stoneAt(30 + step, room.version, "f" + std::to_string(step)));
+                                                 stoneAt(30 + step, room.version, moveID("f", step)));
     }
     room.mode = JunqiMode::computer;
     room.difficulty = ComputerDifficulty::high;
@@ -242,9 +249,9 @@ private slots:
         // The child fills the upper four rows, the friend the lower four: 72 moves, none taken.
         for (int turn = 0; turn < 36; ++turn) {
             room = BoardRoomStore::applyBoardCommand(child.store(), room.id, std::nullopt,
-                                                     stoneAt(turn, room.version, "c" + std::to_string(turn)));
+                                                     stoneAt(turn, room.version, moveID("c", turn)));
             room = BoardRoomStore::applyBoardCommand(child.store(), room.id, QStringLiteral("friend"),
-                                                     stoneAt(45 + turn, room.version, "f" + std::to_string(turn)));
+                                                     stoneAt(45 + turn, room.version, moveID("f", turn)));
             largestChange = std::max(largestChange, child.count(QStringLiteral("SELECT coalesce(max(length(data)), 0) FROM boardRoomChange")));
             QVERIFY(child.count(QStringLiteral("SELECT count(*) FROM boardRoomChange")) <= 64);
         }
@@ -300,9 +307,9 @@ private slots:
         JunqiRoom room = openComputerGomoku(child.store());
         for (int step = 0; step < 4; ++step) {
             room = BoardRoomStore::applyBoardCommand(child.store(), room.id, std::nullopt,
-                                                     stoneAt(step, room.version, "c" + std::to_string(step)));
+                                                     stoneAt(step, room.version, moveID("c", step)));
             room = BoardRoomStore::applyComputerTurn(
-                child.store(), ComputerTurn{room.id, stoneAt(30 + step, room.version, "k" + std::to_string(step))});
+                child.store(), ComputerTurn{room.id, stoneAt(30 + step, room.version, moveID("k", step))});
         }
         child.restart();
         const BoardRoomStore::StoredRooms stored = BoardRoomStore::loadBoardRooms(child.store());
