@@ -6,20 +6,10 @@
 #include "KivoraCore/Video/VideoPlaybackLAN.h"
 #include "KivoraPlatform/Network/LocalServiceDiscovery.h"
 
-#include <QCoroFuture>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <deque>
-#include <exception>
-#include <tuple>
 #include <QtEndian>
-
-// g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
-// unity batch this file is not the main file: it warns of the frame's lambdas and awaiters
-// as if they were members of a class in a header. Only for this file.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 
 namespace kivora {
 
@@ -86,14 +76,7 @@ QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::answer(Video
     const QByteArray key = m_source.key;
     QCoro::Task<QByteArray> receiving = receiveFrame(QPointer<QTcpSocket>(m_socket.get()), largestReplyFrame, deadline);
     QByteArray reply = co_await receiving;
-    co_return openedReply(std::move(reply), request, key);
-}
-
-std::pair<qint64, QByteArray> VideoPlaybackConnection::openedReply(QByteArray reply,
-                                                                   const VideoPlaybackLAN::Request &request,
-                                                                   const QByteArray &key)
-{
-    FileTransferWire::openInPlace(reply, VideoPlaybackLAN::replyContext(request.nonce), key);
+    FileTransferWire::openInPlace(reply, replyContext(request.nonce), key);
     if (reply.size() < 8)
         throw PairingFailure(QStringLiteral("这台电脑上的视频已变化或暂不可播放。"));
     const qint64 size = qFromBigEndian<qint64>(reply.constData());
@@ -102,15 +85,7 @@ std::pair<qint64, QByteArray> VideoPlaybackConnection::openedReply(QByteArray re
         throw PairingFailure(QStringLiteral("视频响应与请求不符。"));
     // Cutting the front moves the array's start; the bytes stay where they are.
     reply.remove(0, 8);
-    return {size, std::move(reply)};
-}
-
-bool VideoPlaybackConnection::replyWaiting() const
-{
-    char prefix[4];
-    if (m_socket->peek(prefix, sizeof prefix) != qint64(sizeof prefix))
-        return false;
-    return m_socket->bytesAvailable() >= qint64(sizeof prefix) + qint64(qFromBigEndian<quint32>(prefix));
+    co_return std::pair{size, std::move(reply)};
 }
 
 QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::read(qint64 offset, qint64 count)
@@ -122,64 +97,27 @@ QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::read(qint64 
     co_return co_await answering;
 }
 
-namespace {
-
-/// A reply opened on the thread pool: its media size and range, or why it failed.
-struct OpenedPlaybackReply {
-    qint64 size = 0;
-    QByteArray bytes;
-    std::exception_ptr failure;
-};
-
-} // namespace
-
 QCoro::Task<void> VideoPlaybackConnection::readAhead(qint64 offset, qint64 end,
                                                      std::function<void(qint64 size, const QByteArray &bytes)> onRange)
 {
-    using namespace VideoPlaybackLAN;
-    // Asked for, their replies not yet taken from the socket.
-    std::deque<Request> onTheirWay;
-    // Replies taken, in order, being opened on the pool while the next ones arrive.
-    std::deque<QFuture<OpenedPlaybackReply>> opening;
-    const QByteArray key = m_source.key;
+    std::deque<VideoPlaybackLAN::Request> onTheirWay;
     try {
         QCoro::Task<void> connecting = connected(QDeadlineTimer(std::chrono::seconds(10)));
         co_await connecting;
-        for (qint64 next = offset; next < end || !onTheirWay.empty() || !opening.empty();) {
-            for (; next < end && onTheirWay.size() < size_t(readWindow); next += largestRead)
-                onTheirWay.push_back(ask(next, std::min(end - next, largestRead)));
-            if (!onTheirWay.empty() && (opening.empty() || (opening.size() < size_t(readWindow) && replyWaiting()))) {
-                QCoro::Task<QByteArray> receiving = receiveFrame(QPointer<QTcpSocket>(m_socket.get()), largestReplyFrame,
-                                                                 QDeadlineTimer(std::chrono::seconds(10)));
-                QByteArray reply = co_await receiving;
-                opening.push_back(QtConcurrent::run([reply = std::move(reply), request = onTheirWay.front(), key]() mutable {
-                    OpenedPlaybackReply opened;
-                    try {
-                        std::tie(opened.size, opened.bytes) = openedReply(std::move(reply), request, key);
-                    } catch (...) {
-                        opened.failure = std::current_exception();
-                    }
-                    return opened;
-                }));
-                onTheirWay.pop_front();
-                continue;
-            }
-            QFuture<OpenedPlaybackReply> front = opening.front();
-            opening.pop_front();
-            const OpenedPlaybackReply opened = co_await front;
-            if (opened.failure)
-                std::rethrow_exception(opened.failure);
-            onRange(opened.size, opened.bytes);
+        for (qint64 next = offset; next < end || !onTheirWay.empty();) {
+            for (; next < end && onTheirWay.size() < size_t(readWindow); next += VideoPlaybackLAN::largestRead)
+                onTheirWay.push_back(ask(next, std::min(end - next, VideoPlaybackLAN::largestRead)));
+            QCoro::Task<std::pair<qint64, QByteArray>> answering =
+                answer(onTheirWay.front(), QDeadlineTimer(std::chrono::seconds(10)));
+            const auto [size, bytes] = co_await answering;
+            onTheirWay.pop_front();
+            onRange(size, bytes);
         }
     } catch (...) {
         // Replies still on their way would be taken for the answers to later reads.
         m_socket->abort();
-        for (QFuture<OpenedPlaybackReply> &pending : opening)
-            pending.waitForFinished();
         throw;
     }
 }
 
 } // namespace kivora
-
-#pragma GCC diagnostic pop

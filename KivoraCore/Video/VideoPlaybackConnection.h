@@ -40,7 +40,7 @@ public:
     QCoro::Task<std::pair<qint64, QByteArray>> read(qint64 offset, qint64 count);
     /// Reads [offset, end) in reads of at most 524288 bytes with up to `readWindow` requests
     /// on their way, handing each range in order to `onRange` with the media size its reply
-    /// named; replies are opened on the thread pool while the next ones arrive. Fails as `read` does (10 seconds for each reply); a failure, also one thrown by
+    /// named. Fails as `read` does (10 seconds for each reply); a failure, also one thrown by
     /// `onRange`, closes the connection.
     QCoro::Task<void> readAhead(qint64 offset, qint64 end,
                                 std::function<void(qint64 size, const QByteArray &bytes)> onRange);
@@ -55,12 +55,6 @@ private:
     /// The reply to `request`, the oldest one not yet answered, checked against it.
     QCoro::Task<std::pair<qint64, QByteArray>> answer(VideoPlaybackLAN::Request request, QDeadlineTimer deadline);
     QCoro::Task<void> connected(QDeadlineTimer deadline);
-    /// The range a reply to `request` carries and the media size it names; throws as `read`
-    /// does. Any thread.
-    static std::pair<qint64, QByteArray> openedReply(QByteArray reply, const VideoPlaybackLAN::Request &request,
-                                                     const QByteArray &key);
-    /// Whether a whole reply frame waits in the socket, to be taken without waiting.
-    bool replyWaiting() const;
 
     VideoPlaybackSource m_source;
     std::unique_ptr<QTcpSocket> m_socket;
