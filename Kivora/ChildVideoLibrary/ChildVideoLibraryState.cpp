@@ -3,6 +3,7 @@
 #include "FilteredVideos.h"
 #include "RewardSelectionValue.h"
 #include "KivoraCore/Video/VideoPlayability.h"
+#include "MediaModuleLoader.h"
 
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
@@ -101,6 +102,9 @@ bool todayWithin(const FreeVideoUsage &usage, Date now)
 ChildVideoLibraryState::ChildVideoLibraryState(QObject *parent)
     : ChildVideoLibraryState(MacVideoLibrary::shared(), parent)
 {
+    // The page's videos play through the media module: its libraries load while the child
+    // looks at the page, not after the press of play.
+    MediaModuleLoader::openAhead();
 }
 
 ChildVideoLibraryState::ChildVideoLibraryState(MacVideoLibrary &owner, QObject *parent)

@@ -1,6 +1,9 @@
 #include "MediaModuleLoader.h"
 
 #include <QLoggingCategory>
+#include <QThreadPool>
+
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcMediaModule, "com.veltrin.kivora.MediaModule")
 
@@ -25,6 +28,14 @@ const MediaModule *shared()
         return opened.module;
     }();
     return module;
+}
+
+void openAhead()
+{
+    static std::atomic_bool started = false;
+    if (started.exchange(true))
+        return;
+    QThreadPool::globalInstance()->start([] { shared(); });
 }
 
 } // namespace kivora::MediaModuleLoader

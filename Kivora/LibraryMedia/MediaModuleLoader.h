@@ -22,4 +22,10 @@ Result open(const QByteArray &file);
 /// missing or broken, which is logged once. Callers then take their own failure path.
 const MediaModule *shared();
 
+/// Starts opening the shared module on a pool thread and returns at once, so that the first
+/// caller of shared() that needs it (a video's play, a cover) finds it open or nearly so
+/// instead of loading libmpv, FFmpeg and OpenCV on the GUI thread. Any thread; a no-op after
+/// the first call.
+void openAhead();
+
 } // namespace kivora::MediaModuleLoader

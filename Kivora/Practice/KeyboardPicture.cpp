@@ -12,6 +12,7 @@
 #include <QSGImageNode>
 #include <QSGTransformNode>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kivora {
@@ -210,6 +211,7 @@ void KeyboardPicture::showKeyboard(QSGNode &root, const QRect &whole, qreal rati
     }
     m_keyboardStale = false;
     m_shownCapsStale = true;
+    m_shownCapPictures.clear();
 }
 
 void KeyboardPicture::showShownCaps(QSGNode &root, qreal ratio)
@@ -219,8 +221,11 @@ void KeyboardPicture::showShownCaps(QSGNode &root, qreal ratio)
     for (int strip = 1; strip < m_stripCount; ++strip)
         after = after->nextSibling();
     auto *cap = static_cast<QSGImageNode *>(after->nextSibling());
-    for (const QRect &area : shownCapAreas(ratio)) {
-        QSGImageNode *node = showImage(*window(), cap, picture(area, ratio, m_shownKey));
+    const std::vector<QRect> areas = shownCapAreas(ratio);
+    const std::vector<QImage> &pictures = shownCapPictures(areas, ratio);
+    for (std::size_t index = 0; index < areas.size(); ++index) {
+        const QRect &area = areas[index];
+        QSGImageNode *node = showImage(*window(), cap, pictures[index]);
         node->setRect(QRectF(QPointF(area.topLeft()) / ratio, QSizeF(area.size()) / ratio));
         if (!cap)
             root.appendChildNode(node);
@@ -233,6 +238,24 @@ void KeyboardPicture::showShownCaps(QSGNode &root, qreal ratio)
         cap = next;
     }
     m_shownCapsStale = false;
+}
+
+const std::vector<QImage> &KeyboardPicture::shownCapPictures(const std::vector<QRect> &areas, qreal ratio)
+{
+    const auto kept = std::find_if(m_shownCapPictures.begin(), m_shownCapPictures.end(),
+                                   [&](const ShownCapPictures &entry) { return entry.key == m_shownKey && entry.ratio == ratio; });
+    if (kept != m_shownCapPictures.end()) {
+        std::rotate(m_shownCapPictures.begin(), kept, kept + 1);
+        return m_shownCapPictures.front().pictures;
+    }
+    constexpr std::size_t keptKeys = 8;
+    if (m_shownCapPictures.size() == keptKeys)
+        m_shownCapPictures.pop_back();
+    ShownCapPictures painted{m_shownKey, ratio, {}};
+    for (const QRect &area : areas)
+        painted.pictures.push_back(picture(area, ratio, m_shownKey));
+    m_shownCapPictures.insert(m_shownCapPictures.begin(), std::move(painted));
+    return m_shownCapPictures.front().pictures;
 }
 
 std::vector<QRect> KeyboardPicture::shownCapAreas(qreal pixelRatio) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QQuickItem>
 #include <QRectF>
 #include <QString>
@@ -16,7 +17,8 @@ namespace kivora {
 /// `shownKey` in `accent` with a white label. One picture instead of a few items per cap:
 /// the software renderer walks every item's nodes on every frame of the guide's motion.
 /// The shown cap is a small picture of its own over the keyboard's: a new `shownKey`
-/// paints only that cap, and the screen changes only where it was and where it is.
+/// paints only that cap (once: the last few keys' caps are kept), and the screen changes
+/// only where it was and where it is.
 ///
 /// Coordinates: the guide's drawing space scaled by `drawingScale`. `caps` lists the caps
 /// in it, each {title, label, labelSize (points), x, y, width, height}. GUI thread.
@@ -110,6 +112,16 @@ private:
     /// How many of the root node's first children show the keyboard (scene graph thread).
     int m_stripCount = 0;
     bool m_shownCapsStale = true;
+    /// The pictures of the shown caps for the keys shown last, newest first (scene graph
+    /// thread): a lesson's strokes show the same few keys again and again.
+    struct ShownCapPictures {
+        QString key;
+        qreal ratio = 1;
+        std::vector<QImage> pictures;
+    };
+    std::vector<ShownCapPictures> m_shownCapPictures;
+    /// The pictures of the caps titled `m_shownKey` at `areas`, painted unless kept.
+    const std::vector<QImage> &shownCapPictures(const std::vector<QRect> &areas, qreal ratio);
 };
 
 } // namespace kivora

@@ -157,6 +157,7 @@ bool TypingHandDrawing::replaceHandValue(Value &member, const Value &value)
         return false;
     member = value;
     m_movingFingerStale = true;
+    forgetPoses();
     repaintAll();
     showMovingFinger();
     return true;
@@ -184,6 +185,7 @@ void TypingHandDrawing::geometryChange(const QRectF &newGeometry, const QRectF &
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) {
         m_movingFingerStale = true;
+        forgetPoses();
         repaintAll();
         showMovingFinger();
     }
@@ -194,6 +196,7 @@ void TypingHandDrawing::itemChange(ItemChange change, const ItemChangeData &valu
     QQuickItem::itemChange(change, value);
     if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) {
         m_movingFingerStale = true;
+        forgetPoses();
         repaintAll();
         showMovingFinger();
     }
@@ -211,6 +214,7 @@ QSGNode *TypingHandDrawing::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
     QRect stale = QRectF(m_stale.topLeft() * ratio, m_stale.size() * ratio).toAlignedRect();
     m_stale = QRectF();
     if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio) {
+        forgetPoses();
         m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_picture.setDevicePixelRatio(ratio);
         stale = m_picture.rect();
@@ -219,13 +223,37 @@ QSGNode *TypingHandDrawing::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
     stale &= m_picture.rect();
     if (stale.isEmpty() && oldNode)
         return node;
-    paintOnPoolThread(m_picture, stale, [this, ratio](QPainter &painter) {
-        painter.scale(ratio, ratio);
-        paint(&painter);
-    });
+    const Pose pose{m_tips, m_activeSlot, movingSlot()};
+    if (const QImage *kept = keptPicture(pose)) {
+        m_picture = *kept;
+    } else {
+        // Painting detaches the picture from a kept one.
+        paintOnPoolThread(m_picture, stale, [this, ratio](QPainter &painter) {
+            painter.scale(ratio, ratio);
+            paint(&painter);
+        });
+        keepPicture(pose, m_picture);
+    }
     node->show(*window(), m_picture, stale);
     emit painted();
     return node;
+}
+
+const QImage *TypingHandDrawing::keptPicture(const Pose &pose) const
+{
+    const auto kept = std::find_if(m_posePictures.cbegin(), m_posePictures.cend(),
+                                   [&pose](const auto &entry) { return entry.first == pose; });
+    return kept == m_posePictures.cend() ? nullptr : &kept->second;
+}
+
+void TypingHandDrawing::keepPicture(const Pose &pose, const QImage &picture)
+{
+    // A lesson's keys give a hand a few poses each: its finger aiming at each of them,
+    // moving, or none glowing.
+    constexpr std::size_t keptPoses = 8;
+    if (m_posePictures.size() == keptPoses)
+        m_posePictures.pop_back();
+    m_posePictures.insert(m_posePictures.begin(), {pose, picture});
 }
 
 void TypingHandDrawing::showMovingFinger()
@@ -297,6 +325,7 @@ void TypingHandDrawing::setShape(const QVariantMap &shape)
     parsed.wristInnerControl = handPoint(shape.value(QStringLiteral("wristInnerControl")));
     m_shape = parsed;
     m_movingFingerStale = true;
+    forgetPoses();
     emit shapeChanged();
     repaintAll();
     showMovingFinger();

@@ -14,6 +14,7 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <array>
+#include <vector>
 #include <optional>
 
 class QPainterPath;
@@ -25,7 +26,8 @@ namespace kivora {
 /// lines and the creases of the palm clipped to it, and the outline; the active finger
 /// glows in `accent`. Drawn by any scene-graph backend, and again only when a property
 /// changes; a new fingertip repaints only the part of the picture round that finger, and
-/// the scene graph then draws again only the tiles of the picture that part touches.
+/// the scene graph then draws again only the tiles of the picture that part touches. The
+/// pictures of the last few poses are kept, so a pose shown again is not painted again.
 ///
 /// Coordinates: the guide's drawing space is scaled by `drawingScale`; the item covers the
 /// drawing space's `reach`. The hand's own frame has its x axis from `handOrigin` in the
@@ -179,8 +181,25 @@ private:
     /// The moving finger's pieces are to be painted again (it changed, or its look did).
     bool m_movingFingerStale = true;
     MovingFinger *m_finger = nullptr;
+    /// What of the picture changes from stroke to stroke; everything else is its look.
+    struct Pose {
+        Tips tips{};
+        int activeSlot = -1;
+        int movingSlot = -1;
+
+        bool operator==(const Pose &) const = default;
+    };
+    /// The picture of `pose` if one of the last poses shown, else null.
+    const QImage *keptPicture(const Pose &pose) const;
+    void keepPicture(const Pose &pose, const QImage &picture);
+    /// Forgets the kept pictures: the look changed.
+    void forgetPoses() { m_posePictures.clear(); }
+
     /// The picture as last shown, in device pixels.
     QImage m_picture;
+    /// The pictures of the poses shown last, newest first: the strokes of a lesson come back
+    /// to the same few poses, which are then shown without painting.
+    std::vector<std::pair<Pose, QImage>> m_posePictures;
     /// What of the picture to paint again, in item coordinates.
     QRectF m_stale;
 };

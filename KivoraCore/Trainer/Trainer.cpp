@@ -543,7 +543,9 @@ void Trainer::tick()
     if (!m_round)
         return;
     m_round->update(PracticeRound::clockNow());
-    roundWasChanged();
+    // The clock moves the round's time and state, never its keys: the keys' bindings (the
+    // chips, the guide, the instruction) are left alone five times a second.
+    emit roundChanged();
     advance();
 }
 

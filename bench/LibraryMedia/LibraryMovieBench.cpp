@@ -1,8 +1,13 @@
 // The vault movie player's speed, each figure beside libmpv or ffmpeg on the plain file in the
 // same run: time to the first frame drawn and to the frame of a seek, CPU per second of 720p
 // playback drawn by the software render API at 640 × 360, and a vault video's cover grab
-// beside `ffmpeg -ss 5 -frames:v 1` writing a JPEG of the plain file.
+// beside `ffmpeg -ss 5 -frames:v 1` writing a JPEG of the plain file. Then, each in a fresh
+// process of its own, the press of play as the child's videos page sees it (the page opens
+// the media module ahead when it opens; play is pressed a second later) to the first frame,
+// and the memory that five seconds of playing add to the process, beside libmpv playing the
+// plain file in a fresh process the same way.
 #include "LibraryMovie.h"
+#include "MediaModuleLoader.h"
 #include "VaultVideoPreview.h"
 #include "Kivora/MediaModule/media-bridge/render_bridge.h"
 
@@ -10,9 +15,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -211,6 +220,92 @@ void printBeside(const char *what, double value, const char *unit, double anchor
     std::fflush(stdout);
 }
 
+/// The process's resident memory in KiB.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+void runEventLoop(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// One round of a fresh process: resident memory before anything of the player, the page's
+/// second before play (for the vault, the media module opening ahead meanwhile), the press of
+/// play to the first frame, five seconds of playing, and the memory then. Prints
+/// "<first frame ms> <memory added KiB>".
+template <typename Make>
+int playInFreshProcess(bool vault, const Make &make)
+{
+    const qint64 before = residentKiB();
+    if (vault)
+        MediaModuleLoader::openAhead();
+    runEventLoop(1000);
+    QElapsedTimer pressed;
+    pressed.start();
+    auto movie = make();
+    secondsUntilFrame(*movie, [](const QImage &frame) { return !frame.isNull(); });
+    const double first = double(pressed.nsecsElapsed()) / 1e6;
+    runEventLoop(5000);
+    std::printf("%.1f %lld\n", first, static_cast<long long>(residentKiB() - before));
+    return 0;
+}
+
+/// The child side: `--fresh plain <file>` or `--fresh vault <media json file> <folder>` with
+/// the vault key in hexadecimal on standard input.
+int freshProcessRound(const QStringList &arguments)
+{
+    if (arguments.value(2) == QStringLiteral("plain")) {
+        const QString file = arguments.value(3);
+        return playInFreshProcess(false, [&] { return std::make_unique<PlainDriver>(file); });
+    }
+    QFile json(arguments.value(3));
+    QFile input;
+    if (!json.open(QIODevice::ReadOnly) || !input.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    const VaultMedia media = VaultMedia::fromJson(QJsonDocument::fromJson(json.readAll()).object());
+    const VaultInput vault{media, arguments.value(4), QByteArray::fromHex(input.readLine().trimmed())};
+    return playInFreshProcess(true, [&] { return std::make_unique<VaultMovie>(vault, 60); });
+}
+
+struct FreshFigures {
+    double firstMilliseconds = 0;
+    double addedMiB = 0;
+};
+
+/// Medians over rounds of this program run again as a fresh process with `arguments`.
+FreshFigures freshRounds(const QStringList &arguments, const QByteArray &input)
+{
+    std::vector<double> firsts;
+    std::vector<double> added;
+    for (int round = 0; round < movieRounds; ++round) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), arguments);
+        child.write(input);
+        child.closeWriteChannel();
+        child.waitForFinished(60000);
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || fields.size() != 2) {
+            std::fprintf(stderr, "a fresh player process failed\n");
+            std::exit(1);
+        }
+        firsts.push_back(fields[0].toDouble());
+        added.push_back(fields[1].toDouble() / 1024);
+    }
+    return {medianOf(firsts), medianOf(added)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,6 +314,8 @@ int main(int argc, char **argv)
     qputenv("PULSE_SERVER", "unix:/nonexistent/kivora-bench-pulse");
     qputenv("QT_QUICK_BACKEND", "software");
     QCoreApplication app(argc, argv);
+    if (app.arguments().value(1) == QStringLiteral("--fresh"))
+        return freshProcessRound(app.arguments());
     QTemporaryDir dir;
     const QByteArray key = Crypto::randomBytes(32);
     const QString brightening = dir.filePath(QStringLiteral("brightening.mp4"));
@@ -267,6 +364,20 @@ int main(int argc, char **argv)
     }
     printBeside("cover grab of a vault video (ms)", medianOf(grabs) * 1e3, "ms", medianOf(commands) * 1e3,
                 "<= 1.5 x ffmpeg -ss 5 -frames:v 1");
+
+    const QString mediaJson = dir.filePath(QStringLiteral("moving.json"));
+    QFile record(mediaJson);
+    if (!record.open(QIODevice::WriteOnly) ||
+        record.write(QJsonDocument(movingVault.media.toJson().toObject()).toJson()) < 0)
+        return 1;
+    record.close();
+    const FreshFigures vaultFresh =
+        freshRounds({QStringLiteral("--fresh"), QStringLiteral("vault"), mediaJson, folder}, key.toHex() + '\n');
+    const FreshFigures plainFresh = freshRounds({QStringLiteral("--fresh"), QStringLiteral("plain"), moving}, {});
+    printBeside("fresh process: press of play to first frame (ms)", vaultFresh.firstMilliseconds, "ms",
+                plainFresh.firstMilliseconds, "<= 1.5 x libmpv on the plain file");
+    printBeside("fresh process: memory 5 s of playing add (MiB)", vaultFresh.addedMiB, "MiB", plainFresh.addedMiB,
+                "<= 1.2 x libmpv on the plain file");
     return 0;
 }
 

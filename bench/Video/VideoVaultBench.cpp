@@ -3,7 +3,7 @@
 // seal, write, fsync), and for information beside AES-256-GCM of its chunks in memory; a random 4 KiB
 // read through a fresh reader beside one chunk's plain read and open; reading the whole file
 // through the local-network protocol on 127.0.0.1 beside curl fetching the plain file from
-// Python's http.server on 127.0.0.1.
+// Python's http.server on 127.0.0.1, the service on a thread of its own.
 #include "KivoraCore/Video/VaultReader.h"
 #include "KivoraCore/Video/VideoPlaybackConnection.h"
 #include "KivoraCore/Video/VideoPlaybackLAN.h"
@@ -130,21 +130,40 @@ void benchRandomReads(const VaultMedia &media, const QString &folder, const QByt
                 "<= 1.5 x one chunk's plain read + open");
 }
 
-/// Seconds to read the whole video through the local-network protocol on 127.0.0.1.
+/// Seconds to read the whole video through the local-network protocol on 127.0.0.1. The
+/// service runs on a thread of its own, as it runs on the other computer (the anchor's
+/// server is a process of its own too).
 double lanReadSeconds(const VaultMedia &media, const QString &folder, const QByteArray &key)
 {
     const QByteArray playbackKey = Crypto::randomBytes(32);
     const QUuid family = QUuid::createUuid();
     const QUuid device = QUuid::createUuid();
     const QUuid video = QUuid::createUuid();
-    VideoPlaybackServer server;
+    QThread serving;
+    QObject onServing;
+    onServing.moveToThread(&serving);
+    serving.start();
+    VideoPlaybackServer *server = nullptr;
+    quint16 port = 0;
     const VideoPlaybackFile file{media, folder, key};
-    server.listen(family, device, playbackKey, [&](const QUuid &, const QUuid &) { return std::optional(file); });
-    return medianSeconds([&] {
+    QMetaObject::invokeMethod(
+        &onServing,
+        [&] {
+            server = new VideoPlaybackServer;
+            server->setAnnouncer({});
+            server->listen(family, device, playbackKey, [file](const QUuid &, const QUuid &) { return std::optional(file); });
+            port = server->port();
+        },
+        Qt::BlockingQueuedConnection);
+    const double seconds = medianSeconds([&] {
         VideoPlaybackConnection connection(VideoPlaybackSource::make(family, device, video, media.id, playbackKey),
-                                           QHostAddress::LocalHost, server.port());
+                                           QHostAddress::LocalHost, port);
         QCoro::waitFor(connection.readAhead(0, media.size, [](qint64, const QByteArray &) {}));
     });
+    QMetaObject::invokeMethod(&onServing, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    serving.quit();
+    serving.wait();
+    return seconds;
 }
 
 /// Seconds for curl to fetch `name` from Python's http.server serving `folder` on 127.0.0.1.

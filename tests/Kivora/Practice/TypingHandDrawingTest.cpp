@@ -285,6 +285,43 @@ private slots:
         moving.hand->setMoving(false);
         QCOMPARE(pixelsDiffering(moving.shown(), expected, 1), 0);
     }
+
+    // A pose shown before is shown again from its kept picture, unless the hand's look
+    // changed meanwhile: either way the window must show exactly the hand painted now.
+    void aPoseShownAgainShowsTheHandAsItLooksNow_data()
+    {
+        QTest::addColumn<QColor>("accentMeanwhile");
+        QTest::newRow("same look") << QColor(40, 110, 220);
+        QTest::newRow("new accent meanwhile") << QColor(220, 60, 40);
+    }
+
+    void aPoseShownAgainShowsTheHandAsItLooksNow()
+    {
+        QFETCH(QColor, accentMeanwhile);
+        TypingHandDrawing::Tips reaching = restingTips;
+        reaching[3] = QPointF(83, 63);
+
+        HandWindow again(false);
+        again.hand->setActiveSlot(3);
+        again.hand->setTips(tipList(reaching));
+        QVERIFY(again.exposed());
+        again.shown();
+        again.hand->setTips(tipList(restingTips));
+        again.hand->setActiveSlot(1);
+        again.shown();
+        again.hand->setAccent(accentMeanwhile);
+        again.shown();
+        again.hand->setActiveSlot(3);
+        again.hand->setTips(tipList(reaching));
+        const QImage shown = again.shown();
+
+        HandWindow painted(false);
+        painted.hand->setAccent(accentMeanwhile);
+        painted.hand->setActiveSlot(3);
+        painted.hand->setTips(tipList(reaching));
+        QVERIFY(painted.exposed());
+        QCOMPARE(pixelsDiffering(shown, painted.shown(), 1), 0);
+    }
 };
 
 KIVORA_REGISTER_TEST(TypingHandDrawingTest)
