@@ -31,8 +31,8 @@ enum class SpiState : int {
 };
 
 /// The state set the bridge gives `interface` (the same bits from the same Qt states), with
-/// "checkable" where Qt's state has it.
-quint64 spiStates(QAccessibleInterface &interface)
+/// "checkable" where Qt's state has it. Not under the sanitizers' type check: see handleMessage.
+[[gnu::no_sanitize("vptr")]] quint64 spiStates(QAccessibleInterface &interface)
 {
     const QAccessible::State state = interface.state();
     quint64 bits = 0;
@@ -136,7 +136,11 @@ void CheckableStateReporter::standInFront()
     }
 }
 
-bool CheckableStateReporter::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
+// The web engine's accessible objects (and its items) come from a library built without
+// C++ type information, which the sanitizers' type check cannot tell from a broken object:
+// the calls on the interfaces found here are kept out of that check.
+[[gnu::no_sanitize("vptr")]] bool CheckableStateReporter::handleMessage(const QDBusMessage &message,
+                                                                         const QDBusConnection &connection)
 {
     if (!m_bridge)
         return false;

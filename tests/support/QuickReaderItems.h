@@ -9,8 +9,10 @@
 
 namespace kivora::test {
 
-/// The visible items a screen reader names `name`, in the order of the item tree.
-inline QList<QQuickItem *> readerNamedItems(QQuickItem *root, const QString &name)
+/// The visible items a screen reader names `name`, in the order of the item tree. The web
+/// engine's items come from a library built without C++ type information, which the
+/// sanitizers' type check cannot tell from a broken object: the walk is kept out of it.
+[[gnu::no_sanitize("vptr")]] inline QList<QQuickItem *> readerNamedItems(QQuickItem *root, const QString &name)
 {
     QList<QQuickItem *> found;
     QList<QQuickItem *> items{root};
