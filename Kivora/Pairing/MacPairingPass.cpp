@@ -215,7 +215,8 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
             }
         }
         problems = binding->problems;
-        problems += co_await syncHousehold(binding->assignments, installation, m_state, token);
+        problems += co_await syncHousehold(binding->assignments, binding->unreadableChildren(), installation, m_state,
+                                           token);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -277,8 +278,8 @@ void MacPairing::adoptDeviceAdminPIN(const QUuid &household, const PINVerifier &
     admin().refresh();
 }
 
-QCoro::Task<QStringList> MacPairing::syncHousehold(QList<MacAssignment> assignments, QUuid installation,
-                                                   FamilyStatus status, qint64 token)
+QCoro::Task<QStringList> MacPairing::syncHousehold(QList<MacAssignment> assignments, QList<QUuid> unreadable,
+                                                   QUuid installation, FamilyStatus status, qint64 token)
 {
     if (m_services.syncHousehold)
         co_return co_await m_services.syncHousehold(std::move(assignments), installation, std::move(status), token);
@@ -289,7 +290,7 @@ QCoro::Task<QStringList> MacPairing::syncHousehold(QList<MacAssignment> assignme
     };
     FamilyPairing &cloud = service();
     co_return co_await session().syncHousehold(std::move(assignments), installation, std::move(status), cloud,
-                                               int(token), std::move(currentVersion));
+                                               int(token), std::move(currentVersion), std::move(unreadable));
 }
 
 // MARK: Push subscription
