@@ -121,7 +121,10 @@ QCoro::Task<QStringList> ChildSession::syncHousehold(QList<MacAssignment> assign
     emit householdAssignmentsRead(assignments, unreadable);
     m_catalog->restrict(assignments, unreadable);
     reloadProfiles();
-    setPending({});
+    // A child held for the parent's choice stays held while its record does not read.
+    QList<MacAssignment> held = m_pending;
+    held.removeIf([&unreadable](const MacAssignment &assignment) { return !unreadable.contains(assignment.child.id); });
+    setPending(held);
 
     QStringList problems;
     std::exception_ptr runFailure;

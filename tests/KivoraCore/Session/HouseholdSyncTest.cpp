@@ -499,6 +499,29 @@ private slots:
         QVERIFY(!linkedTo(session, middle)->available);
     }
 
+    // A child held for the parent's choice stays held while its record does not read, and
+    // goes once the record is truly gone.
+    void heldChildStaysHeldWhileItsRecordDoesNotRead()
+    {
+        ProfileFolder::writeProfilesTo(AppPaths::dataRoot(), {ChildProfile::make(QUuid::createUuid(), "小红")});
+        const HouseholdChild child = childOnComputer("小明");
+        place(child);
+        ChildSession session(false);
+        QCOMPARE(syncListed(session), QStringList());
+        QCOMPARE(session.pending().size(), 1);
+
+        CloudRecord damaged = *fetch(uuidText(child.id), control());
+        damaged.setValue("payload", QByteArray("{\"id\": "));
+        awaitCloud(m_parent->saveRecord(damaged));
+        QCOMPARE(syncListed(session).size(), 1);
+        QCOMPARE(session.pending().size(), 1);
+        QCOMPARE(session.pending().first().child.id, child.id);
+
+        awaitCloud(m_parent->database(control()).modifyRecords({}, {damaged.recordID()}));
+        QCOMPARE(syncListed(session), QStringList());
+        QVERIFY(session.pending().isEmpty());
+    }
+
     void refusedParentCommandIsALineAndTheRestApplies()
     {
         HouseholdChild child = childOnComputer("小明");
