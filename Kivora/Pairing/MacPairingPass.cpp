@@ -226,9 +226,10 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
         co_return;
     applyToRewardPlayer(binding->assignments);
     // A child that could not be brought in line is skipped with its own line; the others and
-    // the rest of the pass go on.
+    // the rest of the pass go on. A child whose record does not read is still on this computer.
+    const qsizetype assigned = binding->assignments.size() + binding->unreadableChildren().size();
     setAssignmentMessage(problems.isEmpty()
-                             ? QStringLiteral("本机已加入家庭，已分配 %1 个孩子档案。").arg(binding->assignments.size())
+                             ? QStringLiteral("本机已加入家庭，已分配 %1 个孩子档案。").arg(assigned)
                              : QStringLiteral("孩子档案同步：") + problems.join(QStringLiteral("；")));
     setLastSync(Date::now());
     if (m_services.files)
