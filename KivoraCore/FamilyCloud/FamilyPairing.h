@@ -499,8 +499,8 @@ public:
     /// The parents' side, for one child as read with `household` (`device` its computer
     /// there): withdraws the computer it left, folds its computer's receipt into the child
     /// (completing a hand-over with that computer's backup) and keeps the computer's
-    /// assigned-child record in step. At most one step of a hand-over per call; a stale copy
-    /// of the child changes nothing. PairingFailure "换机备份尚未就绪。" and
+    /// assigned-child record in step (one that does not decode is written again). At most one
+    /// step of a hand-over per call; a stale copy of the child changes nothing. PairingFailure "换机备份尚未就绪。" and
     /// "正在等待换机备份。" while a backup is missing; records saved before a failure stay saved.
     QCoro::Task<void> reconcileAssignment(HouseholdChild child, std::optional<QUuid> device, Household household);
     /// This computer's children, read from its control zone: one assignment per live

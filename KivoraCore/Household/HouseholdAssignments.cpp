@@ -82,6 +82,17 @@ std::optional<ChildBackup> offeredBackup(const CloudRecord &record, const std::o
     return std::nullopt;
 }
 
+/// The child of a live assigned-child record, or none when its payload does not decode.
+std::optional<HouseholdChild> storedAssignment(const CloudRecord &record)
+{
+    try {
+        return decodeRecordPayload<HouseholdChild>(record);
+    } catch (const PairingFailure &) {
+    } catch (const DecodingError &) {
+    }
+    return std::nullopt;
+}
+
 UnreadableAssignment unreadableAssignment(const CloudRecord &record, const QString &reason)
 {
     const QString &name = record.recordID().recordName;
@@ -162,9 +173,11 @@ QCoro::Task<void> FamilyPairing::reconcileAssignment(HouseholdChild child, std::
             if (withdrawnAt(*assigned) >= current.revision)
                 co_return;
         } else {
-            stored = decodeRecordPayload<HouseholdChild>(*assigned);
-            if (current.revision < stored->revision
-                || (current.revision == stored->revision && current.lastReport == stored->lastReport))
+            // A copy that does not decode is written again from the child record, which does.
+            stored = storedAssignment(*assigned);
+            if (stored
+                && (current.revision < stored->revision
+                    || (current.revision == stored->revision && current.lastReport == stored->lastReport)))
                 co_return; // the computer has this state already
             if (current.revision < 1)
                 co_return;

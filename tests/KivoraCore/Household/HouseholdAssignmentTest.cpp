@@ -422,6 +422,14 @@ private slots:
         QCOMPARE(again.assignments.size(), 2);
         QCOMPARE(again.unreadableChildren(), QList<QUuid>{child.id});
         QVERIFY(again.problems.isEmpty());
+
+        // The parents' next pass over the child writes its copy again from the child record.
+        child.name = QStringLiteral("小明");
+        putChild(child);
+        reconcile(child);
+        const MacActivityBinding repaired = *awaitCloud(m_computer->macAssignments(m_macA));
+        QCOMPARE(repaired.assignments.size(), 3);
+        QVERIFY(repaired.unreadable.isEmpty());
     }
 
     void recordOfAnotherComputerFailsTheListing()
