@@ -314,8 +314,9 @@ private:
     void unbindHousehold(qint64 token);
     /// Hands each applied assignment of a local child profile to the reward player.
     void applyToRewardPlayer(const QList<MacAssignment> &assignments);
-    QCoro::Task<QStringList> syncHousehold(QList<MacAssignment> assignments, QUuid installation,
-                                           FamilyStatus status, qint64 token);
+    /// ChildSession::syncHousehold (or the services' hook, given everything but `unreadable`).
+    QCoro::Task<QStringList> syncHousehold(QList<MacAssignment> assignments, QList<QUuid> unreadable,
+                                           QUuid installation, FamilyStatus status, qint64 token);
     QCoro::Task<> syncFamilyVideos(qint64 token, MacActivityBinding binding);
     bool freeVideoFailed(qint64 token, const std::exception_ptr &failure);
     struct VideoRun;

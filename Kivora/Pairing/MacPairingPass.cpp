@@ -215,7 +215,8 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
             }
         }
         problems = binding->problems;
-        problems += co_await syncHousehold(binding->assignments, installation, m_state, token);
+        problems += co_await syncHousehold(binding->assignments, binding->unreadableChildren(), installation, m_state,
+                                           token);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -225,9 +226,10 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
         co_return;
     applyToRewardPlayer(binding->assignments);
     // A child that could not be brought in line is skipped with its own line; the others and
-    // the rest of the pass go on.
+    // the rest of the pass go on. A child whose record does not read is still on this computer.
+    const qsizetype assigned = binding->assignments.size() + binding->unreadableChildren().size();
     setAssignmentMessage(problems.isEmpty()
-                             ? QStringLiteral("本机已加入家庭，已分配 %1 个孩子档案。").arg(binding->assignments.size())
+                             ? QStringLiteral("本机已加入家庭，已分配 %1 个孩子档案。").arg(assigned)
                              : QStringLiteral("孩子档案同步：") + problems.join(QStringLiteral("；")));
     setLastSync(Date::now());
     if (m_services.files)
@@ -277,8 +279,8 @@ void MacPairing::adoptDeviceAdminPIN(const QUuid &household, const PINVerifier &
     admin().refresh();
 }
 
-QCoro::Task<QStringList> MacPairing::syncHousehold(QList<MacAssignment> assignments, QUuid installation,
-                                                   FamilyStatus status, qint64 token)
+QCoro::Task<QStringList> MacPairing::syncHousehold(QList<MacAssignment> assignments, QList<QUuid> unreadable,
+                                                   QUuid installation, FamilyStatus status, qint64 token)
 {
     if (m_services.syncHousehold)
         co_return co_await m_services.syncHousehold(std::move(assignments), installation, std::move(status), token);
@@ -289,7 +291,7 @@ QCoro::Task<QStringList> MacPairing::syncHousehold(QList<MacAssignment> assignme
     };
     FamilyPairing &cloud = service();
     co_return co_await session().syncHousehold(std::move(assignments), installation, std::move(status), cloud,
-                                               int(token), std::move(currentVersion));
+                                               int(token), std::move(currentVersion), std::move(unreadable));
 }
 
 // MARK: Push subscription

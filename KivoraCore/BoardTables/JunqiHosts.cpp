@@ -35,9 +35,11 @@ JunqiHost &JunqiHosts::host(const QUuid &profile, const std::shared_ptr<Training
     return *created;
 }
 
-void JunqiHosts::apply(const QList<MacAssignment> &assignments)
+void JunqiHosts::apply(const QList<MacAssignment> &assignments, const QList<QUuid> &unreadable)
 {
-    const auto stillAssigned = [&assignments](const std::optional<JunqiBinding> &binding) {
+    const auto stillAssigned = [&assignments, &unreadable](const std::optional<JunqiBinding> &binding) {
+        if (binding && unreadable.contains(binding->child))
+            return true;
         return std::any_of(assignments.begin(), assignments.end(), [&binding](const MacAssignment &assignment) {
             return JunqiBinding::of(assignment.family, assignment.child) == binding;
         });

@@ -36,8 +36,9 @@ public:
     /// database object, otherwise a new one replacing it, which takes the child's assignment.
     JunqiHost &host(const QUuid &profile, const std::shared_ptr<TrainingStore> &store);
     /// Clears the assignment of every host whose family binding none of `assignments`
-    /// gives any more (all of them for an empty list). Never sets a new one.
-    void apply(const QList<MacAssignment> &assignments);
+    /// gives any more (all of them for an empty list), except the hosts of the `unreadable`
+    /// children (their assignment records do not decode), which keep theirs. Never sets a new one.
+    void apply(const QList<MacAssignment> &assignments, const QList<QUuid> &unreadable = {});
     /// The child `profile` is the household's child of `assignment` on this computer: its
     /// host takes the assignment now, or when it is made.
     void setAssignment(const QUuid &profile, const MacAssignment &assignment);

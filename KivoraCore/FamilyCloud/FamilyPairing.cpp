@@ -197,13 +197,19 @@ std::optional<CloudRecord> FamilyPairing::answeredRecord(const std::optional<Clo
 void FamilyPairing::logSkippedEntryOnce(const QLoggingCategory &category, const QString &what, const CloudRecordID &id,
                                         const QJsonValue &entry, const QString &reason)
 {
+    if (firstSkipOf(id, entry))
+        skippedRecordLine(category, what, id.recordName, std::runtime_error(reason.toStdString()));
+}
+
+bool FamilyPairing::firstSkipOf(const CloudRecordID &id, const QJsonValue &entry)
+{
     const QByteArray digest = QCryptographicHash::hash(Json::serialize(entry), QCryptographicHash::Sha256).toHex();
     const QString key = QStringList{id.zoneID.ownerName, id.zoneID.zoneName, id.recordName, QString::fromLatin1(digest)}
                             .join(QChar(u'\n'));
     if (m_loggedSkips.contains(key))
-        return;
+        return false;
     m_loggedSkips.insert(key);
-    skippedRecordLine(category, what, id.recordName, std::runtime_error(reason.toStdString()));
+    return true;
 }
 
 } // namespace kivora

@@ -499,8 +499,8 @@ public:
     /// The parents' side, for one child as read with `household` (`device` its computer
     /// there): withdraws the computer it left, folds its computer's receipt into the child
     /// (completing a hand-over with that computer's backup) and keeps the computer's
-    /// assigned-child record in step. At most one step of a hand-over per call; a stale copy
-    /// of the child changes nothing. PairingFailure "换机备份尚未就绪。" and
+    /// assigned-child record in step (one that does not decode is written again). At most one
+    /// step of a hand-over per call; a stale copy of the child changes nothing. PairingFailure "换机备份尚未就绪。" and
     /// "正在等待换机备份。" while a backup is missing; records saved before a failure stay saved.
     QCoro::Task<void> reconcileAssignment(HouseholdChild child, std::optional<QUuid> device, Household household);
     /// This computer's children, read from its control zone: one assignment per live
@@ -513,8 +513,9 @@ public:
     /// under the key the parents' side put beside it, in a record this computer's account
     /// did not write, for the generation before the child's; this computer's own confirmed
     /// receipt under its own key, for the child's generation. A live
-    /// record that does not decode fails the whole listing with its decoding failure, so
-    /// nothing on this computer changes until it reads again.
+    /// record that does not decode is set aside in `unreadable` with the child its name gives
+    /// (that child stays on this computer as it was) and gives a line in `problems` (and the
+    /// log) the first time this object reads that version of it.
     QCoro::Task<std::optional<MacActivityBinding>> macAssignments(QUuid installation);
     /// macAssignments' reading of the listed records and the children's receipts (none when
     /// their zone was not found): the binding, or none when a child's own seed needs this
@@ -861,6 +862,15 @@ private:
     /// under `category`, `what` naming its kind), once for as long as the entry stays as it is.
     void logSkippedEntryOnce(const QLoggingCategory &category, const QString &what, const CloudRecordID &id,
                              const QJsonValue &entry, const QString &reason);
+    /// Whether the entry `entry` of the record `id` is left out for the first time (it is
+    /// remembered in `m_loggedSkips` from now on).
+    bool firstSkipOf(const CloudRecordID &id, const QJsonValue &entry);
+    /// macAssignments' listing when some children may have receipts in `receiptIDs`.
+    QCoro::Task<std::optional<MacActivityBinding>>
+    readAssignmentsWithReceipts(PairedMacEndpoint endpoint, QList<CloudRecord> listed, QList<CloudRecordID> receiptIDs);
+    /// Adds the problem line (and the log line) of each unreadable record of `binding` read
+    /// for the first time.
+    void reportUnreadableAssignments(MacActivityBinding &binding);
 
     /// The chat's access, validated once per endpoint (by identity text) and kept until the
     /// chat zone's changes show its access record changed or a chat call fails.

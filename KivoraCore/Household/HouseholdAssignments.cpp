@@ -5,6 +5,7 @@
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
 #include "KivoraCore/FamilyCloud/RecordPayload.h"
+#include "KivoraCore/FamilyCloud/SkippedRecord.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/UuidText.h"
@@ -12,6 +13,7 @@
 #include "KivoraCore/Household/DeviceReceipt.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
+#include "KivoraPlatform/Logging/LoggingCategory.h"
 #include "KivoraPlatform/Cloud/CloudDatabaseReads.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 
@@ -24,6 +26,8 @@
 namespace kivora {
 
 namespace {
+
+KIVORA_LOGGING_CATEGORY(householdAssignmentsLog, "HouseholdAssignments")
 
 const QString withdrawnKey = QStringLiteral("withdrawn");
 const QStringList withdrawnKeys{withdrawnKey};
@@ -76,6 +80,26 @@ std::optional<ChildBackup> offeredBackup(const CloudRecord &record, const std::o
         refusal = BackupAsset::unreadableSentence;
     }
     return std::nullopt;
+}
+
+/// The child of a live assigned-child record, or none when its payload does not decode.
+std::optional<HouseholdChild> storedAssignment(const CloudRecord &record)
+{
+    try {
+        return decodeRecordPayload<HouseholdChild>(record);
+    } catch (const PairingFailure &) {
+    } catch (const DecodingError &) {
+    }
+    return std::nullopt;
+}
+
+UnreadableAssignment unreadableAssignment(const CloudRecord &record, const QString &reason)
+{
+    const QString &name = record.recordID().recordName;
+    const QUuid child = QUuid::fromString(name);
+    return UnreadableAssignment{name, record.recordChangeTag(),
+                                child.isNull() || uuidText(child) != name ? std::nullopt : std::optional<QUuid>(child),
+                                reason};
 }
 
 } // namespace
@@ -149,9 +173,11 @@ QCoro::Task<void> FamilyPairing::reconcileAssignment(HouseholdChild child, std::
             if (withdrawnAt(*assigned) >= current.revision)
                 co_return;
         } else {
-            stored = decodeRecordPayload<HouseholdChild>(*assigned);
-            if (current.revision < stored->revision
-                || (current.revision == stored->revision && current.lastReport == stored->lastReport))
+            // A copy that does not decode is written again from the child record, which does.
+            stored = storedAssignment(*assigned);
+            if (stored
+                && (current.revision < stored->revision
+                    || (current.revision == stored->revision && current.lastReport == stored->lastReport)))
                 co_return; // the computer has this state already
             if (current.revision < 1)
                 co_return;
@@ -186,13 +212,27 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
             receiptIDs.append(CloudRecordID(assigned.recordID().recordName, endpoint->activity));
     }
     auto ownKey = [this] { return std::optional<QByteArray>(ownBackupPublicKey()); };
-    if (receiptIDs.isEmpty())
-        co_return listedAssignments(*endpoint, listed, std::nullopt, ownKey);
+    std::optional<MacActivityBinding> binding;
+    if (receiptIDs.isEmpty()) {
+        binding = listedAssignments(*endpoint, listed, std::nullopt, ownKey);
+    } else {
+        binding = co_await readAssignmentsWithReceipts(*endpoint, listed, receiptIDs);
+    }
+    if (binding)
+        reportUnreadableAssignments(*binding);
+    co_return binding;
+}
+
+QCoro::Task<std::optional<MacActivityBinding>>
+FamilyPairing::readAssignmentsWithReceipts(PairedMacEndpoint endpoint, QList<CloudRecord> listed,
+                                           QList<CloudRecordID> receiptIDs)
+{
+    auto ownKey = [this] { return std::optional<QByteArray>(ownBackupPublicKey()); };
     // The children's records are decoded and their seeds checked on the container's worker,
     // with this computer's public key once it is known; the first pass that needs it reads
     // it here and goes through the listing again.
     using WorkerRead = std::pair<std::optional<MacActivityBinding>, std::optional<CloudRecordResults>>;
-    auto onWorker = [endpoint = *endpoint, listed, known = m_backupPublicKey](CloudRecordResults receipts) {
+    auto onWorker = [endpoint, listed, known = m_backupPublicKey](CloudRecordResults receipts) {
         auto knownKey = [&known] { return known; };
         std::optional<MacActivityBinding> binding = listedAssignments(endpoint, listed, receipts, knownKey);
         if (binding)
@@ -202,7 +242,7 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
     std::optional<CloudRecordResults> receipts;
     try {
         WorkerRead read =
-            co_await database(endpoint->activity).fetchRecordsThenRead(receiptIDs, std::nullopt, std::move(onWorker));
+            co_await database(endpoint.activity).fetchRecordsThenRead(receiptIDs, std::nullopt, std::move(onWorker));
         if (read.first)
             co_return std::move(read.first);
         receipts = std::move(read.second);
@@ -210,7 +250,19 @@ QCoro::Task<std::optional<MacActivityBinding>> FamilyPairing::macAssignments(QUu
         if (!meansAbsentRecord(error))
             throw;
     }
-    co_return listedAssignments(*endpoint, listed, receipts, ownKey);
+    co_return listedAssignments(endpoint, listed, receipts, ownKey);
+}
+
+void FamilyPairing::reportUnreadableAssignments(MacActivityBinding &binding)
+{
+    const CloudZoneID control = DeviceZones::control(binding.installation, binding.zone.ownerName);
+    for (const UnreadableAssignment &record : std::as_const(binding.unreadable)) {
+        const CloudRecordID id(record.recordName, control);
+        if (!firstSkipOf(id, QJsonValue(record.version)))
+            continue;
+        binding.problems.append(skippedRecordLine(householdAssignmentsLog(), QStringLiteral("设备分配"), record.recordName,
+                                                  std::runtime_error(record.reason.toStdString())));
+    }
 }
 
 QByteArray FamilyPairing::ownBackupPublicKey()
@@ -230,9 +282,19 @@ FamilyPairing::listedAssignments(const PairedMacEndpoint &endpoint, const QList<
     for (const CloudRecord &assigned : listed) {
         if (assigned.hasValue(withdrawnKey))
             continue;
-        // A record this computer cannot read fails the whole listing: leaving it out would
-        // read as the child's withdrawal and take the child off this computer.
-        const HouseholdChild child = decodeRecordPayload<HouseholdChild>(assigned);
+        // A record this computer cannot read is set aside with the child its name gives:
+        // leaving it out would read as the child's withdrawal and take the child off.
+        std::optional<HouseholdChild> decoded;
+        try {
+            decoded = decodeRecordPayload<HouseholdChild>(assigned);
+        } catch (const DecodingError &failure) {
+            binding.unreadable.append(unreadableAssignment(assigned, QString::fromUtf8(failure.what())));
+        } catch (const PairingFailure &failure) {
+            binding.unreadable.append(unreadableAssignment(assigned, failure.message()));
+        }
+        if (!decoded)
+            continue;
+        const HouseholdChild &child = *decoded;
         if (child.device != installation || assigned.recordID().recordName != uuidText(child.id))
             throw InactiveDeviceBinding(QStringLiteral("设备分配数据不一致。"));
         std::optional<QString> refusal;

@@ -296,12 +296,12 @@ void ChildProfiles::setAvatar(const ChildAvatar &avatar, const QUuid &id)
     });
 }
 
-void ChildProfiles::restrict(const QList<MacAssignment> &assignments)
+void ChildProfiles::restrict(const QList<MacAssignment> &assignments, const QList<QUuid> &unreadable)
 {
     assertOwnThread();
     QList<ChildProfile> changed = m_profiles;
     for (ChildProfile &profile : changed) {
-        if (!profile.isLinked())
+        if (!profile.isLinked() || (profile.child && unreadable.contains(*profile.child)))
             continue;
         profile.available = std::any_of(assignments.cbegin(), assignments.cend(),
                                         [&profile](const MacAssignment &assignment) {

@@ -95,8 +95,9 @@ public:
     /// Throws "孩子档案不存在。" and "此档案目前未分配给本机。".
     void setAvatar(const ChildAvatar &avatar, const QUuid &id);
     /// Makes each linked profile available exactly while one of `assignments` is for its
-    /// family, child and generation and hands the child over to no other computer.
-    void restrict(const QList<MacAssignment> &assignments);
+    /// family, child and generation and hands the child over to no other computer. A profile
+    /// of an `unreadable` child (its assignment record does not decode) stays as it is.
+    void restrict(const QList<MacAssignment> &assignments, const QList<QUuid> &unreadable = {});
     /// Whether the child may start learning under the reward rules in its database. Throws
     /// opening and read errors.
     bool canStartLearning(const QUuid &id);

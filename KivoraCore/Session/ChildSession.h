@@ -127,9 +127,12 @@ public:
     /// lines are returned and kept in `householdProblems`. Throws, ending the run, the profile
     /// file's write errors, every failure of a late wallet, every cloud error (CloudError: the
     /// account or the network) and a lost binding (InactiveDeviceBinding), which concern every
-    /// child. (ChildSessionHousehold.cpp)
+    /// child. The `unreadable` children (their assignment records do not decode) are neither
+    /// assigned nor withdrawn: their profiles, wallets and board-game hosts stay as they were.
+    /// (ChildSessionHousehold.cpp)
     QCoro::Task<QStringList> syncHousehold(QList<MacAssignment> assignments, QUuid device, FamilyStatus status,
-                                           FamilyPairing &service, int version, std::function<int()> pairingVersion);
+                                           FamilyPairing &service, int version, std::function<int()> pairingVersion,
+                                           QList<QUuid> unreadable = {});
     /// The device monitor the household sync takes its status reports from (not owned);
     /// `DeviceHealth::shared()` unless set.
     void setDeviceHealth(DeviceHealth *health) { m_deviceHealth = health; }
@@ -172,8 +175,9 @@ signals:
     /// board-game host stops, before anything else of the reset happens.
     void familyLinksWillReset();
     /// The household sync read `assignments`: each child's board-game host takes the
-    /// assignment that now matches it, or none.
-    void householdAssignmentsRead(const QList<MacAssignment> &assignments);
+    /// assignment that now matches it, or none; the hosts of the `unreadable` children (their
+    /// assignment records do not decode) keep theirs.
+    void householdAssignmentsRead(const QList<MacAssignment> &assignments, const QList<QUuid> &unreadable);
     /// The parents' settings of `assignment` were applied to the wallet of `profileID`: its
     /// board-game host takes the assignment and the reward player ends or refreshes the
     /// child's viewing.
@@ -202,10 +206,10 @@ private:
     void writeChildLine(const ChildProfile &profile, const QString &action, const QString &detail,
                         bool refusal) const;
     /// The household sync's late wallet of every linked profile whose child left this
-    /// computer; false when the run must stop. The first failure is thrown, ending the run.
-    /// (ChildSessionHousehold.cpp)
-    QCoro::Task<bool> reportLateWallets(QList<MacAssignment> assignments, QUuid device, FamilyPairing &service,
-                                        int version, std::function<int()> pairingVersion);
+    /// computer (neither assigned nor `unreadable`); false when the run must stop. The first
+    /// failure is thrown, ending the run. (ChildSessionHousehold.cpp)
+    QCoro::Task<bool> reportLateWallets(QList<MacAssignment> assignments, QList<QUuid> unreadable, QUuid device,
+                                        FamilyPairing &service, int version, std::function<int()> pairingVersion);
     /// One assignment of the household sync; false when the run must stop. A parent command
     /// that was refused adds its line to `problems`.
     QCoro::Task<bool> syncAssignment(MacAssignment assignment, FamilyStatus status, FamilyPairing &service,

@@ -114,19 +114,22 @@ void ChildSession::setHouseholdProblems(const QStringList &problems)
 
 QCoro::Task<QStringList> ChildSession::syncHousehold(QList<MacAssignment> assignments, QUuid device,
                                                      FamilyStatus status, FamilyPairing &service, int version,
-                                                     std::function<int()> pairingVersion)
+                                                     std::function<int()> pairingVersion, QList<QUuid> unreadable)
 {
     if (!m_catalog || m_testing)
         co_return QStringList();
-    emit householdAssignmentsRead(assignments);
-    m_catalog->restrict(assignments);
+    emit householdAssignmentsRead(assignments, unreadable);
+    m_catalog->restrict(assignments, unreadable);
     reloadProfiles();
-    setPending({});
+    // A child held for the parent's choice stays held while its record does not read.
+    QList<MacAssignment> held = m_pending;
+    held.removeIf([&unreadable](const MacAssignment &assignment) { return !unreadable.contains(assignment.child.id); });
+    setPending(held);
 
     QStringList problems;
     std::exception_ptr runFailure;
     try {
-        if (co_await reportLateWallets(assignments, device, service, version, pairingVersion)) {
+        if (co_await reportLateWallets(assignments, unreadable, device, service, version, pairingVersion)) {
             for (const MacAssignment &assignment : assignments) {
                 if (pairingVersion() != version)
                     break;
@@ -150,13 +153,13 @@ QCoro::Task<QStringList> ChildSession::syncHousehold(QList<MacAssignment> assign
     co_return problems;
 }
 
-QCoro::Task<bool> ChildSession::reportLateWallets(QList<MacAssignment> assignments, QUuid device,
-                                                  FamilyPairing &service, int version,
+QCoro::Task<bool> ChildSession::reportLateWallets(QList<MacAssignment> assignments, QList<QUuid> unreadable,
+                                                  QUuid device, FamilyPairing &service, int version,
                                                   std::function<int()> pairingVersion)
 {
     const QList<ChildProfile> profiles = m_profiles;
     for (const ChildProfile &profile : profiles) {
-        if (profile.available || !profile.family || !profile.child)
+        if (profile.available || !profile.family || !profile.child || unreadable.contains(*profile.child))
             continue;
         const bool stillAssigned = std::any_of(assignments.cbegin(), assignments.cend(),
                                                [&profile](const MacAssignment &assignment) {

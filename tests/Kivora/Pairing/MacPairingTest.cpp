@@ -268,9 +268,9 @@ private slots:
     }
 
     // A newer parents' app writes a child's assignment with a command this computer does not
-    // know: the pass fails before the household sync, so the child is neither taken off this
-    // computer nor signed out, and the next readable record goes through again.
-    void unreadableAssignmentChangesNothing()
+    // know: the pass goes on (the household sync keeps that child as it was), the record is
+    // reported once, still counted as this computer's child, and read again once it reads.
+    void unreadableAssignmentIsReportedOnceAndThePassGoesOn()
     {
         PairingHome home;
         home.joinHousehold();
@@ -299,16 +299,20 @@ private slots:
         awaitCloud(parents.saveRecord(assigned));
 
         awaitPass(home.pairing.refresh());
-        QCOMPARE(syncs, 1);
-        QVERIFY2(home.pairing.assignmentMessageText().startsWith(QStringLiteral("孩子档案同步：") + DecodingError::sentence),
+        QCOMPARE(syncs, 2);
+        QVERIFY2(home.pairing.assignmentMessageText().startsWith(QStringLiteral("孩子档案同步：有一条设备分配无法读取，已跳过：")
+                                                                 + DecodingError::sentence),
                  qPrintable(home.pairing.assignmentMessageText()));
-        QVERIFY(home.pairing.offline());
+        QVERIFY(!home.pairing.offline());
+        awaitPass(home.pairing.refresh());
+        QCOMPARE(syncs, 3);
+        QCOMPARE(home.pairing.assignmentMessageText(), QStringLiteral("本机已加入家庭，已分配 1 个孩子档案。"));
 
         CloudRecord restored = awaitCloud(parents.records(QStringLiteral("KVAssignedChild"), control)).value(0);
         setRecordPayload(restored, recordPayloadJson(readable));
         awaitCloud(parents.saveRecord(restored));
         awaitPass(home.pairing.refresh());
-        QCOMPARE(syncs, 2);
+        QCOMPARE(syncs, 4);
         QCOMPARE(home.pairing.assignmentMessageText(), QStringLiteral("本机已加入家庭，已分配 1 个孩子档案。"));
     }
 

@@ -1,4 +1,5 @@
 #include "KivoraCore/BoardTables/JunqiHost.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "junqi-rules/GameError.h"
@@ -172,6 +173,44 @@ private slots:
         [[maybe_unused]] QCoro::Task<> turn = table.playComputerTurn();
         QTest::qWait(500);
         QCOMPARE(table.room()->version, version);
+    }
+
+    void aHouseholdReadUnbindsOnlyTheHostOfAChildThatLeft_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("still assigned") << "assigned" << true;
+        QTest::newRow("its assignment record unreadable") << "unreadable" << true;
+        QTest::newRow("no longer assigned") << "gone" << false;
+    }
+
+    void aHouseholdReadUnbindsOnlyTheHostOfAChildThatLeft()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, kept);
+        TrainingFile file;
+        JunqiHosts hosts;
+        const QUuid profile = QUuid::createUuid();
+        MacAssignment assignment;
+        assignment.family = QUuid::createUuid();
+        assignment.child.id = QUuid::createUuid();
+        assignment.child.device = QUuid::createUuid();
+        assignment.child.generation = 1;
+        hosts.setAssignment(profile, assignment);
+        JunqiHost &host = hosts.host(profile, std::shared_ptr<TrainingStore>(file.open()));
+        QVERIFY(host.familyBinding());
+
+        QList<MacAssignment> assignments;
+        QList<QUuid> unreadable;
+        if (read == "assigned")
+            assignments.append(assignment);
+        else if (read == "unreadable")
+            unreadable.append(assignment.child.id);
+        hosts.apply(assignments, unreadable);
+
+        QCOMPARE(bool(host.familyBinding()), kept);
+        // A host made again for the child (its database reopened) takes what was kept.
+        QCOMPARE(bool(hosts.host(profile, std::shared_ptr<TrainingStore>(file.open())).familyBinding()), kept);
     }
 
     void loadingAHostShowsTheStoredRoomsAndWithdrawals()

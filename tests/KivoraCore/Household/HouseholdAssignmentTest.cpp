@@ -23,8 +23,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace kivora;
 using namespace kivora::test;
@@ -354,26 +357,30 @@ private slots:
             QCOMPARE(listed.seed->toJson(), own.toJson());
     }
 
-    void unreadableRecordFailsTheListing_data()
+    void unreadableRecordIsSetAsideWithItsChild_data()
     {
         QTest::addColumn<QString>("record");
         QTest::newRow("a command of a newer parents' app") << "command";
         QTest::newRow("no child at all") << "shape";
+        QTest::newRow("not JSON") << "bytes";
+        QTest::newRow("no payload") << "empty";
         // Sizes are bounded at decoding: an over-long field is refused before it is used.
         QTest::newRow("name beyond its bound") << "long name";
         QTest::newRow("list beyond its bound") << "long list";
     }
 
-    // A record this computer cannot read fails the listing as a whole: leaving it out would
-    // look like the child's withdrawal and take the child off this computer.
-    void unreadableRecordFailsTheListing()
+    // A record this computer cannot read is set aside with the child its name gives (leaving
+    // it out alone would look like the child's withdrawal); the records around it are listed.
+    void unreadableRecordIsSetAsideWithItsChild()
     {
         QFETCH(QString, record);
-        putAssigned(childOn(m_macA, 1, 2), m_macA);
+        const HouseholdChild before = childOn(m_macA, 1, 2);
+        putAssigned(before, m_macA);
         HouseholdChild child = childOn(m_macA, 1, 3);
         if (record == "long name")
             child.name = QString(300, u'名');
         QJsonObject json = child.toJson().toObject();
+        QMap<QString, CloudValue> fields;
         if (record == "command") {
             RewardCommand command;
             command.id = QUuid::createUuid();
@@ -387,9 +394,42 @@ private slots:
             json.insert("note", QJsonArray::fromVariantList(QVariantList(FamilyRecordBounds::entries + 1, 0)));
         } else if (record == "shape") {
             json = QJsonObject{{"id", 7}};
+        } else if (record == "bytes") {
+            fields.insert("payload", CloudValue(QByteArray("{\"id\": ")));
+        } else if (record == "empty") {
+            fields.insert("payload", CloudValue(QByteArray()));
         }
-        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(child.id), control(m_macA), json);
-        QVERIFY_THROWS_EXCEPTION(DecodingError, awaitCloud(m_computer->macAssignments(m_macA)));
+        HouseholdCloud::saveRecord(m_parent, "KVAssignedChild", uuidText(child.id), control(m_macA), json, fields);
+        const HouseholdChild after = childOn(m_macA, 1, 4);
+        putAssigned(after, m_macA);
+
+        const MacActivityBinding binding = *awaitCloud(m_computer->macAssignments(m_macA));
+        QList<QUuid> listed;
+        for (const MacAssignment &assignment : binding.assignments)
+            listed.append(assignment.child.id);
+        std::sort(listed.begin(), listed.end());
+        QList<QUuid> good{before.id, after.id};
+        std::sort(good.begin(), good.end());
+        QCOMPARE(listed, good);
+        QCOMPARE(binding.unreadableChildren(), QList<QUuid>{child.id});
+        QCOMPARE(binding.problems.size(), 1);
+        QVERIFY2(binding.problems.first().startsWith("有一条设备分配无法读取，已跳过："),
+                 qPrintable(binding.problems.first()));
+
+        // Read again, the same record is set aside again but reported no more.
+        QTest::failOnWarning(QRegularExpression("A zone record was skipped"));
+        const MacActivityBinding again = *awaitCloud(m_computer->macAssignments(m_macA));
+        QCOMPARE(again.assignments.size(), 2);
+        QCOMPARE(again.unreadableChildren(), QList<QUuid>{child.id});
+        QVERIFY(again.problems.isEmpty());
+
+        // The parents' next pass over the child writes its copy again from the child record.
+        child.name = QStringLiteral("小明");
+        putChild(child);
+        reconcile(child);
+        const MacActivityBinding repaired = *awaitCloud(m_computer->macAssignments(m_macA));
+        QCOMPARE(repaired.assignments.size(), 3);
+        QVERIFY(repaired.unreadable.isEmpty());
     }
 
     void recordOfAnotherComputerFailsTheListing()

@@ -29,6 +29,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -120,12 +121,21 @@ private:
         return binding ? binding->assignments : QList<MacAssignment>();
     }
 
-    QStringList sync(ChildSession &session, const QList<MacAssignment> &list, FamilyStatus status = {})
+    QStringList sync(ChildSession &session, const QList<MacAssignment> &list, FamilyStatus status = {},
+                     const QList<QUuid> &unreadable = {})
     {
         session.setDeviceHealth(m_health.get());
         const int version = m_version;
         return awaitCloud(session.syncHousehold(list, m_mac, status, *m_computer.pairing, version,
-                                                [this] { return m_version; }));
+                                                [this] { return m_version; }, unreadable));
+    }
+
+    /// The pass as the pairing runs it: this computer's listing, then the sync of what it
+    /// gives; the listing's problem lines first.
+    QStringList syncListed(ChildSession &session)
+    {
+        const MacActivityBinding binding = *awaitCloud(m_computer->macAssignments(m_mac));
+        return binding.problems + sync(session, binding.assignments, {}, binding.unreadableChildren());
     }
 
     /// A computer `mac` on an account of its own, joined to the parents' device zones.
@@ -427,6 +437,89 @@ private slots:
             QCOMPARE(sync(*running, assignments()), QStringList());
             QVERIFY(running->householdProblems().isEmpty());
         }
+    }
+
+    void unreadableAssignmentKeepsItsChildAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("not JSON") << QByteArray("{\"id\": ");
+        QTest::newRow("no child at all") << QByteArray("{\"id\": 7}");
+        QTest::newRow("name beyond its bound") << QByteArray("{\"name\": \"" + QByteArray(3000, 'x') + "\"}");
+    }
+
+    // One assigned-child record that does not decode, between two good ones: the two good
+    // children are synced; the other one's child is neither assigned nor withdrawn (its
+    // profile stays available, nothing of its wallet is handed over as late); the record is
+    // reported once, not on every pass.
+    void unreadableAssignmentKeepsItsChildAsItWas()
+    {
+        QFETCH(QByteArray, payload);
+        const HouseholdChild first = childOnComputer("小明");
+        const HouseholdChild middle = childOnComputer("小红");
+        const HouseholdChild last = childOnComputer("小刚");
+        for (const HouseholdChild &child : {first, middle, last})
+            place(child);
+        ChildSession session(false);
+        QCOMPARE(syncListed(session), QStringList());
+        const QUuid middleProfile = linkedTo(session, middle)->id;
+        const QByteArray middleDigest = session.reported().value(middleProfile);
+        const QString middleUpload = receipt(middle)->recordChangeTag();
+
+        CloudRecord damaged = *fetch(uuidText(middle.id), control());
+        damaged.setValue("payload", payload);
+        awaitCloud(m_parent->saveRecord(damaged));
+        for (int pass = 0; pass < 2; ++pass) {
+            const QString firstUpload = receipt(first)->recordChangeTag();
+            const QString lastUpload = receipt(last)->recordChangeTag();
+            m_clock->advance(60);
+            if (pass == 1)
+                QTest::failOnWarning(QRegularExpression("A zone record was skipped"));
+
+            const QStringList problems = syncListed(session);
+
+            if (pass == 0) {
+                QCOMPARE(problems.size(), 1);
+                QVERIFY2(problems.first().startsWith("有一条设备分配无法读取，已跳过："), qPrintable(problems.first()));
+            } else {
+                QCOMPARE(problems, QStringList());
+            }
+            QVERIFY(receipt(first)->recordChangeTag() != firstUpload);
+            QVERIFY(receipt(last)->recordChangeTag() != lastUpload);
+            const ChildProfile *kept = linkedTo(session, middle);
+            QVERIFY(kept && kept->available);
+            QCOMPARE(kept->id, middleProfile);
+            QCOMPARE(session.reported().value(middleProfile), middleDigest);
+            QCOMPARE(receipt(middle)->recordChangeTag(), middleUpload);
+            QVERIFY(!fetch("late-" + uuidText(middle.id) + "-1", activity()));
+        }
+
+        // A record truly gone still withdraws its child.
+        awaitCloud(m_parent->database(control()).modifyRecords({}, {damaged.recordID()}));
+        QCOMPARE(syncListed(session), QStringList());
+        QVERIFY(!linkedTo(session, middle)->available);
+    }
+
+    // A child held for the parent's choice stays held while its record does not read, and
+    // goes once the record is truly gone.
+    void heldChildStaysHeldWhileItsRecordDoesNotRead()
+    {
+        ProfileFolder::writeProfilesTo(AppPaths::dataRoot(), {ChildProfile::make(QUuid::createUuid(), "小红")});
+        const HouseholdChild child = childOnComputer("小明");
+        place(child);
+        ChildSession session(false);
+        QCOMPARE(syncListed(session), QStringList());
+        QCOMPARE(session.pending().size(), 1);
+
+        CloudRecord damaged = *fetch(uuidText(child.id), control());
+        damaged.setValue("payload", QByteArray("{\"id\": "));
+        awaitCloud(m_parent->saveRecord(damaged));
+        QCOMPARE(syncListed(session).size(), 1);
+        QCOMPARE(session.pending().size(), 1);
+        QCOMPARE(session.pending().first().child.id, child.id);
+
+        awaitCloud(m_parent->database(control()).modifyRecords({}, {damaged.recordID()}));
+        QCOMPARE(syncListed(session), QStringList());
+        QVERIFY(session.pending().isEmpty());
     }
 
     void refusedParentCommandIsALineAndTheRestApplies()
