@@ -1,4 +1,5 @@
 #include "Kivora/App/KivoraMacApp.h"
+#include "Kivora/App/ProgramRewardDashboard.h"
 #include "Kivora/App/ProgramVideoCache.h"
 #include "Kivora/App/QtChineseTexts.h"
 #include "Kivora/Assistant/AssistantWorkspace.h"
@@ -7,6 +8,7 @@
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/LibraryMedia/LibraryCoverProvider.h"
 #include "Kivora/Learning/FamilyPanelState.h"
+#include "Kivora/Learning/RewardDashboardModel.h"
 #include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/LogicGames/LogicGamePageModel.h"
 #include "Kivora/MiniGames/FamilySyncWatch.h"
@@ -241,6 +243,11 @@ int main(int argc, char *argv[])
     // The assistant counts a child's questions by the family day, as the wallet's caps do.
     kivora::SharedAIWorkspace::useFamilyZone(kivora::AssistantWorkspace::childFamilyZone);
 
+    // The rewards page confirms each purchase with the family's rules through the pairing,
+    // and a gift order the family confirmed starts a sync pass.
+    kivora::RewardDashboardModel::setProgramServices(
+        {kivora::ProgramRewardDashboard::rulesCheck(kivora::MacPairing::shared()),
+         [] { kivora::MacPairing::shared().requestRefresh(); }});
     // The learning window's side column shows the family sync state.
     kivora::TrainingViewState::setFamilyPairing(&kivora::MacPairing::shared());
     kivora::FamilySyncWatch::setPairing(&kivora::MacPairing::shared());

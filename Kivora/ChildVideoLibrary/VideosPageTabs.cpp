@@ -174,6 +174,12 @@ void VideosPageTabs::showVideoTab()
     m_player.switchTab(RewardPlayer::Tab::video);
 }
 
+void VideosPageTabs::pauseViewing(const QString &message)
+{
+    if (m_player.selection())
+        m_player.pause(message, true);
+}
+
 void VideosPageTabs::dropUnplayableTabs(const QSet<QUuid> &playable)
 {
     QList<QUuid> kept;

@@ -73,6 +73,7 @@ public:
     bool canShowVideo(const RewardPlayerSelectionID &selection) const override;
     void showVideoTab() override;
     void showCatalogTab() override { showCatalog(); }
+    void pauseViewing(const QString &message) override;
 
 signals:
     void viewStateChanged();

@@ -24,10 +24,24 @@ void startDetachedPurchase(QCoro::Task<> purchase)
 
 } // namespace
 
+RewardDashboardModel::ProgramServices &RewardDashboardModel::programServices()
+{
+    static ProgramServices services;
+    return services;
+}
+
+void RewardDashboardModel::setProgramServices(ProgramServices services)
+{
+    programServices() = std::move(services);
+}
+
 RewardDashboardModel::RewardDashboardModel(QObject *parent)
-    : RewardDashboardModel(ChildSession::shared(), RewardRulesAssignment::onThisComputer(ChildSession::shared()),
+    : RewardDashboardModel(ChildSession::shared(),
+                           programServices().checkRules ? programServices().checkRules
+                                                        : RewardRulesAssignment::onThisComputer(ChildSession::shared()),
                            parent)
 {
+    m_requestFamilySync = programServices().requestFamilySync;
 }
 
 RewardDashboardModel::RewardDashboardModel(ChildSession &session, RewardRulesAssignment::Check checkRules,

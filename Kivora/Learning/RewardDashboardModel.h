@@ -61,6 +61,17 @@ public:
         qint64 price() const { return gift ? gift->price : minutes * pricePerMinute; }
     };
 
+    /// What the program's dashboards confirm purchases with; the program installs them at
+    /// start, above this layer (the family's pairing).
+    struct ProgramServices {
+        RewardRulesAssignment::Check checkRules;
+        /// Asked after a gift order the family's cloud confirmed.
+        std::function<void()> requestFamilySync;
+    };
+    static void setProgramServices(ProgramServices services);
+
+    /// A dashboard over the program's session with the program's services; without them
+    /// (a window shown on its own) purchases are confirmed with the rules on this computer.
     explicit RewardDashboardModel(QObject *parent = nullptr);
     /// A dashboard over `session` that confirms purchases with `checkRules`.
     RewardDashboardModel(ChildSession &session, RewardRulesAssignment::Check checkRules, QObject *parent);
@@ -129,6 +140,7 @@ private:
     void dropSettledOrderMessage();
     void setBusy(bool busy);
     void setPurchase(const std::optional<Purchase> &purchase);
+    static ProgramServices &programServices();
 
     ChildSession &m_session;
     RewardRulesAssignment::Check m_checkRules;

@@ -25,7 +25,8 @@ struct RewardRulesAssignment {
     /// Confirms the rules of `child` (the session's signed-in child) with `store`.
     using Check = std::function<QCoro::Task<RewardRulesAssignment>(QUuid child, std::shared_ptr<TrainingStore> store)>;
 
-    /// The check of this build, in which the computer has no family cloud connection:
+    /// The check without the family's pairing (a window shown on its own), which cannot reach
+    /// the family's cloud:
     /// - PairingFailure "请重新选择孩子档案。" unless `child` is the session's selected child
     ///   and an available profile;
     /// - a child kept only on this computer gets the rules in force, generation 0, the

@@ -663,8 +663,12 @@ void TrainingViewState::parentVerificationStarted()
 {
     if (!m_model || !PINChallenge::shared().hasRequest())
         return;
+    // Nothing runs on the child's time while a parent types the PIN over the window.
     if (m_model->page() == Page::practice)
         m_model->pauseRound();
+    m_model->reading().advanceCurrentSession();
+    if (m_videoRoutePlayer)
+        m_videoRoutePlayer->pauseViewing(parentVerificationPauseText);
 }
 
 bool TrainingViewState::rewardRefreshActive() const

@@ -76,6 +76,8 @@ public:
     /// Seconds between two wallet refreshes while the rewards page, or the videos page with
     /// the reward player's catalogue tab, shows.
     static constexpr int rewardRefreshSeconds = 3;
+    /// What the reward player shows while a parent verification over the window paused it.
+    static inline const QString parentVerificationPauseText = QStringLiteral("验证期间已暂停观看");
 
     explicit TrainingViewState(QObject *parent = nullptr);
     /// A window over `session` (the program's session for QML) whose presence lines go to
@@ -246,6 +248,8 @@ private:
     /// local wallet, when no family manages it.
     void checkSelectedLocalWallet();
     void walletRepairsChanged();
+    /// A new parent verification over the window: pauses the typing round, the reading
+    /// session and the viewing.
     void parentVerificationStarted();
     /// Starts or stops the periodic wallet refresh as the page and the player's tab ask;
     /// `refreshNow` reloads at once when it starts (a page change has just reloaded).

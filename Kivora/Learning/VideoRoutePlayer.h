@@ -2,6 +2,8 @@
 
 #include "KivoraCore/Navigation/RewardPlayerSelectionID.h"
 
+#include <QString>
+
 namespace kivora {
 
 /// What the learning window asks of the reward player when it moves to a video route. The
@@ -17,6 +19,9 @@ public:
     virtual void showVideoTab() = 0;
     /// Shows the catalogue tab, which pauses what plays.
     virtual void showCatalogTab() = 0;
+    /// Pauses what plays or is being checked, its tab kept, with `message` shown; nothing
+    /// without a selection.
+    virtual void pauseViewing(const QString &message) = 0;
 };
 
 } // namespace kivora

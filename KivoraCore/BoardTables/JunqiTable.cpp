@@ -128,7 +128,9 @@ QString JunqiTable::rememberedPortKey() const
 
 void JunqiTable::startNetwork(bool restorePort)
 {
-    if (!isSignedIn() || !m_room || !isNetworked(m_room->mode) || m_lan)
+    // Who is signed in is asked last: a table with nothing to host has no need of the
+    // program's session (a learning window shown on its own has a session of its own).
+    if (!m_room || !isNetworked(m_room->mode) || m_lan || !isSignedIn())
         return;
     const bool internet = m_room->mode == JunqiMode::internet;
     const QString address = internet ? QStringLiteral("127.0.0.1") : m_localAddresses().value(0);

@@ -8,6 +8,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QCoroTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -336,6 +337,34 @@ private slots:
         QCOMPARE(m_dashboard->wishCard().value("text").toString(), QStringLiteral("心愿券攒够了，可以兑换"));
         QVERIFY(!m_dashboard->giftRows().at(0).toMap().value("isWish").toBool());
         QCOMPARE(m_dashboard->giftRows().at(1).toMap().value("wishText").toString(), QStringLiteral("当前心愿"));
+    }
+
+    // The page makes its dashboard by itself: it confirms with the check the program handed
+    // in, over the program's session, and a gift the family confirmed asks for a sync pass.
+    void thePagesDashboardConfirmsWithTheProgramsCheck()
+    {
+        RewardWindowFixture window(&ChildSession::shared());
+        QList<QUuid> asked;
+        int syncs = 0;
+        RewardDashboardModel::setProgramServices(
+            {[&asked](QUuid child, std::shared_ptr<TrainingStore> store) -> QCoro::Task<RewardRulesAssignment> {
+                 asked.append(child);
+                 co_return RewardRulesAssignment{store->appliedRules(), 0, store->rewardReport().revision, true};
+             },
+             [&syncs] { ++syncs; }});
+        const auto uninstall = qScopeGuard([] { RewardDashboardModel::setProgramServices({}); });
+        const GiftItem gift = window.addGift(QStringLiteral("恐龙拼图"), 20, 1);
+        window.adjust(30, QStringLiteral("期末考试"));
+
+        RewardDashboardModel dashboard;
+        dashboard.setViewState(&window.state);
+        dashboard.pickGift(gift.id.toString(QUuid::WithoutBraces).toUpper());
+        dashboard.confirm();
+        QTRY_VERIFY(!dashboard.busy());
+        QCOMPARE(dashboard.message(), QStringLiteral("已兑换恐龙拼图，等待家长交付。"));
+        QCOMPARE(asked, QList<QUuid>{window.child()});
+        QCOMPARE(syncs, 1);
+        QCOMPARE(window.model().totals().balance, 10);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 

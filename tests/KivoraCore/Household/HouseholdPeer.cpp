@@ -18,6 +18,9 @@
 //   household_peer <cloud folder> <account> parents grade <child name> <grade>
 //   household_peer <cloud folder> <account> parents viewing-cap <child name> <weekday minutes> <weekend minutes>
 //   household_peer <cloud folder> <account> parents pause-viewing <child name> on|off
+//   household_peer <cloud folder> <account> parents viewing-hours <child name> <opens> <closes>  (minutes of the day)
+//   household_peer <cloud folder> <account> parents reward <child name> <tickets>
+//   household_peer <cloud folder> <account> parents gift <child name> <gift name> <price> <stock>
 //   household_peer <cloud folder> <account> parents report <child name>
 //   household_peer <cloud folder> <account> parents activity <child name>
 //   household_peer <cloud folder> <account> parents chat-… (the parents' phone in the family chat,
@@ -69,6 +72,8 @@
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Video/VideoThumbnail.h"
+#include "KivoraCore/Wallet/GiftItem.h"
+#include "KivoraCore/Wallet/RewardCommand.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Cloud/CloudContainer.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -375,6 +380,31 @@ int parents(Peer &peer, const QStringList &arguments)
     } else if (command == QLatin1String("pause-viewing")) {
         editChild(peer, arguments.value(1), [&](const HouseholdChild &) {
             return ChildEdit::viewingPaused(arguments.value(2) == QLatin1String("on"));
+        });
+    } else if (command == QLatin1String("viewing-hours")) {
+        editChild(peer, arguments.value(1), [&](const HouseholdChild &child) {
+            RewardRules rules = child.effectiveRules();
+            rules.opens = arguments.value(2).toLongLong();
+            rules.closes = arguments.value(3).toLongLong();
+            return ChildEdit::rewards(rules);
+        });
+    } else if (command == QLatin1String("reward")) {
+        editChild(peer, arguments.value(1), [&](const HouseholdChild &) {
+            RewardCommand reward;
+            reward.id = QUuid::createUuid();
+            reward.action = RewardCommand::Action::adjust;
+            reward.amount = arguments.value(2).toLongLong();
+            reward.reason = QStringLiteral("家长奖励");
+            return ChildEdit::command(reward);
+        });
+    } else if (command == QLatin1String("gift")) {
+        editChild(peer, arguments.value(1), [&](const HouseholdChild &child) {
+            RewardRules rules = child.effectiveRules();
+            const GiftItem gift = GiftItem::make(arguments.value(2), arguments.value(3).toLongLong(),
+                                                 arguments.value(4).toLongLong());
+            rules.gifts.append(gift);
+            say(QStringLiteral("gift"), uuidText(gift.id));
+            return ChildEdit::rewards(rules);
         });
     } else if (command == QLatin1String("report")) {
         showReport(peer, arguments.value(1));
