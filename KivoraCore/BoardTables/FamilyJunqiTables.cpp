@@ -1,6 +1,6 @@
 #include "KivoraCore/BoardTables/FamilyJunqiTables.h"
 
-#include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/JsonEachEntry.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 
 #include <QJsonArray>
@@ -63,17 +63,8 @@ FamilyJunqiTables FamilyJunqiTables::fromJson(const QJsonValue &value)
     const Json::ObjectReader json(value);
     if (!json.contains("otherTables"))
         return tables;
-    const QJsonValue others = json.object().value(QLatin1String("otherTables"));
-    if (!others.isArray())
-        throw DecodingError::typeMismatch(json.path().key("otherTables"), QStringLiteral("an array"), others);
-    // One table that does not decode never hides the others.
-    for (const QJsonValue &other : others.toArray()) {
-        try {
-            tables.others.append(FamilyJunqiState::fromJson(other));
-        } catch (const DecodingError &failure) {
-            tables.unreadable.append({other, QString::fromUtf8(failure.what())});
-        }
-    }
+    Json::decodeEachEntry(json, QLatin1StringView("otherTables"), tables.others, tables.unreadable,
+                          [](const QJsonValue &other, const JsonPath &) { return FamilyJunqiState::fromJson(other); });
     return tables;
 }
 

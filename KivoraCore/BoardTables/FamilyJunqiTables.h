@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/BoardTables/FamilyJunqiState.h"
+#include "KivoraCore/Foundation/JsonEachEntry.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -13,13 +14,7 @@ namespace kivora {
 struct FamilyJunqiTables {
     /// An entry of "otherTables" that does not decode (damaged, or a game of a later
     /// version): left out of the tables, and written back as it was.
-    struct Unreadable {
-        QJsonValue json;
-        /// The decoding failure's sentence.
-        QString reason;
-
-        bool operator==(const Unreadable &) const = default;
-    };
+    using Unreadable = Json::UnreadableEntry;
 
     FamilyJunqiState first;
     QList<FamilyJunqiState> others;

@@ -1,7 +1,7 @@
 #include "KivoraCore/FamilyCloud/FamilyVideoCatalog.h"
 
 #include "KivoraCore/FamilyCloud/NormalizedTags.h"
-#include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/JsonEachEntry.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 #include "KivoraCore/Foundation/UuidText.h"
@@ -96,19 +96,8 @@ FamilyVideoCatalog FamilyVideoCatalog::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
     FamilyVideoCatalog catalog{json.required<QUuid>("family"), json.required<qint64>("revision"), {}};
-    // One video that does not decode never hides the others.
-    const JsonPath path = json.path().key("videos");
-    const QJsonValue videos = json.object().value(QLatin1String("videos"));
-    if (!videos.isArray())
-        throw DecodingError::typeMismatch(path, QStringLiteral("an array"), videos);
-    const QJsonArray array = videos.toArray();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        try {
-            catalog.videos.append(Json::decode<SharedVideo>(array.at(i), path.index(i)));
-        } catch (const DecodingError &failure) {
-            catalog.unreadable.append({array.at(i), QString::fromUtf8(failure.what())});
-        }
-    }
+    Json::decodeEachEntry(json, QLatin1StringView("videos"), catalog.videos, catalog.unreadable,
+                          [](const QJsonValue &video, const JsonPath &path) { return Json::decode<SharedVideo>(video, path); });
     return catalog;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Foundation/JsonEachEntry.h"
 #include "KivoraCore/Video/DouyinVideo.h"
 
 #include <QJsonValue>
@@ -45,13 +46,7 @@ struct FamilyVideoCatalog {
     QList<SharedVideo> videos;
     /// Entries of "videos" that do not decode (damaged, or written by a later version): left
     /// out of `videos`, and written back after them as they were.
-    struct Unreadable {
-        QJsonValue json;
-        /// The decoding failure's sentence.
-        QString reason;
-
-        bool operator==(const Unreadable &) const = default;
-    };
+    using Unreadable = Json::UnreadableEntry;
     QList<Unreadable> unreadable{};
 
     /// What a family that never published a catalogue has: revision 0, no videos.

@@ -1,6 +1,6 @@
 #include "KivoraCore/FamilyCloud/FamilyVideoDeviceReport.h"
 
-#include "KivoraCore/Foundation/JsonError.h"
+#include "KivoraCore/Foundation/JsonEachEntry.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
 
@@ -47,19 +47,8 @@ FamilyVideoDeviceReport FamilyVideoDeviceReport::fromJson(const QJsonValue &valu
                                    {},
                                    json.required<QMap<QUuid, ChildVideoProgress>>("children"),
                                    json.optional<QMap<QUuid, QUuid>>("thumbnailVersions")};
-    // One video that does not decode never hides the others.
-    const JsonPath path = json.path().key("videos");
-    const QJsonValue videos = json.object().value(QLatin1String("videos"));
-    if (!videos.isArray())
-        throw DecodingError::typeMismatch(path, QStringLiteral("an array"), videos);
-    const QJsonArray array = videos.toArray();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        try {
-            report.videos.append(Json::decode<ReportedVideo>(array.at(i), path.index(i)));
-        } catch (const DecodingError &failure) {
-            report.unreadable.append({array.at(i), QString::fromUtf8(failure.what())});
-        }
-    }
+    Json::decodeEachEntry(json, QLatin1StringView("videos"), report.videos, report.unreadable,
+                          [](const QJsonValue &video, const JsonPath &path) { return Json::decode<ReportedVideo>(video, path); });
     return report;
 }
 

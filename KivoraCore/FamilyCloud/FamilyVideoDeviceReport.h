@@ -3,6 +3,7 @@
 #include "KivoraCore/FamilyCloud/ChildVideoProgress.h"
 #include "KivoraCore/FamilyCloud/ReportedVideo.h"
 #include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Foundation/JsonEachEntry.h"
 #include "KivoraCore/Household/HouseholdChild.h"
 #include "KivoraCore/Video/VideoThumbnail.h"
 
@@ -30,13 +31,7 @@ struct FamilyVideoDeviceReport {
     std::optional<QMap<QUuid, QUuid>> thumbnailVersions;
     /// Entries of "videos" that do not decode (damaged, or a state of a later version): left
     /// out of `videos`. Not written: the computer writes its report whole from its library.
-    struct Unreadable {
-        QJsonValue json;
-        /// The decoding failure's sentence.
-        QString reason;
-
-        bool operator==(const Unreadable &) const = default;
-    };
+    using Unreadable = Json::UnreadableEntry;
     QList<Unreadable> unreadable{};
 
     /// A report without thumbnail versions; the publisher sets them.
