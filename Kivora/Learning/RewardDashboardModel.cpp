@@ -13,9 +13,6 @@ namespace kivora {
 
 namespace {
 
-/// Library videos that need no cache: this build has no video library.
-constexpr bool dashboardHasLibraryVideos = false;
-
 /// The purchase runs on without its caller waiting for it; it ends by itself.
 void startDetachedPurchase(QCoro::Task<> purchase)
 {
@@ -86,7 +83,12 @@ std::optional<QString> RewardDashboardModel::blockReason() const
     if (!model() || !model()->rewardReport())
         return std::nullopt;
     return WalletEvent::viewingBlockReason(model()->rewardReport()->events, model()->rules(),
-                                           dashboardHasLibraryVideos, Date::now());
+                                           hasLibraryVideos(), Date::now());
+}
+
+bool RewardDashboardModel::hasLibraryVideos() const
+{
+    return viewState() && viewState()->hasOwnLibraryVideos();
 }
 
 QString RewardDashboardModel::balanceText() const
@@ -274,7 +276,7 @@ void RewardDashboardModel::exchange(const Purchase &purchase, const RewardRulesA
         return;
     }
     store.redeemMinutes(purchase.minutes, purchase.requestID, assignment.generation, assignment.revision,
-                        purchase.pricePerMinute, dashboardHasLibraryVideos, Date::now());
+                        purchase.pricePerMinute, hasLibraryVideos(), Date::now());
     setMessage(QStringLiteral("已兑换 %1 分钟观看时长。").arg(purchase.minutes));
 }
 

@@ -128,6 +128,8 @@ signals:
 
 private:
     Trainer *model() const { return m_follower.model(); }
+    /// Whether the library holds videos the minutes can go to without an allowed site.
+    bool hasLibraryVideos() const;
     qint64 balance() const;
     qint64 watchable() const;
     qint64 redeemable() const;

@@ -196,6 +196,12 @@ void TrainingViewState::followVideoLibrary()
     }
 }
 
+bool TrainingViewState::hasOwnLibraryVideos() const
+{
+    const std::shared_ptr<VideoLibrary> library = MacVideoLibrary::shared().library();
+    return library && !library->uncachedVideos().isEmpty();
+}
+
 int TrainingViewState::playableVideos() const
 {
     // Read from the owner each time: what it holds now, not what was last followed.

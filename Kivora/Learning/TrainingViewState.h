@@ -101,6 +101,9 @@ public:
     GameTabs *gameTabs() const { return m_gameTabs; }
     VideoLibrarySection librarySection() const { return m_librarySection; }
     void setLibrarySection(VideoLibrarySection section);
+    /// Whether the program's video library holds videos of its own (ones that play without
+    /// the cache), which reward minutes can be spent on without any allowed site.
+    bool hasOwnLibraryVideos() const;
     /// The library videos open as tabs on the videos page, in the order they were opened,
     /// each once; they stay while the child visits other pages.
     const QList<QUuid> &openVideoIDs() const { return m_openVideoIDs; }

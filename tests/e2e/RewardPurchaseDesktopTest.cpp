@@ -223,8 +223,8 @@ private:
     }
 
     /// The library's reward section, whose cards are the reward videos, and the video's card:
-    /// the section is clicked again while the page that just opened has not taken the click,
-    /// and the card as soon as it shows (each sync pass of the family may build the page anew).
+    /// the section is clicked again while the page that just opened has not taken the click.
+    /// The section and its card then stay through the sync passes of the next seconds.
     void openTheRewardVideo()
     {
         std::optional<QRect> card;
@@ -234,6 +234,11 @@ private:
                 QTest::qWait(300);
         }
         QVERIFY2(card, "the reward section shows no card");
+        for (int look = 0; look < 3 * purchaseRefreshPeriodMs / 500; ++look) {
+            QTest::qWait(500);
+            card = m_reader->findButton(Driver::application, rewardVideo);
+            QVERIFY2(card, "the reward section left during a sync pass");
+        }
         m_driver.input().click(card->center(), 1);
     }
 

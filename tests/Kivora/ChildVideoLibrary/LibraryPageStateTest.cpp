@@ -4,6 +4,7 @@
 // model by QAbstractItemModelTester).
 #include "Kivora/ChildVideoLibrary/ChildVideoLibraryState.h"
 #include "Kivora/ChildVideoLibrary/LibraryVideoGridModel.h"
+#include "Kivora/Learning/RewardDashboardModel.h"
 #include "KivoraCore/Video/VideoLibrarySection.h"
 #include "KivoraPlatform/Clock/Clock.h"
 #include "tests/Kivora/ChildVideoLibrary/LibraryPageFixture.h"
@@ -307,6 +308,27 @@ private slots:
         fixture().add({ownVaultVideo(QStringLiteral("自己的"))});
         QCOMPARE(state().blockingReason(), QString());
         QVERIFY(state().canWatchRewards());
+    }
+
+    // The rewards page sells minutes for the library's own videos as the library page lets
+    // them be watched: without an allowed site, only while the library holds one.
+    void theRewardsPageSellsMinutesForOwnVideosWithoutSites()
+    {
+        fixture().window.adjust(20, QStringLiteral("认真练字"));
+        fixture().editRules([](RewardCatalog &catalog) { catalog.entries.clear(); });
+        RewardDashboardModel dashboard(fixture().window.session(),
+                                       RewardRulesAssignment::onThisComputer(fixture().window.session()), nullptr);
+        dashboard.setViewState(&fixture().window.state);
+        QCOMPARE(dashboard.blockReasonText(), QStringLiteral("家长还没有添加视频网站"));
+
+        fixture().add({ownVaultVideo(QStringLiteral("自己的"))});
+        QCOMPARE(dashboard.blockReasonText(), QString());
+        dashboard.pickMinutes(1);
+        QVERIFY(dashboard.hasPurchase());
+        dashboard.confirm();
+        QTRY_VERIFY(!dashboard.busy());
+        QCOMPARE(dashboard.message(), QStringLiteral("已兑换 1 分钟观看时长。"));
+        QCOMPARE(fixture().window.store().rewardReport().events.constLast().seconds, 60);
     }
 
     void cardsShowLengthProgressTagsAndNotes_data()

@@ -232,6 +232,42 @@ private slots:
         QCOMPARE(fixture().opened, QStringList{"视频 300"});
     }
 
+    // A family sync pass re-reads the profiles, the rules and the wallet; when nothing the
+    // child sees changed, the chosen section, the catalogue's scroll place and the open video
+    // tab stay as they were.
+    void aSyncPassKeepsTheSectionTheScrollAndTheTab()
+    {
+        fixture().bankMinutes(5);
+        QList<LibraryVideo> videos;
+        for (int index = 1; index <= 60; ++index)
+            videos << ownVaultVideo(QStringLiteral("视频 %1").arg(index));
+        fixture().add(videos);
+        show(VideoLibrarySection::Rewards);
+        openCard(QStringLiteral("视频 1"));
+        clickTab(QStringLiteral("视频库"));
+        QTRY_COMPARE(child("videoCatalogue")->opacity(), 1.0);
+        auto *flickable = child("videoCatalogue")->property("contentItem").value<QQuickItem *>();
+        QVERIFY(flickable);
+        QTRY_VERIFY(flickable->property("contentHeight").toReal() > flickable->height() + 1200);
+        flickable->setProperty("contentY", 1200.0);
+        QTRY_VERIFY(button(QStringLiteral("视频 40")) || button(QStringLiteral("视频 30")));
+
+        ChildSession &session = fixture().window.session();
+        emit session.profilesChanged();
+        fixture().editRules([](RewardCatalog &) {});
+        session.announceWalletChange(fixture().child());
+        fixture().model().refreshRewards();
+        QTest::qWait(300);
+
+        QCOMPARE(fixture().window.state.librarySection(), VideoLibrarySection::Rewards);
+        QVERIFY(child("rewardSection")->isVisible());
+        QVERIFY(!child("freeSection")->isVisible());
+        QCOMPARE(flickable->property("contentY").toReal(), 1200.0);
+        QVERIFY(tab(QStringLiteral("视频 1")));
+        QCOMPARE(player().selection()->title(), QStringLiteral("视频 1"));
+        QCOMPARE(player().tab(), RewardPlayer::Tab::catalog);
+    }
+
     void theStripSwitchesAndClosesTabs()
     {
         fixture().bankMinutes(5);
