@@ -3,6 +3,7 @@
 #include "KivoraCore/FamilyCloud/PINBinding.h"
 #include "KivoraCore/ParentAccess/PINVerifier.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -17,5 +18,10 @@ struct FamilyPIN {
     std::optional<QString> tag;
     PINBinding binding;
 };
+
+/// The verifier held by the JSON bytes of the family PIN record or of a computer's copy of
+/// it; none when the bytes are more than a record holds inline (refused unread), are not
+/// JSON, break the family records' bounds, do not decode or are not well formed.
+std::optional<PINVerifier> familyPINVerifier(const QByteArray &bytes);
 
 } // namespace kivora

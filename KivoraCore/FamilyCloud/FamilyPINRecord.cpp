@@ -36,24 +36,31 @@ std::optional<QString> tagOf(const CloudRecord &record)
 PINVerifier readVerifier(const CloudRecord &record)
 {
     const std::optional<QByteArray> bytes = record.valueAs<QByteArray>(verifierField);
-    // Bytes beyond what a record holds inline are refused unread, as are values beyond the
-    // family records' bounds.
-    if (record.recordType() != adminPINType || !bytes || bytes->size() > inlinePayloadLimit)
+    const std::optional<PINVerifier> verifier =
+        record.recordType() == adminPINType && bytes ? familyPINVerifier(*bytes) : std::nullopt;
+    if (!verifier)
         throw PairingFailure(invalidFamilyPIN());
+    return *verifier;
+}
+
+} // namespace
+
+std::optional<PINVerifier> familyPINVerifier(const QByteArray &bytes)
+{
+    if (bytes.size() > inlinePayloadLimit)
+        return std::nullopt;
     std::optional<PINVerifier> verifier;
     try {
-        const QJsonValue json = Json::parse(*bytes);
+        const QJsonValue json = Json::parse(bytes);
         FamilyRecordBounds::check(json);
         verifier = PINVerifier::fromJson(json);
     } catch (const std::exception &) {
         // What exactly failed to decode is of no use to the parent.
     }
     if (!verifier || !verifier->isWellFormed())
-        throw PairingFailure(invalidFamilyPIN());
-    return *verifier;
+        return std::nullopt;
+    return verifier;
 }
-
-} // namespace
 
 QCoro::Task<FamilyPIN> FamilyPairing::familyPIN(PINBinding binding)
 {

@@ -5,9 +5,7 @@
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 
-#include "KivoraCore/FamilyCloud/FamilyRecordBounds.h"
-#include "KivoraCore/FamilyCloud/RecordPayload.h"
-#include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/FamilyCloud/FamilyPIN.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
@@ -26,23 +24,12 @@ std::optional<QByteArray> bytesOf(const std::optional<CloudRecord> &record, cons
 }
 
 /// The verifier of a computer's copy; PairingFailure "家庭管理员 PIN 数据无效。" when it does
-/// not decode, is not well formed, or is beyond what a record holds inline or the family
-/// records' bounds (refused unread).
+/// not read (familyPINVerifier).
 PINVerifier copiedVerifier(const QByteArray &bytes)
 {
-    const PairingFailure invalid(QStringLiteral("家庭管理员 PIN 数据无效。"));
-    if (bytes.size() > inlinePayloadLimit)
-        throw invalid;
-    std::optional<PINVerifier> verifier;
-    try {
-        const QJsonValue json = Json::parse(bytes);
-        FamilyRecordBounds::check(json);
-        verifier = PINVerifier::fromJson(json);
-    } catch (const std::exception &) {
-        // What exactly failed to decode is of no use to the parent.
-    }
-    if (!verifier || !verifier->isWellFormed())
-        throw invalid;
+    const std::optional<PINVerifier> verifier = familyPINVerifier(bytes);
+    if (!verifier)
+        throw PairingFailure(QStringLiteral("家庭管理员 PIN 数据无效。"));
     return *verifier;
 }
 
