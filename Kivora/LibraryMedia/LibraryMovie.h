@@ -91,6 +91,8 @@ signals:
     void endedChanged();
 
 protected:
+    // For a subclass that drives the same player by a clock of its own (the player bench
+    // measures a 16 ms poll against the wake-ups this way).
     /// One pass over what libmpv has waiting: its events (the load, the end, the position),
     /// then the new frame when there is one. What a followed wake-up runs.
     void takeWaiting();
