@@ -14,7 +14,6 @@ namespace kivora {
 
 namespace {
 
-constexpr int pollInterval = 16;
 // How long a seek while paused keeps taking frames.
 constexpr int pausedSeekFrameTime = 1000;
 
@@ -56,14 +55,11 @@ LibraryMovie::LibraryMovie(const VaultInput &input, double duration, double star
     , m_position(start)
     , m_duration(duration)
 {
-    m_frames.setTimerType(Qt::PreciseTimer);
-    m_frames.setInterval(pollInterval);
-    connect(&m_frames, &QTimer::timeout, this, &LibraryMovie::poll);
     m_pausedSeekFrames.setSingleShot(true);
     m_pausedSeekFrames.setInterval(pausedSeekFrameTime);
     connect(&m_pausedSeekFrames, &QTimer::timeout, this, [this] {
         if (m_paused)
-            m_frames.stop();
+            follow(false);
     });
     const MediaModule *media = MediaModuleLoader::shared();
     if (!media)
@@ -86,11 +82,14 @@ LibraryMovie::LibraryMovie(const VaultInput &input, double duration, double star
     if (!m_view->makeCurrent() || !(m_renderer = m_view->createRenderContext(m_handle)))
         fail(QStringLiteral("无法创建播放器渲染器。"));
     m_view->movie = this;
+    // Cleared by close before the renderer and the handle go, so never called on a movie that
+    // is gone.
+    m_mpv->setWakeupCallback(m_handle, &LibraryMovie::wakeUp, this);
+    m_mpv->renderContextSetUpdateCallback(m_renderer, &LibraryMovie::wakeUp, this);
     if (m_mpv->loadVaultVideo(m_handle) < 0)
         fail(QStringLiteral("无法载入视频。"));
-    m_frames.start();
-    // The first pass runs at once.
-    QMetaObject::invokeMethod(this, &LibraryMovie::poll, Qt::QueuedConnection);
+    // The first pass runs at once, for what waited before the callbacks were set.
+    follow(true);
 }
 
 LibraryMovie::~LibraryMovie()
@@ -114,25 +113,67 @@ void LibraryMovie::fail(const QString &message)
     throw PairingFailure(message);
 }
 
-void LibraryMovie::poll()
+void LibraryMovie::wakeUp(void *movie)
+{
+    auto *self = static_cast<LibraryMovie *>(movie);
+    // Posting is safe from any thread; the object outlives the call (see the constructor).
+    if (!self->m_wakeUpQueued.exchange(true))
+        QMetaObject::invokeMethod(self, &LibraryMovie::takeWakeUp, Qt::QueuedConnection);
+}
+
+void LibraryMovie::takeWakeUp()
+{
+    // Cleared first: a wake-up during the pass queues the next one.
+    m_wakeUpQueued = false;
+    if (m_following)
+        takeWaiting();
+}
+
+void LibraryMovie::follow(bool following)
+{
+    m_following = following && m_handle;
+    // libmpv wakes the movie for what arrives from now on; what waits already is taken at once.
+    if (m_following)
+        wakeUp(this);
+}
+
+void LibraryMovie::stopWakeUps()
+{
+    if (m_renderer)
+        m_mpv->renderContextSetUpdateCallback(m_renderer, nullptr, nullptr);
+    if (m_handle)
+        m_mpv->setWakeupCallback(m_handle, nullptr, nullptr);
+}
+
+void LibraryMovie::takeWaiting()
 {
     if (!m_handle || !m_renderer)
         return;
     if (!takeEvents())
         return;
-    if (m_loaded) {
-        if (!m_ended && m_endReached) {
-            markEnded();
-            return;
-        }
-        // Ended, the movie stands at its length whatever frame time libmpv still reports.
-        if (!m_ended && m_reportedTime && std::isfinite(*m_reportedTime) && *m_reportedTime != m_position) {
-            m_position = *m_reportedTime;
-            emit positionChanged();
-        }
-        m_reportedTime.reset();
+    if (m_loaded)
+        takePosition();
+    // An end, told to the owner, may have closed the movie.
+    drawNewFrame();
+}
+
+void LibraryMovie::takePosition()
+{
+    if (!m_ended && m_endReached) {
+        markEnded();
+        return;
     }
-    if (m_view->makeCurrent() && (m_mpv->renderContextUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
+    // Ended, the movie stands at its length whatever frame time libmpv still reports.
+    if (!m_ended && m_reportedTime && std::isfinite(*m_reportedTime) && *m_reportedTime != m_position) {
+        m_position = *m_reportedTime;
+        emit positionChanged();
+    }
+    m_reportedTime.reset();
+}
+
+void LibraryMovie::drawNewFrame()
+{
+    if (m_renderer && m_view->makeCurrent() && (m_mpv->renderContextUpdate(m_renderer) & MPV_RENDER_UPDATE_FRAME))
         render();
 }
 
@@ -193,9 +234,9 @@ void LibraryMovie::setPaused(bool paused)
     m_paused = paused;
     m_pausedSeekFrames.stop();
     if (paused)
-        m_frames.stop();
-    else if (!m_frames.isActive())
-        m_frames.start();
+        follow(false);
+    else if (!m_following)
+        follow(true);
 }
 
 void LibraryMovie::seek(double seconds)
@@ -217,7 +258,7 @@ void LibraryMovie::seek(double seconds)
     }
     // Paused, the frame of the new position is still taken and drawn, for a moment.
     if (m_paused) {
-        m_frames.start();
+        follow(true);
         m_pausedSeekFrames.start();
     }
 }
@@ -255,8 +296,9 @@ bool LibraryMovie::isPlaying() const
 
 void LibraryMovie::close()
 {
-    m_frames.stop();
+    follow(false);
     m_pausedSeekFrames.stop();
+    stopWakeUps();
     if (m_view)
         m_view->movie = nullptr;
     if (m_renderer) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,10 +24,11 @@ struct MpvCalls;
 
 /// The libmpv player of one vault video, shown with MovieCanvas. libmpv reads nothing but the
 /// "kivoravault" stream of this movie's vault file (no configuration, scripts, key bindings,
-/// neighbouring files, references or disk cache). Its events are polled every 16 ms while it
-/// plays; a frame is drawn when libmpv has a new one. The owner calls `close` before dropping
-/// it. The end and the position are observed properties, taken from the events of each poll.
-/// GUI thread.
+/// neighbouring files, references or disk cache). libmpv wakes the movie: its wake-up and its
+/// new-frame callbacks (on libmpv's threads) queue one pass onto the GUI thread, which takes the
+/// waiting events and draws the new frame, if any; while paused the wake-ups are let go. The
+/// owner calls `close` before dropping it. The end and the position are observed properties,
+/// taken from the events of each pass. GUI thread, but for the two callbacks.
 class LibraryMovie : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -56,15 +58,15 @@ public:
     double volume() const { return m_volume; }
     bool ended() const { return m_ended; }
     bool isOpen() const { return m_handle != nullptr; }
-    /// Whether events are being polled (not paused, not closed).
-    bool isPolling() const { return m_frames.isActive(); }
+    /// Whether libmpv's wake-ups are being followed (not paused, not closed).
+    bool isPolling() const { return m_following; }
 
     /// Called when playback ends: true at the end of the video (again after each seek back
     /// from the end), false when the file
     /// ended for another reason (it could not be opened or read).
     std::function<void(bool)> onEnd;
 
-    /// Pauses (no polling, no drawing but what the canvas asks for) or resumes.
+    /// Pauses (no wake-ups followed, no drawing but what the canvas asks for) or resumes.
     /// PairingFailure "播放器已关闭。" after close, "无法切换视频的暂停状态。" when libmpv refuses.
     Q_INVOKABLE void setPaused(bool paused);
     /// Goes to `seconds`, held within [0, duration] (not a number counts as 0); nothing before
@@ -75,8 +77,8 @@ public:
     Q_INVOKABLE void setVolume(double volume);
     /// Loaded, not ended, open, and libmpv's core is not idle.
     Q_INVOKABLE bool isPlaying() const;
-    /// Stops polling, detaches the surface, frees the render context and destroys the handle,
-    /// in this order. A second call does nothing.
+    /// Stops following wake-ups and clears libmpv's callbacks, detaches the surface, frees the
+    /// render context and destroys the handle, in this order. A second call does nothing.
     Q_INVOKABLE void close();
 
     /// Draws the current frame into the surface when it has a size and the movie is open.
@@ -88,9 +90,24 @@ signals:
     void volumeChanged();
     void endedChanged();
 
+protected:
+    // For a subclass that drives the same player by a clock of its own (the player bench
+    // measures a 16 ms poll against the wake-ups this way).
+    /// One pass over what libmpv has waiting: its events (the load, the end, the position),
+    /// then the new frame when there is one. What a followed wake-up runs.
+    void takeWaiting();
+    /// Clears libmpv's wake-up and new-frame callbacks; once it returned, neither runs again.
+    void stopWakeUps();
+
 private:
+    /// libmpv's callbacks, on its own threads: queues one pass unless one is queued.
+    static void wakeUp(void *movie);
+    void takeWakeUp();
+    /// Follows wake-ups (and takes what waits now) or lets them go.
+    void follow(bool following);
     void configure(double start);
-    void poll();
+    void takePosition();
+    void drawNewFrame();
     void markEnded();
     bool takeEvents();
     void takeProperty(const mpv_event_property &property);
@@ -103,8 +120,10 @@ private:
     std::unique_ptr<MediaSource> m_source;
     mpv_handle *m_handle = nullptr;
     mpv_render_context *m_renderer = nullptr;
-    QTimer m_frames;
-    /// Ends the polling that a seek while paused started.
+    bool m_following = false;
+    /// Set from libmpv's threads while a pass is queued.
+    std::atomic<bool> m_wakeUpQueued{false};
+    /// Ends the following of wake-ups that a seek while paused started.
     QTimer m_pausedSeekFrames;
     bool m_paused = false;
     bool m_loaded = false;

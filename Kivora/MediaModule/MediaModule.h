@@ -33,12 +33,14 @@ struct MpvCalls {
     decltype(&mpv_stream_cb_add_ro) addReadOnlyStream;
     decltype(&mpv_observe_property) observeProperty;
     decltype(&mpv_wait_event) waitEvent;
+    decltype(&mpv_set_wakeup_callback) setWakeupCallback;
     decltype(&mpv_get_property) getProperty;
     decltype(&mpv_set_property) setProperty;
     decltype(&mpv_terminate_destroy) terminateDestroy;
     decltype(&mpv_render_context_update) renderContextUpdate;
     decltype(&mpv_render_context_report_swap) renderContextReportSwap;
     decltype(&mpv_render_context_free) renderContextFree;
+    decltype(&mpv_render_context_set_update_callback) renderContextSetUpdateCallback;
     decltype(&bridge_create_render_context) createRenderContext;
     decltype(&bridge_create_software_render_context) createSoftwareRenderContext;
     decltype(&bridge_render) render;
@@ -96,7 +98,7 @@ public:
 /// The module's services; one object that lives as long as the process. Any thread.
 class MediaModule {
 public:
-    static constexpr int interfaceVersion = 1;
+    static constexpr int interfaceVersion = 2;
 
     virtual const MpvCalls &mpv() const = 0;
     /// A cover frame (near min(10 % of the length, 5 s), scaled into 480 × 360) and the length

@@ -1,18 +1,15 @@
 #pragma once
 
 #include <QObject>
-#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace kivora {
 
 /// How long this computer's user has not touched keyboard or mouse, from the X server's
 /// screen-saver extension. Wayland offers programs no such figure: there (and without an
-/// X display) it is unknown, and a window that locks itself when idle only locks when it
-/// leaves the front. GUI thread.
+/// X display) it is unknown, and the migration window, which locks when idle, only locks when
+/// it leaves the front. GUI thread.
 class InputIdle : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
 public:
     using QObject::QObject;

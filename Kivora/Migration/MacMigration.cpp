@@ -58,6 +58,7 @@ MacMigration::MacMigration(bool maintenance, QObject *parent)
     , m_server(std::make_unique<MigrationLAN::Server>())
 {
     forwardChangesToView();
+    followClocks();
 }
 
 MacMigration::MacMigration(Environment environment, QObject *parent)
@@ -66,6 +67,7 @@ MacMigration::MacMigration(Environment environment, QObject *parent)
     , m_server(std::make_unique<MigrationLAN::Server>())
 {
     forwardChangesToView();
+    followClocks();
     if (m_env.isolated)
         return;
     m_retired = readRetirementMark(m_env.keychain);

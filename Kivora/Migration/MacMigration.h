@@ -6,6 +6,8 @@
 #include "KivoraCore/Migration/MigrationRequest.h"
 #include "KivoraCore/Migration/MigrationSettings.h"
 #include "KivoraCore/Migration/MigrationThroughput.h"
+#include "Kivora/Migration/InputIdle.h"
+#include "Kivora/Migration/MigrationIdleLock.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -14,8 +16,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,7 +40,9 @@ class Server;
 /// the job ("session.plist" in the work folder "Kivora-Migration" beside the data folder),
 /// the snapshot manifest, the old computer's server and the one background task. Its
 /// creation decides `maintenance`: while a job exists, the program runs only the
-/// migration window. Everything the window shows is one of its properties. GUI thread;
+/// migration window. Everything the window shows is one of its properties, and the window's
+/// clocks are its own: the idle lock while unlocked and the refresh of the rate texts while a
+/// transfer is measured. GUI thread;
 /// operations throw `PairingFailure` sentences or pass on what they call.
 class MacMigration : public QObject {
     Q_OBJECT
@@ -76,6 +82,10 @@ class MacMigration : public QObject {
     Q_PROPERTY(qint64 currentFileOffset READ currentFileOffset NOTIFY viewChanged)
     Q_PROPERTY(qint64 currentFileSize READ currentFileSize NOTIFY viewChanged)
     Q_PROPERTY(bool hasThroughput READ hasThroughput NOTIFY viewChanged)
+    /// The rate and the time still needed as the banner writes them ("估算中" while unknown);
+    /// refreshed every second while the window is unlocked and a transfer is measured.
+    Q_PROPERTY(QString estimateRate READ estimateRate NOTIFY estimateChanged)
+    Q_PROPERTY(QString estimateRemaining READ estimateRemaining NOTIFY estimateChanged)
     /// 0 while the service does not listen.
     Q_PROPERTY(int listeningPort READ listeningPort NOTIFY viewChanged)
     Q_PROPERTY(QString shareLinkText READ shareLinkText NOTIFY viewChanged)
@@ -104,6 +114,11 @@ public:
         std::function<QCoro::Task<QString>()> receiveCode;
         /// The family the cloud account reaches for an installation.
         std::function<QCoro::Task<std::optional<QUuid>>(QUuid installation)> familyID;
+        /// Seconds since this computer's user last touched keyboard or mouse; negative when
+        /// unknown. The unlocked window locks when it is past `MigrationIdleLock::idleLimit`.
+        std::function<double()> inputIdleSeconds = &InputIdle::seconds;
+        /// How often the unlocked window asks `inputIdleSeconds`.
+        std::chrono::milliseconds idleCheckInterval = MigrationIdleLock::checkInterval;
 
         static Environment standard();
     };
@@ -133,6 +148,9 @@ public:
     static inline const QString noJobText = QStringLiteral("无法读取迁移任务。");
     static inline const QString arrivedText = QStringLiteral("数据已迁入，请重新进入 Kivora。");
     static inline const QString relaunchText = QStringLiteral("请退出并重新打开 Kivora：");
+    static inline const QString estimatingText = QStringLiteral("估算中");
+    /// How often the rate texts are refreshed while a transfer is measured.
+    static constexpr std::chrono::milliseconds estimateInterval{1000};
     /// The keychain account of the retirement mark.
     static inline const QString retiredAccount = QStringLiteral("migration-retired");
     static inline const QString predecessorArgument = QStringLiteral("--migration-predecessor");
@@ -206,7 +224,14 @@ public:
     /// Puts the migration link on the clipboard, replacing what it held.
     Q_INVOKABLE void copyShareLink() const;
     /// The rate and the remaining time of the estimate now, as the banner writes them.
-    Q_INVOKABLE QStringList estimateTexts() const;
+    QStringList estimateTexts() const;
+    /// The texts of the last refresh.
+    const QString &estimateRate() const { return m_estimateRate; }
+    const QString &estimateRemaining() const { return m_estimateRemaining; }
+    /// Whether the idle lock watches (the window is unlocked).
+    bool watchesIdle() const { return m_idleLock.watching(); }
+    /// Whether the rate texts are being refreshed.
+    bool refreshesEstimate() const { return m_estimateTicks.isActive(); }
     /// `bytes` in decimal units, as files are counted ("2.5 MB").
     Q_INVOKABLE static QString byteCountText(qint64 bytes);
     /// "1.5 MB/s"; "估算中" for an absent or non-finite rate.
@@ -372,8 +397,13 @@ signals:
     void serviceChanged();
     void measurementsChanged();
     void viewChanged();
+    void estimateChanged();
 
 private:
+    void followClocks();
+    /// Runs the idle lock and the rate refresh while they are shown.
+    void updateClocks();
+    void refreshEstimate();
     QCoro::Task<> runTask(std::function<QCoro::Task<>()> operation);
     void forwardChangesToView();
     void setBusy(bool busy);
@@ -438,6 +468,11 @@ private:
     QString m_address;
     QString m_code;
     std::optional<QString> m_serviceCode;
+    MigrationIdleLock m_idleLock{[this] { return m_env.inputIdleSeconds ? m_env.inputIdleSeconds() : -1; },
+                                 m_env.idleCheckInterval};
+    QTimer m_estimateTicks;
+    QString m_estimateRate = estimatingText;
+    QString m_estimateRemaining = estimatingText;
 };
 
 } // namespace kivora

@@ -12,8 +12,6 @@ namespace kivora {
 
 namespace {
 
-const QString estimatingText = QStringLiteral("估算中");
-
 /// The window's unlock, in a task of its own beside the controller's background task.
 QCoro::Task<> unlockInOwnTask(QPointer<MacMigration> migration, QString pin)
 {
@@ -101,6 +99,40 @@ void MacMigration::lockWindow()
 {
     setUnlocked(false);
     setCode(QString());
+}
+
+void MacMigration::followClocks()
+{
+    m_estimateTicks.setInterval(estimateInterval);
+    connect(&m_estimateTicks, &QTimer::timeout, this, &MacMigration::refreshEstimate);
+    connect(&m_idleLock, &MigrationIdleLock::idleTooLong, this, &MacMigration::lockWindow);
+    connect(this, &MacMigration::unlockedChanged, this, &MacMigration::updateClocks);
+    connect(this, &MacMigration::throughputChanged, this, &MacMigration::updateClocks);
+}
+
+void MacMigration::updateClocks()
+{
+    m_idleLock.setWatching(m_unlocked);
+    const bool measuring = m_unlocked && m_throughput;
+    if (measuring == m_estimateTicks.isActive())
+        return;
+    if (!measuring) {
+        m_estimateTicks.stop();
+        return;
+    }
+    // The lines show the estimate of the moment they appear, then one a second.
+    refreshEstimate();
+    m_estimateTicks.start();
+}
+
+void MacMigration::refreshEstimate()
+{
+    const QStringList texts = estimateTexts();
+    if (texts[0] == m_estimateRate && texts[1] == m_estimateRemaining)
+        return;
+    m_estimateRate = texts[0];
+    m_estimateRemaining = texts[1];
+    emit estimateChanged();
 }
 
 QStringList MacMigration::estimateTexts() const

@@ -1,6 +1,7 @@
 // The vault movie player's speed, each figure beside libmpv or ffmpeg on the plain file in the
 // same run: time to the first frame drawn and to the frame of a seek, CPU per second of 720p
-// playback drawn by the software render API at 640 × 360, and a vault video's cover grab
+// playback drawn by the software render API at 640 × 360 (the player driven by libmpv's
+// wake-ups beside the same player polled every 16 ms, and beside the plain file), a vault video's cover grab
 // beside `ffmpeg -ss 5 -frames:v 1` writing a JPEG of the plain file. Then, each in a fresh
 // process of its own, the press of play as the child's videos page sees it (the page opens
 // the media module ahead when it opens; play is pressed a second later) to the first frame,
@@ -98,6 +99,40 @@ private:
     QByteArray m_pixels;
     QImage m_frame;
     QTimer m_frames;
+};
+
+/// The vault player as a 16 ms poll drove it before libmpv's wake-ups did: the same player with
+/// its wake-ups stopped, its pass run every 16 ms while it plays.
+class PolledLibraryMovie : public LibraryMovie {
+public:
+    PolledLibraryMovie(const VaultInput &input, double duration)
+        : LibraryMovie(input, duration, 0)
+    {
+        stopWakeUps();
+        m_frames.setTimerType(Qt::PreciseTimer);
+        m_frames.setInterval(16);
+        QObject::connect(&m_frames, &QTimer::timeout, this, [this] {
+            if (isPolling())
+                takeWaiting();
+        });
+        m_frames.start();
+    }
+
+private:
+    QTimer m_frames;
+};
+
+/// The polled vault player drawing at the same size as PlainMovie.
+struct PolledVaultMovie {
+    PolledLibraryMovie movie;
+    PolledVaultMovie(const VaultInput &input, double duration)
+        : movie(input, duration)
+    {
+        movie.view().setPixelSize(drawSize);
+    }
+    QObject *frames() { return &movie.view(); }
+    const QImage &frame() { return movie.view().frame(); }
+    void seek(double seconds) { movie.seek(seconds); }
 };
 
 /// The vault player drawing at the same size as PlainMovie.
@@ -346,8 +381,11 @@ int main(int argc, char **argv)
     printBeside("time to the frame of a seek (ms)", vaultSeek * 1e3, "ms", plainSeek * 1e3, "<= 1.5 x libmpv on the plain file");
 
     const double vaultCpu = cpuPerSecond([&] { return std::make_unique<VaultMovie>(movingVault, 60); }, 5);
+    const double polledCpu = cpuPerSecond([&] { return std::make_unique<PolledVaultMovie>(movingVault, 60); }, 5);
     const double plainCpu = cpuPerSecond([&] { return std::make_unique<PlainDriver>(moving); }, 5);
     printBeside("CPU per second of 720p playback (ms)", vaultCpu * 1e3, "ms", plainCpu * 1e3, "<= 1.3 x the plain file");
+    printBeside("CPU per second, wake-ups beside a 16 ms poll (ms)", vaultCpu * 1e3, "ms", polledCpu * 1e3,
+                "<= 1.0 x the same player polled");
 
     std::vector<double> grabs;
     std::vector<double> commands;

@@ -7,7 +7,7 @@ import Kivora.App
 // The only screen of a running move, on the old and the new computer alike. Locked, it
 // shows the title, the banner with a neutral headline, the problem and the parent PIN
 // form; unlocked, the controls of this computer's role. It locks again when the program
-// stops being the active one and after more than 300 seconds without input.
+// stops being the active one; the controller locks it after more than 300 seconds without input.
 ScrollView {
     id: root
 
@@ -25,7 +25,7 @@ ScrollView {
     font: Qt.application.font
     background: Rectangle { color: root.kivoraPalette.canvas }
 
-    // Locking: the program leaves the front, or nobody touched this computer for 5 minutes.
+    // Locking: the program leaves the front (the idle lock is the controller's).
     Connections {
         target: Qt.application
         function onStateChanged() {
@@ -33,15 +33,6 @@ ScrollView {
                 pinField.text = ""
                 MacMigration.lockWindow()
             }
-        }
-    }
-    Timer {
-        interval: 15000
-        repeat: true
-        running: true
-        onTriggered: {
-            if (InputIdle.seconds() > 300)
-                MacMigration.lockWindow()
         }
     }
 

@@ -15,7 +15,7 @@ Item {
     property real total: 0
     property bool finished: false
     property string status: ""
-    // Whether a transfer is measured: the rate lines show and refresh every second.
+    // Whether a transfer is measured: the rate lines show (the controller refreshes them).
     property bool measuring: false
     // The file being received; empty path: none. Offset negative: unknown.
     property string filePath: ""
@@ -92,22 +92,15 @@ Item {
                 objectName: "migrationRates"
                 visible: root.measuring
                 spacing: 4
-                property var texts: MacMigration.estimateTexts()
-                Timer {
-                    interval: 1000
-                    repeat: true
-                    running: root.measuring
-                    onTriggered: rates.texts = MacMigration.estimateTexts()
-                }
                 StorybookText {
                     Layout.alignment: Qt.AlignRight
-                    text: "实时速度  " + rates.texts[0]
+                    text: "实时速度  " + MacMigration.estimateRate
                     color: Qt.rgba(1, 1, 1, 0.9)
                     font.pixelSize: StorybookStyle.calloutSize
                 }
                 StorybookText {
                     Layout.alignment: Qt.AlignRight
-                    text: "预计剩余  " + rates.texts[1]
+                    text: "预计剩余  " + MacMigration.estimateRemaining
                     color: Qt.rgba(1, 1, 1, 0.9)
                     font.pixelSize: StorybookStyle.calloutSize
                 }

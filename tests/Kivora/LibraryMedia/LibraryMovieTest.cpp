@@ -207,6 +207,49 @@ private slots:
         }
     }
 
+    // libmpv wakes a movie from its own threads; a movie dropped at any moment (its owner
+    // closing it first, or its destructor alone) is never woken or drawn again, and the next
+    // movie plays on.
+    void aDroppedMovieIsNeverWokenAgain_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<bool>("closedFirst");
+        QTest::newRow("before the file loads") << QStringLiteral("opened") << false;
+        QTest::newRow("while playing") << QStringLiteral("playing") << false;
+        QTest::newRow("while playing, closed first") << QStringLiteral("playing") << true;
+        QTest::newRow("right after a seek while paused") << QStringLiteral("paused seek") << false;
+        QTest::newRow("at the end") << QStringLiteral("ended") << false;
+    }
+    void aDroppedMovieIsNeverWokenAgain()
+    {
+        QFETCH(QString, moment);
+        QFETCH(bool, closedFirst);
+        QTemporaryDir dir;
+        const VaultInput input = sealedMovingVideo(dir, 2);
+        MovieWindow shown;
+        shown.open(input, 2);
+        if (moment != QLatin1String("opened")) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown.movie->position() > 0.2, 20000);
+        }
+        if (moment == QLatin1String("paused seek")) {
+            shown.movie->setPaused(true);
+            shown.movie->seek(1.5);
+        } else if (moment == QLatin1String("ended")) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown.movie->ended(), 20000);
+        }
+        const qsizetype ends = shown.ends.size();
+        shown.canvas->setMovie(nullptr);
+        if (closedFirst)
+            shown.movie->close();
+        shown.movie.reset();
+        QTest::qWait(300);
+        QCOMPARE(shown.ends.size(), ends);
+
+        shown.open(input, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.movie->ended(), 20000);
+        QCOMPARE(shown.ends.size(), ends + 1);
+    }
+
     void startsAtTheGivenPosition()
     {
         QTemporaryDir dir;
