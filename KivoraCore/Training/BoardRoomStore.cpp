@@ -321,7 +321,8 @@ void BoardRoomStore::saveBoardArchive(const JunqiArchive &archive, Database &dat
 
 BoardRoomStore::StoredRooms BoardRoomStore::loadBoardRooms(TrainingStore &store)
 {
-    std::vector<std::pair<JunqiRoom, StoredBoardRoom>> vouched;
+    // What the cache already knew keeps its seal's running state.
+    std::vector<std::pair<BoardRoomCache::Known, StoredBoardRoom>> vouched;
     StoredRooms stored = store.write([&](Database &database) {
         StoredRooms found;
         for (const Row &row : database.fetchAll(QStringLiteral("SELECT id, kind, data FROM boardRoom ORDER BY rowid"))) {
@@ -338,12 +339,12 @@ BoardRoomStore::StoredRooms BoardRoomStore::loadBoardRooms(TrainingStore &store)
                 continue;
             }
             found.rooms.append(room->room);
-            vouched.emplace_back(room->room, *rows);
+            vouched.emplace_back(*room, *rows);
         }
         return found;
     });
-    for (const auto &[room, bytes] : vouched)
-        store.boardRooms().remember(room, bytes);
+    for (auto &[known, rows] : vouched)
+        store.boardRooms().remember(known.room, std::move(rows), std::move(known.seal));
     return stored;
 }
 

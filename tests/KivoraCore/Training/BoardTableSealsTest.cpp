@@ -339,8 +339,9 @@ private slots:
     }
 
     // A move seals its table by adding its change to the seal's running state: after every
-    // command (moves, take-backs, a restarted game, the whole table written again, a restart
-    // of the program in the middle) the seal is the one made from scratch over the rows.
+    // command (moves, take-backs, a read of the tables, a restarted game, the whole table
+    // written again, a restart of the program in the middle) the seal is the one made from
+    // scratch over the rows.
     void theSealMadeInStepsIsTheSealMadeFromScratch()
     {
         ChildBoardFile child;
@@ -370,6 +371,8 @@ private slots:
         send(friendSeat, "undo", std::nullopt);
         send(std::nullopt, "answer", std::nullopt, true);
         QCOMPARE(std::get<GoGame>(room.rules).moves.size(), size_t(6));
+        // The board page reads its tables between two moves.
+        QCOMPARE(BoardRoomStore::boardRooms(*store).size(), 1);
         send(std::nullopt, "place", 3);
         child.restart();
         store = &child.store();
