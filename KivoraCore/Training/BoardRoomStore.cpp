@@ -7,8 +7,10 @@
 #include "KivoraCore/Training/BoardRoomCache.h"
 #include "KivoraCore/Training/BoardRoomChange.h"
 #include "KivoraCore/Training/DamagedSaves.h"
+#include "KivoraCore/Training/StoredBoardRoom.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/GameRewards.h"
+#include "KivoraCore/Wallet/GrowingRecordSeal.h"
 #include "KivoraCore/Wallet/RecordSeal.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletEventID.h"
@@ -61,23 +63,6 @@ bool paysPrizes(const JunqiRoom &room)
 /// A table rewrites its whole JSON only after this many changes; a row with more is damage.
 constexpr qsizetype mostBoardRoomChanges = 64;
 
-/// A stored table as its rows hold it: the JSON of the table when it was last written whole
-/// ("boardRoom".data) and the changes written since ("boardRoomChange", in order).
-struct StoredBoardRoom {
-    QByteArray base;
-    std::vector<QByteArray> changes;
-
-    /// The form the table's seal signs and the cache compares: the base, then each change
-    /// with its length first.
-    QByteArray form() const
-    {
-        QByteArray bytes = base;
-        for (const QByteArray &change : changes)
-            bytes += '\x1e' + QByteArray::number(change.size()) + ':' + change;
-        return bytes;
-    }
-};
-
 /// The rows of the table `idText` whose data is `data`; none when a row holds no bytes or
 /// the changes are more than the program writes.
 std::optional<StoredBoardRoom> readStoredRoom(const QString &idText, const SqlValue &data, Database &database)
@@ -100,14 +85,13 @@ std::optional<StoredBoardRoom> readStoredRoom(const QString &idText, const SqlVa
     return stored;
 }
 
-/// The table `stored` holds under `id` when the program vouches for it: the form it last
+/// The table `stored` holds under `id` when the program vouches for it: the rows it last
 /// read or wrote itself, or rows that decode (which replays the game through its rules) to
 /// the table `id` and, at a table that pays prizes, carry its seal. None otherwise.
-std::optional<JunqiRoom> vouchedRoom(const QUuid &id, const StoredBoardRoom &stored, const BoardRoomCache &cache,
-                                     Database &database)
+std::optional<BoardRoomCache::Known> vouchedRoom(const QUuid &id, const StoredBoardRoom &stored,
+                                                 const BoardRoomCache &cache, Database &database)
 {
-    const QByteArray form = stored.form();
-    if (std::optional<JunqiRoom> known = cache.find(id, form))
+    if (std::optional<BoardRoomCache::Known> known = cache.find(id, stored))
         return known;
     std::optional<JunqiRoom> room;
     try {
@@ -121,9 +105,10 @@ std::optional<JunqiRoom> vouchedRoom(const QUuid &id, const StoredBoardRoom &sto
         return std::nullopt; // a record the rules refuse when they replay it
     }
     if (room->id != id
-        || (paysPrizes(*room) && !RecordSeal::vouchesFor(RecordSeal::Store::boardRoom, uuidText(id), form, database)))
+        || (paysPrizes(*room)
+            && !RecordSeal::vouchesFor(RecordSeal::Store::boardRoom, uuidText(id), stored.form(), database)))
         return std::nullopt;
-    return room;
+    return BoardRoomCache::Known{std::move(*room), std::nullopt};
 }
 
 void deleteBoardRoomRows(const QString &idText, Database &database)
@@ -143,24 +128,35 @@ void setBoardRoomAside(const QString &idText, const SqlValue &data, Database &da
     database.execute(QStringLiteral("DELETE FROM junqiRequest WHERE room=?"), {idText});
 }
 
-/// Writes what `room` changed since it was `before` (stored as `stored`) as one more change
-/// row and seals the new form; after the most changes, the whole table again. Returns the
-/// stored form.
-QByteArray saveBoardRoomChange(const JunqiRoom &room, JunqiRoom before, StoredBoardRoom stored, Database &database)
+/// What a table's rows hold after a write, and its seal's running state when made in steps.
+struct WrittenBoardRoom {
+    StoredBoardRoom stored;
+    std::optional<GrowingRecordSeal> seal;
+};
+
+/// Writes what `room` changed since it was `before` (stored as `written`) as one more change
+/// row and seals the new form by adding the change to the seal's running state (started from
+/// the whole form when the table has none yet); after the most changes, the whole table again.
+WrittenBoardRoom saveBoardRoomChange(const JunqiRoom &room, JunqiRoom before, WrittenBoardRoom written,
+                                     const BoardRoomCache &cache, Database &database)
 {
-    if (qsizetype(stored.changes.size()) >= mostBoardRoomChanges)
-        return BoardRoomStore::saveBoardRoom(room, database);
+    if (qsizetype(written.stored.changes.size()) >= mostBoardRoomChanges)
+        return {StoredBoardRoom{BoardRoomStore::saveBoardRoom(room, database), {}}, std::nullopt};
     const QJsonArray steps = BoardRoomChange::between(std::move(before), room);
     if (steps.isEmpty())
-        return stored.form();
+        return written;
     const QString idText = uuidText(room.id);
     const QByteArray change = Json::serialize(steps);
     database.execute(QStringLiteral("INSERT INTO boardRoomChange (room,seq,data) VALUES (?,?,?)"),
-                     {idText, qint64(stored.changes.size()), change});
-    stored.changes.push_back(change);
-    const QByteArray form = stored.form();
-    RecordSeal::seal(RecordSeal::Store::boardRoom, idText, form, database);
-    return form;
+                     {idText, qint64(written.stored.changes.size()), change});
+    if (!written.seal && cache.sealKey())
+        written.seal.emplace(*cache.sealKey(), RecordSeal::Store::boardRoom, idText, written.stored.form(), database);
+    written.stored.changes.push_back(change);
+    if (written.seal) {
+        written.seal->append(StoredBoardRoom::changeForm(change));
+        written.seal->write(database);
+    }
+    return written;
 }
 
 /// A win over the computer books the offer of its kind and difficulty now; a loss or draw
@@ -325,13 +321,14 @@ void BoardRoomStore::saveBoardArchive(const JunqiArchive &archive, Database &dat
 
 BoardRoomStore::StoredRooms BoardRoomStore::loadBoardRooms(TrainingStore &store)
 {
-    std::vector<std::pair<JunqiRoom, QByteArray>> vouched;
+    // What the cache already knew keeps its seal's running state.
+    std::vector<std::pair<BoardRoomCache::Known, StoredBoardRoom>> vouched;
     StoredRooms stored = store.write([&](Database &database) {
         StoredRooms found;
         for (const Row &row : database.fetchAll(QStringLiteral("SELECT id, kind, data FROM boardRoom ORDER BY rowid"))) {
             const QString idText = row.text(0);
             const std::optional<StoredBoardRoom> rows = readStoredRoom(idText, row.value(2), database);
-            const std::optional<JunqiRoom> room =
+            const std::optional<BoardRoomCache::Known> room =
                 rows ? vouchedRoom(QUuid::fromString(idText), *rows, store.boardRooms(), database) : std::nullopt;
             if (!room) {
                 for (const BoardGameKind kind : BoardGameKind::allCases()) {
@@ -341,13 +338,13 @@ BoardRoomStore::StoredRooms BoardRoomStore::loadBoardRooms(TrainingStore &store)
                 setBoardRoomAside(idText, row.value(2), database);
                 continue;
             }
-            found.rooms.append(*room);
-            vouched.emplace_back(*room, rows->form());
+            found.rooms.append(room->room);
+            vouched.emplace_back(*room, *rows);
         }
         return found;
     });
-    for (const auto &[room, bytes] : vouched)
-        store.boardRooms().remember(room, bytes);
+    for (auto &[known, rows] : vouched)
+        store.boardRooms().remember(known.room, std::move(rows), std::move(known.seal));
     return stored;
 }
 
@@ -365,7 +362,7 @@ JunqiRoom BoardRoomStore::openBoardRoom(TrainingStore &store, BoardGameKind kind
         JunqiRoom room = JunqiRoom::create(kind, mode, binding, difficulty, goSize);
         if (mode == JunqiMode::computer)
             seatComputer(room);
-        store.boardRooms().remember(room, saveBoardRoom(room, database));
+        store.boardRooms().remember(room, StoredBoardRoom{saveBoardRoom(room, database), {}});
         return room;
     });
 }
@@ -375,26 +372,28 @@ JunqiRoom BoardRoomStore::updateBoardRoom(TrainingStore &store, const QUuid &id,
 {
     BoardRoomCache &cache = store.boardRooms();
     std::optional<JunqiRoom> changed;
-    QByteArray written;
+    std::optional<WrittenBoardRoom> written;
     const bool setAside = store.write([&](Database &database) {
         const QString idText = uuidText(id);
         const std::optional<Row> row =
             database.fetchOne(QStringLiteral("SELECT data FROM boardRoom WHERE id=?"), {idText});
         if (!row)
             throw GameError("这张棋桌已关闭。");
-        const std::optional<StoredBoardRoom> stored = readStoredRoom(idText, row->value(0), database);
-        changed = stored ? vouchedRoom(id, *stored, cache, database) : std::nullopt;
-        if (!changed) {
+        std::optional<StoredBoardRoom> stored = readStoredRoom(idText, row->value(0), database);
+        std::optional<BoardRoomCache::Known> known = stored ? vouchedRoom(id, *stored, cache, database) : std::nullopt;
+        if (!known) {
             setBoardRoomAside(idText, row->value(0), database);
             return true;
         }
+        changed = std::move(known->room);
         JunqiRoom before = *changed;
         change(*changed, database);
         if (changed->closed) {
             deleteBoardRoomRows(idText, database);
             RecordSeal::forget(RecordSeal::Store::boardRoom, idText, database);
         } else {
-            written = saveBoardRoomChange(*changed, std::move(before), *stored, database);
+            written = saveBoardRoomChange(*changed, std::move(before),
+                                          WrittenBoardRoom{std::move(*stored), std::move(known->seal)}, cache, database);
         }
         return false;
     });
@@ -403,7 +402,7 @@ JunqiRoom BoardRoomStore::updateBoardRoom(TrainingStore &store, const QUuid &id,
     if (setAside)
         throw DamagedBoardRoom();
     if (!changed->closed)
-        cache.remember(*changed, written);
+        cache.remember(*changed, std::move(written->stored), std::move(written->seal));
     return *changed;
 }
 

@@ -46,7 +46,7 @@ TrainingStore::TrainingStore(const QString &path, const std::optional<QByteArray
                              const std::optional<LedgerBinding> &binding)
 {
     requireWellFormedKey(signingKey);
-    m_boardRooms = std::make_unique<BoardRoomCache>();
+    m_boardRooms = std::make_unique<BoardRoomCache>(signingKey);
     m_queue = std::make_unique<DatabaseQueue>(path, configuration(familyRequired, signingKey, binding));
     TrainingMigrations::migrator().migrate(*m_queue);
     if (binding && !binding->recorded && signingKey) {

@@ -10,14 +10,9 @@ namespace kivora::RecordSeal {
 
 namespace {
 
-/// Store, owner, id and bytes, each but the last with its length first, so that no two
-/// records give the same form; the prefix is one no ledger row's JSON starts with.
 QByteArray recordSealForm(QLatin1String store, const QString &id, const QByteArray &bytes, Database &database)
 {
-    const auto field = [](const QByteArray &value) { return QByteArray::number(value.size()) + ':' + value; };
-    const std::optional<QString> owner = WalletSchema::ledgerOwner(database);
-    return QByteArrayLiteral("record.") + field(QByteArray(store.data(), store.size()))
-        + (owner ? '@' + field(owner->toUtf8()) : QByteArrayLiteral("-")) + field(id.toUtf8()) + bytes;
+    return formStart(store, id, database) + bytes;
 }
 
 /// Empty without a ledger key.
@@ -34,6 +29,21 @@ void seal(QLatin1String store, const QString &id, const QByteArray &bytes, Datab
     const QByteArray signature = recordSignature(store, id, bytes, database);
     if (signature.isEmpty())
         return;
+    writeSignature(store, id, signature, database);
+}
+
+QByteArray formStart(QLatin1String store, const QString &id, Database &database)
+{
+    // Store, owner and id, each with its length first, so that no two records give the same
+    // form; the prefix is one no ledger row's JSON starts with.
+    const auto field = [](const QByteArray &value) { return QByteArray::number(value.size()) + ':' + value; };
+    const std::optional<QString> owner = WalletSchema::ledgerOwner(database);
+    return QByteArrayLiteral("record.") + field(QByteArray(store.data(), store.size()))
+        + (owner ? '@' + field(owner->toUtf8()) : QByteArrayLiteral("-")) + field(id.toUtf8());
+}
+
+void writeSignature(QLatin1String store, const QString &id, const QByteArray &signature, Database &database)
+{
     database.execute(QStringLiteral("INSERT OR REPLACE INTO recordSeal VALUES (?,?,?)"), {QString(store), id, signature});
 }
 

@@ -39,6 +39,12 @@ inline constexpr QLatin1String boardRoom{"boardRoom"};
 void seal(QLatin1String store, const QString &id, const QByteArray &bytes, Database &database);
 /// Whether the stored seal vouches for `bytes` as record `id` of `store`.
 bool vouchesFor(QLatin1String store, const QString &id, const QByteArray &bytes, Database &database);
+/// What the seal of record `id` of `store` signs before the record's bytes: the seal's code
+/// is HMAC-SHA256 under the ledger key of this start followed by the bytes (GrowingRecordSeal
+/// makes it in steps).
+QByteArray formStart(QLatin1String store, const QString &id, Database &database);
+/// Stores `signature` as the seal of record `id` of `store`, replacing its seal.
+void writeSignature(QLatin1String store, const QString &id, const QByteArray &signature, Database &database);
 /// Removes the seal of record `id` of `store`; a missing one is no error.
 void forget(QLatin1String store, const QString &id, Database &database);
 /// Keeps `original` (the record as it was stored) in walletQuarantine under

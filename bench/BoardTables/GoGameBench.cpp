@@ -6,6 +6,8 @@
 //   receipt (goal: flat, within 1.2 ×);
 // - for information, the guest's move to the board that follows its receipt, which carries
 //   every move of the game;
+// - for information, the processor time of the child's move (this thread's, without the
+//   wait for the disk, whose sync time varies on a shared machine), late beside early;
 // - the guest's move late in the game beside its anchor: a bare durable SQLite commit (WAL,
 //   one sync, a row of the table's size rewritten) plus a plain WebSocket echo of the same
 //   frame on this computer (goal ≤ 2 ×).
@@ -35,6 +37,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 using namespace kivora;
@@ -71,8 +74,16 @@ int pointOf(int index)
 }
 
 struct Samples {
-    std::vector<double> childEarly, childLate, guestEarly, guestLate, boardEarly, boardLate, bareEarly, bare;
+    std::vector<double> childEarly, childLate, childCpuEarly, childCpuLate, guestEarly, guestLate, boardEarly, boardLate, bareEarly, bare;
 };
+
+/// This thread's processor time in µs.
+double threadMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
 
 bool isEarly(int index) { return index < 20; }
 bool isLate(int index) { return index >= gameMoves - 20; }
@@ -86,13 +97,19 @@ void playGame(const std::shared_ptr<TrainingStore> &store, bench::BareWrites &ba
     for (int index = 0; index < gameMoves; index += 2) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadMicroseconds();
         const JunqiRoom afterChild = BoardRoomStore::applyBoardCommand(
             *store, room.id, std::nullopt, childPlace(pointOf(index), lan.room().version, game * gameMoves + index));
+        const double cpu = threadMicroseconds() - cpuStart;
         const double child = timer.nsecsElapsed() / 1e3;
-        if (isEarly(index))
+        if (isEarly(index)) {
             samples.childEarly.push_back(child);
-        if (isLate(index))
+            samples.childCpuEarly.push_back(cpu);
+        }
+        if (isLate(index)) {
             samples.childLate.push_back(child);
+            samples.childCpuLate.push_back(cpu);
+        }
         lan.broadcast(afterChild);
         const std::string move = guestPlace(pointOf(index + 1), afterChild.version, game * gameMoves + index);
         runBesideEventLoop([&] {
@@ -154,6 +171,9 @@ int main(int argc, char **argv)
                "anchor: the same, moves 1–20", medianMicroseconds(samples.guestEarly), "flat, ≤ 1.2×");
     printRatio("for information: guest's move to the board after it, moves 281–300", medianMicroseconds(samples.boardLate),
                "the same, moves 1–20", medianMicroseconds(samples.boardEarly), "none: the board holds every move");
+    printRatio("for information: processor time of the child's move, moves 281–300",
+               medianMicroseconds(samples.childCpuLate), "the same, moves 1–20", medianMicroseconds(samples.childCpuEarly),
+               "none: the program's own work, without the disk's wait");
     printRatio("for information: bare durable commit of the table's row, moves 281–300", medianMicroseconds(samples.bare),
                "the same, moves 1–20", medianMicroseconds(samples.bareEarly), "none: the machine's own growth");
     const double anchor = medianMicroseconds(samples.bare) + medianMicroseconds(echo);

@@ -8,6 +8,8 @@
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Training/DamagedSaves.h"
+#include "KivoraCore/Training/StoredBoardRoom.h"
+#include "KivoraCore/Wallet/RecordSeal.h"
 #include "junqi-rules/GameError.h"
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
@@ -175,6 +177,39 @@ JunqiRoom fourAppendedAsAChange(ChildBoardFile &child)
     return forged;
 }
 
+/// The child's first stone and the computer's answer played, then the child's change row
+/// rewritten to hold four in a row, while the program holds the table and its seal's running
+/// state.
+JunqiRoom changeRewrittenWhileTheProgramRuns(ChildBoardFile &child)
+{
+    JunqiRoom room = openComputerGomoku(child.store());
+    const JunqiRoom forged = withFourInARow(room);
+    room = BoardRoomStore::applyBoardCommand(child.store(), room.id, std::nullopt, stoneAt(0, room.version, "c0"));
+    room = BoardRoomStore::applyComputerTurn(child.store(), ComputerTurn{room.id, stoneAt(30, room.version, "k0")});
+    const QJsonArray steps{
+        QJsonObject{{"p", QJsonArray{"rules", "gomoku", "_0", "moves"}}, {"a", QJsonArray{0, 30, 1, 31, 2, 32, 3, 33}}},
+        QJsonObject{{"p", QJsonArray{"version"}}, {"s", forged.version}}};
+    child.forge(QStringLiteral("UPDATE boardRoomChange SET data=? WHERE room=? AND seq=0"),
+                {Json::serialize(steps), uuidText(room.id)});
+    child.forge(QStringLiteral("DELETE FROM boardRoomChange WHERE room=? AND seq>0"), {uuidText(room.id)});
+    return forged;
+}
+
+/// Whether the seal stored for the table `id` vouches for its rows as they are now, checked
+/// from scratch over the whole form as a restarted program checks it.
+bool sealVouchesForTheRows(TrainingStore &store, const QUuid &id)
+{
+    return store.read([&id](Database &database) {
+        const QString idText = uuidText(id);
+        StoredBoardRoom rows{
+            database.fetchScalar<QByteArray>(QStringLiteral("SELECT data FROM boardRoom WHERE id=?"), {idText}), {}};
+        for (const Row &row : database.fetchAll(
+                 QStringLiteral("SELECT data FROM boardRoomChange WHERE room=? ORDER BY seq"), {idText}))
+            rows.changes.push_back(row.blob(0));
+        return RecordSeal::vouchesFor(RecordSeal::Store::boardRoom, idText, rows.form(), database);
+    });
+}
+
 /// The child plays the winning stone at 4 on `forged`: the sentence that refuses it, or empty.
 QString refusalOfTheWinningStone(ChildBoardFile &child, const JunqiRoom &forged)
 {
@@ -202,6 +237,8 @@ private slots:
         QTest::newRow("a friends' table turned into the computer's")
             << BoardAttack(friendsTableTurnedIntoTheComputers);
         QTest::newRow("four in a row appended as a change") << BoardAttack(fourAppendedAsAChange);
+        QTest::newRow("a change row rewritten while the program runs")
+            << BoardAttack(changeRewrittenWhileTheProgramRuns);
     }
 
     void forgedTablesPayNothing()
@@ -299,6 +336,61 @@ private slots:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().toJson(), room.toJson());
         QCOMPARE(std::get<GoGame>(stored.first().rules).moves.size(), size_t(1));
+    }
+
+    // A move seals its table by adding its change to the seal's running state: after every
+    // command (moves, take-backs, a read of the tables, a restarted game, the whole table
+    // written again, a restart of the program in the middle) the seal is the one made from
+    // scratch over the rows.
+    void theSealMadeInStepsIsTheSealMadeFromScratch()
+    {
+        ChildBoardFile child;
+        JunqiRoom room = BoardRoomStore::openBoardRoom(child.store(), BoardGameKind::go, JunqiMode::browser, std::nullopt,
+                                                       std::nullopt, GoBoardSize::nine);
+        const QString friendSeat = QStringLiteral("friend");
+        room = BoardRoomStore::joinBoardRoom(child.store(), room.id, JunqiMode::browser, room.invitation, friendSeat);
+        // The lambdas hold the store, not the child's file (whose type is local to this file).
+        TrainingStore *store = &child.store();
+        int request = 0;
+        int commands = 0;
+        const auto send = [&](const std::optional<QString> &actor, const std::string &type, std::optional<int> point,
+                              std::optional<bool> accept = std::nullopt) {
+            room = sendCommand(*store, room, actor, type, point, accept, moveID("s", request++));
+            ++commands;
+            QVERIFY2(sealVouchesForTheRows(*store, room.id), qPrintable(QString::number(commands)));
+        };
+        // The child fills the upper rows from `from`, the friend the lower ones.
+        const auto play = [&](int from, int turns) {
+            for (int turn = from; turn < from + turns; ++turn) {
+                send(std::nullopt, "place", turn);
+                send(friendSeat, "place", 45 + turn);
+            }
+        };
+        play(0, 3);
+        send(std::nullopt, "place", 3);
+        send(friendSeat, "undo", std::nullopt);
+        send(std::nullopt, "answer", std::nullopt, true);
+        QCOMPARE(std::get<GoGame>(room.rules).moves.size(), size_t(6));
+        // The board page reads its tables between two moves.
+        QCOMPARE(BoardRoomStore::boardRooms(*store).size(), 1);
+        send(std::nullopt, "place", 3);
+        child.restart();
+        store = &child.store();
+        QVERIFY(sealVouchesForTheRows(*store, room.id));
+        send(friendSeat, "restart", std::nullopt);
+        send(std::nullopt, "answer", std::nullopt, true);
+        QVERIFY(std::get<GoGame>(room.rules).moves.empty());
+        // The restarted game changes colours: the friend opens it. Past the most changes the
+        // table is written whole again and its seal goes on from the new row.
+        send(friendSeat, "place", 44);
+        play(3, 33);
+        // The join and every command wrote a change; the 65th was the whole table.
+        QCOMPARE(child.count(QStringLiteral("SELECT count(*) FROM boardRoomChange")), qint64(commands + 1 - 65));
+        child.restart();
+        const BoardRoomStore::StoredRooms stored = BoardRoomStore::loadBoardRooms(child.store());
+        QVERIFY(stored.setAside.isEmpty());
+        QCOMPARE(stored.rooms.size(), 1);
+        QCOMPARE(stored.rooms.first().toJson(), room.toJson());
     }
 
     void theChildsOwnTablePaysAcrossARestart()

@@ -1,5 +1,6 @@
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Crypto/HmacSha256Signer.h"
+#include "KivoraPlatform/Crypto/HmacSha256Stream.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QSet>
@@ -203,6 +204,24 @@ private slots:
         QCOMPARE(signer.sign(message), mac);
         QCOMPARE(signer.sign(QByteArray()), Crypto::hmacSha256(key, QByteArray()));
         QCOMPARE(signer.sign(message), mac);
+
+        // A stream given the message in pieces gives the same code; a code taken on the way
+        // and a copy that goes on elsewhere leave it as it was.
+        const qsizetype half = message.size() / 2;
+        Crypto::HmacSha256Stream stream(key);
+        stream.append(message.left(half));
+        const Crypto::HmacSha256Stream atHalf = stream;
+        QCOMPARE(stream.code(), Crypto::hmacSha256(key, message.left(half)));
+        stream.append(QByteArrayView());
+        stream.append(message.mid(half));
+        QCOMPARE(stream.code(), mac);
+        QCOMPARE(stream.code(), mac);
+        Crypto::HmacSha256Stream elsewhere = atHalf;
+        elsewhere.append("other end");
+        QCOMPARE(elsewhere.code(), Crypto::hmacSha256(key, message.left(half) + "other end"));
+        QCOMPARE(atHalf.code(), Crypto::hmacSha256(key, message.left(half)));
+        elsewhere = stream;
+        QCOMPARE(elsewhere.code(), mac);
     }
 
     void sha256KnownAnswers_data()
