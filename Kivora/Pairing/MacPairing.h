@@ -104,8 +104,9 @@ public:
     /// pairing connects it to `adminPINChanged`, as the program's root connects its own.
     struct AdminPINListener {
         AdminPINListener() = default;
-        template <typename ParentAccess>
-        AdminPINListener(ParentAccess *admin) // NOLINT(google-explicit-constructor): `services.admin = &admin`
+        /// Implicit, so that a parent access is given as `services.admin = &admin`.
+        template <typename Admin>
+        AdminPINListener(Admin *admin)
         {
             if (admin)
                 follow = [admin](bool firstPIN) { admin->followAdminPIN(firstPIN); };
