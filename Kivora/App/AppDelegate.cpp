@@ -14,9 +14,11 @@
 #include "Kivora/ParentAccess/PINRequestEndings.h"
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
+#include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraPlatform/SystemEvents/SystemEvents.h"
 
 #include <QCoreApplication>
@@ -52,6 +54,16 @@ bool parentPINGuardsQuit()
     }
 }
 
+/// The reward player's family link: the pairing's check of the watching child's assignment.
+QCoro::Task<RewardPlayer::FamilyLinkAnswer> pairingFamilyLink(QPointer<MacPairing> pairing, QUuid profile,
+                                                              TrainingStore &store)
+{
+    if (!pairing)
+        throw PairingFailure(QStringLiteral("需要重新连接家长设置"));
+    const MacPairing::Assignment assignment = co_await pairing->assignment(profile, store);
+    co_return RewardPlayer::FamilyLinkAnswer{assignment.rules, assignment.generation, assignment.family};
+}
+
 } // namespace
 
 AppDelegate::Services AppDelegate::Services::standard()
@@ -83,6 +95,22 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     });
     // A parent command of the household reset this computer's parent PIN.
     connect(m_services.session, &ChildSession::parentPINReset, m_services.admin, &MacAdmin::refresh);
+    connectPairing();
+}
+
+void AppDelegate::connectPairing()
+{
+    MacPairing *pairing = m_services.pairing;
+    // A watching child's family rules are confirmed through the pairing.
+    m_services.player->setFamilyLink([pairing = QPointer<MacPairing>(pairing)](QUuid profile, TrainingStore &store) {
+        return pairingFamilyLink(pairing, profile, store);
+    });
+    // Household passes hand their rules and catalogue to the reward player, and a new family
+    // binding ends a phone approval that is still open.
+    pairing->setRewardPlayer(m_services.player);
+    pairing->setPINChallenge(&m_services.challenge->challenge());
+    // The family changed this computer's admin PIN record: the parent access reads it again.
+    connect(pairing, &MacPairing::adminPINChanged, m_services.admin, &MacAdmin::followAdminPIN);
 }
 
 AppDelegate::~AppDelegate()

@@ -123,6 +123,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// Wires the pairing to the areas it serves and tells: the reward player, the PIN
+    /// challenge and the parent access.
+    void connectPairing();
     void installStatusItem();
     void observeSystemEvents();
     void setApplicationIcon();

@@ -1,9 +1,7 @@
 #include "Kivora/Pairing/MacPairing.h"
 
 #include "KivoraCore/BoardTables/JunqiHosts.h"
-#include "Kivora/ParentAccess/MacAdmin.h"
 #include "Kivora/RewardPlayer/RewardPlayer.h"
-#include "Kivora/ParentAccess/PINChallengeHost.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
@@ -79,6 +77,8 @@ MacPairing::MacPairing(Services services, QObject *parent)
 {
     m_installation = pairingInstallation(defaults());
     defaults().set(installationKey, m_installation);
+    if (m_services.admin.follow)
+        connect(this, &MacPairing::adminPINChanged, this, m_services.admin.follow);
 }
 
 MacPairing::MacPairing(QObject *parent)
@@ -145,19 +145,21 @@ JunqiHosts &MacPairing::boardHosts() const
     return m_services.boardHosts ? *m_services.boardHosts : JunqiHosts::shared();
 }
 
-MacAdmin &MacPairing::admin() const
-{
-    return m_services.admin ? *m_services.admin : MacAdmin::shared();
-}
-
 MacVideoLibrary &MacPairing::videoLibrary() const
 {
     return m_services.videoLibrary ? *m_services.videoLibrary : MacVideoLibrary::shared();
 }
 
-RewardPlayer &MacPairing::rewardPlayer() const
+void MacPairing::setRewardPlayer(RewardPlayer *player)
 {
-    return m_services.rewardPlayer ? *m_services.rewardPlayer : RewardPlayer::shared();
+    if (player)
+        m_services.rewardPlayer = player;
+}
+
+void MacPairing::setPINChallenge(PINChallenge *challenge)
+{
+    if (challenge)
+        m_services.challenge = challenge;
 }
 
 QString MacPairing::currentMacName() const
@@ -362,9 +364,9 @@ void MacPairing::rebindProfiles()
 {
     // Study files have no service on this computer yet: nothing of theirs is bound to the
     // household.
-    PINChallenge &challenge = m_services.challenge ? *m_services.challenge : PINChallengeHost::shared().challenge();
-    if (challenge.request() && challenge.request()->isPhone())
-        challenge.finish(false);
+    PINChallenge *challenge = m_services.challenge;
+    if (challenge && challenge->request() && challenge->request()->isPhone())
+        challenge->finish(false);
     setRefreshAfterCurrent(false);
     setLastVideoReport(std::nullopt);
     videoLibrary().clearFamilySharing();

@@ -31,7 +31,6 @@ class FamilyPINStore;
 class FamilyPairing;
 class JunqiHosts;
 class MacActivityLog;
-class MacAdmin;
 class MacVideoLibrary;
 class PINChallenge;
 class RewardPlayer;
@@ -101,8 +100,25 @@ public:
     /// The computer's name sent with the status when the system gives none.
     static inline const QString defaultMacName = QStringLiteral("孩子的电脑");
 
-    /// What the model works with. Null members mean the program's shared instance, looked up
-    /// when first needed (several of them use the pairing themselves).
+    /// The parent access a pairing is made with (anything with `followAdminPIN(bool)`): the
+    /// pairing connects it to `adminPINChanged`, as the program's root connects its own.
+    struct AdminPINListener {
+        AdminPINListener() = default;
+        /// Implicit, so that a parent access is given as `services.admin = &admin`.
+        template <typename Admin>
+        AdminPINListener(Admin *admin)
+        {
+            if (admin)
+                follow = [admin](bool firstPIN) { admin->followAdminPIN(firstPIN); };
+        }
+        std::function<void(bool firstPIN)> follow;
+    };
+
+    /// What the model works with. Null members of this layer's own services (defaults,
+    /// session, journal, health, board hosts, video library) mean the program's shared
+    /// instance, looked up when first needed; the collaborators of the application's other
+    /// areas (parent access, PIN challenge, reward player) are handed in, here or by the
+    /// program's root, and a pairing without them leaves their steps out.
     struct Services {
         UserDefaults *defaults = nullptr;
         /// The cloud container of the family side; made from the settings when none.
@@ -111,9 +127,11 @@ public:
         MacActivityLog *journal = nullptr;
         DeviceHealth *health = nullptr;
         JunqiHosts *boardHosts = nullptr;
-        MacAdmin *admin = nullptr;
+        AdminPINListener admin{};
+        /// The PIN challenge whose phone approval a new family binding ends.
         PINChallenge *challenge = nullptr;
         MacVideoLibrary *videoLibrary = nullptr;
+        /// The reward player whose viewing follows the household's rules and catalogue.
         RewardPlayer *rewardPlayer = nullptr;
         /// The study-file service each pass brings in line with the household; none keeps
         /// study files out of the pass (the program's model names the shared one).
@@ -279,7 +297,15 @@ public:
     /// is a UUID), clears `error` or sets it to the failure, then runs one pass. Never throws.
     QCoro::Task<> accept(CloudShareMetadata metadata);
 
+    /// Hands in the collaborators of a pairing made before them (the shared one, by the
+    /// program's root at start-up); a null one keeps what the services gave.
+    void setRewardPlayer(RewardPlayer *player);
+    void setPINChallenge(PINChallenge *challenge);
+
 signals:
+    /// This computer's admin PIN record changed (`firstPIN`: it holds a verifier for the first
+    /// time): the parent access reads it again.
+    void adminPINChanged(bool firstPIN);
     void versionChanged();
     void deviceCodeChanged();
     void assignmentMessageChanged();
@@ -303,10 +329,8 @@ private:
     MacActivityLog &journal() const;
     DeviceHealth &health() const;
     JunqiHosts &boardHosts() const;
-    MacAdmin &admin() const;
     UserDefaults &defaults() const;
     MacVideoLibrary &videoLibrary() const;
-    RewardPlayer &rewardPlayer() const;
     QString currentMacName() const;
 
     QCoro::Task<> runPass(qint64 token);

@@ -3,7 +3,6 @@
 // PIN with the family's record.
 #include "Kivora/Pairing/MacPairing.h"
 
-#include "Kivora/ParentAccess/MacAdmin.h"
 #include "KivoraCore/FamilyCloud/FamilyPINStore.h"
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -94,7 +93,7 @@ QCoro::Task<MacPairing::Assignment> MacPairing::assignment(QUuid profileID, Trai
         return command.action == RewardCommand::Action::resetMacPIN;
     });
     if (resetsPIN)
-        admin().refresh();
+        emit adminPINChanged(false);
     // The reward player's viewing follows the household when it is built on this computer.
     co_return Assignment{store.appliedRules(), profile->generation, child.revision, true};
 }
@@ -155,10 +154,7 @@ QCoro::Task<> MacPairing::applyPINBinding(PINBinding binding, qint64 token)
         if (held.gone())
             co_return;
     }
-    MacAdmin &parentAccess = admin();
-    parentAccess.refresh();
-    if (!hadVerifier && parentAccess.configured())
-        parentAccess.registerLoginItem();
+    emit adminPINChanged(!hadVerifier);
 }
 
 } // namespace kivora

@@ -2,7 +2,6 @@
 // the push subscription, each step re-checking the pass token after every wait.
 #include "Kivora/Pairing/MacPairing.h"
 
-#include "Kivora/ParentAccess/MacAdmin.h"
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
@@ -240,11 +239,14 @@ QCoro::Task<> MacPairing::bindHousehold(qint64 token, QUuid installation, std::o
 void MacPairing::applyToRewardPlayer(const QList<MacAssignment> &assignments)
 {
     // A watching child's new rules and the parents' end-of-viewing commands reach its viewing.
+    RewardPlayer *player = m_services.rewardPlayer;
+    if (!player)
+        return;
     const QList<ChildProfile> profiles = session().profiles();
     for (const MacAssignment &assignment : assignments) {
         for (const ChildProfile &profile : profiles) {
             if (profile.family == assignment.family && profile.child == assignment.child.id)
-                rewardPlayer().applyHouseholdChange(profile.id, assignment);
+                player->applyHouseholdChange(profile.id, assignment);
         }
     }
 }
@@ -276,7 +278,7 @@ void MacPairing::adoptDeviceAdminPIN(const QUuid &household, const PINVerifier &
         return;
     record.setVerifier(verifier, scope);
     record.save();
-    admin().refresh();
+    emit adminPINChanged(false);
 }
 
 QCoro::Task<QStringList> MacPairing::syncHousehold(QList<MacAssignment> assignments, QList<QUuid> unreadable,

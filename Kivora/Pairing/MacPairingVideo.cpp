@@ -99,11 +99,12 @@ QCoro::Task<> MacPairing::syncFamilyVideos(qint64 token, MacActivityBinding bind
     } else {
         if (changed)
             logCatalogueApplied(*catalog);
-        const std::optional<LibraryVideo> watched = rewardPlayer().selectedLibraryVideo();
+        RewardPlayer *player = m_services.rewardPlayer;
+        const std::optional<LibraryVideo> watched = player ? player->selectedLibraryVideo() : std::nullopt;
         const bool listed = watched && std::any_of(catalog->videos.cbegin(), catalog->videos.cend(),
                                                    [&](const SharedVideo &video) { return video.id == watched->id; });
         if (watched && watched->sharedFamily && !listed)
-            rewardPlayer().stopWithMessage(removedVideoText, true);
+            player->stopWithMessage(removedVideoText, true);
 
         std::exception_ptr requestFailure;
         try {

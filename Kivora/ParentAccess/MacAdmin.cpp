@@ -127,6 +127,13 @@ MacAdmin::~MacAdmin() = default;
 
 // MARK: State
 
+void MacAdmin::followAdminPIN(bool firstPIN)
+{
+    refresh();
+    if (firstPIN && configured())
+        registerLoginItem();
+}
+
 void MacAdmin::refresh()
 {
     setUsesPhoneApproval(usesPhoneApprovalNow());

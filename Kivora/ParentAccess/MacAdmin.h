@@ -107,6 +107,10 @@ public:
     /// an unreadable entry method counts as the local PIN; an unreadable record sets
     /// `problem` and keeps `configured` and `touchEnabled` as they were.
     Q_INVOKABLE void refresh();
+    /// The family changed this computer's admin PIN record: refreshes, and when the record
+    /// holds a PIN for the first time (`firstPIN`) and it is configured, registers the login
+    /// item as setting up a PIN here does.
+    void followAdminPIN(bool firstPIN);
 
     /// Makes the program start when the user logs in (the autostart entry), unless the entry
     /// is already enabled or switched off by the person in the desktop's settings, which

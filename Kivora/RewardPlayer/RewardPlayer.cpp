@@ -1,8 +1,8 @@
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 
-#include "Kivora/Pairing/MacPairing.h"
 #include "Kivora/RewardPlayer/RewardMediaFactory.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
+#include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Session/ChildSession.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
@@ -21,16 +21,17 @@ namespace {
 
 const QString autoRestText = QStringLiteral("已自动休息，回来后可以继续观看");
 
-QCoro::Task<RewardPlayer::FamilyLinkAnswer> askMacPairing(QUuid profile, TrainingStore &store)
+/// The family link of a player that was given none: nothing confirms a child's rules.
+QCoro::Task<RewardPlayer::FamilyLinkAnswer> noFamilyLink(QUuid, TrainingStore &)
 {
-    const MacPairing::Assignment assignment = co_await MacPairing::shared().assignment(profile, store);
-    co_return RewardPlayer::FamilyLinkAnswer{assignment.rules, assignment.generation, assignment.family};
+    throw PairingFailure(QStringLiteral("需要重新连接家长设置"));
+    co_return RewardPlayer::FamilyLinkAnswer();
 }
 
 RewardPlayer::Services withProgramServices(RewardPlayer::Services services)
 {
     if (!services.familyLink)
-        services.familyLink = askMacPairing;
+        services.familyLink = noFamilyLink;
     if (!services.makeMedia)
         services.makeMedia = makeRewardMedia;
     if (!services.signedInChild)
@@ -59,6 +60,11 @@ RewardPlayer::RewardPlayer(Services services, QObject *parent)
     : QObject(parent)
     , m_services(withProgramServices(std::move(services)))
 {
+}
+
+void RewardPlayer::setFamilyLink(FamilyLink link)
+{
+    m_services.familyLink = link ? std::move(link) : FamilyLink(noFamilyLink);
 }
 
 RewardPlayer::~RewardPlayer()

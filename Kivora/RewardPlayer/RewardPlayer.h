@@ -71,10 +71,14 @@ public:
         bool paired = false;
     };
 
+    /// Confirms the child's link with the family and reads its rules; throws the failure to show.
+    using FamilyLink = std::function<QCoro::Task<FamilyLinkAnswer>(QUuid profile, TrainingStore &store)>;
+
     /// What the controller works with; each unset member is the program's own.
     struct Services {
-        /// Confirms the child's link with the family and reads its rules (MacPairing::assignment).
-        std::function<QCoro::Task<FamilyLinkAnswer>(QUuid profile, TrainingStore &store)> familyLink;
+        /// The family link, given by whoever makes the player (the program's is the pairing's
+        /// assignment check); unset, no child's family rules can be confirmed and watching fails.
+        FamilyLink familyLink;
         /// Builds the player of a selection: the locked web view of a site, or a library tab's
         /// player starting at `startSeconds`. Throws the failure to show.
         std::function<std::unique_ptr<ViewingMedia>(const RewardSelection &selection, const QUuid &profile,
@@ -101,6 +105,10 @@ public:
     explicit RewardPlayer(QObject *parent = nullptr);
     explicit RewardPlayer(Services services, QObject *parent = nullptr);
     ~RewardPlayer() override;
+
+    /// Hands in the family link of a player made before its family was known (the shared one,
+    /// given by the program's composition root at start-up).
+    void setFamilyLink(FamilyLink link);
 
     // --- Observed state -----------------------------------------------------------------
     bool resting() const { return m_resting; }

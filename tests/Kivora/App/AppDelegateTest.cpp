@@ -25,6 +25,8 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
+#include <QPromise>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -412,6 +414,56 @@ private slots:
         store(PINRecord::withPIN);
         emit shell.session.parentPINReset();
         QVERIFY(shell.admin.configured());
+    }
+
+    // The pairing is made before the parent access it tells: the delegate connects them.
+    void theFamilysAdminPINReachesTheParentAccess_data()
+    {
+        QTest::addColumn<PINRecord>("record");
+        QTest::addColumn<bool>("firstPIN");
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<bool>("loginItem");
+
+        QTest::newRow("first PIN") << PINRecord::withPIN << true << true << true;
+        QTest::newRow("changed PIN") << PINRecord::withPIN << false << true << false;
+        QTest::newRow("first, nothing stored") << PINRecord::none << true << false << false;
+    }
+
+    void theFamilysAdminPINReachesTheParentAccess()
+    {
+        QFETCH(PINRecord, record);
+        QFETCH(bool, firstPIN);
+        QFETCH(bool, configured);
+        QFETCH(bool, loginItem);
+        QFile::remove(SystemInfo::loginItemPath());
+        Shell shell;
+        QVERIFY(!shell.admin.configured());
+        store(record);
+
+        emit shell.pairing.adminPINChanged(firstPIN);
+        QCOMPARE(shell.admin.configured(), configured);
+        QCOMPARE(SystemInfo::isLoginItemEnabled(), loginItem);
+    }
+
+    void aNewFamilyBindingEndsThePhoneApproval()
+    {
+        Shell shell;
+        QWindow window;
+        shell.attach(window);
+        auto answer = std::make_shared<QPromise<void>>();
+        answer->start();
+        QList<bool> outcomes;
+        const PINChallenge::Proof waitForPhone = [answer]() -> QCoro::Task<> {
+            QFuture<void> answered = answer->future();
+            co_await answered;
+        };
+        shell.challenge.requestPhoneApproval(waitForPhone, [&outcomes](bool verified) { outcomes.append(verified); });
+        QVERIFY(shell.challenge.request() && shell.challenge.request()->isPhone());
+
+        shell.pairing.rebindProfiles();
+        QVERIFY(!shell.challenge.hasRequest());
+        QCOMPARE(outcomes, QList<bool>{false});
+        answer->finish();
     }
 
     void pushesGoToTheirOwner_data()
