@@ -2,11 +2,13 @@
 
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Wallet/LedgerSigner.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraCore/Wallet/WalletSchema.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
+#include "KivoraPlatform/Crypto/HmacSha256Signer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,10 +117,12 @@ std::pair<QByteArray, QByteArray> signaturesOf(const QByteArray &first, const QB
     return {row.blob(0), row.blob(1)};
 }
 
-/// Empty without a ledger key.
+/// Empty without a ledger key. Signed as walletSignature signs a blob, without a statement
+/// (every award signs two).
 QByteArray signatureOf(const QByteArray &form, Database &database)
 {
-    return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {form});
+    Crypto::HmacSha256Signer *signer = database.attached<LedgerSigner>().signer.get();
+    return signer ? signer->sign(form) : QByteArray();
 }
 
 /// Gives the stored value.
@@ -135,10 +139,16 @@ QByteArray store(const Digest &digest, const QByteArray &signature, const std::o
 /// connection's own changes of either table, counted after its last store of the seal.
 using SealStamp = std::array<qint64, 3>;
 
-SealStamp sealStamp(Database &database)
+qint64 dataVersion(Database &database)
 {
-    return {database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version")),
-            database.tableChanges(stateTable), database.tableChanges(migrationsTable)};
+    return database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version"));
+}
+
+/// The stamp with `version` read in this transaction (no commit of this connection's own
+/// changes it).
+SealStamp sealStamp(qint64 version, Database &database)
+{
+    return {version, database.tableChanges(stateTable), database.tableChanges(migrationsTable)};
 }
 
 /// The seal this connection stored last, in a transaction that committed, with what it
@@ -154,11 +164,11 @@ struct LastStoredSeal {
 /// Stores the seal over `next` and keeps it as the connection's last once the transaction
 /// commits, with the stamp that follows its own write.
 void storeAndRemember(const Digest &next, const QByteArray &signature, const std::optional<QString> &owner,
-                      Database &database)
+                      qint64 version, Database &database)
 {
     const QByteArray stored = store(next, signature, owner, database);
     LastStoredSeal &last = database.attached<LastStoredSeal>();
-    database.afterCommit([&last, stored, seal = StoredSeal{next, signature, owner}, stamp = sealStamp(database)] {
+    database.afterCommit([&last, stored, seal = StoredSeal{next, signature, owner}, stamp = sealStamp(version, database)] {
         last = {stored, seal, stamp};
     });
 }
@@ -169,14 +179,18 @@ void storeAndRemember(const Digest &next, const QByteArray &signature, const std
 bool addedToLastStored(const QString &id, Database &database)
 {
     const LastStoredSeal &last = database.attached<LastStoredSeal>();
-    if (!last.stamp || *last.stamp != sealStamp(database))
+    if (!last.stamp)
+        return false;
+    const qint64 version = dataVersion(database);
+    if (*last.stamp != sealStamp(version, database))
         return false;
     const QByteArray idCode = signatureOf(QByteArrayLiteral("rewardEvent.id:") + id.toUtf8(), database);
     if (idCode.isEmpty())
         return false;
     Digest next = last.seal.digest;
     next.fold(idCode, 1);
-    storeAndRemember(next, signatureOf(signedForm(next, last.seal.owner), database), last.seal.owner, database);
+    storeAndRemember(next, signatureOf(signedForm(next, last.seal.owner), database), last.seal.owner, version,
+                     database);
     return true;
 }
 
@@ -216,7 +230,7 @@ bool update(const SqlValue &id, qint64 countChange, Database &database)
         if (start.stored && !Crypto::constantTimeEquals(storedSignature, seal->signature))
             return false;
     }
-    storeAndRemember(next, signature, start.ledger.owner, database);
+    storeAndRemember(next, signature, start.ledger.owner, dataVersion(database), database);
     return true;
 }
 
