@@ -1,5 +1,7 @@
 #include "KivoraCore/Database/StatementCache.h"
 
+#include <QHashFunctions>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -9,6 +11,13 @@ namespace kivora {
 void StatementCache::Finalizer::operator()(sqlite3_stmt *statement) const
 {
     sqlite3_finalize(statement);
+}
+
+std::size_t StatementCache::TextHash::operator()(const QString &sql) const noexcept
+{
+    constexpr qsizetype hashedCharacters = 32;
+    const QStringView text(sql);
+    return qHash(text.right(hashedCharacters), std::size_t(text.size()));
 }
 
 StatementCache::Prepared StatementCache::take(const QString &sql)

@@ -34,9 +34,15 @@ private:
         Prepared statement;
         quint64 lastUse = 0;
     };
+    /// Every statement run looks its text up twice: texts are hashed by their length and
+    /// their last characters, where SQL texts of the same length differ most, not by all of
+    /// them. Equal hashes are still told apart by the whole text.
+    struct TextHash {
+        std::size_t operator()(const QString &sql) const noexcept;
+    };
     void dropLeastRecentlyUsed();
 
-    std::unordered_map<QString, Entry> m_statements;
+    std::unordered_map<QString, Entry, TextHash> m_statements;
     quint64 m_uses = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "KivoraCore/Training/TrainingSqlFunctions.h"
 
 #include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Wallet/LedgerSigner.h"
 #include "KivoraPlatform/Crypto/HmacSha256Signer.h"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ void install(Database &database, bool familyRequired, const std::optional<QByteA
     std::shared_ptr<Crypto::HmacSha256Signer> signer;
     if (signingKey)
         signer = std::make_shared<Crypto::HmacSha256Signer>(*signingKey);
+    database.attached<LedgerSigner>().signer = signer;
     database.createBytesFunction(QStringLiteral("walletSignature"), Deterministic::Yes,
                                  [signer](SqlValue::Type type, QByteArrayView bytes) {
                                      return walletSignature(signer.get(), type, bytes);

@@ -2,21 +2,27 @@
 
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
+#include "KivoraCore/Wallet/LedgerSigner.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraCore/Wallet/WalletSchema.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
+#include "KivoraPlatform/Crypto/HmacSha256Signer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
 #include <optional>
 #include <tuple>
 
 namespace kivora::LedgerSeal {
 
 namespace {
+
+const std::string stateTable = "rewardState";
+const std::string migrationsTable = "kivora_migrations";
 
 const QString contextQuery = QStringLiteral(
     "SELECT EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
@@ -111,10 +117,12 @@ std::pair<QByteArray, QByteArray> signaturesOf(const QByteArray &first, const QB
     return {row.blob(0), row.blob(1)};
 }
 
-/// Empty without a ledger key.
+/// Empty without a ledger key. Signed as walletSignature signs a blob, without a statement
+/// (every award signs two).
 QByteArray signatureOf(const QByteArray &form, Database &database)
 {
-    return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {form});
+    Crypto::HmacSha256Signer *signer = database.attached<LedgerSigner>().signer.get();
+    return signer ? signer->sign(form) : QByteArray();
 }
 
 /// Gives the stored value.
@@ -126,13 +134,65 @@ QByteArray store(const Digest &digest, const QByteArray &signature, const std::o
     return json;
 }
 
+/// What tells whether the seal's row and the migrations' records are as this connection
+/// left them: the commits of other connections (a child's sqlite3 included) and this
+/// connection's own changes of either table, counted after its last store of the seal.
+using SealStamp = std::array<qint64, 3>;
+
+qint64 dataVersion(Database &database)
+{
+    return database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version"));
+}
+
+/// The stamp with `version` read in this transaction (no commit of this connection's own
+/// changes it).
+SealStamp sealStamp(qint64 version, Database &database)
+{
+    return {version, database.tableChanges(stateTable), database.tableChanges(migrationsTable)};
+}
+
 /// The seal this connection stored last, in a transaction that committed, with what it
 /// reads as. Its signature was made with the connection's own key over what it holds, so
-/// the same stored bytes, whoever left them there, need neither parsing nor checking again.
+/// the same stored bytes, whoever left them there, need neither parsing nor checking again;
+/// while the stamp it was stored under holds, they need not even be read.
 struct LastStoredSeal {
     QByteArray stored;
     StoredSeal seal;
+    std::optional<SealStamp> stamp;
 };
+
+/// Stores the seal over `next` and keeps it as the connection's last once the transaction
+/// commits, with the stamp that follows its own write.
+void storeAndRemember(const Digest &next, const QByteArray &signature, const std::optional<QString> &owner,
+                      qint64 version, Database &database)
+{
+    const QByteArray stored = store(next, signature, owner, database);
+    LastStoredSeal &last = database.attached<LastStoredSeal>();
+    database.afterCommit([&last, stored, seal = StoredSeal{next, signature, owner}, stamp = sealStamp(version, database)] {
+        last = {stored, seal, stamp};
+    });
+}
+
+/// Adds `id` to the seal this connection stored last, when nothing but this connection's
+/// own stores of it changed the seal's row or the migrations since: neither is read again.
+/// False when that cannot be told, and the update goes by what is stored.
+bool addedToLastStored(const QString &id, Database &database)
+{
+    const LastStoredSeal &last = database.attached<LastStoredSeal>();
+    if (!last.stamp)
+        return false;
+    const qint64 version = dataVersion(database);
+    if (*last.stamp != sealStamp(version, database))
+        return false;
+    const QByteArray idCode = signatureOf(QByteArrayLiteral("rewardEvent.id:") + id.toUtf8(), database);
+    if (idCode.isEmpty())
+        return false;
+    Digest next = last.seal.digest;
+    next.fold(idCode, 1);
+    storeAndRemember(next, signatureOf(signedForm(next, last.seal.owner), database), last.seal.owner, version,
+                     database);
+    return true;
+}
 
 /// The seal an update starts from: the stored one, or an empty one when the first row of
 /// a ledger without a seal is added (never on a ledger the keyring records: its seal was
@@ -170,10 +230,7 @@ bool update(const SqlValue &id, qint64 countChange, Database &database)
         if (start.stored && !Crypto::constantTimeEquals(storedSignature, seal->signature))
             return false;
     }
-    const QByteArray stored = store(next, signature, start.ledger.owner, database);
-    database.afterCommit([&last, stored, seal = StoredSeal{next, signature, start.ledger.owner}] {
-        last = {stored, seal};
-    });
+    storeAndRemember(next, signature, start.ledger.owner, dataVersion(database), database);
     return true;
 }
 
@@ -217,6 +274,9 @@ void Digest::fold(QByteArrayView code, qint64 countChange)
 
 void added(const QString &id, bool movesTickets, Database &database)
 {
+    // Every award adds a row: most find the seal as this connection stored it.
+    if (addedToLastStored(id, database))
+        return;
     if (!update(id, 1, database) && movesTickets)
         throw WalletIntegrityFailure();
 }

@@ -9,7 +9,8 @@
 // The check is timed four ways: an opening that checks every row (its checkpoint removed
 // with the sqlite3 tool's SQL, as after damage), an opening after a day of new rows, a
 // second check with nothing new, and the check of every row that follows each opening on
-// the store's worker.
+// the store's worker. The opening after a day of new rows is timed once more at the
+// smallest and the largest size in turn, in one loop, so that both see the same load.
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Database/DatabaseQueue.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -52,6 +53,8 @@ constexpr int awardsPerDay = 300;
 constexpr int awardDays = 3;
 constexpr int checkRuns = 7;
 constexpr int largeCheckRuns = 3;
+// The openings of the smallest and the largest ledger timed in turn.
+constexpr int sideBySideRuns = 9;
 // Enough commits to fill SQLite's 1,000-page log once: an award writes some eight pages, an
 // insert three.
 constexpr int warmAwards = 200;
@@ -247,6 +250,49 @@ void printOpeningGrowth(const OpeningFigures &smallest, const OpeningFigures &la
                 largest.afterNewRows / smallest.afterNewRows);
     std::printf("ledger check alone, %d against %d events: %.2f ms vs %.2f ms = %.2f x\n", largest.rows, smallest.rows,
                 largest.nothingNew, smallest.nothingNew, largest.nothingNew / smallest.nothingNew);
+}
+
+/// A ledger file and how many events it holds.
+struct LedgerFile {
+    QString path;
+    int rows = 0;
+};
+
+/// Adds a day of rows to `ledger` and times the opening after them; the check of every
+/// row that the opening queues is waited for, untimed.
+qint64 openingAfterNewRows(LedgerFile &ledger, const QByteArray &key)
+{
+    {
+        TrainingStore store(ledger.path, key, false, std::nullopt, true);
+        store.olderRowsChecked().waitForFinished();
+        fillLedger(store, ledger.rows, rowsPerOpening);
+        ledger.rows += rowsPerOpening;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    TrainingStore store(ledger.path, key, false, std::nullopt, true);
+    const qint64 elapsed = timer.nsecsElapsed();
+    olderRowsCheck(store);
+    return elapsed;
+}
+
+/// The openings of the smallest and the largest ledger after new rows, in turn in one
+/// loop, so that both see the same load of the machine: the medians and each large
+/// opening over the small one just before it.
+void printOpeningsSideBySide(LedgerFile &small, LedgerFile &large, const QByteArray &key)
+{
+    std::vector<qint64> smallTimes, largeTimes;
+    std::vector<double> ratios;
+    for (int run = 0; run < sideBySideRuns; ++run) {
+        smallTimes.push_back(openingAfterNewRows(small, key));
+        largeTimes.push_back(openingAfterNewRows(large, key));
+        ratios.push_back(double(largeTimes.back()) / double(std::max<qint64>(smallTimes.back(), 1)));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("opening after %d new rows, in turn, %d runs: %d events p50 %.2f ms, %d events p50 %.2f ms = %.2f x "
+                "(goal <= 1.2); each run's large over small: p50 %.2f x, from %.2f to %.2f x\n",
+                rowsPerOpening, sideBySideRuns, small.rows, median(smallTimes), large.rows, median(largeTimes),
+                median(largeTimes) / median(smallTimes), medianRatio(ratios), ratios.front(), ratios.back());
 }
 
 /// One-row inserts into a table shaped like the ledger's (its key and its index of days),
@@ -480,5 +526,14 @@ int main(int argc, char *argv[])
     growTo(largeLedgerEvents);
     const OpeningFigures largest = ledgerCheck(path, key, rows, largeCheckRuns);
     printOpeningGrowth(smallest, largest);
+    LedgerFile small{folder.filePath(QStringLiteral("small.sqlite")), 0};
+    {
+        TrainingStore store(small.path, key, false, std::nullopt, true);
+        store.olderRowsChecked().waitForFinished();
+        fillLedger(store, 0, smallLedgerEvents);
+        small.rows = smallLedgerEvents;
+    }
+    LedgerFile large{path, rows};
+    printOpeningsSideBySide(small, large, key);
     return 0;
 }

@@ -463,6 +463,24 @@ private slots:
         QCOMPARE(rows.back().text(0), QStringLiteral("c"));
     }
 
+    // Texts of one length that end alike, run in turn and while another is running, each
+    // keep their own statement.
+    void repeatedTextsThatEndAlikeKeepTheirOwnStatements()
+    {
+        const QString tail = QStringLiteral(" AS value FROM x WHERE id >= ? ORDER BY id LIMIT 1");
+        m_database->execute("INSERT INTO x (id, name) VALUES (1, 'a')");
+        const QStringList texts{QStringLiteral("SELECT 'first', name") + tail, QStringLiteral("SELECT 'secnd', name") + tail,
+                                QStringLiteral("SELECT 'third', name") + tail};
+        for (int round = 0; round < 3; ++round) {
+            for (const QString &text : texts)
+                QCOMPARE(m_database->fetchOne(text, {1})->text(0), text.mid(8, 5));
+        }
+        m_database->forEach(texts[0], {1}, [&](const RowView &) {
+            QCOMPARE(m_database->fetchOne(texts[1], {1})->text(0), QStringLiteral("secnd"));
+        });
+        QCOMPARE(m_database->fetchOne(texts[0], {1})->text(0), QStringLiteral("first"));
+    }
+
     void repeatedStatementFollowsSchemaChanges()
     {
         const QString everything = QStringLiteral("SELECT * FROM x");

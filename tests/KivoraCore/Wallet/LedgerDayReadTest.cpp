@@ -1,3 +1,4 @@
+#include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "tests/KivoraCore/Wallet/LedgerTestSupport.h"
@@ -33,11 +34,12 @@ QStringList idsOfDay(LedgerStore &ledger)
 /// How the first award's row is changed after the second award.
 enum class DayChange { sameConnection, otherConnection };
 
-/// A change made between two awards, and what the award after it grants (none: it throws
-/// WalletIntegrityFailure).
+/// A change made between two awards, what the award after it grants (none: it throws
+/// WalletIntegrityFailure) and whether the ledger's seal vouches for its rows afterwards.
 struct ChangeBetweenAwards {
     std::function<void(LedgerStore &)> change;
     std::optional<qint64> granted;
+    bool sealHolds = true;
 };
 
 void runSqlite3(LedgerStore &ledger, const QString &sql)
@@ -111,6 +113,18 @@ private slots:
                 ledger.write([](Database &database) { database.execute(QStringLiteral("DROP TRIGGER signReward")); });
             },
             std::nullopt};
+        QTest::newRow("ledger's seal edited with the sqlite3 tool") << ChangeBetweenAwards{
+            [](LedgerStore &ledger) {
+                runSqlite3(ledger, QStringLiteral("UPDATE rewardState SET data=replace(data,'\"count\":2','\"count\":3') "
+                                                  "WHERE key='ledgerSeal'"));
+            },
+            std::nullopt, false};
+        QTest::newRow("ledger's seal removed with the sqlite3 tool") << ChangeBetweenAwards{
+            [](LedgerStore &ledger) { runSqlite3(ledger, QStringLiteral("DELETE FROM rewardState WHERE key='ledgerSeal'")); },
+            std::nullopt, false};
+        QTest::newRow("ledger's seal broken through the wallet's own connection") << ChangeBetweenAwards{
+            [](LedgerStore &ledger) { ledger.write([](Database &database) { LedgerSeal::markBroken(database); }); },
+            std::nullopt, false};
         QTest::newRow("nothing") << ChangeBetweenAwards{[](LedgerStore &) {}, qint64(2)};
     }
 
@@ -128,6 +142,9 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, settleTypingAward(ledger, QStringLiteral("typing_round:3")));
         // An id settled before grants nothing again.
         QCOMPARE(settleTypingAward(ledger, QStringLiteral("typing_round:2")), qint64(0));
+        // The seal the awards carried on vouches for every row the ledger holds, or stays broken.
+        QCOMPARE(ledger.write([](Database &database) { return LedgerSeal::isIntact(database); }),
+                 between.sealHolds);
     }
 
     // The rowid of a row rolled back goes to the next row; what the rolled-back transaction
