@@ -4,6 +4,7 @@
 #include "LibraryCoverProvider.h"
 #include "LibraryMovie.h"
 
+#include <QMetaEnum>
 #include <QQmlEngine>
 
 
@@ -98,17 +99,24 @@ bool RewardPlayerPod::movieShown() const
     return tab && tab->player->isMovie();
 }
 
-QString RewardPlayerPod::content() const
+RewardPlayerPod::Content RewardPlayerPod::shownContent() const
 {
     if (const RewardPlayer::LibraryTab *tab = m_player->currentLibraryTab())
-        return tab->player->isMovie() ? QStringLiteral("movie") : QStringLiteral("libraryPage");
+        return tab->player->isMovie() ? Content::Movie : Content::LibraryPage;
     if (m_player->media())
-        return QStringLiteral("website");
+        return Content::Website;
     if (!librarySelected())
-        return QStringLiteral("placeholder");
+        return Content::Placeholder;
     if (!m_player->checking() && !m_player->message().isEmpty())
-        return QStringLiteral("messagePanel");
-    return QStringLiteral("loading");
+        return Content::MessagePanel;
+    return Content::Loading;
+}
+
+QString RewardPlayerPod::content() const
+{
+    QString name = QString::fromLatin1(QMetaEnum::fromType<Content>().valueToKey(int(shownContent())));
+    name[0] = name[0].toLower();
+    return name;
 }
 
 QObject *RewardPlayerPod::currentTabView() const
