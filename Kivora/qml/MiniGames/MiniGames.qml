@@ -15,7 +15,7 @@ Item {
     // The tab state the learning window keeps.
     property GameTabs tabs: null
     // The learning window's model: the child's training database and the wallet refresh.
-    property QtObject trainer: null
+    property Trainer trainer: null
     property string profileID: ""
     property string overviewError: ""
     // The board-table host's network problem and the kinds with an open table.
