@@ -2,6 +2,8 @@
 
 #include "Kivora/MiniGames/GameTicketText.h"
 
+#include <QMetaEnum>
+
 namespace kivora {
 
 LetterRainSession::LetterRainSession(QObject *parent) : QObject(parent) {}
@@ -34,19 +36,28 @@ void LetterRainSession::setPrize(const std::optional<GameRewardResult> &prize)
     emit prizeChanged();
 }
 
+LetterRainSession::Phase LetterRainSession::phase() const
+{
+    if (!m_round)
+        return Phase::None;
+    switch (m_round->phase) {
+    case LetterRainRound::Phase::playing:
+        return Phase::Playing;
+    case LetterRainRound::Phase::paused:
+        return Phase::Paused;
+    case LetterRainRound::Phase::finished:
+        break;
+    }
+    return Phase::Finished;
+}
+
 QString LetterRainSession::phaseName() const
 {
     if (!m_round)
         return {};
-    switch (m_round->phase) {
-    case LetterRainRound::Phase::playing:
-        return QStringLiteral("playing");
-    case LetterRainRound::Phase::paused:
-        return QStringLiteral("paused");
-    case LetterRainRound::Phase::finished:
-        break;
-    }
-    return QStringLiteral("finished");
+    QString name = QString::fromLatin1(QMetaEnum::fromType<Phase>().valueToKey(int(phase())));
+    name[0] = name[0].toLower();
+    return name;
 }
 
 QVariantList LetterRainSession::drops() const
