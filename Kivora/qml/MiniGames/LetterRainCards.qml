@@ -15,7 +15,7 @@ Item {
     property var kivoraPalette: EnvironmentValues.kivoraPalette
 
     readonly property int phase: session ? session.phase : LetterRainSession.None
-    readonly property int chosenDifficulty: session ? session.difficulty : 0
+    readonly property int chosenDifficulty: session ? session.difficulty : Difficulty.Low
 
     implicitWidth: card.implicitWidth
     implicitHeight: card.implicitHeight
@@ -86,20 +86,20 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 objectName: "letterRainTarget"
-                visible: root.phase === LetterRainSession.None && root.chosenDifficulty > 0
-                text: "击中 " + (root.chosenDifficulty === 1 ? 20 : 30) + " 个，准确率至少 80%"
+                visible: root.phase === LetterRainSession.None && root.chosenDifficulty !== Difficulty.Low
+                text: "击中 " + (root.chosenDifficulty === Difficulty.Medium ? 20 : 30) + " 个，准确率至少 80%"
                 font.pixelSize: StorybookStyle.calloutSize
             }
             GameTicketLabel {
                 objectName: "letterRainQuote"
-                visible: root.phase === LetterRainSession.None && root.chosenDifficulty > 0 && root.model.hasQuote
+                visible: root.phase === LetterRainSession.None && root.chosenDifficulty !== Difficulty.Low && root.model.hasQuote
                 prize: root.model.quote
                 accomplishment: "达标"
             }
             CentredText {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                visible: root.phase === LetterRainSession.None && root.chosenDifficulty === 0
+                visible: root.phase === LetterRainSession.None && root.chosenDifficulty === Difficulty.Low
                 text: "低难度练习局 · 0 张心愿券"
                 font.pixelSize: StorybookStyle.calloutSize
                 color: root.kivoraPalette.inkSecondary

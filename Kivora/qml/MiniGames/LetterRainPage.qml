@@ -136,7 +136,7 @@ Item {
                 Accessible.ignored: !(root.session && root.session.phase === LetterRainSession.Playing)
                 drops: root.session ? root.session.drops : []
                 gameTime: root.session ? root.session.gameTime : 0
-                difficulty: root.session ? root.session.roundDifficulty : 0
+                difficulty: root.session ? root.session.roundDifficulty : Difficulty.Low
                 bursts: pageModel.bursts
                 uptime: pageModel.uptime
             }

@@ -1,5 +1,6 @@
 // The cards over letter rain's field in a window: the card of each phase of the round shows
-// alone, and none shows while the round is played.
+// alone, none shows while the round is played, and the start card tells the chosen
+// difficulty's target.
 #include "Kivora/MiniGames/LetterRainPageModel.h"
 #include "Kivora/MiniGames/LetterRainSession.h"
 #include "KivoraPlatform/Clock/Clock.h"
@@ -38,6 +39,18 @@ struct LetterRainCardsBench {
         page.setActive(true);
     }
     ~LetterRainCardsBench() { Clock::setCurrent(nullptr); }
+
+    /// The cards over this bench's page and session in `view`.
+    QQuickItem *show(QQuickView &view)
+    {
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&page)},
+                                   {QStringLiteral("session"), QVariant::fromValue(&session)}});
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kivora/MiniGames/LetterRainCards.qml")));
+        for (const QQmlError &error : view.errors())
+            qWarning() << error.toString();
+        return view.rootObject();
+    }
 
     void reach(LetterRainSession::Phase phase)
     {
@@ -87,13 +100,7 @@ private slots:
         QCOMPARE(bench.session.phaseName(), name);
 
         QQuickView view;
-        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&bench.page)},
-                                   {QStringLiteral("session"), QVariant::fromValue(&bench.session)}});
-        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kivora/MiniGames/LetterRainCards.qml")));
-        for (const QQmlError &error : view.errors())
-            qWarning() << error.toString();
-        QQuickItem *cards = view.rootObject();
+        QQuickItem *cards = bench.show(view);
         QVERIFY(cards);
         QCOMPARE(cards->isVisible(), shown);
         const QStringList buttons{QStringLiteral("startLetterRain"), QStringLiteral("resumeLetterRain"),
@@ -103,6 +110,38 @@ private slots:
             QVERIFY2(item, qPrintable(each));
             QVERIFY2(item->isVisible() == (each == button), qPrintable(each));
         }
+    }
+
+    // The start card tells each difficulty's target; the low one is a practice round.
+    void theStartCardTellsTheChosenDifficultysTarget_data()
+    {
+        QTest::addColumn<int>("difficulty");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("low") << int(ComputerDifficulty::low) << QString();
+        QTest::newRow("medium") << int(ComputerDifficulty::medium) << QStringLiteral("击中 20 个，准确率至少 80%");
+        QTest::newRow("high") << int(ComputerDifficulty::high) << QStringLiteral("击中 30 个，准确率至少 80%");
+    }
+
+    void theStartCardTellsTheChosenDifficultysTarget()
+    {
+        QFETCH(int, difficulty);
+        QFETCH(QString, target);
+        LetterRainCardsBench bench;
+        bench.session.setDifficulty(ComputerDifficulty(difficulty));
+        QQuickView view;
+        QQuickItem *cards = bench.show(view);
+        QVERIFY(cards);
+        auto *line = cards->findChild<QQuickItem *>(QStringLiteral("letterRainTarget"));
+        QVERIFY(line);
+        QCOMPARE(line->isVisible(), !target.isEmpty());
+        if (!target.isEmpty())
+            QCOMPARE(line->property("text").toString(), target);
+        bool practiceShown = false;
+        for (QQuickItem *item : cards->findChildren<QQuickItem *>()) {
+            if (item->property("text").toString() == QStringLiteral("低难度练习局 · 0 张心愿券"))
+                practiceShown = item->isVisible();
+        }
+        QCOMPARE(practiceShown, target.isEmpty());
     }
 };
 
