@@ -1,10 +1,10 @@
 #include "RewardPlayerPod.h"
 
 #include "Kivora/RewardPlayer/RewardPlayer.h"
+#include "KivoraCore/Foundation/EnumKeyName.h"
 #include "LibraryCoverProvider.h"
 #include "LibraryMovie.h"
 
-#include <QMetaEnum>
 #include <QQmlEngine>
 
 
@@ -114,9 +114,7 @@ RewardPlayerPod::Content RewardPlayerPod::shownContent() const
 
 QString RewardPlayerPod::content() const
 {
-    QString name = QString::fromLatin1(QMetaEnum::fromType<Content>().valueToKey(int(shownContent())));
-    name[0] = name[0].toLower();
-    return name;
+    return enumKeyName(shownContent());
 }
 
 QObject *RewardPlayerPod::currentTabView() const

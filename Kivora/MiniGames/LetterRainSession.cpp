@@ -1,8 +1,7 @@
 #include "Kivora/MiniGames/LetterRainSession.h"
 
 #include "Kivora/MiniGames/GameTicketText.h"
-
-#include <QMetaEnum>
+#include "KivoraCore/Foundation/EnumKeyName.h"
 
 namespace kivora {
 
@@ -55,9 +54,7 @@ QString LetterRainSession::phaseName() const
 {
     if (!m_round)
         return {};
-    QString name = QString::fromLatin1(QMetaEnum::fromType<Phase>().valueToKey(int(phase())));
-    name[0] = name[0].toLower();
-    return name;
+    return enumKeyName(phase());
 }
 
 QVariantList LetterRainSession::drops() const
