@@ -117,6 +117,15 @@ QString RewardPlayerPod::content() const
     return enumKeyName(shownContent());
 }
 
+RewardPlayerPod::HeaderAction RewardPlayerPod::headerAction() const
+{
+    if (movieShown())
+        return HeaderAction::None;
+    if (resting())
+        return ready() || checking() ? HeaderAction::Continue : HeaderAction::None;
+    return HeaderAction::Rest;
+}
+
 QObject *RewardPlayerPod::currentTabView() const
 {
     const RewardPlayer::LibraryTab *tab = m_player->currentLibraryTab();
