@@ -102,7 +102,7 @@ Item {
 
     DesktopFileDialog {
         id: picker
-        startIn: "pictures"
+        startIn: DesktopFileChooser.Pictures
         objectName: "picturePicker"
         title: "选图"
         fileMode: FileDialog.OpenFiles
