@@ -128,16 +128,13 @@ void AIChatPage::setGrade(int grade)
     emit profileChanged();
 }
 
-void AIChatPage::setTrainer(QObject *trainer)
+void AIChatPage::setTrainer(Trainer *trainer)
 {
     if (trainer == m_trainer)
         return;
     m_trainer = trainer;
-    QPointer<QObject> held(trainer);
-    m_active = [held]() {
-        const auto *model = qobject_cast<const Trainer *>(held.data());
-        return model && model->isActive();
-    };
+    QPointer<Trainer> held(trainer);
+    m_active = [held]() { return held && held->isActive(); };
     emit profileChanged();
 }
 

@@ -3,11 +3,13 @@
 #include "KivoraAI/Records/AIThread.h"
 #include "KivoraAI/Records/ChatTurn.h"
 #include "KivoraCore/Foundation/CancellationToken.h"
+#include "KivoraCore/Trainer/Trainer.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
@@ -40,7 +42,7 @@ class AIChatPage : public QObject {
     Q_PROPERTY(int grade READ grade WRITE setGrade NOTIFY profileChanged)
     /// The learning model whose sign-in the page belongs to; it answers whether that sign-in
     /// is still the current one. Without one the page counts as active.
-    Q_PROPERTY(QObject *trainer READ trainer WRITE setTrainer NOTIFY profileChanged)
+    Q_PROPERTY(kivora::Trainer *trainer READ trainer WRITE setTrainer NOTIFY profileChanged)
     /// {title} per conversation, newest first.
     Q_PROPERTY(QVariantList threads READ threadRows NOTIFY threadsChanged)
     Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
@@ -79,8 +81,8 @@ public:
     void setNickname(const QString &name);
     int grade() const { return m_grade; }
     void setGrade(int grade);
-    QObject *trainer() const { return m_trainer; }
-    void setTrainer(QObject *trainer);
+    Trainer *trainer() const { return m_trainer; }
+    void setTrainer(Trainer *trainer);
     /// Replaces the sign-in check (tests).
     void setActive(std::function<bool()> active);
 
@@ -157,7 +159,7 @@ private:
     QUuid m_profileID;
     QString m_nickname;
     int m_grade = 3;
-    QObject *m_trainer = nullptr;
+    QPointer<Trainer> m_trainer;
     std::function<bool()> m_active;
     QList<AIThread> m_threads;
     std::optional<AIThread> m_current;

@@ -61,14 +61,13 @@ ChatConversation::~ChatConversation()
     m_voice->discard();
 }
 
-QObject *ChatConversation::sessionObject() const
+ChatSession *ChatConversation::sessionObject() const
 {
     return m_session.data();
 }
 
-void ChatConversation::setSessionObject(QObject *session)
+void ChatConversation::setSessionObject(ChatSession *chat)
 {
-    auto *chat = qobject_cast<ChatSession *>(session);
     if (chat == m_session)
         return;
     for (const QMetaObject::Connection &connection : std::as_const(m_sessionConnections))

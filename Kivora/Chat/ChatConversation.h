@@ -3,6 +3,7 @@
 #include "Kivora/Chat/ChatMessageList.h"
 #include "Kivora/Chat/VoiceComposer.h"
 #include "KivoraCore/Chat/ChatMessage.h"
+#include "KivoraCore/Chat/ChatSession.h"
 
 #include <QCoroTask>
 
@@ -17,8 +18,6 @@
 
 namespace kivora {
 
-class ChatSession;
-
 /// The screen state of the child's conversation with one parent phone: the newest messages
 /// of that contact (40 at first, 40 more per "查看更早消息"), the typed text, the screen's
 /// last failure and the voice composer with its ticker. The QML view draws it and calls
@@ -29,7 +28,7 @@ class ChatSession;
 class ChatConversation : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *session READ sessionObject WRITE setSessionObject NOTIFY inputsChanged)
+    Q_PROPERTY(kivora::ChatSession *session READ sessionObject WRITE setSessionObject NOTIFY inputsChanged)
     Q_PROPERTY(QString contact READ contactText WRITE setContactText NOTIFY inputsChanged)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY inputsChanged)
     Q_PROPERTY(kivora::VoiceComposer *voice READ voice CONSTANT)
@@ -54,8 +53,8 @@ public:
     ChatConversation(ChatSession *session, const QUuid &contact, const QString &title, QObject *parent = nullptr);
     ~ChatConversation() override;
 
-    QObject *sessionObject() const;
-    void setSessionObject(QObject *session);
+    ChatSession *sessionObject() const;
+    void setSessionObject(ChatSession *chat);
     QString contactText() const;
     void setContactText(const QString &contact);
     QString title() const { return m_title; }

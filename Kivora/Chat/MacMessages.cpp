@@ -64,11 +64,6 @@ ChatSession *MacMessages::session() const
     return m_chat.session(m_profile);
 }
 
-QObject *MacMessages::sessionObject() const
-{
-    return session();
-}
-
 MacMessages::Shown MacMessages::shown() const
 {
     const std::optional<ChildProfile> profile = childProfile();

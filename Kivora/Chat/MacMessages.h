@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivoraCore/Chat/ChatSession.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -13,7 +15,6 @@
 
 namespace kivora {
 
-class ChatSession;
 class MacChat;
 struct ChildProfile;
 
@@ -30,7 +31,7 @@ class MacMessages : public QObject {
     Q_PROPERTY(QString profile READ profile WRITE setProfile NOTIFY profileChanged)
     Q_PROPERTY(Shown shown READ shown NOTIFY changed)
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY changed)
-    Q_PROPERTY(QObject *session READ sessionObject NOTIFY changed)
+    Q_PROPERTY(kivora::ChatSession *session READ session NOTIFY changed)
     Q_PROPERTY(QVariantList contacts READ contacts NOTIFY changed)
     Q_PROPERTY(QString selected READ selected WRITE setSelected NOTIFY changed)
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY changed)
@@ -54,7 +55,6 @@ public:
     Shown shown() const;
     QString loadingText() const;
     ChatSession *session() const;
-    QObject *sessionObject() const;
     QVariantList contacts() const;
     QString selected() const;
     void setSelected(const QString &contact);

@@ -1,6 +1,7 @@
 #include "RewardPlayerPod.h"
 
 #include "Kivora/RewardPlayer/RewardPlayer.h"
+#include "KivoraCore/Foundation/EnumKeyName.h"
 #include "LibraryCoverProvider.h"
 #include "LibraryMovie.h"
 
@@ -98,17 +99,31 @@ bool RewardPlayerPod::movieShown() const
     return tab && tab->player->isMovie();
 }
 
-QString RewardPlayerPod::content() const
+RewardPlayerPod::Content RewardPlayerPod::shownContent() const
 {
     if (const RewardPlayer::LibraryTab *tab = m_player->currentLibraryTab())
-        return tab->player->isMovie() ? QStringLiteral("movie") : QStringLiteral("libraryPage");
+        return tab->player->isMovie() ? Content::Movie : Content::LibraryPage;
     if (m_player->media())
-        return QStringLiteral("website");
+        return Content::Website;
     if (!librarySelected())
-        return QStringLiteral("placeholder");
+        return Content::Placeholder;
     if (!m_player->checking() && !m_player->message().isEmpty())
-        return QStringLiteral("messagePanel");
-    return QStringLiteral("loading");
+        return Content::MessagePanel;
+    return Content::Loading;
+}
+
+QString RewardPlayerPod::content() const
+{
+    return enumKeyName(shownContent());
+}
+
+RewardPlayerPod::HeaderAction RewardPlayerPod::headerAction() const
+{
+    if (movieShown())
+        return HeaderAction::None;
+    if (resting())
+        return ready() || checking() ? HeaderAction::Continue : HeaderAction::None;
+    return HeaderAction::Rest;
 }
 
 QObject *RewardPlayerPod::currentTabView() const

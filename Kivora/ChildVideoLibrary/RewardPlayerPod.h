@@ -38,9 +38,11 @@ class RewardPlayerPod : public QObject {
     Q_PROPERTY(bool librarySelected READ librarySelected NOTIFY changed)
     /// The current library tab holds a file movie (a vault file or a cached copy).
     Q_PROPERTY(bool movieShown READ movieShown NOTIFY changed)
-    /// What the content area shows: "movie", "libraryPage", "website", "placeholder",
-    /// "messagePanel" or "loading".
-    Q_PROPERTY(QString content READ content NOTIFY changed)
+    /// What the content area shows.
+    Q_PROPERTY(kivora::RewardPlayerPod::Content content READ shownContent NOTIFY changed)
+    /// The header's button beside the message: none over a file movie (its control bar has
+    /// them) or while resting with nothing to resume.
+    Q_PROPERTY(kivora::RewardPlayerPod::HeaderAction headerAction READ headerAction NOTIFY changed)
     Q_PROPERTY(kivora::LibraryMovie *movie READ movie NOTIFY changed)
     /// Seconds of the movie, which bound its position slider.
     Q_PROPERTY(double movieDuration READ movieDuration NOTIFY changed)
@@ -50,6 +52,14 @@ class RewardPlayerPod : public QObject {
     Q_PROPERTY(QString coverSource READ coverSource NOTIFY changed)
 
 public:
+    /// The pictures of the content area: the current library tab's file movie or web page, an
+    /// allowed web site, the placeholder without a selection, the message panel or loading.
+    enum class Content { Movie, LibraryPage, Website, Placeholder, MessagePanel, Loading };
+    Q_ENUM(Content)
+    /// Continue (or replay, or retry) while resting; rest while watching.
+    enum class HeaderAction { None, Continue, Rest };
+    Q_ENUM(HeaderAction)
+
     /// The program's shared reward player.
     explicit RewardPlayerPod(QObject *parent = nullptr);
     explicit RewardPlayerPod(RewardPlayer &player, QObject *parent = nullptr);
@@ -67,7 +77,10 @@ public:
     QString minutesText() const;
     bool librarySelected() const;
     bool movieShown() const;
+    Content shownContent() const;
+    /// The shown content's name with a lower-case first letter ("libraryPage"), for logs and tests.
     QString content() const;
+    HeaderAction headerAction() const;
     LibraryMovie *movie() const;
     double movieDuration() const;
     QObject *webView() const;

@@ -84,4 +84,17 @@ QUrl DesktopFileChooser::documentsFolder() const
     return userFolderOf(QStandardPaths::DocumentsLocation);
 }
 
+QUrl DesktopFileChooser::folder(Folder folder) const
+{
+    switch (folder) {
+    case Folder::Videos:
+        return videosFolder();
+    case Folder::Pictures:
+        return picturesFolder();
+    case Folder::Documents:
+        break;
+    }
+    return documentsFolder();
+}
+
 } // namespace kivora

@@ -23,6 +23,10 @@ class DesktopFileChooser : public QObject {
     Q_PROPERTY(QUrl documentsFolder READ documentsFolder CONSTANT)
 
 public:
+    /// The person's folder a chooser starts in.
+    enum class Folder { Documents, Videos, Pictures };
+    Q_ENUM(Folder)
+
     static DesktopFileChooser &shared();
     static DesktopFileChooser *create(QQmlEngine *, QJSEngine *);
 
@@ -36,6 +40,7 @@ public:
     QUrl videosFolder() const;
     QUrl picturesFolder() const;
     QUrl documentsFolder() const;
+    Q_INVOKABLE QUrl folder(kivora::DesktopFileChooser::Folder folder) const;
 
 private:
     using QObject::QObject;

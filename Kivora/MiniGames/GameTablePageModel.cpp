@@ -7,6 +7,7 @@
 #include "KivoraCore/BoardTables/JunqiHosts.h"
 #include "KivoraCore/BoardTables/JunqiTunnel.h"
 #include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Foundation/EnumKeyName.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
@@ -285,11 +286,16 @@ QStringList GameTablePageModel::archiveLabels() const
     return labels;
 }
 
-QString GameTablePageModel::networkMode() const
+GameTablePageModel::NetworkMode GameTablePageModel::network() const
 {
     if (!hasRoom() || !isNetworked(m_table->room()->mode))
-        return {};
-    return m_table->room()->mode == JunqiMode::internet ? QStringLiteral("internet") : QStringLiteral("browser");
+        return NetworkMode::None;
+    return m_table->room()->mode == JunqiMode::internet ? NetworkMode::Internet : NetworkMode::Browser;
+}
+
+QString GameTablePageModel::networkMode() const
+{
+    return network() == NetworkMode::None ? QString() : enumKeyName(network());
 }
 
 QString GameTablePageModel::link() const
@@ -304,7 +310,7 @@ QString GameTablePageModel::lanProblem() const
 
 bool GameTablePageModel::showsInvitation() const
 {
-    return !networkMode().isEmpty() && !link().isEmpty() && !m_table->room()->hasOpponent();
+    return network() != NetworkMode::None && !link().isEmpty() && !m_table->room()->hasOpponent();
 }
 
 QString GameTablePageModel::qrCode() const
@@ -314,14 +320,14 @@ QString GameTablePageModel::qrCode() const
 
 QString GameTablePageModel::invitationText() const
 {
-    if (networkMode() == QStringLiteral("internet"))
+    if (network() == NetworkMode::Internet)
         return QStringLiteral("把链接发给好友，用手机流量或 Wi-Fi 都能加入。对局期间请保持这台电脑在线。");
-    return networkMode().isEmpty() ? QString() : QStringLiteral("让好友连上同一 Wi-Fi，扫码加入棋桌。");
+    return network() == NetworkMode::None ? QString() : QStringLiteral("让好友连上同一 Wi-Fi，扫码加入棋桌。");
 }
 
 QString GameTablePageModel::resumeLink() const
 {
-    if (networkMode() != QStringLiteral("internet") || link().isEmpty() || !m_table->room()->opponent)
+    if (network() != NetworkMode::Internet || link().isEmpty() || !m_table->room()->opponent)
         return {};
     const QString text = link() + QLatin1Char('.') + *m_table->room()->opponent;
     return QUrl(text, QUrl::StrictMode).isValid() ? text : QString();

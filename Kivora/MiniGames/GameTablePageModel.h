@@ -60,8 +60,8 @@ class GameTablePageModel : public QObject {
     Q_PROPERTY(QVariantMap prize READ prizeValue NOTIFY tableChanged)
     /// What the table waits for at a table of another mode.
     Q_PROPERTY(QString waitingText READ waitingText NOTIFY tableChanged)
-    /// A browser or internet table: "browser" or "internet"; empty for the other modes.
-    Q_PROPERTY(QString networkMode READ networkMode NOTIFY tableChanged)
+    /// How friends reach the open table: by a link on the local network or the internet.
+    Q_PROPERTY(kivora::GameTablePageModel::NetworkMode networkMode READ network NOTIFY tableChanged)
     /// The invitation link while the table has one.
     Q_PROPERTY(QString link READ link NOTIFY tableChanged)
     Q_PROPERTY(QString lanProblem READ lanProblem NOTIFY tableChanged)
@@ -78,6 +78,10 @@ class GameTablePageModel : public QObject {
     Q_PROPERTY(QString replayBoard READ replayBoard NOTIFY replayChanged)
 
 public:
+    /// How friends reach a table: `None` for a computer or family table, or without one.
+    enum class NetworkMode { None, Browser, Internet };
+    Q_ENUM(NetworkMode)
+
     /// Milliseconds between two reads of the offer while the page is active and no table is open.
     static constexpr int quoteRefreshMilliseconds = 30000;
 
@@ -120,6 +124,9 @@ public:
     bool hasPrize() const;
     QVariantMap prizeValue() const;
     QString waitingText() const;
+    NetworkMode network() const;
+    /// The network mode's name with a lower-case first letter ("browser"), empty for `None`;
+    /// for logs and tests.
     QString networkMode() const;
     QString link() const;
     QString lanProblem() const;

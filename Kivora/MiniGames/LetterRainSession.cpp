@@ -1,6 +1,7 @@
 #include "Kivora/MiniGames/LetterRainSession.h"
 
 #include "Kivora/MiniGames/GameTicketText.h"
+#include "KivoraCore/Foundation/EnumKeyName.h"
 
 namespace kivora {
 
@@ -34,19 +35,26 @@ void LetterRainSession::setPrize(const std::optional<GameRewardResult> &prize)
     emit prizeChanged();
 }
 
+LetterRainSession::Phase LetterRainSession::phase() const
+{
+    if (!m_round)
+        return Phase::None;
+    switch (m_round->phase) {
+    case LetterRainRound::Phase::playing:
+        return Phase::Playing;
+    case LetterRainRound::Phase::paused:
+        return Phase::Paused;
+    case LetterRainRound::Phase::finished:
+        break;
+    }
+    return Phase::Finished;
+}
+
 QString LetterRainSession::phaseName() const
 {
     if (!m_round)
         return {};
-    switch (m_round->phase) {
-    case LetterRainRound::Phase::playing:
-        return QStringLiteral("playing");
-    case LetterRainRound::Phase::paused:
-        return QStringLiteral("paused");
-    case LetterRainRound::Phase::finished:
-        break;
-    }
-    return QStringLiteral("finished");
+    return enumKeyName(phase());
 }
 
 QVariantList LetterRainSession::drops() const

@@ -21,8 +21,7 @@ class LetterRainSession : public QObject {
     QML_UNCREATABLE("kept by the mini-game tabs")
     Q_PROPERTY(int difficulty READ difficultyValue WRITE setDifficultyValue NOTIFY difficultyChanged)
     Q_PROPERTY(bool hasRound READ hasRound NOTIFY roundChanged)
-    /// "playing", "paused", "finished", or empty without a round.
-    Q_PROPERTY(QString phase READ phaseName NOTIFY roundChanged)
+    Q_PROPERTY(kivora::LetterRainSession::Phase phase READ phase NOTIFY roundChanged)
     Q_PROPERTY(int roundDifficulty READ roundDifficulty NOTIFY roundChanged)
     Q_PROPERTY(int hits READ hits NOTIFY roundChanged)
     Q_PROPERTY(int lives READ lives NOTIFY roundChanged)
@@ -34,6 +33,10 @@ class LetterRainSession : public QObject {
     Q_PROPERTY(QVariantMap prize READ prizeValue NOTIFY prizeChanged)
 
 public:
+    /// The round's state as the cards show it; `None` without a round.
+    enum class Phase { None, Playing, Paused, Finished };
+    Q_ENUM(Phase)
+
     explicit LetterRainSession(QObject *parent = nullptr);
 
     ComputerDifficulty difficulty() const { return m_difficulty; }
@@ -64,6 +67,9 @@ public:
     int difficultyValue() const { return int(m_difficulty); }
     void setDifficultyValue(int value);
     bool hasRound() const { return m_round.has_value(); }
+    Phase phase() const;
+    /// The phase's name with a lower-case first letter ("paused"), empty without a round; for
+    /// logs and tests.
     QString phaseName() const;
     int roundDifficulty() const { return m_round ? int(m_round->difficulty) : difficultyValue(); }
     int hits() const { return m_round ? m_round->hits : 0; }

@@ -1,5 +1,7 @@
 #include "Kivora/MiniGames/MiniGameCatalog.h"
 
+#include "KivoraCore/Foundation/EnumKeyName.h"
+
 namespace kivora {
 
 std::optional<MiniGameKind> MiniGameCatalog::kind(const QString &id)
@@ -11,23 +13,28 @@ std::optional<MiniGameKind> MiniGameCatalog::kind(const QString &id)
     return std::nullopt;
 }
 
-QString MiniGameCatalog::pageName(const MiniGameKind &kind)
+MiniGameCatalog::Page MiniGameCatalog::pageOf(const MiniGameKind &kind)
 {
     switch (kind.value()) {
     case MiniGameKind::Case::board:
-        return QStringLiteral("board");
+        return Page::Board;
     case MiniGameKind::Case::letterRain:
-        return QStringLiteral("letterRain");
+        return Page::LetterRain;
     case MiniGameKind::Case::sudoku:
-        return QStringLiteral("sudoku");
+        return Page::Sudoku;
     case MiniGameKind::Case::sokoban:
-        return QStringLiteral("sokoban");
+        return Page::Sokoban;
     case MiniGameKind::Case::huarong:
-        return QStringLiteral("huarong");
+        return Page::Huarong;
     case MiniGameKind::Case::logic:
         break;
     }
-    return QStringLiteral("logic");
+    return Page::Logic;
+}
+
+QString MiniGameCatalog::pageName(const MiniGameKind &kind)
+{
+    return enumKeyName(pageOf(kind));
 }
 
 static QString innerRawValue(const MiniGameKind &kind)
@@ -68,6 +75,12 @@ QString MiniGameCatalog::page(const QString &id) const
 {
     const auto found = kind(id);
     return found ? pageName(*found) : QString();
+}
+
+MiniGameCatalog::Page MiniGameCatalog::pageOf(const QString &id) const
+{
+    const auto found = kind(id);
+    return found ? pageOf(*found) : Page::None;
 }
 
 QString MiniGameCatalog::inner(const QString &id) const

@@ -15,7 +15,7 @@ Item {
     property string nickname
     property int grade: 3
     // The learning model whose sign-in the page belongs to.
-    property QtObject trainer
+    property Trainer trainer
     readonly property ChatPage page: chatPage
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property bool dark: kivoraPalette.canvas.hslLightness < 0.5
@@ -102,7 +102,7 @@ Item {
 
     DesktopFileDialog {
         id: picker
-        startIn: "pictures"
+        startIn: DesktopFileChooser.Pictures
         objectName: "picturePicker"
         title: "选图"
         fileMode: FileDialog.OpenFiles

@@ -10,7 +10,7 @@ AbstractButton {
     id: root
 
     // The learning window's model, whose training database holds the saved points.
-    property var trainer
+    property Trainer trainer
     // The site's id, as UUID text.
     property string entry
     property string pageUrl

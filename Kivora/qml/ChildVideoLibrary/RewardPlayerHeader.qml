@@ -12,14 +12,6 @@ ColumnLayout {
     required property RewardPlayerPod pod
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property color teal: "#30b0c7"
-    // "continue", "rest" or "" (none).
-    readonly property string action: {
-        if (pod.movieShown)
-            return ""
-        if (pod.resting)
-            return pod.ready || pod.checking ? "continue" : ""
-        return "rest"
-    }
 
     spacing: 0
 
@@ -68,13 +60,13 @@ ColumnLayout {
         }
         Item { Layout.fillWidth: true }
         StorybookSecondaryButton {
-            visible: root.action === "continue"
+            visible: root.pod.headerAction === RewardPlayerPod.Continue
             enabled: !root.pod.checking
             text: root.pod.checking ? "正在连接…" : (root.pod.reachedEnd ? "重新播放" : "继续观看")
             onClicked: root.pod.resume()
         }
         StorybookSecondaryButton {
-            visible: root.action === "rest"
+            visible: root.pod.headerAction === RewardPlayerPod.Rest
             text: root.pod.librarySelected ? "暂停播放" : "休息一下"
             onClicked: root.pod.rest()
         }

@@ -14,9 +14,9 @@ Item {
 
     required property RewardPlayerPod pod
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
-    readonly property string content: pod.content
+    readonly property int content: pod.content
     // The library web page's state (its player tells it), while one is shown.
-    readonly property var page: content === "libraryPage" ? pod.webView : null
+    readonly property var page: content === RewardPlayerPod.LibraryPage ? pod.webView : null
     readonly property bool pageReady: page ? page.ready === true : false
     readonly property bool pagePresented: page ? page.presentationReady === true : false
 
@@ -51,12 +51,12 @@ Item {
             Item {
                 id: movieLayer
                 anchors.fill: parent
-                visible: root.content === "movie"
+                visible: root.content === RewardPlayerPod.Movie
                 readonly property bool covered: root.pod.resting || !(root.pod.movie && root.pod.movie.loaded)
 
                 MovieCanvas {
                     anchors.fill: parent
-                    movie: root.content === "movie" ? root.pod.movie : null
+                    movie: root.content === RewardPlayerPod.Movie ? root.pod.movie : null
                     enabled: !movieLayer.covered
                     Accessible.ignored: movieLayer.covered
                 }
@@ -71,7 +71,7 @@ Item {
             ColumnLayout {
                 id: pageLayer
                 anchors.fill: parent
-                visible: root.content === "libraryPage"
+                visible: root.content === RewardPlayerPod.LibraryPage
                 spacing: 0
                 readonly property string title: root.pagePresented ? "" : (root.pageReady ? "正在准备视频" : "正在加载网页")
 
@@ -110,15 +110,16 @@ Item {
             }
 
             EmbeddedVideo {
+                objectName: "websitePicture"
                 anchors.fill: parent
-                visible: root.content === "website"
-                web: root.content === "website" ? root.pod.webView : null
+                visible: root.content === RewardPlayerPod.Website
+                web: root.content === RewardPlayerPod.Website ? root.pod.webView : null
             }
 
             SymbolIcon {
                 objectName: "pausedPlaceholder"
                 anchors.centerIn: parent
-                visible: root.content === "placeholder"
+                visible: root.content === RewardPlayerPod.Placeholder
                 name: "pause.circle"
                 size: 48
                 color: root.kivoraPalette.inkSecondary
@@ -127,7 +128,7 @@ Item {
             Rectangle {
                 objectName: "messagePanel"
                 anchors.fill: parent
-                visible: root.content === "messagePanel"
+                visible: root.content === RewardPlayerPod.MessagePanel
                 color: Qt.rgba(0.065, 0.065, 0.065, 1)
 
                 Column {
@@ -154,7 +155,7 @@ Item {
             VideoLoadingSurface {
                 objectName: "permissionSurface"
                 anchors.fill: parent
-                visible: root.content === "loading"
+                visible: root.content === RewardPlayerPod.Loading
                 coverSource: root.pod.coverSource
                 title: "正在确认观看权限"
             }
@@ -163,7 +164,7 @@ Item {
         MovieControlBar {
             Layout.fillWidth: true
             Layout.margins: 12
-            visible: root.content === "movie"
+            visible: root.content === RewardPlayerPod.Movie
             pod: root.pod
         }
     }

@@ -30,7 +30,7 @@ Popup {
 
     DesktopFileDialog {
         id: photoDialog
-        startIn: "pictures"
+        startIn: DesktopFileChooser.Pictures
         title: "选择照片"
         fileMode: FileDialog.OpenFile
         nameFilters: ["图片 (*.jpg *.jpeg *.png *.gif *.bmp *.webp *.tif *.tiff *.heic)"]

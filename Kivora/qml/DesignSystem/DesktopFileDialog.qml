@@ -3,16 +3,15 @@ import QtQuick.Dialogs
 import Kivora.DesignSystem
 
 // The program's file chooser: the desktop's own where the session has one, otherwise Qt's in
-// Chinese. It opens in the person's folder for what is chosen (`startIn`: "videos",
-// "pictures" or "documents"), never in the program's working folder. While it shows, the
-// program being inactive does not mean the person left (SystemDialogState).
+// Chinese. It opens in the person's folder for what is chosen (`startIn`:
+// `DesktopFileChooser.Videos`, `Pictures` or `Documents`), never in the program's working
+// folder. While it shows, the program being inactive does not mean the person left
+// (SystemDialogState).
 FileDialog {
     id: root
 
-    property string startIn: "documents"
+    property int startIn: DesktopFileChooser.Documents
 
-    currentFolder: startIn === "videos" ? DesktopFileChooser.videosFolder
-                 : startIn === "pictures" ? DesktopFileChooser.picturesFolder
-                 : DesktopFileChooser.documentsFolder
+    currentFolder: DesktopFileChooser.folder(startIn)
     onVisibleChanged: SystemDialogState.open = visible
 }

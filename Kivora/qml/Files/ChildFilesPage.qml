@@ -188,7 +188,7 @@ Rectangle {
 
     DesktopFileDialog {
         id: picker
-        startIn: "documents"
+        startIn: DesktopFileChooser.Documents
         title: page.addTitle
         fileMode: FileDialog.OpenFiles
         onAccepted: page.addFiles(selectedFiles)

@@ -7,7 +7,7 @@ import Kivora.DesignSystem
 GridLayout {
     id: root
 
-    required property QtObject trainer
+    required property Trainer trainer
     readonly property bool sideBySide: start.implicitWidth + 6 + course.implicitWidth <= width
 
     signal openCourse()

@@ -10,7 +10,7 @@ ColumnLayout {
     id: root
 
     required property TrainingViewState viewState
-    readonly property QtObject trainer: viewState.model
+    readonly property Trainer trainer: viewState.model
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property var currentRow: viewState.lessonRows[trainer.level - 1]
     readonly property int clearingStreak: trainer.clearingStreak

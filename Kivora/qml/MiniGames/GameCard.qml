@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.MiniGames
 
 // One card of the shelf: the game's cover (3:2) with the "已开桌" badge when its table is
 // open, then its title and a chevron. Lights up under the pointer; pressed it dims to 0.88
@@ -47,7 +48,7 @@ Item {
 
                 Loader {
                     anchors.fill: parent
-                    sourceComponent: root.kind === "letterRain" ? letterRainCover : boardCover
+                    sourceComponent: MiniGameCatalog.pageOf(root.kind) === MiniGameCatalog.LetterRain ? letterRainCover : boardCover
                 }
                 Component {
                     id: letterRainCover

@@ -13,7 +13,7 @@ Item {
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
     property bool active: false
-    property QtObject trainer: null
+    property Trainer trainer: null
     property string profileID: ""
     property string kind: "gomoku"
     property var refreshWallet: function () {}

@@ -14,12 +14,12 @@ Item {
     required property LetterRainSession session
     property var kivoraPalette: EnvironmentValues.kivoraPalette
 
-    readonly property string phase: session ? session.phase : ""
-    readonly property int chosenDifficulty: session ? session.difficulty : 0
+    readonly property int phase: session ? session.phase : LetterRainSession.None
+    readonly property int chosenDifficulty: session ? session.difficulty : Difficulty.Low
 
     implicitWidth: card.implicitWidth
     implicitHeight: card.implicitHeight
-    visible: !session || phase !== "playing"
+    visible: !session || phase !== LetterRainSession.Playing
 
     StorybookCard {
         id: card
@@ -35,7 +35,7 @@ Item {
 
             // Start card.
             Row {
-                visible: root.phase === ""
+                visible: root.phase === LetterRainSession.None
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 8
                 Accessible.ignored: true
@@ -53,7 +53,7 @@ Item {
             CentredText {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                visible: root.phase === ""
+                visible: root.phase === LetterRainSession.None
                 text: "在字母落地前，按下对应的字母键。"
                 font.pixelSize: StorybookStyle.headlineSize
                 font.bold: true
@@ -61,14 +61,14 @@ Item {
             CentredText {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                visible: root.phase === ""
+                visible: root.phase === LetterRainSession.None
                 text: "击中得 1 分，漏掉 3 个字母就结束。"
                 color: root.kivoraPalette.inkSecondary
             }
             StorybookSegmentedPicker {
                 id: picker
                 objectName: "letterRainDifficulty"
-                visible: root.phase === ""
+                visible: root.phase === LetterRainSession.None
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: 215
                 options: [0, 1, 2]
@@ -86,20 +86,20 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 objectName: "letterRainTarget"
-                visible: root.phase === "" && root.chosenDifficulty > 0
-                text: "击中 " + (root.chosenDifficulty === 1 ? 20 : 30) + " 个，准确率至少 80%"
+                visible: root.phase === LetterRainSession.None && root.chosenDifficulty !== Difficulty.Low
+                text: "击中 " + (root.chosenDifficulty === Difficulty.Medium ? 20 : 30) + " 个，准确率至少 80%"
                 font.pixelSize: StorybookStyle.calloutSize
             }
             GameTicketLabel {
                 objectName: "letterRainQuote"
-                visible: root.phase === "" && root.chosenDifficulty > 0 && root.model.hasQuote
+                visible: root.phase === LetterRainSession.None && root.chosenDifficulty !== Difficulty.Low && root.model.hasQuote
                 prize: root.model.quote
                 accomplishment: "达标"
             }
             CentredText {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                visible: root.phase === "" && root.chosenDifficulty === 0
+                visible: root.phase === LetterRainSession.None && root.chosenDifficulty === Difficulty.Low
                 text: "低难度练习局 · 0 张心愿券"
                 font.pixelSize: StorybookStyle.calloutSize
                 color: root.kivoraPalette.inkSecondary
@@ -108,13 +108,13 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 objectName: "letterRainBest"
-                visible: root.phase === ""
+                visible: root.phase === LetterRainSession.None
                 text: "本难度最高 " + root.model.best + " 分"
                 font.pixelSize: StorybookStyle.calloutSize
             }
             StorybookPrimaryButton {
                 objectName: "startLetterRain"
-                visible: root.phase === ""
+                visible: root.phase === LetterRainSession.None
                 Layout.alignment: Qt.AlignHCenter
                 text: "开始游戏"
                 color: root.kivoraPalette.brandPrimary
@@ -125,14 +125,14 @@ Item {
             CentredText {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                visible: root.phase === "paused"
+                visible: root.phase === LetterRainSession.Paused
                 text: "已暂停"
                 font.pixelSize: StorybookStyle.titleSize
                 font.bold: true
             }
             StorybookPrimaryButton {
                 objectName: "resumeLetterRain"
-                visible: root.phase === "paused"
+                visible: root.phase === LetterRainSession.Paused
                 Layout.alignment: Qt.AlignHCenter
                 text: "继续游戏"
                 color: root.kivoraPalette.brandPrimary
@@ -143,7 +143,7 @@ Item {
             CentredText {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                visible: root.phase === "finished"
+                visible: root.phase === LetterRainSession.Finished
                 text: "本局结束"
                 font.pixelSize: StorybookStyle.titleSize
                 font.bold: true
@@ -152,7 +152,7 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 objectName: "letterRainScore"
-                visible: root.phase === "finished"
+                visible: root.phase === LetterRainSession.Finished
                 text: (root.session ? root.session.hits : 0) + " 分"
                 font.pixelSize: 38
                 font.bold: true
@@ -160,18 +160,18 @@ Item {
             CentredText {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                visible: root.phase === "finished"
+                visible: root.phase === LetterRainSession.Finished
                 text: "准确率 " + root.model.accuracyText + "　·　本难度最高 " + root.model.best + " 分"
             }
             GameTicketLabel {
                 objectName: "letterRainPrize"
-                visible: root.phase === "finished" && root.session.hasPrize
+                visible: root.phase === LetterRainSession.Finished && root.session.hasPrize
                 prize: root.session ? root.session.prize : ({})
                 settled: true
                 accomplishment: "达标"
             }
             RowLayout {
-                visible: root.phase === "finished"
+                visible: root.phase === LetterRainSession.Finished
                 Layout.alignment: Qt.AlignHCenter
                 StorybookCompactButton {
                     objectName: "changeLetterRainDifficulty"

@@ -13,7 +13,7 @@ Item {
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
     property bool active: false
-    property QtObject trainer: null
+    property Trainer trainer: null
     property var refreshWallet: function () {}
     property LetterRainSession session: null
     readonly property LetterRainPageModel model: pageModel
@@ -64,7 +64,7 @@ Item {
             }
             StorybookCompactButton {
                 objectName: "pauseLetterRain"
-                visible: root.session !== null && root.session.phase === "playing"
+                visible: root.session !== null && root.session.phase === LetterRainSession.Playing
                 text: "暂停"
                 focusPolicy: Qt.NoFocus
                 onClicked: pageModel.pause()
@@ -133,10 +133,10 @@ Item {
                 objectName: "letterRainFieldLayer"
                 anchors.fill: parent
                 visible: root.session !== null && root.session.hasRound
-                Accessible.ignored: !(root.session && root.session.phase === "playing")
+                Accessible.ignored: !(root.session && root.session.phase === LetterRainSession.Playing)
                 drops: root.session ? root.session.drops : []
                 gameTime: root.session ? root.session.gameTime : 0
-                difficulty: root.session ? root.session.roundDifficulty : 0
+                difficulty: root.session ? root.session.roundDifficulty : Difficulty.Low
                 bursts: pageModel.bursts
                 uptime: pageModel.uptime
             }

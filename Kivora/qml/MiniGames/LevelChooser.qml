@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.MiniGames
 
 // The difficulty and level choice of a level game: "低/中/高" and a menu of the levels of
 // the shown difficulty ("第 3 关"…).
@@ -9,7 +10,7 @@ RowLayout {
     id: root
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
-    property int difficulty: 0
+    property int difficulty: Difficulty.Low
     property var levels: []
     property string levelID: ""
 

@@ -15,7 +15,7 @@ Item {
     // The tab state the learning window keeps.
     property GameTabs tabs: null
     // The learning window's model: the child's training database and the wallet refresh.
-    property QtObject trainer: null
+    property Trainer trainer: null
     property string profileID: ""
     property string overviewError: ""
     // The board-table host's network problem and the kinds with an open table.
@@ -26,20 +26,24 @@ Item {
     readonly property var openedKinds: tabs ? tabs.opened : []
     readonly property string selectedKind: tabs ? tabs.selected : ""
 
-    // The page of each kind, by the catalogue's page name, loaded by address when its tab
-    // first opens: a game's QML types load with it, not with the shelf.
-    readonly property var pageOfKind: ({
-        "board": "qrc:/qt/qml/Kivora/MiniGames/GameTablePage.qml",
-        "letterRain": "qrc:/qt/qml/Kivora/MiniGames/LetterRainPage.qml",
-        "sudoku": "qrc:/qt/qml/Kivora/MiniGames/SudokuPage.qml",
-        "sokoban": "qrc:/qt/qml/Kivora/MiniGames/SokobanPage.qml",
-        "huarong": "qrc:/qt/qml/Kivora/MiniGames/HuarongPage.qml",
-        "logic": "qrc:/qt/qml/Kivora/LogicGames/LogicGamePage.qml"
-    })
-
+    // The page of each kind, by the catalogue's page, loaded by address when its tab first
+    // opens: a game's QML types load with it, not with the shelf.
     function pageFor(kind) {
-        const page = MiniGameCatalog.page(kind)
-        return pageOfKind.hasOwnProperty(page) ? pageOfKind[page] : ""
+        switch (MiniGameCatalog.pageOf(kind)) {
+        case MiniGameCatalog.Board:
+            return "qrc:/qt/qml/Kivora/MiniGames/GameTablePage.qml"
+        case MiniGameCatalog.LetterRain:
+            return "qrc:/qt/qml/Kivora/MiniGames/LetterRainPage.qml"
+        case MiniGameCatalog.Sudoku:
+            return "qrc:/qt/qml/Kivora/MiniGames/SudokuPage.qml"
+        case MiniGameCatalog.Sokoban:
+            return "qrc:/qt/qml/Kivora/MiniGames/SokobanPage.qml"
+        case MiniGameCatalog.Huarong:
+            return "qrc:/qt/qml/Kivora/MiniGames/HuarongPage.qml"
+        case MiniGameCatalog.Logic:
+            return "qrc:/qt/qml/Kivora/LogicGames/LogicGamePage.qml"
+        }
+        return ""
     }
 
     ColumnLayout {
@@ -145,24 +149,24 @@ Item {
                             return
                         // Letter rain plays the session the tabs keep from its first moment; a
                         // board table knows its game from its first moment.
-                        const page = MiniGameCatalog.page(modelData)
-                        if (page === "letterRain")
+                        const page = MiniGameCatalog.pageOf(modelData)
+                        if (page === MiniGameCatalog.LetterRain)
                             setSource(address, { session: root.tabs ? root.tabs.letterRain : null })
-                        else if (page === "board")
+                        else if (page === MiniGameCatalog.Board)
                             setSource(address, { kind: MiniGameCatalog.inner(modelData) })
                         else
                             setSource(address, {})
                     }
                     onLoaded: {
-                        if (MiniGameCatalog.page(modelData) === "letterRain")
+                        if (MiniGameCatalog.pageOf(modelData) === MiniGameCatalog.LetterRain)
                             item.session = Qt.binding(() => root.tabs ? root.tabs.letterRain : null)
                         item.active = Qt.binding(() => pageActive)
                         item.refreshWallet = Qt.binding(() => root.refreshWallet)
                         // A board table takes its child; the logic page its puzzle and the child's store.
-                        if (MiniGameCatalog.page(modelData) === "board") {
+                        if (MiniGameCatalog.pageOf(modelData) === MiniGameCatalog.Board) {
                             item.profileID = Qt.binding(() => root.profileID)
                             item.trainer = Qt.binding(() => root.trainer)
-                        } else if (MiniGameCatalog.page(modelData) === "logic") {
+                        } else if (MiniGameCatalog.pageOf(modelData) === MiniGameCatalog.Logic) {
                             item.kind = LogicGameKinds.fromID(MiniGameCatalog.inner(modelData))
                             item.store = Qt.binding(() => root.trainer)
                         } else {

@@ -10,7 +10,7 @@ Item {
 
     property var drops: []
     property real gameTime: 0
-    property int difficulty: 0
+    property int difficulty: Difficulty.Low
     property var bursts: []
     property real uptime: 0
 

@@ -12,7 +12,7 @@ Item {
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
     property bool active: false
-    property QtObject trainer: null
+    property Trainer trainer: null
     property var refreshWallet: function () {}
     readonly property SudokuPageModel model: pageModel
     readonly property bool wide: width >= 640

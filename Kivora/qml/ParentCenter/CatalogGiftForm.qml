@@ -26,7 +26,7 @@ ColumnLayout {
 
     DesktopFileDialog {
         id: pictureDialog
-        startIn: "pictures"
+        startIn: DesktopFileChooser.Pictures
         objectName: "giftPictureDialog"
         title: "选择礼品图片"
         fileMode: FileDialog.OpenFile

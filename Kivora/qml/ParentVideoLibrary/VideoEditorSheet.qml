@@ -294,7 +294,7 @@ Popup {
 
     DesktopFileDialog {
         id: coverChooser
-        startIn: "pictures"
+        startIn: DesktopFileChooser.Pictures
         title: "选择图片"
         fileMode: FileDialog.OpenFile
         nameFilters: ["图片 (*.jpg *.jpeg *.png *.heic *.heif *.gif *.bmp *.webp *.tif *.tiff)"]

@@ -405,7 +405,7 @@ Item {
 
     DesktopFileDialog {
         id: chooser
-        startIn: "videos"
+        startIn: DesktopFileChooser.Videos
         title: "导入视频"
         fileMode: FileDialog.OpenFiles
         nameFilters: ["视频文件 (*.mp4 *.m4v *.mov *.qt *.mpg *.mpeg *.3gp *.mkv *.webm *.avi *.ts *.flv *.wmv)"]

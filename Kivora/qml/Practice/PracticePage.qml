@@ -14,7 +14,7 @@ import "PracticeTexts.js" as Texts
 ColumnLayout {
     id: root
 
-    required property QtObject trainer
+    required property Trainer trainer
     // Whether the learning window is asking to leave the running round.
     property bool pendingLeave: false
     property var kivoraPalette: EnvironmentValues.kivoraPalette

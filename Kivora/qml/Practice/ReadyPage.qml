@@ -8,7 +8,7 @@ import "PracticeTexts.js" as Texts
 StorybookCard {
     id: root
 
-    required property QtObject trainer
+    required property Trainer trainer
 
     accent: kivoraPalette.inkSecondary
     padding: 20

@@ -9,7 +9,7 @@ import "PracticeTexts.js" as Texts
 Item {
     id: root
 
-    required property QtObject trainer
+    required property Trainer trainer
     // The child's display avatar, drawn as the companion.
     property childAvatar avatar
     property var kivoraPalette: EnvironmentValues.kivoraPalette

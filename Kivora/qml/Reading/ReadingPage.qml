@@ -11,7 +11,7 @@ ColumnLayout {
     id: root
 
     property QtObject viewState
-    readonly property QtObject trainer: viewState ? viewState.model : null
+    readonly property Trainer trainer: viewState ? viewState.model : null
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property bool chinese: frame.chinese
     readonly property color accent: chinese ? StorybookStyle.standardTeal(kivoraPalette)

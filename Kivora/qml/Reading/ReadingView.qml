@@ -10,7 +10,7 @@ import Kivora.Reading
 ColumnLayout {
     id: root
 
-    required property QtObject trainer
+    required property Trainer trainer
     property bool pinyinUnlocked: false
     property int routeKind: ReadingPageModel.CatalogRoute
     property string routeWorkID: ""

@@ -11,7 +11,7 @@ import Kivora.Vocabulary
 ColumnLayout {
     id: root
 
-    property var trainer: null
+    property Trainer trainer: null
     property int grade: 1
     property int routeCase: VocabularyPageModel.RouteHome
     property string routeWord: ""

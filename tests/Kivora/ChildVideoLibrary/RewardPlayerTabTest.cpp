@@ -147,6 +147,64 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(minutes)->text(QAccessible::Description), text);
     }
 
+    // Each content the pod names shows its own picture and none of the others, with the
+    // header's button of that state; the content's name for logs is the enum's key.
+    void eachContentShowsItsOwnPicture_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<RewardPlayerPod::Content>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<RewardPlayerPod::HeaderAction>("action");
+        QTest::newRow("nothing selected") << QStringLiteral("none") << RewardPlayerPod::Content::Placeholder
+                                          << QStringLiteral("placeholder") << QStringLiteral("pausedPlaceholder")
+                                          << RewardPlayerPod::HeaderAction::None;
+        QTest::newRow("a web site") << QStringLiteral("site") << RewardPlayerPod::Content::Website
+                                    << QStringLiteral("website") << QStringLiteral("websitePicture")
+                                    << RewardPlayerPod::HeaderAction::Rest;
+        QTest::newRow("a failed opening") << QStringLiteral("failing") << RewardPlayerPod::Content::MessagePanel
+                                          << QStringLiteral("messagePanel") << QStringLiteral("messagePanel")
+                                          << RewardPlayerPod::HeaderAction::Continue;
+    }
+
+    void eachContentShowsItsOwnPicture()
+    {
+        QFETCH(QString, selection);
+        QFETCH(RewardPlayerPod::Content, content);
+        QFETCH(QString, name);
+        QFETCH(QString, picture);
+        QFETCH(RewardPlayerPod::HeaderAction, action);
+        show();
+        std::unique_ptr<QQuickItem> page(makePage());
+        QVERIFY(page);
+        if (selection == QLatin1String("site")) {
+            m_bench->mediaView = page.get();
+            m_bench->watchSite();
+        } else if (selection == QLatin1String("failing")) {
+            const LibraryVideo video = vaultVideo();
+            m_bench->library.content->list = {video};
+            m_bench->makeMedia = [](const RewardSelection &) -> std::unique_ptr<ViewingMedia> {
+                throw PairingFailure(QStringLiteral("无法载入视频。"));
+            };
+            m_bench->watch(RewardSelection::library(video));
+        }
+        QCOMPARE(m_pod->shownContent(), content);
+        QCOMPARE(m_pod->content(), name);
+        const QStringList pictures{QStringLiteral("pausedPlaceholder"), QStringLiteral("websitePicture"),
+                                   QStringLiteral("messagePanel"), QStringLiteral("permissionSurface")};
+        for (const QString &each : pictures) {
+            auto *item = root()->findChild<QQuickItem *>(each);
+            QVERIFY2(item, qPrintable(each));
+            QTRY_COMPARE(item->isVisible(), each == picture);
+        }
+        QCOMPARE(m_pod->headerAction(), action);
+        QCOMPARE(buttonsNamed(QStringLiteral("休息一下")).size(), action == RewardPlayerPod::HeaderAction::Rest ? 1 : 0);
+        QCOMPARE(buttonsNamed(QStringLiteral("继续观看")).size(), action == RewardPlayerPod::HeaderAction::Continue ? 1 : 0);
+        m_bench->mediaView = nullptr;
+        m_bench->player->stopViewing();
+        m_bench->player->closeLibraryTabs();
+    }
+
     void aWebSiteRestsToThePlaceholderAndEnds()
     {
         show();
