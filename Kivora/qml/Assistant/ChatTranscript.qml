@@ -5,64 +5,52 @@ import Kivora.DesignSystem
 import Kivora.Assistant
 
 // The middle of the chat page: the empty state, or the stored turns and, while a question
-// is on its way, that question and the "正在回答…" row; the newest row kept in view.
-ScrollView {
+// is on its way, that question and the "正在回答…" row at the bottom.
+Item {
     id: root
 
     required property ChatPage page
-    readonly property bool showsEmptyState: page.turns.length === 0 && !page.sending && page.text === ""
-    readonly property string lastTurnID: page.turns.length > 0 ? page.turns[page.turns.length - 1].id : ""
+    readonly property bool showsEmptyState: page.turns.count === 0 && !page.sending && page.text === ""
 
-    contentWidth: availableWidth
     clip: true
-    ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
-    function scrollToEnd() {
-        Qt.callLater(() => {
-            const flick = root.contentItem
-            flick.contentY = Math.max(0, flick.contentHeight - flick.height)
-        })
-    }
-
-    onLastTurnIDChanged: if (page.turns.length > 0) scrollToEnd()
-    Connections {
-        target: root.page
-        function onSendingChanged() {
-            if (root.page.sending)
-                root.scrollToEnd()
-        }
-    }
-
-    ColumnLayout {
-        width: root.availableWidth
-        spacing: 0
+    ScrollView {
+        anchors.fill: parent
+        visible: root.showsEmptyState
+        contentWidth: availableWidth
 
         ChatEmptyState {
-            Layout.fillWidth: true
-            visible: root.showsEmptyState
+            width: parent.width
             page: root.page
         }
+    }
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.margins: 16
+    // Row 0 is the newest turn and the list is laid out from the bottom: a new turn comes
+    // in at the bottom, older ones load above without moving what is shown.
+    ListView {
+        id: list
+        objectName: "turnList"
+        anchors.fill: parent
+        anchors.margins: 16
+        visible: !root.showsEmptyState
+        spacing: 14
+        verticalLayoutDirection: ListView.BottomToTop
+        model: root.page.turns
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
+
+        // The header stands at the list's start: below the newest turn.
+        header: ColumnLayout {
+            width: list.width
             spacing: 14
+            visible: root.page.sending
+            height: visible ? implicitHeight : 0
 
-            Repeater {
-                model: root.page.turns
-                delegate: ChatBubble {
-                    required property var modelData
-                    Layout.fillWidth: true
-                    fromChild: modelData.fromChild
-                    nickname: root.page.nickname
-                    text: modelData.text
-                    pictures: modelData.images
-                }
-            }
             ChatBubble {
                 objectName: "pendingQuestion"
                 Layout.fillWidth: true
-                visible: root.page.sending
+                Layout.topMargin: list.spacing
                 fromChild: true
                 nickname: root.page.nickname
                 text: root.page.text
@@ -70,7 +58,6 @@ ScrollView {
             }
             RowLayout {
                 objectName: "pendingReply"
-                visible: root.page.sending
                 spacing: 8
                 BusyIndicator {
                     implicitWidth: 20
@@ -83,6 +70,22 @@ ScrollView {
                     color: EnvironmentValues.kivoraPalette.inkSecondary
                 }
             }
+        }
+        delegate: ChatBubble {
+            required fromChild
+            required text
+            required pictures
+            width: list.width
+            nickname: root.page.nickname
+        }
+    }
+
+    // The question just asked is shown where it waits for its answer.
+    Connections {
+        target: root.page
+        function onSendingChanged() {
+            if (root.page.sending)
+                list.positionViewAtBeginning()
         }
     }
 }
