@@ -46,7 +46,9 @@ void AITurnList::replace(const QList<ChatTurn> &turns)
 
 void AITurnList::extend(const QList<ChatTurn> &turns)
 {
-    const int added = int(turns.size() - m_turns.size());
+    // A conversation opened shows its newest page; turns that arrive in it show all.
+    const int arrived = int(turns.size() - m_turns.size());
+    const int added = m_turns.isEmpty() ? std::min(pageSize, arrived) : arrived;
     const qsizetype firstShown = m_turns.size() - m_shown;
     QList<int> changedRows;
     for (qsizetype turn = firstShown; turn < m_turns.size(); ++turn) {

@@ -25,67 +25,77 @@ Item {
         }
     }
 
-    // Row 0 is the newest turn and the list is laid out from the bottom: a new turn comes
-    // in at the bottom, older ones load above without moving what is shown.
-    ListView {
-        id: list
-        objectName: "turnList"
+    ColumnLayout {
         anchors.fill: parent
         anchors.margins: 16
         visible: !root.showsEmptyState
         spacing: 14
-        verticalLayoutDirection: ListView.BottomToTop
-        model: root.page.turns
-        ScrollBar.vertical: ScrollBar {
-            policy: ScrollBar.AsNeeded
-        }
 
-        // The header stands at the list's start: below the newest turn.
-        header: ColumnLayout {
-            width: list.width
+        // Row 0 is the newest turn and the list is laid out from the bottom: a new turn
+        // comes in at the bottom, older ones load above without moving what is shown.
+        ListView {
+            id: list
+            objectName: "turnList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
             spacing: 14
-            visible: root.page.sending
-            height: visible ? implicitHeight : 0
-
-            ChatBubble {
-                objectName: "pendingQuestion"
-                Layout.fillWidth: true
-                Layout.topMargin: list.spacing
-                fromChild: true
-                nickname: root.page.nickname
-                text: root.page.text
-                pictures: root.page.images
+            verticalLayoutDirection: ListView.BottomToTop
+            model: root.page.turns
+            // A list that changes height keeps its contentY, which for a list laid out from
+            // the bottom moves the newest turn: one that showed it shows it still.
+            property real laidOutHeight: 0
+            onHeightChanged: {
+                const showedNewest = Math.abs(contentY + laidOutHeight) < 1
+                laidOutHeight = height
+                if (showedNewest)
+                    positionViewAtBeginning()
             }
-            RowLayout {
-                objectName: "pendingReply"
-                spacing: 8
-                BusyIndicator {
-                    implicitWidth: 20
-                    implicitHeight: 20
-                    running: root.page.sending
-                    Accessible.name: "正在回答"
-                }
-                StorybookText {
-                    text: "正在回答…"
-                    color: EnvironmentValues.kivoraPalette.inkSecondary
-                }
+            ScrollBar.vertical: ScrollBar {
+                id: scroller
+                policy: ScrollBar.AsNeeded
+            }
+            delegate: ChatBubble {
+                required fromChild
+                required text
+                required pictures
+                // The child's bubbles stay clear of the scroll bar.
+                width: list.width - scroller.width
+                nickname: root.page.nickname
             }
         }
-        delegate: ChatBubble {
-            required fromChild
-            required text
-            required pictures
-            width: list.width
+        ChatBubble {
+            objectName: "pendingQuestion"
+            Layout.fillWidth: true
+            visible: root.page.sending
+            fromChild: true
             nickname: root.page.nickname
+            text: root.page.text
+            pictures: root.page.images
+        }
+        RowLayout {
+            objectName: "pendingReply"
+            visible: root.page.sending
+            spacing: 8
+            BusyIndicator {
+                implicitWidth: 20
+                implicitHeight: 20
+                running: root.page.sending
+                Accessible.name: "正在回答"
+            }
+            StorybookText {
+                text: "正在回答…"
+                color: EnvironmentValues.kivoraPalette.inkSecondary
+            }
         }
     }
 
-    // The question just asked is shown where it waits for its answer.
+    // A question asked while older turns are read brings the list back to the newest turn,
+    // and so does its answer.
     Connections {
         target: root.page
         function onSendingChanged() {
-            if (root.page.sending)
-                list.positionViewAtBeginning()
+            Qt.callLater(list.positionViewAtBeginning)
         }
+
     }
 }
