@@ -97,15 +97,24 @@ private slots:
         QCOMPARE(page()->turnList()->rowCount(), 40);
         QTRY_VERIFY(newestAtTheBottom());
 
-        // Read up to the oldest shown turn: the view asks for older ones itself.
-        QVERIFY(QMetaObject::invokeMethod(list(), "positionViewAtIndex", Q_ARG(int, 39), Q_ARG(int, 0)));
-        QTRY_VERIFY(placeOf(39).has_value());
-        QQuickItem *oldestShown = rowItem(39);
-        const QRectF before = *placeOf(39);
-        QTRY_COMPARE(page()->turnList()->rowCount(), 60);
-        QCOMPARE(rowItem(39), oldestShown);
-        QTRY_COMPARE(*placeOf(39), before);
-        QCOMPARE(oldestShown->property("text").toString(), QStringLiteral("第 20 句：今天学了什么，明天想学什么？"));
+        // Read back towards the oldest shown turn; older ones load above it.
+        QVERIFY(QMetaObject::invokeMethod(list(), "positionViewAtIndex", Q_ARG(int, 25), Q_ARG(int, 0)));
+        QQuickItem *read = nullptr;
+        QTRY_VERIFY(placeOf(25).has_value() && (read = rowItem(25)));
+        const QRectF before = *placeOf(25);
+        AITurnList &turns = *page()->turnList();
+        QCOMPARE(turns.rowCount(), 40);
+        turns.fetchMore({});
+        QTRY_COMPARE(list()->property("count").toInt(), 60);
+        QCOMPARE(rowItem(25), read);
+        QTRY_COMPARE(*placeOf(25), before);
+        QCOMPARE(read->property("text").toString(), QStringLiteral("第 34 句：今天学了什么，明天想学什么？"));
+
+        // At the oldest turn the list asks for none: all are shown.
+        QVERIFY(QMetaObject::invokeMethod(list(), "positionViewAtEnd"));
+        QTRY_VERIFY(placeOf(59).has_value());
+        QCOMPARE(rowItem(59)->property("text").toString(), QStringLiteral("第 0 句：今天学了什么，明天想学什么？"));
+        QVERIFY(!turns.canFetchMore({}));
     }
 
     void anAnswerAskedAtTheBottomStaysAtTheBottom()
