@@ -47,6 +47,8 @@ std::optional<AIThread> firstThread(const QList<AIThread> &threads, const std::f
 
 AIChatPage::AIChatPage(QObject *parent)
     : QObject(parent)
+    , m_threadList(new AIThreadList(this))
+    , m_turnList(new AITurnList(this))
 {
     const SharedAIWorkspace::Opened &opened = AssistantWorkspace::opened();
     m_workspace = opened.workspace;
@@ -55,7 +57,10 @@ AIChatPage::AIChatPage(QObject *parent)
 }
 
 AIChatPage::AIChatPage(AIWorkspace *workspace, QObject *parent)
-    : QObject(parent), m_workspace(workspace)
+    : QObject(parent)
+    , m_workspace(workspace)
+    , m_threadList(new AIThreadList(this))
+    , m_turnList(new AITurnList(this))
 {
     followWorkspace();
 }
@@ -148,14 +153,6 @@ bool AIChatPage::isActive() const
     return !m_active || m_active();
 }
 
-QVariantList AIChatPage::threadRows() const
-{
-    QVariantList rows;
-    for (const AIThread &thread : m_threads)
-        rows.append(QVariantMap{{QStringLiteral("title"), thread.title}});
-    return rows;
-}
-
 QVariantList AIChatPage::turnRows() const
 {
     QVariantList rows;
@@ -243,6 +240,12 @@ void AIChatPage::setJob(const std::optional<CancellationToken> &job)
         emit sendingChanged();
 }
 
+void AIChatPage::setThreads(const QList<AIThread> &threads)
+{
+    m_threads = threads;
+    m_threadList->show(threads);
+}
+
 void AIChatPage::loadThreads()
 {
     if (!m_workspace)
@@ -254,8 +257,7 @@ void AIChatPage::loadThreads()
         setProblem(QString::fromUtf8(failure.what()));
         return;
     }
-    m_threads = threads;
-    emit threadsChanged();
+    setThreads(threads);
     const std::optional<QString> route = m_workspace->currentRoute();
     open(route ? firstThread(m_threads, [&route](const AIThread &thread) { return thread.destination == *route; })
                : std::nullopt);
@@ -278,6 +280,7 @@ void AIChatPage::open(const std::optional<AIThread> &thread)
         }
     }
     m_turns = turns;
+    m_turnList->show(turns);
     m_current = thread;
     emit currentChanged();
     emit askingChanged();
@@ -301,8 +304,7 @@ void AIChatPage::deleteCurrent()
         setProblem(QString::fromUtf8(failure.what()));
         return;
     }
-    m_threads = threads;
-    emit threadsChanged();
+    setThreads(threads);
     open(std::nullopt);
 }
 
@@ -419,14 +421,15 @@ QCoro::Task<> AIChatPage::runSend(CancellationToken token)
         setJob(std::nullopt);
         co_return;
     }
+    QList<AIThread> threads;
     try {
-        m_threads = workspace->store().threads(child);
+        threads = workspace->store().threads(child);
     } catch (const std::exception &error) {
         setProblem(QString::fromUtf8(error.what()));
         setJob(std::nullopt);
         co_return;
     }
-    emit threadsChanged();
+    setThreads(threads);
     open(firstThread(m_threads, [&conversation](const AIThread &thread) { return thread.id == conversation; }));
     setJob(std::nullopt);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivora/Assistant/AIThreadList.h"
+#include "Kivora/Assistant/AITurnList.h"
 #include "KivoraAI/Records/AIThread.h"
 #include "KivoraAI/Records/ChatTurn.h"
 #include "KivoraCore/Foundation/CancellationToken.h"
@@ -43,12 +45,12 @@ class AIChatPage : public QObject {
     /// The learning model whose sign-in the page belongs to; it answers whether that sign-in
     /// is still the current one. Without one the page counts as active.
     Q_PROPERTY(kivora::Trainer *trainer READ trainer WRITE setTrainer NOTIFY profileChanged)
-    /// {title} per conversation, newest first.
-    Q_PROPERTY(QVariantList threads READ threadRows NOTIFY threadsChanged)
+    /// The child's conversations, most recently changed first.
+    Q_PROPERTY(kivora::AIThreadList *threads READ threadList CONSTANT)
     Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
     Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY currentChanged)
-    /// {id, fromChild, text, images} per stored turn of the open conversation.
-    Q_PROPERTY(QVariantList turns READ turnRows NOTIFY currentChanged)
+    /// The stored turns of the open conversation, newest first.
+    Q_PROPERTY(kivora::AITurnList *turns READ turnList CONSTANT)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     /// The prepared pictures waiting to go out (JPEG bytes), at most 4.
     Q_PROPERTY(QVariantList images READ imageList NOTIFY imagesChanged)
@@ -87,11 +89,13 @@ public:
     void setActive(std::function<bool()> active);
 
     const QList<AIThread> &threads() const { return m_threads; }
-    QVariantList threadRows() const;
+    AIThreadList *threadList() const { return m_threadList; }
     const std::optional<AIThread> &current() const { return m_current; }
     bool hasCurrent() const { return m_current.has_value(); }
     QString currentTitle() const { return m_current ? m_current->title : QString(); }
     const QList<ChatTurn> &turns() const { return m_turns; }
+    AITurnList *turnList() const { return m_turnList; }
+    /// {id, fromChild, text, images} per stored turn of the open conversation, oldest first.
     QVariantList turnRows() const;
     QString text() const { return m_text; }
     void setText(const QString &text);
@@ -134,7 +138,6 @@ public:
 
 signals:
     void profileChanged();
-    void threadsChanged();
     void currentChanged();
     void textChanged();
     void imagesChanged();
@@ -151,6 +154,7 @@ private:
     bool isActive() const;
     void setProblem(const std::optional<QString> &problem);
     void setJob(const std::optional<CancellationToken> &job);
+    void setThreads(const QList<AIThread> &threads);
     void addPrepared(qsizetype count, const std::function<QByteArray(qsizetype)> &prepare);
     QCoro::Task<> runSend(CancellationToken token);
 
@@ -162,6 +166,8 @@ private:
     QPointer<Trainer> m_trainer;
     std::function<bool()> m_active;
     QList<AIThread> m_threads;
+    AIThreadList *m_threadList;
+    AITurnList *m_turnList;
     std::optional<AIThread> m_current;
     QList<ChatTurn> m_turns;
     QString m_text;

@@ -190,18 +190,43 @@ void ChatConversation::reload()
         return;
     QList<ChatMessage> messages;
     try {
-        messages = m_session->messages(m_contact, m_limit + 1);
+        messages = m_session->messages(m_contact, shownLimit() + 1);
+        // Messages that came in since the last read (a parent's phone may date one earlier
+        // than the newest shown) join the shown ones instead of pushing the oldest shown
+        // ones out from under the reader.
+        qsizetype span = shownSpan(messages);
+        while (span < 0 && messages.size() > shownLimit()) {
+            m_arrived += pageSize;
+            messages = m_session->messages(m_contact, shownLimit() + 1);
+            span = shownSpan(messages);
+        }
+        if (span > shownLimit()) {
+            m_arrived = int(span) - m_limit;
+            messages = m_session->messages(m_contact, shownLimit() + 1);
+        }
     } catch (...) {
         setProblem(chatFailureSentence());
         return;
     }
-    m_earlier = m_limit < messages.size();
-    m_rows = messages.mid(std::max<qsizetype>(0, messages.size() - m_limit));
+    m_earlier = shownLimit() < messages.size();
+    m_rows = messages.mid(std::max<qsizetype>(0, messages.size() - shownLimit()));
     m_model->show(m_rows, m_session->endpoint().side(), m_session->pending());
     m_model->setFetchOlder([this] { loadEarlier(); }, m_earlier);
     emit rowsChanged();
     if (m_phase == Phase::Active)
         m_session->markRead(m_contact);
+}
+
+qsizetype ChatConversation::shownSpan(const QList<ChatMessage> &read) const
+{
+    if (m_rows.isEmpty())
+        return 0;
+    const QUuid oldestShown = m_rows.first().id;
+    for (qsizetype index = read.size() - 1; index >= 0; --index) {
+        if (read[index].id == oldestShown)
+            return read.size() - index;
+    }
+    return -1;
 }
 
 QString ChatConversation::loadEarlier()

@@ -19,7 +19,8 @@
 namespace kivora {
 
 /// The screen state of the child's conversation with one parent phone: the newest messages
-/// of that contact (40 at first, 40 more per "查看更早消息"), the typed text, the screen's
+/// of that contact (40 at first, 40 more per "查看更早消息", and each one that arrives while
+/// shown, so none is pushed out from under the reader), the typed text, the screen's
 /// last failure and the voice composer with its ticker. The QML view draws it and calls
 /// its actions; a new contact gets a new object.
 ///
@@ -111,6 +112,11 @@ private:
     void voiceChanged();
     void tick();
     QCoro::Task<> play(ChatMessage message, int playback);
+    /// The pages asked for and the messages that arrived while shown.
+    int shownLimit() const { return m_limit + m_arrived; }
+    /// How many messages of `read` (oldest first) run from the oldest shown one to the
+    /// newest; -1 when `read` does not reach back to it.
+    qsizetype shownSpan(const QList<ChatMessage> &read) const;
     void emitState();
     /// Runs `action`; its failure becomes `problem`, its success clears it.
     template <typename Action>
@@ -124,6 +130,7 @@ private:
     QString m_text;
     std::optional<QString> m_problem;
     int m_limit = pageSize;
+    int m_arrived = 0;
     QList<ChatMessage> m_rows;
     bool m_earlier = false;
     std::optional<QUuid> m_loadingAudio;

@@ -5,6 +5,8 @@
 
 #include <QTimeZone>
 
+#include <utility>
+
 namespace kivora {
 
 ChatMessageList::ChatMessageList(QObject *parent)
@@ -13,6 +15,16 @@ ChatMessageList::ChatMessageList(QObject *parent)
 }
 
 void ChatMessageList::show(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending)
+{
+    m_showing = true;
+    showRows(oldestFirst, mine, pending);
+    m_showing = false;
+    // A view that asked for older rows while it heard of these changes gets them now.
+    if (std::exchange(m_fetchAsked, false))
+        fetchMore({});
+}
+
+void ChatMessageList::showRows(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending)
 {
     QList<Row> wanted;
     wanted.reserve(oldestFirst.size());
@@ -110,7 +122,12 @@ bool ChatMessageList::canFetchMore(const QModelIndex &parent) const
 
 void ChatMessageList::fetchMore(const QModelIndex &parent)
 {
-    if (canFetchMore(parent))
+    if (!canFetchMore(parent))
+        return;
+    // Asked from a handler of a change this list is making: the rows are read once it ends.
+    if (m_showing)
+        m_fetchAsked = true;
+    else
         m_fetchOlder();
 }
 

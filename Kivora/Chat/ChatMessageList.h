@@ -44,11 +44,14 @@ private:
         bool pending = false;
     };
 
+    void showRows(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending);
     void removeMissing(const QSet<QUuid> &kept);
 
     QList<Row> m_rows;
     std::function<void()> m_fetchOlder;
     bool m_olderExist = false;
+    bool m_showing = false;
+    bool m_fetchAsked = false;
 };
 
 } // namespace kivora

@@ -79,7 +79,7 @@ Item {
                     objectName: "historyMenuButton"
                     text: "历史"
                     // Without a connection nothing is asked and nothing shown again.
-                    enabled: root.page.canAsk && root.page.threads.length > 0 && !root.page.sending
+                    enabled: root.page.canAsk && root.page.threads.count > 0 && !root.page.sending
                     Accessible.name: "历史"
                     onClicked: historyMenu.popup(historyButton, 0, historyButton.height)
 
@@ -89,10 +89,10 @@ Item {
                         Instantiator {
                             model: root.page.threads
                             delegate: StorybookMenuItem {
-                                required property var modelData
+                                required property string title
                                 required property int index
-                                text: modelData.title
-                                Accessible.name: modelData.title
+                                text: title
+                                Accessible.name: title
                                 onTriggered: root.page.openAt(index)
                             }
                             onObjectAdded: (index, item) => historyMenu.insertItem(index, item)

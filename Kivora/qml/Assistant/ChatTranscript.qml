@@ -5,84 +5,97 @@ import Kivora.DesignSystem
 import Kivora.Assistant
 
 // The middle of the chat page: the empty state, or the stored turns and, while a question
-// is on its way, that question and the "正在回答…" row; the newest row kept in view.
-ScrollView {
+// is on its way, that question and the "正在回答…" row at the bottom.
+Item {
     id: root
 
     required property ChatPage page
-    readonly property bool showsEmptyState: page.turns.length === 0 && !page.sending && page.text === ""
-    readonly property string lastTurnID: page.turns.length > 0 ? page.turns[page.turns.length - 1].id : ""
+    readonly property bool showsEmptyState: page.turns.count === 0 && !page.sending && page.text === ""
 
-    contentWidth: availableWidth
     clip: true
-    ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
-    function scrollToEnd() {
-        Qt.callLater(() => {
-            const flick = root.contentItem
-            flick.contentY = Math.max(0, flick.contentHeight - flick.height)
-        })
-    }
+    ScrollView {
+        anchors.fill: parent
+        visible: root.showsEmptyState
+        contentWidth: availableWidth
 
-    onLastTurnIDChanged: if (page.turns.length > 0) scrollToEnd()
-    Connections {
-        target: root.page
-        function onSendingChanged() {
-            if (root.page.sending)
-                root.scrollToEnd()
+        ChatEmptyState {
+            width: parent.width
+            page: root.page
         }
     }
 
     ColumnLayout {
-        width: root.availableWidth
-        spacing: 0
+        anchors.fill: parent
+        anchors.margins: 16
+        visible: !root.showsEmptyState
+        spacing: 14
 
-        ChatEmptyState {
+        // Row 0 is the newest turn and the list is laid out from the bottom: a new turn
+        // comes in at the bottom, older ones load above without moving what is shown.
+        ListView {
+            id: list
+            objectName: "turnList"
             Layout.fillWidth: true
-            visible: root.showsEmptyState
-            page: root.page
-        }
-
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.margins: 16
+            Layout.fillHeight: true
             spacing: 14
-
-            Repeater {
-                model: root.page.turns
-                delegate: ChatBubble {
-                    required property var modelData
-                    Layout.fillWidth: true
-                    fromChild: modelData.fromChild
-                    nickname: root.page.nickname
-                    text: modelData.text
-                    pictures: modelData.images
-                }
+            verticalLayoutDirection: ListView.BottomToTop
+            model: root.page.turns
+            // A list that changes height keeps its contentY, which for a list laid out from
+            // the bottom moves the newest turn: one that showed it shows it still.
+            property real laidOutHeight: 0
+            onHeightChanged: {
+                const showedNewest = Math.abs(contentY + laidOutHeight) < 1
+                laidOutHeight = height
+                if (showedNewest)
+                    positionViewAtBeginning()
             }
-            ChatBubble {
-                objectName: "pendingQuestion"
-                Layout.fillWidth: true
-                visible: root.page.sending
-                fromChild: true
+            ScrollBar.vertical: ScrollBar {
+                id: scroller
+                policy: ScrollBar.AsNeeded
+            }
+            delegate: ChatBubble {
+                required fromChild
+                required text
+                required pictures
+                // The child's bubbles stay clear of the scroll bar.
+                width: list.width - scroller.width
                 nickname: root.page.nickname
-                text: root.page.text
-                pictures: root.page.images
-            }
-            RowLayout {
-                objectName: "pendingReply"
-                visible: root.page.sending
-                spacing: 8
-                BusyIndicator {
-                    implicitWidth: 20
-                    implicitHeight: 20
-                    running: root.page.sending
-                    Accessible.name: "正在回答"
-                }
-                StorybookText {
-                    text: "正在回答…"
-                    color: EnvironmentValues.kivoraPalette.inkSecondary
-                }
             }
         }
+        ChatBubble {
+            objectName: "pendingQuestion"
+            Layout.fillWidth: true
+            visible: root.page.sending
+            fromChild: true
+            nickname: root.page.nickname
+            text: root.page.text
+            pictures: root.page.images
+        }
+        RowLayout {
+            objectName: "pendingReply"
+            visible: root.page.sending
+            spacing: 8
+            BusyIndicator {
+                implicitWidth: 20
+                implicitHeight: 20
+                running: root.page.sending
+                Accessible.name: "正在回答"
+            }
+            StorybookText {
+                text: "正在回答…"
+                color: EnvironmentValues.kivoraPalette.inkSecondary
+            }
+        }
+    }
+
+    // A question asked while older turns are read brings the list back to the newest turn,
+    // and so does its answer.
+    Connections {
+        target: root.page
+        function onSendingChanged() {
+            Qt.callLater(list.positionViewAtBeginning)
+        }
+
     }
 }

@@ -148,6 +148,29 @@ private slots:
         QCOMPARE(reset.size(), 0);
     }
 
+    void anArrivingMessageKeepsTheOldestShownOne()
+    {
+        receive(200);
+        auto screen = conversation();
+        ChatMessageList &rows = *screen->rows();
+        // The tester reads a page or more of older rows itself and checks every change.
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int shown = rows.rowCount();
+        QVERIFY(shown >= 40 && shown < 200);
+        const QString oldest = shownValue(*screen, shown - 1, Role::IdRole).toString();
+        QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+
+        // Three arrive and one is sent: they join the shown rows, none is pushed out (the
+        // tester may read older rows meanwhile; they come below).
+        receive(3);
+        screen->setText(QStringLiteral("收到"));
+        screen->send(false);
+        QVERIFY(rows.rowCount() >= shown + 4);
+        QCOMPARE(shownValue(*screen, shown + 3, Role::IdRole).toString(), oldest);
+        QCOMPARE(shownValue(*screen, 0, Role::TextRole).toString(), QStringLiteral("收到"));
+        QCOMPARE(removed.size(), 0);
+    }
+
     void aSentTextIsPendingUntilTheSyncPassUploadsIt()
     {
         auto screen = conversation();

@@ -1,8 +1,8 @@
 // The conversation screen in a window over a real chat store and session with a scripted
 // transport: after a send in a conversation longer than the window the newest message stays
 // at the bottom, own bubbles and their time line stay clear of the scroll bar, the error line
-// does not cut the newest message, and a screen reader hears the message times and the empty
-// page's hint.
+// does not cut the newest message, older messages load above the shown ones without moving
+// them, and a screen reader hears the message times and the empty page's hint.
 #include "KivoraCore/Chat/ChatSession.h"
 #include "tests/Kivora/Chat/ChatScriptedTransport.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
@@ -79,6 +79,15 @@ class ChatConversationViewTest : public QObject {
         QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 0));
         return item;
     }
+
+    QQuickItem *rowAt(int row) const
+    {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        return item;
+    }
+
+    QRectF placeIn(QQuickItem *row) const { return row->mapRectToItem(list(), QRectF(0, 0, row->width(), row->height())); }
 
     /// Whether the newest message lies whole inside the list, at its bottom.
     bool newestAtTheBottom() const
@@ -168,6 +177,39 @@ private slots:
         QQuickItem *line = m_screen->findChild<QQuickItem *>(QStringLiteral("chatErrorLine"));
         QTRY_VERIFY(line->isVisible());
         QTRY_VERIFY(newestAtTheBottom());
+    }
+
+    void olderMessagesLoadAboveWithoutMovingTheShownOnes()
+    {
+        receive(100);
+        show();
+        QTRY_VERIFY(newestAtTheBottom());
+        // An incoming message while the newest shows: it takes the bottom.
+        receive(1);
+        QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(),
+                     QStringLiteral("第 0 句，今天学了什么？"));
+        QTRY_VERIFY(newestAtTheBottom());
+
+        // Read back towards the oldest shown message, then load the earlier ones above it.
+        QVERIFY(QMetaObject::invokeMethod(list(), "positionViewAtIndex", Q_ARG(int, 12), Q_ARG(int, 0)));
+        QQuickItem *read = nullptr;
+        QTRY_VERIFY(rowAt(12) && rowAt(12)->isVisible() && (read = rowAt(12)));
+        const QRectF before = placeIn(read);
+        // The list asked for one page more as it was made: two of 40 and the new one.
+        QCOMPARE(list()->property("count").toInt(), 81);
+        QQuickItem *earlier = m_screen->findChild<QQuickItem *>(QStringLiteral("earlierButton"));
+        QVERIFY(earlier && earlier->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(earlier, "clicked"));
+        QTRY_COMPARE(list()->property("count").toInt(), 101);
+        QCOMPARE(rowAt(12), read);
+        QTRY_COMPARE(placeIn(read), before);
+
+        // A message that arrives meanwhile does not move what is being read.
+        receive(1);
+        QTRY_COMPARE(list()->property("count").toInt(), 102);
+        // The list lays its rows out again at its next polish.
+        QTRY_COMPARE(rowAt(13), read);
+        QTRY_COMPARE(placeIn(read), before);
     }
 
     void aScreenReaderHearsTimesAndTheEmptyHint()
