@@ -29,7 +29,7 @@ namespace {
     throw HttpGetStopped(HttpGetStopped::Reason::Network, error);
 }
 
-/// A client context that verifies the peer's chain against `trust` (the system's when none).
+/// A client context that verifies the peer's chain against `trust` (the program's when none).
 TlsContext clientContext(const std::optional<QSslConfiguration> &trust)
 {
     TlsContext context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
@@ -40,21 +40,24 @@ TlsContext clientContext(const std::optional<QSslConfiguration> &trust)
     // still tells a cut body from a whole one.
     SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    if (!trust) {
-        if (SSL_CTX_set_default_verify_paths(context.get()) != 1)
-            stopWith(QNetworkReply::SslHandshakeFailedError);
-        return context;
-    }
+    // Without a trust of its own, the program's: the system's authorities and those added to
+    // Qt's default configuration, as Qt's own connections trust.
+    if (!trust && SSL_CTX_set_default_verify_paths(context.get()) != 1)
+        stopWith(QNetworkReply::SslHandshakeFailedError);
     X509_STORE *store = SSL_CTX_get_cert_store(context.get());
-    for (const QSslCertificate &certificate : trust->caCertificates()) {
+    const QList<QSslCertificate> authorities =
+        trust ? trust->caCertificates() : QSslConfiguration::defaultConfiguration().caCertificates();
+    for (const QSslCertificate &certificate : authorities) {
         const QByteArray der = certificate.toDer();
         const unsigned char *start = reinterpret_cast<const unsigned char *>(der.constData());
         X509 *parsed = d2i_X509(nullptr, &start, long(der.size()));
         if (!parsed)
             continue;
+        // One already in the store (a system authority listed twice) is not an error.
         X509_STORE_add_cert(store, parsed);
         X509_free(parsed);
     }
+    ERR_clear_error();
     return context;
 }
 

@@ -26,8 +26,9 @@ struct HttpGetStopped : std::runtime_error {
 };
 
 /// One blocking connection to an HTTP or HTTPS address, for a worker thread: TLS 1.2 or
-/// later through OpenSSL with the peer's chain verified against the given trust (the
-/// system's when none) and its name or address checked. `read` decrypts straight into the
+/// later through OpenSSL with the peer's chain verified against the given trust (when none,
+/// the system's authorities and those of Qt's default configuration) and its name or
+/// address checked. `read` decrypts straight into the
 /// caller's block. Every wait ends after `stall` without news, or at once when the owner's
 /// `stopSignal` (an eventfd) becomes readable; both throw HttpGetStopped.
 class HttpGetConnection {

@@ -116,6 +116,19 @@ private slots:
         QCOMPARE(result.result(), outcome);
     }
 
+    void withoutATrustOfItsOwnItTrustsWhatTheProgramAddedToQtsDefault()
+    {
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration added = before;
+        added.addCaCertificates(m_trust.caCertificates());
+        QSslConfiguration::setDefaultConfiguration(added);
+        const QUrl address(QStringLiteral("https://127.0.0.1:%1/").arg(m_named.serverPort()));
+        QFuture<QString> result = QtConcurrent::run([=] { return fetched(address, std::nullopt, std::chrono::seconds(10), -1); });
+        QTRY_VERIFY_WITH_TIMEOUT(result.isFinished(), 20'000);
+        QSslConfiguration::setDefaultConfiguration(before);
+        QCOMPARE(result.result(), QStringLiteral("answer ") + QString::fromLatin1(answer));
+    }
+
     void aSilentServerEndsTheWaitAtTheBoundOrWhenStopped()
     {
         QTcpServer silent;
