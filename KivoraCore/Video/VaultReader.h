@@ -31,8 +31,6 @@ public:
     qint64 read(char *start, qint64 length);
 
 private:
-    /// Reads the box of chunk `index` into `m_box`.
-    void readBox(qint64 index);
     void openChunk(qint64 index);
 
     VaultMedia m_media;
@@ -40,7 +38,6 @@ private:
     QByteArray m_key;
     qint64 m_cachedIndex = -1;
     QByteArray m_cached;
-    QByteArray m_box;
     qint64 m_position = 0;
     QString m_path;
 };

@@ -176,12 +176,6 @@ void openAesGcmInPlace(QByteArray &box, const QByteArray &key, const QByteArray 
     box.remove(0, gcmNonceLength);
 }
 
-void openAesGcmInto(const QByteArray &box, char *plaintext, const QByteArray &key, const QByteArray &associatedData)
-{
-    requireKeyLength(key, aesKeyLength);
-    openGcmInto(bytes(box), box.size(), reinterpret_cast<unsigned char *>(plaintext), key, associatedData);
-}
-
 QByteArray sealAes128Gcm(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData)
 {
     requireKeyLength(key, aes128KeyLength);

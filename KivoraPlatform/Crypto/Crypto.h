@@ -39,10 +39,6 @@ void sealAesGcmInPlace(QByteArray &box, qsizetype start, const QByteArray &key, 
 /// `openAesGcm` does; `box` is then unspecified.
 void openAesGcmInPlace(QByteArray &box, const QByteArray &key, const QByteArray &associatedData);
 
-/// Opens a combined box into `plaintext`, which has room for its `box.size() - 28` bytes.
-/// Throws as `openAesGcm` does; `plaintext` is then unspecified.
-void openAesGcmInto(const QByteArray &box, char *plaintext, const QByteArray &key, const QByteArray &associatedData);
-
 /// The same box under AES-128-GCM, for peers whose key is 16 bytes; always a fresh nonce.
 QByteArray sealAes128Gcm(const QByteArray &plaintext, const QByteArray &key, const QByteArray &associatedData);
 QByteArray openAes128Gcm(const QByteArray &box, const QByteArray &key, const QByteArray &associatedData);

@@ -111,8 +111,7 @@ private slots:
         QVERIFY(readWholeVault(reader, 4096) == source);
     }
 
-    // Whole chunks are opened straight into the reader's buffer, parts through the kept chunk:
-    // every mix of the two, from any start, gives the file's bytes.
+    // Reads of whole chunks, parts of chunks and both, from any start, give the file's bytes.
     void readsOfAnySizeFromAnyStartGiveTheFilesBytes_data()
     {
         QTest::addColumn<qint64>("start");

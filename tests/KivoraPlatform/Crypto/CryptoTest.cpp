@@ -139,10 +139,6 @@ private slots:
         QCOMPARE(Crypto::openAesGcm(frame.mid(4), key, "aad"), plain);
 
         QByteArray box = Crypto::sealAesGcm(plain, key, "aad");
-        // Into a buffer of its own, with a guard byte after it that must stay.
-        QByteArray into(length + 1, '#');
-        Crypto::openAesGcmInto(box, into.data(), key, "aad");
-        QCOMPARE(into, plain + '#');
         Crypto::openAesGcmInPlace(box, key, "aad");
         QCOMPARE(box, plain);
     }
@@ -157,10 +153,6 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::openAesGcmInPlace(other, key, "other"));
         QByteArray tooShort(27, 0);
         QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::openAesGcmInPlace(tooShort, key, {}));
-        char into[64];
-        QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::openAesGcmInto(tampered, into, key, "aad"));
-        QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::openAesGcmInto(tooShort, into, key, {}));
-        QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::openAesGcmInto(other, into, Crypto::randomBytes(16), "aad"));
         QByteArray noRoom(20, 0);
         QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::sealAesGcmInPlace(noRoom, 4, key, {}));
     }
