@@ -6,13 +6,19 @@
 #include "KivoraCore/VideoCache/CacheSizes.h"
 #include "KivoraCore/VideoCache/VideoCacheTransfer.h"
 #include "KivoraPlatform/Files/FileError.h"
+#include "KivoraPlatform/Network/HttpChunkedBody.h"
+#include "KivoraPlatform/Network/HttpGetConnection.h"
+#include "KivoraPlatform/Network/HttpResponseHead.h"
 #include "KivoraPlatform/Network/NetworkErrorText.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace kivora {
 
@@ -20,10 +26,33 @@ namespace {
 
 /// Room is asked of the file system again after this many bytes.
 constexpr qint64 roomCheckInterval = qint64(8) << 20;
+/// The most read from the network for one write of the part file.
+constexpr qint64 readBlock = qint64(1) << 20;
+/// Progress is told after this many bytes (and at the end).
+constexpr qint64 progressInterval = qint64(4) << 20;
+/// Bounds of the response's head and of a chain of redirects.
+constexpr qsizetype largestHead = 64 * 1024;
+constexpr int largestRedirectChain = 10;
 
 QString incompleteText()
 {
     return QStringLiteral("未取得完整视频，可继续网页播放。");
+}
+
+QString tooLargeText()
+{
+    return QStringLiteral("视频文件超过了缓存的大小上限。");
+}
+
+QString noRoomText()
+{
+    return QStringLiteral("磁盘空间不足，无法缓存这个视频。");
+}
+
+/// Not one complete file: the page can still be played online.
+[[noreturn]] void refuse()
+{
+    throw PairingFailure(incompleteText());
 }
 
 qint64 freeBytesAt(const QString &folder)
@@ -41,6 +70,29 @@ bool isStreamManifest(QString mimeType)
     return mimeType.contains(QLatin1String("mpegurl")) || mimeType == QLatin1String("application/dash+xml");
 }
 
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+/// The GET of `address`: one request on its own connection, the file as it is stored (no
+/// transfer compression, so the announced length is the file's), no cookies.
+QByteArray httpGetRequest(const QUrl &address)
+{
+    QByteArray target = address.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (address.hasQuery())
+        target += '?' + address.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = address.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (address.port() != -1)
+        host += ':' + QByteArray::number(address.port());
+    return "GET " + target + " HTTP/1.1\r\nHost: " + host
+         + "\r\nUser-Agent: Mozilla/5.0\r\nAccept: */*\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
+}
+
 } // namespace
 
 CacheDownload::CacheDownload(QUrl media, QString destination, CacheDownloadLimits limits, QObject *parent)
@@ -49,24 +101,12 @@ CacheDownload::CacheDownload(QUrl media, QString destination, CacheDownloadLimit
     , m_destination(std::move(destination))
     , m_limits(std::move(limits))
 {
-    // Nothing of a download is kept outside its pending folder: no cache, no cookies.
-    m_network.setCache(nullptr);
-    m_stall.setSingleShot(true);
-    m_stall.setInterval(m_limits.stallTimeoutMs);
-    connect(&m_stall, &QTimer::timeout, this, [this] {
-        fail(std::make_exception_ptr(PairingFailure(QStringLiteral("视频服务器长时间没有发送数据，下载已停止。"))));
-    });
 }
 
 CacheDownload::~CacheDownload()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
-    if (m_part.isOpen())
-        m_part.close();
+    stopWorker();
+    m_part.reset();
     if (!m_done)
         QFile::remove(partPath());
 }
@@ -78,41 +118,21 @@ QString CacheDownload::partPath() const
 
 void CacheDownload::start()
 {
-    m_part.setFileName(partPath());
-    if (!m_part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(std::make_exception_ptr(FileError(partPath(), QStringLiteral("open: ") + m_part.errorString(), 0)));
+    m_part.reset(::open(QFile::encodeName(partPath()).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!m_part.isValid()) {
+        fail(std::make_exception_ptr(FileError::fromErrno(QStringLiteral("open"), partPath(), errno)));
         return;
     }
-    m_part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!checkRoom(0))
+    if (!hasRoom(0)) {
+        fail(std::make_exception_ptr(PairingFailure(noRoomText())));
         return;
-    QNetworkRequest request(m_media);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    // The announced length must be the file's, so no transfer compression.
-    request.setRawHeader("Accept-Encoding", "identity");
-    if (m_limits.tls)
-        request.setSslConfiguration(*m_limits.tls);
-    m_reply = m_network.get(request);
-    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl &target) {
-        if (isCompleteHTTPSAddress(target))
-            emit m_reply->redirectAllowed();
-        else
-            refuse();
-    });
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &CacheDownload::takeHeaders);
-    connect(m_reply, &QNetworkReply::readyRead, this, &CacheDownload::takeBody);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64) {
-        // The announced length, or −1 without one (Qt reports the received count at the end).
-        if (!m_done)
-            emit progress(m_written, m_expected);
-    });
-    connect(m_reply, &QNetworkReply::finished, this, &CacheDownload::takeEnd);
-    // Qt has no time limit by default: a server that stops sending would hold the job for ever.
-    m_stall.start();
+    }
+    m_stopSignal.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!m_stopSignal.isValid()) {
+        fail(std::make_exception_ptr(PairingFailure(NetworkErrorText::sentence(QNetworkReply::UnknownNetworkError))));
+        return;
+    }
+    m_worker = std::thread([this] { fetch(); });
 }
 
 void CacheDownload::cancel()
@@ -122,123 +142,215 @@ void CacheDownload::cancel()
         fail(std::make_exception_ptr(OperationCancelled()), true);
 }
 
-void CacheDownload::takeHeaders()
+void CacheDownload::fetch()
 {
-    if (!m_done)
-        m_stall.start();
-    if (m_done || m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        return;
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!length.isValid())
-        return;
-    m_expected = length.toLongLong();
-    if (m_expected > m_limits.maxBytes) {
-        fail(std::make_exception_ptr(PairingFailure(QStringLiteral("视频文件超过了缓存的大小上限。"))));
-        return;
+    std::exception_ptr failure;
+    try {
+        fetchFile();
+    } catch (const HttpGetStopped &stopped) {
+        if (stopped.reason == HttpGetStopped::Reason::Stopped)
+            return;
+        if (stopped.reason == HttpGetStopped::Reason::Stalled)
+            failure = std::make_exception_ptr(PairingFailure(QStringLiteral("视频服务器长时间没有发送数据，下载已停止。")));
+        else if (m_answered)
+            // Once the server has answered, a broken transfer is an incomplete file.
+            failure = std::make_exception_ptr(PairingFailure(incompleteText()));
+        else
+            failure = std::make_exception_ptr(PairingFailure(NetworkErrorText::sentence(stopped.networkError)));
+    } catch (...) {
+        failure = std::current_exception();
     }
-    checkRoom(m_expected);
+    QMetaObject::invokeMethod(this, [this, failure] { end(failure); }, Qt::QueuedConnection);
 }
 
-void CacheDownload::takeBody()
+void CacheDownload::fetchFile()
 {
-    if (m_done)
-        return;
-    m_stall.start();
-    const QByteArray bytes = m_reply->readAll();
-    if (m_written + bytes.size() > m_limits.maxBytes) {
-        fail(std::make_exception_ptr(PairingFailure(QStringLiteral("视频文件超过了缓存的大小上限。"))));
+    QByteArray block(readBlock, Qt::Uninitialized);
+    QUrl address = m_media;
+    for (int redirects = 0;; ++redirects) {
+        const QString scheme = address.scheme().toLower();
+        if (!address.isValid() || address.host().isEmpty()
+            || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+            refuse();
+        HttpGetConnection connection(address, m_limits.tls, std::chrono::milliseconds(m_limits.stallTimeoutMs),
+                                     m_stopSignal.get());
+        connection.send(httpGetRequest(address));
+        m_answered = false;
+        QByteArray rest;
+        const HttpResponseHead head = receiveHead(connection, rest);
+        m_answered = true;
+        if (isRedirect(head.status)) {
+            const QUrl target = address.resolved(QUrl::fromEncoded(head.location));
+            if (head.location.isEmpty() || redirects >= largestRedirectChain || !isCompleteHTTPSAddress(target))
+                refuse();
+            address = target;
+            continue;
+        }
+        // Only one complete file is kept; the body of any other answer is not read.
+        if (head.status != 200 || !isCompleteHTTPSAddress(address))
+            refuse();
+        if (head.contentLength) {
+            m_expected = *head.contentLength;
+            if (m_expected > m_limits.maxBytes)
+                throw PairingFailure(tooLargeText());
+            if (!hasRoom(m_expected))
+                throw PairingFailure(noRoomText());
+        }
+        receiveBody(connection, head, rest, block);
+        tellProgress(true);
+        m_part.reset();
+        if (m_written < 1)
+            refuse();
+        if (!head.contentType.isEmpty() && isStreamManifest(QString::fromLatin1(head.contentType)))
+            throw CacheOnlineOnly();
+        QFile::remove(m_destination);
+        if (!QFile::rename(partPath(), m_destination))
+            throw FileError(m_destination, QStringLiteral("move the download into place"), 0);
         return;
     }
-    if (m_part.write(bytes) != bytes.size()) {
-        fail(std::make_exception_ptr(FileError(partPath(), QStringLiteral("write: ") + m_part.errorString(), 0)));
-        return;
+}
+
+HttpResponseHead CacheDownload::receiveHead(HttpGetConnection &connection, QByteArray &rest)
+{
+    QByteArray bytes;
+    char piece[16384];
+    for (;;) {
+        const qsizetype end = bytes.indexOf("\r\n\r\n");
+        if (end >= 0) {
+            const std::optional<HttpResponseHead> head = HttpResponseHead::parse(QByteArrayView(bytes).first(end));
+            if (!head)
+                refuse();
+            bytes.remove(0, end + 4);
+            // An interim answer ("100 Continue") is followed by the real head.
+            if (head->status >= 200) {
+                rest = bytes;
+                return *head;
+            }
+            continue;
+        }
+        if (bytes.size() > largestHead)
+            refuse();
+        const qint64 got = connection.read(piece, sizeof piece);
+        if (got == 0)
+            throw HttpGetStopped(HttpGetStopped::Reason::Network, QNetworkReply::RemoteHostClosedError);
+        bytes.append(piece, got);
     }
-    m_written += bytes.size();
+}
+
+void CacheDownload::receiveBody(HttpGetConnection &connection, const HttpResponseHead &head, const QByteArray &rest,
+                                QByteArray &block)
+{
+    HttpChunkedBody chunks;
+    const auto take = [&](const char *data, qint64 length) {
+        if (head.chunked) {
+            if (!chunks.feed(data, length, [this](const char *run, qint64 count) {
+                    writeBody(run, count);
+                    return true;
+                }))
+                refuse();
+            return chunks.isComplete();
+        }
+        // Bytes after the announced length belong to no file.
+        if (head.contentLength)
+            length = qMin(length, *head.contentLength - m_written);
+        writeBody(data, length);
+        return head.contentLength && m_written == *head.contentLength;
+    };
+    if (head.contentLength == 0 || (!rest.isEmpty() && take(rest.constData(), rest.size())))
+        return;
+    for (;;) {
+        const qint64 got = connection.read(block.data(), block.size());
+        // The server's end ends a body without length; any other body is cut short.
+        if (got == 0) {
+            if (head.chunked || head.contentLength)
+                refuse();
+            return;
+        }
+        if (take(block.constData(), got))
+            return;
+        tellProgress(false);
+    }
+}
+
+void CacheDownload::writeBody(const char *data, qint64 length)
+{
+    if (m_written + length > m_limits.maxBytes)
+        throw PairingFailure(tooLargeText());
+    for (qint64 done = 0; done < length;) {
+        const ssize_t n = ::write(m_part.get(), data + done, size_t(length - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileError::fromErrno(QStringLiteral("write"), partPath(), errno);
+        done += n;
+    }
+    m_written += length;
     if (m_written >= m_nextRoomCheck) {
         m_nextRoomCheck = m_written + roomCheckInterval;
-        checkRoom(m_expected > m_written ? m_expected - m_written : 0);
+        if (!hasRoom(m_expected > m_written ? m_expected - m_written : 0))
+            throw PairingFailure(noRoomText());
     }
 }
 
-bool CacheDownload::checkRoom(qint64 stillToCome)
+void CacheDownload::tellProgress(bool always)
+{
+    if (!always && m_written < m_nextProgress)
+        return;
+    m_nextProgress = m_written + progressInterval;
+    const qint64 written = m_written;
+    const qint64 expected = m_expected;
+    QMetaObject::invokeMethod(
+        this,
+        [this, written, expected] {
+            if (!m_done)
+                emit progress(written, expected);
+        },
+        Qt::QueuedConnection);
+}
+
+bool CacheDownload::hasRoom(qint64 stillToCome) const
 {
     // The rest of the download, then a sealed copy of the whole file beside it.
     const qint64 needed = stillToCome + m_written + stillToCome + m_limits.reserveBytes;
     const qint64 free = freeBytesAt(QFileInfo(m_destination).absolutePath());
-    if (free >= 0 && free < needed) {
-        fail(std::make_exception_ptr(PairingFailure(QStringLiteral("磁盘空间不足，无法缓存这个视频。"))));
-        return false;
-    }
-    return true;
+    return free < 0 || free >= needed;
 }
 
-void CacheDownload::takeEnd()
+void CacheDownload::end(std::exception_ptr failure)
 {
     if (m_done)
         return;
-    takeBody();
-    if (m_done)
-        return;
-    m_part.close();
-    const QNetworkReply::NetworkError error = m_reply->error();
-    const bool answered = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (error != QNetworkReply::NoError && !answered) {
-        fail(std::make_exception_ptr(PairingFailure(NetworkErrorText::sentence(error))));
+    stopWorker();
+    if (failure) {
+        fail(failure);
         return;
     }
-    const qint64 size = fileSize(partPath());
-    const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (error != QNetworkReply::NoError || m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200
-        || !isCompleteHTTPSAddress(m_reply->url()) || size < 1 || (announced > 0 && size != announced)) {
-        refuse();
-        return;
-    }
-    const QString mimeType = m_reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    if (!mimeType.isEmpty() && isStreamManifest(mimeType)) {
-        fail(std::make_exception_ptr(CacheOnlineOnly()));
-        return;
-    }
-    QFile::remove(m_destination);
-    if (!QFile::rename(partPath(), m_destination)) {
-        fail(std::make_exception_ptr(FileError(m_destination, QStringLiteral("move the download into place"), 0)));
-        return;
-    }
-    complete();
+    m_done = true;
+    emit finished();
 }
 
-void CacheDownload::refuse()
+void CacheDownload::stopWorker()
 {
-    fail(std::make_exception_ptr(PairingFailure(incompleteText())));
+    if (!m_worker.joinable())
+        return;
+    const quint64 one = 1;
+    if (::write(m_stopSignal.get(), &one, sizeof one) < 0) {
+        // The counter cannot overflow from one write; the worker is stopped either way.
+    }
+    m_worker.join();
 }
 
 void CacheDownload::fail(std::exception_ptr failure, bool reportLater)
 {
     m_done = true;
-    m_stall.stop();
+    stopWorker();
     m_failure = std::move(failure);
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
-    if (m_part.isOpen())
-        m_part.close();
+    m_part.reset();
     QFile::remove(partPath());
     if (reportLater)
         QMetaObject::invokeMethod(this, &CacheDownload::finished, Qt::QueuedConnection);
     else
         emit finished();
-}
-
-void CacheDownload::complete()
-{
-    m_done = true;
-    m_stall.stop();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->deleteLater();
-    }
-    emit finished();
 }
 
 } // namespace kivora

@@ -209,11 +209,17 @@ int main(int argc, char **argv)
     std::printf("video vault: %lld MiB of random bytes, median of %d runs, %d hardware threads\n",
                 static_cast<long long>(benchFileSize >> 20), benchRounds, QThread::idealThreadCount());
 
-    benchSealing(source, plain, folder, key);
+    // A part's name ("sealing", "random", "lan") runs that part alone; none runs them all.
+    const QStringList parts = app.arguments().mid(1);
+    const auto runs = [&](const char *part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
+    if (runs("sealing"))
+        benchSealing(source, plain, folder, key);
     const VaultMedia media = VaultMedia::store(source, folder, key);
-    benchRandomReads(media, folder, key);
+    if (runs("random"))
+        benchRandomReads(media, folder, key);
     const double mib = double(benchFileSize) / (1 << 20);
-    printBeside("local-network read of the file (MiB/s)", mib / lanReadSeconds(media, folder, key), "MiB/s",
+    if (runs("lan"))
+        printBeside("local-network read of the file (MiB/s)", mib / lanReadSeconds(media, folder, key), "MiB/s",
                 mib / curlSeconds(dir.path(), QStringLiteral("plain.bin")), ">= 1 x curl from http.server");
     return 0;
 }

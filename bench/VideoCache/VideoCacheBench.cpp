@@ -218,7 +218,11 @@ int main(int argc, char **argv)
     QFile loadFile(QStringLiteral("/proc/loadavg"));
     const QByteArray load = loadFile.open(QIODevice::ReadOnly) ? loadFile.readLine().trimmed() : QByteArray("?");
     std::printf("video cache: %d hardware threads, load average %s\n", QThread::idealThreadCount(), load.constData());
-    benchDownload(dir.path());
-    benchScreening(dir.path());
+    // A part's name ("download", "screening") runs that part alone; none runs both.
+    const QStringList parts = app.arguments().mid(1);
+    if (parts.isEmpty() || parts.contains(QStringLiteral("download")))
+        benchDownload(dir.path());
+    if (parts.isEmpty() || parts.contains(QStringLiteral("screening")))
+        benchScreening(dir.path());
     return 0;
 }

@@ -111,6 +111,34 @@ private slots:
         QVERIFY(readWholeVault(reader, 4096) == source);
     }
 
+    // Reads of whole chunks, parts of chunks and both, from any start, give the file's bytes.
+    void readsOfAnySizeFromAnyStartGiveTheFilesBytes_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("bufferLength");
+        QTest::newRow("a chunk at a time") << qint64(0) << vaultChunk;
+        QTest::newRow("more than a chunk") << qint64(0) << 3 * vaultChunk;
+        QTest::newRow("one byte short of a chunk") << qint64(0) << vaultChunk - 1;
+        QTest::newRow("one byte over a chunk") << qint64(0) << vaultChunk + 1;
+        QTest::newRow("from inside a chunk, whole chunks after") << qint64(5) << vaultChunk;
+        QTest::newRow("from a later chunk's start") << vaultChunk << 2 * vaultChunk;
+    }
+
+    void readsOfAnySizeFromAnyStartGiveTheFilesBytes()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint64, bufferLength);
+        // Three whole chunks and a short last one.
+        const QByteArray source = writeRandomFile(path("source"), 3 * vaultChunk + 1000);
+        const VaultMedia media = VaultMedia::store(path("source"), vaultFolder(), m_key);
+        VaultReader reader(media, vaultFolder(), m_key);
+        // A part read first leaves a chunk kept; the reads after it must not reuse it wrongly.
+        char first[10];
+        QCOMPARE(reader.read(first, sizeof first), qint64(sizeof first));
+        QVERIFY(reader.seek(quint64(start)));
+        QVERIFY(readWholeVault(reader, bufferLength) == source.mid(start));
+    }
+
     void independentDecryptorOpensARealVideo()
     {
         QVERIFY(makeTestVideo(path("clip.mp4")));

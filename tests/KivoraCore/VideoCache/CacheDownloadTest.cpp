@@ -67,6 +67,13 @@ private slots:
                                               "302 Found", "Location: " + m_site.address("/video.mp4").toString().replace("https://", "https://kid:pw@").toUtf8() + "\r\n", {})});
         m_site.setAnswer("/to-https.mp4", {test::CacheTestSite::response(
                                                "302 Found", "Location: " + m_site.address("/video.mp4").toEncoded() + "\r\n", {})});
+        // The body in chunks of 64 KiB (the last one shorter), sent in pieces that cut them.
+        QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype at = 0; at < body.size(); at += 65536)
+            chunked += QByteArray::number(qMin<qsizetype>(65536, body.size() - at), 16) + "\r\n" + body.mid(at, 65536) + "\r\n";
+        m_site.setAnswer("/chunked.mp4", {chunked + "0\r\n\r\n", -1, 40'000, 1});
+        // The last chunk never comes: the server closes after the data.
+        m_site.setAnswer("/chunked-cut.mp4", {chunked});
         m_site.setAnswer("/empty.mp4", {test::CacheTestSite::response("200 OK", file, {})});
         m_site.setAnswer("/playlist.m3u8", {test::CacheTestSite::response("200 OK", "Content-Type: Application/X-MpegURL\r\n", "#EXTM3U\n")});
         m_site.setAnswer("/apple.m3u8", {test::CacheTestSite::response("200 OK", "Content-Type: application/vnd.apple.mpegurl; charset=utf-8\r\n", "#EXTM3U\n")});
@@ -91,6 +98,9 @@ private slots:
         QTest::newRow("no length header") << QByteArray("/no-length.mp4") << any << room << QStringLiteral("ok same");
         QTest::newRow("no content type") << QByteArray("/no-type.mp4") << any << room << QStringLiteral("ok same");
         QTest::newRow("redirect to https") << QByteArray("/to-https.mp4") << any << room << QStringLiteral("ok same");
+        QTest::newRow("chunked body") << QByteArray("/chunked.mp4") << any << room << QStringLiteral("ok same");
+        QTest::newRow("chunked body without its end") << QByteArray("/chunked-cut.mp4") << any << room << incomplete;
+        QTest::newRow("chunked above the limit") << QByteArray("/chunked.mp4") << qint64(1000) << room << tooLarge;
         QTest::newRow("length lie") << QByteArray("/short.mp4") << any << room << incomplete;
         QTest::newRow("206 without range asked") << QByteArray("/partial.mp4") << any << room << incomplete;
         QTest::newRow("redirect to http") << QByteArray("/to-http.mp4") << any << room << incomplete;
