@@ -3,6 +3,8 @@ import QtQuick.Controls
 import Kivora.DesignSystem
 import Kivora.AppShell
 import Kivora.App
+import Kivora.ParentAccess
+import Kivora.Migration
 
 // The main window, id "training": the child home with the learning window, the parent PIN
 // card over it and, while the learning lock holds the window, the parent's unlock bar; in

@@ -5,6 +5,7 @@ import Kivora.Navigation
 import Kivora.App
 import Kivora.Learning
 import Kivora.ParentCenter
+import Kivora.Pairing
 
 // The root of the training window. It shows one of four screens, as `state` chooses: the
 // parent centre while it is open, the learning window of the signed-in child, the profile

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Kivora.DesignSystem
 import Kivora.App
+import Kivora.ParentAccess
+import Kivora.Migration
 
 // The settings window, fixed at 880 × 580 (smaller only on a screen whose free area is
 // smaller; the program places it over the training window): the locked parent settings,

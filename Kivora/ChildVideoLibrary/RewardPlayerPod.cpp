@@ -1,8 +1,8 @@
-#include "RewardPlayerPod.h"
+#include "Kivora/ChildVideoLibrary/RewardPlayerPod.h"
 
 #include "Kivora/RewardPlayer/RewardPlayer.h"
-#include "LibraryCoverProvider.h"
-#include "LibraryMovie.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
+#include "Kivora/LibraryMedia/LibraryMovie.h"
 
 #include <QQmlEngine>
 

@@ -5,9 +5,6 @@
 
 namespace kivora::FileTextRecognizer {
 
-/// The languages recognised, in order: simplified and traditional Chinese, English.
-inline constexpr const char *languages = "chi_sim+chi_tra+eng";
-
 /// The text of the picture at `path`, read with Tesseract: one line of text per recognised
 /// line, in reading order, joined with "\n"; lines without text are left out; empty when the
 /// picture holds none. Blocks for a second or more: never call it on the GUI thread.

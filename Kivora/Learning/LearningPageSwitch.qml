@@ -84,7 +84,7 @@ ScrollView {
         practice: "qrc:/qt/qml/Kivora/Practice/PracticePage.qml",
         family: "qrc:/qt/qml/Kivora/Learning/FamilyPanel.qml",
         // The family messages page lives with the chat controller in the application's module.
-        messages: "qrc:/qt/qml/Kivora/App/MacMessagesPage.qml",
+        messages: "qrc:/qt/qml/Kivora/Chat/MacMessagesPage.qml",
         files: "qrc:/qt/qml/Kivora/Files/ChildFilesPage.qml"
     })
     // Whether a page is still being made (or the page inside one of the loaders below).

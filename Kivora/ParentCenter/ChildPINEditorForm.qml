@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.App
 import Kivora.ParentCenter
+import Kivora.ParentAccess
 
 // The inline form of one child's sign-in PIN: set, change, turn off, or reset a forgotten
 // one after the parent's verification.

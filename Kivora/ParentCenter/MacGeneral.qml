@@ -3,6 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.App
+import Kivora.ParentAccess
+import Kivora.Migration
 
 // The "安全与系统" section: how the parent centre is entered, the parent's fingerprint,
 // the login item, the learning lock, the recovery question and the parent PIN. With

@@ -6,6 +6,8 @@ import Kivora.Navigation
 import Kivora.AppShell
 import Kivora.App
 import Kivora.ParentCenter
+import Kivora.ParentAccess
+import Kivora.Migration
 
 // The parent centre: the dark header with the leave button, the sidebar of sections and
 // the page of the current section. A host shows it (in place of the child's content, or

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Navigation
 import Kivora.App
+import Kivora.ParentAccess
 
 // The centre's header, always dark: the history buttons, the shield, the mode title with
 // its note, and the leave button.

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.App
+import Kivora.Pairing
 
 // The "连接家人" section: how a computer joins the family from the parent's iPhone, the
 // warning for an administrator desktop user, "打开家庭配对", and the pairing and sync state

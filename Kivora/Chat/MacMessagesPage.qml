@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.Chat
 
 // The child's family messages: without a family the card that asks for a parent's phone;
 // with the child's chat session the contact column beside the chosen conversation (or a

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.ParentAccess
 
 // The parent-access alert waiting for an answer: its message, its explanation and its
 // buttons. Escape answers "dismissed".

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.Pairing
 
 // The family pairing page ("家庭配对"): the pairing message, the copy of this computer's
 // device code, its receive code, the family it belongs to, the installation and the last

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.Chat
 
 // The child's conversation with one parent phone: the heading, the history (newest at the
 // bottom, "查看更早消息" above the shown rows), the error line and the composer, which

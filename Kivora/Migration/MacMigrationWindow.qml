@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.Migration
 
 // The only screen of a running move, on the old and the new computer alike. Locked, it
 // shows the title, the banner with a neutral headline, the problem and the parent PIN

@@ -1,4 +1,4 @@
-#include "MediaModuleLoader.h"
+#include "Kivora/MediaModule/MediaModuleLoader.h"
 
 #include <QLoggingCategory>
 #include <QThreadPool>

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.Pairing
 
 // The family pairing page as a sheet over its window, made anew each time it opens. The
 // parent verification (the window's shield) appears over it. "完成" asks the owner to close it.

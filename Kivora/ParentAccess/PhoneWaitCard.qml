@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.ParentAccess
 
 // The card of a request waiting for the parent's phone: a spinner and the prompt until the
 // request model has something to say, the way back to the local PIN, and a button that

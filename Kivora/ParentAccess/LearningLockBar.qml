@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.ParentAccess
 
 // The bar along the bottom of the locked training window: a parent lifts the lock for this run.
 // It has no content at all while the lock is not active.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kivora.App
+import Kivora.Migration
 
 // The way into a move to another computer from the running program: the landing, tied to
 // the shared controller. Choosing a direction starts the job and reopens the program.

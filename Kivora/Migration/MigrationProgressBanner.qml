@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.Migration
 
 // The head of the migration window on both computers: the diagram, the status line, the
 // bytes received of the total, the percentage, the live rate with the time still needed,

@@ -1,6 +1,6 @@
 import QtQuick
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.ParentAccess
 
 // Gives up approval on the parent's phone for the local parent PIN; the model asks for the
 // desktop's administrator right first and tells the outcome in an alert.

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.ParentAccess
 
 // The PIN pad of the pending PIN request: six dots that count the digits (never show
 // them), a secure field that keeps only ASCII digits and at most six, a numeric keypad,

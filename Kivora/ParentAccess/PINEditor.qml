@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.ParentAccess
 
 // The parent PIN form: set a first PIN, change it with the current one, or (with
 // `recovery`) reset a forgotten one. The host gives `configured`, `recovery`, whether the

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.ParentAccess
 
 // The shield of a window that can show the verification request: it registers the window
 // as a host, dims and blocks the whole window while any request is pending, and shows the

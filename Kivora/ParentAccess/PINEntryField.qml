@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
+import Kivora.ParentAccess
 
 // One masked PIN field of a PIN form, titled `title`, showing `value`; what the person
 // types, or enters on the on-screen pad (the button beside the field, only with `keypad`),

@@ -4,6 +4,8 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.App
 import Kivora.ParentCenter
+import Kivora.Pairing
+import Kivora.ParentAccess
 
 // The settings window's content: locked parent settings. The locked card unlocks into the
 // parent centre (after the parent-centre entry) or opens the PIN recovery form. The
