@@ -6,6 +6,7 @@ import Kivora.App
 import Kivora.Learning
 import Kivora.ParentCenter
 import Kivora.Pairing
+import Kivora.ParentAccess
 
 // The root of the training window. It shows one of four screens, as `state` chooses: the
 // parent centre while it is open, the learning window of the signed-in child, the profile
