@@ -1,7 +1,7 @@
 #include "Kivora/App/KivoraMacApp.h"
 
 #include "Kivora/App/AppLogging.h"
-#include "Kivora/App/WindowPlacement.h"
+#include "Kivora/DesignSystem/WindowPlacement.h"
 #include "Kivora/DesignSystem/ApplicationStyle.h"
 #include "Kivora/DesignSystem/EnvironmentValues.h"
 #include "Kivora/DesignSystem/KivoraThemeStore.h"

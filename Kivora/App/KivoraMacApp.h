@@ -26,7 +26,7 @@ class KivoraMacApp : public QObject {
 
 public:
     static inline const QString trainingWindowID = QStringLiteral("training");
-    static inline const QUrl trainingWindowUrl = QUrl(QStringLiteral("qrc:/Kivora/qml/TrainingWindow.qml"));
+    static inline const QUrl trainingWindowUrl = QUrl(QStringLiteral("qrc:/Kivora/TrainingWindow.qml"));
     static inline const QUrl settingsWindowUrl = QUrl(QStringLiteral("qrc:/qt/qml/Kivora/App/SettingsWindow.qml"));
 
     /// The start: the delegate over the program's services, then (outside maintenance)

@@ -1,6 +1,6 @@
 #include "Kivora/Chat/VoiceClipWriter.h"
 
-#include "Kivora/LibraryMedia/MediaModuleLoader.h"
+#include "Kivora/MediaModule/MediaModuleLoader.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivora/MediaModule/MediaModule.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,18 +9,16 @@
 
 namespace kivora {
 
-class VoiceClipEncoder;
-
-/// Writes a voice clip as MPEG-4 audio with AAC, mono, at the chat's rate and bit rate,
+/// Writes a voice clip in the media module's VoiceClipFormat (MPEG-4 audio with AAC, mono)
 /// from signed 16-bit samples as the microphone delivers them. FFmpeg encodes and muxes.
 ///
 /// Not thread-safe; one clip per writer. Failures are thrown as KivoraError with FFmpeg's
 /// own text (the media module's absence, too).
 class VoiceClipWriter {
 public:
-    static constexpr int sampleRate = 24000;
-    static constexpr int channels = 1;
-    static constexpr int bitRate = 48000;
+    static constexpr int sampleRate = VoiceClipFormat::sampleRate;
+    static constexpr int channels = VoiceClipFormat::channels;
+    static constexpr int bitRate = VoiceClipFormat::bitRate;
 
     /// Creates the file at `path` and writes its header.
     explicit VoiceClipWriter(const QString &path);

@@ -1,12 +1,12 @@
-#include "ChildVideoHistoryModel.h"
+#include "Kivora/ChildVideoLibrary/ChildVideoHistoryModel.h"
 
-#include "FollowedObject.h"
+#include "Kivora/ChildVideoLibrary/FollowedObject.h"
 #include "KivoraCore/Foundation/ChineseDateFormat.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoClock.h"
 #include "KivoraCore/Video/VideoLibrary.h"
-#include "LibraryCoverProvider.h"
-#include "VideoActivityLoader.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
+#include "Kivora/ChildVideoLibrary/VideoActivityLoader.h"
 
 #include <QHash>
 #include <QQmlEngine>

@@ -5,8 +5,8 @@
 #include "KivoraCore/Video/VideoBookmark.h"
 #include "KivoraCore/Video/VideoHistoryItem.h"
 #include "KivoraCore/Wallet/VideoEntry.h"
-#include "RewardSelectionValue.h"
-#include "VideoActivityLoader.h"
+#include "Kivora/ChildVideoLibrary/RewardSelectionValue.h"
+#include "Kivora/ChildVideoLibrary/VideoActivityLoader.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "ChildVideoLibraryState.h"
+#include "Kivora/ChildVideoLibrary/ChildVideoLibraryState.h"
 
-#include "FilteredVideos.h"
-#include "RewardSelectionValue.h"
+#include "Kivora/ChildVideoLibrary/FilteredVideos.h"
+#include "Kivora/ChildVideoLibrary/RewardSelectionValue.h"
 #include "KivoraCore/Video/VideoPlayability.h"
-#include "MediaModuleLoader.h"
+#include "Kivora/MediaModule/MediaModuleLoader.h"
 
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"

@@ -2,7 +2,7 @@
 
 #include "Kivora/Learning/TrainingViewState.h"
 #include "KivoraCore/Video/FollowedLibrary.h"
-#include "LibraryVideoGridModel.h"
+#include "Kivora/ChildVideoLibrary/LibraryVideoGridModel.h"
 
 #include "KivoraCore/Video/LibraryVideo.h"
 #include "KivoraCore/Video/VideoTagFilter.h"

@@ -1,4 +1,4 @@
-#include "FilteredVideos.h"
+#include "Kivora/ChildVideoLibrary/FilteredVideos.h"
 
 #include "KivoraCore/Video/VideoLibrary.h"
 

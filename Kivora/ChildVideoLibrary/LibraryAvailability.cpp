@@ -1,4 +1,4 @@
-#include "LibraryAvailability.h"
+#include "Kivora/ChildVideoLibrary/LibraryAvailability.h"
 
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"

@@ -1,9 +1,9 @@
-#include "LibraryVideoCard.h"
+#include "Kivora/ChildVideoLibrary/LibraryVideoCard.h"
 
 #include "KivoraCore/Video/VideoClock.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
-#include "LibraryCoverProvider.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
 
 namespace kivora {
 

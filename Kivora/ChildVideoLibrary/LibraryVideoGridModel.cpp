@@ -1,4 +1,4 @@
-#include "LibraryVideoGridModel.h"
+#include "Kivora/ChildVideoLibrary/LibraryVideoGridModel.h"
 
 namespace kivora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LibraryVideoCard.h"
+#include "Kivora/ChildVideoLibrary/LibraryVideoCard.h"
 
 #include <QAbstractListModel>
 #include <QList>

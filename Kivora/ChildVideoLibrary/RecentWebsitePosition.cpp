@@ -1,6 +1,6 @@
-#include "RecentWebsitePosition.h"
+#include "Kivora/ChildVideoLibrary/RecentWebsitePosition.h"
 
-#include "FollowedObject.h"
+#include "Kivora/ChildVideoLibrary/FollowedObject.h"
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Training/TrainingStore.h"

@@ -1,9 +1,9 @@
-#include "RewardPlayerPod.h"
+#include "Kivora/ChildVideoLibrary/RewardPlayerPod.h"
 
 #include "Kivora/RewardPlayer/RewardPlayer.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
+#include "Kivora/LibraryMedia/LibraryMovie.h"
 #include "KivoraCore/Foundation/EnumKeyName.h"
-#include "LibraryCoverProvider.h"
-#include "LibraryMovie.h"
 
 #include <QQmlEngine>
 

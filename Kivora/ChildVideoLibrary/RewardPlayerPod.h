@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LibraryMovie.h"
+#include "Kivora/LibraryMedia/LibraryMovie.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "RewardTimeStatus.h"
+#include "Kivora/ChildVideoLibrary/RewardTimeStatus.h"
 
 #include "KivoraCore/Foundation/DurationText.h"
 

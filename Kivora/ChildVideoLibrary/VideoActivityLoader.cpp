@@ -1,4 +1,4 @@
-#include "VideoActivityLoader.h"
+#include "Kivora/ChildVideoLibrary/VideoActivityLoader.h"
 
 #include "KivoraCore/Activity/MacActivityLog.h"
 

@@ -1,4 +1,4 @@
-#include "VideoClockFormat.h"
+#include "Kivora/ChildVideoLibrary/VideoClockFormat.h"
 
 #include "KivoraCore/Video/VideoClock.h"
 

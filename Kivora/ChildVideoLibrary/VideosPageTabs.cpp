@@ -1,6 +1,6 @@
-#include "VideosPageTabs.h"
+#include "Kivora/ChildVideoLibrary/VideosPageTabs.h"
 
-#include "RewardSelectionValue.h"
+#include "Kivora/ChildVideoLibrary/RewardSelectionValue.h"
 #include "KivoraCore/Video/VideoPlayability.h"
 
 #include "Kivora/RewardPlayer/RewardPlayer.h"

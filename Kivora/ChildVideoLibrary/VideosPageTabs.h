@@ -3,7 +3,7 @@
 #include "Kivora/Learning/TrainingViewState.h"
 #include "Kivora/RewardPlayer/RewardSelection.h"
 #include "KivoraCore/Video/FollowedLibrary.h"
-#include "RewardPlayerPod.h"
+#include "Kivora/ChildVideoLibrary/RewardPlayerPod.h"
 
 #include <QObject>
 #include <QPointer>

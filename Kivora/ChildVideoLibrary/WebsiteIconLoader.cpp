@@ -1,4 +1,4 @@
-#include "WebsiteIconLoader.h"
+#include "Kivora/ChildVideoLibrary/WebsiteIconLoader.h"
 
 #include "KivoraCore/WebVideo/WebsiteIconCache.h"
 

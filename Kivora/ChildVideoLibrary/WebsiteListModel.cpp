@@ -1,10 +1,10 @@
-#include "WebsiteListModel.h"
+#include "Kivora/ChildVideoLibrary/WebsiteListModel.h"
 
-#include "FollowedObject.h"
+#include "Kivora/ChildVideoLibrary/FollowedObject.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Video/VideoLibrary.h"
-#include "RewardSelectionValue.h"
-#include "VideoActivityLoader.h"
+#include "Kivora/ChildVideoLibrary/RewardSelectionValue.h"
+#include "Kivora/ChildVideoLibrary/VideoActivityLoader.h"
 
 #include <QUrl>
 #include <QVariantMap>

@@ -3,7 +3,7 @@
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Video/VideoHistoryItem.h"
 #include "KivoraCore/Wallet/VideoEntry.h"
-#include "VideoActivityLoader.h"
+#include "Kivora/ChildVideoLibrary/VideoActivityLoader.h"
 
 #include <QAbstractListModel>
 #include <QList>

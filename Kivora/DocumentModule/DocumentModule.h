@@ -11,6 +11,10 @@
 
 namespace kivora {
 
+/// The languages the module's text recognition reads, in order: simplified and traditional
+/// Chinese, English (Tesseract's names).
+inline constexpr const char *recognitionLanguages = "chi_sim+chi_tra+eng";
+
 /// The module's services; one object that lives as long as the process. Any thread.
 class DocumentModule {
 public:

@@ -4,7 +4,6 @@
 #include "Kivora/DocumentModule/DocumentModule.h"
 #include "Kivora/DocumentModule/PopplerPages.h"
 #include "Kivora/DocumentModule/TesseractText.h"
-#include "Kivora/Files/FileTextRecognizer.h"
 
 namespace kivora {
 
@@ -21,7 +20,7 @@ public:
 
     QString recognizeText(const QImage &picture) const override
     {
-        return TesseractText::recognize(picture, FileTextRecognizer::languages);
+        return TesseractText::recognize(picture, recognitionLanguages);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "ChildFilesModel.h"
+#include "Kivora/Files/ChildFilesModel.h"
 
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/FamilyCloud/NormalizedTags.h"

@@ -1,4 +1,4 @@
-#include "DocumentModuleLoader.h"
+#include "Kivora/Files/DocumentModuleLoader.h"
 
 #include "KivoraPlatform/Modules/ProgramModule.h"
 

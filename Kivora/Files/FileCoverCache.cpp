@@ -1,7 +1,7 @@
-#include "FileCoverCache.h"
+#include "Kivora/Files/FileCoverCache.h"
 
-#include "StudyImageReading.h"
-#include "StudyPDFPages.h"
+#include "Kivora/Files/StudyImageReading.h"
+#include "Kivora/Files/StudyPDFPages.h"
 
 #include "KivoraCore/Files/StudyFileTypes.h"
 

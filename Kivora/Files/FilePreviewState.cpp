@@ -1,7 +1,7 @@
-#include "FilePreviewState.h"
+#include "Kivora/Files/FilePreviewState.h"
 
-#include "FileTextRecognizer.h"
-#include "StudyImageReading.h"
+#include "Kivora/Files/FileTextRecognizer.h"
+#include "Kivora/Files/StudyImageReading.h"
 
 #include "KivoraCore/Files/StudyFileTypes.h"
 

@@ -1,7 +1,7 @@
-#include "FileTextRecognizer.h"
+#include "Kivora/Files/FileTextRecognizer.h"
 
-#include "DocumentModuleLoader.h"
-#include "StudyImageReading.h"
+#include "Kivora/Files/DocumentModuleLoader.h"
+#include "Kivora/Files/StudyImageReading.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraPlatform/Modules/ProgramModule.h"

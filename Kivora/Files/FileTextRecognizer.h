@@ -1,12 +1,14 @@
 #pragma once
 
+#include "Kivora/DocumentModule/DocumentModule.h"
+
 #include <QImage>
 #include <QString>
 
 namespace kivora::FileTextRecognizer {
 
-/// The languages recognised, in order: simplified and traditional Chinese, English.
-inline constexpr const char *languages = "chi_sim+chi_tra+eng";
+/// The languages recognised (the document module's).
+inline constexpr const char *languages = recognitionLanguages;
 
 /// The text of the picture at `path`, read with Tesseract: one line of text per recognised
 /// line, in reading order, joined with "\n"; lines without text are left out; empty when the

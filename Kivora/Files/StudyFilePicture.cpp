@@ -1,8 +1,8 @@
-#include "StudyFilePicture.h"
+#include "Kivora/Files/StudyFilePicture.h"
 
-#include "FileCoverCache.h"
-#include "StudyImageReading.h"
-#include "StudyPDFPages.h"
+#include "Kivora/Files/FileCoverCache.h"
+#include "Kivora/Files/StudyImageReading.h"
+#include "Kivora/Files/StudyPDFPages.h"
 
 #include "KivoraCore/Files/StudyFileTypes.h"
 

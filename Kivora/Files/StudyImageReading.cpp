@@ -1,4 +1,4 @@
-#include "StudyImageReading.h"
+#include "Kivora/Files/StudyImageReading.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 

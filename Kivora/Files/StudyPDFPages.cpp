@@ -1,6 +1,6 @@
-#include "StudyPDFPages.h"
+#include "Kivora/Files/StudyPDFPages.h"
 
-#include "DocumentModuleLoader.h"
+#include "Kivora/Files/DocumentModuleLoader.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraPlatform/Modules/ProgramModule.h"

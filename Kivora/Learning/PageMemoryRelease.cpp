@@ -1,4 +1,4 @@
-#include "PageMemoryRelease.h"
+#include "Kivora/Learning/PageMemoryRelease.h"
 
 #include "KivoraPlatform/Memory/FreeHeapPages.h"
 

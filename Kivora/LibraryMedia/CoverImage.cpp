@@ -1,4 +1,4 @@
-#include "CoverImage.h"
+#include "Kivora/LibraryMedia/CoverImage.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 

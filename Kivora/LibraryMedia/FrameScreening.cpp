@@ -1,7 +1,7 @@
-#include "FrameScreening.h"
+#include "Kivora/LibraryMedia/FrameScreening.h"
 
-#include "ScreeningModel.h"
-#include "VideoFrameSampler.h"
+#include "Kivora/LibraryMedia/ScreeningModel.h"
+#include "Kivora/LibraryMedia/VideoFrameSampler.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 

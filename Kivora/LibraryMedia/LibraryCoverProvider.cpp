@@ -1,4 +1,4 @@
-#include "LibraryCoverProvider.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
 
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"

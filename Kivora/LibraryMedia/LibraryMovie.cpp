@@ -1,6 +1,6 @@
-#include "LibraryMovie.h"
+#include "Kivora/LibraryMedia/LibraryMovie.h"
 
-#include "MediaModuleLoader.h"
+#include "Kivora/MediaModule/MediaModuleLoader.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 

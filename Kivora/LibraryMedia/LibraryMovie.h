@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MovieSurface.h"
-#include "VaultStream.h"
+#include "Kivora/LibraryMedia/MovieSurface.h"
+#include "Kivora/LibraryMedia/VaultStream.h"
 
 #include "KivoraCore/Video/VaultMedia.h"
 

@@ -1,4 +1,4 @@
-#include "MovieCanvas.h"
+#include "Kivora/LibraryMedia/MovieCanvas.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

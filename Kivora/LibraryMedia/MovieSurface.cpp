@@ -1,8 +1,8 @@
-#include "MovieSurface.h"
+#include "Kivora/LibraryMedia/MovieSurface.h"
 
-#include "LibraryMovie.h"
-#include "OpenGLMovieSurface.h"
-#include "SoftwareMovieSurface.h"
+#include "Kivora/LibraryMedia/LibraryMovie.h"
+#include "Kivora/LibraryMedia/OpenGLMovieSurface.h"
+#include "Kivora/LibraryMedia/SoftwareMovieSurface.h"
 
 #include <QQuickWindow>
 #include <QSGRendererInterface>

@@ -1,4 +1,4 @@
-#include "OpenGLMovieSurface.h"
+#include "Kivora/LibraryMedia/OpenGLMovieSurface.h"
 
 #include "Kivora/MediaModule/MediaModule.h"
 

@@ -1,6 +1,6 @@
-#include "RemoteVideoFrame.h"
+#include "Kivora/LibraryMedia/RemoteVideoFrame.h"
 
-#include "MediaModuleLoader.h"
+#include "Kivora/MediaModule/MediaModuleLoader.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "ScreeningModel.h"
+#include "Kivora/LibraryMedia/ScreeningModel.h"
 
-#include "MediaModuleLoader.h"
+#include "Kivora/MediaModule/MediaModuleLoader.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 

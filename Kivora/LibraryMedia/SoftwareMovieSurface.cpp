@@ -1,4 +1,4 @@
-#include "SoftwareMovieSurface.h"
+#include "Kivora/LibraryMedia/SoftwareMovieSurface.h"
 
 #include "Kivora/MediaModule/MediaModule.h"
 

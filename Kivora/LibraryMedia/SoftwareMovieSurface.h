@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MovieSurface.h"
+#include "Kivora/LibraryMedia/MovieSurface.h"
 
 #include <cstdlib>
 #include <memory>

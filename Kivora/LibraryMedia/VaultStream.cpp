@@ -1,4 +1,4 @@
-#include "VaultStream.h"
+#include "Kivora/LibraryMedia/VaultStream.h"
 
 #include "KivoraCore/Video/VaultReader.h"
 

@@ -1,7 +1,7 @@
-#include "VaultVideoPreview.h"
+#include "Kivora/LibraryMedia/VaultVideoPreview.h"
 
-#include "CoverImage.h"
-#include "MediaModuleLoader.h"
+#include "Kivora/LibraryMedia/CoverImage.h"
+#include "Kivora/MediaModule/MediaModuleLoader.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VaultReader.h"

@@ -1,6 +1,6 @@
-#include "VideoFrameSampler.h"
+#include "Kivora/LibraryMedia/VideoFrameSampler.h"
 
-#include "MediaModuleLoader.h"
+#include "Kivora/MediaModule/MediaModuleLoader.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 

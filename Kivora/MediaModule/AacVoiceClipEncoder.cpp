@@ -1,6 +1,5 @@
 #include "Kivora/MediaModule/AacVoiceClipEncoder.h"
 
-#include "Kivora/Chat/VoiceClipWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -76,7 +75,7 @@ AacVoiceClipEncoder::~AacVoiceClipEncoder()
 
 void AacVoiceClipEncoder::open(const QString &path)
 {
-    constexpr int sampleRate = VoiceClipWriter::sampleRate;
+    constexpr int sampleRate = VoiceClipFormat::sampleRate;
     const QByteArray file = path.toLocal8Bit();
     checkVoiceClipStep("avformat_alloc_output_context2",
                        avformat_alloc_output_context2(&m_format, nullptr, "ipod", file.constData()));
@@ -91,9 +90,9 @@ void AacVoiceClipEncoder::open(const QString &path)
         throwVoiceClipFailure("allocation", AVERROR(ENOMEM));
     m_codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     m_codec->sample_rate = sampleRate;
-    m_codec->bit_rate = VoiceClipWriter::bitRate;
+    m_codec->bit_rate = VoiceClipFormat::bitRate;
     m_codec->time_base = AVRational{1, sampleRate};
-    av_channel_layout_default(&m_codec->ch_layout, VoiceClipWriter::channels);
+    av_channel_layout_default(&m_codec->ch_layout, VoiceClipFormat::channels);
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     checkVoiceClipStep("avcodec_open2", avcodec_open2(m_codec, aac, nullptr));

@@ -85,8 +85,16 @@ public:
     virtual std::optional<double> score(const QImage &frame) = 0;
 };
 
-/// FFmpeg's AAC encoder and MPEG-4 audio muxer of one voice clip (VoiceClipWriter states the
-/// format and the behaviour). Throws with the failed step and FFmpeg's message.
+/// The format of a voice clip: MPEG-4 audio with AAC, mono, at this rate and bit rate, from
+/// signed 16-bit samples.
+struct VoiceClipFormat {
+    static constexpr int sampleRate = 24000;
+    static constexpr int channels = 1;
+    static constexpr int bitRate = 48000;
+};
+
+/// FFmpeg's AAC encoder and MPEG-4 audio muxer of one voice clip in VoiceClipFormat
+/// (VoiceClipWriter states the behaviour). Throws with the failed step and FFmpeg's message.
 class VoiceClipEncoder {
 public:
     virtual ~VoiceClipEncoder() = default;

@@ -1,6 +1,6 @@
 #include "Kivora/ParentAccess/LearningLock.h"
 
-#include "Kivora/App/WindowPlacement.h"
+#include "Kivora/DesignSystem/WindowPlacement.h"
 #include "Kivora/Migration/MacMigration.h"
 #include "Kivora/ParentAccess/LearningLockCover.h"
 #include "Kivora/ParentAccess/MacAdmin.h"

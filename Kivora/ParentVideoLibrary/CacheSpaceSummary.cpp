@@ -1,6 +1,6 @@
-#include "CacheSpaceSummary.h"
+#include "Kivora/ParentVideoLibrary/CacheSpaceSummary.h"
 
-#include "CacheTransferStatus.h"
+#include "Kivora/ParentVideoLibrary/CacheTransferStatus.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
 

@@ -1,4 +1,4 @@
-#include "CacheTransferStatus.h"
+#include "Kivora/ParentVideoLibrary/CacheTransferStatus.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "ChildWatchProgress.h"
+#include "Kivora/ParentVideoLibrary/ChildWatchProgress.h"
 
 #include "KivoraCore/Video/VideoClock.h"
 

@@ -1,4 +1,4 @@
-#include "LibraryVideoEditor.h"
+#include "Kivora/ParentVideoLibrary/LibraryVideoEditor.h"
 
 #include "Kivora/LibraryMedia/CoverImage.h"
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -7,10 +7,10 @@
 #include "KivoraCore/Video/LibraryWebPage.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
-#include "LibraryCoverProvider.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
 #include "KivoraCore/Video/VideoClock.h"
-#include "VideoDurationText.h"
-#include "WebViewSnapshot.h"
+#include "Kivora/ParentVideoLibrary/VideoDurationText.h"
+#include "Kivora/ParentVideoLibrary/WebViewSnapshot.h"
 
 #include <QImage>
 #include <QStringList>

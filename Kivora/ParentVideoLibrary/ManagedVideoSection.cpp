@@ -1,4 +1,4 @@
-#include "ManagedVideoSection.h"
+#include "Kivora/ParentVideoLibrary/ManagedVideoSection.h"
 
 namespace kivora {
 

@@ -1,6 +1,6 @@
-#include "ParentVideoProgress.h"
+#include "Kivora/ParentVideoLibrary/ParentVideoProgress.h"
 
-#include "ChildWatchProgress.h"
+#include "Kivora/ParentVideoLibrary/ChildWatchProgress.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Foundation/ChineseDateFormat.h"
 #include "KivoraCore/Foundation/UuidText.h"

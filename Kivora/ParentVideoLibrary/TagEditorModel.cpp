@@ -1,4 +1,4 @@
-#include "TagEditorModel.h"
+#include "Kivora/ParentVideoLibrary/TagEditorModel.h"
 
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"

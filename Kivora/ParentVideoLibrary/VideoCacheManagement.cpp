@@ -1,7 +1,7 @@
-#include "VideoCacheManagement.h"
+#include "Kivora/ParentVideoLibrary/VideoCacheManagement.h"
 
-#include "CacheSpaceSummary.h"
-#include "CacheTransferStatus.h"
+#include "Kivora/ParentVideoLibrary/CacheSpaceSummary.h"
+#include "Kivora/ParentVideoLibrary/CacheTransferStatus.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"

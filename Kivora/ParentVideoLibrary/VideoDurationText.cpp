@@ -1,4 +1,4 @@
-#include "VideoDurationText.h"
+#include "Kivora/ParentVideoLibrary/VideoDurationText.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 

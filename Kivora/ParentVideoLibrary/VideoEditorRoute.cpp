@@ -1,4 +1,4 @@
-#include "VideoEditorRoute.h"
+#include "Kivora/ParentVideoLibrary/VideoEditorRoute.h"
 
 #include "KivoraCore/Foundation/UuidText.h"
 

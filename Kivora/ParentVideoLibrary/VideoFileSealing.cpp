@@ -1,4 +1,4 @@
-#include "VideoFileSealing.h"
+#include "Kivora/ParentVideoLibrary/VideoFileSealing.h"
 
 #include "Kivora/LibraryMedia/VaultVideoPreview.h"
 

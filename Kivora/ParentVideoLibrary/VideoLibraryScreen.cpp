@@ -1,4 +1,4 @@
-#include "VideoLibraryScreen.h"
+#include "Kivora/ParentVideoLibrary/VideoLibraryScreen.h"
 
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
@@ -7,16 +7,16 @@
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
-#include "CacheSpaceSummary.h"
+#include "Kivora/ParentVideoLibrary/CacheSpaceSummary.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
-#include "LibraryCoverProvider.h"
-#include "LibraryVideoEditor.h"
-#include "ParentVideoProgress.h"
-#include "VideoCacheManagement.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
+#include "Kivora/ParentVideoLibrary/LibraryVideoEditor.h"
+#include "Kivora/ParentVideoLibrary/ParentVideoProgress.h"
+#include "Kivora/ParentVideoLibrary/VideoCacheManagement.h"
 #include "KivoraCore/Video/VideoClock.h"
-#include "VideoFileSealing.h"
-#include "VideoNameSearch.h"
-#include "VideoReviewSheetModel.h"
+#include "Kivora/ParentVideoLibrary/VideoFileSealing.h"
+#include "Kivora/ParentVideoLibrary/VideoNameSearch.h"
+#include "Kivora/ParentVideoLibrary/VideoReviewSheetModel.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>

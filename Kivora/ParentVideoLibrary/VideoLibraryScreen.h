@@ -3,9 +3,9 @@
 #include "KivoraCore/Foundation/CancellationToken.h"
 #include "KivoraCore/Video/LibraryVideo.h"
 #include "KivoraCore/Video/VideoTagFilter.h"
-#include "ManagedVideoSection.h"
-#include "VideoEditorRoute.h"
-#include "VideoReviewSheetModel.h"
+#include "Kivora/ParentVideoLibrary/ManagedVideoSection.h"
+#include "Kivora/ParentVideoLibrary/VideoEditorRoute.h"
+#include "Kivora/ParentVideoLibrary/VideoReviewSheetModel.h"
 
 #include <QCoroTask>
 #include <QList>

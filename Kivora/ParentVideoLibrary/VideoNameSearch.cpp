@@ -1,4 +1,4 @@
-#include "VideoNameSearch.h"
+#include "Kivora/ParentVideoLibrary/VideoNameSearch.h"
 
 namespace kivora {
 

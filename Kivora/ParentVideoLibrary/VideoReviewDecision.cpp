@@ -1,4 +1,4 @@
-#include "VideoReviewDecision.h"
+#include "Kivora/ParentVideoLibrary/VideoReviewDecision.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VideoCache.h"

@@ -1,4 +1,4 @@
-#include "VideoReviewSheetModel.h"
+#include "Kivora/ParentVideoLibrary/VideoReviewSheetModel.h"
 
 #include "Kivora/LibraryMedia/LibraryMovie.h"
 #include "Kivora/WebVideo/VideoWebPlayer.h"
@@ -6,7 +6,7 @@
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraCore/Video/VideoClock.h"
-#include "VideoReviewDecision.h"
+#include "Kivora/ParentVideoLibrary/VideoReviewDecision.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "WebViewSnapshot.h"
+#include "Kivora/ParentVideoLibrary/WebViewSnapshot.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #include "Kivora/RewardPlayer/VaultMovieMedia.h"
 
-#include "LibraryMovie.h"
+#include "Kivora/LibraryMedia/LibraryMovie.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 

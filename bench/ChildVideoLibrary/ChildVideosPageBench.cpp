@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "Kivora/ChildVideoLibrary/VideosPageTabs.h"
-#include "LibraryCoverProvider.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
 #include "tests/Kivora/ChildVideoLibrary/LibraryPageFixture.h"
 
 #include <QBuffer>

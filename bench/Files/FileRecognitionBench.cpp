@@ -2,7 +2,7 @@
 // English text) with the program's recogniser beside the `tesseract` command with the same
 // languages on the same picture (both on one OpenMP thread), in one run. Goal: at most 1.2
 // times the command's time.
-#include "FileTextRecognizer.h"
+#include "Kivora/Files/FileTextRecognizer.h"
 
 #include "bench/MedianSeconds.h"
 

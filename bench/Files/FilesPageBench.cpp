@@ -1,7 +1,7 @@
 // Opening a child's files page with 1,000 study files beside one with 10: the service reads
 // the shelves' indexes, the page's model lists, sorts and filters the files and makes the
 // first screen of cards (30), in one run. Goal: at most 300 ms more for 1,000 files.
-#include "ChildFilesModel.h"
+#include "Kivora/Files/ChildFilesModel.h"
 
 #include "KivoraPlatform/Crypto/Crypto.h"
 

@@ -7,9 +7,9 @@
 // the media module ahead when it opens; play is pressed a second later) to the first frame,
 // and the memory that five seconds of playing add to the process, beside libmpv playing the
 // plain file in a fresh process the same way.
-#include "LibraryMovie.h"
-#include "MediaModuleLoader.h"
-#include "VaultVideoPreview.h"
+#include "Kivora/LibraryMedia/LibraryMovie.h"
+#include "Kivora/MediaModule/MediaModuleLoader.h"
+#include "Kivora/LibraryMedia/VaultVideoPreview.h"
 #include "Kivora/MediaModule/media-bridge/render_bridge.h"
 
 #include "KivoraPlatform/Crypto/Crypto.h"

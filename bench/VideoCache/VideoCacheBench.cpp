@@ -4,9 +4,9 @@
 // - screening a minute of 720p video (one frame a second through the classifier the program
 //   carries) beside `ffmpeg` extracting the same frames, scaled the same way, plus the
 //   classifier's own time on those frames.
-#include "FrameScreening.h"
-#include "ScreeningModel.h"
-#include "VideoFrameSampler.h"
+#include "Kivora/LibraryMedia/FrameScreening.h"
+#include "Kivora/LibraryMedia/ScreeningModel.h"
+#include "Kivora/LibraryMedia/VideoFrameSampler.h"
 
 #include "KivoraCore/VideoCache/CacheDownload.h"
 #include "KivoraPlatform/Crypto/Crypto.h"

@@ -96,7 +96,7 @@ bool AccessibilityAudit::isCheckableRole(const QString &role)
 
 QStringList AccessibilityAudit::iconWords()
 {
-    QFile table(qEnvironmentVariable("KIVORA_TEST_SOURCE_DIR") + QStringLiteral("/Kivora/qml/DesignSystem/Symbols.qml"));
+    QFile table(qEnvironmentVariable("KIVORA_TEST_SOURCE_DIR") + QStringLiteral("/Kivora/DesignSystem/Symbols.qml"));
     if (!table.open(QIODevice::ReadOnly))
         return {};
     // Entries of the table read `"system.name": "ligature",`.

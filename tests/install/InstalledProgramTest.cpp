@@ -1,5 +1,5 @@
 #include "Kivora/DocumentModule/DocumentModule.h"
-#include "Kivora/LibraryMedia/MediaModuleLoader.h"
+#include "Kivora/MediaModule/MediaModuleLoader.h"
 #include "KivoraPlatform/Modules/ProgramModule.h"
 
 #include "tests/e2e/KivoraProcess.h"

@@ -1,4 +1,4 @@
-#include "Kivora/App/WindowPlacement.h"
+#include "Kivora/DesignSystem/WindowPlacement.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Kivora.App
+import Kivora.Chat
 
 // The family messages page and the conversation screen load and show their empty states:
 // a profile this computer does not know gets the card asking for a parent's phone, and a

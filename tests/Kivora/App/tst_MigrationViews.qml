@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Kivora.App
+import Kivora.Migration
 
 // The migration views: the landing's cards, the banner's percentage and file counts, and
 // the window's locked face.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Kivora.App
+import Kivora.ParentAccess
 import KivoraAppTest
 
 // The PIN pad over a shielded window: what the field keeps, the keypad, submitting, a

@@ -24,6 +24,7 @@ namespace {
 const QByteArray conversationView = R"(
 import QtQuick
 import Kivora.App
+import Kivora.Chat
 ChatConversationView {
     session: null
     contact: ""

@@ -2,7 +2,7 @@
 // training database: found and driven by its controls' screen-reader names.
 #include "Kivora/RewardPlayer/VaultMovieMedia.h"
 #include "KivoraCore/Foundation/KivoraError.h"
-#include "LibraryMovie.h"
+#include "Kivora/LibraryMedia/LibraryMovie.h"
 #include "Kivora/ChildVideoLibrary/RewardPlayerPod.h"
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/RewardPlayer/RewardViewingBench.h"

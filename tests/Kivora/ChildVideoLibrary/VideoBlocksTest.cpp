@@ -3,7 +3,7 @@
 // shown in a window and read as a screen reader reads them.
 #include "Kivora/ChildVideoLibrary/FilteredVideos.h"
 #include "Kivora/DesignSystem/EnvironmentValues.h"
-#include "LibraryCoverProvider.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "tests/Kivora/Pairing/VideoFakes.h"

@@ -8,7 +8,7 @@
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
-#include "LibraryCoverProvider.h"
+#include "Kivora/LibraryMedia/LibraryCoverProvider.h"
 #include "tests/Kivora/ChildVideoLibrary/LibraryPageFixture.h"
 #include "tests/support/QuickReaderItems.h"
 #include "tests/support/TestRegistry.h"

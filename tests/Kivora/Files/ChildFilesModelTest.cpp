@@ -1,7 +1,7 @@
 // The files page's model over a study-file service on real shelves: the child's family and
 // local files as cards, search and tag filter, the empty states, the arrival line of files
 // still travelling, and the page's add, remove and tag actions with their messages.
-#include "ChildFilesModel.h"
+#include "Kivora/Files/ChildFilesModel.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "tests/Kivora/Files/StudyFileSamples.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"

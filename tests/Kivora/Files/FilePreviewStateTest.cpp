@@ -1,7 +1,7 @@
 // The preview sheet's state: which files offer recognition, the states of a recognition
 // (text, nothing found, failure, a late result after the file changed) and the copy to the
 // clipboard under Xvfb.
-#include "FilePreviewState.h"
+#include "Kivora/Files/FilePreviewState.h"
 #include "tests/Kivora/Files/StudyFileSamples.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,11 +1,11 @@
 // Thumbnails, PDF pages and text recognition of study files made in the test: pictures and
 // PDF documents drawn here, rendered Chinese and English text read back with Tesseract, and
 // damaged, empty and oversized files refused with their sentence.
-#include "FileCoverCache.h"
-#include "FileTextRecognizer.h"
-#include "StudyImageReading.h"
-#include "StudyFilePicture.h"
-#include "StudyPDFPages.h"
+#include "Kivora/Files/FileCoverCache.h"
+#include "Kivora/Files/FileTextRecognizer.h"
+#include "Kivora/Files/StudyImageReading.h"
+#include "Kivora/Files/StudyFilePicture.h"
+#include "Kivora/Files/StudyPDFPages.h"
 #include "tests/Kivora/Files/StudyFileSamples.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/support/TestRegistry.h"

@@ -1,6 +1,6 @@
-#include "CoverImage.h"
+#include "Kivora/LibraryMedia/CoverImage.h"
 #include "LibraryMediaVideos.h"
-#include "VaultVideoPreview.h"
+#include "Kivora/LibraryMedia/VaultVideoPreview.h"
 
 #include "KivoraPlatform/Files/FileError.h"
 #include "tests/support/FailureMessage.h"

@@ -3,10 +3,10 @@
 // abstract colour pattern) between ordinary test pictures, the frames the sampler takes, and a
 // missing or damaged classifier.
 
-#include "FrameScreening.h"
+#include "Kivora/LibraryMedia/FrameScreening.h"
 #include "LibraryMediaVideos.h"
-#include "ScreeningModel.h"
-#include "VideoFrameSampler.h"
+#include "Kivora/LibraryMedia/ScreeningModel.h"
+#include "Kivora/LibraryMedia/VideoFrameSampler.h"
 
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"

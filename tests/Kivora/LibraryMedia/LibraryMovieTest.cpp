@@ -1,6 +1,6 @@
 #include "LibraryMediaVideos.h"
-#include "LibraryMovie.h"
-#include "MovieCanvas.h"
+#include "Kivora/LibraryMedia/LibraryMovie.h"
+#include "Kivora/LibraryMedia/MovieCanvas.h"
 
 #include "tests/support/FailureMessage.h"
 #include "tests/support/TestRegistry.h"

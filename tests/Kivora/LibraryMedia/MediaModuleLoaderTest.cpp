@@ -1,7 +1,7 @@
 // Opening the media module: the build's own module by name on the program's run path, and the
 // files that are no module for this program, each refused with a reason instead of a crash.
 
-#include "MediaModuleLoader.h"
+#include "Kivora/MediaModule/MediaModuleLoader.h"
 
 #include "tests/support/TestRegistry.h"
 

@@ -1,6 +1,6 @@
 #include "LibraryMediaVideos.h"
-#include "VaultStream.h"
-#include "VaultVideoPreview.h"
+#include "Kivora/LibraryMedia/VaultStream.h"
+#include "Kivora/LibraryMedia/VaultVideoPreview.h"
 
 #include "KivoraCore/Video/VaultReader.h"
 #include "tests/support/TestRegistry.h"

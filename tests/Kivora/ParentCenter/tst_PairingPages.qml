@@ -4,6 +4,7 @@ import QtTest
 import Kivora.DesignSystem
 import Kivora.App
 import Kivora.ParentCenter
+import Kivora.Pairing
 import KivoraParentCenterTest
 import KivoraTest
 

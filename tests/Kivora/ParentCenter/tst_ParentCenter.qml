@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Kivora.App
 import Kivora.ParentCenter
+import Kivora.ParentAccess
 import KivoraParentCenterTest
 import KivoraTest
 

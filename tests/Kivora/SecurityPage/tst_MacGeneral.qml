@@ -5,6 +5,7 @@ import Kivora.App
 import Kivora.DesignSystem
 import KivoraTest
 import Kivora.ParentCenter
+import Kivora.ParentAccess
 import KivoraSecurityTest
 
 // The security page's states: the first-run page, an unreadable PIN record, the entry

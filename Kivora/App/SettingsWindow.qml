@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import Kivora.DesignSystem
+import Kivora.App
+import Kivora.ParentAccess
+import Kivora.Migration
+
+// The settings window, fixed at 880 × 580 (smaller only on a screen whose free area is
+// smaller; the program places it over the training window): the locked parent settings,
+// which open into the parent centre (in migration maintenance, the migration window).
+// Showing the window reads the parent-access state afresh; hiding it locks the settings again.
+ApplicationWindow {
+    id: settingsWindow
+
+    objectName: "settings"
+    title: "设置"
+    width: 880
+    height: 580
+    minimumWidth: 880
+    maximumWidth: 880
+    minimumHeight: 580
+    maximumHeight: 580
+    color: EnvironmentValues.kivoraPalette.canvas
+
+    onVisibleChanged: {
+        if (MacMigration.maintenance)
+            return
+        if (visible)
+            MacAdmin.refresh()
+        else
+            content.item.settings.lock()
+    }
+
+    // In migration maintenance the settings window shows the migration window as well.
+    Loader {
+        id: content
+        anchors.fill: parent
+        sourceComponent: MacMigration.maintenance ? migrationWindow : lockedSettings
+    }
+
+    Component {
+        id: lockedSettings
+        LockedParentSettings {}
+    }
+
+    Component {
+        id: migrationWindow
+        MacMigrationWindow {}
+    }
+
+    PINShield {
+        hostWindow: settingsWindow
+    }
+
+    Shortcut {
+        sequence: StandardKey.Quit
+        onActivated: KivoraMacApp.quit()
+    }
+}
