@@ -381,8 +381,10 @@ private slots:
         auto pairing = std::make_unique<MacPairing>(home.services());
         FamilyPairing &service = pairing->service();
         const QPointer<FamilyPairing> watched(&service);
+        // Every operation a road can start with waits, so no road ends before the model goes.
         for (const CloudOperation operation : {CloudOperation::AccountStatus, CloudOperation::FetchRecords,
-                                               CloudOperation::Zones, CloudOperation::Subscriptions})
+                                               CloudOperation::ZoneChanges, CloudOperation::Zones,
+                                               CloudOperation::Subscriptions})
             home.faults.delayNext(operation, 300, 20);
         bool ended = false;
         auto call = [&ended](QCoro::Task<> waiting) -> QCoro::Task<> {
