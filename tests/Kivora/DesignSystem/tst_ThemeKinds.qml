@@ -20,5 +20,4 @@ TestCase {
         compare(palette.kind, data.rawValue)
         compare(StorybookStyle.isCozyNight(palette), data.cozyNight)
     }
-
 }
