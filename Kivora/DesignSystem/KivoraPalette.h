@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivora/DesignSystem/KivoraThemeKind.h"
+#include "Kivora/DesignSystem/ThemeKindRegistration.h"
 
 #include <QColor>
 #include <QList>
@@ -13,12 +14,14 @@ namespace kivora {
 /// The named colours of one appearance theme; every view takes its colours from here.
 ///
 /// A plain value: copied freely, compared field by field. QML reads it as the value type
-/// `kivoraPalette` (`palette.card`, `palette.kind === "cozyNight"`). All colours are sRGB
+/// `kivoraPalette` (`palette.card`, `palette.theme === ThemeKind.CozyNight`); `kind` is the
+/// theme's raw value. All colours are sRGB
 /// with opacity 1 except `cardShadow`, which carries its own opacity.
 class KivoraPalette {
     Q_GADGET
     QML_VALUE_TYPE(kivoraPalette)
     Q_PROPERTY(QString kind READ kindRawValue CONSTANT)
+    Q_PROPERTY(kivora::ThemeKindRegistration::Kind theme READ theme CONSTANT)
     Q_PROPERTY(bool dark READ isDark CONSTANT)
     Q_PROPERTY(QColor canvas MEMBER canvas CONSTANT)
     Q_PROPERTY(QColor canvasGradientTop MEMBER canvasGradientTop CONSTANT)
@@ -67,6 +70,7 @@ public:
     QList<QColor> heroGradient;
 
     QString kindRawValue() const { return KivoraThemeKinds::rawValue(kind); }
+    ThemeKindRegistration::Kind theme() const { return ThemeKindRegistration::Kind(int(kind)); }
     /// Whether views drawn with this palette use the dark colour scheme (only on cozyNight).
     bool isDark() const { return kind == KivoraThemeKind::cozyNight; }
     QVariantList heroGradientStops() const;

@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Kivora.DesignSystem
 
 // Text sizes (in points) and colour helpers shared by the storybook components.
 QtObject {
@@ -41,6 +42,6 @@ QtObject {
     }
 
     function isCozyNight(palette) {
-        return palette.kind === "cozyNight"
+        return palette.theme === ThemeKind.CozyNight
     }
 }

@@ -13,6 +13,7 @@ import Kivora.Navigation
 // applies; a page this program has no view for shows its module's notice.
 ScrollView {
     id: root
+    objectName: "learningPageSwitch"
 
     required property TrainingViewState viewState
     readonly property QtObject model: viewState.model
@@ -20,73 +21,129 @@ ScrollView {
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property real margin: page === LearningStates.Today ? 12 : 20
     readonly property real frameWidth: Math.min(availableWidth, 1000)
-    // Which view the pane shows (a key of `components` or `addresses`); "" for none.
-    readonly property string shownView: {
+    // The views the pane can show.
+    enum View {
+        None,
+        WalletRecoveryNotice,
+        ModuleNotice,
+        Today,
+        Rewards,
+        TypingCourse,
+        Practice,
+        Ready,
+        Result,
+        Map,
+        Assistant,
+        Videos,
+        Games,
+        Reading,
+        Vocabulary,
+        Dictionary,
+        Family,
+        Messages,
+        Files
+    }
+    // Which view the pane shows; None for none.
+    readonly property int shownView: {
         if (root.page === -1)
-            return ""
+            return LearningPageSwitch.None
         if (recovery.noticeShown)
-            return "walletRecoveryNotice"
+            return LearningPageSwitch.WalletRecoveryNotice
         if (!root.viewState.canShow(root.page))
-            return "moduleNotice"
+            return LearningPageSwitch.ModuleNotice
         switch (root.page) {
         case LearningStates.Today:
-            return "today"
+            return LearningPageSwitch.Today
         case LearningStates.Rewards:
             // Without a training store there is no wallet to show.
-            return root.model.hasStore ? "rewards" : ""
+            return root.model.hasStore ? LearningPageSwitch.Rewards : LearningPageSwitch.None
         case LearningStates.Typing:
-            return "typingCourse"
+            return LearningPageSwitch.TypingCourse
         case LearningStates.Tutorial:
         case LearningStates.Introduction:
         case LearningStates.Practice:
-            return "practice"
+            return LearningPageSwitch.Practice
         case LearningStates.Ready:
-            return "ready"
+            return LearningPageSwitch.Ready
         case LearningStates.Result:
-            return root.model.roundState === LearningStates.Finished ? "result" : ""
+            return root.model.roundState === LearningStates.Finished ? LearningPageSwitch.Result
+                                                                     : LearningPageSwitch.None
         case LearningStates.Map:
-            return "map"
+            return LearningPageSwitch.Map
         case LearningStates.Assistant:
-            return "assistant"
+            return LearningPageSwitch.Assistant
         case LearningStates.Videos:
             // The child's library shows only while the child's training database is open.
-            return root.model.hasStore ? "videos" : ""
+            return root.model.hasStore ? LearningPageSwitch.Videos : LearningPageSwitch.None
         case LearningStates.Games:
             // The games work on the child's training database.
-            return root.model.hasStore ? "games" : ""
+            return root.model.hasStore ? LearningPageSwitch.Games : LearningPageSwitch.None
         case LearningStates.Reading:
-            return "reading"
+            return LearningPageSwitch.Reading
         case LearningStates.Vocabulary:
-            return root.model.hasStore ? "vocabulary" : ""
+            return root.model.hasStore ? LearningPageSwitch.Vocabulary : LearningPageSwitch.None
         case LearningStates.Dictionary:
-            return "dictionary"
+            return LearningPageSwitch.Dictionary
         case LearningStates.ConnectFamily:
-            return "family"
+            return LearningPageSwitch.Family
         case LearningStates.Messages:
-            return "messages"
+            return LearningPageSwitch.Messages
         case LearningStates.Files:
-            return "files"
+            return LearningPageSwitch.Files
         }
-        return "moduleNotice"
+        return LearningPageSwitch.ModuleNotice
     }
-    // The views made from the components of this file.
-    readonly property var components: ({
-        today: todayPage, walletRecoveryNotice: walletRecoveryNotice, moduleNotice: moduleNotice,
-        ready: readyPage, result: resultPage, map: mapPage, assistant: assistantPage, games: gamesPage, reading: readingPage,
-        videos: videosPage,
-        vocabulary: vocabularyPage, dictionary: dictionaryPage
-    })
-    // The pages loaded by address when first shown, so their QML types load with them and
-    // not with the window.
-    readonly property var addresses: ({
-        typingCourse: "qrc:/qt/qml/Kivora/Learning/TypingCourseOverview.qml",
-        rewards: "qrc:/qt/qml/Kivora/Learning/RewardDashboardPage.qml",
-        practice: "qrc:/qt/qml/Kivora/Practice/PracticePage.qml",
-        family: "qrc:/qt/qml/Kivora/Learning/FamilyPanel.qml",
-        // The family messages page lives with the chat controller in the application's module.
-        messages: "qrc:/qt/qml/Kivora/Chat/MacMessagesPage.qml",
-        files: "qrc:/qt/qml/Kivora/Files/ChildFilesPage.qml"
-    })
+
+    // The component of a view made from this file, or null for a view loaded by address.
+    function componentOf(view) {
+        switch (view) {
+        case LearningPageSwitch.Today:
+            return todayPage
+        case LearningPageSwitch.WalletRecoveryNotice:
+            return walletRecoveryNotice
+        case LearningPageSwitch.ModuleNotice:
+            return moduleNotice
+        case LearningPageSwitch.Ready:
+            return readyPage
+        case LearningPageSwitch.Result:
+            return resultPage
+        case LearningPageSwitch.Map:
+            return mapPage
+        case LearningPageSwitch.Assistant:
+            return assistantPage
+        case LearningPageSwitch.Games:
+            return gamesPage
+        case LearningPageSwitch.Reading:
+            return readingPage
+        case LearningPageSwitch.Videos:
+            return videosPage
+        case LearningPageSwitch.Vocabulary:
+            return vocabularyPage
+        case LearningPageSwitch.Dictionary:
+            return dictionaryPage
+        }
+        return null
+    }
+    // The address of a page loaded when first shown, so its QML types load with it and not
+    // with the window; "" for a view made from this file.
+    function addressOf(view) {
+        switch (view) {
+        case LearningPageSwitch.TypingCourse:
+            return "qrc:/qt/qml/Kivora/Learning/TypingCourseOverview.qml"
+        case LearningPageSwitch.Rewards:
+            return "qrc:/qt/qml/Kivora/Learning/RewardDashboardPage.qml"
+        case LearningPageSwitch.Practice:
+            return "qrc:/qt/qml/Kivora/Practice/PracticePage.qml"
+        case LearningPageSwitch.Family:
+            return "qrc:/qt/qml/Kivora/Learning/FamilyPanel.qml"
+        case LearningPageSwitch.Messages:
+            // The family messages page lives with the chat controller in the application's module.
+            return "qrc:/qt/qml/Kivora/Chat/MacMessagesPage.qml"
+        case LearningPageSwitch.Files:
+            return "qrc:/qt/qml/Kivora/Files/ChildFilesPage.qml"
+        }
+        return ""
+    }
     // Whether a page is still being made (or the page inside one of the loaders below).
     readonly property bool opening: pageFrame.waiting || pageView.status === Loader.Loading
                                     || (pageView.item !== null && pageView.item.pageStatus === Loader.Loading)
@@ -107,16 +164,16 @@ ScrollView {
     // The first properties of a page loaded by address.
     function initialProperties(view) {
         switch (view) {
-        case "typingCourse":
-        case "rewards":
+        case LearningPageSwitch.TypingCourse:
+        case LearningPageSwitch.Rewards:
             return { viewState: root.viewState }
-        case "practice":
+        case LearningPageSwitch.Practice:
             return { objectName: "practicePage", trainer: root.model }
-        case "family":
+        case LearningPageSwitch.Family:
             return { panel: familyPanel }
-        case "messages":
+        case LearningPageSwitch.Messages:
             return { objectName: "messagesPage", profile: root.viewState.profileID }
-        case "files":
+        case LearningPageSwitch.Files:
             return { objectName: "filesPage", profileId: root.viewState.profileID, managing: false }
         }
         return {}
@@ -124,21 +181,21 @@ ScrollView {
 
     // The bindings and signals of a page loaded by address, once it is made.
     function connectPage(view, page) {
-        if (view === "practice")
+        if (view === LearningPageSwitch.Practice)
             page.pendingLeave = Qt.binding(() => root.viewState.leaveGuard.pending)
-        else if (view === "rewards")
+        else if (view === LearningPageSwitch.Rewards)
             page.openLibrary.connect(() => root.viewState.openVideoLibrary())
     }
 
     // The view the loader was last given.
-    property string loadedView: ""
+    property int loadedView: LearningPageSwitch.None
     // Whether the loader made a page yet.
     property bool madeFirstPage: false
 
     function showView() {
         if (root.loadedView === root.shownView)
             return
-        const first = root.loadedView === ""
+        const first = root.loadedView === LearningPageSwitch.None
         root.loadedView = root.shownView
         // Both emptied first: a loader given a component keeps its last address and would
         // take the same address again for no change.
@@ -156,11 +213,11 @@ ScrollView {
 
     function makeView() {
         pageFrame.waiting = false
-        const address = root.addresses[root.loadedView]
+        const address = root.addressOf(root.loadedView)
         if (address)
             pageView.setSource(address, initialProperties(root.loadedView))
         else
-            pageView.sourceComponent = root.components[root.loadedView] ?? null
+            pageView.sourceComponent = root.componentOf(root.loadedView)
         memoryRelease.pageChanged()
     }
 

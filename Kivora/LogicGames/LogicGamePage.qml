@@ -11,7 +11,7 @@ Item {
     id: root
 
     // A LogicGameKind case: 0 animal seats, 1 mirror light, 2 fruit code, 3 nonogram.
-    property int kind: 0
+    property int kind: LogicGameKinds.Seating
     // The signed-in child's training store (the learning window's model).
     property var store: null
     property bool active: false
@@ -132,7 +132,7 @@ Item {
                         readonly property string roundID: page.round.id
                         onRoundIDChanged: reload()
                         Component.onCompleted: reload()
-                        enabled: !(page.round.won && (page.round.kind === 0 || page.round.kind === 1))
+                        enabled: !(page.round.won && (page.round.kind === LogicGameKinds.Seating || page.round.kind === LogicGameKinds.Mirrors))
 
                         function reload() {
                             sourceComponent = undefined

@@ -23,14 +23,14 @@ Column {
 
     // Animal seats.
     StorybookText {
-        visible: root.round.kind === 0
+        visible: root.round.kind === LogicGameKinds.Seating
         text: "座位线索"
         font.pixelSize: StorybookStyle.headlineSize
         font.bold: true
         color: root.kivoraPalette.inkPrimary
     }
     Repeater {
-        model: root.round.kind === 0 ? status.clueRows : []
+        model: root.round.kind === LogicGameKinds.Seating ? status.clueRows : []
 
         Row {
             id: clueRow
@@ -64,7 +64,7 @@ Column {
         }
     }
     Row {
-        visible: root.round.kind === 0 && root.round.won
+        visible: root.round.kind === LogicGameKinds.Seating && root.round.won
         spacing: 6
         SymbolIcon { name: "checkmark.seal.fill"; size: 17; color: root.green }
         StorybookText {
@@ -77,7 +77,7 @@ Column {
     }
     StorybookPrimaryButton {
         objectName: "checkSeatsButton"
-        visible: root.round.kind === 0 && !root.round.won
+        visible: root.round.kind === LogicGameKinds.Seating && !root.round.won
         text: "检查座位"
         enabled: status.canCheckSeats
         onClicked: root.play(LogicMoves.checkSeats())
@@ -85,7 +85,7 @@ Column {
 
     // Mirror light.
     StorybookText {
-        visible: root.round.kind === 1
+        visible: root.round.kind === LogicGameKinds.Mirrors
         width: root.width
         text: "点镜子转向，再开灯，让光线照到所有星星。"
         font.pixelSize: StorybookStyle.calloutSize
@@ -94,7 +94,7 @@ Column {
     }
     Row {
         objectName: "splitterHint"
-        visible: root.round.kind === 1 && status.showsSplitterHint
+        visible: root.round.kind === LogicGameKinds.Mirrors && status.showsSplitterHint
         width: root.width
         spacing: 6
         SymbolIcon { name: "arrow.triangle.branch"; size: 15; color: root.kivoraPalette.inkPrimary }
@@ -108,7 +108,7 @@ Column {
     }
     StorybookText {
         objectName: "litStarsText"
-        visible: root.round.kind === 1 && status.lightOn
+        visible: root.round.kind === LogicGameKinds.Mirrors && status.lightOn
         text: status.litStarsText
         font.pixelSize: StorybookStyle.headlineSize
         font.bold: true
@@ -116,7 +116,7 @@ Column {
     }
     StorybookText {
         objectName: "beamHint"
-        visible: root.round.kind === 1 && status.lightOn && !root.round.won
+        visible: root.round.kind === LogicGameKinds.Mirrors && status.lightOn && !root.round.won
         width: root.width
         text: "沿着光路看看，哪一面镜子需要转向？"
         font.pixelSize: StorybookStyle.calloutSize
@@ -126,7 +126,7 @@ Column {
     StorybookPrimaryButton {
         id: lightButton
         objectName: "lightButton"
-        visible: root.round.kind === 1 && !root.round.won
+        visible: root.round.kind === LogicGameKinds.Mirrors && !root.round.won
         text: "开灯"
         enabled: !status.lightOn
         onClicked: root.play(LogicMoves.light())
@@ -141,14 +141,14 @@ Column {
     // Fruit code.
     StorybookText {
         objectName: "codeTitle"
-        visible: root.round.kind === 2
+        visible: root.round.kind === LogicGameKinds.CodeBreaker
         text: status.codeTitle
         font.pixelSize: StorybookStyle.headlineSize
         font.bold: true
         color: root.kivoraPalette.inkPrimary
     }
     StorybookText {
-        visible: root.round.kind === 2
+        visible: root.round.kind === LogicGameKinds.CodeBreaker
         width: root.width
         text: status.codeRule
         font.pixelSize: StorybookStyle.calloutSize
@@ -156,7 +156,7 @@ Column {
         wrapMode: Text.Wrap
     }
     StorybookText {
-        visible: root.round.kind === 2
+        visible: root.round.kind === LogicGameKinds.CodeBreaker
         width: root.width
         text: "「位置对」表示水果和位置都对。「仅水果对」表示水果正确，但放错了位置。"
         font.pixelSize: StorybookStyle.calloutSize
@@ -165,7 +165,7 @@ Column {
     }
     StorybookText {
         objectName: "attemptsLeftText"
-        visible: root.round.kind === 2 && status.attemptsLeftText !== ""
+        visible: root.round.kind === LogicGameKinds.CodeBreaker && status.attemptsLeftText !== ""
         text: status.attemptsLeftText
         font.pixelSize: StorybookStyle.headlineSize
         font.bold: true
@@ -174,7 +174,7 @@ Column {
 
     // Nonogram.
     Repeater {
-        model: root.round.kind === 3 ? [
+        model: root.round.kind === LogicGameKinds.Nonogram ? [
             { text: "读懂行列提示", headline: true, secondary: false },
             { text: "左边的数字从左往右读，上方的数字从上往下读。每个数字表示一段连续填色的格数。", headline: false, secondary: false },
             { text: "例如「2 1」表示先填两格，至少空一格，再填一格。「0」表示整行或整列留空。", headline: false, secondary: false },

@@ -37,6 +37,41 @@ Item {
             return loader.item
         }
 
+        // Each page of the window opens its own view, and the page made is that view's. (The
+        // messages page lives in the application's module, which this test does not load.)
+        function test_eachPageOpensItsOwnView_data() {
+            return [
+                { tag: "today", page: LearningStates.Today, view: LearningPageSwitch.Today, made: "todayPage" },
+                { tag: "typing", page: LearningStates.Typing, view: LearningPageSwitch.TypingCourse,
+                  made: "typingCourseOverview" },
+                { tag: "rewards", page: LearningStates.Rewards, view: LearningPageSwitch.Rewards,
+                  made: "rewardDashboardPage" },
+                { tag: "videos", page: LearningStates.Videos, view: LearningPageSwitch.Videos, made: "videosPage" },
+                { tag: "reading", page: LearningStates.Reading, view: LearningPageSwitch.Reading, made: "readingPage" },
+                { tag: "vocabulary", page: LearningStates.Vocabulary, view: LearningPageSwitch.Vocabulary,
+                  made: "vocabularyPage" },
+                { tag: "dictionary", page: LearningStates.Dictionary, view: LearningPageSwitch.Dictionary,
+                  made: "dictionaryPage" },
+                { tag: "family", page: LearningStates.ConnectFamily, view: LearningPageSwitch.Family,
+                  made: "familyPanel" },
+                { tag: "files", page: LearningStates.Files, view: LearningPageSwitch.Files, made: "filesPage" }
+            ]
+        }
+        function test_eachPageOpensItsOwnView(data) {
+            const window = LearningTest.newWindow("齐齐")
+            const view = makeView(window.profileID)
+            const pane = findChild(view, "learningPageSwitch")
+            // From another page first, so each row is a real change of view.
+            const start = data.page === LearningStates.Files ? LearningStates.Today : LearningStates.Files
+            view.viewState.openPage(start)
+            tryVerify(() => shownPage(view) !== null)
+            view.viewState.openPage(data.page)
+            tryCompare(view.model, "page", data.page)
+            compare(pane.shownView, data.view)
+            tryCompare(pane, "loadedView", data.view)
+            tryVerify(() => shownPage(view) && shownPage(view).objectName === data.made, 10000)
+        }
+
         // The window's first page is there as soon as the view is made, so the window's
         // first picture shows it; the pages opened later are made between frames.
         function test_firstPageIsMadeWithTheView() {
