@@ -109,7 +109,9 @@ void AppDelegate::connectPairing()
     // binding ends a phone approval that is still open.
     pairing->setRewardPlayer(m_services.player);
     pairing->setPINChallenge(&m_services.challenge->challenge());
-    // The family changed this computer's admin PIN record: the parent access reads it again.
+    // The parent access changes the family's PIN and asks the phone through the pairing; the
+    // family changed this computer's admin PIN record: the parent access reads it again.
+    m_services.admin->setPairing(pairing);
     connect(pairing, &MacPairing::adminPINChanged, m_services.admin, &MacAdmin::followAdminPIN);
 }
 
