@@ -95,6 +95,8 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     });
     // A parent command of the household reset this computer's parent PIN.
     connect(m_services.session, &ChildSession::parentPINReset, m_services.admin, &MacAdmin::refresh);
+    // The learning lock leaves the window alone while the migration holds it.
+    m_services.lock->setMigration(m_services.migration);
     connectPairing();
 }
 

@@ -446,6 +446,25 @@ private slots:
         QCOMPARE(SystemInfo::isLoginItemEnabled(), loginItem);
     }
 
+    // The delegate hands its migration to the learning lock, which leaves the training
+    // window alone while the migration holds the program.
+    void theLearningLockLeavesTheWindowAloneDuringTheMaintenance_data()
+    {
+        QTest::addColumn<bool>("maintenance");
+        QTest::newRow("maintenance") << true;
+        QTest::newRow("normal start") << false;
+    }
+
+    void theLearningLockLeavesTheWindowAloneDuringTheMaintenance()
+    {
+        QFETCH(bool, maintenance);
+        Shell shell(maintenance);
+        QWindow window;
+        shell.attach(window);
+        QCOMPARE(shell.lock.window(), maintenance ? nullptr : &window);
+        QVERIFY(!shell.lock.active());
+    }
+
     // The parent access is made without the pairing, which the delegate hands in: a PIN
     // change then holds off while the pairing says another one runs, and advances its epoch.
     void theDelegateHandsThePairingToTheParentAccess()
