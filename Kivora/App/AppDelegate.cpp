@@ -114,6 +114,8 @@ void AppDelegate::connectPairing()
     // The parent access changes the family's PIN and asks the phone through the pairing; the
     // family changed this computer's admin PIN record: the parent access reads it again.
     m_services.admin->setPairing(pairing);
+    // A computer whose pairing holds a receipt hands a family hint to its migration.
+    m_services.migration->setPairing(pairing);
     connect(pairing, &MacPairing::adminPINChanged, m_services.admin, &MacAdmin::followAdminPIN);
 }
 

@@ -465,6 +465,18 @@ private slots:
         QVERIFY(!shell.lock.active());
     }
 
+    // The delegate hands the pairing to the migration: its receipt is the family connection
+    // a migration from this computer hints at.
+    void thePairingsReceiptReachesTheMigration()
+    {
+        Shell shell;
+        QVERIFY(!shell.migration.showsFamilyConnection());
+        FamilyStatus state;
+        state.receipt = Date::now();
+        shell.pairing.setState(state);
+        QVERIFY(shell.migration.showsFamilyConnection());
+    }
+
     // The parent access is made without the pairing, which the delegate hands in: a PIN
     // change then holds off while the pairing says another one runs, and advances its epoch.
     void theDelegateHandsThePairingToTheParentAccess()
