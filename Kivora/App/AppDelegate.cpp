@@ -95,6 +95,8 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     });
     // A parent command of the household reset this computer's parent PIN.
     connect(m_services.session, &ChildSession::parentPINReset, m_services.admin, &MacAdmin::refresh);
+    // The learning lock leaves the window alone while the migration holds it.
+    m_services.lock->setMigration(m_services.migration);
     connectPairing();
 }
 
@@ -109,7 +111,11 @@ void AppDelegate::connectPairing()
     // binding ends a phone approval that is still open.
     pairing->setRewardPlayer(m_services.player);
     pairing->setPINChallenge(&m_services.challenge->challenge());
-    // The family changed this computer's admin PIN record: the parent access reads it again.
+    // The parent access changes the family's PIN and asks the phone through the pairing; the
+    // family changed this computer's admin PIN record: the parent access reads it again.
+    m_services.admin->setPairing(pairing);
+    // A computer whose pairing holds a receipt hands a family hint to its migration.
+    m_services.migration->setPairing(pairing);
     connect(pairing, &MacPairing::adminPINChanged, m_services.admin, &MacAdmin::followAdminPIN);
 }
 

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -30,6 +31,7 @@ class QQmlEngine;
 namespace kivora {
 
 class FileLock;
+class MacPairing;
 class UserDefaults;
 
 namespace MigrationLAN {
@@ -102,8 +104,8 @@ public:
         bool isolated = false;
         UserDefaults *defaults = nullptr;
         MigrationSettings::Keychain keychain;
-        /// Whether this computer shows a family connection: the pairing's receipt, the
-        /// current family in the activity log, or an available linked profile.
+        /// Whether this computer shows a family connection besides the pairing's receipt:
+        /// the current family in the activity log, or an available linked profile.
         std::function<bool()> familyConnection;
         /// Starts the program's own executable, detached, with `arguments`; false on failure
         /// with the reason in `error`.
@@ -299,6 +301,11 @@ public:
     static bool predecessorRuns(qint64 pid, std::optional<QDeadlineTimer> &ending);
 
     // Starting a job, its key and the link.
+    /// The family pairing whose receipt shows this computer's family connection.
+    void setPairing(MacPairing *pairing);
+    /// This computer shows a family connection: the pairing holds a receipt, or the
+    /// environment sees one.
+    bool showsFamilyConnection() const;
     /// Starts a job in the sending (`asOldMac`) or receiving role and relaunches.
     void begin(bool asOldMac);
     /// Starts this program again in maintenance, detached, and ends this instance.
@@ -441,6 +448,7 @@ private:
     void showPause(const MigrationRequest &request);
 
     Environment m_env;
+    QPointer<MacPairing> m_pairing;
     bool m_maintenance = false;
     bool m_retired = false;
     std::unique_ptr<MigrationLAN::Server> m_server;

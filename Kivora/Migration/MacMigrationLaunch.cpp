@@ -61,8 +61,6 @@ bool isEnding(qint64 pid)
 
 bool familyConnectionOfThisComputer()
 {
-    if (MacPairing::shared().state().receipt)
-        return true;
     if (UserDefaults::standard().optionalString(MacActivityLog::currentFamilyKey))
         return true;
     for (const ChildProfile &profile : ChildSession::shared().profiles()) {
@@ -240,6 +238,18 @@ QString MacMigration::sessionAccount(const QUuid &jobID)
     return QLatin1String(DeviceSecret::Account::migrationSessionPrefix) + uuidText(jobID);
 }
 
+void MacMigration::setPairing(MacPairing *pairing)
+{
+    m_pairing = pairing;
+}
+
+bool MacMigration::showsFamilyConnection() const
+{
+    if (m_pairing && m_pairing->state().receipt)
+        return true;
+    return m_env.familyConnection && m_env.familyConnection();
+}
+
 void MacMigration::begin(bool asOldMac)
 {
     if (m_maintenance || QFileInfo::exists(sessionFile()))
@@ -252,7 +262,7 @@ void MacMigration::begin(bool asOldMac)
     createOwnerOnlyDirectory(m_env.work);
     MigrationJob job = MigrationJob::begin(asOldMac ? MigrationPhase::sending : MigrationPhase::receiving);
     if (asOldMac) {
-        job.familyHint = record.familyScope.has_value() || (m_env.familyConnection && m_env.familyConnection());
+        job.familyHint = record.familyScope.has_value() || showsFamilyConnection();
         storeSessionKey(Crypto::randomBytes(16), job.id);
     }
     saveJob(job);

@@ -126,7 +126,7 @@ QList<QWindow *> LearningLock::covers() const
 
 void LearningLock::refresh(QWindow *window)
 {
-    if (MacMigration::shared().maintenance() || window == m_window)
+    if (maintenance() || window == m_window)
         return;
     unlock();
     setWindow(window);
@@ -137,7 +137,17 @@ void LearningLock::refresh(QWindow *window)
 bool LearningLock::mayLock() const
 {
     return m_enabled && m_window && !m_active && m_parentCheck.configured()
-        && !MacMigration::shared().maintenance();
+        && !maintenance();
+}
+
+void LearningLock::setMigration(MacMigration *migration)
+{
+    m_migration = migration;
+}
+
+bool LearningLock::maintenance() const
+{
+    return m_migration && m_migration->maintenance();
 }
 
 void LearningLock::lock()

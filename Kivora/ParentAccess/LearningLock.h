@@ -21,6 +21,7 @@ class QQmlEngine;
 namespace kivora {
 
 class MacAdmin;
+class MacMigration;
 class UserDefaults;
 
 /// Holds the child in the learning window while the parent's switch is on: the window
@@ -72,6 +73,10 @@ public:
     LearningLock(ParentCheck parentCheck, UserDefaults &defaults, SwitchGuard guard, QObject *parent = nullptr);
     /// Gives a locked window back its state.
     ~LearningLock() override;
+
+    /// The data migration during whose maintenance window the lock leaves the window alone.
+    /// Without one the program is never in maintenance.
+    void setMigration(MacMigration *migration);
 
     bool enabled() const { return m_enabled; }
     /// The window is locked now.
@@ -133,6 +138,7 @@ private:
     void setPaused(bool paused);
     void setWindow(QWindow *window);
     bool mayLock() const;
+    bool maintenance() const;
     /// Sizes the locked window to its whole screen (the main screen when it has none);
     /// the screen, or none when there is no screen.
     QScreen *fitToScreen();
@@ -148,6 +154,7 @@ private:
     void holdInput(bool hold);
 
     ParentCheck m_parentCheck;
+    QPointer<MacMigration> m_migration;
     ParentSwitch m_switch;
     bool m_enabled = false;
     bool m_active = false;

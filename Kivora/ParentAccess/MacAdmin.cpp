@@ -100,7 +100,7 @@ MacAdmin::Services MacAdmin::Services::standard()
     static const std::unique_ptr<AdministratorRight> administrator = makeDesktopAdministratorRight();
     // The shield's host table is the window side of the shared request: made first.
     return {&PINChallengeHost::shared().challenge(), &MacActivityLog::shared(), biometrics.get(), administrator.get(),
-            &MacPairing::shared(), &AdminAlerts::shared()};
+            nullptr, &AdminAlerts::shared()};
 }
 
 MacAdmin &MacAdmin::shared()
@@ -395,11 +395,11 @@ QCoro::Task<> MacAdmin::changePIN(QString current, PINVerifier verifier, bool by
         co_await resetting;
         co_return;
     }
-    MacPairing &pairing = *m_services.pairing;
-    if (pairing.changingPIN())
+    if (changingPIN())
         throw AdminError(QStringLiteral("另一项 PIN 修改正在进行。"));
-    pairing.setChangingPIN(true);
-    const qint64 epoch = pairing.advancePINEpoch();
+    setChangingPIN(true);
+    // The epoch only guards a change of the family's PIN, which needs the pairing.
+    const qint64 epoch = m_services.pairing ? m_services.pairing->advancePINEpoch() : 0;
     std::exception_ptr failure;
     try {
         QCoro::Task<> changing = changeHeldPIN(current, verifier, epoch);
@@ -407,10 +407,22 @@ QCoro::Task<> MacAdmin::changePIN(QString current, PINVerifier verifier, bool by
     } catch (...) {
         failure = std::current_exception();
     }
-    pairing.setChangingPIN(false);
+    setChangingPIN(false);
     refresh();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+bool MacAdmin::changingPIN() const
+{
+    return m_changingPIN || (m_services.pairing && m_services.pairing->changingPIN());
+}
+
+void MacAdmin::setChangingPIN(bool changing)
+{
+    m_changingPIN = changing;
+    if (m_services.pairing)
+        m_services.pairing->setChangingPIN(changing);
 }
 
 QCoro::Task<> MacAdmin::resetByAdministrator(PINVerifier verifier)
@@ -430,7 +442,7 @@ QCoro::Task<> MacAdmin::changeHeldPIN(QString current, PINVerifier verifier, qin
 {
     LocalPIN record = LocalPIN::load();
     const bool hadPIN = record.verifier.has_value();
-    if (m_services.pairing->pinBinding()) {
+    if (m_services.pairing && m_services.pairing->pinBinding()) {
         QCoro::Task<LocalPIN> changing = changeFamilyPIN(current, verifier, epoch, record);
         record = co_await changing;
     } else {

@@ -72,12 +72,15 @@ public:
     static constexpr double phonePollSeconds = 3;
     static inline const QString notPaired = QStringLiteral("请先在家长管理的「连接家人」中将这台电脑与家长 iPhone 配对。");
 
-    /// What the model works with; `standard()` gives the program's shared ones.
+    /// What the model works with; `standard()` gives the program's shared ones of this area
+    /// and no pairing, which the composition root hands in (`setPairing`).
     struct Services {
         PINChallenge *challenge;
         MacActivityLog *journal;
         Biometrics *biometrics;
         AdministratorRight *administrator;
+        /// Without it the computer counts as unpaired: a PIN is kept here only and the
+        /// phone approval is refused with `notPaired`.
         MacPairing *pairing;
         AdminAlerts *alerts;
 
@@ -90,6 +93,10 @@ public:
     /// Reads the login item and then the stores (`refresh`).
     explicit MacAdmin(Services services, QObject *parent = nullptr);
     ~MacAdmin() override;
+
+    /// The family pairing whose binding, PIN epoch and family PIN store the PIN changes and
+    /// the phone approval go through. Set before the first of them starts.
+    void setPairing(MacPairing *pairing) { m_services.pairing = pairing; }
 
     bool configured() const { return m_configured; }
     const std::optional<QString> &problem() const { return m_problem; }
@@ -203,8 +210,13 @@ private:
     void setProblem(const std::optional<QString> &problem);
     void setTouchFlag(bool enabled);
     void setUsesPhoneApproval(bool uses);
+    bool changingPIN() const;
+    void setChangingPIN(bool changing);
 
     Services m_services;
+    /// A PIN change is running; the pairing, when there is one, is told as well, for its
+    /// passes hold off while it runs.
+    bool m_changingPIN = false;
     bool m_configured = false;
     std::optional<QString> m_problem;
     SystemInfo::LoginItemStatus m_loginStatus = SystemInfo::LoginItemStatus::notRegistered;

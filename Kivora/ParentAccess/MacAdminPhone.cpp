@@ -63,6 +63,8 @@ QCoro::Task<> withdrawQuietly(QPointer<MacPairing> pairing, AdminAccessRequest r
 
 QCoro::Task<> MacAdmin::authorizeByPhone(QUuid family, CancellationToken cancel)
 {
+    if (!m_services.pairing)
+        throw AdminError(notPaired);
     QPointer<MacPairing> pairing(m_services.pairing);
     const auto startEpoch = pairing->pinEpoch();
     QCoro::Task<PairedMacEndpoint> reading = pairing->pairedEndpoint();

@@ -20,6 +20,7 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "KivoraPlatform/SystemInfo/SystemInfo.h"
 #include "tests/Kivora/ParentAccess/ParentAccessFakes.h"
+#include "tests/Kivora/ParentAccess/ParentAccessFixture.h"
 #include "tests/support/AppendOnlyFlags.h"
 #include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
@@ -443,6 +444,61 @@ private slots:
         emit shell.pairing.adminPINChanged(firstPIN);
         QCOMPARE(shell.admin.configured(), configured);
         QCOMPARE(SystemInfo::isLoginItemEnabled(), loginItem);
+    }
+
+    // The delegate hands its migration to the learning lock, which leaves the training
+    // window alone while the migration holds the program.
+    void theLearningLockLeavesTheWindowAloneDuringTheMaintenance_data()
+    {
+        QTest::addColumn<bool>("maintenance");
+        QTest::newRow("maintenance") << true;
+        QTest::newRow("normal start") << false;
+    }
+
+    void theLearningLockLeavesTheWindowAloneDuringTheMaintenance()
+    {
+        QFETCH(bool, maintenance);
+        Shell shell(maintenance);
+        QWindow window;
+        shell.attach(window);
+        QCOMPARE(shell.lock.window(), maintenance ? nullptr : &window);
+        QVERIFY(!shell.lock.active());
+    }
+
+    // The delegate hands the pairing to the migration: its receipt is the family connection
+    // a migration from this computer hints at.
+    void thePairingsReceiptReachesTheMigration()
+    {
+        Shell shell;
+        QVERIFY(!shell.migration.showsFamilyConnection());
+        FamilyStatus state;
+        state.receipt = Date::now();
+        shell.pairing.setState(state);
+        QVERIFY(shell.migration.showsFamilyConnection());
+    }
+
+    // The parent access is made without the pairing, which the delegate hands in: a PIN
+    // change then holds off while the pairing says another one runs, and advances its epoch.
+    void theDelegateHandsThePairingToTheParentAccess()
+    {
+        Shell shell;
+        MacAdmin admin{{&shell.challenge, &MacActivityLog::shared(), &shell.biometrics, &shell.administrator, nullptr,
+                        &shell.alerts}};
+        LearningLock lock{admin};
+        AppDelegate delegate({&shell.session, &shell.migration, &shell.pairing, &shell.chat, &shell.junqi,
+                              &shell.player, &lock, &admin, &shell.host, &AppUpdates::shared(),
+                              &DeviceHealth::shared()});
+
+        shell.pairing.setChangingPIN(true);
+        QCOMPARE(test::failureOf(admin.changePIN(QString(), m_verifier, false)), QStringLiteral("另一项 PIN 修改正在进行。"));
+        QVERIFY(!LocalPIN::load().verifier);
+
+        shell.pairing.setChangingPIN(false);
+        const qint64 epoch = shell.pairing.pinEpoch();
+        QCOMPARE(test::failureOf(admin.changePIN(QString(), m_verifier, false)), QString());
+        QCOMPARE(shell.pairing.pinEpoch(), epoch + 1);
+        QVERIFY(!shell.pairing.changingPIN());
+        QVERIFY(admin.configured());
     }
 
     void aNewFamilyBindingEndsThePhoneApproval()

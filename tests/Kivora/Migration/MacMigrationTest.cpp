@@ -1,4 +1,5 @@
 #include "Kivora/Migration/MacMigration.h"
+#include "Kivora/Pairing/MacPairing.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Migration/MigrationLAN.h"
@@ -629,6 +630,37 @@ private slots:
         QCOMPARE(pairingFailureOf([&] { MacMigration(m_computer->environment()).begin(true); }),
                  MacMigration::noPINText);
         QVERIFY(!QFileInfo::exists(m_computer->work() + "/session.plist"));
+    }
+
+    // A computer whose family pairing holds a receipt sends a family hint, even when its
+    // PIN record belongs to no family; a pairing without one hints nothing.
+    void thePairingsReceiptGivesTheFamilyHint_data()
+    {
+        QTest::addColumn<bool>("handed");
+        QTest::addColumn<bool>("receipt");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("receipt") << true << true << true;
+        QTest::newRow("paired without receipt") << true << false << false;
+        QTest::newRow("no pairing handed in") << false << true << false;
+    }
+
+    void thePairingsReceiptGivesTheFamilyHint()
+    {
+        QFETCH(bool, handed);
+        QFETCH(bool, receipt);
+        QFETCH(bool, hint);
+        parentPIN().save();
+        MacPairing pairing;
+        FamilyStatus state;
+        if (receipt)
+            state.receipt = Date::now();
+        pairing.setState(state);
+        MacMigration migration(m_computer->environment());
+        if (handed)
+            migration.setPairing(&pairing);
+        QCOMPARE(migration.showsFamilyConnection(), hint);
+        migration.begin(true);
+        QCOMPARE(MigrationJob::decode(AtomicFile::read(migration.sessionFile())).familyHint, hint);
     }
 
     void beginAsOldComputerMakesKeyJobAndRelaunch()

@@ -43,6 +43,41 @@ private slots:
         QVERIFY(QFile::exists(SystemInfo::loginItemPath()));
     }
 
+    // A parent access that was given no pairing keeps its PIN on this computer only, and
+    // still lets one change run at a time.
+    void withoutPairingThePINIsKeptHereOneChangeAtATime()
+    {
+        ParentAccess access;
+        MacAdmin::Services services = access.services();
+        services.pairing = nullptr;
+        MacAdmin admin(services);
+        QCOMPARE(failureOf(admin.changePIN(QString(), secrets.pin, false)), QString());
+        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(secrets.pin));
+        QVERIFY(admin.configured());
+        QVERIFY(QFile::exists(SystemInfo::loginItemPath()));
+
+        // The stored PIN is checked off the main thread: the first change is still running.
+        QString firstFailure = QStringLiteral("running");
+        runKeepingFailure(admin.changePIN(QStringLiteral("2468"), secrets.newPIN, false), &firstFailure);
+        QCOMPARE(failureOf(admin.changePIN(QStringLiteral("2468"), secrets.familyPIN, false)),
+                 QStringLiteral("另一项 PIN 修改正在进行。"));
+        QTRY_COMPARE(firstFailure, QString());
+        QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(secrets.newPIN));
+        QCOMPARE(failureOf(admin.changePIN(QStringLiteral("1357"), secrets.pin, false)), QString());
+        QCOMPARE(access.pairing.pinEpoch(), 0);
+    }
+
+    // Without a pairing there is no family to ask: the phone approval says how to pair.
+    void withoutPairingThePhoneApprovalAsksToPair()
+    {
+        ParentAccess access;
+        MacAdmin::Services services = access.services();
+        services.pairing = nullptr;
+        MacAdmin admin(services);
+        QCOMPARE(failureOf(admin.authorizeByPhone(QUuid::fromString(familyFamilyID))), MacAdmin::notPaired);
+        QVERIFY(access.securityLines().isEmpty());
+    }
+
     void aChangeUnbindsTheFingerprint()
     {
         secrets.storeRecord([](LocalPIN &record) { record.biometricState = QByteArrayLiteral("reader-1:finger-a"); });
