@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 using namespace kivora;
 using namespace kivora::test;
 
@@ -57,11 +59,11 @@ private slots:
         QVERIFY(QFile::exists(SystemInfo::loginItemPath()));
 
         // The stored PIN is checked off the main thread: the first change is still running.
-        QString firstFailure = QStringLiteral("running");
-        runKeepingFailure(admin.changePIN(QStringLiteral("2468"), secrets.newPIN, false), &firstFailure);
+        const std::shared_ptr<QString> firstFailure =
+            runKeepingFailure(admin.changePIN(QStringLiteral("2468"), secrets.newPIN, false));
         QCOMPARE(failureOf(admin.changePIN(QStringLiteral("2468"), secrets.familyPIN, false)),
                  QStringLiteral("另一项 PIN 修改正在进行。"));
-        QTRY_COMPARE(firstFailure, QString());
+        QTRY_COMPARE(*firstFailure, QString());
         QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(secrets.newPIN));
         QCOMPARE(failureOf(admin.changePIN(QStringLiteral("1357"), secrets.pin, false)), QString());
         QCOMPARE(access.pairing.pinEpoch(), 0);
@@ -117,8 +119,8 @@ private slots:
         family.stored = secrets.pin;
         family.holdRead.close();
         bindFamily(access, family);
-        QString firstFailure = QStringLiteral("running");
-        runKeepingFailure(access.admin.changePIN(QStringLiteral("2468"), secrets.newPIN, false), &firstFailure);
+        const std::shared_ptr<QString> firstFailure =
+            runKeepingFailure(access.admin.changePIN(QStringLiteral("2468"), secrets.newPIN, false));
         QVERIFY(access.pairing.changingPIN());
 
         QCOMPARE(failureOf(access.admin.changePIN(QStringLiteral("2468"), secrets.familyPIN, false)),
@@ -126,7 +128,7 @@ private slots:
         QCOMPARE(access.pairing.pinEpoch(), 1);
 
         family.holdRead.open();
-        QTRY_COMPARE(firstFailure, QString());
+        QTRY_COMPARE(*firstFailure, QString());
         QCOMPARE(family.stored, std::optional<PINVerifier>(secrets.newPIN));
         QCOMPARE(LocalPIN::load().verifier, std::optional<PINVerifier>(secrets.newPIN));
         QCOMPARE(LocalPIN::load().familyScope, std::optional<QString>("admin-" + familyFamilyID));
@@ -283,15 +285,14 @@ private slots:
         ParentAccess access;
         access.biometrics.state = readerState;
         access.biometrics.outcome = outcome;
-        QString failure = QStringLiteral("running");
-        runKeepingFailure(access.admin.setTouchEnabled(true), &failure);
+        const std::shared_ptr<QString> failure = runKeepingFailure(access.admin.setTouchEnabled(true));
         QCOMPARE(access.challenge.request()->title, QStringLiteral("更改家长指纹设置"));
         QVERIFY(!access.challenge.request()->offersTouch());
         access.challenge.submit(QStringLiteral("2468"));
         QTRY_VERIFY(access.alerts.shown());
         QCOMPARE(access.alerts.buttons().first(), QStringLiteral("仅有家长指纹，继续绑定"));
         access.alerts.answer(alertAnswer);
-        QTRY_COMPARE(failure, QString());
+        QTRY_COMPARE(*failure, QString());
         QCOMPARE(access.admin.touchEnabled(), bound);
         QCOMPARE(LocalPIN::load().biometricState, bound ? std::optional<QByteArray>(readerState) : std::nullopt);
         QCOMPARE(access.admin.loginMessageText(), message);
@@ -354,8 +355,7 @@ private slots:
                                               [&phoneOutcome](bool verified) { phoneOutcome.append(verified); });
         QVERIFY(access.challenge.hasRequest());
 
-        QString failure = QStringLiteral("running");
-        runKeepingFailure(access.admin.returnToLocalPIN(), &failure);
+        const std::shared_ptr<QString> failure = runKeepingFailure(access.admin.returnToLocalPIN());
         QCOMPARE(phoneOutcome, QList<bool>{false});
         QTRY_VERIFY(access.alerts.shown());
         QCOMPARE(access.alerts.message(), alertMessage);
@@ -363,7 +363,7 @@ private slots:
         const bool switched = alertMessage == QStringLiteral("已切回本机 PIN");
         QCOMPARE(access.admin.usesPhoneApproval(), !switched);
         access.alerts.answer(0);
-        QTRY_COMPARE(failure, QString());
+        QTRY_COMPARE(*failure, QString());
         QCOMPARE(access.securityLines().isEmpty(), !switched);
     }
 
@@ -377,16 +377,21 @@ private:
         access.pairing.setFamilyPINs(&family);
     }
 
-    static QCoro::Task<> keepFailure(QCoro::Task<> operation, QString *failure)
+    static QCoro::Task<> keepFailure(QCoro::Task<> operation, std::shared_ptr<QString> failure)
     {
         QCoro::Task<QString> running = failureTextOf(std::move(operation));
         *failure = co_await running;
     }
 
-    /// Starts `operation`; `*failure` becomes its failure text (empty on success) at its end.
-    static void runKeepingFailure(QCoro::Task<> operation, QString *failure)
+    /// Starts `operation` and gives where its failure text (empty on success) will be; it
+    /// reads "running" until then. The operation shares the text: one that a failed wait left
+    /// running may end after its test function, even during the next one, and then writes
+    /// only into this text, not into an ended test function's frame.
+    static std::shared_ptr<QString> runKeepingFailure(QCoro::Task<> operation)
     {
+        auto failure = std::make_shared<QString>(QStringLiteral("running"));
         keepFailure(std::move(operation), failure);
+        return failure;
     }
 
 };
