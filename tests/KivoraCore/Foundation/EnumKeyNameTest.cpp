@@ -27,6 +27,28 @@ private slots:
         QFETCH(QString, name);
         QCOMPARE(enumKeyName(LearningStates::Page(value)), name);
     }
+
+    void aNameIsReadBackOnlyAsItIsWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("value");
+        QTest::newRow("one word") << QStringLiteral("assistant") << int(LearningStates::Page::Assistant);
+        QTest::newRow("two words") << QStringLiteral("connectFamily") << int(LearningStates::Page::ConnectFamily);
+        QTest::newRow("the last key") << QStringLiteral("result") << int(LearningStates::Page::Result);
+        QTest::newRow("the key itself") << QStringLiteral("Assistant") << -1;
+        QTest::newRow("another case inside") << QStringLiteral("connectfamily") << -1;
+        QTest::newRow("unknown") << QStringLiteral("garden") << -1;
+        QTest::newRow("empty") << QString() << -1;
+        QTest::newRow("not Latin") << QStringLiteral("助手") << -1;
+    }
+
+    void aNameIsReadBackOnlyAsItIsWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, value);
+        const std::optional<LearningStates::Page> page = enumOfKeyName<LearningStates::Page>(name);
+        QCOMPARE(page ? int(*page) : -1, value);
+    }
 };
 
 KIVORA_REGISTER_TEST(EnumKeyNameTest)
