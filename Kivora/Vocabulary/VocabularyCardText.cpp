@@ -82,6 +82,7 @@ QVariantMap questionCardValue(const VocabularyQuestion &asked, const VocabularyW
         question.kind = Kind::meaning;
     return {{QStringLiteral("wordID"), question.wordID},
             {QStringLiteral("kind"), Json::encode(question.kind).toString()},
+            {QStringLiteral("kindValue"), int(question.kind)},
             {QStringLiteral("prompt"), question.prompt(word)},
             {QStringLiteral("instruction"), question.kind == Kind::meaning ? QStringLiteral("选出正确的中文意思") : QString()},
             {QStringLiteral("detail"), questionDetail(question, word)},

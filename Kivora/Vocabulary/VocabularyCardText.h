@@ -28,7 +28,8 @@ std::optional<QUrl> vocabularyArtURL(const QString &term, int grade, VocabularyA
 QVariantMap wordCardValue(const VocabularyWord &word);
 
 /// What the question card shows of `question` about `word`:
-/// - "wordID", "kind" (the kind's JSON word), "prompt";
+/// - "wordID", "kind" (the kind's JSON word), "kindValue" (the kind as QML compares it,
+///   `VocabularyQuestionKind.Listen` …), "prompt";
 /// - "instruction": "选出正确的中文意思" for a meaning question, else empty;
 /// - "detail": the kind's second line (empty for a listening question, whose second row is
 ///   the read-aloud button of "speakText");

@@ -51,7 +51,7 @@ StorybookCard {
         }
         SpeechButton {
             objectName: "questionSpeech"
-            visible: root.question.kind === "listen"
+            visible: root.question.kindValue === VocabularyQuestionKind.Listen
             text: root.question.speakText || ""
             language: "en-GB"
             title: "朗读"
@@ -61,8 +61,8 @@ StorybookCard {
             visible: text !== ""
             Layout.fillWidth: true
             text: root.question.detail || ""
-            color: root.question.kind === "meaning" ? root.kivoraPalette.inkSecondary : root.kivoraPalette.inkPrimary
-            font.pixelSize: root.question.kind === "meaning" ? StorybookStyle.calloutSize : StorybookStyle.bodySize
+            color: root.question.kindValue === VocabularyQuestionKind.Meaning ? root.kivoraPalette.inkSecondary : root.kivoraPalette.inkPrimary
+            font.pixelSize: root.question.kindValue === VocabularyQuestionKind.Meaning ? StorybookStyle.calloutSize : StorybookStyle.bodySize
             wrapMode: Text.Wrap
         }
 

@@ -174,6 +174,31 @@ Rectangle {
             compare(prompt.text.length, word.length)
         }
 
+        // Each kind of question shows its own second row, through a whole round of a grade:
+        // the read-aloud button only under a listening question, and the example under a
+        // meaning question in the smaller secondary type; every other kind in body type.
+        function test_eachQuestionKindShowsItsOwnRows_data() {
+            return [{ tag: "grade 1", grade: 1 }, { tag: "grade 5", grade: 5 }, { tag: "grade 8", grade: 8 }]
+        }
+        function test_eachQuestionKindShowsItsOwnRows(data) {
+            const palette = EnvironmentValues.kivoraPalette
+            const page = makePage(data.grade)
+            click(named(page, "startButton"))
+            study(page)
+            let asked = 0
+            while (page.model.stage === VocabularyPageModel.Question) {
+                const kind = page.model.question.kind
+                const detail = named(page, "questionDetail")
+                compare(named(page, "questionSpeech").visible, kind === "listen", kind)
+                compare(detail.font.pixelSize, kind === "meaning" ? StorybookStyle.calloutSize : StorybookStyle.bodySize, kind)
+                compare(detail.color, kind === "meaning" ? palette.inkSecondary : palette.inkPrimary, kind)
+                answer(page, VocabularyTestStore.rightAnswer(page.model))
+                click(named(page, "nextButton"))
+                asked += 1
+            }
+            verify(asked > 0)
+        }
+
         // My words lists the answered word; its page practises freely without storing.
         function test_myWordsAndFreePractice() {
             const page = makePage(1)
