@@ -29,7 +29,8 @@ StorybookCard {
             wrapMode: Text.Wrap
         }
         StorybookSegmentedPicker {
-            visible: root.card.state === "picker"
+            objectName: "chineseModePicker"
+            visible: root.card.stateValue === ReadingPageModel.Picker
             Accessible.name: "中文练习方式"
             options: [false, true]
             title: option => option ? "系统中文输入法跟打" : "拼音字母跟打"
@@ -38,7 +39,8 @@ StorybookCard {
             onActivated: option => root.page.useChineseInputMethod = option
         }
         ReadingText {
-            visible: root.card.state !== "pinyinOnly"
+            objectName: "chineseModeInstruction"
+            visible: root.card.stateValue !== ReadingPageModel.PinyinOnly
             Layout.fillWidth: true
             text: root.card.instruction ?? ""
             font.pixelSize: StorybookStyle.calloutSize

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.Reading
 
 // A Chinese window typed by pinyin letters: a grid of character tiles with their syllables
 // (typed, current, to come) and, while a tile is current, its typed letters, the next key
@@ -27,7 +28,8 @@ StorybookCard {
                 Rectangle {
                     id: tile
                     required property var modelData
-                    readonly property bool current: modelData.state === "current"
+                    objectName: "pinyinTile"
+                    readonly property bool current: modelData.stateValue === PinyinTileState.Current
                     width: 72
                     height: Math.max(64, column.implicitHeight + 12)
                     radius: 12
@@ -46,7 +48,7 @@ StorybookCard {
                             text: tile.modelData.syllable
                             font.pixelSize: StorybookStyle.calloutSize
                             color: tile.current ? "white"
-                                 : tile.modelData.state === "typed" ? root.kivoraPalette.inkMuted : root.kivoraPalette.inkPrimary
+                                 : tile.modelData.stateValue === PinyinTileState.Typed ? root.kivoraPalette.inkMuted : root.kivoraPalette.inkPrimary
                         }
                         StorybookText {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -54,7 +56,7 @@ StorybookCard {
                             font.pixelSize: tile.current ? StorybookStyle.titleSize + 2 : StorybookStyle.titleSize - 2
                             font.bold: tile.current
                             color: tile.current ? "white"
-                                 : tile.modelData.state === "typed" ? root.kivoraPalette.inkMuted : root.kivoraPalette.inkPrimary
+                                 : tile.modelData.stateValue === PinyinTileState.Typed ? root.kivoraPalette.inkMuted : root.kivoraPalette.inkPrimary
                         }
                     }
                 }

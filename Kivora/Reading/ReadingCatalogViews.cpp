@@ -2,6 +2,8 @@
 // and the preview of the locked page: what they show, read from the reading model.
 #include "Kivora/Reading/ReadingPageModel.h"
 
+#include "KivoraCore/Foundation/EnumKeyName.h"
+
 #include <algorithm>
 
 namespace kivora {
@@ -146,13 +148,16 @@ QVariantMap ReadingPageModel::chineseModeCard() const
     if (!chinese())
         return {};
     if (!inputMethodAllowed()) {
-        return {{QStringLiteral("state"), QStringLiteral("pinyinOnly")},
+        return {{QStringLiteral("state"), enumKeyName(PinyinOnly)},
+                {QStringLiteral("stateValue"), int(PinyinOnly)},
                 {QStringLiteral("text"), QStringLiteral("当前方式：拼音字母跟打（无需切换系统输入法）· "
                                                         "系统中文输入法跟打默认三年级开启，家长也可在「家长管理」中提前开启。")}};
     }
     // The instruction names this computer's own input method switcher.
     const bool inputMethodLine = !m_pinyinUnlocked || m_library->useChineseInputMethod();
-    return {{QStringLiteral("state"), m_pinyinUnlocked ? QStringLiteral("picker") : QStringLiteral("inputMethodOnly")},
+    const ChineseModeOffer offer = m_pinyinUnlocked ? Picker : InputMethodOnly;
+    return {{QStringLiteral("state"), enumKeyName(offer)},
+            {QStringLiteral("stateValue"), int(offer)},
             {QStringLiteral("text"), m_pinyinUnlocked
                                          ? QString()
                                          : QStringLiteral("当前仅开放系统中文输入法跟打；拼音字母跟打将在通过指法 L4 后解锁。")},

@@ -64,6 +64,10 @@ public:
     /// The reading routes, as `ReadingRoute::Case`.
     enum RouteKind { CatalogRoute, WorkRoute, RunRoute };
     Q_ENUM(RouteKind)
+    /// How the Chinese practice-mode card lets a child type: by pinyin letters only, by a
+    /// choice of both, or by the input method only.
+    enum ChineseModeOffer { PinyinOnly, Picker, InputMethodOnly };
+    Q_ENUM(ChineseModeOffer)
 
     explicit ReadingPageModel(QObject *parent = nullptr);
 
@@ -219,6 +223,8 @@ private:
     QList<ReadingWork> languageWorks() const;
     std::optional<ReadingWork> quickStartWork() const;
     QVariantMap workCard(const ReadingWork &work, bool finished) const;
+    /// The Chinese practice-mode card: "state" (the offer's name, "pinyinOnly" …) and
+    /// "stateValue" (the offer as QML compares it), "text", "instruction"; empty in English.
     QVariantMap chineseModeCard() const;
     QVariantMap quickStart() const;
     QVariantList kindShelf() const;

@@ -1,5 +1,7 @@
 #include "Kivora/Reading/ReadingPassages.h"
 
+#include "Kivora/Reading/PinyinTileStateRegistration.h"
+#include "KivoraCore/Foundation/EnumKeyName.h"
 #include "KivoraCore/Reading/ReadingText.h"
 #include "KivoraCore/Typing/TypingKeys.h"
 
@@ -55,14 +57,12 @@ QVariantList PinyinPassage::tileValues() const
     QVariantList values;
     values.reserve(tiles.size());
     for (const Tile &tile : tiles) {
-        const TileState shown = state(tile);
-        const QString stateName = shown == TileState::current ? QStringLiteral("current")
-            : shown == TileState::typed                       ? QStringLiteral("typed")
-                                                              : QStringLiteral("toCome");
+        const auto shown = PinyinTileStateRegistration::State(int(state(tile)));
         values.append(QVariantMap{{QStringLiteral("id"), tile.id},
                                   {QStringLiteral("glyph"), tile.glyph},
                                   {QStringLiteral("syllable"), tile.syllable},
-                                  {QStringLiteral("state"), stateName}});
+                                  {QStringLiteral("state"), enumKeyName(shown)},
+                                  {QStringLiteral("stateValue"), int(shown)}});
     }
     return values;
 }

@@ -56,7 +56,8 @@ struct PinyinPassage {
     const Tile *currentTile() const;
     /// Only while some tile is current.
     std::optional<Hint> hint() const;
-    /// For QML: maps with glyph, syllable, state ("current", "typed", "toCome").
+    /// For QML: maps with glyph, syllable, state ("current", "typed", "toCome") and
+    /// stateValue (the state as QML compares it, `PinyinTileState.Current` …).
     QVariantList tileValues() const;
 };
 

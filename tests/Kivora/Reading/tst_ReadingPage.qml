@@ -234,6 +234,64 @@ Item {
             verify(view.page.result.accuracyLine.startsWith("本段准确率 "))
         }
 
+        // The tiles of a Chinese window follow the typing by letters: at first the first tile
+        // is current (selected, white on the brand colour) and the others are to come, in
+        // ink; once its syllable is typed it is muted and the next tile is current.
+        function test_pinyinTilesFollowTheTyping() {
+            const palette = EnvironmentValues.kivoraPalette
+            const trainer = ReadingTest.newTrainer(2, -1)
+            ReadingTest.setChinese(trainer, true)
+            const view = show(readingView, { trainer: trainer, pinyinUnlocked: true })
+            const workID = ReadingTest.firstWork(trainer, "idiom")
+            view.page.openWorkCard(workID)
+            tryCompare(view.page, "content", ReadingPageModel.Practice)
+            view.page.beginTyping()
+            tryCompare(view.page, "phase", 1)
+            const tiles = () => {
+                const flow = findByName(view, "pinyinTile").parent
+                return Array.from(flow.children).filter(item => item.objectName === "pinyinTile")
+            }
+            const glyphInk = tile => find(tile, tile.modelData.glyph).color
+            verify(tiles().length >= 3, tiles().length + " tiles")
+            const last = tiles().length - 1
+            compare(tiles().map(tile => tile.Accessible.selected), tiles().map((tile, index) => index === 0))
+            compare(tiles()[0].color, palette.brandPrimary)
+            compare(glyphInk(tiles()[0]), Qt.color("white"))
+            compare(glyphInk(tiles()[last]), palette.inkPrimary)
+
+            const letters = ReadingTest.typingLetters(trainer, workID, 0)
+            let typed = 0
+            while (tiles()[0].Accessible.selected && typed < 8)
+                view.page.typeLetter(letters[typed++], false)
+            compare(tiles().map(tile => tile.Accessible.selected), tiles().map((tile, index) => index === 1))
+            compare(tiles()[0].color, palette.cardSubtle)
+            compare(glyphInk(tiles()[0]), palette.inkMuted)
+            compare(tiles()[1].color, palette.brandPrimary)
+            compare(glyphInk(tiles()[last]), palette.inkPrimary)
+            view.page.pause()
+            ReadingTest.closeSession(trainer)
+        }
+
+        // The Chinese practice-mode card offers the choice of both ways only when both are
+        // open, and tells how to type unless letters are the only way.
+        function test_chineseModeCardShowsWhatIsOffered_data() {
+            return [
+                { tag: "letters only", grade: 2, inputMethod: -1, pinyinUnlocked: true, picker: false, instruction: false },
+                { tag: "both open", grade: 2, inputMethod: 1, pinyinUnlocked: true, picker: true, instruction: true },
+                { tag: "input method only", grade: 3, inputMethod: -1, pinyinUnlocked: false, picker: false,
+                  instruction: true },
+            ]
+        }
+        function test_chineseModeCardShowsWhatIsOffered(data) {
+            const trainer = ReadingTest.newTrainer(data.grade, data.inputMethod)
+            ReadingTest.setChinese(trainer, true)
+            const view = show(readingView, { trainer: trainer, pinyinUnlocked: data.pinyinUnlocked })
+            tryCompare(view.page, "content", ReadingPageModel.Catalog)
+            tryVerify(() => find(view, "中文练习方式") !== null)
+            compare(findByName(view, "chineseModePicker").visible, data.picker)
+            compare(findByName(view, "chineseModeInstruction").visible, data.instruction)
+        }
+
         function test_pagesInEveryTheme_data() {
             return [{ tag: "warmLight" }, { tag: "eyeCareGreen" }, { tag: "cozyNight" }]
         }
