@@ -2,6 +2,7 @@
 
 #include "Kivora/AppShell/AppBundleInfo.h"
 #include "Kivora/AppShell/AppShellLogging.h"
+#include "Kivora/AppShell/UpdateOutcome.h"
 #include "Kivora/DesignSystem/QmlSingleton.h"
 #include "KivoraCore/Foundation/ChineseDateFormat.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
@@ -17,19 +18,6 @@ namespace kivora {
 namespace {
 
 const QUrl alertWindowUrl(QStringLiteral("qrc:/qt/qml/Kivora/AppShell/UpdateAlertWindow.qml"));
-
-QString outcomeName(UpdateCheckResult::Outcome outcome)
-{
-    switch (outcome) {
-    case UpdateCheckResult::Outcome::updateAvailable:
-        return QStringLiteral("updateAvailable");
-    case UpdateCheckResult::Outcome::upToDate:
-        return QStringLiteral("upToDate");
-    case UpdateCheckResult::Outcome::failed:
-        break;
-    }
-    return QStringLiteral("failed");
-}
 
 } // namespace
 
@@ -119,7 +107,7 @@ void AppUpdates::present(const UpdateCheckResult &result)
         qCInfo(lcAppShell) << "No window to show the update check in";
         return;
     }
-    window->setProperty("outcome", outcomeName(result.outcome));
+    window->setProperty("outcome", UpdateOutcome::nameOf(result.outcome));
     window->setProperty("currentVersion", m_controller.currentVersion().toString());
     window->setProperty("newVersion", result.release ? result.release->versionText : QString());
     window->setProperty("releaseNotes", result.release ? result.release->notes : QString());

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 import Kivora.DesignSystem
+import Kivora.AppShell
 
 // The updater's own window: what an update check found. A newer release offers its page
 // in the web browser; nothing is downloaded by the program itself. The version and the
@@ -11,20 +12,23 @@ import Kivora.DesignSystem
 Window {
     id: root
 
-    // "updateAvailable", "upToDate" or "failed".
+    // The check's outcome by its name, "updateAvailable", "upToDate" or "failed"; the window
+    // compares `shownOutcome`, what the name names (`UpdateOutcome.Failed` for a name of none).
     property string outcome: "upToDate"
+    readonly property int shownOutcome: UpdateOutcome.of(outcome)
     property string currentVersion
     property string newVersion
     property string releaseNotes
     property url releasePage
     property string failure
 
-    readonly property string heading: outcome === "updateAvailable" ? "有新版本可用"
-                                    : outcome === "upToDate" ? "已是最新版本" : "无法检查更新"
-    readonly property string message: outcome === "updateAvailable"
+    readonly property string heading: shownOutcome === UpdateOutcome.UpdateAvailable ? "有新版本可用"
+                                    : shownOutcome === UpdateOutcome.UpToDate ? "已是最新版本" : "无法检查更新"
+    readonly property string message: shownOutcome === UpdateOutcome.UpdateAvailable
                                       ? "Kivora " + newVersion + " 已经发布，你正在使用 " + currentVersion + "。"
-                                      : outcome === "upToDate" ? "Kivora " + currentVersion + " 是目前的最新版本。"
-                                                               : failure
+                                      : shownOutcome === UpdateOutcome.UpToDate
+                                      ? "Kivora " + currentVersion + " 是目前的最新版本。"
+                                      : failure
 
     title: "软件更新"
     flags: Qt.Dialog
@@ -40,20 +44,21 @@ Window {
         spacing: 14
 
         StorybookSectionHeader {
+            objectName: "outcomeHeader"
             Layout.fillWidth: true
             title: root.heading
             subtitle: root.message
-            icon: root.outcome === "updateAvailable" ? "arrow.down.circle.fill"
-                 : root.outcome === "upToDate" ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
-            color: root.outcome === "failed" ? EnvironmentValues.kivoraPalette.brandCoral
-                 : root.outcome === "upToDate" ? EnvironmentValues.kivoraPalette.brandMint : EnvironmentValues.kivoraPalette.brandPrimary
+            icon: root.shownOutcome === UpdateOutcome.UpdateAvailable ? "arrow.down.circle.fill"
+                 : root.shownOutcome === UpdateOutcome.UpToDate ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
+            color: root.shownOutcome === UpdateOutcome.Failed ? EnvironmentValues.kivoraPalette.brandCoral
+                 : root.shownOutcome === UpdateOutcome.UpToDate ? EnvironmentValues.kivoraPalette.brandMint : EnvironmentValues.kivoraPalette.brandPrimary
         }
 
         ScrollView {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: Math.min(notes.implicitHeight, 220)
-            visible: root.outcome === "updateAvailable" && root.releaseNotes !== ""
+            visible: root.shownOutcome === UpdateOutcome.UpdateAvailable && root.releaseNotes !== ""
 
             StorybookText {
                 id: notes
@@ -71,11 +76,13 @@ Window {
             spacing: 10
 
             StorybookSecondaryButton {
-                text: root.outcome === "updateAvailable" ? "稍后" : "好"
+                objectName: "closeButton"
+                text: root.shownOutcome === UpdateOutcome.UpdateAvailable ? "稍后" : "好"
                 onClicked: root.close()
             }
             StorybookPrimaryButton {
-                visible: root.outcome === "updateAvailable"
+                objectName: "downloadButton"
+                visible: root.shownOutcome === UpdateOutcome.UpdateAvailable
                 text: "前往下载"
                 onClicked: {
                     Qt.openUrlExternally(root.releasePage)
