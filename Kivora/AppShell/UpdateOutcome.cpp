@@ -16,7 +16,7 @@ QString UpdateOutcome::nameOf(UpdateCheckResult::Outcome outcome)
     return enumKeyName(Value(int(outcome)));
 }
 
-int UpdateOutcome::of(const QString &name)
+UpdateOutcome::Value UpdateOutcome::of(const QString &name)
 {
     return enumOfKeyName<Value>(name).value_or(Failed);
 }

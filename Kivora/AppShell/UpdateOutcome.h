@@ -25,8 +25,8 @@ public:
 
     /// The name the update window is handed for `outcome`.
     static QString nameOf(UpdateCheckResult::Outcome outcome);
-    /// The outcome `name` names, as a `Value`; `Failed` for a name of none.
-    Q_INVOKABLE static int of(const QString &name);
+    /// The outcome `name` names; `Failed` for a name of none.
+    Q_INVOKABLE static kivora::UpdateOutcome::Value of(const QString &name);
 };
 
 } // namespace kivora
