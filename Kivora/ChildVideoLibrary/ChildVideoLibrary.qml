@@ -79,20 +79,24 @@ ColumnLayout {
                 Layout.preferredWidth: 220
                 Layout.alignment: Qt.AlignRight
                 Accessible.name: "标签"
-                readonly property var choices: [{ kind: "all", text: "全部视频" }]
-                    .concat(page.freeTagNames.map(name => ({ kind: "tag", name: name, text: name })))
-                    .concat([{ kind: "untagged", text: "无标签" }])
+                readonly property var choices: [{ kind: VideoTagFilterKind.All, text: "全部视频" }]
+                    .concat(page.freeTagNames.map(name => ({ kind: VideoTagFilterKind.Tag, name: name, text: name })))
+                    .concat([{ kind: VideoTagFilterKind.Untagged, text: "无标签" }])
                 function indexOfFilter() {
                     const filter = page.freeFilter
-                    const index = choices.findIndex(choice => choice.kind === filter.kind
-                                                    && (filter.kind !== "tag" || choice.name === filter.name))
+                    const kind = VideoTagFilterKind.of(filter)
+                    const index = choices.findIndex(choice => choice.kind === kind
+                                                    && (kind !== VideoTagFilterKind.Tag || choice.name === filter.name))
                     return Math.max(0, index)
                 }
                 model: choices.map(choice => choice.text)
                 currentIndex: indexOfFilter()
                 onActivated: index => {
                     const choice = choices[index]
-                    page.freeFilter = choice.kind === "tag" ? { kind: "tag", name: choice.name } : { kind: choice.kind }
+                    const chosen = VideoTagFilterKind.mapOf(choice.kind)
+                    if (choice.kind === VideoTagFilterKind.Tag)
+                        chosen.name = choice.name
+                    page.freeFilter = chosen
                 }
             }
             RewardTagPicker {

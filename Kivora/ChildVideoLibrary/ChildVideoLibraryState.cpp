@@ -2,6 +2,7 @@
 
 #include "Kivora/ChildVideoLibrary/FilteredVideos.h"
 #include "Kivora/ChildVideoLibrary/RewardSelectionValue.h"
+#include "Kivora/ChildVideoLibrary/VideoTagFilterKind.h"
 #include "KivoraCore/Video/VideoPlayability.h"
 #include "Kivora/MediaModule/MediaModuleLoader.h"
 
@@ -30,29 +31,20 @@ QString libraryPageIdText(const QUuid &id)
     return id.toString(QUuid::WithoutBraces);
 }
 
-template <class Id>
-QString filterKind(const VideoTagFilter<Id> &filter)
-{
-    switch (filter.kind) {
-    case VideoTagFilter<Id>::Kind::all:
-        return QStringLiteral("all");
-    case VideoTagFilter<Id>::Kind::untagged:
-        return QStringLiteral("untagged");
-    case VideoTagFilter<Id>::Kind::tag:
-        break;
-    }
-    return QStringLiteral("tag");
-}
-
 /// The filter a QML map names; `all` for anything it cannot read.
 template <class Id>
 VideoTagFilter<Id> filterOfMap(const QVariantMap &map, const std::optional<Id> &tag)
 {
-    const QString kind = map.value(QStringLiteral("kind")).toString();
-    if (kind == QStringLiteral("untagged"))
+    switch (VideoTagFilterKind::of(map)) {
+    case VideoTagFilterKind::Untagged:
         return VideoTagFilter<Id>::untagged();
-    if (kind == QStringLiteral("tag") && tag)
-        return VideoTagFilter<Id>::tag(*tag);
+    case VideoTagFilterKind::Tag:
+        if (tag)
+            return VideoTagFilter<Id>::tag(*tag);
+        break;
+    case VideoTagFilterKind::All:
+        break;
+    }
     return VideoTagFilter<Id>::all();
 }
 
@@ -309,7 +301,7 @@ void ChildVideoLibraryState::refresh()
 
 QVariantMap ChildVideoLibraryState::freeFilter() const
 {
-    QVariantMap map{{QStringLiteral("kind"), filterKind(m_freeFilter)}};
+    QVariantMap map = VideoTagFilterKind::mapOf(VideoTagFilterKind::kindOf(m_freeFilter));
     if (m_freeFilter.id)
         map.insert(QStringLiteral("name"), *m_freeFilter.id);
     return map;
@@ -329,7 +321,7 @@ void ChildVideoLibraryState::setFreeFilter(const QVariantMap &map)
 
 QVariantMap ChildVideoLibraryState::rewardFilter() const
 {
-    QVariantMap map{{QStringLiteral("kind"), filterKind(m_rewardFilter)}};
+    QVariantMap map = VideoTagFilterKind::mapOf(VideoTagFilterKind::kindOf(m_rewardFilter));
     if (m_rewardFilter.id)
         map.insert(QStringLiteral("id"), libraryPageIdText(*m_rewardFilter.id));
     return map;

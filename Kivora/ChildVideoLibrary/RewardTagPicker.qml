@@ -1,5 +1,6 @@
 import QtQuick
 import Kivora.DesignSystem
+import Kivora.ChildVideoLibrary
 
 // The tag filter of the library's own videos: every video, one of the library's tags (in the
 // library's order), or the untagged ones. The filter is the caller's: a pick, and the fall-back
@@ -9,26 +10,27 @@ MenuPicker {
 
     // The library's tags in order: [{ id, name }].
     property var tags: []
-    // { kind: "all" | "untagged" | "tag", id }.
-    property var filter: ({ kind: "all" })
+    // { kind: "all" | "untagged" | "tag", id }, read by `VideoTagFilterKind.of`.
+    property var filter: VideoTagFilterKind.mapOf(VideoTagFilterKind.All)
 
     signal picked(var filter)
 
-    readonly property var choices: [{ text: "全部视频", kind: "all", id: "" }]
-        .concat(tags.map(tag => ({ text: tag.name, kind: "tag", id: tag.id })))
-        .concat([{ text: "无标签", kind: "untagged", id: "" }])
+    readonly property var choices: [{ text: "全部视频", kind: VideoTagFilterKind.All, id: "" }]
+        .concat(tags.map(tag => ({ text: tag.name, kind: VideoTagFilterKind.Tag, id: tag.id })))
+        .concat([{ text: "无标签", kind: VideoTagFilterKind.Untagged, id: "" }])
 
     function indexOfFilter() {
+        const kind = VideoTagFilterKind.of(filter)
         for (let index = 0; index < choices.length; ++index) {
             const choice = choices[index]
-            if (choice.kind === filter.kind && (choice.kind !== "tag" || choice.id === filter.id))
+            if (choice.kind === kind && (kind !== VideoTagFilterKind.Tag || choice.id === filter.id))
                 return index
         }
         return 0
     }
     function follow() {
-        if (filter.kind === "tag" && !tags.some(tag => tag.id === filter.id)) {
-            picked({ kind: "all" })
+        if (VideoTagFilterKind.of(filter) === VideoTagFilterKind.Tag && !tags.some(tag => tag.id === filter.id)) {
+            picked(VideoTagFilterKind.mapOf(VideoTagFilterKind.All))
             return
         }
         currentIndex = indexOfFilter()
@@ -38,7 +40,10 @@ MenuPicker {
     model: choices.map(choice => choice.text)
     onActivated: index => {
         const choice = choices[index]
-        picked(choice.kind === "tag" ? { kind: "tag", id: choice.id } : { kind: choice.kind })
+        const chosen = VideoTagFilterKind.mapOf(choice.kind)
+        if (choice.kind === VideoTagFilterKind.Tag)
+            chosen.id = choice.id
+        picked(chosen)
     }
     onTagsChanged: follow()
     onFilterChanged: follow()

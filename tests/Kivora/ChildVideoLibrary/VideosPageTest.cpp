@@ -4,6 +4,7 @@
 // reward data (after a failure, and every three seconds while the catalogue shows), the video
 // tabs in the window's back and forward history, and the library that cannot be opened with
 // its retry.
+#include "Kivora/ChildVideoLibrary/ChildVideoLibraryState.h"
 #include "Kivora/ChildVideoLibrary/VideosPageTabs.h"
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -475,6 +476,42 @@ private slots:
         QTRY_VERIFY(!button(QStringLiteral("字母歌")));
         QVERIFY(button(QStringLiteral("小猫钓鱼")));
         QCOMPARE(fixture().window.state.librarySection(), VideoLibrarySection::Free);
+    }
+
+    // The free tag picker shows the page's filter, also one chosen elsewhere, and every
+    // video again once the filter's tag is deleted.
+    void theFreeTagPickerShowsThePagesFilter()
+    {
+        const QUuid animals = fixture().addTag(QStringLiteral("动物"));
+        const QUuid nature = fixture().addTag(QStringLiteral("自然"));
+        LibraryVideo cat = reviewedVideo(QStringLiteral("小猫钓鱼"));
+        cat.tagIDs = {animals};
+        LibraryVideo tree = reviewedVideo(QStringLiteral("大树"));
+        tree.tagIDs = {nature};
+        fixture().add({cat, tree, reviewedVideo(QStringLiteral("字母歌"))});
+        show(VideoLibrarySection::Free);
+        QTRY_VERIFY(button(QStringLiteral("字母歌")));
+        QQuickItem *picker = child("freeTagPicker");
+        auto *state = root()->findChild<ChildVideoLibraryState *>();
+        QVERIFY(state);
+        QCOMPARE(picker->property("model").toStringList(), (QStringList{"全部视频", "动物", "自然", "无标签"}));
+        QCOMPARE(picker->property("currentIndex").toInt(), 0);
+
+        state->setFreeFilter({{"kind", "tag"}, {"name", "自然"}});
+        QTRY_COMPARE(picker->property("currentIndex").toInt(), 2);
+        QTRY_VERIFY(!button(QStringLiteral("字母歌")));
+        QVERIFY(button(QStringLiteral("大树")));
+        state->setFreeFilter({{"kind", "untagged"}});
+        QTRY_COMPARE(picker->property("currentIndex").toInt(), 3);
+        QTRY_VERIFY(button(QStringLiteral("字母歌")));
+        QVERIFY(!button(QStringLiteral("大树")));
+
+        state->setFreeFilter({{"kind", "tag"}, {"name", "自然"}});
+        QTRY_COMPARE(picker->property("currentIndex").toInt(), 2);
+        fixture().library().deleteTag(nature);
+        QTRY_COMPARE(picker->property("currentIndex").toInt(), 0);
+        QTRY_VERIFY(button(QStringLiteral("字母歌")));
+        QVERIFY(button(QStringLiteral("小猫钓鱼")));
     }
 
     void aFailedReloadOffersToReadTheSettingsAgain()
