@@ -27,7 +27,8 @@ class VideoLibrary;
 /// is blocked, the two video grids and the videos the history may open. The page's two tag
 /// filters are its own state, `all` at first. Filters travel to QML as maps:
 /// `{ kind: "all" | "untagged" | "tag", name }` for the free section (by tag name) and
-/// `{ kind, id }` for the reward section (by tag id). GUI thread.
+/// `{ kind, id }` for the reward section (by tag id), their kinds read and named by
+/// `VideoTagFilterKind`. GUI thread.
 class ChildVideoLibraryState : public QObject {
     Q_OBJECT
     QML_ELEMENT
