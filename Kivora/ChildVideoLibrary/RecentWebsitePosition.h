@@ -13,7 +13,6 @@
 
 namespace kivora {
 
-
 /// Where the child stopped in the video of one recent page of an allowed site, as saved in
 /// the child's training database. Read when the inputs are set and whenever the reward
 /// player returns to its catalogue tab; kept unchanged while the player shows its video tab,
