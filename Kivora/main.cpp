@@ -40,6 +40,7 @@
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_AppShellPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_RewardPlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentAccessPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_MigrationPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ChatPlugin)

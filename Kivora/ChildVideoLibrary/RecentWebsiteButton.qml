@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.RewardPlayer
 import Kivora.ChildVideoLibrary
 
 // The card of one recently watched page of an allowed site: its title, its address and,
@@ -33,6 +34,7 @@ AbstractButton {
 
     RecentWebsitePosition {
         id: savedPoint
+        rewardPlayer: RewardPlayer
         trainer: root.trainer
         entry: root.entry
         page: root.pageUrl

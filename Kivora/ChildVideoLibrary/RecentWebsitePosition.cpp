@@ -19,15 +19,22 @@ Q_LOGGING_CATEGORY(recentPageLog, "com.veltrin.kivora.VideoLibrary")
 }
 
 RecentWebsitePosition::RecentWebsitePosition(QObject *parent)
-    : RecentWebsitePosition(RewardPlayer::shared(), parent)
+    : QObject(parent)
 {
 }
 
 RecentWebsitePosition::RecentWebsitePosition(RewardPlayer &player, QObject *parent)
     : QObject(parent)
-    , m_player(&player)
 {
-    connect(&player, &RewardPlayer::tabChanged, this, &RecentWebsitePosition::refresh);
+    setRewardPlayer(&player);
+}
+
+void RecentWebsitePosition::setRewardPlayer(RewardPlayer *player)
+{
+    if (!followObject(m_player, player, this, &RewardPlayer::tabChanged, [this] { refresh(); }))
+        return;
+    emit inputsChanged();
+    refresh();
 }
 
 void RecentWebsitePosition::setTrainer(Trainer *trainer)

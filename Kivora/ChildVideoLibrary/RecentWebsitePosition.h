@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/WebVideo/WebsiteVideoPosition.h"
 
@@ -12,17 +13,18 @@
 
 namespace kivora {
 
-class RewardPlayer;
-
 /// Where the child stopped in the video of one recent page of an allowed site, as saved in
 /// the child's training database. Read when the inputs are set and whenever the reward
 /// player returns to its catalogue tab; kept unchanged while the player shows its video tab,
-/// so the point saved during the watch shows on the way back. GUI thread.
+/// so the point saved during the watch shows on the way back. Without a player the point is
+/// read on every change of the inputs. GUI thread.
 class RecentWebsitePosition : public QObject {
     Q_OBJECT
     QML_ELEMENT
     /// The learning window's model, whose training database is read.
     Q_PROPERTY(kivora::Trainer *trainer READ trainer WRITE setTrainer NOTIFY inputsChanged)
+    /// The reward player whose tab is followed, given by the page that shows the card.
+    Q_PROPERTY(kivora::RewardPlayer *rewardPlayer READ rewardPlayer WRITE setRewardPlayer NOTIFY inputsChanged)
     /// The id of the allowed site, as UUID text.
     Q_PROPERTY(QString entry READ entry WRITE setEntry NOTIFY inputsChanged)
     /// The page's absolute address.
@@ -33,12 +35,13 @@ class RecentWebsitePosition : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY positionChanged)
 
 public:
-    /// Follows the program's reward player.
     explicit RecentWebsitePosition(QObject *parent = nullptr);
     explicit RecentWebsitePosition(RewardPlayer &player, QObject *parent = nullptr);
 
     Trainer *trainer() const { return m_trainer; }
     void setTrainer(Trainer *trainer);
+    RewardPlayer *rewardPlayer() const { return m_player; }
+    void setRewardPlayer(RewardPlayer *player);
     QString entry() const { return m_entry; }
     void setEntry(const QString &entry);
     QString page() const { return m_page; }

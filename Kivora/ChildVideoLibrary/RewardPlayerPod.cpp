@@ -10,11 +10,6 @@
 
 namespace kivora {
 
-RewardPlayerPod::RewardPlayerPod(QObject *parent)
-    : RewardPlayerPod(RewardPlayer::shared(), parent)
-{
-}
-
 RewardPlayerPod::RewardPlayerPod(RewardPlayer &player, QObject *parent)
     : QObject(parent)
     , m_player(&player)

@@ -14,10 +14,11 @@ class RewardPlayer;
 /// The reward player as the child's video side reads it: the header's time and message, which
 /// picture the content shows, the movie and web page of the current library tab, and the
 /// controller's operations behind the buttons. Every state change of the controller is told
-/// as `changed`. GUI thread.
+/// as `changed`. Made over a given player (the videos page's tabs make theirs). GUI thread.
 class RewardPlayerPod : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made over a reward player by the videos page's tabs")
     Q_PROPERTY(bool resting READ resting NOTIFY changed)
     Q_PROPERTY(bool checking READ checking NOTIFY changed)
     /// A child is watching and no permission check runs: resuming is possible.
@@ -60,8 +61,6 @@ public:
     enum class HeaderAction { None, Continue, Rest };
     Q_ENUM(HeaderAction)
 
-    /// The program's shared reward player.
-    explicit RewardPlayerPod(QObject *parent = nullptr);
     explicit RewardPlayerPod(RewardPlayer &player, QObject *parent = nullptr);
 
     bool resting() const;

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Learning
 import Kivora.Practice
+import Kivora.RewardPlayer
 import Kivora.ChildVideoLibrary
 
 // The learning window's videos page: a strip of tabs (the catalogue, each library video the
@@ -30,7 +31,9 @@ Item {
 
     Component {
         id: ownTabs
-        VideosPageTabs {}
+        VideosPageTabs {
+            rewardPlayer: RewardPlayer
+        }
     }
 
     ColumnLayout {

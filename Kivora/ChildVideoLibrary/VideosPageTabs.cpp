@@ -24,23 +24,46 @@ QString tabID(const RewardPlayerSelectionID &id)
 } // namespace
 
 VideosPageTabs::VideosPageTabs(QObject *parent)
-    : VideosPageTabs(RewardPlayer::shared(), MacVideoLibrary::shared(), parent)
+    : QObject(parent)
+    , m_owner(MacVideoLibrary::shared())
+    , m_followed(*this, [this] { update(); })
 {
+    followOwner();
 }
 
 VideosPageTabs::VideosPageTabs(RewardPlayer &player, MacVideoLibrary &owner, QObject *parent)
     : QObject(parent)
-    , m_player(player)
     , m_owner(owner)
-    , m_pod(new RewardPlayerPod(player, this))
     , m_followed(*this, [this] { update(); })
 {
-    for (auto signal : {&RewardPlayer::selectionChanged, &RewardPlayer::tabChanged, &RewardPlayer::checkingChanged,
-                        &RewardPlayer::viewChanged, &RewardPlayer::libraryTabsClosed})
-        connect(&player, signal, this, &VideosPageTabs::update);
-    if (auto *libraryOwner = dynamic_cast<VideoLibraryOwner *>(&owner))
+    setRewardPlayer(&player);
+    followOwner();
+}
+
+void VideosPageTabs::followOwner()
+{
+    if (auto *libraryOwner = dynamic_cast<VideoLibraryOwner *>(&m_owner))
         connect(libraryOwner, &VideoLibraryOwner::stateChanged, this, &VideosPageTabs::followLibrary);
     followLibrary();
+}
+
+void VideosPageTabs::setRewardPlayer(RewardPlayer *player)
+{
+    if (player == m_player)
+        return;
+    if (m_player)
+        disconnect(m_player.data(), nullptr, this, nullptr);
+    m_player = player;
+    // The old pod goes once the views have moved to the new one.
+    const std::unique_ptr<RewardPlayerPod> oldPod(m_pod);
+    m_pod = player ? new RewardPlayerPod(*player, this) : nullptr;
+    if (player) {
+        for (auto signal : {&RewardPlayer::selectionChanged, &RewardPlayer::tabChanged, &RewardPlayer::checkingChanged,
+                            &RewardPlayer::viewChanged, &RewardPlayer::libraryTabsClosed})
+            connect(player, signal, this, &VideosPageTabs::update);
+    }
+    emit rewardPlayerChanged();
+    update();
 }
 
 VideosPageTabs::~VideosPageTabs()
@@ -108,7 +131,7 @@ QList<RewardSelection> VideosPageTabs::openTabs(const QList<LibraryVideo> &playa
             tabs.append(RewardSelection::library(*video));
     }
     const Trainer *trainer = m_viewState->model();
-    if (const std::optional<VideoEntry> site = m_player.selectedWebsite();
+    if (const std::optional<VideoEntry> site = m_player->selectedWebsite();
         site && trainer && trainer->rules().allowedSites().contains(*site))
         tabs.append(RewardSelection::website(*site));
     return tabs;
@@ -116,6 +139,8 @@ QList<RewardSelection> VideosPageTabs::openTabs(const QList<LibraryVideo> &playa
 
 void VideosPageTabs::update()
 {
+    if (!m_player)
+        return;
     const QList<LibraryVideo> playable = playableVideos();
     QSet<QUuid> playableIDs;
     for (const LibraryVideo &video : playable)
@@ -132,11 +157,11 @@ void VideosPageTabs::update()
         tabs.append(QVariantMap{{QStringLiteral("id"), tabID(selection.id())},
                                 {QStringLiteral("title"), selection.title()},
                                 {QStringLiteral("icon"), selection.symbol()}});
-    const std::optional<RewardSelection> &current = m_player.selection();
-    const QString selected = m_player.tab() == RewardPlayer::Tab::video && current ? tabID(current->id()) : QString();
+    const std::optional<RewardSelection> &current = m_player->selection();
+    const QString selected = m_player->tab() == RewardPlayer::Tab::video && current ? tabID(current->id()) : QString();
     const bool videoShown = !selected.isEmpty()
         && std::any_of(m_openTabs.begin(), m_openTabs.end(), [&current](const RewardSelection &tab) { return tab.id() == current->id(); });
-    const bool stripShown = !m_openTabs.isEmpty() && !m_player.movieFullscreen();
+    const bool stripShown = !m_openTabs.isEmpty() && !m_player->movieFullscreen();
     reportToWindow();
     if (tabs == m_tabs && selected == m_selectedTab && videoShown == m_videoTabShown && stripShown == m_stripShown)
         return;
@@ -151,33 +176,36 @@ void VideosPageTabs::reportToWindow()
 {
     if (!m_viewState)
         return;
-    const std::optional<RewardSelection> &current = m_player.selection();
-    const bool catalogShown = m_player.tab() == RewardPlayer::Tab::catalog;
+    const std::optional<RewardSelection> &current = m_player->selection();
+    const bool catalogShown = m_player->tab() == RewardPlayer::Tab::catalog;
     const std::optional<RewardPlayerSelectionID> shown =
         !catalogShown && current ? std::optional(current->id()) : std::nullopt;
     QSet<RewardPlayerSelectionID> open;
     for (const QUuid &id : m_viewState->openVideoIDs())
         open.insert(RewardPlayerSelectionID::library(id));
-    if (const std::optional<VideoEntry> site = m_player.selectedWebsite())
+    if (const std::optional<VideoEntry> site = m_player->selectedWebsite())
         open.insert(RewardPlayerSelectionID::website(site->id));
     m_viewState->followVideoTabs(shown, open, catalogShown);
 }
 
 bool VideosPageTabs::canShowVideo(const RewardPlayerSelectionID &selection) const
 {
-    const std::optional<RewardSelection> &current = m_player.selection();
-    return current && current->id() == selection && (m_player.isReady() || m_player.checking());
+    if (!m_player)
+        return false;
+    const std::optional<RewardSelection> &current = m_player->selection();
+    return current && current->id() == selection && (m_player->isReady() || m_player->checking());
 }
 
 void VideosPageTabs::showVideoTab()
 {
-    m_player.switchTab(RewardPlayer::Tab::video);
+    if (m_player)
+        m_player->switchTab(RewardPlayer::Tab::video);
 }
 
 void VideosPageTabs::pauseViewing(const QString &message)
 {
-    if (m_player.selection())
-        m_player.pause(message, true);
+    if (m_player && m_player->selection())
+        m_player->pause(message, true);
 }
 
 void VideosPageTabs::dropUnplayableTabs(const QSet<QUuid> &playable)
@@ -191,7 +219,7 @@ void VideosPageTabs::dropUnplayableTabs(const QSet<QUuid> &playable)
     // Closed first: the window's history then moves off the video's route before the route
     // is forgotten, and stays on this page.
     for (const QUuid &id : std::as_const(dropped))
-        m_player.closeLibraryTab(id);
+        m_player->closeLibraryTab(id);
     m_viewState->setOpenVideoIDs(kept);
 }
 
@@ -205,8 +233,8 @@ void VideosPageTabs::followAllowedSites()
     m_allowedSites = sites;
     if (!changed)
         return;
-    if (const std::optional<VideoEntry> site = m_player.selectedWebsite(); site && !sites.contains(*site))
-        m_player.stopViewing();
+    if (const std::optional<VideoEntry> site = m_player->selectedWebsite(); site && !sites.contains(*site))
+        m_player->stopViewing();
 }
 
 std::optional<RewardSelection> VideosPageTabs::selectionOf(const QVariant &value) const
@@ -254,27 +282,29 @@ void VideosPageTabs::start(const RewardSelection &selection)
 {
     Trainer *trainer = m_viewState ? m_viewState->model() : nullptr;
     const std::optional<ChildProfile> profile = m_viewState ? m_viewState->profile() : std::nullopt;
-    if (!trainer || !trainer->hasStore() || !profile)
+    if (!m_player || !trainer || !trainer->hasStore() || !profile)
         return;
     if (const LibraryVideo *video = selection.video(); video && !m_viewState->openVideoIDs().contains(video->id))
         m_viewState->setOpenVideoIDs(m_viewState->openVideoIDs() + QList<QUuid>{video->id});
-    if (m_player.isShowing(selection) && (m_player.isReady() || m_player.checking())) {
-        m_player.switchTab(RewardPlayer::Tab::video);
+    if (m_player->isShowing(selection) && (m_player->isReady() || m_player->checking())) {
+        m_player->switchTab(RewardPlayer::Tab::video);
         return;
     }
-    m_player.startWatching(*profile, selection, trainer->store().get());
+    m_player->startWatching(*profile, selection, trainer->store().get());
 }
 
 void VideosPageTabs::closeTab(const QString &id)
 {
+    if (!m_player)
+        return;
     if (id.startsWith(websitePrefix)) {
-        m_player.stopViewing();
+        m_player->stopViewing();
         return;
     }
     if (!id.startsWith(libraryPrefix) || !m_viewState)
         return;
     const QUuid video = QUuid::fromString(id.mid(libraryPrefix.size()));
-    m_player.closeLibraryTab(video);
+    m_player->closeLibraryTab(video);
     QList<QUuid> ids = m_viewState->openVideoIDs();
     ids.removeAll(video);
     m_viewState->setOpenVideoIDs(ids);
@@ -282,12 +312,14 @@ void VideosPageTabs::closeTab(const QString &id)
 
 void VideosPageTabs::showCatalog()
 {
-    m_player.switchTab(RewardPlayer::Tab::catalog);
+    if (m_player)
+        m_player->switchTab(RewardPlayer::Tab::catalog);
 }
 
 void VideosPageTabs::leave()
 {
-    m_player.stopViewing();
+    if (m_player)
+        m_player->stopViewing();
 }
 
 } // namespace kivora

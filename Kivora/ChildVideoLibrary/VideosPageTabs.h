@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivora/Learning/TrainingViewState.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "Kivora/RewardPlayer/RewardSelection.h"
 #include "KivoraCore/Video/FollowedLibrary.h"
 #include "Kivora/ChildVideoLibrary/RewardPlayerPod.h"
@@ -18,7 +19,6 @@
 namespace kivora {
 
 class MacVideoLibrary;
-class RewardPlayer;
 class VideoLibrary;
 
 /// The tabs of the learning window's videos page: the catalogue, one tab per library video
@@ -27,14 +27,17 @@ class VideoLibrary;
 /// tabs follow the library's playable videos and the family's allowed sites. A tab is
 /// `{ id, title, icon }` with the id "library:<UUID>" or "website:<UUID>"; the library page
 /// hands its selections over as values made by `selectionValue`. While it serves a window, the
-/// window applies its video routes through it and hears of every change of the tabs. GUI
-/// thread.
+/// window applies its video routes through it and hears of every change of the tabs. The
+/// reward player is handed in by whoever makes the tabs; until it is, the tabs stay empty and
+/// opening does nothing. GUI thread.
 class VideosPageTabs : public QObject, public VideoRoutePlayer {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kivora::TrainingViewState *viewState READ viewState WRITE setViewState NOTIFY viewStateChanged)
-    /// The reward player as its video side reads it.
-    Q_PROPERTY(kivora::RewardPlayerPod *pod READ pod CONSTANT)
+    /// The reward player the tabs open their selections in.
+    Q_PROPERTY(kivora::RewardPlayer *rewardPlayer READ rewardPlayer WRITE setRewardPlayer NOTIFY rewardPlayerChanged)
+    /// The reward player as its video side reads it; null without a player.
+    Q_PROPERTY(kivora::RewardPlayerPod *pod READ pod NOTIFY rewardPlayerChanged)
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
     /// The selected tab's id; empty while the catalogue shows.
     Q_PROPERTY(QString selectedTab READ selectedTab NOTIFY tabsChanged)
@@ -44,13 +47,16 @@ class VideosPageTabs : public QObject, public VideoRoutePlayer {
     Q_PROPERTY(bool stripShown READ stripShown NOTIFY tabsChanged)
 
 public:
-    /// Over the program's reward player and video library.
+    /// Over the program's video library, with no reward player yet.
     explicit VideosPageTabs(QObject *parent = nullptr);
     VideosPageTabs(RewardPlayer &player, MacVideoLibrary &owner, QObject *parent = nullptr);
     ~VideosPageTabs() override;
 
     TrainingViewState *viewState() const { return m_viewState; }
     void setViewState(TrainingViewState *state);
+    RewardPlayer *rewardPlayer() const { return m_player; }
+    /// Follows `player` instead of the previous one, with a new pod over it.
+    void setRewardPlayer(RewardPlayer *player);
     RewardPlayerPod *pod() const { return m_pod; }
     QVariantList tabs() const { return m_tabs; }
     QString selectedTab() const { return m_selectedTab; }
@@ -77,9 +83,11 @@ public:
 
 signals:
     void viewStateChanged();
+    void rewardPlayerChanged();
     void tabsChanged();
 
 private:
+    void followOwner();
     void followLibrary();
     void followModel();
     void update();
@@ -95,9 +103,9 @@ private:
     /// Tells the window what the player shows and which selections are open.
     void reportToWindow();
 
-    RewardPlayer &m_player;
+    QPointer<RewardPlayer> m_player;
     MacVideoLibrary &m_owner;
-    RewardPlayerPod *m_pod;
+    RewardPlayerPod *m_pod = nullptr;
     QPointer<TrainingViewState> m_viewState;
     QList<QMetaObject::Connection> m_modelConnections;
     FollowedLibrary m_followed;

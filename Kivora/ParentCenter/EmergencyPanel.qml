@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.RewardPlayer
 import Kivora.ParentCenter
 
 // The "应急控制" section: the local emergency panel on the chosen child's wallet. Rewards,
@@ -19,6 +20,7 @@ ScrollView {
 
     LocalFamilyPanel {
         id: panelModel
+        rewardPlayer: RewardPlayer
         profileID: root.centre.selectedChild
     }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.RewardPlayer
 import Kivora.ParentCenter
 
 // The "礼品与兑换" section: the local family panel in its gifts mode. The doors to the
@@ -20,6 +21,7 @@ ScrollView {
 
     LocalFamilyPanel {
         id: panelModel
+        rewardPlayer: RewardPlayer
         profileID: root.centre.selectedChild
     }
 

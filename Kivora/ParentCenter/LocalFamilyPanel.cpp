@@ -54,6 +54,14 @@ LocalFamilyPanel::LocalFamilyPanel(ChildSession &session, MacActivityLog &journa
     connect(&m_freeVideoWatch, &QTimer::timeout, this, &LocalFamilyPanel::readFreeVideoUsage);
 }
 
+void LocalFamilyPanel::setRewardPlayer(RewardPlayer *player)
+{
+    if (player == m_rewardPlayer)
+        return;
+    m_rewardPlayer = player;
+    emit rewardPlayerChanged();
+}
+
 QString LocalFamilyPanel::profileIDText() const
 {
     return m_profileID.isNull() ? QString() : uuidText(m_profileID);
@@ -437,7 +445,8 @@ void LocalFamilyPanel::stopViewing(const QString &message)
 {
     if (m_session.selected() != std::optional<QUuid>(m_profileID))
         return;
-    RewardPlayer::shared().closeLibraryTabs();
+    if (m_rewardPlayer)
+        m_rewardPlayer->closeLibraryTabs();
     emit viewingStopped(message);
 }
 

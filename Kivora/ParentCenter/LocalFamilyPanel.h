@@ -2,10 +2,12 @@
 
 #include "Kivora/ParentCenter/LearningRewardEditor.h"
 #include "Kivora/ParentCenter/RewardCatalogEditor.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/RewardRules.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -30,14 +32,16 @@ struct ChildProfile;
 /// waiting gift orders. The gifts section ("礼品与兑换") opens the learning reward editor and
 /// the catalogue editor, shows the viewing time bought and left and lists the gift orders
 /// with hand-over and refund. Every change is made by the wallet in the child's training
-/// database; a pause or end for the signed-in child also stops the viewing at once. GUI
-/// thread only.
+/// database; a pause or end for the signed-in child also stops the viewing at once (and
+/// closes the reward player's tabs, when the page handed the player in). GUI thread only.
 class LocalFamilyPanel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     /// Upper-case UUID text of the chosen child; empty for none.
     Q_PROPERTY(QString profileID READ profileIDText WRITE setProfileIDText NOTIFY profileChanged)
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY profileChanged)
+    /// The reward player whose tabs close when the signed-in child's viewing is stopped.
+    Q_PROPERTY(kivora::RewardPlayer *rewardPlayer READ rewardPlayer WRITE setRewardPlayer NOTIFY rewardPlayerChanged)
     Q_PROPERTY(bool hasReport READ hasReport NOTIFY walletChanged)
     Q_PROPERTY(QString balanceLine READ balanceLine NOTIFY walletChanged)
     Q_PROPERTY(QString rulesLine READ rulesLine NOTIFY walletChanged)
@@ -80,6 +84,8 @@ public:
 
     QString profileIDText() const;
     void setProfileIDText(const QString &id);
+    RewardPlayer *rewardPlayer() const { return m_rewardPlayer; }
+    void setRewardPlayer(RewardPlayer *player);
     bool hasProfile() const { return selectedProfile() != nullptr; }
     bool hasReport() const { return m_report.has_value(); }
     const std::optional<RewardReport> &report() const { return m_report; }
@@ -139,6 +145,7 @@ public:
 
 signals:
     void profileChanged();
+    void rewardPlayerChanged();
     void walletChanged();
     void amountChanged();
     void reasonChanged();
@@ -176,6 +183,7 @@ private:
 
     ChildSession &m_session;
     MacActivityLog &m_journal;
+    QPointer<RewardPlayer> m_rewardPlayer;
     QUuid m_profileID;
     std::optional<RewardReport> m_report;
     RewardRules m_rules;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import Kivora.RewardPlayer
 import Kivora.ParentVideoLibrary
 
 // The parents' video library: the reward, free and review sections of this computer's
@@ -13,7 +14,9 @@ Item {
     objectName: "videoLibraryManagement"
 
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
-    readonly property VideoLibraryScreen screen: VideoLibraryScreen {}
+    readonly property VideoLibraryScreen screen: VideoLibraryScreen {
+        rewardPlayer: RewardPlayer
+    }
 
     // No library open: the notice with its retry stands for the whole screen.
     ColumnLayout {

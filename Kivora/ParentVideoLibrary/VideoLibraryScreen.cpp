@@ -488,11 +488,20 @@ VideoCacheManagement *VideoLibraryScreen::makeCacheManagement()
     return new VideoCacheManagement(m_library, *store, this);
 }
 
+void VideoLibraryScreen::setRewardPlayer(RewardPlayer *player)
+{
+    if (player == m_rewardPlayer)
+        return;
+    m_rewardPlayer = player;
+    emit rewardPlayerChanged();
+}
+
 void VideoLibraryScreen::deleteVideo(const LibraryVideo &video)
 {
-    RewardPlayer &player = RewardPlayer::shared();
-    if (const std::optional<LibraryVideo> watched = player.selectedLibraryVideo(); watched && watched->id == video.id)
-        player.closeLibraryTabs();
+    if (RewardPlayer *player = m_rewardPlayer) {
+        if (const std::optional<LibraryVideo> watched = player->selectedLibraryVideo(); watched && watched->id == video.id)
+            player->closeLibraryTabs();
+    }
     try {
         m_library->removeVideo(video.id);
     } catch (const std::exception &error) {

@@ -6,10 +6,12 @@
 #include "Kivora/ParentVideoLibrary/ManagedVideoSection.h"
 #include "Kivora/ParentVideoLibrary/VideoEditorRoute.h"
 #include "Kivora/ParentVideoLibrary/VideoReviewSheetModel.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QSet>
 #include <QString>
@@ -34,7 +36,8 @@ class VideoCacheManagement;
 /// The state of the parents' video library screen while it is shown: the section, tag
 /// filter and search, the running import of local files with its message, and the video
 /// waiting for the delete confirmation. It reads the program's library owner and redraws
-/// when the catalogue changes. Every visit makes a fresh one. GUI thread.
+/// when the catalogue changes. Every visit makes a fresh one. Deleting the video a child
+/// watches closes the reward player's tabs, when the page handed the player in. GUI thread.
 class VideoLibraryScreen : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -43,6 +46,8 @@ class VideoLibraryScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool available READ available NOTIFY libraryChanged)
     /// Why the library is not open (empty when nothing is known).
     Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY libraryChanged)
+    /// The reward player whose tabs close when the video it shows is deleted.
+    Q_PROPERTY(kivora::RewardPlayer *rewardPlayer READ rewardPlayer WRITE setRewardPlayer NOTIFY rewardPlayerChanged)
     Q_PROPERTY(QStringList sectionTitles READ sectionTitles CONSTANT)
     Q_PROPERTY(int section READ section WRITE setSection NOTIFY sectionChanged)
     Q_PROPERTY(QString explanation READ explanation NOTIFY sectionChanged)
@@ -79,6 +84,8 @@ public:
     /// Installs the covers' image provider in the screen's engine.
     void componentComplete() override;
 
+    RewardPlayer *rewardPlayer() const { return m_rewardPlayer; }
+    void setRewardPlayer(RewardPlayer *player);
     bool available() const { return m_library != nullptr; }
     QString unavailableReason() const;
     QStringList sectionTitles() const;
@@ -147,6 +154,7 @@ public:
     Q_INVOKABLE QString routeVideoID() const;
 
 signals:
+    void rewardPlayerChanged();
     void libraryChanged();
     void sectionChanged();
     void searchChanged();
@@ -173,6 +181,7 @@ private:
     QCoro::Task<void> runImport(QList<QUrl> files, QSet<QUuid> tags, bool free, CancellationToken cancel);
 
     MacVideoLibrary &m_owner;
+    QPointer<RewardPlayer> m_rewardPlayer;
     std::shared_ptr<VideoLibrary> m_library;
     ManagedVideoSection m_section = ManagedVideoSection::reward;
     VideoTagFilter<QUuid> m_filter;

@@ -20,6 +20,7 @@
 
 #include <cstdio>
 
+Q_IMPORT_QML_PLUGIN(Kivora_RewardPlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentVideoLibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LibraryMediaPlugin)

@@ -5,6 +5,7 @@
 // tabs in the window's back and forward history, and the library that cannot be opened with
 // its retry.
 #include "Kivora/ChildVideoLibrary/ChildVideoLibraryState.h"
+#include "Kivora/ChildVideoLibrary/RewardSelectionValue.h"
 #include "Kivora/ChildVideoLibrary/VideosPageTabs.h"
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -18,11 +19,13 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
 
+Q_IMPORT_QML_PLUGIN(Kivora_RewardPlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_PracticePlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_NavigationPlugin)
@@ -567,6 +570,56 @@ private slots:
         m_view.reset();
         m_tabs.reset();
         MacVideoLibrary::setShared(&fixture().owner);
+    }
+    // The page that makes its own tabs hands them the program's reward player, and they serve
+    // the window's video routes.
+    void thePagesOwnTabsPlayInTheProgramsPlayer()
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        LibraryCoverProvider::installIn(m_view->engine());
+        m_view->setInitialProperties({{QStringLiteral("viewState"), QVariant::fromValue(&fixture().window.state)}});
+        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kivora/ChildVideoLibrary/VideosPage.qml")));
+        QVERIFY(root());
+        auto *tabs = root()->property("tabs").value<VideosPageTabs *>();
+        QVERIFY(tabs);
+        QCOMPARE(tabs->rewardPlayer(), &RewardPlayer::shared());
+        QVERIFY(tabs->pod());
+        QCOMPARE(fixture().window.state.videoRoutePlayer(), static_cast<VideoRoutePlayer *>(tabs));
+    }
+
+    // Tabs made before their player (as the page makes its own) open nothing; once handed a
+    // player they open in it, and their pod reads it.
+    void tabsHandedTheirPlayerLateOpenInIt()
+    {
+        fixture().bankMinutes(5);
+        const LibraryVideo kitten = ownVaultVideo(QStringLiteral("小猫钓鱼"));
+        fixture().add({kitten});
+        const QVariant card = selectionValue(RewardSelection::library(kitten));
+        VideosPageTabs tabs;
+        tabs.setViewState(&fixture().window.state);
+        QVERIFY(!tabs.pod());
+        tabs.open(card);
+        tabs.closeTab(QStringLiteral("library:") + kitten.id.toString(QUuid::WithoutBraces));
+        tabs.leave();
+        QVERIFY(!fixture().window.state.videoRoutePlayer()->canShowVideo(RewardPlayerSelectionID::library(kitten.id)));
+        QVERIFY(fixture().window.state.openVideoIDs().isEmpty());
+        QVERIFY(tabs.tabs().isEmpty());
+        QVERIFY(fixture().opened.isEmpty());
+
+        QSignalSpy handed(&tabs, &VideosPageTabs::rewardPlayerChanged);
+        tabs.setRewardPlayer(&player());
+        QCOMPARE(handed.size(), 1);
+        QVERIFY(tabs.pod());
+        tabs.open(card);
+        QTRY_VERIFY(player().isReady());
+        QCOMPARE(fixture().opened, QStringList{"小猫钓鱼"});
+        QCOMPARE(tabs.tabs().size(), 1);
+        QVERIFY(tabs.videoTabShown());
+        QVERIFY(tabs.pod()->librarySelected());
+        QVERIFY(tabs.pod()->movieShown());
+        tabs.leave();
+        QVERIFY(!player().selection());
     }
 };
 

@@ -4,6 +4,7 @@
 // saved points and selections, the history rows with the loading and failure lines and the
 // empty state.
 #include "Kivora/ChildVideoLibrary/ChildVideoHistoryModel.h"
+#include "Kivora/ChildVideoLibrary/RecentWebsitePosition.h"
 #include "Kivora/ChildVideoLibrary/RewardSelectionValue.h"
 #include "Kivora/ChildVideoLibrary/VideoActivityLoader.h"
 #include "Kivora/ChildVideoLibrary/WebsiteListModel.h"
@@ -278,6 +279,16 @@ private slots:
         raiseRevision();
         QTRY_VERIFY(named(u"星星"_qs));
         QVERIFY(!named(u"还没有可继续观看的视频"_qs));
+    }
+
+    // The card of a recent page hands its saved point the program's reward player, whose
+    // video tab holds the point until the child is back on the catalogue.
+    void aRecentPageCardFollowsTheProgramsPlayer()
+    {
+        show("import Kivora.ChildVideoLibrary\nRecentWebsiteButton { width: 320; height: 90 }");
+        auto *position = root()->property("position").value<RecentWebsitePosition *>();
+        QVERIFY(position);
+        QCOMPARE(position->rewardPlayer(), &RewardPlayer::shared());
     }
 
     void theHistoryListsBookmarksFirstThenTheJournalAndOpensARow()

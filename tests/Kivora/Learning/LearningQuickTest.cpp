@@ -14,6 +14,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_TypingPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_PracticePlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LearningPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_FilesPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_RewardPlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ChildVideoLibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LibraryMediaPlugin)
 

@@ -1,5 +1,6 @@
 #include "Kivora/ParentCenter/LocalFamilyPanel.h"
 #include "Kivora/ParentCenter/ParentWalletHistory.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "tests/Kivora/ParentCenter/ParentCenterTestSupport.h"
@@ -101,6 +102,29 @@ private slots:
         other.toggleTodayPause();
         QCOMPARE(otherStopped.size(), 0);
         QCOMPARE(session.catalog()->store(xiaoming)->rewardReport().events.size(), 2);
+    }
+
+    // The player the page hands in closes its tabs when the signed-in child's viewing stops,
+    // and only then.
+    void stoppingTheSignedInChildsViewingClosesTheGivenPlayersTabs()
+    {
+        ChildSession session(false);
+        QCOMPARE(testing::failureOf(session.signIn(xiaohong, QString(), QStringLiteral("点选免 PIN 档案"))),
+                 QString());
+        RewardPlayer player;
+        QSignalSpy closed(&player, &RewardPlayer::libraryTabsClosed);
+        LocalFamilyPanel other(session);
+        other.setRewardPlayer(&player);
+        other.setProfileIDText(uuidText(xiaoming));
+        other.endViewing();
+        QCOMPARE(closed.size(), 0);
+
+        LocalFamilyPanel signedIn(session);
+        signedIn.setRewardPlayer(&player);
+        signedIn.setProfileIDText(uuidText(xiaohong));
+        signedIn.endViewing();
+        signedIn.setContinuousPause(true);
+        QCOMPARE(closed.size(), 2);
     }
 
     void bookingNeedsAnAmountAndAReason_data()

@@ -22,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_AppShellPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Kivora_RewardPlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentCenterPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_FilesPlugin)
 

@@ -3,6 +3,7 @@ import QtTest
 import Kivora.App
 import Kivora.ParentCenter
 import Kivora.ParentAccess
+import Kivora.RewardPlayer
 import KivoraParentCenterTest
 import KivoraTest
 
@@ -101,6 +102,19 @@ Item {
             const list = findChild(page.item, "ledgerList")
             tryVerify(() => list.count >= 1)
             compare(findChild(list, "entryStars").text, "+9 张")
+        }
+
+        // The wallet sections hand their panel the program's reward player, whose tabs close
+        // when the panel stops the signed-in child's viewing.
+        function test_walletSectionsHandThePanelTheProgramsPlayer_data() {
+            return [{ tag: "gifts", section: "礼品与兑换" }, { tag: "emergency", section: "应急控制" }]
+        }
+        function test_walletSectionsHandThePanelTheProgramsPlayer(data) {
+            const centre = makeCentre()
+            mouseClick(row(centre, data.section))
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => page.item && page.item.panel)
+            verify(page.item.panel.rewardPlayer === RewardPlayer)
         }
 
         // The study brief of the chosen child loads and shows its summary and trend cards.

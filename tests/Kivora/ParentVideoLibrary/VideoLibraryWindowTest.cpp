@@ -3,6 +3,8 @@
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/ParentVideoLibrary/ParentVideoLibraryBench.h"
 #include "Kivora/ParentVideoLibrary/CacheTransferStatus.h"
+#include "Kivora/ParentVideoLibrary/VideoLibraryScreen.h"
+#include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "tests/support/QuickReaderItems.h"
 #include "tests/support/TestRegistry.h"
 
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+Q_IMPORT_QML_PLUGIN(Kivora_RewardPlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_ParentVideoLibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kivora_LibraryMediaPlugin)
@@ -86,6 +89,16 @@ private slots:
         QVERIFY(readerNamed(m_view->contentItem(), QStringLiteral("导入视频")));
         QVERIFY(!readerNamed(m_view->contentItem(), QStringLiteral("搜索视频名称")));
         QCOMPARE(shownCount(), QStringLiteral("0 部"));
+    }
+
+    // The page hands its screen the program's reward player, whose tabs close when the
+    // video it shows is deleted.
+    void theScreenIsHandedTheProgramsPlayer()
+    {
+        QVERIFY(show());
+        auto *screen = root()->property("screen").value<VideoLibraryScreen *>();
+        QVERIFY(screen);
+        QCOMPARE(screen->rewardPlayer(), &RewardPlayer::shared());
     }
 
     void searchingAndDeletingThroughTheControls()
