@@ -29,14 +29,6 @@ ChildPINEditor::ChildPINEditor(QObject *parent)
     m_parentCheck = [this](QString title) { return verifyParentForChildPIN(m_admin, std::move(title)); };
 }
 
-void ChildPINEditor::setAdmin(MacAdmin *admin)
-{
-    if (admin == m_admin)
-        return;
-    m_admin = admin;
-    emit adminChanged();
-}
-
 ChildPINEditor::ChildPINEditor(ChildSession &session, MacActivityLog &journal, ParentCheck parentCheck,
                                QObject *parent)
     : QObject(parent)
@@ -46,6 +38,14 @@ ChildPINEditor::ChildPINEditor(ChildSession &session, MacActivityLog &journal, P
 {
     connect(&m_session, &ChildSession::profilesChanged, this, &ChildPINEditor::profileChanged);
     connect(&m_session, &ChildSession::profilesChanged, this, &ChildPINEditor::resettingChanged);
+}
+
+void ChildPINEditor::setAdmin(MacAdmin *admin)
+{
+    if (admin == m_admin)
+        return;
+    m_admin = admin;
+    emit adminChanged();
 }
 
 QString ChildPINEditor::profileIDText() const
