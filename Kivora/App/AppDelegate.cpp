@@ -116,6 +116,8 @@ void AppDelegate::connectPairing()
     m_services.admin->setPairing(pairing);
     // A computer whose pairing holds a receipt hands a family hint to its migration.
     m_services.migration->setPairing(pairing);
+    // The family chat opens the children's sessions on the pairing's installation and cloud.
+    m_services.chat->setServices(MacChat::Services::family(*m_services.session, *pairing));
     connect(pairing, &MacPairing::adminPINChanged, m_services.admin, &MacAdmin::followAdminPIN);
 }
 

@@ -124,7 +124,7 @@ protected:
 
 private:
     /// Wires the pairing to the areas it serves and tells: the reward player, the PIN
-    /// challenge and the parent access.
+    /// challenge, the parent access, the migration and the family chat.
     void connectPairing();
     void installStatusItem();
     void observeSystemEvents();

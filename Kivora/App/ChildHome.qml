@@ -27,6 +27,9 @@ Item {
 
     ChildHomeState {
         id: homeState
+        admin: MacAdmin
+        challengeHost: PINChallengeHost
+        pairing: MacPairing
     }
 
     // An open parent centre closes after two idle minutes or when the program is left.

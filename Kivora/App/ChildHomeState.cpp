@@ -1,8 +1,5 @@
 #include "Kivora/App/ChildHomeState.h"
 
-#include "Kivora/Pairing/MacPairing.h"
-#include "Kivora/ParentAccess/MacAdmin.h"
-#include "Kivora/ParentAccess/PINChallengeHost.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
@@ -14,40 +11,28 @@
 
 namespace kivora {
 
-namespace {
-
-} // namespace
-
 // Braces run the shared services' starts in order: the session reads the keychain first.
 ChildHomeState::ChildHomeState(QObject *parent)
-    : ChildHomeState{ChildSession::shared(), MacAdmin::shared(), PINChallengeHost::shared(), MacActivityLog::shared(),
-                     &MacPairing::shared(), parent}
+    : ChildHomeState{ChildSession::shared(), MacActivityLog::shared(), parent}
 {
 }
 
 ChildHomeState::ChildHomeState(ChildSession &session, MacAdmin &admin, PINChallengeHost &challenge,
                                MacActivityLog &journal, MacPairing *pairing, QObject *parent)
+    : ChildHomeState{session, journal, parent}
+{
+    setChallengeHost(&challenge);
+    setAdmin(&admin);
+    setPairing(pairing);
+}
+
+ChildHomeState::ChildHomeState(ChildSession &session, MacActivityLog &journal, QObject *parent)
     : QObject(parent)
     , m_session(session)
-    , m_admin(admin)
-    , m_challenge(challenge)
     , m_journal(journal)
     , m_welcome(new WelcomeNavigator(this))
-    , m_pairing(pairing)
 {
     connect(&session, &ChildSession::profilesChanged, this, &ChildHomeState::refreshReady);
-    connect(&admin, &MacAdmin::configuredChanged, this, &ChildHomeState::refreshReady);
-    connect(&admin, &MacAdmin::problemChanged, this, &ChildHomeState::refreshReady);
-    // A sync pass may apply new reward rules, which decide whether a profile is ready.
-    if (pairing) {
-        connect(pairing, &MacPairing::refreshingChanged, this, [this, pairing] {
-            if (!pairing->refreshing())
-                refreshReady();
-        });
-        connect(pairing, &MacPairing::showingChanged, this, &ChildHomeState::handlePairingRequest);
-        // A request made before the window was there is handled once it is.
-        QMetaObject::invokeMethod(this, &ChildHomeState::handlePairingRequest, Qt::QueuedConnection);
-    }
     for (auto change : {&ChildSession::selectedChanged, &ChildSession::loginSessionChanged, &ChildSession::errorChanged})
         connect(&session, change, this, &ChildHomeState::publish);
     connect(m_welcome, &HistoryNavigation::historyChanged, this, [this] {
@@ -59,9 +44,52 @@ ChildHomeState::ChildHomeState(ChildSession &session, MacAdmin &admin, PINChalle
     refreshReady();
 }
 
+void ChildHomeState::setAdmin(MacAdmin *admin)
+{
+    if (admin == m_admin)
+        return;
+    if (m_admin)
+        disconnect(m_admin, nullptr, this, nullptr);
+    m_admin = admin;
+    if (admin) {
+        connect(admin, &MacAdmin::configuredChanged, this, &ChildHomeState::refreshReady);
+        connect(admin, &MacAdmin::problemChanged, this, &ChildHomeState::refreshReady);
+    }
+    emit adminChanged();
+    refreshReady();
+}
+
+void ChildHomeState::setChallengeHost(PINChallengeHost *host)
+{
+    if (host == m_challenge)
+        return;
+    m_challenge = host;
+    emit challengeHostChanged();
+}
+
+void ChildHomeState::setPairing(MacPairing *pairing)
+{
+    if (pairing == m_pairing)
+        return;
+    if (m_pairing)
+        disconnect(m_pairing, nullptr, this, nullptr);
+    m_pairing = pairing;
+    if (pairing) {
+        // A sync pass may apply new reward rules, which decide whether a profile is ready.
+        connect(pairing, &MacPairing::refreshingChanged, this, [this, pairing] {
+            if (!pairing->refreshing())
+                refreshReady();
+        });
+        connect(pairing, &MacPairing::showingChanged, this, &ChildHomeState::handlePairingRequest);
+        // A request made before the window was there is handled once it is.
+        QMetaObject::invokeMethod(this, &ChildHomeState::handlePairingRequest, Qt::QueuedConnection);
+    }
+    emit pairingChanged();
+}
+
 bool ChildHomeState::parentReady() const
 {
-    return m_admin.configured() && m_admin.problemText().isEmpty();
+    return m_admin && m_admin->configured() && m_admin->problemText().isEmpty();
 }
 
 QList<ChildProfile> ChildHomeState::readyProfiles() const
@@ -191,12 +219,14 @@ QCoro::Task<> ChildHomeState::signInWithoutPIN(ChildProfile profile, QString rea
 
 void ChildHomeState::askForChildPIN(const ChildProfile &profile)
 {
+    if (!m_challenge)
+        return;
     ChildSession *session = &m_session;
     MacActivityLog *journal = &m_journal;
     const QUuid id = profile.id;
     // A check still running when the card ends (screen sleep, user switch) signs nobody in.
     auto ended = std::make_shared<bool>(false);
-    m_challenge.challenge().present(
+    m_challenge->challenge().present(
         QStringLiteral("登录") + profile.name + QStringLiteral("的档案"), childPINPrompt, nullptr,
         PINChallenge::Method::pinPad([session, id, ended](QString pin) {
             return session->signIn(id, pin, pinReason, [ended] { return !*ended; });
@@ -224,7 +254,9 @@ void ChildHomeState::openParentCenter()
 
 QCoro::Task<> ChildHomeState::openParentCenterTask()
 {
-    QCoro::Task<std::optional<kivora::ParentCenterAccess>> unlocking = m_admin.unlockParentCenter();
+    if (!m_admin)
+        co_return;
+    QCoro::Task<std::optional<kivora::ParentCenterAccess>> unlocking = m_admin->unlockParentCenter();
     const std::optional<kivora::ParentCenterAccess> access = co_await unlocking;
     if (!access)
         co_return;
@@ -265,7 +297,9 @@ void ChildHomeState::handlePairingRequest()
 
 QCoro::Task<> ChildHomeState::openPairingAfterVerification()
 {
-    QCoro::Task<std::optional<kivora::ParentCenterAccess>> unlocking = m_admin.unlockParentCenter();
+    if (!m_admin)
+        co_return;
+    QCoro::Task<std::optional<kivora::ParentCenterAccess>> unlocking = m_admin->unlockParentCenter();
     // Only the sheet opens; the parent centre stays as it is.
     if (co_await unlocking)
         setShowPairing(true);

@@ -2,10 +2,14 @@
 
 #include "Kivora/App/ChildProfileList.h"
 #include "Kivora/Navigation/WelcomeNavigator.h"
+#include "Kivora/Pairing/MacPairing.h"
+#include "Kivora/ParentAccess/MacAdmin.h"
+#include "Kivora/ParentAccess/PINChallengeHost.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -16,9 +20,6 @@ namespace kivora {
 
 class ChildSession;
 class MacActivityLog;
-class MacAdmin;
-class MacPairing;
-class PINChallengeHost;
 
 /// What the root of the training window keeps while it lives: which profiles are ready to
 /// learn (each with the generation it was found ready at), whether the one automatic
@@ -27,6 +28,11 @@ class PINChallengeHost;
 /// the parent centre, the learning window of the signed-in child, the profile chooser or
 /// the first-run warm-up. It signs children in (with the child PIN request where a profile
 /// has one) and out when a child switches. GUI thread only.
+///
+/// The parent access, the PIN challenge's windows and the family pairing are handed in (the
+/// page sets them from their singletons). Until the parent access is there no parent counts
+/// as set up, so the warm-up shows and nobody is signed in; without the challenge's windows
+/// no child PIN is asked, and without a pairing no request for it is heard.
 class ChildHomeState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -44,6 +50,10 @@ class ChildHomeState : public QObject {
     Q_PROPERTY(kivora::WelcomeNavigator *welcome READ welcome CONSTANT)
     Q_PROPERTY(QString error READ error NOTIFY homeChanged)
     Q_PROPERTY(bool showPairing READ showPairing WRITE setShowPairing NOTIFY homeChanged)
+    Q_PROPERTY(kivora::MacAdmin *admin READ admin WRITE setAdmin NOTIFY adminChanged)
+    Q_PROPERTY(kivora::PINChallengeHost *challengeHost READ challengeHost WRITE setChallengeHost
+                   NOTIFY challengeHostChanged)
+    Q_PROPERTY(kivora::MacPairing *pairing READ pairing WRITE setPairing NOTIFY pairingChanged)
 
 public:
     enum class Screen { ParentCenter, Learning, Chooser, Warmup };
@@ -59,7 +69,8 @@ public:
     static inline const QString pinReason = QStringLiteral("孩子 PIN");
     static inline const QString switchReason = QStringLiteral("切换孩子");
 
-    /// The program's root state, over the shared session, parent access and journal.
+    /// The program's root state, over the shared session and journal; the page hands in the
+    /// rest.
     explicit ChildHomeState(QObject *parent = nullptr);
     /// With `pairing`, the ready profiles are found again after each household sync pass.
     ChildHomeState(ChildSession &session, MacAdmin &admin, PINChallengeHost &challenge, MacActivityLog &journal,
@@ -88,6 +99,17 @@ public:
     QString error() const;
     bool mayAutoEnter() const { return m_mayAutoEnter; }
 
+    MacAdmin *admin() const { return m_admin; }
+    /// Follows `admin`'s parent PIN from now on (and no longer the previous one's), and finds
+    /// the ready profiles again.
+    void setAdmin(MacAdmin *admin);
+    PINChallengeHost *challengeHost() const { return m_challenge; }
+    void setChallengeHost(PINChallengeHost *host);
+    MacPairing *pairing() const { return m_pairing; }
+    /// Follows `pairing`'s passes and requests from now on, and no longer the previous one's;
+    /// a request made before is handled once the event loop runs.
+    void setPairing(MacPairing *pairing);
+
     /// Signs a profile in: at once without a child PIN, else after the child PIN request.
     /// `automatic` only for the single ready profile's own sign-in.
     Q_INVOKABLE void pick(const QString &profileID, bool automatic = false);
@@ -114,8 +136,14 @@ public:
 signals:
     void homeChanged();
     void learningKeyChanged();
+    void adminChanged();
+    void challengeHostChanged();
+    void pairingChanged();
 
 private:
+    /// Over `session` and `journal` alone: no parent access, challenge or pairing yet.
+    ChildHomeState(ChildSession &session, MacActivityLog &journal, QObject *parent);
+
     std::optional<ChildProfile> profileOf(const QUuid &id) const;
     void autoSignIn();
     QCoro::Task<> signInWithoutPIN(ChildProfile profile, QString reason);
@@ -123,8 +151,8 @@ private:
     void publish();
 
     ChildSession &m_session;
-    MacAdmin &m_admin;
-    PINChallengeHost &m_challenge;
+    QPointer<MacAdmin> m_admin;
+    QPointer<PINChallengeHost> m_challenge;
     MacActivityLog &m_journal;
     WelcomeNavigator *m_welcome;
     ChildProfileList m_readyList;
@@ -132,7 +160,7 @@ private:
     ParentCenterAccess m_parentSetup = ParentCenterAccess::Closed;
     bool m_mayAutoEnter = true;
     bool m_showPairing = false;
-    MacPairing *m_pairing = nullptr;
+    QPointer<MacPairing> m_pairing;
     QString m_learningKey;
 };
 

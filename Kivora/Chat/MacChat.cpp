@@ -8,22 +8,18 @@
 
 namespace kivora {
 
-namespace {
-
-MacChat::Services standardChatServices()
+MacChat::Services MacChat::Services::family(ChildSession &session, MacPairing &pairing)
 {
-    return {[] { return ChildSession::shared().profiles(); }, [] { return MacPairing::shared().installation(); },
-            [](const ChatEndpoint &endpoint) {
-                return std::make_unique<ChatSession>(endpoint, MacPairing::shared().service());
+    return {[&session] { return session.profiles(); }, [&pairing] { return pairing.installation(); },
+            [&pairing](const ChatEndpoint &endpoint) {
+                return std::make_unique<ChatSession>(endpoint, pairing.service());
             },
-            [](bool shared) { return MacPairing::shared().service().ensureChatSubscription(false, shared); }};
+            [&pairing](bool shared) { return pairing.service().ensureChatSubscription(false, shared); }};
 }
-
-} // namespace
 
 MacChat &MacChat::shared()
 {
-    static MacChat *chat = new MacChat(standardChatServices());
+    static MacChat *chat = new MacChat();
     return *chat;
 }
 

@@ -19,6 +19,9 @@
 
 namespace kivora {
 
+class ChildSession;
+class MacPairing;
+
 /// This computer's owner of the family chat sessions: one open ChatSession per linked
 /// child profile, on that child's endpoint, and the chat-message subscription of each
 /// cloud database the children's chats live in. Driven by the refresh loop, the chat's
@@ -32,8 +35,7 @@ class MacChat : public QObject {
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
 
 public:
-    /// What a pass reads and opens; the shared instance uses the child session and the
-    /// pairing model's installation and cloud service.
+    /// What a pass reads and opens; the program's root hands the shared instance `family()`'s.
     struct Services {
         std::function<QList<ChildProfile>()> profiles;
         std::function<QString()> installation;
@@ -41,13 +43,22 @@ public:
         std::function<std::unique_ptr<ChatSession>(const ChatEndpoint &)> openSession;
         /// Makes sure of the child side's chat subscription in the shared or private database.
         std::function<QCoro::Task<void>(bool shared)> ensureSubscription;
+
+        /// The children of `session`, on `pairing`'s installation and cloud service; both must
+        /// outlive the chat.
+        static Services family(ChildSession &session, MacPairing &pairing);
     };
 
+    /// The program's chat, without services until the program's root hands them in.
     static MacChat &shared();
 
     /// Without services (a window test's own instance) a pass finds nothing to do.
     explicit MacChat(Services services = {}, QObject *parent = nullptr);
     ~MacChat() override;
+
+    /// Hands in what passes read and open (the program's root, to the shared chat at start-up,
+    /// before any pass).
+    void setServices(Services services) { m_services = std::move(services); }
 
     /// The open session of a child profile, or none.
     ChatSession *session(const QUuid &profile) const { return m_sessions.value(profile); }

@@ -49,7 +49,8 @@ class UserDefaults;
 /// that finds either moved after an await drops its results; nothing is cancelled. Property
 /// writes notify only real changes, except `state` and the epochs, which always notify.
 ///
-/// GUI thread. One shared instance (`shared()`); tests make their own with their services.
+/// GUI thread. One shared instance (`shared()`), which QML sees as the singleton `MacPairing`
+/// (MacPairingRegistration); tests make their own with their services.
 class MacFiles;
 
 class MacPairing : public QObject {

@@ -1,6 +1,5 @@
 #include "Kivora/ParentAccess/MacGeneralState.h"
 
-#include "Kivora/Pairing/MacPairing.h"
 #include "Kivora/ParentAccess/AdminError.h"
 #include "Kivora/ParentAccess/LearningLock.h"
 #include "Kivora/ParentAccess/LoginItemSettings.h"
@@ -90,7 +89,7 @@ private:
 
 MacGeneralState::Services MacGeneralState::Services::standard()
 {
-    return {&MacAdmin::shared(), &LearningLock::shared(), &MacPairing::shared(), &MacActivityLog::shared(),
+    return {&MacAdmin::shared(), &LearningLock::shared(), nullptr, &MacActivityLog::shared(),
             [] { return DeviceHealth::shared().administrator(); }, &LoginItemSettings::open};
 }
 
@@ -111,7 +110,7 @@ MacGeneralState::MacGeneralState(Services services, QObject *parent)
     connect(admin, &MacAdmin::configuredChanged, this, &MacGeneralState::learningLockChanged);
     connect(lock, &LearningLock::enabledChanged, this, &MacGeneralState::learningLockChanged);
     connect(lock, &LearningLock::activeChanged, this, &MacGeneralState::learningLockChanged);
-    connect(m_services.pairing, &MacPairing::pinProblemChanged, this, &MacGeneralState::pinSyncProblemChanged);
+    followPairing();
 }
 
 MacGeneralState::~MacGeneralState()
@@ -196,7 +195,25 @@ bool MacGeneralState::offersLockRestore() const
 
 QString MacGeneralState::pinSyncProblem() const
 {
-    return m_services.pairing->pinProblemText();
+    return m_services.pairing ? m_services.pairing->pinProblemText() : QString();
+}
+
+void MacGeneralState::setPairing(MacPairing *pairing)
+{
+    if (pairing == m_services.pairing)
+        return;
+    if (m_services.pairing)
+        disconnect(m_services.pairing, nullptr, this, nullptr);
+    m_services.pairing = pairing;
+    followPairing();
+    emit pairingChanged();
+    emit pinSyncProblemChanged();
+}
+
+void MacGeneralState::followPairing()
+{
+    if (m_services.pairing)
+        connect(m_services.pairing, &MacPairing::pinProblemChanged, this, &MacGeneralState::pinSyncProblemChanged);
 }
 
 // MARK: Appearing
@@ -283,17 +300,23 @@ void MacGeneralState::finishEntryChange(const std::shared_ptr<bool> &change)
 QCoro::Task<> MacGeneralState::changeEntryMethod(bool phone, std::shared_ptr<bool> cancelled)
 {
     const QPointer<MacGeneralState> self(this);
-    MacPairing &pairing = *m_services.pairing;
+    const QPointer<MacPairing> pairing = m_services.pairing;
     ParentEntryMethod method = ParentEntryMethod::pin();
     std::optional<QString> failure;
     try {
         if (phone) {
+            if (!pairing)
+                throw AdminError(MacPairing::notPairedText);
             // A PIN change or a re-binding that starts during the check advances the epoch:
-            // the method must not bind to a pairing that may no longer hold.
-            const qint64 epoch = pairing.pinEpoch();
-            QCoro::Task<PairedMacEndpoint> checking = pairing.pairedEndpoint();
+            // the method must not bind to a pairing that may no longer hold. Nor to one the
+            // page no longer uses.
+            const qint64 epoch = pairing->pinEpoch();
+            QCoro::Task<PairedMacEndpoint> checking = pairing->pairedEndpoint();
             const PairedMacEndpoint endpoint = co_await checking;
-            if (pairing.pinEpoch() != epoch)
+            // A cancelled change may have lost its page meanwhile: it stops here unseen.
+            if (*cancelled)
+                co_return;
+            if (!pairing || pairing != m_services.pairing || pairing->pinEpoch() != epoch)
                 throw AdminError(pairingChangedText);
             method = ParentEntryMethod::phone(endpoint.family);
         }

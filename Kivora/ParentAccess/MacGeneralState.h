@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivora/Pairing/MacPairing.h"
 #include "KivoraCore/FamilyCloud/ParentEntryMethod.h"
 
 #include <QCoroTask>
@@ -16,7 +17,6 @@ namespace kivora {
 class LearningLock;
 class MacActivityLog;
 class MacAdmin;
-class MacPairing;
 class PINCommitter;
 
 /// The state and actions of the security and system settings page (MacGeneral.qml), which
@@ -28,6 +28,10 @@ class PINCommitter;
 /// appears and changed by one change at a time: phone approval only while this computer
 /// is paired with a family, and only when no parent PIN change or account re-binding
 /// started during the pairing check. Leaving the page cancels a running change silently.
+///
+/// The family pairing is handed in (`pairing`, set by the page from the pairing's singleton);
+/// until it is, the sync problem is empty and phone approval is refused as on a computer that
+/// is not paired.
 class MacGeneralState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,6 +58,8 @@ class MacGeneralState : public QObject {
     Q_PROPERTY(bool offersLockRestore READ offersLockRestore NOTIFY learningLockChanged)
     /// Why the family's PIN failed to apply in the last sync pass; empty when it applied.
     Q_PROPERTY(QString pinSyncProblem READ pinSyncProblem NOTIFY pinSyncProblemChanged)
+    /// The family pairing whose PIN problem and endpoint the page uses; none until handed in.
+    Q_PROPERTY(kivora::MacPairing *pairing READ pairing WRITE setPairing NOTIFY pairingChanged)
 
 public:
     static inline const QString pinOnlyTitle = QStringLiteral("仅输入 PIN");
@@ -69,10 +75,12 @@ public:
     };
     Q_ENUM(LoginAction)
 
-    /// What the page works with; `standard()` gives the program's shared ones.
+    /// What the page works with; `standard()` gives the program's shared parent access,
+    /// learning lock and journal, and no pairing (the page hands the pairing in).
     struct Services {
         MacAdmin *admin;
         LearningLock *lock;
+        /// The family pairing; none leaves the computer unpaired for the page.
         MacPairing *pairing;
         MacActivityLog *journal;
         /// Member of the administrators' group; absent when unknown.
@@ -83,7 +91,7 @@ public:
         static Services standard();
     };
 
-    /// Over the program's shared models.
+    /// Over the program's shared models, without a pairing until one is handed in.
     explicit MacGeneralState(QObject *parent = nullptr);
     explicit MacGeneralState(Services services, QObject *parent = nullptr);
     /// Cancels a running entry-method change.
@@ -111,6 +119,9 @@ public:
     bool learningLockSwitchable() const;
     bool offersLockRestore() const;
     QString pinSyncProblem() const;
+    MacPairing *pairing() const { return m_services.pairing; }
+    /// Follows `pairing`'s PIN problem from now on, and no longer the previous one's.
+    void setPairing(MacPairing *pairing);
 
     /// Each time the page appears: refreshes the parent-access model and the login item's
     /// status, fills the question field with the stored recovery question (empty when none
@@ -155,6 +166,7 @@ signals:
     void loginStatusChanged();
     void learningLockChanged();
     void pinSyncProblemChanged();
+    void pairingChanged();
 
 private:
     /// The body of one change; `cancelled` is its handle, set when the page cancels it.
@@ -163,6 +175,7 @@ private:
     void setEntryMethod(const ParentEntryMethod &method);
     void setEntryProblem(const std::optional<QString> &problem);
     void setSavingRecovery(bool saving);
+    void followPairing();
 
     Services m_services;
     PINCommitter *m_pinCommitter;

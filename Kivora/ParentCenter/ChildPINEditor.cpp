@@ -1,6 +1,5 @@
 #include "Kivora/ParentCenter/ChildPINEditor.h"
 
-#include "Kivora/ParentAccess/MacAdmin.h"
 #include "Kivora/ParentCenter/ProfileIDText.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Foundation/TaskFailure.h"
@@ -14,17 +13,20 @@ namespace kivora {
 namespace {
 
 /// The parent verification of the program: the local PIN, Touch ID not offered, shown over
-/// whichever window the request picks.
-QCoro::Task<bool> verifyParentForChildPIN(QString title)
+/// whichever window the request picks. Without a parent access nobody is verified.
+QCoro::Task<bool> verifyParentForChildPIN(QPointer<MacAdmin> admin, QString title)
 {
-    co_return co_await MacAdmin::shared().authorize(title, false, nullptr);
+    if (!admin)
+        co_return false;
+    co_return co_await admin->authorize(title, false, nullptr);
 }
 
 } // namespace
 
 ChildPINEditor::ChildPINEditor(QObject *parent)
-    : ChildPINEditor(ChildSession::shared(), MacActivityLog::shared(), verifyParentForChildPIN, parent)
+    : ChildPINEditor(ChildSession::shared(), MacActivityLog::shared(), {}, parent)
 {
+    m_parentCheck = [this](QString title) { return verifyParentForChildPIN(m_admin, std::move(title)); };
 }
 
 ChildPINEditor::ChildPINEditor(ChildSession &session, MacActivityLog &journal, ParentCheck parentCheck,
@@ -36,6 +38,14 @@ ChildPINEditor::ChildPINEditor(ChildSession &session, MacActivityLog &journal, P
 {
     connect(&m_session, &ChildSession::profilesChanged, this, &ChildPINEditor::profileChanged);
     connect(&m_session, &ChildSession::profilesChanged, this, &ChildPINEditor::resettingChanged);
+}
+
+void ChildPINEditor::setAdmin(MacAdmin *admin)
+{
+    if (admin == m_admin)
+        return;
+    m_admin = admin;
+    emit adminChanged();
 }
 
 QString ChildPINEditor::profileIDText() const

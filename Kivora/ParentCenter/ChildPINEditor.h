@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Kivora/ParentAccess/MacAdmin.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -22,6 +25,9 @@ struct ChildProfile;
 /// A success journals, publishes the profiles again and asks to be dismissed; a failure
 /// becomes `error` and keeps the entries. The profile is the one the session publishes with
 /// `profileID`. GUI thread.
+///
+/// The page's form asks the parent access handed in (`admin`, set by the page from its
+/// singleton) before a reset; until it is handed in no parent counts as verified.
 class ChildPINEditor : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -39,6 +45,8 @@ class ChildPINEditor : public QObject {
     /// A save, turn-off or reset is under way; the buttons wait for it.
     Q_PROPERTY(bool working READ working NOTIFY workingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    /// The parent access the form's own verification asks; none for a form given its check.
+    Q_PROPERTY(kivora::MacAdmin *admin READ admin WRITE setAdmin NOTIFY adminChanged)
 
 public:
     /// Asks the parent to verify for the action titled by the argument; true when verified.
@@ -46,6 +54,7 @@ public:
 
     static inline const QString entriesDiffer = QStringLiteral("两次输入的新 PIN 不一致。");
 
+    /// Over the shared session and journal, verifying the parent through `admin`.
     explicit ChildPINEditor(QObject *parent = nullptr);
     /// A form over `session` and `journal`, which must outlive it, asking `parentCheck` before
     /// a reset.
@@ -67,6 +76,8 @@ public:
     void setConfirmPIN(const QString &pin);
     bool working() const { return m_working; }
     QString error() const { return m_error; }
+    MacAdmin *admin() const { return m_admin; }
+    void setAdmin(MacAdmin *admin);
 
     /// "保存 PIN": sets or changes the PIN, or in reset mode resets it.
     Q_INVOKABLE void save();
@@ -87,6 +98,7 @@ signals:
     void entriesChanged();
     void workingChanged();
     void errorChanged();
+    void adminChanged();
     /// The form is done: the page closes it.
     void dismissed();
 
@@ -99,6 +111,7 @@ private:
     ChildSession &m_session;
     MacActivityLog &m_journal;
     ParentCheck m_parentCheck;
+    QPointer<MacAdmin> m_admin;
     QUuid m_profileID;
     bool m_resetting = false;
     QString m_currentPIN;

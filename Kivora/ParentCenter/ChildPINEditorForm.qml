@@ -21,6 +21,7 @@ ColumnLayout {
 
     ChildPINEditor {
         id: editorModel
+        admin: MacAdmin
         profileID: root.profileID
         onDismissed: root.dismissed()
     }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.ParentCenter
+import Kivora.Pairing
 
 // The "孩子档案与学习" section: the chosen profile with its learning settings and sign-in
 // PIN, the creation of a local profile, and the household children waiting to be linked.
@@ -20,6 +21,7 @@ ScrollView {
     ParentChildProfiles {
         id: pageModel
         centre: root.centre
+        pairing: MacPairing
     }
 
     ColumnLayout {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Kivora/Pairing/MacPairing.h"
 #include "KivoraCore/Household/MacAssignment.h"
 
+#include <QPointer>
 #include <QUuid>
 
 #include <QCoroTask>
@@ -9,8 +11,6 @@
 #include <optional>
 
 namespace kivora {
-
-class MacPairing;
 
 /// The household's side of the parent's profile page: settling a household child the
 /// family assigned to this computer, and the sync pass that follows. GUI thread.
@@ -20,9 +20,6 @@ public:
     static inline const QString assignmentChanged = QStringLiteral("家庭分配已变化，请刷新后重新选择。");
 
     virtual ~HouseholdAssignments() = default;
-
-    /// The program's household connection.
-    static HouseholdAssignments &shared();
 
     /// Links the household child of `assignment` to the local profile `localProfile`, or gives
     /// it a profile of its own without one; the assignment then leaves the session's pending
@@ -34,16 +31,22 @@ public:
 };
 
 /// The household as the computer's pairing knows it: settling reads the computer's binding
-/// again and links the child only while its assignment is unchanged.
+/// again and links the child only while its assignment is unchanged. Without a pairing (one
+/// not handed in yet) the computer counts as unpaired: settling fails with the pairing's
+/// `notPairedText` and no pass runs.
 class PairingHouseholdAssignments : public HouseholdAssignments {
 public:
-    explicit PairingHouseholdAssignments(MacPairing &pairing) : m_pairing(pairing) {}
+    PairingHouseholdAssignments() = default;
+    explicit PairingHouseholdAssignments(MacPairing &pairing) : m_pairing(&pairing) {}
+
+    MacPairing *pairing() const { return m_pairing; }
+    void setPairing(MacPairing *pairing) { m_pairing = pairing; }
 
     QCoro::Task<> acceptAssignment(MacAssignment assignment, std::optional<QUuid> localProfile) override;
     QCoro::Task<> refresh() override;
 
 private:
-    MacPairing &m_pairing;
+    QPointer<MacPairing> m_pairing;
 };
 
 } // namespace kivora

@@ -5,6 +5,7 @@ import Kivora.DesignSystem
 import Kivora.App
 import Kivora.ParentAccess
 import Kivora.Migration
+import Kivora.Pairing
 
 // The "安全与系统" section: how the parent centre is entered, the parent's fingerprint,
 // the login item, the learning lock, the recovery question and the parent PIN. With
@@ -35,6 +36,7 @@ ScrollView {
 
     MacGeneralState {
         id: pageState
+        pairing: MacPairing
         setup: root.setup
         onDidInitialize: root.didInitialize()
     }

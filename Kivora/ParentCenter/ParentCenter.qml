@@ -35,6 +35,7 @@ Item {
 
     ParentManagementCenter {
         id: centreState
+        admin: MacAdmin
     }
 
     Component.onCompleted: centreState.openDamagedLedger()

@@ -16,38 +16,68 @@ namespace kivora {
 namespace {
 
 /// Settles one waiting household child and, once it is settled, syncs with the household.
-/// Works on the session alone, so it finishes and reports its failure even when the page
-/// that started it has gone.
-QCoro::Task<> settleHouseholdChild(ChildSession &session, HouseholdAssignments &household, MacAssignment assignment,
-                                   std::optional<QUuid> localProfile)
+/// Works on the session and the household alone, so it finishes and reports its failure
+/// even when the page that started it has gone.
+QCoro::Task<> settleHouseholdChild(ChildSession &session, std::shared_ptr<HouseholdAssignments> household,
+                                   MacAssignment assignment, std::optional<QUuid> localProfile)
 {
     try {
-        co_await household.acceptAssignment(assignment, localProfile);
+        co_await household->acceptAssignment(assignment, localProfile);
     } catch (const std::exception &failure) {
         session.setError(QString::fromUtf8(failure.what()));
         co_return;
     }
-    co_await household.refresh();
+    co_await household->refresh();
+}
+
+/// A household the caller keeps alive, in the form the page holds its own.
+std::shared_ptr<HouseholdAssignments> unowned(HouseholdAssignments &household)
+{
+    return std::shared_ptr<HouseholdAssignments>(&household, [](HouseholdAssignments *) {});
 }
 
 } // namespace
 
 ParentChildProfiles::ParentChildProfiles(QObject *parent)
-    : ParentChildProfiles(ChildSession::shared(), MacActivityLog::shared(), HouseholdAssignments::shared(), parent)
+    : ParentChildProfiles(ChildSession::shared(), MacActivityLog::shared(), nullptr,
+                          std::make_shared<PairingHouseholdAssignments>(), parent)
 {
 }
 
 ParentChildProfiles::ParentChildProfiles(ChildSession &session, MacActivityLog &journal,
                                          HouseholdAssignments &household, QObject *parent)
+    : ParentChildProfiles(session, journal, unowned(household), nullptr, parent)
+{
+}
+
+ParentChildProfiles::ParentChildProfiles(ChildSession &session, MacActivityLog &journal,
+                                         std::shared_ptr<HouseholdAssignments> household,
+                                         std::shared_ptr<PairingHouseholdAssignments> own, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_journal(journal)
-    , m_household(household)
+    , m_household(household ? std::move(household) : own)
+    , m_ownHousehold(std::move(own))
 {
     connect(&m_session, &ChildSession::profilesChanged, this, &ParentChildProfiles::followProfiles);
     connect(&m_session, &ChildSession::pendingChanged, this, &ParentChildProfiles::pendingChanged);
     connect(&m_session, &ChildSession::errorChanged, this, &ParentChildProfiles::errorChanged);
     followProfiles();
+}
+
+ParentChildProfiles::~ParentChildProfiles() = default;
+
+MacPairing *ParentChildProfiles::pairing() const
+{
+    return m_ownHousehold ? m_ownHousehold->pairing() : nullptr;
+}
+
+void ParentChildProfiles::setPairing(MacPairing *pairing)
+{
+    if (!m_ownHousehold || pairing == m_ownHousehold->pairing())
+        return;
+    m_ownHousehold->setPairing(pairing);
+    emit pairingChanged();
 }
 
 void ParentChildProfiles::setCentre(ParentManagementCenter *centre)

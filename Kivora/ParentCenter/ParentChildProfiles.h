@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivora/Pairing/MacPairing.h"
 #include "Kivora/ParentCenter/ParentManagementCenter.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <memory>
 #include <optional>
 
 namespace kivora {
@@ -17,6 +19,7 @@ namespace kivora {
 class ChildSession;
 class HouseholdAssignments;
 class MacActivityLog;
+class PairingHouseholdAssignments;
 struct ChildProfile;
 
 /// The parent's page of this computer's child profiles ("孩子档案与学习"): the chosen
@@ -25,10 +28,17 @@ struct ChildProfile;
 /// computer that wait to be linked to a local profile or given one of their own. Only
 /// available profiles appear. Everything else is read from the child session each time,
 /// so the page follows changes made elsewhere. GUI thread.
+///
+/// The page's own household settles through the family pairing handed in (`pairing`, set by
+/// the page from the pairing's singleton); until it is, settling fails as on a computer that
+/// is not paired.
 class ParentChildProfiles : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kivora::ParentManagementCenter *centre READ centre WRITE setCentre NOTIFY centreChanged)
+    /// The pairing the page's own household settles through; none for a page given its
+    /// household.
+    Q_PROPERTY(kivora::MacPairing *pairing READ pairing WRITE setPairing NOTIFY pairingChanged)
     /// False when the profile store could not be opened: the page shows only the error.
     Q_PROPERTY(bool hasCatalog READ hasCatalog CONSTANT)
     /// Names and upper-case UUID texts of the available profiles, in stored order.
@@ -53,10 +63,16 @@ class ParentChildProfiles : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
 public:
+    /// Over the shared session and journal, with a household of its own over `pairing`.
     explicit ParentChildProfiles(QObject *parent = nullptr);
     /// A page over `session`, `journal` and `household`, which must outlive it.
     ParentChildProfiles(ChildSession &session, MacActivityLog &journal, HouseholdAssignments &household,
                         QObject *parent = nullptr);
+    ~ParentChildProfiles() override;
+
+    MacPairing *pairing() const;
+    /// Hands the pairing to the page's own household; ignored by a page given its household.
+    void setPairing(MacPairing *pairing);
 
     ParentManagementCenter *centre() const { return m_centre; }
     void setCentre(ParentManagementCenter *centre);
@@ -101,6 +117,7 @@ public:
 
 signals:
     void centreChanged();
+    void pairingChanged();
     void profilesChanged();
     void selectionChanged();
     void editingPINChanged();
@@ -109,13 +126,19 @@ signals:
     void errorChanged();
 
 private:
+    /// Over `household`; `own` is the same household when the page owns it.
+    ParentChildProfiles(ChildSession &session, MacActivityLog &journal, std::shared_ptr<HouseholdAssignments> household,
+                        std::shared_ptr<PairingHouseholdAssignments> own, QObject *parent);
+
     void followProfiles();
     void selectionMoved();
     void setEditingPIN(const std::optional<QUuid> &editing);
 
     ChildSession &m_session;
     MacActivityLog &m_journal;
-    HouseholdAssignments &m_household;
+    /// Shared with a settling that runs on after the page has gone.
+    std::shared_ptr<HouseholdAssignments> m_household;
+    std::shared_ptr<PairingHouseholdAssignments> m_ownHousehold;
     QPointer<ParentManagementCenter> m_centre;
     /// The selection while no centre keeps it.
     std::optional<QUuid> m_selection;

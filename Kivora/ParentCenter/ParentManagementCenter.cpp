@@ -1,6 +1,5 @@
 #include "Kivora/ParentCenter/ParentManagementCenter.h"
 
-#include "Kivora/ParentAccess/MacAdmin.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Session/ChildSession.h"
 
@@ -197,10 +196,20 @@ void ParentManagementCenter::verifyAndEnter()
     Q_UNUSED(entering)
 }
 
+void ParentManagementCenter::setAdmin(MacAdmin *admin)
+{
+    if (admin == m_admin)
+        return;
+    m_admin = admin;
+    emit adminChanged();
+}
+
 QCoro::Task<> ParentManagementCenter::verifyAndEnterTask()
 {
+    if (!m_admin)
+        co_return;
     QPointer<ParentManagementCenter> self(this);
-    QCoro::Task<std::optional<ParentCenterAccess>> unlocking = MacAdmin::shared().unlockParentCenter();
+    QCoro::Task<std::optional<ParentCenterAccess>> unlocking = m_admin->unlockParentCenter();
     const std::optional<ParentCenterAccess> access = co_await unlocking;
     if (self)
         setInitializedHere(access == ParentCenterAccess::Authorized);

@@ -2,12 +2,14 @@
 
 #include "Kivora/App/ChildProfileList.h"
 #include "Kivora/Navigation/HistoryNavigator.h"
+#include "Kivora/ParentAccess/MacAdmin.h"
 #include "Kivora/ParentAccess/MacGeneralState.h"
 #include "Kivora/ParentCenter/ParentManagementSection.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -26,7 +28,8 @@ class ChildSession;
 /// each new centre. GUI thread only.
 ///
 /// The sidebar lists the sections whose pages this program has; the history starts on the
-/// first of them.
+/// first of them. The centre's own entry verifies the parent through the parent access
+/// handed in (`admin`, set by the page from its singleton); without one it lets nobody in.
 class ParentManagementCenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -48,6 +51,8 @@ class ParentManagementCenter : public QObject {
     Q_PROPERTY(QDateTime ledgerDate READ ledgerDate WRITE setLedgerDate NOTIFY ledgerDateChanged)
     /// The parent was verified, or set up parent access, inside this centre.
     Q_PROPERTY(bool initializedHere READ initializedHere WRITE setInitializedHere NOTIFY initializedHereChanged)
+    /// The parent access the centre's own entry asks.
+    Q_PROPERTY(kivora::MacAdmin *admin READ admin WRITE setAdmin NOTIFY adminChanged)
 
 public:
     /// The sections whose pages exist, in sidebar order.
@@ -78,6 +83,8 @@ public:
 
     bool initializedHere() const { return m_initializedHere; }
     void setInitializedHere(bool initialized);
+    MacAdmin *admin() const { return m_admin; }
+    void setAdmin(MacAdmin *admin);
     /// The centre's own entry for a host that opened it before parent access was set up:
     /// runs the parent-centre unlock and sets `initializedHere` to whether it authorized
     /// the parent. Returns at once; the unlock runs on by itself.
@@ -108,6 +115,7 @@ signals:
     void allLedgerDatesChanged();
     void ledgerDateChanged();
     void initializedHereChanged();
+    void adminChanged();
 
 private:
     void followProfiles();
@@ -123,6 +131,7 @@ private:
     bool m_allLedgerDates = true;
     QDateTime m_ledgerDate = QDateTime::currentDateTime();
     bool m_initializedHere = false;
+    QPointer<MacAdmin> m_admin;
 };
 
 } // namespace kivora

@@ -501,6 +501,23 @@ private slots:
         QVERIFY(admin.configured());
     }
 
+    // A chat of its own runs no pass; the delegate's chat runs one on the pairing's
+    // installation (this session links no child, so the pass ends at once).
+    void theDelegateHandsThePairingToTheChat()
+    {
+        Shell shell;
+        MacChat alone;
+        QSignalSpy alonePasses(&alone, &MacChat::refreshingChanged);
+        QCoro::waitFor(alone.refresh());
+        QVERIFY(alonePasses.isEmpty());
+
+        QSignalSpy passes(&shell.chat, &MacChat::refreshingChanged);
+        QCoro::waitFor(shell.chat.refresh());
+        QCOMPARE(passes.size(), 2);
+        QVERIFY(!shell.chat.refreshing());
+        QVERIFY(!shell.chat.error());
+    }
+
     void aNewFamilyBindingEndsThePhoneApproval()
     {
         Shell shell;

@@ -405,6 +405,39 @@ private slots:
         home.leaveParentCenter();
         QVERIFY(!home.showPairing());
     }
+
+    // Collaborators handed in later replace the first ones: the home hears only the pairing
+    // it holds, and without a parent access no parent counts as set up.
+    void handedInCollaboratorsReplaceTheFirstOnes()
+    {
+        storeParentRecord(ParentRecord::withPIN);
+        makeHomeProfiles({QStringLiteral("小青"), QStringLiteral("小蓝")});
+        HomeFixture fixture;
+        MacPairing &first = fixture.access.pairing;
+        ChildHomeState home{fixture.session, fixture.admin, fixture.host, MacActivityLog::shared(), &first};
+        QTRY_COMPARE(home.screen(), HomeScreen::Chooser);
+
+        MacPairing later;
+        home.setPairing(&later);
+        first.setShowing(true);
+        QVERIFY(first.showing());
+        QVERIFY(!fixture.host.pending());
+        later.setShowing(true);
+        QVERIFY(!later.showing());
+        QVERIFY(fixture.host.pending());
+        fixture.host.cancel();
+        QTRY_VERIFY(!fixture.host.pending());
+
+        home.setAdmin(nullptr);
+        QVERIFY(!home.parentReady());
+        QCOMPARE(home.screen(), HomeScreen::Warmup);
+        home.openParentCenter();
+        QVERIFY(!fixture.host.pending());
+        QVERIFY(!home.parentCenterOpen());
+
+        home.setAdmin(&fixture.admin);
+        QCOMPARE(home.screen(), HomeScreen::Chooser);
+    }
 };
 
 KIVORA_REGISTER_TEST(ChildHomeStateTest)

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Kivora.DesignSystem
 import Kivora.App
+import Kivora.Pairing
 import KivoraAppTest
 
 // The child home when the start opened no profile store: the keyring page, "重试", the page
@@ -93,6 +94,18 @@ Item {
             click(page, "startProblemParentCenter")
             compare(spy.count, 1)
             compare(findChild(page, "startProblemMessage").textFormat, Text.PlainText)
+        }
+
+        // The home's state is handed the program's own pairing and parent access: a request
+        // to bring the family pairing forward is taken back at once, and the sheet opens (no
+        // parent PIN is set up here, so none is asked).
+        function test_3_theHomeAnswersTheProgramsPairingRequest() {
+            const home = createTemporaryObject(homeComponent, root)
+            verify(!home.home.showPairing)
+            MacPairing.showing = true
+            verify(!MacPairing.showing)
+            tryVerify(function () { return home.home.showPairing })
+            home.home.leaveParentCenter()
         }
     }
 }

@@ -181,6 +181,33 @@ private slots:
         }
     }
 
+    // The page's own household before its pairing is handed in counts the computer as
+    // unpaired and runs no pass; handed the pairing, it asks the pairing.
+    void aHouseholdWithoutItsPairingCountsTheComputerAsUnpaired()
+    {
+        PairingHome home;
+        PairingHouseholdAssignments household;
+        MacAssignment assignment;
+        assignment.family = QUuid::createUuid();
+        assignment.child.id = QUuid::createUuid();
+        assignment.child.name = QStringLiteral("朵朵");
+        const auto settlingFailure = [&] {
+            try {
+                awaitCloud(household.acceptAssignment(assignment, std::nullopt));
+            } catch (const std::exception &error) {
+                return QString::fromUtf8(error.what());
+            }
+            return QString();
+        };
+        QCOMPARE(settlingFailure(), MacPairing::notPairedText);
+        QSignalSpy passes(&home.pairing, &MacPairing::refreshingChanged);
+        awaitCloud(household.refresh());
+        QVERIFY(passes.isEmpty());
+
+        household.setPairing(&home.pairing);
+        QCOMPARE(settlingFailure(), HouseholdAssignments::assignmentChanged);
+    }
+
     void panelShowsSyncActivityAndTheAdministratorWarning()
     {
         PairingHome home;

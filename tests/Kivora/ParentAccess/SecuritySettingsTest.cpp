@@ -217,6 +217,69 @@ private slots:
         QCOMPARE(m_access->securityLines(), (QList<QPair<QString, QString>>{{"设置家长 PIN", ""}}));
     }
 
+    void aPageWithoutAPairingRefusesThePhoneUntilOneIsHandedIn()
+    {
+        MacGeneralState::Services unpaired = services();
+        unpaired.pairing = nullptr;
+        MacGeneralState state(unpaired);
+        state.appear();
+        state.startEntryChange(true);
+        QTRY_VERIFY(!state.entryChanging());
+        QCOMPARE(state.entryProblemText(), MacPairing::notPairedText);
+        QCOMPARE(storedEntryItem(), std::optional<QByteArray>());
+
+        m_pairing->endpoint = pairedEndpoint();
+        state.setPairing(m_pairing.get());
+        state.startEntryChange(true);
+        QTRY_VERIFY(!state.entryChanging());
+        QCOMPARE(state.entryProblemText(), QString());
+        QCOMPARE(ParentEntryMethod::loadStored(), ParentEntryMethod::phone(securityTestFamily));
+    }
+
+    void theSyncProblemIsTheHandedInPairingsOwn()
+    {
+        MacGeneralState::Services unpaired = services();
+        unpaired.pairing = nullptr;
+        MacGeneralState state(unpaired);
+        QSignalSpy changes(&state, &MacGeneralState::pinSyncProblemChanged);
+        const QString problem = QStringLiteral("家庭 PIN 无法应用。");
+        m_pairing->setPINProblem(problem);
+        QCOMPARE(state.pinSyncProblem(), QString());
+
+        state.setPairing(m_pairing.get());
+        QCOMPARE(state.pinSyncProblem(), problem);
+        QCOMPARE(changes.size(), 1);
+        m_pairing->setPINProblem(std::nullopt);
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(state.pinSyncProblem(), QString());
+
+        // A pairing handed in later replaces the first one: the first is no longer heard.
+        MacPairing later;
+        state.setPairing(&later);
+        changes.clear();
+        m_pairing->setPINProblem(problem);
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(state.pinSyncProblem(), QString());
+    }
+
+    void aPairingReplacedDuringTheCheckFailsTheSwitch()
+    {
+        m_pairing->endpoint = pairedEndpoint();
+        m_pairing->hold.close();
+        MacGeneralState state(services());
+        state.appear();
+        state.startEntryChange(true);
+        SecurityTestPairing replacement;
+        replacement.endpoint = pairedEndpoint();
+        state.setPairing(&replacement);
+        m_pairing->hold.open();
+        QTRY_VERIFY(!state.entryChanging());
+        QCOMPARE(state.entryProblemText(), MacGeneralState::pairingChangedText);
+        QVERIFY(!state.phoneApproval());
+        QCOMPARE(storedEntryItem(), std::optional<QByteArray>());
+        QVERIFY(m_access->securityLines().isEmpty());
+    }
+
     void leavingThePageDuringTheCheckDropsTheSwitchSilently_data()
     {
         QTest::addColumn<bool>("paired");

@@ -1,6 +1,8 @@
 import QtQuick
 import QtTest
 import Kivora.ParentCenter
+import Kivora.ParentAccess
+import Kivora.Pairing
 
 // The "孩子档案与学习" page over the program's child session: choosing a profile, its
 // learning rows, creating a local profile and setting, changing and turning off its PIN
@@ -133,6 +135,16 @@ Item {
             picker.activated((picker.currentIndex + 1) % picker.count)
             tryVerify(() => findChild(page, "newPINField") === null)
             verify(pinButton.visible)
+        }
+
+        // The page hands the program's own pairing to its model, and the form the program's
+        // parent access to its editor.
+        function test_pageAndFormAreHandedTheProgramsServices() {
+            const page = openPage()
+            compare(page.page.pairing, MacPairing)
+            mouseClick(findChild(page, "pinButton"))
+            tryVerify(() => findChild(page, "pinHeading") !== null)
+            compare(findChild(page, "pinHeading").parent.editor.admin, MacAdmin)
         }
     }
 }

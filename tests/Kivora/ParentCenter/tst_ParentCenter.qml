@@ -325,6 +325,11 @@ Item {
             }
         }
 
+        // The centre's own entry asks the program's parent access.
+        function test_centreIsHandedTheProgramsParentAccess() {
+            compare(makeCentre().centre.admin, MacAdmin)
+        }
+
         function test_leaveButtonAsksTheHost() {
             const centre = makeCentre()
             leaveSpy.target = centre
