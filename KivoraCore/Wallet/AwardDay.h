@@ -34,6 +34,9 @@ public:
         bool frozen = false;
         /// The positive tickets of the day's events, per kind.
         std::map<WalletEvent::Kind, qint64> earned;
+        /// Whether the ledger's rows have their signature column (not yet while the
+        /// wallet's first migration converts earlier awards).
+        bool signatureColumn = false;
 
         template <class Kinds>
         qint64 earnedOf(const Kinds &kinds) const

@@ -9,6 +9,7 @@
 #include "KivoraCore/Wallet/AwardDay.h"
 #include "KivoraCore/Wallet/LedgerCheckpoint.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
+#include "KivoraCore/Wallet/LedgerSigner.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/RuleSeal.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
@@ -18,12 +19,14 @@
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraCore/Wallet/WalletLedgerRows.h"
 #include "KivoraCore/Wallet/WalletSchema.h"
+#include "KivoraPlatform/Crypto/HmacSha256Signer.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace kivora::WalletLedger {
 
@@ -48,9 +51,14 @@ const QString storedRulesQuery = QStringLiteral(
 /// The rules in force decoded from "policy", "catalog" and "learningEdit".
 AppliedRewards decodedRules(Database &database);
 
-/// append() on a wallet found undamaged in this transaction; false when the id was in the
-/// ledger already.
-bool appendToIntactWallet(const WalletEvent &event, Database &database);
+/// Whether an appended row keeps a recovery copy at once. A learning award only adds
+/// tickets, so it waits for the next opening to copy it (see `verify`): the parent's recovery
+/// of an award edited before then gives it no tickets, which the child cannot gain by.
+enum class RecoveryCopy { atOnce, atNextOpening };
+
+/// append() on a wallet found undamaged in this transaction, whose ledger has the signature
+/// column when `signatureColumn`; false when the id was in the ledger already.
+bool appendToIntactWallet(const WalletEvent &event, bool signatureColumn, RecoveryCopy copy, Database &database);
 /// What a learning award on `date`'s family day is settled on, read and verified: the wallet
 /// was found undamaged and the rules' seal intact in this transaction.
 AwardDay::Verified verifiedAwardDay(Date date, Database &database);
@@ -178,8 +186,8 @@ void scanIntactRows(Database &database, const std::optional<QString> &day, bool 
 
 /// The check of the whole ledger without its events: the rules' seal, the signing, every
 /// row after the last checkpoint and the ledger's seal, every row when the seal does not
-/// apply or no checkpoint holds.
-void verifyWholeLedger(Database &database)
+/// apply or no checkpoint holds. Gives the last row it trusted unread (none: it read all).
+std::optional<qint64> checkWholeLedger(Database &database)
 {
     const WalletSchema::SigningState schema = requireReadableLedger(database);
     RuleSeal::requireIntact(database);
@@ -187,19 +195,42 @@ void verifyWholeLedger(Database &database)
     // row is read as it always was.
     if (!schema.sealRecorded || !schema.hasSignatureColumn) {
         scanIntactRows(database, std::nullopt, schema.sealRecorded, rowVerification(schema), [](WalletEvent &&) {});
-        return;
+        return std::nullopt;
     }
     LedgerCheckpoint::Scan checkpoint = LedgerCheckpoint::resume(database);
-    if (checkpoint.start()) {
+    if (const std::optional<qint64> start = checkpoint.start()) {
         try {
             scanIntactRows(database, std::nullopt, true, rowVerification(schema), [](WalletEvent &&) {}, &checkpoint);
-            return;
+            return start;
         } catch (const WalletIntegrityFailure &) {
             // Rows moved from under the checkpoint to its end, or damage: every row decides.
         }
         checkpoint = LedgerCheckpoint::Scan();
     }
     scanIntactRows(database, std::nullopt, true, rowVerification(schema), [](WalletEvent &&) {}, &checkpoint);
+    return std::nullopt;
+}
+
+/// Gives every signed row after `trustedUpTo` (every row without it), just verified, its
+/// recovery copy unless it has that very copy already: the learning awards appended since
+/// the last opening.
+void copyVerifiedRows(const std::optional<qint64> &trustedUpTo, Database &database)
+{
+    const WalletSchema::SigningState schema = WalletSchema::read(database);
+    if (!schema.recoveryCopyRecorded || !schema.hasSignatureColumn)
+        return;
+    database.execute(
+        QStringLiteral("INSERT OR REPLACE INTO walletRecoveryCopy SELECT e.id,e.data,e.signature FROM rewardEvent e\n"
+                       "    WHERE e.rowid>? AND length(e.signature)>0 AND NOT EXISTS(SELECT 1 FROM walletRecoveryCopy c\n"
+                       "        WHERE c.id=e.id AND c.data IS e.data AND c.signature IS e.signature)"),
+        {trustedUpTo.value_or(std::numeric_limits<qint64>::min())});
+}
+
+/// The check of the whole ledger in a write transaction (an opening, the local check): the
+/// rows it verified are given their recovery copies.
+void verifyWholeLedger(Database &database)
+{
+    copyVerifiedRows(checkWholeLedger(database), database);
 }
 
 } // namespace
@@ -230,20 +261,32 @@ void append(const WalletEvent &event, Database &database)
 {
     if ((event.stars != 0 || event.seconds != 0) && RewardState::isLocalWalletDamaged(database))
         throw WalletIntegrityFailure();
-    appendToIntactWallet(event, database);
+    appendToIntactWallet(event, WalletSchema::read(database).hasSignatureColumn, RecoveryCopy::atOnce, database);
 }
 
 namespace {
 
-bool appendToIntactWallet(const WalletEvent &event, Database &database)
+bool appendToIntactWallet(const WalletEvent &event, bool signatureColumn, RecoveryCopy copy, Database &database)
 {
+    const QByteArray data = encoded(event);
+    // Signed here, as walletSignature signs a blob (empty without a ledger key): the row is
+    // written once, and the signing trigger stays idle.
+    Crypto::HmacSha256Signer *signer = database.attached<LedgerSigner>().signer.get();
+    const QByteArray signature = signer ? signer->sign(data) : QByteArray();
     VerifiedLedgerDay::append(database, [&] {
-        database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data) VALUES (?,?,?)"),
-                         {event.id, event.day, encoded(event)});
+        if (signatureColumn)
+            database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data,signature) VALUES (?,?,?,?)"),
+                             {event.id, event.day, data, signature});
+        else // while "reward-wallet" converts earlier awards, before the signatures exist
+            database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data) VALUES (?,?,?)"),
+                             {event.id, event.day, data});
     });
-    // Counts the statement's own row only, not what the signing trigger changes.
+    // Counts the statement's own row only, not what a signing trigger changes.
     if (database.changes() != 1)
         return false;
+    if (copy == RecoveryCopy::atOnce && !signature.isEmpty() && WalletSchema::read(database).recoveryCopyRecorded)
+        database.execute(QStringLiteral("INSERT OR REPLACE INTO walletRecoveryCopy VALUES (?,?,?)"),
+                         {event.id, data, signature});
     database.execute(QStringLiteral("INSERT INTO rewardOutbox VALUES (?)"), {event.id});
     LedgerSeal::added(event.id, event.stars != 0 || event.seconds != 0, database);
     database.afterCommit([path = database.path()] { WalletChanges::announce(path); });
@@ -384,7 +427,7 @@ qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 req
     const WalletEvent event{
         id, kind, date, verified->day, granted, 0, awardNote(id, kind), verified->applied.generation, std::nullopt};
     // An id already in the ledger is found here when the award went by what the last one carried.
-    if (!appendToIntactWallet(event, database))
+    if (!appendToIntactWallet(event, verified->signatureColumn, RecoveryCopy::atNextOpening, database))
         return 0;
     verified->count(kind, granted);
     AwardDay::carry(database, stamp, std::move(*verified));
@@ -396,11 +439,12 @@ namespace {
 AwardDay::Verified verifiedAwardDay(Date date, Database &database)
 {
     // The rules' seal was checked by the caller, in this transaction.
-    AwardDay::Verified verified{appliedRewardsAsStored(database), familyRequired(database), {}, false, {}};
+    AwardDay::Verified verified{appliedRewardsAsStored(database), familyRequired(database), {}, false, {}, false};
     verified.day = verified.applied.rules.familyDay(date);
     // The wallet was found undamaged by the caller, in this transaction.
-    for (const WalletEvent &event :
-         readableLedgerEvents(database, verified.day, WalletSchema::requireIntact(database)))
+    const WalletSchema::SigningState schema = WalletSchema::requireIntact(database);
+    verified.signatureColumn = schema.hasSignatureColumn;
+    for (const WalletEvent &event : readableLedgerEvents(database, verified.day, schema))
         verified.count(event.kind, event.stars);
     verified.frozen = isRewardDayFrozen(verified.day, database);
     return verified;
@@ -438,6 +482,17 @@ bool olderRowsIntact(Database &database)
         if (!schema.sealRecorded || !schema.hasSignatureColumn)
             return true;
         scanIntactRows(database, std::nullopt, true, rowVerification(schema), [](WalletEvent &&) {});
+        return true;
+    } catch (const WalletIntegrityFailure &) {
+        return false;
+    }
+}
+
+bool everyRowIntact(Database &database)
+{
+    try {
+        const WalletSchema::SigningState schema = requireReadableLedger(database);
+        scanIntactRows(database, std::nullopt, schema.sealRecorded, rowVerification(schema), [](WalletEvent &&) {});
         return true;
     } catch (const WalletIntegrityFailure &) {
         return false;

@@ -3,6 +3,7 @@
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
 
 #include <array>
 
@@ -12,6 +13,7 @@ namespace {
 
 const QString stateQuery = QStringLiteral(
     "SELECT EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
+    "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
     "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
     "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
     "       EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='signature'),\n"
@@ -37,6 +39,8 @@ std::array<qint64, 3> schemaStamp(Database &database)
 
 std::optional<QString> SigningState::expectedTrigger() const
 {
+    if (signedInsertsRecorded)
+        return QString(guardedSigningTrigger);
     if (recoveryCopyRecorded)
         return QString(copyingSigningTrigger);
     if (signaturesRecorded)
@@ -58,9 +62,10 @@ SigningState read(Database &database)
     const std::array<qint64, 3> stamp = schemaStamp(database);
     if (remembered.stamp == stamp)
         return remembered.state;
-    const Row row = *database.fetchOne(stateQuery, {QString(signaturesMigration), QString(recoveryCopyMigration), QString(ledgerSealMigration)});
-    const SigningState state{row.boolean(0), row.boolean(1), row.boolean(2), row.boolean(3),
-                             row.get<std::optional<QString>>(4)};
+    const Row row = *database.fetchOne(stateQuery, {QString(signaturesMigration), QString(recoveryCopyMigration),
+                                                    QString(ledgerSealMigration), QString(signedInsertsMigration)});
+    const SigningState state{row.boolean(0), row.boolean(1), row.boolean(2), row.boolean(3), row.boolean(4),
+                             row.get<std::optional<QString>>(5)};
     database.afterCommit([&remembered, stamp, state] { remembered = {stamp, state}; });
     return state;
 }
@@ -90,6 +95,21 @@ void restoreLostSigning(Database &database, QLatin1String trigger)
     database.execute(QStringLiteral("DROP TRIGGER IF EXISTS signReward"));
     database.execute(QString(trigger));
     LedgerSeal::markBroken(database);
+}
+
+void migrateToSignedInserts(Database &database)
+{
+    // Only this migration makes the guarded trigger: found without its record, the record
+    // was removed, and the ledger is damaged until a repair checks each row.
+    if (read(database).triggerText == QString(guardedSigningTrigger)) {
+        LedgerSeal::markBroken(database);
+        return;
+    }
+    // A ledger that does not verify now is not given a schema that reads as intact.
+    if (!WalletLedger::everyRowIntact(database))
+        return;
+    database.execute(QStringLiteral("DROP TRIGGER IF EXISTS signReward"));
+    database.execute(QString(guardedSigningTrigger));
 }
 
 bool restore(Database &database)

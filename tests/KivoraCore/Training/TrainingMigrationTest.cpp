@@ -150,7 +150,7 @@ private slots:
         makeFourMigrationDatabase(file.path());
         const auto store = file.open(ledgerKey(), familyRequired);
 
-        QCOMPARE(TrainingMigrations::migrator().appliedMigrations(store->queue()).size(), 22);
+        QCOMPARE(TrainingMigrations::migrator().appliedMigrations(store->queue()).size(), 23);
         const auto [events, outbox, copies, lessonSeconds] = store->queue().read([](Database &database) {
             return std::tuple(WalletLedger::events(database),
                               database.fetchScalar<qint64>("SELECT count(*) FROM rewardOutbox"),
@@ -214,19 +214,24 @@ private slots:
             return rows;
         };
         const QStringList before = stored();
-        QCOMPARE(before.size(), 3);
+        QCOMPARE(before.size(), 2);
 
         const auto store = file.open(ledgerKey(), false, std::nullopt, true,
                                      LedgerBinding{QStringLiteral("training.sqlite"), true});
         QVERIFY(store->isLocalWalletIntact());
-        QCOMPARE(stored(), before);
+        // The opening that verified the award gave it its recovery copy.
+        const QStringList opened = stored();
+        QCOMPARE(opened.size(), 3);
+        for (const QString &row : before)
+            QVERIFY(opened.contains(row));
+        QVERIFY(opened.constFirst().startsWith(QStringLiteral("copy typing_round:A ")));
         QVERIFY(store->read([](Database &database) {
             return database.fetchScalar<bool>(QStringLiteral(
                 "SELECT sql LIKE '%WITHOUT ROWID' FROM sqlite_master WHERE name='rewardOutbox'"));
         }));
-        // Each new row still reaches the outbox, and the signing trigger still copies it.
+        // Each new row still reaches the outbox; an award's copy waits for the next opening.
         QCOMPARE(award(*store, QStringLiteral("typing_round:C")), 3);
-        QCOMPARE(stored().size(), 5);
+        QCOMPARE(stored().size(), 4);
         QVERIFY(store->isLocalWalletIntact());
     }
 
