@@ -211,19 +211,18 @@ std::optional<qint64> checkWholeLedger(Database &database)
     return std::nullopt;
 }
 
-/// Gives every signed row after `trustedUpTo` (every row without it), just verified, its
-/// recovery copy unless it has that very copy already: the learning awards appended since
-/// the last opening.
+/// Gives every signed row after `trustedUpTo` (every row without it), just verified, a
+/// recovery copy when it has none: the learning awards appended since the last opening.
+/// Every other row got its copy as it was written; a copy already there stays as it is, as
+/// the trigger's copies stayed through a repair.
 void copyVerifiedRows(const std::optional<qint64> &trustedUpTo, Database &database)
 {
     const WalletSchema::SigningState schema = WalletSchema::read(database);
     if (!schema.recoveryCopyRecorded || !schema.hasSignatureColumn)
         return;
-    database.execute(
-        QStringLiteral("INSERT OR REPLACE INTO walletRecoveryCopy SELECT e.id,e.data,e.signature FROM rewardEvent e\n"
-                       "    WHERE e.rowid>? AND length(e.signature)>0 AND NOT EXISTS(SELECT 1 FROM walletRecoveryCopy c\n"
-                       "        WHERE c.id=e.id AND c.data IS e.data AND c.signature IS e.signature)"),
-        {trustedUpTo.value_or(std::numeric_limits<qint64>::min())});
+    database.execute(QStringLiteral("INSERT OR IGNORE INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
+                                    "    WHERE rowid>? AND length(signature)>0"),
+                     {trustedUpTo.value_or(std::numeric_limits<qint64>::min())});
 }
 
 /// The check of the whole ledger in a write transaction (an opening, the local check): the
