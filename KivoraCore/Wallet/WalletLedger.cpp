@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <limits>
 
 namespace kivora::WalletLedger {
 
@@ -51,14 +50,15 @@ const QString storedRulesQuery = QStringLiteral(
 /// The rules in force decoded from "policy", "catalog" and "learningEdit".
 AppliedRewards decodedRules(Database &database);
 
-/// Whether an appended row keeps a recovery copy at once. A learning award only adds
-/// tickets, so it waits for the next opening to copy it (see `verify`): the parent's recovery
-/// of an award edited before then gives it no tickets, which the child cannot gain by.
-enum class RecoveryCopy { atOnce, atNextOpening };
+/// Where an appended row keeps its recovery copy. A learning award, which every award settle
+/// writes, keeps it in its own row (copyData, copySignature): settling one then writes no
+/// other table for it. Every other row keeps it in walletRecoveryCopy.
+enum class RecoveryCopy { inTable, inRow };
 
-/// append() on a wallet found undamaged in this transaction, whose ledger has the signature
-/// column when `signatureColumn`; false when the id was in the ledger already.
-bool appendToIntactWallet(const WalletEvent &event, bool signatureColumn, RecoveryCopy copy, Database &database);
+/// append() on a wallet found undamaged in this transaction, with its signing `schema`;
+/// false when the id was in the ledger already.
+bool appendToIntactWallet(const WalletEvent &event, const WalletSchema::SigningState &schema, RecoveryCopy copy,
+                          Database &database);
 /// What a learning award on `date`'s family day is settled on, read and verified: the wallet
 /// was found undamaged and the rules' seal intact in this transaction.
 AwardDay::Verified verifiedAwardDay(Date date, Database &database);
@@ -186,8 +186,8 @@ void scanIntactRows(Database &database, const std::optional<QString> &day, bool 
 
 /// The check of the whole ledger without its events: the rules' seal, the signing, every
 /// row after the last checkpoint and the ledger's seal, every row when the seal does not
-/// apply or no checkpoint holds. Gives the last row it trusted unread (none: it read all).
-std::optional<qint64> checkWholeLedger(Database &database)
+/// apply or no checkpoint holds.
+void verifyWholeLedger(Database &database)
 {
     const WalletSchema::SigningState schema = requireReadableLedger(database);
     RuleSeal::requireIntact(database);
@@ -195,41 +195,19 @@ std::optional<qint64> checkWholeLedger(Database &database)
     // row is read as it always was.
     if (!schema.sealRecorded || !schema.hasSignatureColumn) {
         scanIntactRows(database, std::nullopt, schema.sealRecorded, rowVerification(schema), [](WalletEvent &&) {});
-        return std::nullopt;
+        return;
     }
     LedgerCheckpoint::Scan checkpoint = LedgerCheckpoint::resume(database);
-    if (const std::optional<qint64> start = checkpoint.start()) {
+    if (checkpoint.start()) {
         try {
             scanIntactRows(database, std::nullopt, true, rowVerification(schema), [](WalletEvent &&) {}, &checkpoint);
-            return start;
+            return;
         } catch (const WalletIntegrityFailure &) {
             // Rows moved from under the checkpoint to its end, or damage: every row decides.
         }
         checkpoint = LedgerCheckpoint::Scan();
     }
     scanIntactRows(database, std::nullopt, true, rowVerification(schema), [](WalletEvent &&) {}, &checkpoint);
-    return std::nullopt;
-}
-
-/// Gives every signed row after `trustedUpTo` (every row without it), just verified, a
-/// recovery copy when it has none: the learning awards appended since the last opening.
-/// Every other row got its copy as it was written; a copy already there stays as it is, as
-/// the trigger's copies stayed through a repair.
-void copyVerifiedRows(const std::optional<qint64> &trustedUpTo, Database &database)
-{
-    const WalletSchema::SigningState schema = WalletSchema::read(database);
-    if (!schema.recoveryCopyRecorded || !schema.hasSignatureColumn)
-        return;
-    database.execute(QStringLiteral("INSERT OR IGNORE INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
-                                    "    WHERE rowid>? AND length(signature)>0"),
-                     {trustedUpTo.value_or(std::numeric_limits<qint64>::min())});
-}
-
-/// The check of the whole ledger in a write transaction (an opening, the local check): the
-/// rows it verified are given their recovery copies.
-void verifyWholeLedger(Database &database)
-{
-    copyVerifiedRows(checkWholeLedger(database), database);
 }
 
 } // namespace
@@ -260,20 +238,29 @@ void append(const WalletEvent &event, Database &database)
 {
     if ((event.stars != 0 || event.seconds != 0) && RewardState::isLocalWalletDamaged(database))
         throw WalletIntegrityFailure();
-    appendToIntactWallet(event, WalletSchema::read(database).hasSignatureColumn, RecoveryCopy::atOnce, database);
+    appendToIntactWallet(event, WalletSchema::read(database), RecoveryCopy::inTable, database);
 }
 
 namespace {
 
-bool appendToIntactWallet(const WalletEvent &event, bool signatureColumn, RecoveryCopy copy, Database &database)
+bool appendToIntactWallet(const WalletEvent &event, const WalletSchema::SigningState &schema, RecoveryCopy copy,
+                          Database &database)
 {
     const QByteArray data = encoded(event);
     // Signed here, as walletSignature signs a blob (empty without a ledger key): the row is
     // written once, and the signing trigger stays idle.
     Crypto::HmacSha256Signer *signer = database.attached<LedgerSigner>().signer.get();
     const QByteArray signature = signer ? signer->sign(data) : QByteArray();
+    // As the trigger did, only a signed row is copied.
+    const bool copied = !signature.isEmpty();
+    const bool copyInRow = copy == RecoveryCopy::inRow && schema.hasCopyColumns;
     VerifiedLedgerDay::append(database, [&] {
-        if (signatureColumn)
+        if (copyInRow)
+            database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data,signature,copyData,copySignature)\n"
+                                            "    VALUES (?,?,?,?,?,?)"),
+                             {event.id, event.day, data, signature, copied ? SqlValue(data) : SqlValue(),
+                              copied ? SqlValue(signature) : SqlValue()});
+        else if (schema.hasSignatureColumn)
             database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data,signature) VALUES (?,?,?,?)"),
                              {event.id, event.day, data, signature});
         else // while "reward-wallet" converts earlier awards, before the signatures exist
@@ -283,7 +270,7 @@ bool appendToIntactWallet(const WalletEvent &event, bool signatureColumn, Recove
     // Counts the statement's own row only, not what a signing trigger changes.
     if (database.changes() != 1)
         return false;
-    if (copy == RecoveryCopy::atOnce && !signature.isEmpty() && WalletSchema::read(database).recoveryCopyRecorded)
+    if (!copyInRow && copied && schema.recoveryCopyRecorded)
         database.execute(QStringLiteral("INSERT OR REPLACE INTO walletRecoveryCopy VALUES (?,?,?)"),
                          {event.id, data, signature});
     database.execute(QStringLiteral("INSERT INTO rewardOutbox VALUES (?)"), {event.id});
@@ -426,7 +413,7 @@ qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 req
     const WalletEvent event{
         id, kind, date, verified->day, granted, 0, awardNote(id, kind), verified->applied.generation, std::nullopt};
     // An id already in the ledger is found here when the award went by what the last one carried.
-    if (!appendToIntactWallet(event, verified->signatureColumn, RecoveryCopy::atNextOpening, database))
+    if (!appendToIntactWallet(event, verified->schema, RecoveryCopy::inRow, database))
         return 0;
     verified->count(kind, granted);
     AwardDay::carry(database, stamp, std::move(*verified));
@@ -438,12 +425,11 @@ namespace {
 AwardDay::Verified verifiedAwardDay(Date date, Database &database)
 {
     // The rules' seal was checked by the caller, in this transaction.
-    AwardDay::Verified verified{appliedRewardsAsStored(database), familyRequired(database), {}, false, {}, false};
+    AwardDay::Verified verified{appliedRewardsAsStored(database), familyRequired(database), {}, false, {}, {}};
     verified.day = verified.applied.rules.familyDay(date);
     // The wallet was found undamaged by the caller, in this transaction.
-    const WalletSchema::SigningState schema = WalletSchema::requireIntact(database);
-    verified.signatureColumn = schema.hasSignatureColumn;
-    for (const WalletEvent &event : readableLedgerEvents(database, verified.day, schema))
+    verified.schema = WalletSchema::requireIntact(database);
+    for (const WalletEvent &event : readableLedgerEvents(database, verified.day, verified.schema))
         verified.count(event.kind, event.stars);
     verified.frozen = isRewardDayFrozen(verified.day, database);
     return verified;

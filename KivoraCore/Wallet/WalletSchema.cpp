@@ -17,6 +17,7 @@ const QString stateQuery = QStringLiteral(
     "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
     "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
     "       EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='signature'),\n"
+    "       (SELECT count(*) FROM pragma_table_info('rewardEvent') WHERE name IN ('copyData','copySignature'))=2,\n"
     "       (SELECT sql FROM sqlite_master WHERE type='trigger' AND name='signReward' AND tbl_name='rewardEvent')");
 
 /// The signing state a connection read last, with what tells whether it still stands: the
@@ -52,7 +53,7 @@ bool SigningState::isIntact() const
 {
     if (!signaturesRecorded)
         return true;
-    return hasSignatureColumn && triggerText == expectedTrigger();
+    return hasSignatureColumn && (hasCopyColumns || !signedInsertsRecorded) && triggerText == expectedTrigger();
 }
 
 SigningState read(Database &database)
@@ -65,7 +66,7 @@ SigningState read(Database &database)
     const Row row = *database.fetchOne(stateQuery, {QString(signaturesMigration), QString(recoveryCopyMigration),
                                                     QString(ledgerSealMigration), QString(signedInsertsMigration)});
     const SigningState state{row.boolean(0), row.boolean(1), row.boolean(2), row.boolean(3), row.boolean(4),
-                             row.get<std::optional<QString>>(5)};
+                             row.boolean(5), row.get<std::optional<QString>>(6)};
     database.afterCommit([&remembered, stamp, state] { remembered = {stamp, state}; });
     return state;
 }
@@ -97,6 +98,21 @@ void restoreLostSigning(Database &database, QLatin1String trigger)
     LedgerSeal::markBroken(database);
 }
 
+namespace {
+
+void addMissingCopyColumns(Database &database)
+{
+    const Row present = *database.fetchOne(
+        QStringLiteral("SELECT EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='copyData'),\n"
+                       "       EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='copySignature')"));
+    if (!present.boolean(0))
+        database.execute(QStringLiteral("ALTER TABLE rewardEvent ADD COLUMN copyData BLOB"));
+    if (!present.boolean(1))
+        database.execute(QStringLiteral("ALTER TABLE rewardEvent ADD COLUMN copySignature BLOB"));
+}
+
+} // namespace
+
 void migrateToSignedInserts(Database &database)
 {
     // Only this migration makes the guarded trigger: found without its record, the record
@@ -105,8 +121,10 @@ void migrateToSignedInserts(Database &database)
         LedgerSeal::markBroken(database);
         return;
     }
-    // A ledger that does not verify now is not given a schema that reads as intact.
-    if (!WalletLedger::everyRowIntact(database))
+    // A ledger that does not verify now is not given a trigger that reads as intact.
+    const bool intact = WalletLedger::everyRowIntact(database);
+    addMissingCopyColumns(database);
+    if (!intact)
         return;
     database.execute(QStringLiteral("DROP TRIGGER IF EXISTS signReward"));
     database.execute(QString(guardedSigningTrigger));
@@ -119,6 +137,8 @@ bool restore(Database &database)
         return false;
     if (!state.hasSignatureColumn)
         database.execute(QStringLiteral("ALTER TABLE rewardEvent ADD COLUMN signature BLOB"));
+    if (state.signedInsertsRecorded)
+        addMissingCopyColumns(database);
     database.execute(QStringLiteral("DROP TRIGGER IF EXISTS signReward"));
     database.execute(*state.expectedTrigger());
     return true;

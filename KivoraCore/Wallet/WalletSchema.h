@@ -14,7 +14,9 @@ class Database;
 /// migration that introduced them is recorded, a database without them (or with another
 /// trigger under that name) holds a ledger that can no longer vouch for its rows. Since
 /// "wallet-signed-inserts" the ledger's own appends bring their signature (the same bytes
-/// walletSignature gives) and the trigger signs only a row that arrives without one.
+/// walletSignature gives) and the trigger signs only a row that arrives without one; a
+/// learning award keeps its recovery copy in its own row, in the columns copyData and
+/// copySignature, which the ledger then needs as well.
 namespace kivora::WalletSchema {
 
 inline constexpr QLatin1String signaturesMigration{"wallet-signatures"};
@@ -55,12 +57,13 @@ struct SigningState {
     bool sealRecorded = false;
     bool signedInsertsRecorded = false;
     bool hasSignatureColumn = false;
+    bool hasCopyColumns = false;
     /// The text SQLite keeps for the trigger signReward, when it exists.
     std::optional<QString> triggerText;
 
     /// The trigger text the recorded migrations left, if any.
     std::optional<QString> expectedTrigger() const;
-    /// Whether column and trigger are what the recorded migrations made them.
+    /// Whether columns and trigger are what the recorded migrations made them.
     bool isIntact() const;
 };
 
@@ -80,15 +83,16 @@ bool ledgerRecorded(Database &database);
 /// no row, and breaks the seal, so the ledger stays damaged until a repair checks each row.
 void restoreLostSigning(Database &database, QLatin1String trigger);
 
-/// The body of the migration "wallet-signed-inserts": replaces the copying trigger by the
-/// guarded one once the signing schema, every row's signature and the ledger's seal verify.
+/// The body of the migration "wallet-signed-inserts": adds the copy columns and replaces the
+/// copying trigger by the guarded one once the signing schema, every row's signature and the
+/// ledger's seal verify.
 /// A ledger that does not verify keeps the trigger it has, so that from then on its schema
 /// reads as damaged as well, until a repair puts the guarded trigger in and checks each row.
 /// A guarded trigger found already (the migration's record was removed) breaks the seal.
 void migrateToSignedInserts(Database &database);
 
-/// Puts back a missing signature column and the trigger the recorded migrations made (the
-/// repairs, which then check every row); true when anything had to be put back.
+/// Puts back missing columns and the trigger the recorded migrations made (the repairs,
+/// which then check every row); true when anything had to be put back.
 bool restore(Database &database);
 
 } // namespace kivora::WalletSchema

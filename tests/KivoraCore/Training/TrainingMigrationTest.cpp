@@ -214,24 +214,20 @@ private slots:
             return rows;
         };
         const QStringList before = stored();
+        // The award keeps its recovery copy in its own row.
         QCOMPARE(before.size(), 2);
 
         const auto store = file.open(ledgerKey(), false, std::nullopt, true,
                                      LedgerBinding{QStringLiteral("training.sqlite"), true});
         QVERIFY(store->isLocalWalletIntact());
-        // The opening that verified the award gave it its recovery copy.
-        const QStringList opened = stored();
-        QCOMPARE(opened.size(), 3);
-        for (const QString &row : before)
-            QVERIFY(opened.contains(row));
-        QVERIFY(opened.constFirst().startsWith(QStringLiteral("copy typing_round:A ")));
+        QCOMPARE(stored(), before);
         QVERIFY(store->read([](Database &database) {
             return database.fetchScalar<bool>(QStringLiteral(
                 "SELECT sql LIKE '%WITHOUT ROWID' FROM sqlite_master WHERE name='rewardOutbox'"));
         }));
-        // Each new row still reaches the outbox; an award's copy waits for the next opening.
+        // Each new row still reaches the outbox.
         QCOMPARE(award(*store, QStringLiteral("typing_round:C")), 3);
-        QCOMPARE(stored().size(), 4);
+        QCOMPARE(stored().size(), 3);
         QVERIFY(store->isLocalWalletIntact());
     }
 

@@ -39,7 +39,8 @@ const QMap<QString, QString> finalSchema = {
     {"recommendation", "CREATE TABLE recommendation (day TEXT PRIMARY KEY, work TEXT NOT NULL)"},
     {"knowledgePass",
      "CREATE TABLE knowledgePass (lessonID TEXT PRIMARY KEY, date DATETIME NOT NULL, stars INTEGER NOT NULL, seconds INTEGER)"},
-    {"rewardEvent", "CREATE TABLE rewardEvent (id TEXT PRIMARY KEY, day TEXT NOT NULL, data BLOB NOT NULL, signature BLOB)"},
+    {"rewardEvent", "CREATE TABLE rewardEvent (id TEXT PRIMARY KEY, day TEXT NOT NULL, data BLOB NOT NULL, signature BLOB, "
+                    "copyData BLOB, copySignature BLOB)"},
     {"rewardEventDay", "CREATE INDEX rewardEventDay ON rewardEvent(day)"},
     {"rewardState", "CREATE TABLE rewardState (key TEXT PRIMARY KEY, data BLOB NOT NULL)"},
     {"giftOrder", "CREATE TABLE giftOrder (id TEXT PRIMARY KEY, data BLOB NOT NULL)"},

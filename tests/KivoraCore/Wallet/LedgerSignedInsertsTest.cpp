@@ -4,7 +4,7 @@
 
 // The ledger's appends bring their own signature: how a store of the version before (whose
 // trigger signed and copied every row) is brought to that, what a store that does not
-// verify keeps, and the recovery copy of a learning award, made by the next opening.
+// verify keeps, and the recovery copy a learning award keeps in its own row.
 
 using namespace kivora;
 using namespace kivora::testing;
@@ -153,53 +153,84 @@ private slots:
     {
         TrainingFile file;
         earnSpendAndAward(file);
-        // Every row's signature is walletSignature of its data; the purchase and the earned
-        // row have their copies at once, the award from the next opening on.
-        const auto signedRows = [&file] {
-            return file.open()->read([](Database &database) {
-                return database.fetchScalar<qint64>(
-                    "SELECT count(*) FROM rewardEvent WHERE signature IS walletSignature(data) AND length(signature)=32");
-            });
-        };
-        QCOMPARE(countWithTool(file, QStringLiteral("SELECT count(*) FROM walletRecoveryCopy")), 2);
-        QCOMPARE(signedRows(), 3);
+        const qint64 signedRows = file.open()->read([](Database &database) {
+            return database.fetchScalar<qint64>(
+                "SELECT count(*) FROM rewardEvent WHERE signature IS walletSignature(data) AND length(signature)=32");
+        });
+        QCOMPARE(signedRows, 3);
+        // The earned row and the purchase have their copies in walletRecoveryCopy, the award in its row.
         QCOMPARE(countWithTool(file, QStringLiteral("SELECT count(*) FROM walletRecoveryCopy c JOIN rewardEvent e "
-                                              "USING (id) WHERE c.data=e.data AND c.signature=e.signature")),
-                 3);
+                                                    "USING (id) WHERE c.data=e.data AND c.signature=e.signature")),
+                 2);
+        QCOMPARE(runTool(QStringLiteral("sqlite3"),
+                         {file.path(), QStringLiteral("SELECT group_concat(id) FROM rewardEvent WHERE copyData IS NOT NULL "
+                                                      "OR copySignature IS NOT NULL")})
+                     .output.trimmed(),
+                 learningAwardID.toUtf8());
+        QCOMPARE(countWithTool(file, QStringLiteral("SELECT count(*) FROM rewardEvent WHERE copyData=data "
+                                                    "AND copySignature=signature")),
+                 1);
     }
 
-    void awardEditedBeforeItsCopyGivesNothing_data()
+    void awardsCopyInItsRowRepairsIt_data()
     {
-        QTest::addColumn<bool>("openedBetween");
+        QTest::addColumn<QString>("damage");
         QTest::addColumn<qint64>("balance");
         QTest::addColumn<QString>("note");
-        // Without a copy the raised award is set aside with no tickets: the child loses it.
-        QTest::newRow("edited before the next opening") << false << qint64(10)
-                                                        << QStringLiteral("家长在本机恢复账本，修复 0 条，隔离 1 条。");
-        QTest::newRow("edited after an opening copied it") << true << qint64(13)
-                                                           << QStringLiteral("家长在本机恢复账本，修复 1 条，隔离 0 条。");
+        const QString raised = QStringLiteral("CAST(replace(CAST(data AS TEXT),'\"stars\":3','\"stars\":30') AS BLOB)");
+        QTest::newRow("its tickets raised")
+            << QStringLiteral("UPDATE rewardEvent SET data=%1 WHERE id='%2';").arg(raised, learningAwardID) << qint64(13)
+            << QStringLiteral("家长在本机恢复账本，修复 1 条，隔离 0 条。");
+        QTest::newRow("its signature zeroed")
+            << QStringLiteral("UPDATE rewardEvent SET signature=zeroblob(32) WHERE id='%1';").arg(learningAwardID)
+            << qint64(13) << QStringLiteral("家长在本机恢复账本，修复 1 条，隔离 0 条。");
+        // Without a copy that verifies the award is set aside with no tickets.
+        QTest::newRow("its tickets raised in the row and its copy")
+            << QStringLiteral("UPDATE rewardEvent SET data=%1, copyData=%1 WHERE id='%2';").arg(raised, learningAwardID)
+            << qint64(10) << QStringLiteral("家长在本机恢复账本，修复 0 条，隔离 1 条。");
+        QTest::newRow("its tickets raised, its copy removed")
+            << QStringLiteral("UPDATE rewardEvent SET data=%1, copyData=NULL, copySignature=NULL WHERE id='%2';")
+                   .arg(raised, learningAwardID)
+            << qint64(10) << QStringLiteral("家长在本机恢复账本，修复 0 条，隔离 1 条。");
     }
 
-    void awardEditedBeforeItsCopyGivesNothing()
+    void awardsCopyInItsRowRepairsIt()
     {
-        QFETCH(bool, openedBetween);
+        QFETCH(QString, damage);
         QFETCH(qint64, balance);
         QFETCH(QString, note);
         TrainingFile file;
         earnSpendAndAward(file);
-        if (openedBetween)
-            file.open();
-        runSqliteToolOn(file, QStringLiteral("UPDATE rewardEvent SET data=CAST(replace(CAST(data AS TEXT),'\"stars\":3',"
-                                           "'\"stars\":30') AS BLOB) WHERE id='%1';")
-                                .arg(learningAwardID));
+        runSqliteToolOn(file, damage);
 
         const auto store = file.open(ledgerKey(), false, std::nullopt, true);
         QVERIFY(!store->isLocalWalletIntact());
         store->recoverLocalWallet(shanghai("2024-03-12T20:00:00"));
         QVERIFY(store->isLocalWalletIntact());
-        const QList<WalletEvent> events = ledgerEventsOf(*store);
         QCOMPARE(ledgerBalanceOf(*store), balance);
-        QCOMPARE(events.constLast().note, note);
+        QCOMPARE(ledgerEventsOf(*store).constLast().note, note);
+    }
+
+    void droppedCopyColumnsAreDamageThatRecoveryPutsBack()
+    {
+        TrainingFile file;
+        earnSpendAndAward(file);
+        runSqliteToolOn(file, QStringLiteral("ALTER TABLE rewardEvent DROP COLUMN copySignature;"));
+
+        const auto store = file.open(ledgerKey(), false, std::nullopt, true);
+        QVERIFY(!store->isLocalWalletIntact());
+        store->recoverLocalWallet(shanghai("2024-03-12T20:00:00"));
+        QVERIFY(store->isLocalWalletIntact());
+        QCOMPARE(ledgerBalanceOf(*store), 13);
+        // Awards are copied into their rows again.
+        store->queue().write([](Database &database) {
+            QCOMPARE(WalletLedger::grantLearningReward(QStringLiteral("typing_round:C"), Kind::typing, 2,
+                                                       noonOfMarch(11), std::nullopt, database),
+                     2);
+        });
+        QCOMPARE(countWithTool(file, QStringLiteral("SELECT count(*) FROM rewardEvent WHERE id='typing_round:C' "
+                                                    "AND copyData=data AND copySignature=signature")),
+                 1);
     }
 };
 
