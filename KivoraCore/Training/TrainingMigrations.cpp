@@ -163,6 +163,8 @@ DatabaseMigrator migrator()
     migrator.registerMigration(QStringLiteral("board-room-seals"), DatabaseMigrator::Migration(BoardRoomStore::sealAsFound));
     migrator.registerMigration(QStringLiteral("board-room-changes"),
                                DatabaseMigrator::Migration(BoardRoomStore::createChangeTable));
+    migrator.registerMigration(WalletSchema::signedInsertsMigration,
+                               DatabaseMigrator::Migration(WalletSchema::migrateToSignedInserts));
     return migrator;
 }
 

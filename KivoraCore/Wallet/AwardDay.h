@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Wallet/AppliedRewards.h"
 #include "KivoraCore/Wallet/WalletEvent.h"
+#include "KivoraCore/Wallet/WalletSchema.h"
 
 #include <QString>
 
@@ -34,6 +35,8 @@ public:
         bool frozen = false;
         /// The positive tickets of the day's events, per kind.
         std::map<WalletEvent::Kind, qint64> earned;
+        /// The ledger's signing schema, found intact: which columns an award's row has.
+        WalletSchema::SigningState schema;
 
         template <class Kinds>
         qint64 earnedOf(const Kinds &kinds) const

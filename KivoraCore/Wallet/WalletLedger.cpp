@@ -9,6 +9,7 @@
 #include "KivoraCore/Wallet/AwardDay.h"
 #include "KivoraCore/Wallet/LedgerCheckpoint.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
+#include "KivoraCore/Wallet/LedgerSigner.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/RuleSeal.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
@@ -18,6 +19,7 @@
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraCore/Wallet/WalletLedgerRows.h"
 #include "KivoraCore/Wallet/WalletSchema.h"
+#include "KivoraPlatform/Crypto/HmacSha256Signer.h"
 
 #include <QHash>
 #include <QSet>
@@ -48,9 +50,15 @@ const QString storedRulesQuery = QStringLiteral(
 /// The rules in force decoded from "policy", "catalog" and "learningEdit".
 AppliedRewards decodedRules(Database &database);
 
-/// append() on a wallet found undamaged in this transaction; false when the id was in the
-/// ledger already.
-bool appendToIntactWallet(const WalletEvent &event, Database &database);
+/// Where an appended row keeps its recovery copy. A learning award, which every award settle
+/// writes, keeps it in its own row (copyData, copySignature): settling one then writes no
+/// other table for it. Every other row keeps it in walletRecoveryCopy.
+enum class RecoveryCopy { inTable, inRow };
+
+/// append() on a wallet found undamaged in this transaction, with its signing `schema`;
+/// false when the id was in the ledger already.
+bool appendToIntactWallet(const WalletEvent &event, const WalletSchema::SigningState &schema, RecoveryCopy copy,
+                          Database &database);
 /// What a learning award on `date`'s family day is settled on, read and verified: the wallet
 /// was found undamaged and the rules' seal intact in this transaction.
 AwardDay::Verified verifiedAwardDay(Date date, Database &database);
@@ -230,20 +238,41 @@ void append(const WalletEvent &event, Database &database)
 {
     if ((event.stars != 0 || event.seconds != 0) && RewardState::isLocalWalletDamaged(database))
         throw WalletIntegrityFailure();
-    appendToIntactWallet(event, database);
+    appendToIntactWallet(event, WalletSchema::read(database), RecoveryCopy::inTable, database);
 }
 
 namespace {
 
-bool appendToIntactWallet(const WalletEvent &event, Database &database)
+bool appendToIntactWallet(const WalletEvent &event, const WalletSchema::SigningState &schema, RecoveryCopy copy,
+                          Database &database)
 {
+    const QByteArray data = encoded(event);
+    // Signed here, as walletSignature signs a blob (empty without a ledger key): the row is
+    // written once, and the signing trigger stays idle.
+    Crypto::HmacSha256Signer *signer = database.attached<LedgerSigner>().signer.get();
+    const QByteArray signature = signer ? signer->sign(data) : QByteArray();
+    // As the trigger did, only a signed row is copied.
+    const bool copied = !signature.isEmpty();
+    const bool copyInRow = copy == RecoveryCopy::inRow && schema.hasCopyColumns;
     VerifiedLedgerDay::append(database, [&] {
-        database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data) VALUES (?,?,?)"),
-                         {event.id, event.day, encoded(event)});
+        if (copyInRow)
+            database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data,signature,copyData,copySignature)\n"
+                                            "    VALUES (?,?,?,?,?,?)"),
+                             {event.id, event.day, data, signature, copied ? SqlValue(data) : SqlValue(),
+                              copied ? SqlValue(signature) : SqlValue()});
+        else if (schema.hasSignatureColumn)
+            database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data,signature) VALUES (?,?,?,?)"),
+                             {event.id, event.day, data, signature});
+        else // while "reward-wallet" converts earlier awards, before the signatures exist
+            database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data) VALUES (?,?,?)"),
+                             {event.id, event.day, data});
     });
-    // Counts the statement's own row only, not what the signing trigger changes.
+    // Counts the statement's own row only, not what a signing trigger changes.
     if (database.changes() != 1)
         return false;
+    if (!copyInRow && copied && schema.recoveryCopyRecorded)
+        database.execute(QStringLiteral("INSERT OR REPLACE INTO walletRecoveryCopy VALUES (?,?,?)"),
+                         {event.id, data, signature});
     database.execute(QStringLiteral("INSERT INTO rewardOutbox VALUES (?)"), {event.id});
     LedgerSeal::added(event.id, event.stars != 0 || event.seconds != 0, database);
     database.afterCommit([path = database.path()] { WalletChanges::announce(path); });
@@ -384,7 +413,7 @@ qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 req
     const WalletEvent event{
         id, kind, date, verified->day, granted, 0, awardNote(id, kind), verified->applied.generation, std::nullopt};
     // An id already in the ledger is found here when the award went by what the last one carried.
-    if (!appendToIntactWallet(event, database))
+    if (!appendToIntactWallet(event, verified->schema, RecoveryCopy::inRow, database))
         return 0;
     verified->count(kind, granted);
     AwardDay::carry(database, stamp, std::move(*verified));
@@ -396,11 +425,11 @@ namespace {
 AwardDay::Verified verifiedAwardDay(Date date, Database &database)
 {
     // The rules' seal was checked by the caller, in this transaction.
-    AwardDay::Verified verified{appliedRewardsAsStored(database), familyRequired(database), {}, false, {}};
+    AwardDay::Verified verified{appliedRewardsAsStored(database), familyRequired(database), {}, false, {}, {}};
     verified.day = verified.applied.rules.familyDay(date);
     // The wallet was found undamaged by the caller, in this transaction.
-    for (const WalletEvent &event :
-         readableLedgerEvents(database, verified.day, WalletSchema::requireIntact(database)))
+    verified.schema = WalletSchema::requireIntact(database);
+    for (const WalletEvent &event : readableLedgerEvents(database, verified.day, verified.schema))
         verified.count(event.kind, event.stars);
     verified.frozen = isRewardDayFrozen(verified.day, database);
     return verified;
@@ -438,6 +467,17 @@ bool olderRowsIntact(Database &database)
         if (!schema.sealRecorded || !schema.hasSignatureColumn)
             return true;
         scanIntactRows(database, std::nullopt, true, rowVerification(schema), [](WalletEvent &&) {});
+        return true;
+    } catch (const WalletIntegrityFailure &) {
+        return false;
+    }
+}
+
+bool everyRowIntact(Database &database)
+{
+    try {
+        const WalletSchema::SigningState schema = requireReadableLedger(database);
+        scanIntactRows(database, std::nullopt, schema.sealRecorded, rowVerification(schema), [](WalletEvent &&) {});
         return true;
     } catch (const WalletIntegrityFailure &) {
         return false;

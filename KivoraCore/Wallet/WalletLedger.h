@@ -63,6 +63,10 @@ void verify(Database &database);
 /// wallet already marked damaged and for a ledger without a seal (its opening read every row).
 bool olderRowsIntact(Database &database);
 
+/// Whether the wallet is undamaged, its signing schema intact, and every row and the seal
+/// verify, whatever the checkpoint says; reads only.
+bool everyRowIntact(Database &database);
+
 /// After `olderRowsIntact` found damage, in the caller's write transaction: checks again
 /// and, when the rows still fail, breaks the ledger's seal (LedgerSeal::markBroken), so
 /// that every later check, ticket move and opening shows the damage until a repair.

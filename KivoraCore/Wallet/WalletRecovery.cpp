@@ -26,12 +26,15 @@ const QString familyWalletRefusal = QStringLiteral("家庭档案须按已确认�
 const QString neutralNote = QStringLiteral("原心愿券流水无法核实，已隔离");
 const QString cancelledOrderMessage = QStringLiteral("原兑换流水已隔离，订单已取消，未额外退券。");
 
-/// Every row in append order with its recovery copy and whether each one verifies.
+/// Every row in append order with its recovery copy and whether each one verifies: the copy
+/// in walletRecoveryCopy, or else the one a learning award keeps in its own row.
 const QString rowsWithRecoveryCopy = QStringLiteral(
-    "SELECT e.*, e.signature IS walletSignature(e.data) AS verified,\n"
-    "       c.data AS backup, c.signature AS backupSignature,\n"
-    "       c.signature = walletSignature(c.data) AND length(c.signature)>0 AS backupVerified\n"
-    "FROM rewardEvent e LEFT JOIN walletRecoveryCopy c ON c.id=e.id ORDER BY e.rowid");
+    "SELECT *, backupSignature = walletSignature(backup) AND length(backupSignature)>0 AS backupVerified FROM (\n"
+    "    SELECT e.*, e.rowid AS ledgerRow, e.signature IS walletSignature(e.data) AS verified,\n"
+    "           CASE WHEN c.id IS NULL THEN e.copyData ELSE c.data END AS backup,\n"
+    "           CASE WHEN c.id IS NULL THEN e.copySignature ELSE c.signature END AS backupSignature\n"
+    "    FROM rewardEvent e LEFT JOIN walletRecoveryCopy c ON c.id=e.id)\n"
+    "ORDER BY ledgerRow");
 
 struct SignedData {
     SqlValue data;

@@ -3,6 +3,7 @@
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
+#include "KivoraCore/Wallet/WalletLedger.h"
 
 #include <array>
 
@@ -14,7 +15,9 @@ const QString stateQuery = QStringLiteral(
     "SELECT EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
     "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
     "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
+    "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
     "       EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='signature'),\n"
+    "       (SELECT count(*) FROM pragma_table_info('rewardEvent') WHERE name IN ('copyData','copySignature'))=2,\n"
     "       (SELECT sql FROM sqlite_master WHERE type='trigger' AND name='signReward' AND tbl_name='rewardEvent')");
 
 /// The signing state a connection read last, with what tells whether it still stands: the
@@ -37,6 +40,8 @@ std::array<qint64, 3> schemaStamp(Database &database)
 
 std::optional<QString> SigningState::expectedTrigger() const
 {
+    if (signedInsertsRecorded)
+        return QString(guardedSigningTrigger);
     if (recoveryCopyRecorded)
         return QString(copyingSigningTrigger);
     if (signaturesRecorded)
@@ -48,7 +53,7 @@ bool SigningState::isIntact() const
 {
     if (!signaturesRecorded)
         return true;
-    return hasSignatureColumn && triggerText == expectedTrigger();
+    return hasSignatureColumn && (hasCopyColumns || !signedInsertsRecorded) && triggerText == expectedTrigger();
 }
 
 SigningState read(Database &database)
@@ -58,9 +63,10 @@ SigningState read(Database &database)
     const std::array<qint64, 3> stamp = schemaStamp(database);
     if (remembered.stamp == stamp)
         return remembered.state;
-    const Row row = *database.fetchOne(stateQuery, {QString(signaturesMigration), QString(recoveryCopyMigration), QString(ledgerSealMigration)});
-    const SigningState state{row.boolean(0), row.boolean(1), row.boolean(2), row.boolean(3),
-                             row.get<std::optional<QString>>(4)};
+    const Row row = *database.fetchOne(stateQuery, {QString(signaturesMigration), QString(recoveryCopyMigration),
+                                                    QString(ledgerSealMigration), QString(signedInsertsMigration)});
+    const SigningState state{row.boolean(0), row.boolean(1), row.boolean(2), row.boolean(3), row.boolean(4),
+                             row.boolean(5), row.get<std::optional<QString>>(6)};
     database.afterCommit([&remembered, stamp, state] { remembered = {stamp, state}; });
     return state;
 }
@@ -92,6 +98,38 @@ void restoreLostSigning(Database &database, QLatin1String trigger)
     LedgerSeal::markBroken(database);
 }
 
+namespace {
+
+void addMissingCopyColumns(Database &database)
+{
+    const Row present = *database.fetchOne(
+        QStringLiteral("SELECT EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='copyData'),\n"
+                       "       EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='copySignature')"));
+    if (!present.boolean(0))
+        database.execute(QStringLiteral("ALTER TABLE rewardEvent ADD COLUMN copyData BLOB"));
+    if (!present.boolean(1))
+        database.execute(QStringLiteral("ALTER TABLE rewardEvent ADD COLUMN copySignature BLOB"));
+}
+
+} // namespace
+
+void migrateToSignedInserts(Database &database)
+{
+    // Only this migration makes the guarded trigger: found without its record, the record
+    // was removed, and the ledger is damaged until a repair checks each row.
+    if (read(database).triggerText == QString(guardedSigningTrigger)) {
+        LedgerSeal::markBroken(database);
+        return;
+    }
+    // A ledger that does not verify now is not given a trigger that reads as intact.
+    const bool intact = WalletLedger::everyRowIntact(database);
+    addMissingCopyColumns(database);
+    if (!intact)
+        return;
+    database.execute(QStringLiteral("DROP TRIGGER IF EXISTS signReward"));
+    database.execute(QString(guardedSigningTrigger));
+}
+
 bool restore(Database &database)
 {
     const SigningState state = read(database);
@@ -99,6 +137,8 @@ bool restore(Database &database)
         return false;
     if (!state.hasSignatureColumn)
         database.execute(QStringLiteral("ALTER TABLE rewardEvent ADD COLUMN signature BLOB"));
+    if (state.signedInsertsRecorded)
+        addMissingCopyColumns(database);
     database.execute(QStringLiteral("DROP TRIGGER IF EXISTS signReward"));
     database.execute(*state.expectedTrigger());
     return true;

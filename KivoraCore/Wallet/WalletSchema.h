@@ -12,13 +12,18 @@ class Database;
 /// The part of a training database's schema that the ledger's signatures rest on: the
 /// `signature` column of rewardEvent and the trigger signReward that fills it. Once the
 /// migration that introduced them is recorded, a database without them (or with another
-/// trigger under that name) holds a ledger that can no longer vouch for its rows.
+/// trigger under that name) holds a ledger that can no longer vouch for its rows. Since
+/// "wallet-signed-inserts" the ledger's own appends bring their signature (the same bytes
+/// walletSignature gives) and the trigger signs only a row that arrives without one; a
+/// learning award keeps its recovery copy in its own row, in the columns copyData and
+/// copySignature, which the ledger then needs as well.
 namespace kivora::WalletSchema {
 
 inline constexpr QLatin1String signaturesMigration{"wallet-signatures"};
 inline constexpr QLatin1String recoveryCopyMigration{"wallet-recovery-copy"};
 inline constexpr QLatin1String ledgerSealMigration{"wallet-ledger-seal"};
 inline constexpr QLatin1String rulesSealMigration{"wallet-rules-seal"};
+inline constexpr QLatin1String signedInsertsMigration{"wallet-signed-inserts"};
 
 // The trigger texts as SQLite keeps them: as written, without the closing semicolon.
 
@@ -34,19 +39,31 @@ inline constexpr QLatin1String copyingSigningTrigger{
     "    INSERT OR REPLACE INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
     "        WHERE id=NEW.id AND length(signature)>0;\n"
     "END"};
+/// The trigger as "wallet-signed-inserts" replaces it: idle for a row that brings its
+/// signature, so that an append writes its row once; a row without one is signed and copied
+/// as before (and an insert where walletSignature does not exist, as in the sqlite3 tool,
+/// fails as before).
+inline constexpr QLatin1String guardedSigningTrigger{
+    "CREATE TRIGGER signReward AFTER INSERT ON rewardEvent WHEN NEW.signature IS NULL BEGIN\n"
+    "    UPDATE rewardEvent SET signature=walletSignature(NEW.data) WHERE id=NEW.id;\n"
+    "    INSERT OR REPLACE INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
+    "        WHERE id=NEW.id AND length(signature)>0;\n"
+    "END"};
 
 /// The signing schema as the database holds it now.
 struct SigningState {
     bool signaturesRecorded = false;
     bool recoveryCopyRecorded = false;
     bool sealRecorded = false;
+    bool signedInsertsRecorded = false;
     bool hasSignatureColumn = false;
+    bool hasCopyColumns = false;
     /// The text SQLite keeps for the trigger signReward, when it exists.
     std::optional<QString> triggerText;
 
     /// The trigger text the recorded migrations left, if any.
     std::optional<QString> expectedTrigger() const;
-    /// Whether column and trigger are what the recorded migrations made them.
+    /// Whether columns and trigger are what the recorded migrations made them.
     bool isIntact() const;
 };
 
@@ -66,8 +83,16 @@ bool ledgerRecorded(Database &database);
 /// no row, and breaks the seal, so the ledger stays damaged until a repair checks each row.
 void restoreLostSigning(Database &database, QLatin1String trigger);
 
-/// Puts back a missing signature column and the trigger the recorded migrations made (the
-/// repairs, which then check every row); true when anything had to be put back.
+/// The body of the migration "wallet-signed-inserts": adds the copy columns and replaces the
+/// copying trigger by the guarded one once the signing schema, every row's signature and the
+/// ledger's seal verify.
+/// A ledger that does not verify keeps the trigger it has, so that from then on its schema
+/// reads as damaged as well, until a repair puts the guarded trigger in and checks each row.
+/// A guarded trigger found already (the migration's record was removed) breaks the seal.
+void migrateToSignedInserts(Database &database);
+
+/// Puts back missing columns and the trigger the recorded migrations made (the repairs,
+/// which then check every row); true when anything had to be put back.
 bool restore(Database &database);
 
 } // namespace kivora::WalletSchema

@@ -150,7 +150,7 @@ private slots:
         makeFourMigrationDatabase(file.path());
         const auto store = file.open(ledgerKey(), familyRequired);
 
-        QCOMPARE(TrainingMigrations::migrator().appliedMigrations(store->queue()).size(), 22);
+        QCOMPARE(TrainingMigrations::migrator().appliedMigrations(store->queue()).size(), 23);
         const auto [events, outbox, copies, lessonSeconds] = store->queue().read([](Database &database) {
             return std::tuple(WalletLedger::events(database),
                               database.fetchScalar<qint64>("SELECT count(*) FROM rewardOutbox"),
@@ -214,7 +214,8 @@ private slots:
             return rows;
         };
         const QStringList before = stored();
-        QCOMPARE(before.size(), 3);
+        // The award keeps its recovery copy in its own row.
+        QCOMPARE(before.size(), 2);
 
         const auto store = file.open(ledgerKey(), false, std::nullopt, true,
                                      LedgerBinding{QStringLiteral("training.sqlite"), true});
@@ -224,9 +225,9 @@ private slots:
             return database.fetchScalar<bool>(QStringLiteral(
                 "SELECT sql LIKE '%WITHOUT ROWID' FROM sqlite_master WHERE name='rewardOutbox'"));
         }));
-        // Each new row still reaches the outbox, and the signing trigger still copies it.
+        // Each new row still reaches the outbox.
         QCOMPARE(award(*store, QStringLiteral("typing_round:C")), 3);
-        QCOMPARE(stored().size(), 5);
+        QCOMPARE(stored().size(), 3);
         QVERIFY(store->isLocalWalletIntact());
     }
 

@@ -20,7 +20,7 @@ const QStringList migrationNames = {
     "wallet-signatures", "knowledge-read-duration", "wallet-reconciliation", "junqi", "board-game-archives",
     "vocabulary-v1", "independent-board-tables", "free-video-time", "wallet-recovery-copy", "wallet-ledger-seal", "wallet-rules-seal",
     "reading-session-revision", "record-seals", "wallet-keyed-outbox", "free-video-tally", "board-room-seals",
-    "board-room-changes",
+    "board-room-changes", "wallet-signed-inserts",
 };
 
 /// Every table, index and trigger of the final schema, as SQLite keeps its text (columns
@@ -39,7 +39,8 @@ const QMap<QString, QString> finalSchema = {
     {"recommendation", "CREATE TABLE recommendation (day TEXT PRIMARY KEY, work TEXT NOT NULL)"},
     {"knowledgePass",
      "CREATE TABLE knowledgePass (lessonID TEXT PRIMARY KEY, date DATETIME NOT NULL, stars INTEGER NOT NULL, seconds INTEGER)"},
-    {"rewardEvent", "CREATE TABLE rewardEvent (id TEXT PRIMARY KEY, day TEXT NOT NULL, data BLOB NOT NULL, signature BLOB)"},
+    {"rewardEvent", "CREATE TABLE rewardEvent (id TEXT PRIMARY KEY, day TEXT NOT NULL, data BLOB NOT NULL, signature BLOB, "
+                    "copyData BLOB, copySignature BLOB)"},
     {"rewardEventDay", "CREATE INDEX rewardEventDay ON rewardEvent(day)"},
     {"rewardState", "CREATE TABLE rewardState (key TEXT PRIMARY KEY, data BLOB NOT NULL)"},
     {"giftOrder", "CREATE TABLE giftOrder (id TEXT PRIMARY KEY, data BLOB NOT NULL)"},
@@ -72,7 +73,7 @@ const QMap<QString, QString> finalSchema = {
                    "PRIMARY KEY(store,id))"},
     {"walletRecoveryCopy",
      "CREATE TABLE walletRecoveryCopy (id TEXT PRIMARY KEY, data BLOB NOT NULL, signature BLOB NOT NULL)"},
-    {"signReward", "CREATE TRIGGER signReward AFTER INSERT ON rewardEvent BEGIN\n"
+    {"signReward", "CREATE TRIGGER signReward AFTER INSERT ON rewardEvent WHEN NEW.signature IS NULL BEGIN\n"
                    "    UPDATE rewardEvent SET signature=walletSignature(NEW.data) WHERE id=NEW.id;\n"
                    "    INSERT OR REPLACE INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
                    "        WHERE id=NEW.id AND length(signature)>0;\n"
