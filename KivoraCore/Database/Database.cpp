@@ -63,9 +63,11 @@ void invokeBytesFunction(sqlite3_context *context, int, sqlite3_value **argument
 /// Registers `function` under `name`, called through `invoke`.
 template <class F>
 void registerCustomFunction(sqlite3 *connection, const QString &name, int argumentCount, Deterministic deterministic,
-                            F function, void (*invoke)(sqlite3_context *, int, sqlite3_value **))
+                            F function, void (*invoke)(sqlite3_context *, int, sqlite3_value **),
+                            CalledFromSchema fromSchema = CalledFromSchema::Allowed)
 {
-    const int flags = SQLITE_UTF8 | (deterministic == Deterministic::Yes ? SQLITE_DETERMINISTIC : 0);
+    const int flags = SQLITE_UTF8 | (deterministic == Deterministic::Yes ? SQLITE_DETERMINISTIC : 0)
+                      | (fromSchema == CalledFromSchema::Refused ? SQLITE_DIRECTONLY : 0);
     // SQLite owns the callable from here on and destroys it with destroyCustomFunction, also on failure.
     auto *callable = new F(std::move(function));
     if (sqlite3_create_function_v2(connection, name.toUtf8().constData(), argumentCount, flags, callable, invoke,
@@ -248,9 +250,10 @@ void Database::createFunction(const QString &name, int argumentCount, Determinis
     registerCustomFunction(m_connection, name, argumentCount, deterministic, std::move(function), &invokeFunction);
 }
 
-void Database::createBytesFunction(const QString &name, Deterministic deterministic, SqlBytesFunction function)
+void Database::createBytesFunction(const QString &name, Deterministic deterministic, SqlBytesFunction function,
+                                   CalledFromSchema fromSchema)
 {
-    registerCustomFunction(m_connection, name, 1, deterministic, std::move(function), &invokeBytesFunction);
+    registerCustomFunction(m_connection, name, 1, deterministic, std::move(function), &invokeBytesFunction, fromSchema);
 }
 
 void Database::throwNoRow(const QString &sql)

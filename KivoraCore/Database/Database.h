@@ -41,6 +41,11 @@ using SqlRowVisitor = std::function<void(std::span<const RowView::Cell> values)>
 /// deterministic functions may be used in indexes, CHECK constraints and generated columns.
 enum class Deterministic : bool { No = false, Yes = true };
 
+/// Whether the triggers, views and other schema objects of a database file may call a custom
+/// function. A file can bring schema objects of anyone's making, and they run inside this
+/// connection: a function that signs or reveals what only the program may must be refused there.
+enum class CalledFromSchema : bool { Allowed = false, Refused = true };
+
 /// One open SQLite connection.
 ///
 /// Not thread-safe on its own: reach it through a DatabaseQueue, which serialises every use
@@ -108,7 +113,8 @@ public:
                         SqlFunction function);
 
     /// Registers `function` under `name` as a function of one argument (see SqlBytesFunction).
-    void createBytesFunction(const QString &name, Deterministic deterministic, SqlBytesFunction function);
+    void createBytesFunction(const QString &name, Deterministic deterministic, SqlBytesFunction function,
+                             CalledFromSchema fromSchema = CalledFromSchema::Allowed);
 
     /// Runs `action` once the transaction open on this connection has committed, on the
     /// thread that committed it, and drops it when the transaction rolls back: for telling

@@ -44,10 +44,10 @@ void install(Database &database, bool familyRequired, const std::optional<QByteA
     if (signingKey)
         signer = std::make_shared<Crypto::HmacSha256Signer>(*signingKey);
     database.attached<LedgerSigner>().signer = signer;
-    database.createBytesFunction(QStringLiteral("walletSignature"), Deterministic::Yes,
-                                 [signer](SqlValue::Type type, QByteArrayView bytes) {
-                                     return walletSignature(signer.get(), type, bytes);
-                                 });
+    database.createBytesFunction(
+        QStringLiteral("walletSignature"), Deterministic::Yes,
+        [signer](SqlValue::Type type, QByteArrayView bytes) { return walletSignature(signer.get(), type, bytes); },
+        CalledFromSchema::Refused);
 }
 
 } // namespace kivora::TrainingSqlFunctions

@@ -23,6 +23,9 @@ class HmacSha256Signer;
 /// an empty blob (never NULL). `ledgerOwner()` gives the binding's owner as text, NULL
 /// without a binding; `ledgerRecorded()` gives 1 when the keyring records the ledger as
 /// signed, else 0. All only use the values captured when they were installed.
+/// `walletSignature` signs anything it is given, so it is refused in triggers, views and the
+/// other schema objects of the file: a trigger a child adds with the sqlite3 tool runs inside
+/// the program's connection when the program next writes, and would sign edited rows.
 namespace kivora::TrainingSqlFunctions {
 
 /// Registers the functions on `database` as deterministic.

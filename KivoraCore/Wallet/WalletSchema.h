@@ -14,7 +14,7 @@ class Database;
 /// migration that introduced them is recorded, a database without them (or with another
 /// trigger under that name) holds a ledger that can no longer vouch for its rows. Since
 /// "wallet-signed-inserts" the ledger's own appends bring their signature (the same bytes
-/// walletSignature gives) and the trigger signs only a row that arrives without one; a
+/// walletSignature gives), and the trigger only keeps out a row that arrives without one; a
 /// learning award keeps its recovery copy in its own row, in the columns copyData and
 /// copySignature, which the ledger then needs as well.
 namespace kivora::WalletSchema {
@@ -40,14 +40,11 @@ inline constexpr QLatin1String copyingSigningTrigger{
     "        WHERE id=NEW.id AND length(signature)>0;\n"
     "END"};
 /// The trigger as "wallet-signed-inserts" replaces it: idle for a row that brings its
-/// signature, so that an append writes its row once; a row without one is signed and copied
-/// as before (and an insert where walletSignature does not exist, as in the sqlite3 tool,
-/// fails as before).
+/// signature, so that an append writes its row once; a row without one is refused (the
+/// trigger cannot sign: walletSignature is refused inside triggers).
 inline constexpr QLatin1String guardedSigningTrigger{
-    "CREATE TRIGGER signReward AFTER INSERT ON rewardEvent WHEN NEW.signature IS NULL BEGIN\n"
-    "    UPDATE rewardEvent SET signature=walletSignature(NEW.data) WHERE id=NEW.id;\n"
-    "    INSERT OR REPLACE INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
-    "        WHERE id=NEW.id AND length(signature)>0;\n"
+    "CREATE TRIGGER signReward BEFORE INSERT ON rewardEvent WHEN NEW.signature IS NULL BEGIN\n"
+    "    SELECT RAISE(ABORT, 'a ledger row needs its signature');\n"
     "END"};
 
 /// The signing schema as the database holds it now.

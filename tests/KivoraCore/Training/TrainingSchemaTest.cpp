@@ -73,10 +73,8 @@ const QMap<QString, QString> finalSchema = {
                    "PRIMARY KEY(store,id))"},
     {"walletRecoveryCopy",
      "CREATE TABLE walletRecoveryCopy (id TEXT PRIMARY KEY, data BLOB NOT NULL, signature BLOB NOT NULL)"},
-    {"signReward", "CREATE TRIGGER signReward AFTER INSERT ON rewardEvent WHEN NEW.signature IS NULL BEGIN\n"
-                   "    UPDATE rewardEvent SET signature=walletSignature(NEW.data) WHERE id=NEW.id;\n"
-                   "    INSERT OR REPLACE INTO walletRecoveryCopy SELECT id,data,signature FROM rewardEvent\n"
-                   "        WHERE id=NEW.id AND length(signature)>0;\n"
+    {"signReward", "CREATE TRIGGER signReward BEFORE INSERT ON rewardEvent WHEN NEW.signature IS NULL BEGIN\n"
+                   "    SELECT RAISE(ABORT, 'a ledger row needs its signature');\n"
                    "END"},
 };
 
@@ -131,7 +129,7 @@ private slots:
         QVERIFY(!schema.contains(QStringLiteral("junqiRoom")));
     }
 
-    void insertFromTheCommandLineToolFailsWithoutWalletSignature()
+    void insertFromTheCommandLineToolFailsWithoutASignature()
     {
         TrainingFile file;
         file.open().reset();
@@ -139,7 +137,7 @@ private slots:
                                     {file.path(), QStringLiteral("INSERT INTO rewardEvent (id,day,data) "
                                                                  "VALUES ('forged','2024-03-10',x'7B7D');")});
         QVERIFY(run.exitCode != 0);
-        QVERIFY2(run.errors.contains("no such function: walletSignature"), run.errors.constData());
+        QVERIFY2(run.errors.contains("a ledger row needs its signature"), run.errors.constData());
         const ToolRun count = runTool(QStringLiteral("sqlite3"), {file.path(), "SELECT count(*) FROM rewardEvent"});
         QCOMPARE(count.output.trimmed(), QByteArray("0"));
     }

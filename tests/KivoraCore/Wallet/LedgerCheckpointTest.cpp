@@ -211,14 +211,12 @@ private slots:
         TrainingFile file;
         fillPastCheckpoint(file);
         {
-            // Below the first row, where the checkpoint's rows begin: the connection's own
-            // stand-in for the signing function gives the copied row any signature it likes.
+            // Below the first row, where the checkpoint's rows begin, with a signature of the
+            // forger's own.
             Database database(file.path());
-            database.createBytesFunction(QStringLiteral("walletSignature"), Deterministic::Yes,
-                                         [](SqlValue::Type, QByteArrayView) { return QByteArray(32, 'x'); });
-            database.execute(QStringLiteral("INSERT INTO rewardEvent (rowid,id,day,data) SELECT -1,'typing_round:F',day,"
-                                            "CAST(replace(CAST(data AS TEXT),?,'typing_round:F') AS BLOB) "
-                                            "FROM rewardEvent WHERE id=?"),
+            database.execute(QStringLiteral("INSERT INTO rewardEvent (rowid,id,day,data,signature) SELECT -1,'typing_round:F',"
+                                            "day,CAST(replace(CAST(data AS TEXT),?,'typing_round:F') AS BLOB),"
+                                            "zeroblob(32) FROM rewardEvent WHERE id=?"),
                              {awardID(0), awardID(0)});
         }
         QVERIFY(!opensCheckpointed(file));

@@ -4,7 +4,8 @@
 
 // The ledger's appends bring their own signature: how a store of the version before (whose
 // trigger signed and copied every row) is brought to that, what a store that does not
-// verify keeps, and the recovery copy a learning award keeps in its own row.
+// verify keeps, the recovery copy a learning award keeps in its own row, and the triggers of
+// anyone else's making, which cannot sign.
 
 using namespace kivora;
 using namespace kivora::testing;
@@ -231,6 +232,48 @@ private slots:
         QCOMPARE(countWithTool(file, QStringLiteral("SELECT count(*) FROM rewardEvent WHERE id='typing_round:C' "
                                                     "AND copyData=data AND copySignature=signature")),
                  1);
+    }
+    // A trigger added with the sqlite3 tool runs inside the program's connection when the
+    // program next writes; were the signing function open to it, it would re-sign an edited row.
+    void aTriggerAddedWithTheToolCannotSign_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("on the ledger's appends") << QStringLiteral("AFTER INSERT ON rewardEvent");
+        QTest::newRow("on the writes of the ledger's state") << QStringLiteral("AFTER UPDATE ON rewardState");
+    }
+
+    void aTriggerAddedWithTheToolCannotSign()
+    {
+        QFETCH(QString, when);
+        TrainingFile file;
+        earnSpendAndAward(file);
+        const QString raised = QStringLiteral("CAST(replace(CAST(data AS TEXT),'\"stars\":40','\"stars\":400') AS BLOB)");
+        runSqliteToolOn(file, QStringLiteral("CREATE TRIGGER resign %1 BEGIN\n"
+                                             "    UPDATE rewardEvent SET data=%2, signature=walletSignature(%2) WHERE id='%3';\n"
+                                             "END;")
+                                  .arg(when, raised, earnedRowID));
+
+        // The program's first write that fires the trigger fails (the opening's own, for
+        // the ledger's state), and nothing of the edit is signed.
+        bool refused = false;
+        try {
+            const auto store = file.open(ledgerKey(), false, std::nullopt, true);
+            store->queue().write([](Database &database) {
+                WalletLedger::grantLearningReward(QStringLiteral("typing_round:C"), Kind::typing, 2, noonOfMarch(11),
+                                                  std::nullopt, database);
+            });
+        } catch (const DatabaseError &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(countWithTool(file, QStringLiteral("SELECT count(*) FROM rewardEvent WHERE signature IS NULL "
+                                                    "OR CAST(data AS TEXT) LIKE '%\"stars\":400%'")),
+                 0);
+
+        runSqliteToolOn(file, QStringLiteral("DROP TRIGGER resign;"));
+        const auto store = file.open(ledgerKey(), false, std::nullopt, true);
+        QVERIFY(store->isLocalWalletIntact());
+        QCOMPARE(ledgerBalanceOf(*store), 13);
     }
 };
 
