@@ -33,6 +33,15 @@ QCoro::Task<void> playbackConnected(QPointer<QTcpSocket> socket, QDeadlineTimer 
     }
 }
 
+/// A socket whose buffer holds two of the largest reply frames at most: a whole frame always
+/// fits, and reading more at once from the system would only take fresh memory for each batch.
+std::unique_ptr<QTcpSocket> playbackSocket()
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->setReadBufferSize(2 * (4 + VideoPlaybackLAN::largestReplyFrame));
+    return socket;
+}
+
 /// How long a read waits for its reply, from when it starts waiting.
 QDeadlineTimer replyDeadline()
 {
@@ -43,14 +52,14 @@ QDeadlineTimer replyDeadline()
 
 VideoPlaybackConnection::VideoPlaybackConnection(VideoPlaybackSource source, const QHostAddress &address, quint16 port)
     : m_source(std::move(source))
-    , m_socket(std::make_unique<QTcpSocket>())
+    , m_socket(playbackSocket())
 {
     m_socket->connectToHost(address, port);
 }
 
 VideoPlaybackConnection::VideoPlaybackConnection(VideoPlaybackSource source, const QDBusConnection &bus)
     : m_source(std::move(source))
-    , m_socket(std::make_unique<QTcpSocket>())
+    , m_socket(playbackSocket())
 {
     const VideoPlaybackSource::Endpoint &endpoint = m_source.endpoint;
     if (const std::optional<ResolvedService> found = resolveLocalService(endpoint.name, endpoint.type, endpoint.domain, 4000, bus))
