@@ -164,6 +164,8 @@ PipelineOutcome readAheadOver(VideoPlaybackConnection &connection, qint64 end,
 
 Q_DECLARE_METATYPE(QList<ScriptedPeerStep>)
 
+namespace {
+
 class VideoPlaybackPipelineTest : public QObject {
     Q_OBJECT
 
@@ -241,15 +243,25 @@ private slots:
     {
         ScriptedPeer silent(m_source, m_playbackKey, {});
         VideoPlaybackConnection connection(source(), QHostAddress::LocalHost, silent.port());
-        QTimer::singleShot(std::chrono::milliseconds(300), [&] { connection.cancel(); });
+        // Cancelled once the whole window was asked for, before any reply came (or after five
+        // seconds, when it never is).
         QElapsedTimer waited;
         waited.start();
+        qint64 cancelledAt = -1;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (cancelledAt < 0 && (silent.requestCount() >= VideoPlaybackConnection::readWindow || waited.elapsed() > 5000)) {
+                cancelledAt = waited.elapsed();
+                connection.cancel();
+            }
+        });
+        watch.start(std::chrono::milliseconds(10));
         const PipelineOutcome outcome = readAheadOver(connection, m_source.size());
-        // The whole window was asked for before any reply came; the cancel ended the wait at once.
         QCOMPARE(silent.requestCount(), qsizetype(VideoPlaybackConnection::readWindow));
         QCOMPARE(outcome.failure, pipelineUnreachable);
         QVERIFY(outcome.ranges.isEmpty());
-        QVERIFY2(waited.elapsed() < 5000, qPrintable(QString::number(waited.elapsed())));
+        // The cancel ends the wait at once, not at the reply's time limit.
+        QVERIFY2(waited.elapsed() - cancelledAt < 2000, qPrintable(QString::number(waited.elapsed() - cancelledAt)));
         QTRY_VERIFY(silent.readerGone());
     }
 
@@ -295,6 +307,8 @@ private slots:
         QCOMPARE(second.ranges, firstReads(3));
     }
 };
+
+} // namespace
 
 KIVORA_REGISTER_TEST(VideoPlaybackPipelineTest)
 #include "VideoPlaybackPipelineTest.moc"
