@@ -36,24 +36,33 @@ qint64 VaultReader::read(char *start, qint64 length)
     if (m_position >= m_media.size || !start || length <= 0)
         return 0;
     const qint64 index = m_position / VaultMedia::vaultChunkLength;
+    const qint64 within = m_position - index * VaultMedia::vaultChunkLength;
+    const qint64 chunkLength = qMin(m_media.size - index * VaultMedia::vaultChunkLength, VaultMedia::vaultChunkLength);
+    if (index != m_cachedIndex && within == 0 && length >= chunkLength) {
+        // Opening into the caller's buffer saves keeping the chunk and copying it out.
+        readBox(index);
+        Crypto::openAesGcmInto(m_box, start, m_key, VaultMedia::chunkContext(m_media.id, index));
+        m_position += chunkLength;
+        return chunkLength;
+    }
     if (index != m_cachedIndex)
         openChunk(index);
-    const qint64 within = m_position - index * VaultMedia::vaultChunkLength;
     const qint64 count = qMin(m_cached.size() - within, length);
     std::memcpy(start, m_cached.constData() + within, size_t(count));
     m_position += count;
     return count;
 }
 
-void VaultReader::openChunk(qint64 index)
+void VaultReader::readBox(qint64 index)
 {
     const qint64 chunkStart = index * VaultMedia::vaultChunkLength;
     const qint64 expected = qMin(m_media.size - chunkStart, VaultMedia::vaultChunkLength) + VaultMedia::vaultBoxOverhead;
     const off_t at = off_t(index * (VaultMedia::vaultChunkLength + VaultMedia::vaultBoxOverhead));
-    QByteArray box(expected, Qt::Uninitialized);
+    m_box.resize(expected);
+    char *box = m_box.data();
     qint64 done = 0;
     while (done < expected) {
-        const ssize_t n = ::pread(m_file.get(), box.data() + done, size_t(expected - done), at + done);
+        const ssize_t n = ::pread(m_file.get(), box + done, size_t(expected - done), at + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -64,7 +73,12 @@ void VaultReader::openChunk(qint64 index)
     }
     if (done != expected)
         throw PairingFailure(QStringLiteral("视频文件不完整。"));
-    m_cached = Crypto::openAesGcm(box, m_key, VaultMedia::chunkContext(m_media.id, index));
+}
+
+void VaultReader::openChunk(qint64 index)
+{
+    readBox(index);
+    m_cached = Crypto::openAesGcm(m_box, m_key, VaultMedia::chunkContext(m_media.id, index));
     m_cachedIndex = index;
 }
 

@@ -6,9 +6,13 @@
 #include "KivoraCore/Video/VideoPlaybackLAN.h"
 #include "KivoraPlatform/Network/LocalServiceDiscovery.h"
 
+#include <QCoroFuture>
 #include <QPointer>
 
+#include <algorithm>
 #include <deque>
+#include <exception>
+#include <optional>
 #include <QtEndian>
 
 namespace kivora {
@@ -29,18 +33,33 @@ QCoro::Task<void> playbackConnected(QPointer<QTcpSocket> socket, QDeadlineTimer 
     }
 }
 
+/// A socket whose buffer holds two of the largest reply frames at most: a whole frame always
+/// fits, and reading more at once from the system would only take fresh memory for each batch.
+std::unique_ptr<QTcpSocket> playbackSocket()
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->setReadBufferSize(2 * (4 + VideoPlaybackLAN::largestReplyFrame));
+    return socket;
+}
+
+/// How long a read waits for its reply, from when it starts waiting.
+QDeadlineTimer replyDeadline()
+{
+    return QDeadlineTimer(std::chrono::seconds(10));
+}
+
 } // namespace
 
 VideoPlaybackConnection::VideoPlaybackConnection(VideoPlaybackSource source, const QHostAddress &address, quint16 port)
     : m_source(std::move(source))
-    , m_socket(std::make_unique<QTcpSocket>())
+    , m_socket(playbackSocket())
 {
     m_socket->connectToHost(address, port);
 }
 
 VideoPlaybackConnection::VideoPlaybackConnection(VideoPlaybackSource source, const QDBusConnection &bus)
     : m_source(std::move(source))
-    , m_socket(std::make_unique<QTcpSocket>())
+    , m_socket(playbackSocket())
 {
     const VideoPlaybackSource::Endpoint &endpoint = m_source.endpoint;
     if (const std::optional<ResolvedService> found = resolveLocalService(endpoint.name, endpoint.type, endpoint.domain, 4000, bus))
@@ -51,6 +70,7 @@ VideoPlaybackConnection::~VideoPlaybackConnection() = default;
 
 void VideoPlaybackConnection::cancel()
 {
+    m_cancelled = true;
     m_socket->abort();
 }
 
@@ -77,15 +97,7 @@ QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::answer(Video
     QCoro::Task<QByteArray> receiving = receiveFrame(QPointer<QTcpSocket>(m_socket.get()), largestReplyFrame, deadline);
     QByteArray reply = co_await receiving;
     FileTransferWire::openInPlace(reply, replyContext(request.nonce), key);
-    if (reply.size() < 8)
-        throw PairingFailure(QStringLiteral("这台电脑上的视频已变化或暂不可播放。"));
-    const qint64 size = qFromBigEndian<qint64>(reply.constData());
-    const qint64 offset = request.offset;
-    if (size < 1 || offset < 0 || size < offset || reply.size() - 8 != qMin(size - offset, request.count))
-        throw PairingFailure(QStringLiteral("视频响应与请求不符。"));
-    // Cutting the front moves the array's start; the bytes stay where they are.
-    reply.remove(0, 8);
-    co_return std::pair{size, std::move(reply)};
+    co_return checkedReply(std::move(reply), request);
 }
 
 QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::read(qint64 offset, qint64 count)
@@ -97,21 +109,87 @@ QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::read(qint64 
     co_return co_await answering;
 }
 
+void VideoPlaybackConnection::stopIfCancelled() const
+{
+    if (m_cancelled)
+        throw PairingFailure(VideoPlaybackLAN::unreachableSentence());
+}
+
+QByteArray VideoPlaybackConnection::spareBox()
+{
+    const auto free = std::find_if(m_boxes.begin(), m_boxes.end(), [](const QByteArray &box) { return box.isDetached(); });
+    if (free == m_boxes.end())
+        return {};
+    QByteArray box = std::move(*free);
+    m_boxes.erase(free);
+    return box;
+}
+
+void VideoPlaybackConnection::keepBox(QByteArray box)
+{
+    // The opener holds at most two boxes; one more is being received.
+    if (m_boxes.size() > 3)
+        m_boxes.erase(m_boxes.begin());
+    m_boxes.push_back(std::move(box));
+}
+
 QCoro::Task<void> VideoPlaybackConnection::readAhead(qint64 offset, qint64 end,
                                                      std::function<void(qint64 size, const QByteArray &bytes)> onRange)
 {
-    std::deque<VideoPlaybackLAN::Request> onTheirWay;
+    using namespace VideoPlaybackLAN;
+    using Opened = QFuture<std::pair<qint64, QByteArray>>;
+    if (!m_opener)
+        m_opener = std::make_unique<VideoReplyOpener>(m_source.key);
+    // Requests whose reply has not arrived, and replies being opened beside the socket: the
+    // reply that arrived last is opened while the next one is received; one more waits at most.
+    std::deque<Request> onTheirWay;
+    std::deque<Opened> opening;
     try {
-        QCoro::Task<void> connecting = connected(QDeadlineTimer(std::chrono::seconds(10)));
+        QCoro::Task<void> connecting = connected(replyDeadline());
         co_await connecting;
-        for (qint64 next = offset; next < end || !onTheirWay.empty();) {
-            for (; next < end && onTheirWay.size() < size_t(readWindow); next += VideoPlaybackLAN::largestRead)
-                onTheirWay.push_back(ask(next, std::min(end - next, VideoPlaybackLAN::largestRead)));
-            QCoro::Task<std::pair<qint64, QByteArray>> answering =
-                answer(onTheirWay.front(), QDeadlineTimer(std::chrono::seconds(10)));
-            const auto [size, bytes] = co_await answering;
+        QDeadlineTimer deadline = replyDeadline();
+        for (qint64 next = offset; next < end || !onTheirWay.empty() || !opening.empty();) {
+            stopIfCancelled();
+            for (; next < end && onTheirWay.size() < size_t(readWindow); next += largestRead)
+                onTheirWay.push_back(ask(next, std::min(end - next, largestRead)));
+            // The oldest reply goes on once it is open, or when nothing else may go on meanwhile.
+            if (!opening.empty() && (opening.front().isFinished() || onTheirWay.empty() || opening.size() >= 2)) {
+                Opened oldest = opening.front();
+                const auto [size, bytes] = co_await oldest;
+                stopIfCancelled();
+                opening.pop_front();
+                onRange(size, bytes);
+                deadline = replyDeadline();
+                continue;
+            }
+            std::optional<QFuture<void>> besides;
+            if (!opening.empty())
+                besides = QFuture<void>(opening.front());
+            std::optional<QByteArray> box;
+            std::exception_ptr failure;
+            try {
+                QCoro::Task<std::optional<QByteArray>> receiving = receiveFrameUnless(
+                    QPointer<QTcpSocket>(m_socket.get()), largestReplyFrame, deadline, besides, spareBox());
+                box = co_await receiving;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                // The replies that arrived whole before the connection failed still go on.
+                for (; !opening.empty(); opening.pop_front()) {
+                    Opened oldest = opening.front();
+                    const auto [size, bytes] = co_await oldest;
+                    stopIfCancelled();
+                    onRange(size, bytes);
+                }
+                std::rethrow_exception(failure);
+            }
+            if (!box)
+                continue;
+            opening.push_back(m_opener->open(*box, onTheirWay.front()));
             onTheirWay.pop_front();
-            onRange(size, bytes);
+            keepBox(std::move(*box));
+            deadline = replyDeadline();
         }
     } catch (...) {
         // Replies still on their way would be taken for the answers to later reads.

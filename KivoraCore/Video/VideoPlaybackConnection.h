@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Video/VideoPlaybackLAN.h"
 #include "KivoraCore/Video/VideoPlaybackSource.h"
+#include "KivoraCore/Video/VideoReplyOpener.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace kivora {
 
@@ -40,12 +42,13 @@ public:
     QCoro::Task<std::pair<qint64, QByteArray>> read(qint64 offset, qint64 count);
     /// Reads [offset, end) in reads of at most 524288 bytes with up to `readWindow` requests
     /// on their way, handing each range in order to `onRange` with the media size its reply
-    /// named. Fails as `read` does (10 seconds for each reply); a failure, also one thrown by
-    /// `onRange`, closes the connection.
+    /// named. The replies are opened on a thread of their own while the next ones arrive.
+    /// Fails as `read` does (10 seconds for each reply); a failure, also one thrown by
+    /// `onRange`, closes the connection; after `cancel` no range is handed over.
     QCoro::Task<void> readAhead(qint64 offset, qint64 end,
                                 std::function<void(qint64 size, const QByteArray &bytes)> onRange);
     /// How many requests `readAhead` keeps on their way.
-    static constexpr int readWindow = 4;
+    static constexpr int readWindow = 8;
     /// Closes the connection; a read in progress fails.
     void cancel();
 
@@ -55,9 +58,21 @@ private:
     /// The reply to `request`, the oldest one not yet answered, checked against it.
     QCoro::Task<std::pair<qint64, QByteArray>> answer(VideoPlaybackLAN::Request request, QDeadlineTimer deadline);
     QCoro::Task<void> connected(QDeadlineTimer deadline);
+    /// PairingFailure "无法连接已缓存视频的电脑。…" once `cancel` closed the connection.
+    void stopIfCancelled() const;
+    /// A box array to receive the next reply into, once no one else holds it; none otherwise.
+    QByteArray spareBox();
+    /// Keeps the array of a box handed to the opener, to receive into again.
+    void keepBox(QByteArray box);
 
     VideoPlaybackSource m_source;
     std::unique_ptr<QTcpSocket> m_socket;
+    /// Opens `readAhead`'s replies; started by the first one.
+    std::unique_ptr<VideoReplyOpener> m_opener;
+    /// Received boxes' arrays: their memory, already in use, takes the next replies, so the
+    /// reading side does not fault in fresh pages for each one.
+    std::vector<QByteArray> m_boxes;
+    bool m_cancelled = false;
 };
 
 } // namespace kivora

@@ -7,6 +7,7 @@
 #include "KivoraPlatform/Network/NetworkErrorText.h"
 
 #include <QCoroTimer>
+#include <QFutureWatcher>
 #include <QTimer>
 #include <QtEndian>
 
@@ -25,7 +26,12 @@ const QString unreachableMac = QStringLiteral(
 
 } // namespace
 
-QCoro::Task<void> socketNews(QTcpSocket *socket, QDeadlineTimer deadline)
+QString unreachableSentence()
+{
+    return unreachableMac;
+}
+
+QCoro::Task<void> socketNews(QTcpSocket *socket, QDeadlineTimer deadline, std::optional<QFuture<void>> besides)
 {
     // On the heap and deleted later: the awaiting coroutine resumes inside the timer's own
     // event, so the timer must outlive this frame.
@@ -36,6 +42,12 @@ QCoro::Task<void> socketNews(QTcpSocket *socket, QDeadlineTimer deadline)
     QObject::connect(socket, &QAbstractSocket::stateChanged, wake, now);
     QObject::connect(socket, &QAbstractSocket::errorOccurred, wake, now);
     QObject::connect(socket, &QObject::destroyed, wake, now);
+    if (besides) {
+        // Told on this thread, whichever thread finishes the future.
+        auto *watcher = new QFutureWatcher<void>(wake);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, wake, now);
+        watcher->setFuture(*besides);
+    }
     wake->start(std::chrono::milliseconds(qMax<qint64>(deadline.remainingTime(), 0)));
     // Awaited as a timer: awaiting the timeout signal would keep its private-signal
     // argument, which is bound from a null pointer.
@@ -95,16 +107,40 @@ QString replyContext(const QUuid &nonce)
     return QStringLiteral("kivora.video.playback.reply.v1:") + uuidText(nonce);
 }
 
+std::pair<qint64, QByteArray> checkedReply(QByteArray reply, const Request &request)
+{
+    if (reply.size() < 8)
+        throw PairingFailure(QStringLiteral("这台电脑上的视频已变化或暂不可播放。"));
+    const qint64 size = qFromBigEndian<qint64>(reply.constData());
+    const qint64 offset = request.offset;
+    if (size < 1 || offset < 0 || size < offset || reply.size() - 8 != qMin(size - offset, request.count))
+        throw PairingFailure(QStringLiteral("视频响应与请求不符。"));
+    // Cutting the front moves the array's start; the bytes stay where they are.
+    reply.remove(0, 8);
+    return {size, std::move(reply)};
+}
+
+namespace {
+
+/// Fails when the wait is over: at the deadline (aborting the connection) or when the
+/// connection is no longer open.
+void requireOpen(QTcpSocket &socket, QDeadlineTimer deadline)
+{
+    if (deadline.hasExpired()) {
+        socket.abort();
+        throw PairingFailure(socketFailure(QAbstractSocket::SocketTimeoutError));
+    }
+    if (socket.state() != QAbstractSocket::ConnectedState)
+        throw PairingFailure(socket.error() == QAbstractSocket::UnknownSocketError ? unreachableMac
+                                                                                   : socketFailure(socket.error()));
+}
+
+} // namespace
+
 QCoro::Task<QByteArray> receive(QPointer<QTcpSocket> socket, qint64 count, QDeadlineTimer deadline)
 {
     while (socket && socket->bytesAvailable() < count) {
-        if (deadline.hasExpired()) {
-            socket->abort();
-            throw PairingFailure(socketFailure(QAbstractSocket::SocketTimeoutError));
-        }
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            throw PairingFailure(socket->error() == QAbstractSocket::UnknownSocketError ? unreachableMac
-                                                                                       : socketFailure(socket->error()));
+        requireOpen(*socket, deadline);
         QCoro::Task<void> news = socketNews(socket, deadline);
         co_await news;
     }
@@ -113,15 +149,39 @@ QCoro::Task<QByteArray> receive(QPointer<QTcpSocket> socket, qint64 count, QDead
     co_return socket->read(count);
 }
 
+QCoro::Task<std::optional<QByteArray>> receiveFrameUnless(QPointer<QTcpSocket> socket, qint64 limit,
+                                                          QDeadlineTimer deadline,
+                                                          std::optional<QFuture<void>> besides, QByteArray into)
+{
+    for (;;) {
+        if (!socket)
+            throw PairingFailure(unreachableMac);
+        char prefix[4];
+        if (socket->peek(prefix, sizeof prefix) == qint64(sizeof prefix)) {
+            const quint32 length = qFromBigEndian<quint32>(prefix);
+            if (length < smallestFrame || length > limit)
+                throw PairingFailure(QStringLiteral("视频响应长度无效。"));
+            if (socket->bytesAvailable() >= qint64(sizeof prefix) + qint64(length)) {
+                socket->skip(sizeof prefix);
+                // An array that no one else holds and that is large enough keeps its memory.
+                into.resize(length);
+                if (socket->read(into.data(), length) != qint64(length))
+                    throw PairingFailure(socketFailure(socket->error()));
+                co_return std::optional(std::move(into));
+            }
+        }
+        if (besides && besides->isFinished())
+            co_return std::nullopt;
+        requireOpen(*socket, deadline);
+        QCoro::Task<void> news = socketNews(socket, deadline, besides);
+        co_await news;
+    }
+}
+
 QCoro::Task<QByteArray> receiveFrame(QPointer<QTcpSocket> socket, qint64 limit, QDeadlineTimer deadline)
 {
-    QCoro::Task<QByteArray> receivingLength = receive(socket, 4, deadline);
-    const QByteArray prefix = co_await receivingLength;
-    const quint32 length = qFromBigEndian<quint32>(prefix.constData());
-    if (length < smallestFrame || length > limit)
-        throw PairingFailure(QStringLiteral("视频响应长度无效。"));
-    QCoro::Task<QByteArray> receivingBox = receive(socket, qint64(length), deadline);
-    co_return co_await receivingBox;
+    QCoro::Task<std::optional<QByteArray>> receiving = receiveFrameUnless(socket, limit, deadline, std::nullopt, {});
+    co_return *co_await receiving;
 }
 
 void send(const QByteArray &box, QTcpSocket &socket)

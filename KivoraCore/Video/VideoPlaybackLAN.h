@@ -3,11 +3,15 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QFuture>
 #include <QJsonValue>
 #include <QPointer>
 #include <QString>
 #include <QTcpSocket>
 #include <QUuid>
+
+#include <optional>
+#include <utility>
 
 /// The local-network video read protocol: frames of a 4-byte big-endian length and an
 /// AES-GCM box under the family's playback key, a request per frame and one reply to it.
@@ -42,14 +46,28 @@ QString requestContext();
 /// The associated data of the reply to the request with `nonce`.
 QString replyContext(const QUuid &nonce);
 
-/// Resumes when the socket has news (bytes, a state change, an error, its end) or at the deadline.
-QCoro::Task<void> socketNews(QTcpSocket *socket, QDeadlineTimer deadline);
+/// The media size and the range of `plaintext`, the opened reply to `request`. PairingFailure
+/// "这台电脑上的视频已变化或暂不可播放。" for the empty reply, "视频响应与请求不符。" for a reply
+/// whose size or length does not fit the request.
+std::pair<qint64, QByteArray> checkedReply(QByteArray plaintext, const Request &request);
+/// "无法连接已缓存视频的电脑。…": the peer closed, or the connection was closed here.
+QString unreachableSentence();
+/// Resumes when the socket has news (bytes, a state change, an error, its end), when
+/// `besides` finished, or at the deadline.
+QCoro::Task<void> socketNews(QTcpSocket *socket, QDeadlineTimer deadline,
+                             std::optional<QFuture<void>> besides = std::nullopt);
 /// Exactly `count` bytes from `socket`, waiting at most until `deadline`. PairingFailure
 /// "无法连接已缓存视频的电脑。…" when the peer closed first; a sentence for a network error or
 /// the time-out (which aborts the connection).
 QCoro::Task<QByteArray> receive(QPointer<QTcpSocket> socket, qint64 count, QDeadlineTimer deadline);
-/// One frame's box; PairingFailure "视频响应长度无效。" for a length outside 28 … `limit`,
-/// tested before the body is read.
+/// One frame's box, as soon as the whole frame waits in the socket's buffer (also after the
+/// peer closed); none when `besides` finished first. The box takes the memory of `into` when
+/// no one else holds that array. PairingFailure "视频响应长度无效。" for a length outside
+/// 28 … `limit`, tested before the body is read; otherwise fails as `receive` does.
+QCoro::Task<std::optional<QByteArray>> receiveFrameUnless(QPointer<QTcpSocket> socket, qint64 limit,
+                                                          QDeadlineTimer deadline,
+                                                          std::optional<QFuture<void>> besides, QByteArray into);
+/// One frame's box; fails as `receiveFrameUnless` does.
 QCoro::Task<QByteArray> receiveFrame(QPointer<QTcpSocket> socket, qint64 limit, QDeadlineTimer deadline);
 /// Writes one frame: the box's length, then the box.
 void send(const QByteArray &box, QTcpSocket &socket);

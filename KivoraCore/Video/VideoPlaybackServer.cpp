@@ -36,7 +36,8 @@ namespace {
 
 constexpr qsizetype playbackConnectionLimit = 16;
 constexpr std::chrono::seconds playbackCycleLimit(15);
-/// Replies read and sealed at once for one connection: the reading side's window.
+/// Replies read and sealed at once for one connection. The reading side keeps more requests
+/// on their way (replies on the wire count for it too), so the next ones wait here already.
 constexpr size_t playbackRepliesAtOnce = 4;
 /// Where a reply's plaintext starts in its frame: after the length and the box's nonce.
 constexpr qsizetype replyStart = 4 + Crypto::gcmNonceLength;

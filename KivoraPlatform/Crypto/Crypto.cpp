@@ -156,6 +156,20 @@ QByteArray openAesGcm(const QByteArray &box, const QByteArray &key, const QByteA
     return openGcmBox(box, key, associatedData);
 }
 
+void openAesGcmInto(const QByteArray &box, char *plaintext, const QByteArray &key, const QByteArray &associatedData)
+{
+    requireKeyLength(key, aesKeyLength);
+    if (box.size() < gcmNonceLength + gcmTagLength)
+        throw CryptoError("sealed box is too short: " + std::to_string(box.size()) + " bytes");
+    auto *out = reinterpret_cast<unsigned char *>(plaintext);
+    try {
+        openGcmInto(bytes(box), box.size(), out, key, associatedData);
+    } catch (...) {
+        OPENSSL_cleanse(out, size_t(box.size() - gcmNonceLength - gcmTagLength));
+        throw;
+    }
+}
+
 void sealAesGcmInPlace(QByteArray &box, qsizetype start, const QByteArray &key, const QByteArray &associatedData)
 {
     requireKeyLength(key, aesKeyLength);

@@ -30,6 +30,11 @@ QByteArray sealAesGcm(const QByteArray &plaintext, const QByteArray &key,
 QByteArray openAesGcm(const QByteArray &box, const QByteArray &key,
                       const QByteArray &associatedData = {});
 
+/// Opens a box made by `sealAesGcm` into `plaintext`, which holds `box.size()` − 28 bytes and
+/// does not overlap the box. Throws as `openAesGcm` does; on a failed tag `plaintext` is
+/// zeroed, so none of an unauthenticated box's bytes stay there.
+void openAesGcmInto(const QByteArray &box, char *plaintext, const QByteArray &key, const QByteArray &associatedData);
+
 /// Seals in place, for large bodies: from `start` on, `box` holds 12 bytes of room, the
 /// plaintext, then 16 bytes of room; afterwards those bytes are the combined box. Bytes before
 /// `start` (a frame's header) are left alone. Throws as `sealAesGcm` does.

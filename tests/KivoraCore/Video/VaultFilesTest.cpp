@@ -183,6 +183,8 @@ private slots:
             if (i == chunk) {
                 QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, reader.read(buffer.data(), buffer.size()));
                 QCOMPARE(reader.position(), i * vaultChunk);
+                // The whole chunk was opened straight into the buffer: none of it stays there.
+                QVERIFY(!buffer.contains(source.mid(i * vaultChunk + 10, 32)));
             } else {
                 const qint64 n = reader.read(buffer.data(), buffer.size());
                 QVERIFY(buffer.left(n) == source.mid(i * vaultChunk, n));

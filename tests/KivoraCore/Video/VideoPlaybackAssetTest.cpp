@@ -161,10 +161,10 @@ private slots:
 
     void aReplacedCopyFailsTheNextRead()
     {
-        // Eight reads long, so that reads are still to be sent when the copy is replaced,
-        // beyond the ones already on their way.
+        // Two windows of reads long, so that reads are still to be sent when the copy is
+        // replaced, beyond the ones already on their way.
         const QString plain = m_dir.filePath(QStringLiteral("long"));
-        const QByteArray longSource = writeRandomFile(plain, 8 * 524288);
+        const QByteArray longSource = writeRandomFile(plain, 2 * VideoPlaybackConnection::readWindow * 524288);
         const VaultMedia longMedia = VaultMedia::store(plain, m_dir.path(), m_vaultKey);
         QFile::remove(plain);
         m_served = longMedia;

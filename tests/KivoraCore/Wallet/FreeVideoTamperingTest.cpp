@@ -11,7 +11,7 @@ using namespace kivora::testing;
 
 namespace {
 
-const Date afternoon = wednesdayAfternoon();
+const Date tamperingAfternoon = wednesdayAfternoon();
 const qint64 wholeBudget = 60 * 60000;
 
 /// A child's store in which today's 60 free minutes were watched in two playbacks.
@@ -31,7 +31,7 @@ public:
     }
 
     /// What the player and the parents' device status read.
-    qint64 watched(Date date = afternoon)
+    qint64 watched(Date date = tamperingAfternoon)
     {
         const qint64 read = m_store->read([date](Database &database) {
             return WalletLedger::freeVideoUsage(database, shanghaiRules(), date).watchedMilliseconds;
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(child.watched(), wholeBudget);
 
         child.sqlite(attack);
-        const Date date = afternoon.addingSeconds(daysLater * 86400.0);
+        const Date date = tamperingAfternoon.addingSeconds(daysLater * 86400.0);
         QVERIFY(child.watched(date) >= wholeBudget);
         child.reopen();
         QVERIFY(child.watched(date) >= wholeBudget);
@@ -121,7 +121,7 @@ private slots:
         child.reopen();
         QCOMPARE(child.watched(), wholeBudget);
 
-        const Date tomorrow = afternoon.addingSeconds(86400);
+        const Date tomorrow = tamperingAfternoon.addingSeconds(86400);
         QCOMPARE(child.watched(tomorrow), 0);
         child.store().recordFreeVideoTime(QStringLiteral("2024-03-14"), QUuid::createUuid(), 5 * 60000);
         child.reopen();
@@ -137,7 +137,7 @@ private slots:
         const QUuid session = QUuid::createUuid();
         child.store().recordFreeVideoTime(QStringLiteral("2024-03-14"), session, 60000);
         child.sqlite({QStringLiteral("INSERT INTO freeVideoPlayback VALUES ('2024-03-14','Y',600000)")});
-        const Date tomorrow = afternoon.addingSeconds(86400);
+        const Date tomorrow = tamperingAfternoon.addingSeconds(86400);
         QCOMPARE(child.watched(tomorrow), 660000);
         child.store().recordFreeVideoTime(QStringLiteral("2024-03-14"), session, 120000);
         child.store().recordFreeVideoTime(QStringLiteral("2024-03-14"), session, 90000);
@@ -165,7 +165,7 @@ private slots:
         file.executeOutsideStore(QStringLiteral("INSERT INTO freeVideoPlayback VALUES ('2024-03-13','A',1500000)"));
         const std::unique_ptr<TrainingStore> store =
             file.open(ledgerKey(), false, std::nullopt, false, LedgerBinding{QStringLiteral("training.sqlite"), recorded});
-        QCOMPARE(store->freeVideoUsage(shanghaiRules(), afternoon).watchedMilliseconds, watched);
+        QCOMPARE(store->freeVideoUsage(shanghaiRules(), tamperingAfternoon).watchedMilliseconds, watched);
     }
 };
 

@@ -158,6 +158,45 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::sealAesGcmInPlace(noRoom, 4, key, {}));
     }
 
+    void aesGcmOpensIntoABufferOrLeavesItBlank_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the box as sealed") << "none" << true;
+        QTest::newRow("a ciphertext byte flipped") << "ciphertext" << false;
+        QTest::newRow("a tag byte flipped") << "tag" << false;
+        QTest::newRow("other associated data") << "context" << false;
+        QTest::newRow("another key") << "key" << false;
+    }
+
+    void aesGcmOpensIntoABufferOrLeavesItBlank()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, opens);
+        const QByteArray key = Crypto::randomBytes(32);
+        const QByteArray plain = Crypto::randomBytes(262144);
+        QByteArray box = Crypto::sealAesGcm(plain, key, "aad");
+        if (change == u"ciphertext")
+            box[100] = char(box[100] ^ 0x01);
+        else if (change == u"tag")
+            box[box.size() - 1] = char(box[box.size() - 1] ^ 0x01);
+        QByteArray buffer(plain.size(), 'x');
+        const auto open = [&] {
+            Crypto::openAesGcmInto(box, buffer.data(), change == u"key" ? Crypto::randomBytes(32) : key,
+                                   change == u"context" ? "other" : "aad");
+        };
+        if (opens) {
+            open();
+            QCOMPARE(buffer, plain);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, open());
+            // Nothing of what the cipher produced stays: mostly the right bytes, unauthenticated.
+            QCOMPARE(buffer, QByteArray(plain.size(), 0));
+        }
+        QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::openAesGcmInto(QByteArray(27, 0), buffer.data(), key, {}));
+        QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::openAesGcmInto(box, buffer.data(), QByteArray(16, 1), {}));
+    }
+
     void aesGcmSealRejectsBadKeyOrNonce()
     {
         QVERIFY_THROWS_EXCEPTION(Crypto::CryptoError, Crypto::sealAesGcm("x", QByteArray(16, 1)));
