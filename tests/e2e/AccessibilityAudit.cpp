@@ -123,7 +123,7 @@ void AccessibilityAudit::judge(const QString &title, const QList<Control> &contr
         screen.faults.append(QStringLiteral("the symbol table could not be read"));
     for (int index = 0; index < controls.size(); ++index) {
         const Control &control = controls.at(index);
-        if (readsAnIconWord(wordSet, control.name))
+        if (readsAnIconWord(wordSet, control.name) && !m_contentWords.contains(control.name))
             screen.faults.append(describeControl(control) + QStringLiteral(": a symbol read out as its ligature"));
         if (m_checkable.contains(control.name) && isInteractive(control) && !isCheckableRole(control.role))
             screen.faults.append(describeControl(control) + QStringLiteral(": not read as checkable"));

@@ -38,6 +38,9 @@ public:
     /// Controls a person turns on and off, or picks one of: wherever one named in `names`
     /// shows on a judged screen, it must be read with a checkable role and state.
     void expectCheckable(const QStringList &names) { m_checkable += names; }
+    /// Words screens show as their content (a vocabulary round's English words): a label that
+    /// reads one of them is that word, even where a symbol's ligature is spelt the same.
+    void expectContentWords(const QStringList &words) { m_contentWords += words; }
 
     const QList<Screen> &screens() const { return m_screens; }
     /// The figures per screen and in all, as lines for the test's log.
@@ -50,6 +53,7 @@ public:
 private:
     QList<Screen> m_screens;
     QStringList m_checkable;
+    QStringList m_contentWords;
 };
 
 } // namespace kivora::test

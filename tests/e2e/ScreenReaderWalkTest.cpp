@@ -25,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -236,9 +237,11 @@ private:
         judge(reader, QStringLiteral("背单词：首页"));
         m_driver.clickButton(reader, QStringLiteral("开始今日练习"));
         m_driver.waitFor(reader, QStringLiteral("下一张词卡"));
+        expectCardWords(reader.controls(Driver::application));
         judge(reader, QStringLiteral("背单词：词卡"));
         for (int card = 0; card < 30 && !QTest::currentTestFailed(); ++card) {
             const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+            expectCardWords(controls);
             if (Driver::shows(controls, QStringLiteral("开始检测"))) {
                 m_driver.clickButton(reader, QStringLiteral("开始检测"));
                 break;
@@ -283,6 +286,18 @@ private:
         expectStartingWith(reader, QStringLiteral("背单词：本轮完成"), QStringLiteral("答对 "));
         expectStartingWith(reader, QStringLiteral("背单词：本轮完成"), QStringLiteral("本轮获得 "));
         m_driver.clickButton(reader, QStringLiteral("完成"));
+    }
+
+    /// The round's English words, as a word card shows them: the questions and their feedback
+    /// read them again, and a word such as "map" is spelt like a symbol's ligature.
+    void expectCardWords(const QList<ScreenReader::Control> &controls)
+    {
+        static const QRegularExpression englishWord(QStringLiteral("^[a-z]+$"));
+        QStringList words;
+        for (const ScreenReader::Control &control : controls)
+            if (englishWord.match(control.name).hasMatch())
+                words.append(control.name);
+        m_audit.expectContentWords(words);
     }
 
     /// A meaning picked (the first choice) or a word typed ("zzq", which a wrong answer's
