@@ -180,8 +180,10 @@ private slots:
         asset.startLoading(load.request);
         QTRY_VERIFY(load.finished);
         // Reads already answered before the change still deliver the version they asked for;
-        // the first read answered after it fails.
-        QVERIFY(load.pieces.size() >= 1 && load.pieces.size() <= 1 + VideoPlaybackConnection::readWindow);
+        // the first read answered after it fails. Before the first range is handed over, the
+        // reader has received at most two replies (one being opened, one waiting) and asked
+        // for a window beyond them.
+        QVERIFY(load.pieces.size() >= 1 && load.pieces.size() <= 2 + VideoPlaybackConnection::readWindow);
         QVERIFY(longSource.startsWith(load.bytes()));
         QVERIFY(load.bytes().size() < longSource.size());
         QCOMPARE(load.failure, std::optional<QString>(QStringLiteral("这台电脑上的视频已变化或暂不可播放。")));
