@@ -104,9 +104,24 @@ class PhoneApprovalTest : public QObject {
         return int(m_access->securityLines().count({QStringLiteral("家长验证通过"), MacAdmin::phoneApprovalDetail}));
     }
 
+    /// Waits up to 15 s for the call to end. The computer reads the clock when it falls
+    /// asleep between two looks, which on a loaded machine may come after a row has moved
+    /// the clocks: such a sleep would wait for a move that never comes. So the continuous
+    /// clock goes on by one poll's 3 s every half second, too little in 15 s to reach a
+    /// request's 120 s of life on that clock, and the wall clock is left where the row set it.
+    bool awaitEnd(const PhoneOutcome &outcome)
+    {
+        for (int look = 0; look < 30; ++look) {
+            if (QTest::qWaitFor([&outcome] { return outcome.failure->has_value(); }, 500))
+                return true;
+            m_clock.setContinuousTime(m_clock.continuousTime() + MacAdmin::phonePollSeconds);
+        }
+        return false;
+    }
+
     void expectEnd(const PhoneOutcome &outcome, const QString &failure)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.failure->has_value(), 15000);
+        QVERIFY(awaitEnd(outcome));
         QCOMPARE(**outcome.failure, failure);
     }
 
@@ -223,7 +238,7 @@ private slots:
             // The disk takes no more bytes: the approval line cannot be written.
             const FileSizeLimit full(QFileInfo(ParentAccess::journalPath()).size());
             m_clock.advance(3);
-            QTRY_VERIFY_WITH_TIMEOUT(outcome.failure->has_value(), 15000);
+            QVERIFY(awaitEnd(outcome));
         }
         QCOMPARE(**outcome.failure, MacAdmin::journalFailure);
         QCOMPARE(approvals(), 0);
