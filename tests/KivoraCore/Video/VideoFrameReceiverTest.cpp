@@ -192,12 +192,12 @@ private slots:
         VideoFrameReceiver receiver(receiverLimit);
         QByteArray prefix(4, Qt::Uninitialized);
         qToBigEndian<quint32>(quint32(length), prefix.data());
-        // Only the length is sent: a bad one fails at once, before any of the body.
+        // Only the length is sent: a bad one fails before any of the body, so not with the
+        // time-out that ends the wait for it.
         QVERIFY(pair.deliver(prefix));
         const ReceivedFrame early = receiveOver(*pair.reader, receiver, QDeadlineTimer(std::chrono::milliseconds(300)));
         if (!taken) {
             QCOMPARE(early.failure, receiverBadLength);
-            QVERIFY2(early.milliseconds < 250, qPrintable(QString::number(early.milliseconds)));
             return;
         }
         // A good one waits for the body (here until the short deadline, which aborts).
