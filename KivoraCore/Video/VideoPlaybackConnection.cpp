@@ -20,7 +20,7 @@ namespace kivora {
 namespace {
 
 /// Waits until the socket is connected; fails as `receive` does when it is not in time.
-QCoro::Task<void> playbackConnected(QPointer<QTcpSocket> socket, QDeadlineTimer deadline)
+QCoro::Task<void> playbackConnected(QPointer<QAbstractSocket> socket, QDeadlineTimer deadline)
 {
     while (socket && socket->state() != QAbstractSocket::ConnectedState) {
         if (socket->state() == QAbstractSocket::UnconnectedState || deadline.hasExpired()) {
@@ -33,13 +33,12 @@ QCoro::Task<void> playbackConnected(QPointer<QTcpSocket> socket, QDeadlineTimer 
     }
 }
 
-/// A socket whose buffer holds two of the largest reply frames at most: a whole frame always
-/// fits, and reading more at once from the system would only take fresh memory for each batch.
-std::unique_ptr<QTcpSocket> playbackSocket()
+/// A TCP socket without a read buffer of its own (unlike QTcpSocket): each read takes the
+/// bytes from the system's socket into the caller's memory, and each write goes to the system
+/// at once.
+std::unique_ptr<QAbstractSocket> playbackSocket()
 {
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->setReadBufferSize(2 * (4 + VideoPlaybackLAN::largestReplyFrame));
-    return socket;
+    return std::make_unique<QAbstractSocket>(QAbstractSocket::TcpSocket, nullptr);
 }
 
 /// How long a read waits for its reply, from when it starts waiting.
@@ -76,7 +75,7 @@ void VideoPlaybackConnection::cancel()
 
 QCoro::Task<void> VideoPlaybackConnection::connected(QDeadlineTimer deadline)
 {
-    QCoro::Task<void> connecting = playbackConnected(QPointer<QTcpSocket>(m_socket.get()), deadline);
+    QCoro::Task<void> connecting = playbackConnected(QPointer<QAbstractSocket>(m_socket.get()), deadline);
     co_await connecting;
 }
 
@@ -94,8 +93,9 @@ QCoro::Task<std::pair<qint64, QByteArray>> VideoPlaybackConnection::answer(Video
 {
     using namespace VideoPlaybackLAN;
     const QByteArray key = m_source.key;
-    QCoro::Task<QByteArray> receiving = receiveFrame(QPointer<QTcpSocket>(m_socket.get()), largestReplyFrame, deadline);
-    QByteArray reply = co_await receiving;
+    QCoro::Task<std::optional<QByteArray>> receiving =
+        receiveFrameUnless(QPointer<QAbstractSocket>(m_socket.get()), m_receiver, deadline);
+    QByteArray reply = *co_await receiving;
     FileTransferWire::openInPlace(reply, replyContext(request.nonce), key);
     co_return checkedReply(std::move(reply), request);
 }
@@ -113,24 +113,6 @@ void VideoPlaybackConnection::stopIfCancelled() const
 {
     if (m_cancelled)
         throw PairingFailure(VideoPlaybackLAN::unreachableSentence());
-}
-
-QByteArray VideoPlaybackConnection::spareBox()
-{
-    const auto free = std::find_if(m_boxes.begin(), m_boxes.end(), [](const QByteArray &box) { return box.isDetached(); });
-    if (free == m_boxes.end())
-        return {};
-    QByteArray box = std::move(*free);
-    m_boxes.erase(free);
-    return box;
-}
-
-void VideoPlaybackConnection::keepBox(QByteArray box)
-{
-    // The opener holds at most two boxes; one more is being received.
-    if (m_boxes.size() > 3)
-        m_boxes.erase(m_boxes.begin());
-    m_boxes.push_back(std::move(box));
 }
 
 QCoro::Task<void> VideoPlaybackConnection::readAhead(qint64 offset, qint64 end,
@@ -168,8 +150,8 @@ QCoro::Task<void> VideoPlaybackConnection::readAhead(qint64 offset, qint64 end,
             std::optional<QByteArray> box;
             std::exception_ptr failure;
             try {
-                QCoro::Task<std::optional<QByteArray>> receiving = receiveFrameUnless(
-                    QPointer<QTcpSocket>(m_socket.get()), largestReplyFrame, deadline, besides, spareBox());
+                QCoro::Task<std::optional<QByteArray>> receiving =
+                    receiveFrameUnless(QPointer<QAbstractSocket>(m_socket.get()), m_receiver, deadline, besides);
                 box = co_await receiving;
             } catch (...) {
                 failure = std::current_exception();
@@ -188,7 +170,7 @@ QCoro::Task<void> VideoPlaybackConnection::readAhead(qint64 offset, qint64 end,
                 continue;
             opening.push_back(m_opener->open(*box, onTheirWay.front()));
             onTheirWay.pop_front();
-            keepBox(std::move(*box));
+            m_receiver.keep(std::move(*box));
             deadline = replyDeadline();
         }
     } catch (...) {

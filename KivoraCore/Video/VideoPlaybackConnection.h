@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Video/VideoFrameReceiver.h"
 #include "KivoraCore/Video/VideoPlaybackLAN.h"
 #include "KivoraCore/Video/VideoPlaybackSource.h"
 #include "KivoraCore/Video/VideoReplyOpener.h"
@@ -8,12 +9,11 @@
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QAbstractSocket>
 
 #include <functional>
 #include <memory>
 #include <utility>
-#include <vector>
 
 namespace kivora {
 
@@ -60,18 +60,15 @@ private:
     QCoro::Task<void> connected(QDeadlineTimer deadline);
     /// PairingFailure "无法连接已缓存视频的电脑。…" once `cancel` closed the connection.
     void stopIfCancelled() const;
-    /// A box array to receive the next reply into, once no one else holds it; none otherwise.
-    QByteArray spareBox();
-    /// Keeps the array of a box handed to the opener, to receive into again.
-    void keepBox(QByteArray box);
 
     VideoPlaybackSource m_source;
-    std::unique_ptr<QTcpSocket> m_socket;
+    /// Unbuffered: replies go from the system's socket straight into their boxes.
+    std::unique_ptr<QAbstractSocket> m_socket;
+    /// Takes the replies as they come, into the memory of earlier boxes, so the reading side
+    /// neither copies them twice nor faults in fresh pages for each one.
+    VideoFrameReceiver m_receiver{VideoPlaybackLAN::largestReplyFrame};
     /// Opens `readAhead`'s replies; started by the first one.
     std::unique_ptr<VideoReplyOpener> m_opener;
-    /// Received boxes' arrays: their memory, already in use, takes the next replies, so the
-    /// reading side does not fault in fresh pages for each one.
-    std::vector<QByteArray> m_boxes;
     bool m_cancelled = false;
 };
 

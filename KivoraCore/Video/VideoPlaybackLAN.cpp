@@ -31,7 +31,7 @@ QString unreachableSentence()
     return unreachableMac;
 }
 
-QCoro::Task<void> socketNews(QTcpSocket *socket, QDeadlineTimer deadline, std::optional<QFuture<void>> besides)
+QCoro::Task<void> socketNews(QAbstractSocket *socket, QDeadlineTimer deadline, std::optional<QFuture<void>> besides)
 {
     // On the heap and deleted later: the awaiting coroutine resumes inside the timer's own
     // event, so the timer must outlive this frame.
@@ -124,7 +124,7 @@ namespace {
 
 /// Fails when the wait is over: at the deadline (aborting the connection) or when the
 /// connection is no longer open.
-void requireOpen(QTcpSocket &socket, QDeadlineTimer deadline)
+void requireOpen(QAbstractSocket &socket, QDeadlineTimer deadline)
 {
     if (deadline.hasExpired()) {
         socket.abort();
@@ -137,7 +137,7 @@ void requireOpen(QTcpSocket &socket, QDeadlineTimer deadline)
 
 } // namespace
 
-QCoro::Task<QByteArray> receive(QPointer<QTcpSocket> socket, qint64 count, QDeadlineTimer deadline)
+QCoro::Task<QByteArray> receive(QPointer<QAbstractSocket> socket, qint64 count, QDeadlineTimer deadline)
 {
     while (socket && socket->bytesAvailable() < count) {
         requireOpen(*socket, deadline);
@@ -149,27 +149,16 @@ QCoro::Task<QByteArray> receive(QPointer<QTcpSocket> socket, qint64 count, QDead
     co_return socket->read(count);
 }
 
-QCoro::Task<std::optional<QByteArray>> receiveFrameUnless(QPointer<QTcpSocket> socket, qint64 limit,
-                                                          QDeadlineTimer deadline,
-                                                          std::optional<QFuture<void>> besides, QByteArray into)
+QCoro::Task<std::optional<QByteArray>> receiveFrameUnless(QPointer<QAbstractSocket> socket, VideoFrameReceiver &receiver,
+                                                          QDeadlineTimer deadline, std::optional<QFuture<void>> besides)
 {
     for (;;) {
         if (!socket)
             throw PairingFailure(unreachableMac);
-        char prefix[4];
-        if (socket->peek(prefix, sizeof prefix) == qint64(sizeof prefix)) {
-            const quint32 length = qFromBigEndian<quint32>(prefix);
-            if (length < smallestFrame || length > limit)
-                throw PairingFailure(QStringLiteral("视频响应长度无效。"));
-            if (socket->bytesAvailable() >= qint64(sizeof prefix) + qint64(length)) {
-                socket->skip(sizeof prefix);
-                // An array that no one else holds and that is large enough keeps its memory.
-                into.resize(length);
-                if (socket->read(into.data(), length) != qint64(length))
-                    throw PairingFailure(socketFailure(socket->error()));
-                co_return std::optional(std::move(into));
-            }
-        }
+        // Read before any wait: an unbuffered socket tells of new bytes again only once it
+        // was read from.
+        if (std::optional<QByteArray> box = receiver.receive(*socket))
+            co_return box;
         if (besides && besides->isFinished())
             co_return std::nullopt;
         requireOpen(*socket, deadline);
@@ -178,13 +167,14 @@ QCoro::Task<std::optional<QByteArray>> receiveFrameUnless(QPointer<QTcpSocket> s
     }
 }
 
-QCoro::Task<QByteArray> receiveFrame(QPointer<QTcpSocket> socket, qint64 limit, QDeadlineTimer deadline)
+QCoro::Task<QByteArray> receiveFrame(QPointer<QAbstractSocket> socket, qint64 limit, QDeadlineTimer deadline)
 {
-    QCoro::Task<std::optional<QByteArray>> receiving = receiveFrameUnless(socket, limit, deadline, std::nullopt, {});
+    VideoFrameReceiver receiver(limit);
+    QCoro::Task<std::optional<QByteArray>> receiving = receiveFrameUnless(socket, receiver, deadline);
     co_return *co_await receiving;
 }
 
-void send(const QByteArray &box, QTcpSocket &socket)
+void send(const QByteArray &box, QAbstractSocket &socket)
 {
     char prefix[4];
     qToBigEndian<quint32>(quint32(box.size()), prefix);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivoraCore/Video/VideoFrameReceiver.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -7,7 +9,7 @@
 #include <QJsonValue>
 #include <QPointer>
 #include <QString>
-#include <QTcpSocket>
+#include <QAbstractSocket>
 #include <QUuid>
 
 #include <optional>
@@ -54,22 +56,22 @@ std::pair<qint64, QByteArray> checkedReply(QByteArray plaintext, const Request &
 QString unreachableSentence();
 /// Resumes when the socket has news (bytes, a state change, an error, its end), when
 /// `besides` finished, or at the deadline.
-QCoro::Task<void> socketNews(QTcpSocket *socket, QDeadlineTimer deadline,
+QCoro::Task<void> socketNews(QAbstractSocket *socket, QDeadlineTimer deadline,
                              std::optional<QFuture<void>> besides = std::nullopt);
 /// Exactly `count` bytes from `socket`, waiting at most until `deadline`. PairingFailure
 /// "无法连接已缓存视频的电脑。…" when the peer closed first; a sentence for a network error or
 /// the time-out (which aborts the connection).
-QCoro::Task<QByteArray> receive(QPointer<QTcpSocket> socket, qint64 count, QDeadlineTimer deadline);
-/// One frame's box, as soon as the whole frame waits in the socket's buffer (also after the
-/// peer closed); none when `besides` finished first. The box takes the memory of `into` when
-/// no one else holds that array. PairingFailure "视频响应长度无效。" for a length outside
-/// 28 … `limit`, tested before the body is read; otherwise fails as `receive` does.
-QCoro::Task<std::optional<QByteArray>> receiveFrameUnless(QPointer<QTcpSocket> socket, qint64 limit,
+QCoro::Task<QByteArray> receive(QPointer<QAbstractSocket> socket, qint64 count, QDeadlineTimer deadline);
+/// The next frame's box through `receiver`, which keeps what arrived of it in between, as soon
+/// as the whole frame came (also after the peer closed); none when `besides` finished first.
+/// PairingFailure "视频响应长度无效。" for a length outside the receiver's bounds, tested
+/// before the body is read; otherwise fails as `receive` does. `receiver` must outlive the task.
+QCoro::Task<std::optional<QByteArray>> receiveFrameUnless(QPointer<QAbstractSocket> socket, VideoFrameReceiver &receiver,
                                                           QDeadlineTimer deadline,
-                                                          std::optional<QFuture<void>> besides, QByteArray into);
-/// One frame's box; fails as `receiveFrameUnless` does.
-QCoro::Task<QByteArray> receiveFrame(QPointer<QTcpSocket> socket, qint64 limit, QDeadlineTimer deadline);
+                                                          std::optional<QFuture<void>> besides = std::nullopt);
+/// One frame's box, of 28 … `limit` bytes; fails as `receiveFrameUnless` does.
+QCoro::Task<QByteArray> receiveFrame(QPointer<QAbstractSocket> socket, qint64 limit, QDeadlineTimer deadline);
 /// Writes one frame: the box's length, then the box.
-void send(const QByteArray &box, QTcpSocket &socket);
+void send(const QByteArray &box, QAbstractSocket &socket);
 
 } // namespace kivora::VideoPlaybackLAN

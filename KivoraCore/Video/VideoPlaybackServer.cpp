@@ -192,7 +192,8 @@ QCoro::Task<void> VideoPlaybackServer::serve(QPointer<VideoPlaybackServer> serve
         while (server && socket && listener && listener == server->m_listener) {
             if (replies.empty() || (replies.size() < playbackRepliesAtOnce && requestFrameWaiting(*socket))) {
                 const QDeadlineTimer deadline(playbackCycleLimit);
-                QCoro::Task<QByteArray> receiving = receiveFrame(socket, largestRequestFrame, deadline);
+                QCoro::Task<QByteArray> receiving =
+                    receiveFrame(QPointer<QAbstractSocket>(socket.data()), largestRequestFrame, deadline);
                 const QByteArray box = co_await receiving;
                 if (!server || listener != server->m_listener)
                     break;

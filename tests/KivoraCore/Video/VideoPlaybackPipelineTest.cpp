@@ -290,6 +290,29 @@ private slots:
         QTRY_COMPARE(server.connectionCount(), qsizetype(0));
     }
 
+    void cancelWhileAReplyIsHalfReceived()
+    {
+        // The second reply stops halfway; the reader has taken what came of it and waits.
+        using Step = ScriptedPeerStep;
+        ScriptedPeer peer(m_source, m_playbackKey, {{Step::Reply, 0}, {Step::HalfReply, 1}});
+        VideoPlaybackConnection connection(source(), QHostAddress::LocalHost, peer.port());
+        QElapsedTimer waited;
+        qint64 cancelledAt = -1;
+        waited.start();
+        const PipelineOutcome outcome = readAheadOver(connection, m_source.size(), [&](int ranges) {
+            if (ranges == 1)
+                QTimer::singleShot(std::chrono::milliseconds(100), this, [&] {
+                    cancelledAt = waited.elapsed();
+                    connection.cancel();
+                });
+        });
+        QCOMPARE(outcome.failure, pipelineUnreachable);
+        QCOMPARE(outcome.ranges, firstReads(1));
+        QVERIFY(cancelledAt >= 0);
+        QVERIFY2(waited.elapsed() - cancelledAt < 2000, qPrintable(QString::number(waited.elapsed() - cancelledAt)));
+        QTRY_VERIFY(peer.readerGone());
+    }
+
     void rangesKeptByTheCallerStayWhole()
     {
         VideoPlaybackServer server;
