@@ -15,6 +15,7 @@
 #include "KivoraCore/Database/DatabaseQueue.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/AppliedRewards.h"
+#include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -128,7 +130,7 @@ private:
 WalletEvent fillerEvent(int index, const RewardRules &rules)
 {
     const Date date = awardDay.addingSeconds(-secondsPerDay * (1 + index / eventsPerFillDay) + index % eventsPerFillDay);
-    return {QStringLiteral("typing_round:bench-%1").arg(index),
+    return {WalletEventID::typingRound(QUuid::createUuid()),
             WalletEvent::Kind::typing,
             date,
             rules.familyDay(date),
@@ -321,10 +323,11 @@ public:
         sqlite3_close(m_db);
     }
 
-    qint64 insert(int index)
+    qint64 insert()
     {
         static const QByteArray data(200, 'x');
-        const QByteArray id = "row-" + QByteArray::number(index);
+        // Keys of the same shape as the ledger's (a random id each).
+        const QByteArray id = WalletEventID::typingRound(QUuid::createUuid()).toLatin1();
         QElapsedTimer timer;
         timer.start();
         sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -415,7 +418,9 @@ qint64 processCpuNanoseconds()
 
 qint64 settleAward(TrainingStore &store, int day, int index)
 {
-    const QString id = QStringLiteral("typing_round:award-%1-%2").arg(day).arg(index);
+    // A round's award is named by the round's random id, as the program names it: the keys of
+    // the ledger's id index and of the outbox land anywhere, never at one edge of the index.
+    const QString id = WalletEventID::typingRound(QUuid::createUuid());
     const Date date = awardDay.addingSeconds(secondsPerDay * day + index);
     QElapsedTimer timer;
     timer.start();
@@ -435,9 +440,9 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
     // again, as a running program's commits do once the first checkpoint started the log
     // over: both logs pass that point, untimed, before anything is timed (awards of a day
     // after the timed ones).
-    const double insertPages = pagesPerCommit(anchorPath, countedCommits, [&](int index) { plain.insert(-1 - index); });
+    const double insertPages = pagesPerCommit(anchorPath, countedCommits, [&](int) { plain.insert(); });
     for (int index = countedCommits; index < warmInserts; ++index)
-        plain.insert(-1 - index);
+        plain.insert();
     const double awardPages =
         pagesPerCommit(path, countedCommits, [&](int index) { settleAward(store, awardDays, index); });
     for (int index = countedCommits; index < warmAwards; ++index)
@@ -450,7 +455,7 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
     for (int day = 0; day < awardDays; ++day) {
         for (int index = 0; index < awardsPerDay; ++index) {
             const qint64 insertStart = processCpuNanoseconds();
-            const qint64 insert = plain.insert(day * awardsPerDay + index);
+            const qint64 insert = plain.insert();
             const qint64 awardStart = processCpuNanoseconds();
             insertTimes.push_back(insert);
             const qint64 award = settleAward(store, day, index);
