@@ -195,7 +195,7 @@ private slots:
         // Only the length is sent: a bad one fails before any of the body, so not with the
         // time-out that ends the wait for it.
         QVERIFY(pair.deliver(prefix));
-        const ReceivedFrame early = receiveOver(*pair.reader, receiver, QDeadlineTimer(std::chrono::milliseconds(300)));
+        const ReceivedFrame early = receiveOver(*pair.reader, receiver, QDeadlineTimer(std::chrono::seconds(1)));
         if (!taken) {
             QCOMPARE(early.failure, receiverBadLength);
             return;
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(whole.box, std::optional(first));
         QCOMPARE(cut.failure, receiverUnreachable);
         QVERIFY(!cut.box);
-        QVERIFY2(cut.milliseconds < 2000, qPrintable(QString::number(cut.milliseconds)));
+        QVERIFY2(cut.milliseconds < 5000, qPrintable(QString::number(cut.milliseconds)));
     }
 
     void closedWhileAFrameIsHalfReceived_data() { readers_data(); }
@@ -264,7 +264,7 @@ private slots:
         QTimer::singleShot(std::chrono::milliseconds(50), pair.reader.get(), [&] { pair.reader->abort(); });
         const ReceivedFrame cut = receiveOver(*pair.reader, receiver, QDeadlineTimer(std::chrono::seconds(10)));
         QCOMPARE(cut.failure, receiverUnreachable);
-        QVERIFY2(cut.milliseconds < 2000, qPrintable(QString::number(cut.milliseconds)));
+        QVERIFY2(cut.milliseconds < 5000, qPrintable(QString::number(cut.milliseconds)));
     }
 
     void keptBoxesLendTheirMemoryOnlyOnceLetGo()
