@@ -5,11 +5,11 @@
 #include "KivoraCore/Video/VideoPlaybackSource.h"
 #include "KivoraCore/Video/VideoReplyOpener.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QHostAddress>
-#include <QAbstractSocket>
 
 #include <functional>
 #include <memory>

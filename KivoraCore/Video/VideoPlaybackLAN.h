@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Video/VideoFrameReceiver.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -9,7 +10,6 @@
 #include <QJsonValue>
 #include <QPointer>
 #include <QString>
-#include <QAbstractSocket>
 #include <QUuid>
 
 #include <optional>
