@@ -106,4 +106,11 @@ private:
     QTemporaryDir m_folder;
 };
 
+/// Runs `script` on the file with the sqlite3 tool, as a child with a terminal would.
+inline void runSqliteScript(const TrainingFile &file, const QString &script)
+{
+    const ToolRun run = runTool(QStringLiteral("sqlite3"), {file.path()}, script.toUtf8());
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+}
+
 } // namespace kivora::testing

@@ -70,12 +70,6 @@ void fillPastCheckpoint(const TrainingFile &file)
     fillPastCheckpoint([&file] { return file.open(); });
 }
 
-void runSqlite(const TrainingFile &file, const QString &script)
-{
-    const ToolRun run = runTool(QStringLiteral("sqlite3"), {file.path()}, script.toUtf8());
-    QVERIFY2(run.exitCode == 0, run.errors.constData());
-}
-
 bool opensCheckpointed(const TrainingFile &file)
 {
     try {
@@ -146,7 +140,7 @@ private slots:
         QFETCH(QString, script);
         TrainingFile file;
         fillPastCheckpoint(file);
-        runSqlite(file, script);
+        runSqliteScript(file, script);
 
         QVERIFY(!opensCheckpointed(file));
         QVERIFY(!file.open(ledgerKey(), false, std::nullopt, true)->isLocalWalletIntact());
@@ -189,7 +183,7 @@ private slots:
         fillPastCheckpoint(file);
         file.open(); // its checkpoint now covers every row
         if (!script.isEmpty())
-            runSqlite(file, script);
+            runSqliteScript(file, script);
 
         if (!opens) {
             QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, TrainingStore(file.path(), ledgerKey(), false, std::nullopt));
@@ -233,7 +227,7 @@ private slots:
         // Their checkpoint now covers every row copied below.
         QVERIFY(!storedCheckpoint(*keyring.open(theirs, QStringLiteral("B.sqlite"))).isEmpty());
         // The trigger calls a function the sqlite3 tool lacks: it is put back as it was.
-        runSqlite(mine, QStringLiteral("ATTACH '%1' AS theirs;\nDROP TRIGGER signReward;\n"
+        runSqliteScript(mine, QStringLiteral("ATTACH '%1' AS theirs;\nDROP TRIGGER signReward;\n"
                                        "DELETE FROM rewardEvent; INSERT INTO rewardEvent SELECT * FROM theirs.rewardEvent;\n"
                                        "DELETE FROM rewardState WHERE key IN ('ledgerSeal','ledgerCheckpoint');\n"
                                        "INSERT INTO rewardState SELECT * FROM theirs.rewardState\n"
@@ -249,7 +243,7 @@ private slots:
     {
         TrainingFile file;
         fillPastCheckpoint(file);
-        runSqlite(file, QStringLiteral("UPDATE rewardEvent SET rowid=100 WHERE id='%1';").arg(awardID(2)));
+        runSqliteScript(file, QStringLiteral("UPDATE rewardEvent SET rowid=100 WHERE id='%1';").arg(awardID(2)));
         const auto store = file.open();
         // Every row was checked again, and the checkpoint now covers the rows where they stand.
         QCOMPARE(storedCheckpoint(*store).value(QStringLiteral("rowid")).toString(), QStringLiteral("100"));

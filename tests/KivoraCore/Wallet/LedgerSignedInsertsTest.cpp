@@ -18,12 +18,6 @@ const QString earnedRowID = QStringLiteral("typing_round:A");
 const QString learningAwardID = QStringLiteral("typing_round:B");
 const QString signedPurchaseID = QStringLiteral("redeem:0E1D2C3B-4A59-4867-9586-A4B3C2D1E0F9");
 
-void runSqliteToolOn(const TrainingFile &file, const QString &script)
-{
-    const ToolRun run = runTool(QStringLiteral("sqlite3"), {file.path()}, script.toUtf8());
-    QVERIFY2(run.exitCode == 0, run.errors.constData());
-}
-
 QString triggerTextOf(const TrainingFile &file)
 {
     const ToolRun run = runTool(QStringLiteral("sqlite3"),
@@ -53,7 +47,7 @@ void earnSpendAndAward(const TrainingFile &file)
 /// copies every row, and no record of the signed inserts.
 void asThePreviousVersionLeftIt(const TrainingFile &file)
 {
-    runSqliteToolOn(file, QStringLiteral("DROP TRIGGER signReward;\n") + QString(WalletSchema::copyingSigningTrigger)
+    runSqliteScript(file, QStringLiteral("DROP TRIGGER signReward;\n") + QString(WalletSchema::copyingSigningTrigger)
                             + QStringLiteral(";\nDELETE FROM kivora_migrations WHERE name='wallet-signed-inserts';\n"));
 }
 
@@ -112,7 +106,7 @@ private slots:
         QList<WalletEvent> before = ledgerEventsOf(*file.open());
         asThePreviousVersionLeftIt(file);
         if (!damage.isEmpty())
-            runSqliteToolOn(file, damage);
+            runSqliteScript(file, damage);
         const QString triggerBefore = triggerTextOf(file);
 
         const auto store = file.open(ledgerKey(), false, std::nullopt, true);
@@ -141,7 +135,7 @@ private slots:
     {
         TrainingFile file;
         earnSpendAndAward(file);
-        runSqliteToolOn(file, QStringLiteral("DELETE FROM kivora_migrations WHERE name='wallet-signed-inserts';"));
+        runSqliteScript(file, QStringLiteral("DELETE FROM kivora_migrations WHERE name='wallet-signed-inserts';"));
 
         const auto store = file.open(ledgerKey(), false, std::nullopt, true);
         QVERIFY(!store->isLocalWalletIntact());
@@ -202,7 +196,7 @@ private slots:
         QFETCH(QString, note);
         TrainingFile file;
         earnSpendAndAward(file);
-        runSqliteToolOn(file, damage);
+        runSqliteScript(file, damage);
 
         const auto store = file.open(ledgerKey(), false, std::nullopt, true);
         QVERIFY(!store->isLocalWalletIntact());
@@ -216,7 +210,7 @@ private slots:
     {
         TrainingFile file;
         earnSpendAndAward(file);
-        runSqliteToolOn(file, QStringLiteral("ALTER TABLE rewardEvent DROP COLUMN copySignature;"));
+        runSqliteScript(file, QStringLiteral("ALTER TABLE rewardEvent DROP COLUMN copySignature;"));
 
         const auto store = file.open(ledgerKey(), false, std::nullopt, true);
         QVERIFY(!store->isLocalWalletIntact());
@@ -248,7 +242,7 @@ private slots:
         TrainingFile file;
         earnSpendAndAward(file);
         const QString raised = QStringLiteral("CAST(replace(CAST(data AS TEXT),'\"stars\":40','\"stars\":400') AS BLOB)");
-        runSqliteToolOn(file, QStringLiteral("CREATE TRIGGER resign %1 BEGIN\n"
+        runSqliteScript(file, QStringLiteral("CREATE TRIGGER resign %1 BEGIN\n"
                                              "    UPDATE rewardEvent SET data=%2, signature=walletSignature(%2) WHERE id='%3';\n"
                                              "END;")
                                   .arg(when, raised, earnedRowID));
@@ -270,7 +264,7 @@ private slots:
                                                     "OR CAST(data AS TEXT) LIKE '%\"stars\":400%'")),
                  0);
 
-        runSqliteToolOn(file, QStringLiteral("DROP TRIGGER resign;"));
+        runSqliteScript(file, QStringLiteral("DROP TRIGGER resign;"));
         const auto store = file.open(ledgerKey(), false, std::nullopt, true);
         QVERIFY(store->isLocalWalletIntact());
         QCOMPARE(ledgerBalanceOf(*store), 13);

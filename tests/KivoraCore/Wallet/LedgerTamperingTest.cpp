@@ -38,12 +38,6 @@ void earnAndSpend(const TrainingFile &file)
     });
 }
 
-void runSqliteTool(const TrainingFile &file, const QString &script)
-{
-    const ToolRun run = runTool(QStringLiteral("sqlite3"), {file.path()}, script.toUtf8());
-    QVERIFY2(run.exitCode == 0, run.errors.constData());
-}
-
 QString forgedRowScript(qint64 stars)
 {
     const QByteArray json = Json::serialize(earned(stars).toJson());
@@ -103,7 +97,7 @@ private slots:
         QFETCH(QString, script);
         TrainingFile file;
         earnAndSpend(file);
-        runSqliteTool(file, script);
+        runSqliteScript(file, script);
 
         QVERIFY(!opensWithIntactLedger(file));
         QVERIFY(!localCheckPasses(file));
@@ -115,7 +109,7 @@ private slots:
     {
         TrainingFile file;
         earnAndSpend(file);
-        runSqliteTool(file, QStringLiteral("DROP TRIGGER signReward;\nALTER TABLE rewardEvent DROP COLUMN signature;\n")
+        runSqliteScript(file, QStringLiteral("DROP TRIGGER signReward;\nALTER TABLE rewardEvent DROP COLUMN signature;\n")
                                 + forgedRowScript(500));
         QVERIFY(!localCheckPasses(file));
 
@@ -161,7 +155,7 @@ private slots:
         TrainingFile file;
         earnAndSpend(file);
         QVERIFY(opensWithIntactLedger(file));
-        runSqliteTool(file, script);
+        runSqliteScript(file, script);
 
         QVERIFY(!opensWithIntactLedger(file));
         QVERIFY(!localCheckPasses(file));
@@ -171,7 +165,7 @@ private slots:
     {
         TrainingFile file;
         earnAndSpend(file);
-        runSqliteTool(file, QStringLiteral("DELETE FROM rewardEvent WHERE id='%1';").arg(purchaseID));
+        runSqliteScript(file, QStringLiteral("DELETE FROM rewardEvent WHERE id='%1';").arg(purchaseID));
         const auto store = file.open(ledgerKey(), false, std::nullopt, true);
         QVERIFY(!store->isLocalWalletIntact());
 
@@ -215,7 +209,7 @@ private slots:
         TrainingFile file;
         earnAndSpend(file);
         // As a database written before the seal existed: the same rows, no seal, no record of it.
-        runSqliteTool(file, QStringLiteral("DELETE FROM rewardState WHERE key='ledgerSeal';"
+        runSqliteScript(file, QStringLiteral("DELETE FROM rewardState WHERE key='ledgerSeal';"
                                            "DELETE FROM kivora_migrations WHERE name='wallet-ledger-seal';"));
         {
             const auto store = file.open();
@@ -223,7 +217,7 @@ private slots:
                      QStringLiteral("wallet-ledger-seal"));
             QCOMPARE(balance(*store), 10);
         }
-        runSqliteTool(file, QStringLiteral("DELETE FROM rewardEvent WHERE id='%1';").arg(purchaseID));
+        runSqliteScript(file, QStringLiteral("DELETE FROM rewardEvent WHERE id='%1';").arg(purchaseID));
         QVERIFY(!opensWithIntactLedger(file));
     }
 
@@ -237,7 +231,7 @@ private slots:
             store->setLocalViewingPause(true, shanghai("2024-03-13T11:00:00"));
         }
         // The resumption moved behind the last pause, as UPDATE … SET rowid does it.
-        runSqliteTool(file, QStringLiteral("UPDATE rewardEvent SET rowid=(SELECT max(rowid)+1 FROM rewardEvent) "
+        runSqliteScript(file, QStringLiteral("UPDATE rewardEvent SET rowid=(SELECT max(rowid)+1 FROM rewardEvent) "
                                            "WHERE id LIKE 'parent_mac:viewing:%' AND CAST(data AS TEXT) LIKE '%恢复%';"));
         const auto store = file.open();
         const QList<WalletEvent> events = balanceEvents(*store);

@@ -30,12 +30,6 @@ WalletEvent recordedPurchaseEvent()
     return ledgerEvent(recordedPurchase, Kind::redeem, -30, noonOfMarch(10), recordedDay, 600);
 }
 
-void runOnFile(const TrainingFile &file, const QString &script)
-{
-    const ToolRun run = runTool(QStringLiteral("sqlite3"), {file.path()}, script.toUtf8());
-    QVERIFY2(run.exitCode == 0, run.errors.constData());
-}
-
 qint64 recordedBalance(TrainingStore &store)
 {
     qint64 total = 0;
@@ -107,7 +101,7 @@ private slots:
         TrainingFile file;
         KeyringRecords keyring;
         earnAndSpendRecorded(keyring, file, QStringLiteral("A.sqlite"));
-        runOnFile(file, script);
+        runSqliteScript(file, script);
 
         QVERIFY(!opensIntact(keyring, file, QStringLiteral("A.sqlite")));
         const auto store = keyring.open(file, QStringLiteral("A.sqlite"), true);
@@ -141,7 +135,7 @@ private slots:
         QCOMPARE(recordedBalance(*keyring.open(file, QStringLiteral("A.sqlite"))), 10);
 
         // From here on its migrations' records are as much part of it as its rows.
-        runOnFile(file, QStringLiteral("DELETE FROM kivora_migrations WHERE name='wallet-ledger-seal';"));
+        runSqliteScript(file, QStringLiteral("DELETE FROM kivora_migrations WHERE name='wallet-ledger-seal';"));
         QVERIFY(!opensIntact(keyring, file, QStringLiteral("A.sqlite")));
     }
 
@@ -169,7 +163,7 @@ private slots:
             QVERIFY(QFile::copy(richer.path(), poorer.path()));
         } else {
             // The trigger calls a function the sqlite3 tool lacks: it is put back as it was.
-            runOnFile(poorer, QStringLiteral("ATTACH '%1' AS richer;\nDROP TRIGGER signReward;\n"
+            runSqliteScript(poorer, QStringLiteral("ATTACH '%1' AS richer;\nDROP TRIGGER signReward;\n"
                                              "DELETE FROM rewardEvent; INSERT INTO rewardEvent SELECT * FROM richer.rewardEvent;\n"
                                              "DELETE FROM rewardState WHERE key='ledgerSeal';\n"
                                              "INSERT INTO rewardState SELECT * FROM richer.rewardState WHERE key='ledgerSeal';\n")

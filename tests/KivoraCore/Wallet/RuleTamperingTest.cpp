@@ -27,12 +27,6 @@ void setStrictRules(TrainingStore &store)
     store.setContinuousViewingPause(true, wednesdayAfternoon());
 }
 
-void editWithTool(const TrainingFile &file, const QString &script)
-{
-    const ToolRun run = runTool(QStringLiteral("sqlite3"), {file.path()}, script.toUtf8());
-    QVERIFY2(run.exitCode == 0, run.errors.constData());
-}
-
 QString replacedInPolicy(const char *from, const char *to)
 {
     return QStringLiteral("UPDATE rewardState SET data=CAST(replace(CAST(data AS TEXT),'%1','%2') AS BLOB) "
@@ -110,7 +104,7 @@ private slots:
         KeyringRecords keyring;
         setStrictRules(*keyring.open(file, ruleOwner));
         QVERIFY(opensWithIntactRules(keyring, file));
-        editWithTool(file, script);
+        runSqliteScript(file, script);
 
         QVERIFY(!opensWithIntactRules(keyring, file));
         const auto store = keyring.open(file, ruleOwner, true);
@@ -132,7 +126,7 @@ private slots:
         QFETCH(QString, script);
         QCOMPARE(awardAfterAnEdit([&script](const TrainingFile &file, TrainingStore &) {
                      if (!script.isEmpty())
-                         editWithTool(file, script);
+                         runSqliteScript(file, script);
                  }),
                  script.isEmpty() ? 10 : 0);
     }
@@ -157,7 +151,7 @@ private slots:
         auto store = keyring.open(file, ruleOwner);
         setStrictRules(*store);
         QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 10);
-        editWithTool(file, replacedInPolicy("\"learningCap\":10", "\"learningCap\":1440")
+        runSqliteScript(file, replacedInPolicy("\"learningCap\":10", "\"learningCap\":1440")
                                + QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';\n"
                                                 "DELETE FROM kivora_migrations WHERE name='wallet-rules-seal';"));
 
@@ -182,7 +176,7 @@ private slots:
         {
             const auto store = keyring.open(file, ruleOwner);
             setStrictRules(*store);
-            editWithTool(file, QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';\n"
+            runSqliteScript(file, QStringLiteral("DELETE FROM rewardState WHERE key='rulesSeal';\n"
                                               "DELETE FROM kivora_migrations WHERE name='wallet-rules-seal';"));
             QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 0);
         }
@@ -195,7 +189,7 @@ private slots:
         KeyringRecords keyring;
         const auto store = keyring.open(file, ruleOwner);
         setStrictRules(*store);
-        editWithTool(file, replacedInPolicy("\"learningCap\":10", "\"learningCap\":1440"));
+        runSqliteScript(file, replacedInPolicy("\"learningCap\":10", "\"learningCap\":1440"));
 
         QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 0);
         // The wallet's own writes of the rules leave the damage as they found it.
@@ -232,7 +226,7 @@ private slots:
             setStrictRules(*store);
             QCOMPARE(awardOnWednesday(*store, QStringLiteral("typing_round:A")), 10);
         }
-        editWithTool(file, replacedInPolicy("\"paused\":true", "\"paused\":false"));
+        runSqliteScript(file, replacedInPolicy("\"paused\":true", "\"paused\":false"));
         const auto store = keyring.open(file, ruleOwner, true);
         QVERIFY(!store->isLocalWalletIntact());
 
