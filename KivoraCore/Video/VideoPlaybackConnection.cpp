@@ -115,17 +115,24 @@ void VideoPlaybackConnection::stopIfCancelled() const
         throw PairingFailure(VideoPlaybackLAN::unreachableSentence());
 }
 
-QCoro::Task<void> VideoPlaybackConnection::readAhead(qint64 offset, qint64 end,
-                                                     std::function<void(qint64 size, const QByteArray &bytes)> onRange)
+QCoro::Task<void> VideoPlaybackConnection::handOverOldest(std::deque<OpenedReply> &opening, const RangeHandler &onRange)
+{
+    OpenedReply oldest = opening.front();
+    const auto [size, bytes] = co_await oldest;
+    stopIfCancelled();
+    opening.pop_front();
+    onRange(size, bytes);
+}
+
+QCoro::Task<void> VideoPlaybackConnection::readAhead(qint64 offset, qint64 end, RangeHandler onRange)
 {
     using namespace VideoPlaybackLAN;
-    using Opened = QFuture<std::pair<qint64, QByteArray>>;
     if (!m_opener)
         m_opener = std::make_unique<VideoReplyOpener>(m_source.key);
     // Requests whose reply has not arrived, and replies being opened beside the socket: the
     // reply that arrived last is opened while the next one is received; one more waits at most.
     std::deque<Request> onTheirWay;
-    std::deque<Opened> opening;
+    std::deque<OpenedReply> opening;
     try {
         QCoro::Task<void> connecting = connected(replyDeadline());
         co_await connecting;
@@ -136,11 +143,8 @@ QCoro::Task<void> VideoPlaybackConnection::readAhead(qint64 offset, qint64 end,
                 onTheirWay.push_back(ask(next, std::min(end - next, largestRead)));
             // The oldest reply goes on once it is open, or when nothing else may go on meanwhile.
             if (!opening.empty() && (opening.front().isFinished() || onTheirWay.empty() || opening.size() >= 2)) {
-                Opened oldest = opening.front();
-                const auto [size, bytes] = co_await oldest;
-                stopIfCancelled();
-                opening.pop_front();
-                onRange(size, bytes);
+                QCoro::Task<void> handingOver = handOverOldest(opening, onRange);
+                co_await handingOver;
                 deadline = replyDeadline();
                 continue;
             }
@@ -158,11 +162,9 @@ QCoro::Task<void> VideoPlaybackConnection::readAhead(qint64 offset, qint64 end,
             }
             if (failure) {
                 // The replies that arrived whole before the connection failed still go on.
-                for (; !opening.empty(); opening.pop_front()) {
-                    Opened oldest = opening.front();
-                    const auto [size, bytes] = co_await oldest;
-                    stopIfCancelled();
-                    onRange(size, bytes);
+                while (!opening.empty()) {
+                    QCoro::Task<void> handingOver = handOverOldest(opening, onRange);
+                    co_await handingOver;
                 }
                 std::rethrow_exception(failure);
             }

@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDBusConnection>
+#include <QFuture>
 #include <QHostAddress>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -45,8 +47,8 @@ public:
     /// named. The replies are opened on a thread of their own while the next ones arrive.
     /// Fails as `read` does (10 seconds for each reply); a failure, also one thrown by
     /// `onRange`, closes the connection; after `cancel` no range is handed over.
-    QCoro::Task<void> readAhead(qint64 offset, qint64 end,
-                                std::function<void(qint64 size, const QByteArray &bytes)> onRange);
+    using RangeHandler = std::function<void(qint64 size, const QByteArray &bytes)>;
+    QCoro::Task<void> readAhead(qint64 offset, qint64 end, RangeHandler onRange);
     /// How many requests `readAhead` keeps on their way.
     static constexpr int readWindow = 8;
     /// Closes the connection; a read in progress fails.
@@ -60,6 +62,10 @@ private:
     QCoro::Task<void> connected(QDeadlineTimer deadline);
     /// PairingFailure "无法连接已缓存视频的电脑。…" once `cancel` closed the connection.
     void stopIfCancelled() const;
+    using OpenedReply = QFuture<std::pair<qint64, QByteArray>>;
+    /// Waits for the oldest reply of `opening` to be open and hands its range to `onRange`,
+    /// unless the connection was cancelled meanwhile.
+    QCoro::Task<void> handOverOldest(std::deque<OpenedReply> &opening, const RangeHandler &onRange);
 
     VideoPlaybackSource m_source;
     /// Unbuffered: replies go from the system's socket straight into their boxes.
