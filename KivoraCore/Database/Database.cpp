@@ -110,6 +110,8 @@ Database::Database(const QString &path)
 Database::~Database()
 {
     m_statements.clear();
+    m_dataVersion.reset();
+    m_schemaVersion.reset();
     sqlite3_close_v2(m_connection);
 }
 
@@ -237,6 +239,30 @@ qint64 Database::tableChanges(const std::string &table) const
 {
     const auto found = m_tableChanges.find(table);
     return found == m_tableChanges.end() ? 0 : found->second;
+}
+
+qint64 Database::dataVersion()
+{
+    return readPragma(m_dataVersion, "PRAGMA data_version");
+}
+
+qint64 Database::schemaVersion()
+{
+    return readPragma(m_schemaVersion, "PRAGMA schema_version");
+}
+
+qint64 Database::readPragma(StatementCache::Prepared &statement, const char *pragma)
+{
+    if (!statement) {
+        sqlite3_stmt *prepared = nullptr;
+        if (sqlite3_prepare_v3(m_connection, pragma, -1, SQLITE_PREPARE_PERSISTENT, &prepared, nullptr) != SQLITE_OK)
+            throw DatabaseError::lastError(m_connection, QString::fromLatin1(pragma));
+        statement.reset(prepared);
+    }
+    const auto reset = qScopeGuard([&statement] { sqlite3_reset(statement.get()); });
+    if (sqlite3_step(statement.get()) != SQLITE_ROW)
+        throw DatabaseError::lastError(m_connection, QString::fromLatin1(pragma));
+    return sqlite3_column_int64(statement.get(), 0);
 }
 
 void Database::countTableChange(void *database, int, const char *, const char *table, long long)

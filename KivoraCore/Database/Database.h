@@ -100,6 +100,12 @@ public:
     /// truncation of the whole table is not counted). Lets a user tell whether anything but
     /// its own statements changed a table since it last looked.
     qint64 tableChanges(const std::string &table) const;
+    /// PRAGMA data_version: changes when another connection commits, never for this
+    /// connection's own commits. PRAGMA schema_version: changes with every change of the
+    /// schema. Both are read through statements the connection keeps ready, for users that
+    /// look at them in every transaction.
+    qint64 dataVersion();
+    qint64 schemaVersion();
 
     /// The object of type T kept with this connection, made on first use: for what users
     /// derive from its tables and keep between transactions. Same thread rules as the
@@ -131,11 +137,14 @@ private:
     static void countTableChange(void *database, int operation, const char *schema, const char *table,
                                  long long rowid);
     static void visitRow(sqlite3_context *context, int argumentCount, sqlite3_value **arguments);
+    qint64 readPragma(StatementCache::Prepared &statement, const char *pragma);
     static void endRowVisit(sqlite3_context *context);
 
     sqlite3 *m_connection = nullptr;
     QString m_path;
     StatementCache m_statements;
+    StatementCache::Prepared m_dataVersion;
+    StatementCache::Prepared m_schemaVersion;
     std::unordered_map<std::string, qint64> m_tableChanges;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_attached;
     // Set by DatabaseQueue during a read transaction: statements that could write are refused.

@@ -14,8 +14,7 @@ void AwardDay::Verified::count(WalletEvent::Kind kind, qint64 stars)
 
 AwardDay::Stamp AwardDay::stampOf(Database &database)
 {
-    return {database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version")),
-            database.fetchScalar<qint64>(QStringLiteral("PRAGMA schema_version")), database.totalChanges()};
+    return {database.dataVersion(), database.schemaVersion(), database.totalChanges()};
 }
 
 std::optional<AwardDay::Verified> AwardDay::carried(Database &database, const Stamp &stamp)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/Wallet/AppliedRewards.h"
+#include "KivoraCore/Wallet/RewardRules.h"
 #include "KivoraCore/Wallet/WalletEvent.h"
 #include "KivoraCore/Wallet/WalletSchema.h"
 
@@ -32,6 +33,8 @@ public:
         AppliedRewards applied;
         bool familyRequired = false;
         QString day;
+        /// The seconds of `day`: an award dated within them is settled on the same day.
+        RewardRules::FamilyDaySeconds daySeconds;
         bool frozen = false;
         /// The positive tickets of the day's events, per kind.
         std::map<WalletEvent::Kind, qint64> earned;

@@ -139,11 +139,6 @@ QByteArray store(const Digest &digest, const QByteArray &signature, const std::o
 /// connection's own changes of either table, counted after its last store of the seal.
 using SealStamp = std::array<qint64, 3>;
 
-qint64 dataVersion(Database &database)
-{
-    return database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version"));
-}
-
 /// The stamp with `version` read in this transaction (no commit of this connection's own
 /// changes it).
 SealStamp sealStamp(qint64 version, Database &database)
@@ -181,7 +176,7 @@ bool addedToLastStored(const QString &id, Database &database)
     const LastStoredSeal &last = database.attached<LastStoredSeal>();
     if (!last.stamp)
         return false;
-    const qint64 version = dataVersion(database);
+    const qint64 version = database.dataVersion();
     if (*last.stamp != sealStamp(version, database))
         return false;
     const QByteArray idCode = signatureOf(QByteArrayLiteral("rewardEvent.id:") + id.toUtf8(), database);
@@ -230,7 +225,7 @@ bool update(const SqlValue &id, qint64 countChange, Database &database)
         if (start.stored && !Crypto::constantTimeEquals(storedSignature, seal->signature))
             return false;
     }
-    storeAndRemember(next, signature, start.ledger.owner, dataVersion(database), database);
+    storeAndRemember(next, signature, start.ledger.owner, database.dataVersion(), database);
     return true;
 }
 

@@ -61,14 +61,20 @@ std::optional<QTimeZone> knownTimeZone(const QString &id)
     return zone.isValid() ? std::optional<QTimeZone>(zone) : std::nullopt;
 }
 
-/// `date` in the family calendar, to the whole second below it, so that a date an instant
-/// before midnight still belongs to its own day.
-QDateTime familyDateTime(Date date, const QTimeZone &calendar)
+/// The whole second (Unix time) below `date`, so that a date an instant before midnight
+/// still belongs to its own day.
+qint64 wholeSecond(Date date)
 {
     // Beyond any real date, but keeps the conversion to an integer defined.
     constexpr double limit = 1e14;
     const double seconds = std::clamp(std::floor(date.unixSeconds()), -limit, limit);
-    return QDateTime::fromSecsSinceEpoch(std::isnan(seconds) ? 0 : qint64(seconds), calendar);
+    return std::isnan(seconds) ? 0 : qint64(seconds);
+}
+
+/// `date` in the family calendar, to the whole second below it.
+QDateTime familyDateTime(Date date, const QTimeZone &calendar)
+{
+    return QDateTime::fromSecsSinceEpoch(wholeSecond(date), calendar);
 }
 
 bool hasValidGameRewards(const RewardRules &rules)
@@ -138,6 +144,30 @@ QString RewardRules::familyDay(Date date) const
 {
     const QDate day = familyDateTime(date, familyCalendar()).date();
     return QString::asprintf("%04d-%02d-%02d", day.year(), day.month(), day.day());
+}
+
+bool RewardRules::FamilyDaySeconds::holds(Date date) const
+{
+    const qint64 second = wholeSecond(date);
+    return first <= second && second <= last;
+}
+
+RewardRules::FamilyDaySeconds RewardRules::familyDaySeconds(Date date) const
+{
+    const QTimeZone calendar = familyCalendar();
+    const QDate day = familyDateTime(date, calendar).date();
+    // startOfDay and endOfDay step over a midnight that a change of the clocks skips.
+    const QDateTime start = day.startOfDay(calendar);
+    const QDateTime end = day.endOfDay(calendar);
+    if (!start.isValid() || !end.isValid())
+        return {};
+    const FamilyDaySeconds seconds{start.toSecsSinceEpoch(), end.toSecsSinceEpoch()};
+    // Only bounds that the day's own conversion confirms are used.
+    const auto dayOf = [&calendar](qint64 second) { return QDateTime::fromSecsSinceEpoch(second, calendar).date(); };
+    if (dayOf(seconds.first) != day || dayOf(seconds.last) != day || dayOf(seconds.first - 1) == day
+        || dayOf(seconds.last + 1) == day)
+        return {};
+    return seconds;
 }
 
 bool RewardRules::isViewingTime(Date date) const

@@ -69,6 +69,16 @@ struct RewardRules {
     QTimeZone familyCalendar() const;
     /// The family day of `date`, "yyyy-mm-dd" in the family calendar.
     QString familyDay(Date date) const;
+    /// The whole seconds of one family day, first and last (Unix time): a date whose whole
+    /// second lies between them has that family day. Empty, holding no date, when the
+    /// calendar cannot give the day's bounds.
+    struct FamilyDaySeconds {
+        qint64 first = 0;
+        qint64 last = -1;
+        bool holds(Date date) const;
+    };
+    /// The whole seconds of the family day of `date`.
+    FamilyDaySeconds familyDaySeconds(Date date) const;
     /// Whether `date` lies within the viewing hours of the family calendar.
     bool isViewingTime(Date date) const;
     /// The viewing allowance of `date`'s family weekday, in seconds.

@@ -100,8 +100,7 @@ struct IntactSince {
 UnchangedStamp unchangedStamp(Database &database)
 {
     const IntactSince &since = database.attached<IntactSince>();
-    return {database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version")),
-            database.fetchScalar<qint64>(QStringLiteral("PRAGMA schema_version")),
+    return {database.dataVersion(), database.schemaVersion(),
             database.tableChanges("kivora_migrations"),
             database.tableChanges(stateTable) - since.changesOutsideCover,
             database.fetchScalar<qint64>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM rewardState WHERE key=?)"),

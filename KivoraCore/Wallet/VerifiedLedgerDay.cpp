@@ -58,7 +58,7 @@ QList<WalletEvent> VerifiedLedgerDay::read(Database &database, const QString &da
 {
     VerifiedLedgerDay &memo = database.attached<VerifiedLedgerDay>();
     const qint64 foreign = memo.foreignChanges(database);
-    const qint64 dataVersion = database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version"));
+    const qint64 dataVersion = database.dataVersion();
     // Taken, not copied: the day's events grow by one row without copying the others. Until
     // this transaction commits nothing is trusted, as after a rollback.
     Snapshot start = memo.trusts(database, day, foreign, dataVersion) ? std::move(*memo.m_committed)

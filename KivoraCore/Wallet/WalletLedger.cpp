@@ -385,8 +385,8 @@ qint64 grantLearningReward(const QString &id, WalletEvent::Kind kind, qint64 req
     bool startFrozen = false;
     if (verified) {
         // Carried from the last award: valid for an award of the same family day only.
-        const RewardRules &rules = verified->applied.rules;
-        if (rules.familyDay(date) != verified->day || (startDate && rules.familyDay(*startDate) != verified->day))
+        const RewardRules::FamilyDaySeconds &day = verified->daySeconds;
+        if (!day.holds(date) || (startDate && !day.holds(*startDate)))
             verified.reset();
     }
     if (!verified) {
@@ -425,8 +425,9 @@ namespace {
 AwardDay::Verified verifiedAwardDay(Date date, Database &database)
 {
     // The rules' seal was checked by the caller, in this transaction.
-    AwardDay::Verified verified{appliedRewardsAsStored(database), familyRequired(database), {}, false, {}, {}};
+    AwardDay::Verified verified{appliedRewardsAsStored(database), familyRequired(database), {}, {}, false, {}, {}};
     verified.day = verified.applied.rules.familyDay(date);
+    verified.daySeconds = verified.applied.rules.familyDaySeconds(date);
     // The wallet was found undamaged by the caller, in this transaction.
     verified.schema = WalletSchema::requireIntact(database);
     for (const WalletEvent &event : readableLedgerEvents(database, verified.day, verified.schema))

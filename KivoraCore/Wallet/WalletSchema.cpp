@@ -32,8 +32,7 @@ struct RememberedSigningState {
 std::array<qint64, 3> schemaStamp(Database &database)
 {
     // Two plain pragmas: one query over both pragmas' tables costs some fifteen times as much.
-    return {database.fetchScalar<qint64>(QStringLiteral("PRAGMA schema_version")),
-            database.fetchScalar<qint64>(QStringLiteral("PRAGMA data_version")), database.tableChanges("kivora_migrations")};
+    return {database.schemaVersion(), database.dataVersion(), database.tableChanges("kivora_migrations")};
 }
 
 } // namespace

@@ -510,6 +510,27 @@ private slots:
         QCOMPARE(m_database->tableChanges("x"), qint64(5));
         QCOMPARE(m_database->tableChanges("anything"), qint64(0));
     }
+
+    // The statements kept for the versions must leave no read open between calls: the other
+    // connection's writes below would find the file locked.
+    void versionsFollowOtherConnectionsAndTheSchema()
+    {
+        Database other(m_database->path());
+        const qint64 data = m_database->dataVersion();
+        const qint64 schema = m_database->schemaVersion();
+        m_database->execute("INSERT INTO x (name) VALUES ('own')");
+        QCOMPARE(m_database->dataVersion(), data);
+        other.execute("INSERT INTO x (name) VALUES ('other')");
+        const qint64 afterOther = m_database->dataVersion();
+        QVERIFY(afterOther != data);
+        QCOMPARE(m_database->schemaVersion(), schema);
+        m_database->execute("CREATE TABLE own (v)");
+        const qint64 ownSchema = m_database->schemaVersion();
+        QVERIFY(ownSchema > schema);
+        other.execute("CREATE TABLE other (v)");
+        QVERIFY(m_database->schemaVersion() > ownSchema);
+        QVERIFY(m_database->dataVersion() != afterOther);
+    }
 };
 
 KIVORA_REGISTER_TEST(DatabaseTest)

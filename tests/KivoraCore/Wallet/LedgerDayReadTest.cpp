@@ -170,6 +170,25 @@ private slots:
         QCOMPARE(idsOfDay(ledger), (QStringList{"typing_round:kept", "typing_round:next"}));
     }
 
+    // What one award carries to the next holds for its own family day only: the award an
+    // instant after midnight counts against the new day's cap, on the new day.
+    void awardAfterMidnightStartsTheNextDay()
+    {
+        LedgerStore ledger;
+        ledger.setRules(shanghaiRules(60, 2));
+        const auto settle = [&ledger](const QString &id, const char *localTime) {
+            return ledger.write([&](Database &database) {
+                return WalletLedger::grantLearningReward(id, WalletEvent::Kind::typing, 2, shanghai(localTime),
+                                                         std::nullopt, database);
+            });
+        };
+        QCOMPARE(settle(QStringLiteral("typing_round:evening"), "2024-03-13T23:59:59.999"), qint64(2));
+        QCOMPARE(settle(QStringLiteral("typing_round:capped"), "2024-03-13T23:59:59.999"), qint64(0));
+        QCOMPARE(settle(QStringLiteral("typing_round:midnight"), "2024-03-14T00:00:00"), qint64(2));
+        QCOMPARE(ledger.events(QStringLiteral("2024-03-14")).size(), 1);
+        QCOMPARE(ledger.events(wednesday).size(), 2);
+    }
+
     void dayReadsAgainAfterItsRowsWereDeleted()
     {
         LedgerStore ledger;

@@ -122,6 +122,43 @@ private slots:
         QCOMPARE(rules.dailyViewingSeconds(date), weekend ? 70 * 60 : 25 * 60);
     }
 
+    void familyDaySecondsSpanTheWholeDay_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<Date>("date");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<qint64>("length");
+
+        QTest::newRow("Shanghai") << "Asia/Shanghai" << utc(2024, 3, 9, 16, 30) << "2024-03-10" << qint64(86400);
+        QTest::newRow("clocks go forward") << "America/New_York" << utc(2024, 3, 10, 12, 0) << "2024-03-10"
+                                           << qint64(82800);
+        QTest::newRow("clocks go back") << "America/New_York" << utc(2024, 11, 3, 12, 0) << "2024-11-03" << qint64(90000);
+        // Havana's clocks went from 00:00 to 01:00 that night: the day began at one.
+        QTest::newRow("midnight skipped") << "America/Havana" << utc(2024, 3, 10, 12, 0) << "2024-03-10" << qint64(82800);
+        QTest::newRow("unknown zone counts in GMT") << "Mars/Olympus_Mons" << utc(2024, 3, 9, 0, 0) << "2024-03-09"
+                                                    << qint64(86400);
+    }
+
+    void familyDaySecondsSpanTheWholeDay()
+    {
+        QFETCH(QString, zone);
+        QFETCH(Date, date);
+        QFETCH(QString, day);
+        QFETCH(qint64, length);
+        RewardRules rules;
+        rules.zone = zone;
+        const RewardRules::FamilyDaySeconds seconds = rules.familyDaySeconds(date);
+        QCOMPARE(seconds.last - seconds.first + 1, length);
+        QVERIFY(seconds.holds(date));
+        for (const double second : {double(seconds.first), seconds.last + 0.999})
+            QCOMPARE(rules.familyDay(Date::fromUnixSeconds(second)), day);
+        for (const double outside : {seconds.first - 0.001, double(seconds.last + 1)}) {
+            QVERIFY(!seconds.holds(Date::fromUnixSeconds(outside)));
+            QVERIFY(rules.familyDay(Date::fromUnixSeconds(outside)) != day);
+        }
+        QVERIFY(seconds.holds(Date::fromUnixSeconds(seconds.last + 0.999)));
+    }
+
     void unknownZoneFallsBackToGmtAndFailsValidation()
     {
         const RewardRules rules = rulesIn("Nowhere/Special");
