@@ -18,6 +18,20 @@ namespace kivora::Json {
 
 namespace {
 
+void appendNumberValue(QByteArray &text, const QJsonValue &value)
+{
+    if (const std::optional<qint64> integer = exactInteger(value)) {
+        text += QByteArray::number(*integer);
+        return;
+    }
+    const double number = value.toDouble();
+    if (!std::isfinite(number))
+        throw EncodingError("Number " + QString::number(number) + " cannot be written as JSON.");
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    text.append(buffer, result.ptr - buffer);
+}
+
 class Writer {
 public:
     explicit Writer(SerializeOptions options) : m_options(options) {}
@@ -32,10 +46,10 @@ public:
             m_text += value.toBool() ? "true" : "false";
             return;
         case QJsonValue::Double:
-            writeNumber(value);
+            appendNumberValue(m_text, value);
             return;
         case QJsonValue::String:
-            writeString(value.toString().toUtf8());
+            appendString(m_text, value.toString().toUtf8(), m_options);
             return;
         case QJsonValue::Array:
             writeArray(value.toArray());
@@ -52,47 +66,6 @@ public:
     QByteArray text() const { return m_text; }
 
 private:
-    void writeNumber(const QJsonValue &value)
-    {
-        if (const std::optional<qint64> integer = exactInteger(value)) {
-            m_text += QByteArray::number(*integer);
-            return;
-        }
-        const double number = value.toDouble();
-        if (!std::isfinite(number))
-            throw EncodingError("Number " + QString::number(number) + " cannot be written as JSON.");
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-        m_text.append(buffer, result.ptr - buffer);
-    }
-
-    void writeString(const QByteArray &utf8)
-    {
-        static const char hexDigits[] = "0123456789abcdef";
-        m_text += '"';
-        for (const char byte : utf8) {
-            switch (byte) {
-            case '"': m_text += "\\\""; break;
-            case '\\': m_text += "\\\\"; break;
-            case '/': m_text += m_options.withoutEscapingSlashes ? "/" : "\\/"; break;
-            case '\b': m_text += "\\b"; break;
-            case '\f': m_text += "\\f"; break;
-            case '\n': m_text += "\\n"; break;
-            case '\r': m_text += "\\r"; break;
-            case '\t': m_text += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(byte) < 0x20) {
-                    m_text += "\\u00";
-                    m_text += hexDigits[byte >> 4];
-                    m_text += hexDigits[byte & 0xF];
-                } else {
-                    m_text += byte;
-                }
-            }
-        }
-        m_text += '"';
-    }
-
     void writeArray(const QJsonArray &array)
     {
         m_text += '[';
@@ -121,7 +94,7 @@ private:
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i > 0)
                 m_text += ',';
-            writeString(members[i].first);
+            appendString(m_text, members[i].first, m_options);
             m_text += ':';
             write(members[i].second);
         }
@@ -133,6 +106,43 @@ private:
 };
 
 } // namespace
+
+void appendString(QByteArray &text, QByteArrayView utf8, SerializeOptions options)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    text += '"';
+    for (const char byte : utf8) {
+        switch (byte) {
+        case '"': text += "\\\""; break;
+        case '\\': text += "\\\\"; break;
+        case '/': text += options.withoutEscapingSlashes ? "/" : "\\/"; break;
+        case '\b': text += "\\b"; break;
+        case '\f': text += "\\f"; break;
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        case '\t': text += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(byte) < 0x20) {
+                text += "\\u00";
+                text += hexDigits[byte >> 4];
+                text += hexDigits[byte & 0xF];
+            } else {
+                text += byte;
+            }
+        }
+    }
+    text += '"';
+}
+
+void appendInteger(QByteArray &text, qint64 integer)
+{
+    text += QByteArray::number(integer);
+}
+
+void appendNumber(QByteArray &text, double number)
+{
+    appendNumberValue(text, QJsonValue(number));
+}
 
 QByteArray serialize(const QJsonValue &value, SerializeOptions options)
 {

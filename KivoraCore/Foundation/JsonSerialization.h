@@ -19,6 +19,13 @@ struct SerializeOptions {
 /// undefined value or a non-finite number.
 QByteArray serialize(const QJsonValue &value, SerializeOptions options = {});
 
+/// Append to `text` what serialize writes for a string, a 64-bit integer and a number,
+/// for writers of one fixed shape of object that build no QJsonValue. appendNumber throws
+/// EncodingError for a non-finite number.
+void appendString(QByteArray &text, QByteArrayView utf8, SerializeOptions options = {});
+void appendInteger(QByteArray &text, qint64 integer);
+void appendNumber(QByteArray &text, double number);
+
 /// The value of one JSON text (any value, not only objects and arrays). Integers keep all
 /// 64 bits. Throws DecodingError when the text is not valid JSON.
 QJsonValue parse(const QByteArray &text);

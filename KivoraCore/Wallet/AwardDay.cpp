@@ -19,10 +19,13 @@ AwardDay::Stamp AwardDay::stampOf(Database &database)
 
 std::optional<AwardDay::Verified> AwardDay::carried(Database &database, const Stamp &stamp)
 {
-    const AwardDay &memo = database.attached<AwardDay>();
+    AwardDay &memo = database.attached<AwardDay>();
     if (memo.m_stamp != stamp)
         return std::nullopt;
-    return memo.m_verified;
+    // Taken, not copied: carry() puts it back once the award commits, and until then the
+    // next award verifies everything again.
+    memo.m_stamp.reset();
+    return std::move(memo.m_verified);
 }
 
 void AwardDay::carry(Database &database, const Stamp &stamp, Verified verified)

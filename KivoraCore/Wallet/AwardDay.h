@@ -56,7 +56,8 @@ public:
 
     /// The stamp of the database as this transaction finds it.
     static Stamp stampOf(Database &database);
-    /// What the last award carried, while the database is as that award left it (`stamp`).
+    /// What the last award carried, while the database is as that award left it (`stamp`);
+    /// taken from the connection, which carries nothing more until carry() is called again.
     static std::optional<Verified> carried(Database &database, const Stamp &stamp);
     /// Carries `verified` (the award's own tickets counted) to the next award once the
     /// transaction commits; `stamp` is the stamp this transaction started from.

@@ -27,21 +27,28 @@ QByteArray serializedValue(const T &value)
 QByteArray encoded(const WalletEvent &event)
 {
     // Json::serialize(event.toJson()) member by member, in the order it writes them, each
-    // value written by the serializer itself: every award writes a row, and this spares
+    // value written as the serializer writes it: every award writes a row, and this spares
     // building an object and sorting its keys for it.
     QByteArray text;
     text.reserve(160 + 3 * (event.id.size() + event.note.size()));
     text.append('{');
     if (event.commandID)
         text.append("\"commandID\":").append(serializedValue(*event.commandID)).append(',');
-    text.append("\"date\":").append(serializedValue(event.date));
-    text.append(",\"day\":").append(serializedValue(event.day));
-    text.append(",\"generation\":").append(serializedValue(event.generation));
-    text.append(",\"id\":").append(serializedValue(event.id));
+    text.append("\"date\":");
+    Json::appendNumber(text, event.date.secondsSinceReferenceDate());
+    text.append(",\"day\":");
+    Json::appendString(text, event.day.toUtf8());
+    text.append(",\"generation\":");
+    Json::appendInteger(text, event.generation);
+    text.append(",\"id\":");
+    Json::appendString(text, event.id.toUtf8());
     text.append(",\"kind\":").append(serializedValue(event.kind));
-    text.append(",\"note\":").append(serializedValue(event.note));
-    text.append(",\"seconds\":").append(serializedValue(event.seconds));
-    text.append(",\"stars\":").append(serializedValue(event.stars));
+    text.append(",\"note\":");
+    Json::appendString(text, event.note.toUtf8());
+    text.append(",\"seconds\":");
+    Json::appendInteger(text, event.seconds);
+    text.append(",\"stars\":");
+    Json::appendInteger(text, event.stars);
     text.append('}');
     return text;
 }
