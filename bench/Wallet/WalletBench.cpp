@@ -4,7 +4,9 @@
 // per row through one reused context, and plain one-row SQLite inserts in their own
 // transactions, interleaved with the awards so that both see the same machine, each on a
 // write-ahead log that has started over once, as a running program's does; and beside the
-// physical floor of a durable commit (one 4 KiB page and one fdatasync), interleaved too.
+// physical floor of a durable commit (one 4 KiB page and one fdatasync), and beside the
+// award's own writes alone in plain SQLite on a ledger of the same size (AwardWrites), both
+// interleaved too.
 //
 // The check is timed four ways: an opening that checks every row (its checkpoint removed
 // with the sqlite3 tool's SQL, as after damage), an opening after a day of new rows, a
@@ -18,6 +20,7 @@
 #include "KivoraCore/Wallet/WalletEventID.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
+#include "bench/Wallet/AwardWrites.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -430,11 +433,13 @@ qint64 settleAward(TrainingStore &store, int day, int index)
     return timer.nsecsElapsed();
 }
 
-void awards(const QString &path, const QByteArray &key, const QString &anchorPath, const QString &floorPath)
+void awards(const QString &path, const QByteArray &key, const QString &anchorPath, const QString &floorPath,
+            const QString &writesPath)
 {
     TrainingStore store(path, key, false, std::nullopt, true);
     PlainInserts plain(anchorPath);
     PageAndSync pageFloor(floorPath);
+    AwardWrites awardWrites(writesPath, ledgerEvents);
     // Both write-ahead logs start empty (the store's last connection removed its own). A
     // commit that grows the log's file costs two to four times one that writes over it
     // again, as a running program's commits do once the first checkpoint started the log
@@ -447,7 +452,7 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
         pagesPerCommit(path, countedCommits, [&](int index) { settleAward(store, awardDays, index); });
     for (int index = countedCommits; index < warmAwards; ++index)
         settleAward(store, awardDays, index);
-    std::vector<qint64> awardTimes, insertTimes, floorTimes, dayStart, dayEnd, awardCpu, insertCpu;
+    std::vector<qint64> awardTimes, insertTimes, floorTimes, writesTimes, dayStart, dayEnd, awardCpu, insertCpu;
     // Each award over the insert just before it: the machine's load changes over a run, and
     // this compares the start of a day with its end under equal load.
     std::vector<double> startToInsert, endToInsert;
@@ -461,6 +466,7 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
             const qint64 award = settleAward(store, day, index);
             awardCpu.push_back(processCpuNanoseconds() - awardStart);
             floorTimes.push_back(pageFloor.commit(index));
+            writesTimes.push_back(awardWrites.commit());
             insertCpu.push_back(awardStart - insertStart);
             awardTimes.push_back(award);
             if (index < edge) {
@@ -492,6 +498,13 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
                 "the floor, p99 %.2f x)\n",
                 median(floorTimes), percentile(floorTimes, 0.99), median(awardTimes) / median(floorTimes),
                 percentile(awardTimes, 0.99) / percentile(floorTimes, 0.99));
+    const double writesP50 = median(writesTimes);
+    std::printf("  the award's own writes alone, plain SQLite (the row with its copy and indexes, outbox, seal):\n"
+                "                                                        p50 %6.3f ms  p99 %6.3f ms  (p50 %.2f x "
+                "anchor, p99 %.2f x; award p50 %.2f x these, p99 %.2f x)\n",
+                writesP50, percentile(writesTimes, 0.99), writesP50 / median(insertTimes),
+                percentile(writesTimes, 0.99) / insertP99, median(awardTimes) / writesP50,
+                percentile(awardTimes, 0.99) / percentile(writesTimes, 0.99));
     std::printf("  pages written to the log per commit: award %.2f, insert %.2f (first %d commits of each)\n",
                 awardPages, insertPages, countedCommits);
     std::printf("  CPU per commit (process), p50: award %6.3f ms, insert %6.3f ms\n", median(awardCpu),
@@ -527,7 +540,8 @@ int main(int argc, char *argv[])
     const OpeningFigures smallest = ledgerCheck(path, key, rows, checkRuns);
     growTo(ledgerEvents);
     ledgerCheck(path, key, rows, checkRuns);
-    awards(path, key, folder.filePath(QStringLiteral("anchor.sqlite")), folder.filePath(QStringLiteral("floor.page")));
+    awards(path, key, folder.filePath(QStringLiteral("anchor.sqlite")), folder.filePath(QStringLiteral("floor.page")),
+           folder.filePath(QStringLiteral("writes.sqlite")));
     growTo(largeLedgerEvents);
     const OpeningFigures largest = ledgerCheck(path, key, rows, largeCheckRuns);
     printOpeningGrowth(smallest, largest);

@@ -1,0 +1,137 @@
+#include "bench/Wallet/AwardWrites.h"
+
+#include "KivoraCore/Wallet/WalletEventID.h"
+#include "KivoraPlatform/Crypto/Crypto.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+using namespace kivora;
+
+namespace {
+
+// The awards' family day, and the ledger's rows on the days before it, as many a day as
+// the bench's filler.
+const QDate firstAwardDay(2026, 3, 1);
+constexpr int rowsPerDay = 300;
+// Enough commits to fill SQLite's 1,000-page log once, as the bench's warm-up does.
+constexpr int warmCommits = 200;
+const QByteArray owner = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+
+void execute(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::printf("warning: %s failed: %s\n", sql, error);
+        sqlite3_free(error);
+    }
+}
+
+sqlite3_stmt *prepared(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    return statement;
+}
+
+void bindBytes(sqlite3_stmt *statement, int index, const QByteArray &bytes)
+{
+    sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+void run(sqlite3_stmt *statement)
+{
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        std::printf("warning: a write of the award's writes failed\n");
+    sqlite3_reset(statement);
+}
+
+/// An event's row text of the ledger's shape and size.
+QByteArray eventText(const QByteArray &id, const QByteArray &day, qint64 index)
+{
+    return "{\"date\":" + QByteArray::number(794491200 + index) + ".25,\"day\":\"" + day
+        + "\",\"generation\":0,\"id\":\"" + id + "\",\"kind\":\"typing\",\"note\":\"" + QStringLiteral("指法训练").toUtf8()
+        + "\",\"seconds\":0,\"stars\":1}";
+}
+
+} // namespace
+
+AwardWrites::AwardWrites(const QString &path, int rows)
+    : m_signer(Crypto::randomBytes(32))
+    , m_digest(32, '\0')
+{
+    sqlite3_open(path.toUtf8().constData(), &m_db);
+    execute(m_db, "PRAGMA journal_mode=WAL");
+    execute(m_db, "CREATE TABLE rewardEvent (id TEXT PRIMARY KEY, day TEXT NOT NULL, data BLOB NOT NULL, "
+                  "signature BLOB, copyData BLOB, copySignature BLOB);"
+                  "CREATE INDEX rewardEventDay ON rewardEvent(day);"
+                  "CREATE TRIGGER signReward BEFORE INSERT ON rewardEvent WHEN NEW.signature IS NULL BEGIN "
+                  "SELECT RAISE(ABORT, 'a ledger row needs its signature'); END;"
+                  "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY) WITHOUT ROWID;"
+                  "CREATE TABLE rewardState (key TEXT PRIMARY KEY, data BLOB NOT NULL)");
+    m_row = prepared(m_db, "INSERT OR IGNORE INTO rewardEvent (id,day,data,signature,copyData,copySignature) "
+                           "VALUES (?,?,?,?,?,?)");
+    m_outbox = prepared(m_db, "INSERT INTO rewardOutbox VALUES (?)");
+    m_seal = prepared(m_db, "INSERT INTO rewardState VALUES ('ledgerSeal',?) ON CONFLICT(key) DO UPDATE SET "
+                            "data=excluded.data");
+    execute(m_db, "BEGIN");
+    for (int index = 0; index < rows; ++index)
+        append(firstAwardDay.addDays(-1 - index / rowsPerDay).toString(Qt::ISODate).toLatin1());
+    execute(m_db, "COMMIT");
+    m_rowsBeforeAwards = m_count;
+    // The filling's pages leave the log, which then starts empty, as the store's does.
+    execute(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    for (int index = 0; index < warmCommits; ++index)
+        commit();
+}
+
+AwardWrites::~AwardWrites()
+{
+    sqlite3_finalize(m_row);
+    sqlite3_finalize(m_outbox);
+    sqlite3_finalize(m_seal);
+    sqlite3_close(m_db);
+}
+
+void AwardWrites::append(const QByteArray &day)
+{
+    const QByteArray id = WalletEventID::typingRound(QUuid::createUuid()).toLatin1();
+    const QByteArray data = eventText(id, day, m_count);
+    const QByteArray signature = m_signer.sign(data);
+    sqlite3_bind_text(m_row, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(m_row, 2, day.constData(), int(day.size()), SQLITE_TRANSIENT);
+    bindBytes(m_row, 3, data);
+    bindBytes(m_row, 4, signature);
+    bindBytes(m_row, 5, data);
+    bindBytes(m_row, 6, signature);
+    run(m_row);
+    sqlite3_bind_text(m_outbox, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+    run(m_outbox);
+    // The seal: a count and the XOR of a keyed code per id, signed with its owner.
+    const QByteArray code = m_signer.sign("rewardEvent.id:" + id);
+    for (int index = 0; index < m_digest.size(); ++index)
+        m_digest[index] = char(m_digest[index] ^ code[index]);
+    ++m_count;
+    const QByteArray sealSignature = m_signer.sign(QByteArray::number(m_count) + ':' + m_digest + ':' + owner);
+    const QByteArray seal = "{\"count\":" + QByteArray::number(m_count) + ",\"digest\":\"" + m_digest.toBase64()
+        + "\",\"ledger\":\"" + owner + "\",\"signature\":\"" + sealSignature.toBase64() + "\"}";
+    bindBytes(m_seal, 1, seal);
+    run(m_seal);
+}
+
+qint64 AwardWrites::commit()
+{
+    const qint64 awards = m_count - m_rowsBeforeAwards;
+    const QByteArray day = firstAwardDay.addDays(awards / rowsPerDay).toString(Qt::ISODate).toLatin1();
+    QElapsedTimer timer;
+    timer.start();
+    execute(m_db, "BEGIN IMMEDIATE");
+    append(day);
+    execute(m_db, "COMMIT");
+    return timer.nsecsElapsed();
+}
