@@ -13,7 +13,10 @@
 
 namespace kivora::test {
 
-/// One environment variable set (or, with nullopt, removed) while the object lives.
+/// One environment variable set (or, with nullopt, removed) while the object lives. Give it
+/// only variables that are set before the test starts (the keyring runner and ctest set those
+/// the keychain tests change): a value changed in place is safe while other threads read the
+/// environment, but adding a variable may move the whole environment under them.
 class ScopedEnvironment {
 public:
     ScopedEnvironment(const char *name, const std::optional<QByteArray> &value)
@@ -48,7 +51,7 @@ private:
 /// How the desktop keyring goes out of reach.
 enum class KeyringOutage {
     keyringGone, ///< the bus is there, nobody owns the keyring's name
-    busGone,     ///< no session bus address (a login item started before the bus)
+    busGone,     ///< an empty session bus address, read as none (a login item started before the bus)
 };
 
 } // namespace kivora::test
@@ -58,23 +61,21 @@ Q_DECLARE_METATYPE(kivora::test::KeyringOutage)
 
 namespace kivora::test {
 
-/// While it lives, the keyring of the private test bus cannot be reached.
+/// While it lives, the keyring of the private test bus cannot be reached. Only the variable of
+/// the outage is changed, in place, never removed: GLib's threads of the earlier rows'
+/// connections read the environment meanwhile.
 class KeyringOut {
 public:
     explicit KeyringOut(KeyringOutage outage)
-        : m_busName("SECRET_SERVICE_BUS_NAME",
-                    outage == KeyringOutage::keyringGone
-                        ? std::optional<QByteArray>(QByteArrayLiteral("org.freedesktop.secrets.kivora.absent"))
-                        : std::nullopt)
-        , m_busAddress("DBUS_SESSION_BUS_ADDRESS",
-                       outage == KeyringOutage::busGone ? std::nullopt
-                                                        : std::optional<QByteArray>(qgetenv("DBUS_SESSION_BUS_ADDRESS")))
     {
+        if (outage == KeyringOutage::keyringGone)
+            m_changed.emplace("SECRET_SERVICE_BUS_NAME", QByteArrayLiteral("org.freedesktop.secrets.kivora.absent"));
+        else
+            m_changed.emplace("DBUS_SESSION_BUS_ADDRESS", QByteArray());
     }
 
 private:
-    ScopedEnvironment m_busName;
-    ScopedEnvironment m_busAddress;
+    std::optional<ScopedEnvironment> m_changed;
 };
 
 /// The rows of a table-driven outage test: "keyringFirst" (the first start found the

@@ -7,6 +7,11 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -m 0700 "$scratch/runtime"
 export XDG_RUNTIME_DIR="$scratch/runtime" XDG_DATA_HOME="$scratch/data" KIVORA_TEST_KEYRING=1
+# The keyring's own name, as libsecret takes it when the variable is not set. The tests change
+# it to make the keyring go missing; a variable that exists from the start is changed in place,
+# while adding one lets the C library move the environment under the threads of GLib that read
+# it (as they do to translate a message), which can crash them.
+export SECRET_SERVICE_BUS_NAME=org.freedesktop.secrets
 # Without a display the keyring's password prompts fail at once instead of waiting for a
 # person on the developer's screen.
 unset DISPLAY WAYLAND_DISPLAY
