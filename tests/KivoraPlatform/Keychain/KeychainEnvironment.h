@@ -13,18 +13,18 @@
 
 namespace kivora::test {
 
-/// One environment variable set (or, with nullopt, removed) while the object lives. Give it
-/// only variables that are set before the test starts (the keyring runner and ctest set those
-/// the keychain tests change): a value changed in place is safe while other threads read the
-/// environment, but adding a variable may move the whole environment under them.
+/// One environment variable set to another value while the object lives. Give it only
+/// variables that are set before the test starts (the keyring runner and ctest set those the
+/// keychain tests change): a value changed in place is safe while other threads read the
+/// environment, but adding or removing a variable may move the whole environment under them.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char *name, const std::optional<QByteArray> &value)
+    ScopedEnvironment(const char *name, const QByteArray &value)
         : m_name(name)
     {
         if (qEnvironmentVariableIsSet(name))
             m_previous = qgetenv(name);
-        value ? qputenv(name, *value) : qunsetenv(name);
+        qputenv(name, value);
     }
     ~ScopedEnvironment() { m_previous ? qputenv(m_name, *m_previous) : qunsetenv(m_name); }
     ScopedEnvironment(const ScopedEnvironment &) = delete;
