@@ -95,8 +95,7 @@ private slots:
             return;
         QVERIFY2(LearningDesktop::waitUntil([] { return assistantJournal().contains("学习大厅"); }, 30000),
                  "the child was never signed in");
-        m_display.move(window.window(), QPoint(0, 0));
-        m_display.resize(window.window(), QSize(940, 1100));
+        placeWindow(window.window(), QStringLiteral("Kivora"), QRect(0, 0, 940, 1100));
         m_childWindow = window.window();
 
         openParentSettings();
@@ -202,8 +201,7 @@ private:
         clickNamed(QStringLiteral("设置…"), false);
         std::optional<uint32_t> settings;
         QTRY_VERIFY_WITH_TIMEOUT((settings = m_display.findWindow(QStringLiteral("设置"))).has_value(), 20000);
-        m_display.move(*settings, QPoint(960, 0));
-        m_display.resize(*settings, QSize(940, 1150));
+        placeWindow(*settings, QStringLiteral("设置"), QRect(960, 0, 940, 1150));
         m_settingsWindow = *settings;
         clickNamed(QStringLiteral("解锁家长设置"), true);
         waitFor(QStringLiteral("请输入管理员 PIN"));
@@ -215,6 +213,17 @@ private:
         waitFor(QStringLiteral("家长管理菜单"));
         clickNamed(QStringLiteral("AI 设置"), true);
         waitFor(QStringLiteral("添加家长自己的服务配置后，即可启用对话。"));
+    }
+
+    /// Gives the window titled `title` its place on the screen and waits until the program
+    /// has taken it, so that the places the reader reports next are those of the new layout.
+    void placeWindow(uint32_t window, const QString &title, const QRect &geometry)
+    {
+        m_display.setGeometry(window, geometry);
+        QVERIFY2(LearningDesktop::waitUntil([&] {
+                     return m_reader->find(LearningDesktop::application, QStringLiteral("frame"), title) == geometry;
+                 }, 20000),
+                 qPrintable(QStringLiteral("the window %1 did not take its new place").arg(title)));
     }
 
     /// A connection "自定义" to the loopback service, its model read and its test passed.
@@ -307,10 +316,14 @@ private:
                 if (control.name == name && !control.place.isEmpty() && (role.isEmpty() || control.role == role)
                     && (!fieldOnly || control.role != QStringLiteral("label"))
                     && (!m_settingsWindow || inParent == parent)) {
+                    // Clicked where two reads in a row found it: a page still being laid out
+                    // (a window just resized, a page just opened) moves its controls.
+                    const bool settled = place == control.place;
                     place = control.place;
-                    return true;
+                    return settled;
                 }
             }
+            place.reset();
             return false;
         };
         if (!LearningDesktop::waitUntil(locate, 30000)) {

@@ -93,8 +93,7 @@ private slots:
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
         // Tall enough for the whole side column and the conversation's composer.
-        m_display.move(*window, QPoint(0, 0));
-        m_display.resize(*window, QSize(1100, 1150));
+        m_display.setGeometry(*window, QRect(0, 0, 1100, 1150));
         QTemporaryDir voices;
         const auto clickButton = [&](const QString &name) { return [&, name] { m_driver.clickButton(reader, name); }; };
         const auto waitFor = [&](const QString &name) { return [&, name] { m_driver.waitFor(reader, name); }; };

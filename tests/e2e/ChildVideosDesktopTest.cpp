@@ -263,8 +263,7 @@ private slots:
         window.findWindow(kivora);
         if (QTest::currentTestFailed())
             return;
-        m_display.move(window.window(), QPoint(0, 0));
-        m_display.resize(window.window(), QSize(1280, 900));
+        m_display.setGeometry(window.window(), QRect(0, 0, 1280, 900));
         QTRY_COMPARE_WITH_TIMEOUT(m_display.size(window.window()), QSize(1280, 900), 5000);
         QVERIFY2(LearningDesktop::waitUntil([] { return videosJournal().contains("学习大厅"); }, 30000),
                  "the child was never signed in");
@@ -498,8 +497,7 @@ private:
         window.findWindow(kivora);
         if (QTest::currentTestFailed())
             return;
-        m_display.move(window.window(), QPoint(0, 0));
-        m_display.resize(window.window(), QSize(1280, 900));
+        m_display.setGeometry(window.window(), QRect(0, 0, 1280, 900));
         QTRY_COMPARE_WITH_TIMEOUT(m_display.size(window.window()), QSize(1280, 900), 5000);
         QVERIFY2(LearningDesktop::waitUntil([] { return videosJournal().contains("学习大厅"); }, 30000),
                  "the child was never signed in");

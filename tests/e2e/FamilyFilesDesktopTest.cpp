@@ -100,8 +100,7 @@ private slots:
         kivora.setEnvironment(QStringLiteral("KIVORA_TEST_FILE_RECEIVER_PORT_FILE"), portFile);
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
-        m_display.move(*window, QPoint(0, 0));
-        m_display.resize(*window, QSize(1200, 900));
+        m_display.setGeometry(*window, QRect(0, 0, 1200, 900));
 
         const auto clickButton = [&](const QString &name) { return [&, name] { m_driver.clickButton(reader, name); }; };
         const auto waitFor = [&](const QString &name) { return [&, name] { m_driver.waitFor(reader, name); }; };

@@ -118,8 +118,7 @@ void MigrationDesktop::beginMove(bool asOldComputer, const QString &parentPIN)
     std::optional<uint32_t> settings;
     QTRY_VERIFY2_WITH_TIMEOUT((settings = m_display.findWindow(QStringLiteral("设置"))).has_value(), "no settings window",
                               waitMs);
-    m_display.resize(*settings, QSize(940, 1150));
-    m_display.move(*settings, m_corner);
+    m_display.setGeometry(*settings, QRect(m_corner, QSize(940, 1150)));
     // Without a parent PIN, unlocking opens the first-run page at once.
     click(QStringLiteral("解锁家长设置"));
     if (asOldComputer) {
@@ -181,8 +180,7 @@ void MigrationDesktop::waitForProgram(std::optional<qint64> previous)
         QFAIL((QByteArrayLiteral("the program shows no window") + programOutput()).constData());
     }
     m_window = *window;
-    m_display.resize(m_window, QSize(940, 1150));
-    m_display.move(m_window, m_corner);
+    m_display.setGeometry(m_window, QRect(m_corner, QSize(940, 1150)));
     focus();
 }
 

@@ -341,8 +341,7 @@ private slots:
         child.findWindow(kivora);
         if (QTest::currentTestFailed())
             return;
-        m_display.move(child.window(), childRegion.topLeft());
-        m_display.resize(child.window(), childRegion.size());
+        m_display.setGeometry(child.window(), childRegion);
         m_childWindow = child.window();
         m_region = childRegion;
         waitFor(reader, QStringLiteral("视频库"));
@@ -467,8 +466,7 @@ private slots:
         child.findWindow(kivora);
         if (QTest::currentTestFailed())
             return;
-        m_display.move(child.window(), childRegion.topLeft());
-        m_display.resize(child.window(), childRegion.size());
+        m_display.setGeometry(child.window(), childRegion);
         m_childWindow = child.window();
         m_region = childRegion;
         openLibraryInCentre(reader);
@@ -615,8 +613,7 @@ private:
             return;
         std::optional<uint32_t> settings;
         QTRY_VERIFY_WITH_TIMEOUT((settings = m_display.findWindow(QStringLiteral("设置"))).has_value(), 20000);
-        m_display.move(*settings, centreRegion.topLeft());
-        m_display.resize(*settings, centreRegion.size());
+        m_display.setGeometry(*settings, centreRegion);
         m_region = centreRegion;
     }
 

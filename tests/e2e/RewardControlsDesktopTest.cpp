@@ -105,8 +105,7 @@ private slots:
         QVERIFY2(LearningDesktop::waitUntil([] { return rewardsJournal().contains("学习大厅"); }, 30000),
                  "the child was never signed in");
         // The child's window on the left, the parent's settings beside it.
-        m_display.move(window.window(), QPoint(0, 0));
-        m_display.resize(window.window(), QSize(940, 1100));
+        m_display.setGeometry(window.window(), QRect(0, 0, 940, 1100));
         window.clickButton(QStringLiteral("我的奖励"));
         window.waitFor(QStringLiteral("心愿小铺"));
 
@@ -153,8 +152,7 @@ private:
         clickNamed(QStringLiteral("设置…"));
         std::optional<uint32_t> settings;
         QTRY_VERIFY_WITH_TIMEOUT((settings = m_display.findWindow(QStringLiteral("设置"))).has_value(), 20000);
-        m_display.move(*settings, QPoint(960, 0));
-        m_display.resize(*settings, QSize(940, 1150));
+        m_display.setGeometry(*settings, QRect(960, 0, 940, 1150));
         m_settingsWindow = *settings;
         clickNamed(QStringLiteral("解锁家长设置"));
         waitFor(QStringLiteral("请输入管理员 PIN"));

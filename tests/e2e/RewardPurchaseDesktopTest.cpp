@@ -137,8 +137,7 @@ private slots:
         kivora.setEnvironment(QStringLiteral("KIVORA_TEST_REFRESH_PERIOD_MS"), QString::number(purchaseRefreshPeriodMs));
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         QVERIFY(window);
-        m_display.move(*window, QPoint(0, 0));
-        m_display.resize(*window, QSize(1280, 1000));
+        m_display.setGeometry(*window, QRect(0, 0, 1280, 1000));
         m_reader = &reader;
 
         if (!Driver::runSteps(reader, {

@@ -674,8 +674,7 @@ private:
         // Tall enough that every row of the centre's menu shows whole, and inside the screen.
         const std::optional<uint32_t> settings = m_probe.findWindow(QStringLiteral("设置"));
         QVERIFY2(settings, "no settings window");
-        m_probe.move(*settings, QPoint(960, 0));
-        m_probe.resize(*settings, QSize(940, 1150));
+        m_probe.setGeometry(*settings, QRect(960, 0, 940, 1150));
         QTRY_COMPARE_WITH_TIMEOUT(m_probe.size(*settings), QSize(940, 1150), 5000);
         QTest::qWait(500);
         const QStringList shown = sections(reader);

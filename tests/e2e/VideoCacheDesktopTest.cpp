@@ -339,8 +339,7 @@ private:
         const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
         if (!window)
             return false;
-        m_display.move(*window, QPoint(0, 0));
-        m_display.resize(*window, QSize(1280, 1000));
+        m_display.setGeometry(*window, QRect(0, 0, 1280, 1000));
         return true;
     }
 

@@ -229,10 +229,13 @@ void XWindowProbe::resize(uint32_t window, QSize size)
     xcb_flush(m_connection);
 }
 
-void XWindowProbe::move(uint32_t window, QPoint position)
+void XWindowProbe::setGeometry(uint32_t window, const QRect &geometry)
 {
-    const uint32_t values[] = {uint32_t(position.x()), uint32_t(position.y())};
-    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    const uint32_t values[] = {uint32_t(geometry.x()), uint32_t(geometry.y()), uint32_t(geometry.width()),
+                               uint32_t(geometry.height())};
+    xcb_configure_window(m_connection, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
     xcb_flush(m_connection);
 }
 

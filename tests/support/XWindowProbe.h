@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QImage>
-#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -51,8 +51,9 @@ public:
     void takeFocus();
     /// Resizes the window as a window manager would (there is none under Xvfb).
     void resize(uint32_t window, QSize size);
-    /// Moves the window's top left corner to `position` on the screen, as a window manager would.
-    void move(uint32_t window, QPoint position);
+    /// Moves and resizes the window in one request, so that its program never lays it out
+    /// at the new place with the old size.
+    void setGeometry(uint32_t window, const QRect &geometry);
     /// What the window shows now, as a 24-bit display draws it; null on failure.
     QImage grab(uint32_t window);
 
