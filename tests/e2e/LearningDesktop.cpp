@@ -128,6 +128,14 @@ void LearningDesktop::clickButton(const QString &name)
     };
     if (waitUntil(enabled, 10000))
         found();
+    // Clicked where two reads in a row found it: a page still being laid out (a window just
+    // resized, a page just opened) moves its buttons.
+    const QDeadlineTimer settling(5000);
+    for (std::optional<QRect> before; place && before != place && !settling.hasExpired();) {
+        before = place;
+        QTest::qWait(100);
+        found();
+    }
     QVERIFY2(place.has_value(), qPrintable(name));
     m_input.click(place->center(), 1);
 }
