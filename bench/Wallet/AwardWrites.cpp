@@ -72,7 +72,7 @@ AwardWrites::AwardWrites(const QString &path, int rows)
                   "CREATE INDEX rewardEventDay ON rewardEvent(day);"
                   "CREATE TRIGGER signReward BEFORE INSERT ON rewardEvent WHEN NEW.signature IS NULL BEGIN "
                   "SELECT RAISE(ABORT, 'a ledger row needs its signature'); END;"
-                  "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY) WITHOUT ROWID;"
+                  "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY);"
                   "CREATE TABLE rewardState (key TEXT PRIMARY KEY, data BLOB NOT NULL)");
     m_row = prepared(m_db, "INSERT OR IGNORE INTO rewardEvent (id,day,data,signature,copyData,copySignature) "
                            "VALUES (?,?,?,?,?,?)");
