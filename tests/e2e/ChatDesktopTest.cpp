@@ -153,7 +153,7 @@ private slots:
                  waitFor(QStringLiteral("早点睡觉")),
                  [&] { QVERIFY(!Driver::shows(reader.controls(Driver::application), forgedLine)); },
                  [&] { QVERIFY(!readByTheParents(voices.path()).join(u'\n').contains(forgedLine)); },
-                 [&] { m_driver.quitWithParentPIN(kivora, *window, chatParentPIN); },
+                 [&] { m_driver.quitWithParentPIN(reader, kivora, *window, chatParentPIN); },
              }))
             return;
     }

@@ -76,7 +76,7 @@ private:
                      QTRY_VERIFY_WITH_TIMEOUT(FamilyDesktopDriver::journal().contains("保存孩子 PIN"), 15000);
                  },
                  [&] { m_driver.waitFor(reader, QStringLiteral("管理孩子 PIN")); },
-                 [&] { m_driver.quitWithParentPIN(kivora, *window, setUpParentPIN); },
+                 [&] { m_driver.quitWithParentPIN(reader, kivora, *window, setUpParentPIN); },
              }) {
             step();
             if (QTest::currentTestFailed())
@@ -95,7 +95,7 @@ private:
         if (QTest::currentTestFailed())
             return;
         m_driver.clickButton(reader, QStringLiteral("取消"));
-        m_driver.quitWithParentPIN(kivora, *window, setUpParentPIN);
+        m_driver.quitWithParentPIN(reader, kivora, *window, setUpParentPIN);
     }
 
     /// Clicks the masked PIN field beside the pad button named `padButton` and types `digits`:

@@ -68,11 +68,16 @@ std::optional<uint32_t> FamilyDesktopDriver::launch(KivoraProcess &kivora, const
     return window;
 }
 
-void FamilyDesktopDriver::quitWithParentPIN(KivoraProcess &kivora, uint32_t window, const QString &parentPIN)
+void FamilyDesktopDriver::quitWithParentPIN(ScreenReader &reader, KivoraProcess &kivora, uint32_t window,
+                                            const QString &parentPIN)
 {
     m_input.focus(window);
     m_input.chord(XKeyInjector::ControlL, XKeyInjector::Q);
-    QTest::qWait(500);
+    // Digits typed before the card shows go nowhere: on a busy machine it takes a while.
+    waitFor(reader, QStringLiteral("请输入管理员 PIN"));
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(300);
     m_input.typeDigits(parentPIN);
     m_input.tap(XKeyInjector::Return);
     QVERIFY2(kivora.waitForExit(15000), "the program did not quit on Ctrl+Q and the parent PIN");

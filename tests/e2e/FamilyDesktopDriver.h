@@ -42,8 +42,8 @@ public:
     /// Starts the program as the desktop starts it, not in test mode and readable by the
     /// screen reader, and focuses its window once it shows; nothing when it does not.
     std::optional<uint32_t> launch(KivoraProcess &kivora, const DesktopSession &desktop, ScreenReader &reader);
-    /// Ctrl+Q, then `parentPIN` on the card the quit guard raises.
-    void quitWithParentPIN(KivoraProcess &kivora, uint32_t window, const QString &parentPIN);
+    /// Ctrl+Q, then `parentPIN` on the card the quit guard raises, once the reader shows it.
+    void quitWithParentPIN(ScreenReader &reader, KivoraProcess &kivora, uint32_t window, const QString &parentPIN);
 
     /// A protected single child is not signed in by itself: picks `childName` in the chooser,
     /// types three wrong PINs, each journaled as a refused sign-in, then `rightPIN`, which

@@ -87,7 +87,7 @@ private slots:
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(Driver::journal().contains("点选免 PIN 档案"), 15000); },
                  [&] { m_driver.typeTheFirstRound(reader, clockOffset); },
                  [&] { readTheSideColumn(reader); },
-                 [&] { m_driver.quitWithParentPIN(kivora, *window, parentPIN); },
+                 [&] { m_driver.quitWithParentPIN(reader, kivora, *window, parentPIN); },
              }) {
             step();
             if (QTest::currentTestFailed())
@@ -125,7 +125,7 @@ private slots:
         m_driver.waitFor(reader, QStringLiteral("键盘指法"));
         QCOMPARE(Driver::journalCount(Driver::journal(), QStringLiteral("孩子登录"), QStringLiteral("单档案自动登录")), 1);
         QVERIFY(!Driver::shows(reader.controls(Driver::application), QStringLiteral("今天谁来学习？")));
-        m_driver.quitWithParentPIN(kivora, *window, parentPIN);
+        m_driver.quitWithParentPIN(reader, kivora, *window, parentPIN);
     }
 
     void theChildPINIsAskedAndThreeWrongOnesLockOut()
@@ -145,7 +145,7 @@ private slots:
             return;
         m_driver.clickButton(reader, QStringLiteral("取消"));
         QTRY_COMPARE_WITH_TIMEOUT(Driver::journalCount(Driver::journal(), QStringLiteral("孩子登录取消")), 1, 15000);
-        m_driver.quitWithParentPIN(kivora, *window, parentPIN);
+        m_driver.quitWithParentPIN(reader, kivora, *window, parentPIN);
     }
 
 private:

@@ -159,7 +159,7 @@ private slots:
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(shelfFolder(m_workbook)), filesFollowMs); },
                  [&] { QVERIFY(QFileInfo::exists(shelfFolder(m_picture)) && QFileInfo::exists(shelfFolder(m_lesson))); },
                  [&] { waitForReceipts({m_picture, m_lesson}); },
-                 [&] { m_driver.quitWithParentPIN(kivora, *window, filesParentPIN); },
+                 [&] { m_driver.quitWithParentPIN(reader, kivora, *window, filesParentPIN); },
              }))
             return;
     }

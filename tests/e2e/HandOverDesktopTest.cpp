@@ -110,7 +110,7 @@ private slots:
                  [&] { m_driver.clickButton(reader, QStringLiteral("返回试练")); },
                  [&] { m_driver.waitFor(reader, QStringLiteral("第一次练打字")); },
                  [&] { QVERIFY(!reader.findButton(Driver::application, handedChildName).has_value()); },
-                 [&] { m_driver.quitWithParentPIN(kivora, *window, handOverParentPIN); },
+                 [&] { m_driver.quitWithParentPIN(reader, kivora, *window, handOverParentPIN); },
              }))
             return;
         // Nothing of the forged backup was stored here; the old computer keeps its copy.

@@ -124,7 +124,7 @@ private slots:
                  clickButton(QStringLiteral("学习大厅")),
                  [&] { m_driver.typeTheFirstRound(reader, clockOffset); },
                  [&] { roundReachesTheParents(); },
-                 [&] { m_driver.quitWithParentPIN(kivora, *window, pairedParentPIN); },
+                 [&] { m_driver.quitWithParentPIN(reader, kivora, *window, pairedParentPIN); },
              }))
             return;
         const ChildProfile profile = storedProfile();
@@ -174,7 +174,7 @@ private slots:
                  [&] { QTest::qWait(1000); },
                  waitFor(QStringLiteral("孩子昵称")),
                  [&] { QVERIFY(!Driver::shows(reader.controls(Driver::application), QStringLiteral("家庭分配已变化，请刷新后重新选择。"))); },
-                 [&] { m_driver.quitWithParentPIN(kivora, *window, pairedParentPIN); },
+                 [&] { m_driver.quitWithParentPIN(reader, kivora, *window, pairedParentPIN); },
              })) {
             qInfo().noquote() << "the program's log:" << kivora.errorOutput().right(6000);
             return;

@@ -62,7 +62,7 @@ private slots:
                  [&] { approveTheFirstRequest(reader); },
                  [&] { refuseTheSecondRequest(reader); },
                  [&] { letTheThirdRequestExpire(reader); },
-                 [&] { m_driver.quitWithParentPIN(kivora, *window, phoneParentPIN); },
+                 [&] { m_driver.quitWithParentPIN(reader, kivora, *window, phoneParentPIN); },
              }) {
             step();
             if (QTest::currentTestFailed())

@@ -124,7 +124,7 @@ private slots:
                 break;
         }
         if (!QTest::currentTestFailed())
-            m_driver.quitWithParentPIN(kivora, m_window, walkParentPIN);
+            m_driver.quitWithParentPIN(reader, kivora, m_window, walkParentPIN);
         if (!QTest::currentTestFailed())
             secondDay(desktop, reader);
         const QStringList faults = m_audit.faults() + m_revealed + m_unread;
@@ -184,7 +184,7 @@ private:
             m_probe.grab(m_window).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/screen-reader-walk-stopped.png"));
             return;
         }
-        m_driver.quitWithParentPIN(kivora, m_window, walkParentPIN);
+        m_driver.quitWithParentPIN(reader, kivora, m_window, walkParentPIN);
     }
 
     void parentsPrepareTheSecondDay()
