@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 // The learning lock under a real window manager (openbox), against another program that
@@ -210,10 +211,31 @@ private slots:
         // Without this process's events the lock cannot answer yet: the cover must get above it
         // first, or the window manager itself keeps the lock on top and nothing is proved.
         QVERIFY(untilWithoutEvents([&] { return !other.isOnTop(id); }, 15000));
-        QTRY_VERIFY_WITH_TIMEOUT(other.isOnTop(id), backWithinMilliseconds);
+        // The window manager may restack the cover once more after the lock first answered,
+        // and the lock answers again: a single look could fall in between.
+        QVERIFY(staysOnTop(other, id));
     }
 
 private:
+    /// Whether `window` comes on top within backWithinMilliseconds and stays there for a second
+    /// in a row, this thread's events turning meanwhile.
+    static bool staysOnTop(OtherProgram &other, xcb_window_t window)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::optional<qint64> onTopSince;
+        while (!onTopSince || elapsed.elapsed() - *onTopSince < 1000) {
+            if (!other.isOnTop(window))
+                onTopSince.reset();
+            else if (!onTopSince)
+                onTopSince = elapsed.elapsed();
+            if (!onTopSince && elapsed.hasExpired(backWithinMilliseconds))
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+
     /// Polls `condition` without turning this thread's event loop; whether it held in time.
     template <typename Condition>
     static bool untilWithoutEvents(Condition condition, int milliseconds)
