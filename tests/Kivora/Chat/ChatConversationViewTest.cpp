@@ -1,7 +1,7 @@
 // The conversation screen in a window over a real chat store and session with a scripted
 // transport: after a send in a conversation longer than the window the newest message stays
 // at the bottom, own bubbles and their time line stay clear of the scroll bar, the error line
-// does not cut the newest message, older messages load above the shown ones without moving
+// does not cut the newest message nor its "待发送", older messages load above the shown ones without moving
 // them, and a screen reader hears the message times and the empty page's hint.
 #include "KivoraCore/Chat/ChatSession.h"
 #include "tests/Kivora/Chat/ChatScriptedTransport.h"
@@ -178,6 +178,35 @@ private slots:
         QQuickItem *line = m_screen->findChild<QQuickItem *>(QStringLiteral("chatErrorLine"));
         QTRY_VERIFY(line->isVisible());
         QTRY_VERIFY(newestAtTheBottom());
+    }
+
+    void aFailedSendsErrorLineLeavesItsPendingMarkInView_data()
+    {
+        QTest::addColumn<int>("sentenceLength");
+        QTest::newRow("one line") << 12;
+        QTest::newRow("three lines") << 200;
+    }
+
+    // The send fails: the error line comes under the list, and the newest message with its
+    // "待发送" stays whole above it, however many lines the sentence takes.
+    void aFailedSendsErrorLineLeavesItsPendingMarkInView()
+    {
+        QFETCH(int, sentenceLength);
+        receive(30);
+        show();
+        QTRY_VERIFY(newestAtTheBottom());
+        m_transport.sendFailure = QString(sentenceLength, u'断');
+        sendTyped(QStringLiteral("我写完作业了"));
+        QQuickItem *line = m_screen->findChild<QQuickItem *>(QStringLiteral("chatErrorLine"));
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->property("text").toString(), QString(sentenceLength, u'断'));
+        QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), QString("我写完作业了"));
+        QQuickItem *mark = newestRow()->findChild<QQuickItem *>(QStringLiteral("pendingMark"));
+        QVERIFY(mark && mark->isVisible());
+        QTRY_VERIFY(newestAtTheBottom());
+        const QRectF shown = mark->mapRectToItem(list(), QRectF(0, 0, mark->width(), mark->height()));
+        QVERIFY2(shown.top() >= 0 && shown.bottom() <= list()->height() + 0.5,
+                 qPrintable(QStringLiteral("%1..%2 of %3").arg(shown.top()).arg(shown.bottom()).arg(list()->height())));
     }
 
     void olderMessagesLoadAboveWithoutMovingTheShownOnes()
