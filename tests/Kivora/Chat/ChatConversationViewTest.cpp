@@ -182,31 +182,52 @@ private slots:
 
     void aFailedSendsErrorLineLeavesItsPendingMarkInView_data()
     {
-        QTest::addColumn<int>("sentenceLength");
-        QTest::newRow("one line") << 12;
-        QTest::newRow("three lines") << 200;
+        // The lengths of the sentences the send and the passes after it fail with.
+        QTest::addColumn<QList<int>>("sentences");
+        // Whether the send failed before the child opened the conversation.
+        QTest::addColumn<bool>("openedAfter");
+        QTest::newRow("one line") << QList<int>{12} << false;
+        QTest::newRow("three lines") << QList<int>{200} << false;
+        QTest::newRow("one line, then three") << QList<int>{12, 200} << false;
+        QTest::newRow("opened after the failure") << QList<int>{200} << true;
     }
 
     // The send fails: the error line comes under the list, and the newest message with its
-    // "待发送" stays whole above it, however many lines the sentence takes.
+    // "待发送" stays whole above it, however many lines the sentence takes, when a later pass
+    // changes it, and when the child opens the conversation with the line already shown.
     void aFailedSendsErrorLineLeavesItsPendingMarkInView()
     {
-        QFETCH(int, sentenceLength);
+        QFETCH(QList<int>, sentences);
+        QFETCH(bool, openedAfter);
         receive(30);
+        const QString sent = QStringLiteral("我写完作业了");
+        if (openedAfter) {
+            m_transport.sendFailure = QString(sentences.first(), u'断');
+            m_session->send(m_mum.id, sent, std::nullopt, std::nullopt);
+            awaitCloud(m_session->sync());
+        }
         show();
-        QTRY_VERIFY(newestAtTheBottom());
-        m_transport.sendFailure = QString(sentenceLength, u'断');
-        sendTyped(QStringLiteral("我写完作业了"));
         QQuickItem *line = m_screen->findChild<QQuickItem *>(QStringLiteral("chatErrorLine"));
-        QTRY_VERIFY(line->isVisible());
-        QCOMPARE(line->property("text").toString(), QString(sentenceLength, u'断'));
-        QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), QString("我写完作业了"));
-        QQuickItem *mark = newestRow()->findChild<QQuickItem *>(QStringLiteral("pendingMark"));
-        QVERIFY(mark && mark->isVisible());
-        QTRY_VERIFY(newestAtTheBottom());
-        const QRectF shown = mark->mapRectToItem(list(), QRectF(0, 0, mark->width(), mark->height()));
-        QVERIFY2(shown.top() >= 0 && shown.bottom() <= list()->height() + 0.5,
-                 qPrintable(QStringLiteral("%1..%2 of %3").arg(shown.top()).arg(shown.bottom()).arg(list()->height())));
+        for (qsizetype index = 0; index < sentences.size(); ++index) {
+            const QString sentence(sentences[index], u'断');
+            if (index > 0) {
+                m_transport.sendFailure = sentence;
+                awaitCloud(m_session->sync());
+            } else if (!openedAfter) {
+                QTRY_VERIFY(newestAtTheBottom());
+                m_transport.sendFailure = sentence;
+                sendTyped(sent);
+            }
+            QTRY_COMPARE(line->property("text").toString(), sentence);
+            QVERIFY(line->isVisible());
+            QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), sent);
+            QQuickItem *mark = newestRow()->findChild<QQuickItem *>(QStringLiteral("pendingMark"));
+            QVERIFY(mark && mark->isVisible());
+            QTRY_VERIFY(newestAtTheBottom());
+            const QRectF shown = mark->mapRectToItem(list(), QRectF(0, 0, mark->width(), mark->height()));
+            QVERIFY2(shown.top() >= 0 && shown.bottom() <= list()->height() + 0.5,
+                     qPrintable(QStringLiteral("%1..%2 of %3").arg(shown.top()).arg(shown.bottom()).arg(list()->height())));
+        }
     }
 
     void olderMessagesLoadAboveWithoutMovingTheShownOnes()
