@@ -7,11 +7,11 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/DeviceZones.h"
-#include "KivoraCore/Wallet/RewardCommand.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "tests/KivoraCore/FamilyCloud/FileLibraryFamily.h"
+#include "tests/KivoraCore/Household/HouseholdSamples.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
@@ -217,15 +217,8 @@ private slots:
         child.revision = 1;
         QJsonObject json = child.toJson().toObject();
         QMap<QString, CloudValue> fields;
-        if (record == "newer") {
-            RewardCommand command;
-            command.id = QUuid::createUuid();
-            command.amount = 2;
-            command.reason = QStringLiteral("奖励");
-            QJsonObject unknown = command.toJson().toObject();
-            unknown.insert("action", "pauseGames");
-            json.insert("commands", QJsonArray{unknown});
-        }
+        if (record == "newer")
+            json.insert("commands", QJsonArray{testing::newerAppCommandJson()});
         if (record == "long name")
             json.insert("name", QString(300, u'名'));
         else if (record == "bytes")
