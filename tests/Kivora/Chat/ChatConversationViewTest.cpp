@@ -3,6 +3,7 @@
 // at the bottom, own bubbles and their time line stay clear of the scroll bar, the error line
 // does not cut the newest message nor its "待发送", older messages load above the shown ones without moving
 // them, and a screen reader hears the message times and the empty page's hint.
+#include "Kivora/Chat/ChatMessageList.h"
 #include "KivoraCore/Chat/ChatSession.h"
 #include "tests/Kivora/Chat/ChatScriptedTransport.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
@@ -261,6 +262,25 @@ private slots:
         // The list lays its rows out again at its next polish.
         QTRY_COMPARE(rowAt(13), read);
         QTRY_COMPARE(placeIn(read), before);
+    }
+
+    // A message that did not read shows as a short line in its place, no bubble, and a
+    // screen reader hears it with its time.
+    void aLostMessageIsAShortLineInItsPlace()
+    {
+        m_transport.lost = {LostChatMessage::of(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                Date::now().addingSeconds(-1.5), m_mum.account)};
+        receive(2);
+        show();
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = rowAt(1)) && row->isVisible());
+        QQuickItem *mark = row->findChild<QQuickItem *>(QStringLiteral("lostMessageMark"));
+        QVERIFY(mark && mark->isVisible());
+        QCOMPARE(mark->property("text").toString(), ChatMessageList::lostText);
+        const QRectF shown = placeIn(mark);
+        QVERIFY(shown.top() > placeIn(rowAt(2)).bottom() && shown.bottom() < placeIn(rowAt(0)).top());
+        const QString time = row->findChild<QQuickItem *>(QStringLiteral("messageTime"))->property("text").toString();
+        QVERIFY(readerNamed(m_screen, ChatMessageList::lostText + QStringLiteral("，") + time));
     }
 
     void aScreenReaderHearsTimesAndTheEmptyHint()
