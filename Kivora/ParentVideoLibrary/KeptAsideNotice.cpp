@@ -49,7 +49,7 @@ QString KeptAsideNotice::text(const std::optional<QString> &cause) const
     for (const QString &name : names)
         paths.append(homeRelative(QDir(m_folder).filePath(name)));
     const QString where =
-        QStringLiteral("另存的视频文件在“%1”。它们用这台电脑的密钥加密，只有这台电脑上的 Kivora 能打开，复制到别处也无法播放；"
+        QStringLiteral("另存的视频文件在“%1”。这些文件用这台电脑的密钥加密，拷到别的电脑或用播放器都打不开；"
                        "请重新添加需要的视频，确认不再需要后可删除该文件夹。")
             .arg(paths.join(QStringLiteral("”、“")));
     return cause ? *cause + u'\n' + where : where;

@@ -184,8 +184,8 @@ private slots:
         if (keptNow)
             kept = *m_owner->opened->keptAsideFolder();
         const QString settingsFile = m_owner->dir.filePath(QStringLiteral("preferences.json"));
-        const QString advice = QStringLiteral("另存的视频文件在“%1”。它们用这台电脑的密钥加密，只有这台电脑上的 Kivora 能打开，"
-                                              "复制到别处也无法播放；请重新添加需要的视频，确认不再需要后可删除该文件夹。");
+        const QString advice = QStringLiteral("另存的视频文件在“%1”。这些文件用这台电脑的密钥加密，拷到别的电脑或用播放器都打不开；"
+                                              "请重新添加需要的视频，确认不再需要后可删除该文件夹。");
         {
             UserDefaults settings(settingsFile);
             VideoLibraryScreen screen(*m_owner, settings);
