@@ -37,6 +37,39 @@ Item {
         }
     }
 
+    // The page's news of the board (a move, whose turn it is) for a screen reader: the web
+    // view passes no live region of the page on, so each news shows here as a notification
+    // of its own, which a reader speaks as it appears. Each keeps its words, so news that
+    // follows fast (the computer's answer) does not change what an earlier one says; the last
+    // few are kept. Nothing of them is drawn.
+    ListModel {
+        id: news
+    }
+    Connections {
+        target: bridge
+        function onAnnounced() {
+            if (bridge.announcement === "")
+                return
+            news.append({ text: bridge.announcement })
+            while (news.count > 3)
+                news.remove(0)
+        }
+    }
+    Repeater {
+        model: news
+        Item {
+            required property string text
+            objectName: "boardNews"
+            anchors.fill: parent
+            z: -1
+            visible: false
+            Accessible.role: Accessible.Notification
+            Accessible.name: text
+            // Shown once made, so that it appears to a reader.
+            Component.onCompleted: visible = true
+        }
+    }
+
     WebChannel {
         id: channel
         Component.onCompleted: channel.registerObject("junqi", bridge.channel)
