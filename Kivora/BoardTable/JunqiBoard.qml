@@ -93,6 +93,11 @@ Item {
         profile: boardProfile
         webChannel: channel
         backgroundColor: "#f6f1e6"
+        // The web view gives a screen reader its page's nodes as the page has them, showing
+        // even while the view is hidden (its tab is not the one shown, and a hidden page does
+        // not tell its tree again): while hidden, the view itself leaves the reader's tree,
+        // which takes its page with it.
+        Accessible.ignored: !visible
         settings.javascriptCanOpenWindows: false
         settings.localContentCanAccessRemoteUrls: false
         settings.playbackRequiresUserGesture: false

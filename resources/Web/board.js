@@ -423,22 +423,6 @@
     region.setAttribute("aria-atomic", "true");
     document.body.appendChild(region);
 
-    // A page not shown (its tab in the program is not the selected one, its window is
-    // minimised) hides its board, lines and buttons from a screen reader and takes them out
-    // of the keyboard's reach, as they are from the eye.
-    function followVisibility() {
-        const hidden = document.visibilityState === "hidden";
-        for (const part of document.body.children) {
-            part.toggleAttribute("inert", hidden);
-            if (hidden)
-                part.setAttribute("aria-hidden", "true");
-            else
-                part.removeAttribute("aria-hidden");
-        }
-    }
-    document.addEventListener("visibilitychange", followVisibility);
-    followVisibility();
-
     // Pages register their game: { render(state) } is called with every state the program sends.
     function start(page) {
         game = page;

@@ -198,32 +198,31 @@ private slots:
         QVERIFY(!table.model()->table()->problem());
     }
 
-    /// A board whose tab is not shown is hidden inside its page too: its board, status line
-    /// and buttons leave the screen reader's tree and the keyboard's reach (the web view
-    /// reports its page's nodes as showing whatever the view), and return when it shows.
-    void aBoardNotShownIsHiddenInItsPage()
+    /// A board whose tab is not shown leaves a screen reader's tree with its page: the web
+    /// view reports its page's nodes as showing whatever the view, so while hidden the view
+    /// is no child of the board's pane; shown again, it is.
+    void aBoardNotShownLeavesTheReadersTree()
     {
         BoardTableWindow table{BoardGameKind(BoardGameKind::gomoku)};
         openInTheLearningWindowsPane(table);
         if (QTest::currentTestFailed())
             return;
-        test::BoardPageProbe page(*table.window.engine(), table.webView());
-        QVERIFY(page.waitFor(QStringLiteral("!!boardTest.state()"), boardPageWait));
-        const QString hiddenParts = QStringLiteral(
-            "Array.from(document.body.children).filter(function (part) {"
-            " return part.inert && part.getAttribute('aria-hidden') === 'true'; }).length");
-        const QString allParts = QStringLiteral("document.body.children.length");
-        QVERIFY(page.waitFor(QStringLiteral("document.visibilityState === 'visible' && %1 === 0").arg(hiddenParts),
-                             boardPageWait));
+        QAccessibleInterface *pane = QAccessible::queryAccessibleInterface(table.board());
+        QVERIFY(pane);
+        QQuickItem *view = table.webView();
+        const auto holdsTheView = [pane, view] {
+            for (int index = 0; index < pane->childCount(); ++index) {
+                if (pane->child(index) && pane->child(index)->object() == view)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(holdsTheView());
         // The games page shows another tab: the table's layer is hidden.
         table.window.rootObject()->setVisible(false);
-        QVERIFY2(page.waitFor(QStringLiteral("document.visibilityState === 'hidden' && %1 === %2 && %2 >= 4")
-                                  .arg(hiddenParts, allParts),
-                              boardPageWait),
-                 qPrintable(page.evaluate(QStringLiteral("document.visibilityState"))));
+        QVERIFY(!holdsTheView());
         table.window.rootObject()->setVisible(true);
-        QVERIFY(page.waitFor(QStringLiteral("document.visibilityState === 'visible' && %1 === 0").arg(hiddenParts),
-                             boardPageWait));
+        QVERIFY(holdsTheView());
     }
 
     /// A chess piece fills most of its square, and a white piece is drawn solid white (not
