@@ -101,6 +101,9 @@ private slots:
         // Pattern of the name of the cell the computer's answer lands on, after the answer
         // (in Junqi a piece may fall with the one it meets: any name).
         QTest::addColumn<QString>("landing");
+        // Pattern of the end of what the computer's answer tells: the child's turn, after
+        // Reversi's score.
+        QTest::addColumn<QString>("answerEnd");
 
         const QString firstEmpty = QStringLiteral("boardTest.click(boardTest.firstCell('，空$'))");
         const QString pickedPiece = QStringLiteral(
@@ -116,27 +119,27 @@ private slots:
                                << QStringLiteral("boardTest.button('布阵完成')")
                                << pickedPiece + QStringLiteral("(boardTest.state().legal)")
                                << ontoItself + QStringLiteral("(Number(Object.keys(boardTest.state().legal)[0]))")
-                               << QStringLiteral("这一步走不到，请选择亮起的位置") << QStringLiteral("，");
+                               << QStringLiteral("这一步走不到，请选择亮起的位置") << QStringLiteral("，") << QStringLiteral("。轮到你走棋。$");
         QTest::newRow("gomoku") << int(BoardGameKind::gomoku) << QStringLiteral("，(黑子|白子)") << 0 << QString()
                                 << firstEmpty
                                 << QStringLiteral("KivoraBoard.play({ type: 'place', to: boardTest.state().game.moves[0] })")
-                                << QStringLiteral("这个交叉点已经有棋子了。") << QStringLiteral("，白子$");
+                                << QStringLiteral("这个交叉点已经有棋子了。") << QStringLiteral("，白子$") << QStringLiteral("。轮到你走棋。$");
         QTest::newRow("reversi") << int(BoardGameKind::reversi) << QStringLiteral("，(黑棋|白棋)") << 4 << QString()
                                  << QStringLiteral("boardTest.click(boardTest.state().game.legal[0])") << firstEmpty
-                                 << QStringLiteral("请落在能夹住对方棋子的空格。") << QStringLiteral("，白棋$");
+                                 << QStringLiteral("请落在能夹住对方棋子的空格。") << QStringLiteral("，白棋$") << QStringLiteral("，翻转 \\d+ 枚。黑 \\d+ : 白 \\d+。轮到你走棋。$");
         QTest::newRow("jungle") << int(BoardGameKind::jungle) << QStringLiteral("，(红方|蓝方)(?!兽穴|陷阱)") << 16
                                 << QString() << pickedPiece + QStringLiteral("(boardTest.state().game.legal)")
                                 << ontoItself + QStringLiteral("(Number(Object.keys(boardTest.state().game.legal)[0]))")
-                                << QStringLiteral("请选择己方棋子和它能到达的格子。") << QStringLiteral("，(红方|蓝方)");
+                                << QStringLiteral("请选择己方棋子和它能到达的格子。") << QStringLiteral("，(红方|蓝方)") << QStringLiteral("。轮到你走棋。$");
         QTest::newRow("xiangqi") << int(BoardGameKind::xiangqi) << QStringLiteral("，(红方|黑方)") << 32 << QString()
                                  << chessMove << ontoItself + QStringLiteral("(boardTest.state().game.legal[0].from)")
-                                 << QStringLiteral("请选择己方棋子和合法落点。") << QStringLiteral("，黑方");
+                                 << QStringLiteral("请选择己方棋子和合法落点。") << QStringLiteral("，黑方") << QStringLiteral("。轮到你走棋。$");
         QTest::newRow("chess") << int(BoardGameKind::chess) << QStringLiteral("，(白方|黑方)") << 32 << QString()
                                << chessMove << ontoItself + QStringLiteral("(boardTest.state().game.legal[0].from)")
-                               << QStringLiteral("请选择合法走法，兵到底线时还需选择升变棋子。") << QStringLiteral("，黑方");
+                               << QStringLiteral("请选择合法走法，兵到底线时还需选择升变棋子。") << QStringLiteral("，黑方") << QStringLiteral("。轮到你走棋。$");
         QTest::newRow("go") << int(BoardGameKind::go) << QStringLiteral("，(黑子|白子)") << 0 << QString() << firstEmpty
                             << QStringLiteral("KivoraBoard.play({ type: 'place', to: boardTest.firstCell('，(黑子|白子)') })")
-                            << QStringLiteral("这里已经有棋子。") << QStringLiteral("，白子$");
+                            << QStringLiteral("这里已经有棋子。") << QStringLiteral("，白子$") << QStringLiteral("。轮到你走棋。$");
     }
 
     void everyGamePlaysAgainstTheComputer()
@@ -149,6 +152,7 @@ private slots:
         QFETCH(QString, illegalMove);
         QFETCH(QString, refusal);
         QFETCH(QString, landing);
+        QFETCH(QString, answerEnd);
 
         BoardTableWindow table{BoardGameKind(BoardGameKind::Case(kind))};
         QVERIFY2(table.model(), qPrintable(table.window.errors().isEmpty() ? QString()
@@ -185,7 +189,7 @@ private slots:
         QVERIFY(page.waitFor(QStringLiteral("boardTest.myTurn() && boardTest.state().version === %1")
                                  .arg(table.model()->table()->room()->version),
                              boardPageWait));
-        expectMovesTold(page, *table.board(), told, landing);
+        expectMovesTold(page, *table.board(), told, landing, answerEnd);
         if (QTest::currentTestFailed())
             return;
 
@@ -324,13 +328,13 @@ private slots:
 private:
     /// The child's move and the computer's answer were told to a screen reader, each with
     /// the place of a cell as the cells are named, the answer with the child's turn after it;
-    /// the page's live region and the board's notification say the answer, the status line
-    /// names it too, and the cell the answer landed on is named with what stands there now.
+    /// the page's live region and the board's notification say the answer (Reversi's with
+    /// the score), the status line names it too, and the cell the answer landed on is named with what stands there now.
     static void expectMovesTold(test::BoardPageProbe &page, QQuickItem &board, const QStringList &told,
-                                const QString &landing)
+                                const QString &landing, const QString &answerEnd)
     {
         const QRegularExpression place(QStringLiteral("第\\d+行第\\d+列"));
-        QTRY_VERIFY2_WITH_TIMEOUT(told.size() >= 2 && told.last().endsWith(QStringLiteral("轮到你走棋。")),
+        QTRY_VERIFY2_WITH_TIMEOUT(told.size() >= 2 && told.last().contains(QRegularExpression(answerEnd)),
                                   qPrintable(told.join(u'|')), boardPageWait);
         QVERIFY2(told.first().contains(place) && !told.first().endsWith(QStringLiteral("轮到你走棋。")),
                  qPrintable(told.join(u'|')));
