@@ -1,4 +1,5 @@
 #include "tests/e2e/KivoraProcess.h"
+#include "tests/e2e/LearningDesktop.h"
 #include "tests/e2e/MigrationDesktop.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -78,6 +79,32 @@ private slots:
         QFile log(desktop.home() + QStringLiteral("/kivora-errors.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QStringList faults = faultLines(log.readAll());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    void aChildsPagesLeaveACleanLog()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        desktop.enter();
+        LearningDesktop::setUpComputer(cleanLogParentPIN, QStringLiteral("小航"));
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+        LearningDesktop window(reader, m_input, m_display);
+        KivoraProcess kivora(QStringList{});
+        QVERIFY(kivora.startOnDesktop(desktop));
+        window.findWindow(kivora);
+        if (QTest::currentTestFailed())
+            return;
+        for (const QString &page : {QStringLiteral("键盘指法"), QStringLiteral("AI 对话"), QStringLiteral("我的奖励"),
+                                    QStringLiteral("小游戏"), QStringLiteral("学习大厅")}) {
+            window.clickButton(page);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        window.waitFor(QStringLiteral("开始练打字"));
+        window.quitWithPIN(kivora, cleanLogParentPIN);
+        const QStringList faults = faultLines(kivora.errorOutput());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
