@@ -8,7 +8,6 @@
 #include "tests/support/XWindowProbe.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -52,12 +51,9 @@ private slots:
     {
         DesktopSession desktop(DesktopSession::Bus::own);
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
-        QProcess helper;
-        helper.setProcessEnvironment(desktop.environment());
-        helper.start(QStringLiteral(KIVORA_MIGRATION_COMPUTER),
-                     {QStringLiteral("prepare"), cleanLogParentPIN, QStringLiteral("小禾"), QStringLiteral("1")});
-        QVERIFY(helper.waitForFinished(120000));
-        QVERIFY2(helper.exitCode() == 0, helper.readAllStandardError().constData());
+        QByteArray errors;
+        const QStringList prepare{QStringLiteral("prepare"), cleanLogParentPIN, QStringLiteral("小禾"), QStringLiteral("1")};
+        QVERIFY2(MigrationDesktop::runHelper(desktop, prepare, errors), errors.constData());
 
         MigrationDesktop computer(desktop, QPoint(0, 0), m_display, m_input);
         QVERIFY(computer.reader().isConnected());
