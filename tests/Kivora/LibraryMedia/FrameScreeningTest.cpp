@@ -141,6 +141,34 @@ private slots:
                  }).isEmpty());
     }
 
+    // A sealed copy that no longer reads whole is never screened to an end: a flagged frame
+    // could lie in the part that does not read. A box of the middle that does not open, or a
+    // copy cut short, fails the screening.
+    void aDamagedSealedCopyIsNotScreened_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a box of the middle altered") << QStringLiteral("flip");
+        QTest::newRow("cut short") << QStringLiteral("cut");
+    }
+    void aDamagedSealedCopyIsNotScreened()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("copy.mp4"));
+        QVERIFY(makeScreeningVideo(path, {{8, false}}));
+        const VaultInput copy = sealed(path);
+        const QString vault = QDir(copy.folder).filePath(copy.media.fileName());
+        const qint64 length = QFileInfo(vault).size();
+        QVERIFY(length > 4 * (VaultMedia::vaultChunkLength + VaultMedia::vaultBoxOverhead));
+        QVERIFY(damage == QLatin1String("flip") ? flipByte(vault, length / 2) : truncateFile(vault, length * 2 / 3));
+        std::optional<VideoReview> review;
+        try {
+            review = FrameScreening::screenFile(copy, QUuid::createUuid(), ScreeningModel::shipped());
+        } catch (const std::exception &) {
+        }
+        QVERIFY2(!review, "a damaged copy was screened");
+    }
+
     // Matroska written as a live stream carries no duration, for the file or its track: the
     // screening cannot place its samples and says so. The same pictures written as an ordinary
     // Matroska file are screened.
