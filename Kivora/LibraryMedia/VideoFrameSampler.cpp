@@ -1,17 +1,21 @@
 #include "Kivora/LibraryMedia/VideoFrameSampler.h"
 
+#include "Kivora/LibraryMedia/VaultVideoPreview.h"
 #include "Kivora/MediaModule/MediaModuleLoader.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
+#include "KivoraCore/Video/VaultReader.h"
 
 namespace kivora {
 
-VideoFrameSampler::VideoFrameSampler(const QString &file)
+VideoFrameSampler::VideoFrameSampler(const VaultInput &input)
+    : m_reader(std::make_unique<VaultReader>(input.media, input.folder, input.key))
 {
     const MediaModule *media = MediaModuleLoader::shared();
     if (!media)
         throw PairingFailure(QStringLiteral("无法读取视频画面。"));
-    m_decoder = ProgramModule::call<PairingFailure>([&] { return media->openFrameDecoder(file); });
+    m_decoder = ProgramModule::call<PairingFailure>(
+        [&] { return media->openFrameDecoder(m_reader.get(), vaultPacketRead, vaultPacketSeek); });
 }
 
 VideoFrameSampler::~VideoFrameSampler() = default;

@@ -7,10 +7,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/error.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
-#include <QFile>
 #include <QTransform>
 
 #include <algorithm>
@@ -23,6 +23,8 @@ namespace kivora {
 namespace {
 
 constexpr int sampleBoxSide = 672;
+/// FFmpeg's read buffer: a vault chunk, which the reader can open straight into it.
+constexpr int ioBufferLength = 262144;
 const char sampleFormats[] = "mov,matroska,webm,avi,mpeg,mpegts,flv,asf,ogg";
 
 [[noreturn]] void throwFfmpegError(int code)
@@ -47,8 +49,9 @@ public:
     FfmpegFrameDecoder(const FfmpegFrameDecoder &) = delete;
     FfmpegFrameDecoder &operator=(const FfmpegFrameDecoder &) = delete;
 
-    /// Opens `file`; what it made so far is freed with the decoder after a failure.
-    void open(const QString &file);
+    /// Opens the input over `reader`; what it made so far is freed with the decoder after a
+    /// failure.
+    void open(void *reader, PacketRead read, PacketSeek seek);
 
     double duration() const override;
     std::optional<SampledFrame> frameAt(double seconds) override;
@@ -80,19 +83,22 @@ FfmpegFrameDecoder::~FfmpegFrameDecoder()
     av_packet_free(&m_packet);
     avcodec_free_context(&m_codec);
     avformat_close_input(&m_format);
-    avio_closep(&m_io);
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
 }
 
-void FfmpegFrameDecoder::open(const QString &file)
+void FfmpegFrameDecoder::open(void *reader, PacketRead read, PacketSeek seek)
 {
-    // Named as a file outright, so no part of the name is taken for another protocol.
-    const QByteArray path = "file:" + QFile::encodeName(file);
-    AVDictionary *ioOptions = nullptr;
-    av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
-    const int opened = avio_open2(&m_io, path.constData(), AVIO_FLAG_READ, nullptr, &ioOptions);
-    av_dict_free(&ioOptions);
-    if (opened < 0)
-        throwFfmpegError(opened);
+    auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferLength));
+    if (!buffer)
+        throwFfmpegError(AVERROR(ENOMEM));
+    m_io = avio_alloc_context(buffer, ioBufferLength, 0, reader, read, nullptr, seek);
+    if (!m_io) {
+        av_free(buffer);
+        throwFfmpegError(AVERROR(ENOMEM));
+    }
     m_format = avformat_alloc_context();
     m_packet = av_packet_alloc();
     m_shown = av_frame_alloc();
@@ -215,10 +221,10 @@ std::optional<SampledFrame> FfmpegFrameDecoder::frameAt(double seconds)
 
 } // namespace
 
-std::unique_ptr<VideoFrameDecoder> openFfmpegFrameDecoder(const QString &file)
+std::unique_ptr<VideoFrameDecoder> openFfmpegFrameDecoder(void *reader, PacketRead read, PacketSeek seek)
 {
     auto decoder = std::make_unique<FfmpegFrameDecoder>();
-    decoder->open(file);
+    decoder->open(reader, read, seek);
     return decoder;
 }
 

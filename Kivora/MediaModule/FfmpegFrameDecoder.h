@@ -2,15 +2,14 @@
 
 #include "Kivora/MediaModule/MediaModule.h"
 
-#include <QString>
-
 #include <memory>
 
 namespace kivora {
 
-/// FFmpeg's decoder of one plain video file (VideoFrameSampler's reader): frames turned upright
-/// and scaled down into 672 × 672, never enlarged; the file is read on its own, a demuxer may
-/// open nothing beside it. Throws std::runtime_error with FFmpeg's message.
-std::unique_ptr<VideoFrameDecoder> openFfmpegFrameDecoder(const QString &file);
+/// FFmpeg's decoder of the video that `read` and `seek` give over `reader` (VideoFrameSampler's
+/// reader): frames turned upright and scaled down into 672 × 672, never enlarged; the input is
+/// read on its own, a demuxer may open nothing beside it. Throws std::runtime_error with
+/// FFmpeg's message.
+std::unique_ptr<VideoFrameDecoder> openFfmpegFrameDecoder(void *reader, PacketRead read, PacketSeek seek);
 
 } // namespace kivora

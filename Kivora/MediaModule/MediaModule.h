@@ -63,8 +63,8 @@ using PacketSeek = int64_t (*)(void *reader, int64_t offset, int whence);
 /// Asked now and then during network waits: non-zero stops the work.
 using WorkInterrupt = int (*)(void *context);
 
-/// FFmpeg's decoder of one plain video file, read frame after frame in ascending time
-/// (VideoFrameSampler states the behaviour). One thread; blocks it.
+/// FFmpeg's decoder of one video read through custom callbacks, frame after frame in
+/// ascending time (VideoFrameSampler states the behaviour). One thread; blocks it.
 class VideoFrameDecoder {
 public:
     virtual ~VideoFrameDecoder() = default;
@@ -106,7 +106,7 @@ public:
 /// The module's services; one object that lives as long as the process. Any thread.
 class MediaModule {
 public:
-    static constexpr int interfaceVersion = 2;
+    static constexpr int interfaceVersion = 3;
 
     virtual const MpvCalls &mpv() const = 0;
     /// A cover frame (near min(10 % of the length, 5 s), scaled into 480 × 360) and the length
@@ -121,9 +121,10 @@ public:
     virtual std::optional<GrabbedVideoFrame> grabRemoteFrame(const QByteArray &address, const QByteArray &authorities,
                                                              WorkInterrupt interrupt, void *context,
                                                              bool wantsFrame) const = 0;
-    /// Opens the plain video `file`; throws with FFmpeg's message when it holds no decodable
-    /// video track.
-    virtual std::unique_ptr<VideoFrameDecoder> openFrameDecoder(const QString &file) const = 0;
+    /// Opens the video that `read` and `seek` give over `reader`, which outlives the decoder;
+    /// throws with FFmpeg's message when it holds no decodable video track.
+    virtual std::unique_ptr<VideoFrameDecoder> openFrameDecoder(void *reader, PacketRead read,
+                                                                PacketSeek seek) const = 0;
     /// The classifier of the ONNX model `onnx`; null when OpenCV cannot load it.
     virtual std::unique_ptr<FrameClassifier> loadFrameClassifier(const QByteArray &onnx) const = 0;
     /// Creates the voice clip file at `path` and writes its header.

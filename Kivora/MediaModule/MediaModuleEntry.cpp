@@ -57,9 +57,9 @@ public:
         return holder.grabbed();
     }
 
-    std::unique_ptr<VideoFrameDecoder> openFrameDecoder(const QString &file) const override
+    std::unique_ptr<VideoFrameDecoder> openFrameDecoder(void *reader, PacketRead read, PacketSeek seek) const override
     {
-        return openFfmpegFrameDecoder(file);
+        return openFfmpegFrameDecoder(reader, read, seek);
     }
 
     std::unique_ptr<FrameClassifier> loadFrameClassifier(const QByteArray &onnx) const override

@@ -5,6 +5,7 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/OperationCancelled.h"
 #include "KivoraCore/Foundation/UuidText.h"
+#include "KivoraCore/Video/VaultPartialFile.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Files/FileDescriptor.h"
 #include "KivoraPlatform/Files/FileError.h"
@@ -55,6 +56,20 @@ void sealVaultChunks(int source, int destination, const VaultMedia &media, const
         throw FileError::fromErrno(QStringLiteral("sync"), destinationPath, errno);
 }
 
+/// Gives the whole, synced file at `partial` its own name `path` in `folder`, and syncs the
+/// folder so that the name survives a power cut. No file is left under `path` on failure.
+void nameVaultFile(const QString &partial, const QString &path, const QString &folder)
+{
+    if (::rename(partial.toLocal8Bit().constData(), path.toLocal8Bit().constData()) != 0)
+        throw FileError::fromErrno(QStringLiteral("rename"), partial, errno);
+    const FileDescriptor directory(::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.isValid() || ::fsync(directory.get()) != 0) {
+        const int error = errno;
+        ::unlink(path.toLocal8Bit().constData());
+        throw FileError::fromErrno(QStringLiteral("sync"), folder, error);
+    }
+}
+
 } // namespace
 
 VaultMedia VaultMedia::store(const QString &source, const QString &folder, const QByteArray &key,
@@ -66,16 +81,19 @@ VaultMedia VaultMedia::store(const QString &source, const QString &folder, const
     if (!input.isValid())
         throw FileError::fromErrno(QStringLiteral("open"), source, errno);
     media.size = measureVaultSource(input.get(), source);
-    const QString path = QDir(folder).filePath(media.fileName());
-    const int created = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Written under its partial name: a file cut short never bears the media's own name.
+    const QString partial = QDir(folder).filePath(VaultPartialFile::nameFor(media.fileName()));
+    const int created = ::open(partial.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (created < 0)
         throw PairingFailure(QStringLiteral("无法保存视频文件。"));
     FileDescriptor output(created);
     try {
-        sealVaultChunks(input.get(), output.get(), media, key, cancel, source, path);
+        sealVaultChunks(input.get(), output.get(), media, key, cancel, source, partial);
+        output.reset();
+        nameVaultFile(partial, QDir(folder).filePath(media.fileName()), folder);
     } catch (...) {
         output.reset();
-        ::unlink(path.toLocal8Bit().constData());
+        ::unlink(partial.toLocal8Bit().constData());
         throw;
     }
     return media;

@@ -29,7 +29,8 @@ struct VaultMedia {
     /// 32-byte `key`. Blocks the calling thread: run it on the thread pool. Stops before the
     /// next chunk when `cancel` is set (OperationCancelled). PairingFailure "视频文件为空或过大。",
     /// "无法保存视频文件。", "导入时原文件发生了变化。"; FileError and CryptoError pass through.
-    /// No partial vault file survives a failure.
+    /// The file is written under its partial name (VaultPartialFile) and takes its own name
+    /// only once it is whole and synced; no partial vault file survives a failure.
     static VaultMedia store(const QString &source, const QString &folder, const QByteArray &key,
                             const std::optional<CancellationToken> &cancel = std::nullopt);
     /// The associated data of chunk `index` of the media `id`.

@@ -3,6 +3,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/UuidText.h"
+#include "KivoraCore/Video/VaultPartialFile.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "KivoraPlatform/Files/AtomicFile.h"
 #include "KivoraPlatform/Files/FileError.h"
@@ -112,10 +113,15 @@ void VideoLibrary::removeUnreferencedEntries()
     const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (!dir.exists())
         throw FileError::fromErrno(QStringLiteral("list"), m_folder, ENOENT);
+    QStringList halfWritten;
     for (const QString &entry : entries) {
-        if (isLibraryUuidName(entry) && !referenced.contains(entry.toUpper()))
+        if (VaultPartialFile::isPartialName(entry))
+            halfWritten.append(entry);
+        else if (isLibraryUuidName(entry) && !referenced.contains(entry.toUpper()))
             unreferenced.append(entry);
     }
+    // A vault file still under its partial name is an import cut short, never a video.
+    removeEntries(halfWritten);
     // Vault files beside a missing catalogue are the family's videos after a partial restore
     // or a failed move, not leftovers: they are kept for a person to look at. A file that
     // does not open whole is what an import cut short left behind, and never a video.

@@ -1,5 +1,6 @@
 #include "KivoraCore/VideoCache/CacheFolders.h"
 
+#include "KivoraCore/Video/VaultPartialFile.h"
 #include "KivoraPlatform/Files/FileError.h"
 
 #include <QDir>
@@ -56,7 +57,7 @@ void clearExcept(const QString &folder, const QList<QUuid> &keep)
 void removeVaultLeftovers(const QString &folder)
 {
     for (const QString &name : itemsOf(folder)) {
-        if (!uuidNamed(name).isNull())
+        if (!uuidNamed(name).isNull() || VaultPartialFile::isPartialName(name))
             removeItem(QDir(folder).filePath(name));
     }
 }

@@ -13,7 +13,8 @@ void makePrivateFolder(const QString &path, bool withParents);
 QUuid uuidNamed(const QString &name);
 /// Deletes everything in `folder` but the items named by `keep`. Throws FileError.
 void clearExcept(const QString &folder, const QList<QUuid> &keep);
-/// Deletes the vault files (UUID-named files) an interrupted sealing left in `folder`.
+/// Deletes the vault files (UUID-named files, and files under a vault file's partial name)
+/// an interrupted sealing left in `folder`.
 /// Throws FileError.
 void removeVaultLeftovers(const QString &folder);
 

@@ -7,8 +7,6 @@
 #include "KivoraCore/VideoCache/VideoCacheLog.h"
 
 #include <QCoroFuture>
-#include <QDir>
-#include <QFile>
 
 // g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
 // unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
@@ -38,15 +36,18 @@ void VideoCacheStore::startScreening()
     [[maybe_unused]] QCoro::Task<void> worker = screenPending();
 }
 
-QCoro::Task<VideoReview> VideoCacheStore::screenOnce(QUuid version, QString file)
+QCoro::Task<VideoReview> VideoCacheStore::screenOnce(QUuid version)
 {
     // Taken before the first wait: the cache may be gone when it ends.
     const VideoCacheServices::FileScreener screen = m_services.screenFile;
-    co_await prepareReviewFile(version, file);
-    QFuture<VideoReview> screening = runOffThread([screen, file, version] {
+    const CancellationToken stop = m_screeningStop;
+    // The screener reads the sealed copy itself, one chunk at a time: the copy the screening
+    // holds back from the child never lies plain in the child's account, not even at a quit.
+    const VaultInput copy = sealedReviewCopy(version);
+    QFuture<VideoReview> screening = runOffThread([screen, copy, version, stop] {
         if (!screen)
             throw PairingFailure(QStringLiteral("视频检查模型不可用。"));
-        return screen(file, version);
+        return screen(copy, version, stop);
     });
     VideoReview review = co_await screening;
     co_return review;
@@ -55,28 +56,26 @@ QCoro::Task<VideoReview> VideoCacheStore::screenOnce(QUuid version, QString file
 QCoro::Task<void> VideoCacheStore::screenPending()
 {
     QPointer<VideoCacheStore> self(this);
+    const CancellationToken stop = m_screeningStop;
     for (;;) {
         const auto next = std::find_if(m_entries.cbegin(), m_entries.cend(), isChecking);
         if (next == m_entries.cend())
             break;
         const QUuid entry = next->id;
         VideoReview review = *next->record->review;
-        // The plain copy lives only in the cache's own 0700 "Pending" folder, for one attempt.
-        const QString file = QDir(m_folder).filePath(QStringLiteral("Pending/")
-                                                     + uuidText(QUuid::createUuid())
-                                                     + QStringLiteral(".mp4"));
         std::optional<VideoReview> result;
         for (int attempt = 0; attempt < screeningAttempts && !result; ++attempt) {
             try {
-                result = co_await screenOnce(review.version, file);
+                result = co_await screenOnce(review.version);
                 // A screener that decides nothing is a failed attempt, never an endless loop.
                 if (result->state == VideoReview::State::checking || result->version != review.version)
                     result.reset();
             } catch (const std::exception &error) {
                 qCInfo(lcVideoCache) << "Screening attempt failed:" << error.what();
             }
-            QFile::remove(file);
-            if (!self)
+            // A screening stopped by the program's end is no failed attempt: it runs again at the
+            // next start.
+            if (!self || stop.isCancelled())
                 co_return;
         }
         if (!result) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Foundation/CancellationToken.h"
 #include "KivoraCore/Video/LibraryWebPage.h"
 #include "KivoraCore/Video/VaultMedia.h"
 #include "KivoraCore/Video/VideoReview.h"
@@ -44,9 +45,12 @@ struct VideoCacheServices {
     using PageProber = std::function<QCoro::Task<CachePageProbe>(LibraryWebPage page, bool wantsCover,
                                                                  bool wantsDuration, bool mediaOnly)>;
     PageProber probePage;
-    /// Screens the decrypted copy `file` frame by frame: a review of `version` in state clear
-    /// or pending with the flagged stretches. Runs on the thread pool; throws when it cannot.
-    using FileScreener = std::function<VideoReview(const QString &file, const QUuid &version)>;
+    /// Screens the sealed copy `copy` frame by frame, reading the vault file as it goes (no
+    /// plain copy is written): a review of `version` in state clear or pending with the flagged
+    /// stretches. Runs on the thread pool; throws when it cannot, and OperationCancelled once
+    /// `stop` is set.
+    using FileScreener = std::function<VideoReview(const VaultInput &copy, const QUuid &version,
+                                                   const CancellationToken &stop)>;
     FileScreener screenFile;
     /// The reward player closes the child's tab of the library video `video`.
     std::function<void(const QUuid &video)> closeLibraryTab;

@@ -12,6 +12,7 @@
 #include "KivoraPlatform/Files/FileError.h"
 
 #include <QRegularExpression>
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,9 @@ VideoCacheStore::VideoCacheStore(QString folder, QByteArray key, VideoCacheServi
     , m_key(std::move(key))
     , m_services(std::move(services))
 {
+    // The program's end waits for the thread pool, where a long screening would hold it up.
+    if (const QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [stop = m_screeningStop] { stop.cancel(); });
     loadPausedShares();
     loadSizeLimit();
     CacheFolders::makePrivateFolder(m_folder, true);
@@ -111,6 +115,7 @@ VideoCacheStore::VideoCacheStore(QString folder, QByteArray key, VideoCacheServi
 
 VideoCacheStore::~VideoCacheStore()
 {
+    m_screeningStop.cancel();
     for (const std::shared_ptr<Job> &job : std::as_const(m_jobs)) {
         job->cancel.cancel();
         if (job->download)

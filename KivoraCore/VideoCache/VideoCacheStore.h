@@ -162,7 +162,7 @@ private:
 
     // Screening.
     QCoro::Task<void> screenPending();
-    QCoro::Task<VideoReview> screenOnce(QUuid version, QString file);
+    QCoro::Task<VideoReview> screenOnce(QUuid version);
     bool storeScreeningResult(const QUuid &entry, const VideoReview &review);
 
     // Shared helpers.
@@ -185,6 +185,8 @@ private:
     std::optional<QUuid> m_sharedJob;
     QHash<QUuid, MediaSource> m_playbackSources;
     bool m_screening = false;
+    /// Set when the cache goes or the program ends: the running screener stops at its next frame.
+    CancellationToken m_screeningStop;
     std::optional<qint64> m_sizeLimit;
     QStringList m_setAside;
     /// Pending folders with a complete download of an earlier run, sealed after opening.

@@ -186,8 +186,11 @@ void benchScreening(const QString &folder)
         return;
     }
     const QByteArray model = ScreeningModel::shipped();
+    // Screened as the cache screens it: from the sealed copy.
+    const QByteArray key = Crypto::randomBytes(32);
+    const VaultInput copy{VaultMedia::store(video, folder, key), folder, key};
     const double screening = medianSeconds(
-        [&] { FrameScreening::screenFile(video, QUuid::createUuid(), model); }, 3);
+        [&] { FrameScreening::screenFile(copy, QUuid::createUuid(), model); }, 3);
 
     const QString frames = QDir(folder).filePath(QStringLiteral("frames"));
     QDir().mkpath(frames);

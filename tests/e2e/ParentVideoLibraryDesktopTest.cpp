@@ -50,15 +50,28 @@ QString libraryFolder()
 }
 
 // Files of the library folder named by an id: vault files and sealed covers.
-QStringList libraryItemFiles()
+/// The files of the library folder named by an id and then `ending`.
+QStringList libraryFilesEndingIn(const QString &ending)
 {
-    const QRegularExpression idName(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QRegularExpression idName(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")
+                                    + QRegularExpression::escape(ending) + u'$');
     QStringList items;
     for (const QString &name : QDir(libraryFolder()).entryList(QDir::Files)) {
         if (idName.match(name).hasMatch())
             items << name;
     }
     return items;
+}
+
+QStringList libraryItemFiles()
+{
+    return libraryFilesEndingIn(QString());
+}
+
+/// The vault files still being written: a file takes its id for a name only once it is whole.
+QStringList librarySealingFiles()
+{
+    return libraryFilesEndingIn(QStringLiteral(".partial"));
 }
 
 /// The journal's review lines in order: each "<actor>: <detail>".
@@ -265,14 +278,14 @@ private slots:
         QVERIFY(elsewhere);
         importThroughChooser(reader, big);
         waitFor(reader, QStringLiteral("正在导入 1/1 · Big.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(libraryItemFiles().size() > imported.size(), 20000);
-        QStringList sealing = libraryItemFiles();
-        for (const QString &done : imported)
-            sealing.removeOne(done);
+        QTRY_VERIFY_WITH_TIMEOUT(!librarySealingFiles().isEmpty(), 20000);
+        const QStringList sealing = librarySealingFiles();
         QCOMPARE(sealing.size(), 1);
         QVERIFY(QFileInfo(libraryFolder() + sealing.first()).size() < bigVideoSize);
+        QCOMPARE(libraryItemFiles(), imported);
         m_input.click(elsewhere->center(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(libraryItemFiles(), imported, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(librarySealingFiles().isEmpty(), 30000);
+        QCOMPARE(libraryItemFiles(), imported);
         clickNamed(reader, QStringLiteral("视频库"));
         clickNamed(reader, QStringLiteral("免费视频"));
         waitFor(reader, QStringLiteral("查看《River》的观看进度"));

@@ -43,6 +43,11 @@ void compareSegments(const QList<ReviewSegment> &actual, const QList<ReviewSegme
 class FrameScreeningTest : public QObject {
     Q_OBJECT
 
+    QByteArray m_key = Crypto::randomBytes(32);
+
+    /// The video at `path` sealed beside it, as the cache keeps a copy it screens.
+    VaultInput sealed(const QString &path) const { return sealVideo(path, QFileInfo(path).path(), m_key); }
+
 private slots:
     void theProgramCarriesAModelThatLoads()
     {
@@ -80,7 +85,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("copy.mp4"));
         QVERIFY(makeScreeningVideo(path, parts));
         const QUuid version = QUuid::createUuid();
-        const VideoReview review = FrameScreening::screenFile(path, version, ScreeningModel::shipped());
+        const VideoReview review = FrameScreening::screenFile(sealed(path), version, ScreeningModel::shipped());
         QCOMPARE(review.version, version);
         QCOMPARE(int(review.state), state);
         compareSegments(review.segments, expected);
@@ -96,7 +101,7 @@ private slots:
                            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
                            QStringLiteral("yuv420p")},
                           path));
-        VideoFrameSampler sampler(path);
+        VideoFrameSampler sampler(sealed(path));
         QVERIFY(qAbs(sampler.duration() - 3) < 0.05);
         const QList<std::pair<double, double>> requests{{0, 0}, {1, 1}, {1.5, 1}, {2, 2}, {2.9667, 2}, {5, 2}};
         for (const auto &[requested, shown] : requests) {
@@ -119,7 +124,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("copy.mp4"));
         QVERIFY(makeScreeningVideo(path, {{2, false}}));
-        QCOMPARE(pairingFailureOf([&] { FrameScreening::screenFile(path, QUuid::createUuid(), model); }),
+        QCOMPARE(pairingFailureOf([&] { FrameScreening::screenFile(sealed(path), QUuid::createUuid(), model); }),
                  modelUnavailable);
     }
 
@@ -132,8 +137,36 @@ private slots:
                            QStringLiteral("-c:a"), QStringLiteral("aac")},
                           path));
         QVERIFY(!pairingFailureOf([&] {
-                     FrameScreening::screenFile(path, QUuid::createUuid(), ScreeningModel::shipped());
+                     FrameScreening::screenFile(sealed(path), QUuid::createUuid(), ScreeningModel::shipped());
                  }).isEmpty());
+    }
+
+    // A sealed copy that no longer reads whole is never screened to an end: a flagged frame
+    // could lie in the part that does not read. A box of the middle that does not open, or a
+    // copy cut short, fails the screening.
+    void aDamagedSealedCopyIsNotScreened_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a box of the middle altered") << QStringLiteral("flip");
+        QTest::newRow("cut short") << QStringLiteral("cut");
+    }
+    void aDamagedSealedCopyIsNotScreened()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("copy.mp4"));
+        QVERIFY(makeScreeningVideo(path, {{8, false}}));
+        const VaultInput copy = sealed(path);
+        const QString vault = QDir(copy.folder).filePath(copy.media.fileName());
+        const qint64 length = QFileInfo(vault).size();
+        QVERIFY(length > 4 * (VaultMedia::vaultChunkLength + VaultMedia::vaultBoxOverhead));
+        QVERIFY(damage == QLatin1String("flip") ? flipByte(vault, length / 2) : truncateFile(vault, length * 2 / 3));
+        std::optional<VideoReview> review;
+        try {
+            review = FrameScreening::screenFile(copy, QUuid::createUuid(), ScreeningModel::shipped());
+        } catch (const std::exception &) {
+        }
+        QVERIFY2(!review, "a damaged copy was screened");
     }
 
     // Matroska written as a live stream carries no duration, for the file or its track: the
@@ -162,7 +195,7 @@ private slots:
         QVERIFY(runFfmpeg(arguments, path));
         std::optional<VideoReview> review;
         QCOMPARE(pairingFailureOf([&] {
-                     review = FrameScreening::screenFile(path, QUuid::createUuid(), ScreeningModel::shipped());
+                     review = FrameScreening::screenFile(sealed(path), QUuid::createUuid(), ScreeningModel::shipped());
                  }),
                  failure);
         QCOMPARE(review.has_value(), !live);

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,6 +247,59 @@ private slots:
         QVERIFY(!library.keptAsideFolder());
         QVERIFY(!library.openingNotice());
         QCOMPARE(folderEntries(folder()), QStringList{u"library.lock"_qs});
+    }
+
+    // An import ended while it writes its vault file, at a moment the file holds whole boxes
+    // only: the file size limit kills the writer (SIGXFSZ) as it begins the next box. A prefix
+    // of whole boxes opens whole; still the next opening removes it and keeps nothing aside,
+    // before the library's first catalogue as after it.
+    void anImportCutAtABoxBoundaryLeavesNothingBehind_data()
+    {
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<bool>("firstImport");
+        QTest::newRow("first import, after one box") << 1 << true;
+        QTest::newRow("first import, after three boxes") << 3 << true;
+        QTest::newRow("a later import, after two boxes") << 2 << false;
+    }
+    void anImportCutAtABoxBoundaryLeavesNothingBehind()
+    {
+        QFETCH(int, boxes);
+        QFETCH(bool, firstImport);
+        {
+            VideoLibrary library(folder(), m_key);
+            if (!firstImport)
+                fillLibrary(library);
+        }
+        const QStringList settled = folderEntries(folder());
+        const QString source = m_dir.filePath(QStringLiteral("source"));
+        writeRandomFile(source, int(4 * VaultMedia::vaultChunkLength + 1000));
+        const qint64 cut = boxes * (VaultMedia::vaultChunkLength + VaultMedia::vaultBoxOverhead);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(cut);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const struct rlimit noCore {};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            std::signal(SIGXFSZ, SIG_DFL);
+            VaultMedia::store(source, folder(), m_key);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGXFSZ);
+        QStringList left = folderEntries(folder());
+        for (const QString &entry : settled)
+            left.removeOne(entry);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(QFileInfo(path(left.first())).size(), cut);
+
+        VideoLibrary library(folder(), m_key);
+        QVERIFY(!library.keptAsideFolder());
+        QVERIFY(!library.openingNotice());
+        QCOMPARE(folderEntries(folder()), settled);
     }
 
     void aFailedSaveChangesNothing()

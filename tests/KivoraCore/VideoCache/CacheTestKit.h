@@ -97,13 +97,12 @@ inline CachePreview cacheTestPreview(const VaultInput &input, bool)
 }
 
 /// Frame screener stand-in: a copy whose plain text holds "FLAG" at byte k is flagged at
-/// second k / 1000.
-inline VideoReview cacheTestScreen(const QString &file, const QUuid &version)
+/// second k / 1000. It reads the sealed copy, as the program's screener does.
+inline VideoReview cacheTestScreen(const VaultInput &copy, const QUuid &version, const CancellationToken &)
 {
-    QFile plain(file);
-    if (!plain.open(QIODevice::ReadOnly))
-        throw std::runtime_error("no file");
-    const QByteArray bytes = plain.readAll();
+    const QByteArray bytes = cacheVaultPlaintext(copy.media, copy.folder, copy.key);
+    if (bytes.size() != copy.media.size)
+        throw std::runtime_error("the copy does not read to its end");
     VideoReview review{version, VideoReview::State::clear, {}};
     const qsizetype flagged = bytes.indexOf("FLAG");
     if (flagged >= 0) {
