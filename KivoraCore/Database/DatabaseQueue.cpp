@@ -100,6 +100,7 @@ void DatabaseQueue::Transaction::commit()
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("the block ended the transaction of the database queue itself"));
     database().execute(QStringLiteral("COMMIT"));
     m_committed = true;
+    database().m_afterRollback.clear();
     for (const std::function<void()> &action : std::exchange(database().m_afterCommit, {}))
         action();
 }
@@ -116,6 +117,25 @@ void DatabaseQueue::Transaction::end()
         database.m_refusesWrites = false;
         executeQuietly(database.m_connection, "PRAGMA query_only = 0");
     }
+    for (const auto &record : std::exchange(database.m_afterRollback, {}))
+        recordAfterRollback(database, record);
+}
+
+void DatabaseQueue::Transaction::recordAfterRollback(Database &database, const std::function<void(Database &)> &record)
+{
+    // Still holding the queue: nothing else comes between the rollback and the record.
+    try {
+        database.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        record(database);
+        database.execute(QStringLiteral("COMMIT"));
+        for (const std::function<void()> &action : std::exchange(database.m_afterCommit, {}))
+            action();
+    } catch (...) {
+        if (!sqlite3_get_autocommit(database.m_connection))
+            executeQuietly(database.m_connection, "ROLLBACK");
+        database.m_afterCommit.clear();
+    }
+    database.m_afterRollback.clear();
 }
 
 } // namespace kivora

@@ -86,8 +86,10 @@ private:
         void commit();
 
     private:
-        // Rolls back unless committed and lifts the read-only state.
+        // Rolls back unless committed, lifts the read-only state and runs what waited for a
+        // rollback (Database::afterRollback).
         void end();
+        static void recordAfterRollback(Database &database, const std::function<void(Database &)> &record);
 
         DatabaseQueue &m_queue;
         TransactionKind m_kind;
