@@ -38,8 +38,40 @@ DatabaseQueue::DatabaseQueue(const QString &path, DatabaseConfiguration configur
         throw DatabaseError(SQLITE_ERROR,
                             QStringLiteral("cannot use WAL journaling for %1 (journal mode stays %2)")
                                 .arg(database.path(), journalMode));
+    if (configuration.backgroundCheckpointPages > 0) {
+        m_checkpoints.backgroundCheckpointPages = configuration.backgroundCheckpointPages;
+        m_checkpoints.committingCheckpointPages = configuration.committingCheckpointPages;
+        // Replaces SQLite's automatic checkpoint, which is a hook of the same kind.
+        sqlite3_wal_hook(database.m_connection, &DatabaseQueue::logCommitted, this);
+    }
     if (configuration.prepareConnection)
         configuration.prepareConnection(database);
+}
+
+int DatabaseQueue::logCommitted(void *queue, sqlite3 *connection, const char *name, int pages)
+{
+    auto &self = *static_cast<DatabaseQueue *>(queue);
+    if (pages >= self.m_checkpoints.committingCheckpointPages)
+        sqlite3_wal_checkpoint_v2(connection, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (pages >= self.m_checkpoints.backgroundCheckpointPages && !self.m_checkpointQueued.exchange(true))
+        self.enqueue([&self] { self.checkpointLog(); });
+    return SQLITE_OK;
+}
+
+void DatabaseQueue::checkpointLog()
+{
+    try {
+        if (!m_checkpointer)
+            m_checkpointer = std::make_unique<Database>(m_database->path());
+        // Passive: copies what no reader still needs and waits for no one; what is left
+        // goes with a later checkpoint.
+        // As a statement: it reads the file's header first, which tells the new connection
+        // that the file keeps a log.
+        m_checkpointer->fetchOne(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    } catch (const DatabaseError &) {
+        // Not opened: the next commit past the size asks again, and the guard still holds.
+    }
+    m_checkpointQueued = false;
 }
 
 DatabaseQueue::~DatabaseQueue() = default;
