@@ -63,10 +63,9 @@ void DatabaseQueue::checkpointLog()
     try {
         if (!m_checkpointer)
             m_checkpointer = std::make_unique<Database>(m_database->path());
-        // Passive: copies what no reader still needs and waits for no one; what is left
-        // goes with a later checkpoint.
-        // As a statement: it reads the file's header first, which tells the new connection
-        // that the file keeps a log.
+        // Passive: copies what no reader still needs and waits for no one; what is left goes
+        // with a later checkpoint. As a statement, which reads the file's header first: that
+        // tells the new connection the file keeps a log.
         m_checkpointer->fetchOne(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
     } catch (const DatabaseError &) {
         // Not opened: the next commit past the size asks again, and the guard still holds.

@@ -23,6 +23,7 @@ namespace kivora::LedgerSeal {
 namespace {
 
 const std::string stateTable = "rewardState";
+const QByteArray brokenSeal = QByteArrayLiteral("{\"broken\":true}");
 const std::string migrationsTable = "kivora_migrations";
 
 const QString contextQuery = QStringLiteral(
@@ -353,7 +354,12 @@ void sealAsFound(Database &database)
 
 void markBroken(Database &database)
 {
-    RewardState::writeData(QByteArrayLiteral("{\"broken\":true}"), stateKey, database);
+    RewardState::writeData(brokenSeal, stateKey, database);
+}
+
+bool isMarkedBroken(Database &database)
+{
+    return RewardState::readData(stateKey, database) == brokenSeal;
 }
 
 } // namespace kivora::LedgerSeal

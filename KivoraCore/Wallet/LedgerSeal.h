@@ -76,5 +76,7 @@ void migrate(Database &database);
 void sealAsFound(Database &database);
 /// Stores a seal that vouches for nothing: the ledger is damaged from here on.
 void markBroken(Database &database);
+/// Whether the stored seal is the one markBroken stores.
+bool isMarkedBroken(Database &database);
 
 } // namespace kivora::LedgerSeal

@@ -190,6 +190,9 @@ void scanIntactRows(Database &database, const std::optional<QString> &day, bool 
 /// where it applies.
 void checkEveryRow(Database &database, const WalletSchema::SigningState &schema)
 {
+    // A seal that does not count the rows fails the scan at its end: it fails here at once.
+    if (schema.sealRecorded && !LedgerSeal::countsRows(database))
+        throw WalletIntegrityFailure();
     scanIntactRows(database, std::nullopt, schema.sealRecorded, rowVerification(schema), [](WalletEvent &&) {});
     if (!schema.sealRecorded)
         VerifiedLedgerDay::trustWholeLedger(database);
@@ -507,6 +510,8 @@ bool everyRowIntact(Database &database)
 
 void breakSealUnlessRowsIntact(Database &database)
 {
+    if (LedgerSeal::isMarkedBroken(database))
+        return;
     if (olderRowsIntact(database))
         return;
     LedgerSeal::markBroken(database);
