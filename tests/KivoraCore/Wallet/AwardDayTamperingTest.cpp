@@ -49,13 +49,19 @@ void runOnRows(const TrainingFile &file, QString script, const QString &prefix)
         runSqliteScript(file, script.replace(QStringLiteral("$prefix"), prefix));
 }
 
-void addEditRows()
+/// Each edit on the rows of each kind of award, named by the prefix of their ids.
+void addEditRows(const QList<QLatin1String> &prefixes)
 {
+    QTest::addColumn<QString>("prefix");
     QTest::addColumn<DayEdit>("edit");
-    QTest::newRow("day moved back") << dayMovedBy("-1 day", "+1 day");
-    QTest::newRow("day moved forward") << dayMovedBy("+1 day", "-1 day");
-    QTest::newRow("rows kept aside, put back") << rowsKeptAside();
-    QTest::newRow("rows deleted") << rowsDeleted();
+    const std::pair<const char *, DayEdit> edits[] = {{"day moved back", dayMovedBy("-1 day", "+1 day")},
+                                                      {"day moved forward", dayMovedBy("+1 day", "-1 day")},
+                                                      {"rows kept aside, put back", rowsKeptAside()},
+                                                      {"rows deleted", rowsDeleted()}};
+    for (const QLatin1String prefix : prefixes) {
+        for (const auto &[name, edit] : edits)
+            QTest::addRow("%s %s", prefix.data(), name) << QString(prefix) << edit;
+    }
 }
 
 /// Whether a store opened anew finds the ledger intact.
@@ -126,16 +132,7 @@ class AwardDayTamperingTest : public QObject {
 private slots:
     void learningAwardAfterAnEditOfItsDayPaysNothing_data()
     {
-        QTest::addColumn<QString>("prefix");
-        QTest::addColumn<DayEdit>("edit");
-        for (const QString &prefix :
-             {QString(WalletEventID::typingRoundPrefix), QString(WalletEventID::vocabularyBatchPrefix)}) {
-            const QByteArray kind = prefix.toUtf8();
-            QTest::addRow("%s day moved back", kind.constData()) << prefix << dayMovedBy("-1 day", "+1 day");
-            QTest::addRow("%s day moved forward", kind.constData()) << prefix << dayMovedBy("+1 day", "-1 day");
-            QTest::addRow("%s rows kept aside, put back", kind.constData()) << prefix << rowsKeptAside();
-            QTest::addRow("%s rows deleted", kind.constData()) << prefix << rowsDeleted();
-        }
+        addEditRows({WalletEventID::typingRoundPrefix, WalletEventID::vocabularyBatchPrefix});
     }
 
     void learningAwardAfterAnEditOfItsDayPaysNothing()
@@ -161,11 +158,12 @@ private slots:
 
     void gamePrizeAfterAnEditOfItsDayPaysNothing_data()
     {
-        addEditRows();
+        addEditRows({WalletEventID::gameWinPrefix});
     }
 
     void gamePrizeAfterAnEditOfItsDayPaysNothing()
     {
+        QFETCH(QString, prefix);
         QFETCH(DayEdit, edit);
         TrainingFile file;
         const auto store = file.open();
@@ -177,7 +175,6 @@ private slots:
             });
         };
         QCOMPARE(win(1) + win(2) + win(3), qint64(5)); // the day's limit
-        const QString prefix = WalletEventID::gameWinPrefix;
 
         runOnRows(file, edit.edit, prefix);
         QVERIFY_THROWS_EXCEPTION(WalletIntegrityFailure, win(4));
