@@ -123,6 +123,11 @@ void Database::afterCommit(std::function<void()> action)
         m_afterCommit.push_back(std::move(action));
 }
 
+void Database::afterRollback(std::function<void(Database &database)> record)
+{
+    m_afterRollback.push_back(std::move(record));
+}
+
 void Database::execute(const QString &sql, const StatementArguments &arguments)
 {
     Statement statement(m_connection, sql, arguments, m_refusesWrites, &m_statements);

@@ -127,6 +127,12 @@ public:
     /// others about a change only when it was really stored. Outside a transaction it runs
     /// at once. An action must not throw and must not use the database or its queue.
     void afterCommit(std::function<void()> action);
+    /// Runs `record` in a write transaction of its own once the transaction open on this
+    /// connection has ended without committing, and drops it when that transaction commits:
+    /// for keeping what a failed transaction found (a damaged record, say), which its
+    /// rollback would undo. Through a DatabaseQueue only; what `record` throws rolls back
+    /// its own transaction alone and is not passed on.
+    void afterRollback(std::function<void(Database &database)> record);
 
 private:
     friend class DatabaseQueue;
@@ -151,6 +157,8 @@ private:
     bool m_refusesWrites = false;
     // Actions waiting for the open transaction to commit (see afterCommit).
     std::vector<std::function<void()>> m_afterCommit;
+    // Records waiting for the open transaction to end without committing (see afterRollback).
+    std::vector<std::function<void(Database &)>> m_afterRollback;
     // Made, and its aggregate registered, on the first visitRows; outlives the connection.
     std::unique_ptr<RowVisit> m_rowVisit;
 };

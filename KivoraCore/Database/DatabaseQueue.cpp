@@ -38,8 +38,39 @@ DatabaseQueue::DatabaseQueue(const QString &path, DatabaseConfiguration configur
         throw DatabaseError(SQLITE_ERROR,
                             QStringLiteral("cannot use WAL journaling for %1 (journal mode stays %2)")
                                 .arg(database.path(), journalMode));
+    if (configuration.backgroundCheckpointPages > 0) {
+        m_checkpoints.backgroundCheckpointPages = configuration.backgroundCheckpointPages;
+        m_checkpoints.committingCheckpointPages = configuration.committingCheckpointPages;
+        // Replaces SQLite's automatic checkpoint, which is a hook of the same kind.
+        sqlite3_wal_hook(database.m_connection, &DatabaseQueue::logCommitted, this);
+    }
     if (configuration.prepareConnection)
         configuration.prepareConnection(database);
+}
+
+int DatabaseQueue::logCommitted(void *queue, sqlite3 *connection, const char *name, int pages)
+{
+    auto &self = *static_cast<DatabaseQueue *>(queue);
+    if (pages >= self.m_checkpoints.committingCheckpointPages)
+        sqlite3_wal_checkpoint_v2(connection, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (pages >= self.m_checkpoints.backgroundCheckpointPages && !self.m_checkpointQueued.exchange(true))
+        self.enqueue([&self] { self.checkpointLog(); });
+    return SQLITE_OK;
+}
+
+void DatabaseQueue::checkpointLog()
+{
+    try {
+        if (!m_checkpointer)
+            m_checkpointer = std::make_unique<Database>(m_database->path());
+        // Passive: copies what no reader still needs and waits for no one; what is left goes
+        // with a later checkpoint. As a statement, which reads the file's header first: that
+        // tells the new connection the file keeps a log.
+        m_checkpointer->fetchOne(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    } catch (const DatabaseError &) {
+        // Not opened: the next commit past the size asks again, and the guard still holds.
+    }
+    m_checkpointQueued = false;
 }
 
 DatabaseQueue::~DatabaseQueue() = default;
@@ -100,6 +131,7 @@ void DatabaseQueue::Transaction::commit()
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("the block ended the transaction of the database queue itself"));
     database().execute(QStringLiteral("COMMIT"));
     m_committed = true;
+    database().m_afterRollback.clear();
     for (const std::function<void()> &action : std::exchange(database().m_afterCommit, {}))
         action();
 }
@@ -116,6 +148,25 @@ void DatabaseQueue::Transaction::end()
         database.m_refusesWrites = false;
         executeQuietly(database.m_connection, "PRAGMA query_only = 0");
     }
+    for (const auto &record : std::exchange(database.m_afterRollback, {}))
+        recordAfterRollback(database, record);
+}
+
+void DatabaseQueue::Transaction::recordAfterRollback(Database &database, const std::function<void(Database &)> &record)
+{
+    // Still holding the queue: nothing else comes between the rollback and the record.
+    try {
+        database.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        record(database);
+        database.execute(QStringLiteral("COMMIT"));
+        for (const std::function<void()> &action : std::exchange(database.m_afterCommit, {}))
+            action();
+    } catch (...) {
+        if (!sqlite3_get_autocommit(database.m_connection))
+            executeQuietly(database.m_connection, "ROLLBACK");
+        database.m_afterCommit.clear();
+    }
+    database.m_afterRollback.clear();
 }
 
 } // namespace kivora

@@ -11,6 +11,7 @@
 // Lets coroutines `co_await` the futures of asyncRead and asyncWrite directly.
 #include <QCoroFuture>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -86,8 +87,10 @@ private:
         void commit();
 
     private:
-        // Rolls back unless committed and lifts the read-only state.
+        // Rolls back unless committed, lifts the read-only state and runs what waited for a
+        // rollback (Database::afterRollback).
         void end();
+        static void recordAfterRollback(Database &database, const std::function<void(Database &)> &record);
 
         DatabaseQueue &m_queue;
         TransactionKind m_kind;
@@ -103,9 +106,18 @@ private:
 
     void rejectReentrance() const;
     void enqueue(std::function<void()> job);
+    /// SQLite's hook after each commit to the log, with the pages it holds (see
+    /// DatabaseConfiguration::backgroundCheckpointPages).
+    static int logCommitted(void *queue, sqlite3 *connection, const char *name, int pages);
+    /// On the worker: a passive checkpoint through the worker's own connection.
+    void checkpointLog();
 
     std::mutex m_mutex;
     std::unique_ptr<Database> m_database;
+    DatabaseConfiguration m_checkpoints;
+    // The worker's connection for checkpoints, opened on its first one; closed after the worker.
+    std::unique_ptr<Database> m_checkpointer;
+    std::atomic<bool> m_checkpointQueued = false;
     // Declared last so that it is destroyed first: its destructor finishes the queued blocks
     // while the connection still exists.
     std::unique_ptr<QThreadPool> m_worker;

@@ -36,6 +36,10 @@ DatabaseConfiguration configuration(bool familyRequired, const std::optional<QBy
     configuration.prepareConnection = [familyRequired, signingKey, binding](Database &database) {
         TrainingStore::prepareConnection(database, familyRequired, signingKey, binding);
     };
+    // An award writes twice the pages of a plain insert: the commit that passes SQLite's
+    // automatic checkpoint would copy the log itself, every few hundred awards. The worker
+    // does it instead, at the same size.
+    configuration.backgroundCheckpointPages = 1000;
     return configuration;
 }
 

@@ -69,7 +69,8 @@ public:
     ///    is verified and a row that fails makes the opening throw WalletIntegrityFailure.
     ///    Both read only the rows after the ledger's checkpoint;
     /// 5. with a key, every row is checked again on the store's worker (see
-    ///    olderRowsChecked).
+    ///    olderRowsChecked); an award, a game prize or a vocabulary batch settled before
+    ///    that check has run checks every row itself first (see VerifiedLedgerDay).
     /// Throws what any step throws; PairingFailure "设备账本密钥损坏。" for a key that is not
     /// 32 bytes long.
     TrainingStore(const QString &path, const std::optional<QByteArray> &signingKey, bool familyRequired,

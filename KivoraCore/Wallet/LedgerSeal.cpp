@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -22,6 +23,7 @@ namespace kivora::LedgerSeal {
 namespace {
 
 const std::string stateTable = "rewardState";
+const QByteArray brokenSeal = QByteArrayLiteral("{\"broken\":true}");
 const std::string migrationsTable = "kivora_migrations";
 
 const QString contextQuery = QStringLiteral(
@@ -243,6 +245,28 @@ bool sealRecorded(Database &database)
                                       {QString(WalletSchema::ledgerSealMigration)});
 }
 
+/// Whether the stored seal is signed for this ledger's owner (an unbound seal only while the
+/// keyring does not record the ledger) and `matches` the digest it holds; without a seal,
+/// whether the ledger is empty (`count` rows) and unrecorded. Every digest passes without a
+/// ledger key.
+bool storedSealMatches(Database &database, const std::function<bool(const Digest &sealed)> &matches, qint64 count)
+{
+    const Row row = *database.fetchOne(
+        QStringLiteral("SELECT (SELECT data FROM rewardState WHERE key=?), ledgerOwner(), ledgerRecorded(),\n"
+                       "       length(walletSignature('rewardEvent.seal'))"),
+        {QString(stateKey)});
+    if (row.get<qint64>(3) == 0)
+        return true; // no ledger key: nothing is sealed
+    const Ledger ledger = ledgerOf(row, 1);
+    const std::optional<QByteArray> stored = sealBytes(row.value(0));
+    if (!stored)
+        return count == 0 && !ledger.recorded;
+    const std::optional<StoredSeal> seal = parsed(*stored);
+    if (!seal || !belongsTo(*seal, ledger) || !matches(seal->digest))
+        return false;
+    return Crypto::constantTimeEquals(signatureOf(signedForm(seal->digest, seal->owner), database), seal->signature);
+}
+
 } // namespace
 
 QByteArray sealText(const Digest &digest, const QByteArray &signature, const std::optional<QString> &owner)
@@ -283,25 +307,20 @@ void removed(const SqlValue &id, Database &database)
 
 bool vouchesFor(const Digest &digest, Database &database)
 {
-    const Row row = *database.fetchOne(
-        QStringLiteral("SELECT (SELECT data FROM rewardState WHERE key=?), ledgerOwner(), ledgerRecorded(),\n"
-                       "       length(walletSignature('rewardEvent.seal'))"),
-        {QString(stateKey)});
-    if (row.get<qint64>(3) == 0)
-        return true; // no ledger key: nothing is sealed
-    const Ledger ledger = ledgerOf(row, 1);
-    const std::optional<QByteArray> stored = sealBytes(row.value(0));
-    if (!stored)
-        return digest.count == 0 && !ledger.recorded;
-    const std::optional<StoredSeal> seal = parsed(*stored);
-    if (!seal || !belongsTo(*seal, ledger) || seal->digest != digest)
-        return false;
-    return Crypto::constantTimeEquals(signatureOf(signedForm(digest, seal->owner), database), seal->signature);
+    return storedSealMatches(database, [&digest](const Digest &sealed) { return sealed == digest; }, digest.count);
 }
 
 bool isIntact(Database &database)
 {
     return !sealRecorded(database) || vouchesFor(ledgerDigest(database), database);
+}
+
+bool countsRows(Database &database)
+{
+    if (!sealRecorded(database))
+        return true;
+    const qint64 rows = database.fetchScalar<qint64>(QStringLiteral("SELECT count(*) FROM rewardEvent"));
+    return storedSealMatches(database, [rows](const Digest &sealed) { return sealed.count == rows; }, rows);
 }
 
 void reseal(Database &database)
@@ -335,7 +354,12 @@ void sealAsFound(Database &database)
 
 void markBroken(Database &database)
 {
-    RewardState::writeData(QByteArrayLiteral("{\"broken\":true}"), stateKey, database);
+    RewardState::writeData(brokenSeal, stateKey, database);
+}
+
+bool isMarkedBroken(Database &database)
+{
+    return RewardState::readData(stateKey, database) == brokenSeal;
 }
 
 } // namespace kivora::LedgerSeal

@@ -59,6 +59,10 @@ void removed(const SqlValue &id, Database &database);
 bool vouchesFor(const Digest &digest, Database &database);
 /// Whether the seal vouches for the rows the ledger holds now (reads every id).
 bool isIntact(Database &database);
+/// Whether the stored seal is signed as `vouchesFor` asks and counts as many rows as the
+/// ledger holds, without reading the ids' codes: a removed row shows, a replaced one only
+/// to `isIntact`. True where the seal does not apply and without a ledger key.
+bool countsRows(Database &database);
 /// Seals the rows the ledger holds now, whatever was sealed before (repairs).
 void reseal(Database &database);
 /// Seals the rows for the connection's owner when the seal vouches for them now: the first
@@ -72,5 +76,7 @@ void migrate(Database &database);
 void sealAsFound(Database &database);
 /// Stores a seal that vouches for nothing: the ledger is damaged from here on.
 void markBroken(Database &database);
+/// Whether the stored seal is the one markBroken stores.
+bool isMarkedBroken(Database &database);
 
 } // namespace kivora::LedgerSeal

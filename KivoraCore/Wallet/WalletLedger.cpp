@@ -182,6 +182,20 @@ void scanIntactRows(Database &database, const std::optional<QString> &day, bool 
         throw WalletIntegrityFailure();
     if (checkpoint)
         checkpoint->store(digest, database);
+    if (!day && !after && checkSeal)
+        VerifiedLedgerDay::trustWholeLedger(database);
+}
+
+/// The check a day's read needs when nothing read before holds: every row, and the seal
+/// where it applies.
+void checkEveryRow(Database &database, const WalletSchema::SigningState &schema)
+{
+    // A seal that does not count the rows fails the scan at its end: it fails here at once.
+    if (schema.sealRecorded && !LedgerSeal::countsRows(database))
+        throw WalletIntegrityFailure();
+    scanIntactRows(database, std::nullopt, schema.sealRecorded, rowVerification(schema), [](WalletEvent &&) {});
+    if (!schema.sealRecorded)
+        VerifiedLedgerDay::trustWholeLedger(database);
 }
 
 /// The check of the whole ledger without its events: the rules' seal, the signing, every
@@ -254,7 +268,7 @@ bool appendToIntactWallet(const WalletEvent &event, const WalletSchema::SigningS
     // As the trigger did, only a signed row is copied.
     const bool copied = !signature.isEmpty();
     const bool copyInRow = copy == RecoveryCopy::inRow && schema.hasCopyColumns;
-    VerifiedLedgerDay::append(database, [&] {
+    VerifiedLedgerDay::append(database, event, [&] {
         if (copyInRow)
             database.execute(QStringLiteral("INSERT OR IGNORE INTO rewardEvent (id,day,data,signature,copyData,copySignature)\n"
                                             "    VALUES (?,?,?,?,?,?)"),
@@ -283,8 +297,17 @@ QList<WalletEvent> readableLedgerEvents(Database &database, const std::optional<
                                         const WalletSchema::SigningState &schema)
 {
     // A day's rows read before need no second check (learning awards read their day each time).
-    if (day && schema.hasSignatureColumn)
-        return VerifiedLedgerDay::read(database, *day, rowVerification(schema));
+    if (day && schema.hasSignatureColumn) {
+        try {
+            return VerifiedLedgerDay::read(database, *day, rowVerification(schema),
+                                           [&database, &schema] { checkEveryRow(database, schema); });
+        } catch (const WalletIntegrityFailure &) {
+            // The rollback that follows the failure would undo a seal broken here; it is
+            // broken after it, unless the rows read intact by then.
+            database.afterRollback([](Database &database) { breakSealUnlessRowsIntact(database); });
+            throw;
+        }
+    }
     QList<WalletEvent> result;
     // Only the whole ledger shows whether rows have gone; opening a wallet checks the rules too.
     if (!day)
@@ -487,6 +510,8 @@ bool everyRowIntact(Database &database)
 
 void breakSealUnlessRowsIntact(Database &database)
 {
+    if (LedgerSeal::isMarkedBroken(database))
+        return;
     if (olderRowsIntact(database))
         return;
     LedgerSeal::markBroken(database);

@@ -4,6 +4,7 @@
 #include "KivoraPlatform/Crypto/Crypto.h"
 
 #include <QDate>
+#include <QList>
 #include <QElapsedTimer>
 #include <QUuid>
 
@@ -59,21 +60,35 @@ QByteArray eventText(const QByteArray &id, const QByteArray &day, qint64 index)
         + "\",\"seconds\":0,\"stars\":1}";
 }
 
+/// The statements that made the store's ledger tables, their indexes and triggers, tables first.
+QList<QByteArray> ledgerSchema(const QString &storePath)
+{
+    sqlite3 *store = nullptr;
+    sqlite3_open_v2(storePath.toUtf8().constData(), &store, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *query = prepared(store, "SELECT sql FROM sqlite_master WHERE tbl_name IN "
+                                          "('rewardEvent','rewardOutbox','rewardState') AND sql IS NOT NULL "
+                                          "ORDER BY type<>'table', rowid");
+    QList<QByteArray> statements;
+    while (sqlite3_step(query) == SQLITE_ROW)
+        statements.append(reinterpret_cast<const char *>(sqlite3_column_text(query, 0)));
+    sqlite3_finalize(query);
+    sqlite3_close(store);
+    if (statements.size() != 5)
+        std::printf("warning: the store's ledger tables were made by %d statements, not 5\n", int(statements.size()));
+    return statements;
+}
+
 } // namespace
 
-AwardWrites::AwardWrites(const QString &path, int rows)
+AwardWrites::AwardWrites(const QString &path, const QString &storePath, int rows)
     : m_signer(Crypto::randomBytes(32))
     , m_digest(32, '\0')
 {
     sqlite3_open(path.toUtf8().constData(), &m_db);
     execute(m_db, "PRAGMA journal_mode=WAL");
-    execute(m_db, "CREATE TABLE rewardEvent (id TEXT PRIMARY KEY, day TEXT NOT NULL, data BLOB NOT NULL, "
-                  "signature BLOB, copyData BLOB, copySignature BLOB);"
-                  "CREATE INDEX rewardEventDay ON rewardEvent(day);"
-                  "CREATE TRIGGER signReward BEFORE INSERT ON rewardEvent WHEN NEW.signature IS NULL BEGIN "
-                  "SELECT RAISE(ABORT, 'a ledger row needs its signature'); END;"
-                  "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY);"
-                  "CREATE TABLE rewardState (key TEXT PRIMARY KEY, data BLOB NOT NULL)");
+    m_checkpoints = std::make_unique<LogCheckpoints>(m_db, path);
+    for (const QByteArray &statement : ledgerSchema(storePath))
+        execute(m_db, statement.constData());
     m_row = prepared(m_db, "INSERT OR IGNORE INTO rewardEvent (id,day,data,signature,copyData,copySignature) "
                            "VALUES (?,?,?,?,?,?)");
     m_outbox = prepared(m_db, "INSERT INTO rewardOutbox VALUES (?)");
@@ -92,6 +107,7 @@ AwardWrites::AwardWrites(const QString &path, int rows)
 
 AwardWrites::~AwardWrites()
 {
+    m_checkpoints.reset();
     sqlite3_finalize(m_row);
     sqlite3_finalize(m_outbox);
     sqlite3_finalize(m_seal);

@@ -6,7 +6,9 @@
 // write-ahead log that has started over once, as a running program's does; and beside the
 // physical floor of a durable commit (one 4 KiB page and one fdatasync), and beside the
 // award's own writes alone in plain SQLite on a ledger of the same size (AwardWrites), both
-// interleaved too.
+// interleaved too, the four writers of each round taking turns at going first. Both plain
+// SQLite databases checkpoint their logs as the store does (LogCheckpoints), so the p99s
+// compare the same policy.
 //
 // The check is timed four ways: an opening that checks every row (its checkpoint removed
 // with the sqlite3 tool's SQL, as after damage), an opening after a day of new rows, a
@@ -21,6 +23,7 @@
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "bench/Wallet/AwardWrites.h"
+#include "bench/Wallet/LogCheckpoints.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -301,8 +304,9 @@ void printOpeningsSideBySide(LedgerFile &small, LedgerFile &large, const QByteAr
 }
 
 /// One-row inserts into a table shaped like the ledger's (its key and its index of days),
-/// each in its own transaction, on a connection set up as the store's: WAL, and SQLite's
-/// default synchronous mode (FULL), which the store keeps too: one synced commit each.
+/// each in its own transaction, on a connection set up as the store's: WAL, SQLite's
+/// default synchronous mode (FULL), which the store keeps too (one synced commit each), and
+/// the store's checkpoints (LogCheckpoints).
 class PlainInserts {
 public:
     explicit PlainInserts(const QString &path)
@@ -312,6 +316,7 @@ public:
                      "PRAGMA journal_mode=WAL; CREATE TABLE t(id TEXT PRIMARY KEY, day TEXT, data BLOB);"
                      "CREATE INDEX tDay ON t(day)",
                      nullptr, nullptr, nullptr);
+        m_checkpoints = std::make_unique<LogCheckpoints>(m_db, path);
         sqlite3_prepare_v2(m_db, "INSERT INTO t VALUES (?, ?, ?)", -1, &m_insert, nullptr);
     }
     /// The connection's journal mode and synchronous setting, as "wal/2".
@@ -322,6 +327,7 @@ public:
 
     ~PlainInserts()
     {
+        m_checkpoints.reset();
         sqlite3_finalize(m_insert);
         sqlite3_close(m_db);
     }
@@ -356,6 +362,7 @@ private:
     }
 
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<LogCheckpoints> m_checkpoints;
     sqlite3_stmt *m_insert = nullptr;
 };
 
@@ -439,7 +446,7 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
     TrainingStore store(path, key, false, std::nullopt, true);
     PlainInserts plain(anchorPath);
     PageAndSync pageFloor(floorPath);
-    AwardWrites awardWrites(writesPath, ledgerEvents);
+    AwardWrites awardWrites(writesPath, path, ledgerEvents);
     // Both write-ahead logs start empty (the store's last connection removed its own). A
     // commit that grows the log's file costs two to four times one that writes over it
     // again, as a running program's commits do once the first checkpoint started the log
@@ -453,21 +460,34 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
     for (int index = countedCommits; index < warmAwards; ++index)
         settleAward(store, awardDays, index);
     std::vector<qint64> awardTimes, insertTimes, floorTimes, writesTimes, dayStart, dayEnd, awardCpu, insertCpu;
-    // Each award over the insert just before it: the machine's load changes over a run, and
-    // this compares the start of a day with its end under equal load.
+    // Each award over the insert of the same round: the machine's load changes over a run,
+    // and this compares the start of a day with its end under equal load.
     std::vector<double> startToInsert, endToInsert;
     constexpr int edge = 50;
     for (int day = 0; day < awardDays; ++day) {
         for (int index = 0; index < awardsPerDay; ++index) {
-            const qint64 insertStart = processCpuNanoseconds();
-            const qint64 insert = plain.insert();
-            const qint64 awardStart = processCpuNanoseconds();
+            qint64 insert = 0, award = 0;
+            // The writers of one round, in an order that turns by one each round: none is
+            // always first after the others' syncs, or always last.
+            const std::function<void()> writers[] = {
+                [&] {
+                    const qint64 cpuStart = processCpuNanoseconds();
+                    insert = plain.insert();
+                    insertCpu.push_back(processCpuNanoseconds() - cpuStart);
+                },
+                [&] {
+                    const qint64 cpuStart = processCpuNanoseconds();
+                    award = settleAward(store, day, index);
+                    awardCpu.push_back(processCpuNanoseconds() - cpuStart);
+                },
+                [&] { floorTimes.push_back(pageFloor.commit(index)); },
+                [&] { writesTimes.push_back(awardWrites.commit()); },
+            };
+            constexpr int writerCount = int(std::size(writers));
+            const int round = day * awardsPerDay + index;
+            for (int turn = 0; turn < writerCount; ++turn)
+                writers[(round + turn) % writerCount]();
             insertTimes.push_back(insert);
-            const qint64 award = settleAward(store, day, index);
-            awardCpu.push_back(processCpuNanoseconds() - awardStart);
-            floorTimes.push_back(pageFloor.commit(index));
-            writesTimes.push_back(awardWrites.commit());
-            insertCpu.push_back(awardStart - insertStart);
             awardTimes.push_back(award);
             if (index < edge) {
                 dayStart.push_back(award);
@@ -488,10 +508,13 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
     std::printf("settling one learning award on that ledger, %d days of %d awards:\n", awardDays, awardsPerDay);
     std::printf("  journal mode/synchronous: the store's %s, the anchor's %s (each commit synced once)\n",
                 qPrintable(storeDurability), qPrintable(plain.durability()));
+    std::printf("  checkpoints, the store's and both plain SQLite writers': %s; the writers of each round take "
+                "turns at going first\n",
+                LogCheckpoints::description());
     std::printf("  anchor: plain one-row SQLite insert, own transaction:  p50 %6.3f ms  p99 %6.3f ms\n",
                 median(insertTimes), insertP99);
     std::printf("  learning award:                                        p50 %6.3f ms  p99 %6.3f ms  (p50 %.2f x "
-                "anchor, goal 1.2; p99 %.2f x anchor, goal 1.5)\n",
+                "anchor; p99 %.2f x anchor, goal 1.5)\n",
                 median(awardTimes), percentile(awardTimes, 0.99), median(awardTimes) / median(insertTimes),
                 percentile(awardTimes, 0.99) / insertP99);
     std::printf("  the floor, one 4 KiB page written and fdatasync'd:   p50 %6.3f ms  p99 %6.3f ms  (award p50 %.2f x "
@@ -501,7 +524,7 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
     const double writesP50 = median(writesTimes);
     std::printf("  the award's own writes alone, plain SQLite (the row with its copy and indexes, outbox, seal):\n"
                 "                                                        p50 %6.3f ms  p99 %6.3f ms  (p50 %.2f x "
-                "anchor, p99 %.2f x; award p50 %.2f x these, p99 %.2f x)\n",
+                "anchor, p99 %.2f x; award p50 %.2f x these, goal 1.15; p99 %.2f x)\n",
                 writesP50, percentile(writesTimes, 0.99), writesP50 / median(insertTimes),
                 percentile(writesTimes, 0.99) / insertP99, median(awardTimes) / writesP50,
                 percentile(awardTimes, 0.99) / percentile(writesTimes, 0.99));

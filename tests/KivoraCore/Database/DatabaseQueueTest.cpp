@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -332,6 +333,82 @@ private slots:
         QCOMPARE(report.value, 1);
         QVERIFY(report.workThread && report.workThread != QCoreApplication::instance()->thread());
         QCOMPARE(report.resumeThread, QCoreApplication::instance()->thread());
+    }
+
+    // What a failed transaction found is kept by a transaction of its own after the rollback;
+    // a transaction that commits keeps its own writes and runs no such record.
+    void recordAfterRollbackRunsOnlyWhenTheTransactionFails_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("write that fails") << false << true << QStringList{"recorded"};
+        QTest::newRow("read that fails") << true << true << QStringList{"recorded"};
+        QTest::newRow("write that commits") << false << false << QStringList{"written"};
+        QTest::newRow("read that commits") << true << false << QStringList();
+    }
+
+    void recordAfterRollbackRunsOnlyWhenTheTransactionFails()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(bool, fails);
+        QFETCH(QStringList, items);
+        auto queue = openQueue();
+        const auto block = [readOnly, fails](Database &database) {
+            if (!readOnly)
+                database.execute("INSERT INTO items (name) VALUES ('written')");
+            database.afterRollback(
+                [](Database &database) { database.execute("INSERT INTO items (name) VALUES ('recorded')"); });
+            if (fails)
+                throw TestFailure("found damage");
+        };
+        if (fails && readOnly)
+            QVERIFY_THROWS_EXCEPTION(TestFailure, queue->read(block));
+        else if (fails)
+            QVERIFY_THROWS_EXCEPTION(TestFailure, queue->write(block));
+        else if (readOnly)
+            queue->read(block);
+        else
+            queue->write(block);
+        const QStringList stored = queue->read([](Database &database) {
+            QStringList names;
+            for (const Row &row : database.fetchAll("SELECT name FROM items ORDER BY id"))
+                names << row.text(0);
+            return names;
+        });
+        QCOMPARE(stored, items);
+        // The record ran once: the next transaction that fails runs only its own.
+        QVERIFY_THROWS_EXCEPTION(TestFailure, queue->write([](Database &) { throw TestFailure("nothing recorded"); }));
+        QCOMPARE(itemCount(*queue), items.size());
+    }
+
+    // With a size for the worker's checkpoints, the log is copied into the database once it
+    // passes that size, by the worker, long before SQLite's automatic checkpoint would.
+    void logIsCheckpointedOnTheWorkerPastItsSize_data()
+    {
+        QTest::addColumn<int>("workerPages");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("worker checkpoints past 20 pages") << 20 << true;
+        QTest::newRow("automatic checkpoint at 1,000 pages") << 0 << false;
+    }
+
+    void logIsCheckpointedOnTheWorkerPastItsSize()
+    {
+        QFETCH(int, workerPages);
+        QFETCH(bool, copied);
+        DatabaseConfiguration configuration;
+        configuration.backgroundCheckpointPages = workerPages;
+        auto queue = openQueue(configuration);
+        const qint64 emptySize = QFileInfo(databasePath()).size();
+        const QString name(3000, u'x');
+        // Some 200 pages of log, each commit its own.
+        for (int index = 0; index < 100; ++index)
+            queue->write([&name](Database &database) { database.execute("INSERT INTO items (name) VALUES (?)", {name}); });
+        // The worker runs its blocks in turn: the checkpoint asked for is done after this one.
+        queue->asyncRead([](Database &) { return 0; }).waitForFinished();
+        queue->asyncRead([](Database &) { return 0; }).waitForFinished();
+        QCOMPARE(QFileInfo(databasePath()).size() > emptySize + 100 * 3000, copied);
+        QCOMPARE(itemCount(*queue), 100);
     }
 
     void coroutineReceivesTheOriginalException()
