@@ -8,6 +8,7 @@ import Kivora.Learning
 // The whole content of the training window while a child is signed in: the ledger-recovery
 // banner across the top, the side column, the header row with the history buttons and the
 // current page over the canvas gradient, the leave confirmation and the save-failure alert.
+// F6 and Ctrl+Tab move the keyboard between the side column and the page.
 Item {
     id: root
 
@@ -54,6 +55,7 @@ Item {
             spacing: 0
 
             LearningSideColumn {
+                id: sideColumn
                 Layout.fillHeight: true
                 Layout.minimumWidth: 248
                 Layout.maximumWidth: 248
@@ -76,12 +78,39 @@ Item {
                     kivoraPalette: root.kivoraPalette
                 }
                 LearningPageSwitch {
+                    id: pageSwitch
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     viewState: state
                 }
             }
         }
+    }
+
+    // Whether `item` lies inside `area`.
+    function holds(area, item) {
+        for (let inside = item; inside; inside = inside.parent) {
+            if (inside === area)
+                return true
+        }
+        return false
+    }
+    // The first control of the page's Tab order; null when the page has none.
+    function firstOfPage() {
+        const first = pageSwitch.nextItemInFocusChain(true)
+        return first && root.holds(pageSwitch, first) ? first : null
+    }
+    function switchPane() {
+        const focused = root.Window.activeFocusItem
+        const target = focused && root.holds(sideColumn, focused) ? root.firstOfPage() : sideColumn.currentRow()
+        if (target)
+            target.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    Shortcut {
+        sequences: ["F6", "Shift+F6", "Ctrl+Tab", "Ctrl+Shift+Tab"]
+        enabled: root.visible
+        onActivated: root.switchPane()
     }
 
     StorybookDialog {

@@ -3,9 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.ParentCenter
+import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 
 // The sidebar of the centre's sections: one capsule row per section, the current one
-// filled with the brand colour.
+// filled with the brand colour. Tab reaches every row, Up and Down move between them and
+// Return or Space opens one; the list scrolls to its last row in a low window.
 Rectangle {
     id: root
 
@@ -33,7 +35,11 @@ Rectangle {
                     required property var modelData
                     readonly property bool current: root.centre.currentSection === modelData.section
 
+                    // Tells the rows apart from the other controls of the centre's Tab order.
+                    readonly property bool sectionRow: true
+
                     objectName: "section_" + modelData.title
+                    focusPolicy: Qt.TabFocus
                     width: root.width - 20
                     leftPadding: 10
                     rightPadding: 10
@@ -43,6 +49,8 @@ Rectangle {
                     Accessible.name: modelData.title
                     Accessible.selected: current
                     onClicked: root.centre.requestSection(modelData.section)
+                    Keys.onUpPressed: FocusMoves.moveToPeer(row, false, item => item.sectionRow === true)
+                    Keys.onDownPressed: FocusMoves.moveToPeer(row, true, item => item.sectionRow === true)
 
                     background: Rectangle {
                         radius: height / 2
