@@ -7,7 +7,8 @@ import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 
 // The sidebar of the centre's sections: one capsule row per section, the current one
 // filled with the brand colour. Tab reaches every row, Up and Down move between them and
-// Return or Space opens one; the list scrolls to its last row in a low window.
+// Return or Space opens one. The rows are low enough that the whole list shows in the
+// settings window at its fixed height, with room to spare; a lower window scrolls the list.
 Rectangle {
     id: root
 
@@ -23,8 +24,8 @@ Rectangle {
 
         Column {
             width: root.width
-            padding: 10
-            spacing: 4
+            padding: 8
+            spacing: 2
 
             Repeater {
                 model: root.centre.sections
@@ -40,11 +41,11 @@ Rectangle {
 
                     objectName: "section_" + modelData.title
                     focusPolicy: Qt.TabFocus
-                    width: root.width - 20
+                    width: root.width - 16
                     leftPadding: 10
                     rightPadding: 10
-                    topPadding: 6
-                    bottomPadding: 6
+                    topPadding: 4
+                    bottomPadding: 4
                     text: modelData.title
                     Accessible.name: modelData.title
                     Accessible.selected: current
@@ -61,7 +62,7 @@ Rectangle {
                         spacing: 10
                         StorybookIconMedallion {
                             icon: row.modelData.symbol
-                            size: 30
+                            size: 24
                             color: row.current ? "white" : root.kivoraPalette[row.modelData.medallion]
                         }
                         StorybookText {

@@ -23,8 +23,6 @@ const QString settingsApplication = QStringLiteral("kivora");
 const QString lockedTitle = QStringLiteral("家长管理设置（已锁定）");
 // The parent centre's sidebar.
 const QString centreTitle = QStringLiteral("家长管理菜单");
-// The X pointer button a wheel turned down sends.
-constexpr uint8_t wheelDown = 5;
 
 QByteArray settingsTestJournal()
 {
@@ -122,21 +120,24 @@ private slots:
     }
 
 private:
-    /// At the window's opening size the wheel scrolls the centre's menu to its last row, which
-    /// then lies inside the window, and a click on it opens it. The window is photographed.
+    /// At the window's opening size the centre's menu shows its last row whole inside the
+    /// window, and a click on it opens it. The window is photographed.
     void lastSectionOpensAtTheOpeningSize(ScreenReader &reader, uint32_t settings)
     {
-        const std::optional<QRect> menu = readerPlace(reader, settingsApplication, centreTitle);
-        QVERIFY(menu);
-        for (int notch = 0; notch < 12; ++notch)
-            m_input.click(menu->center(), wheelDown);
-        QTest::qWait(800);
-        std::optional<ScreenReader::Control> last = lastMenuRow(reader);
+        const std::optional<QRect> window = reader.find(settingsApplication, QStringLiteral("frame"), QStringLiteral("设置"));
+        QVERIFY(window);
+        const std::optional<ScreenReader::Control> last = lastMenuRow(reader);
         QVERIFY(last);
         QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
-        m_display.grab(settings).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/settings-centre-menu-end.png"));
-        QVERIFY2(menu->contains(last->place),
-                 qPrintable(QStringLiteral("the last row '%1' is cut by the menu's edge").arg(last->name)));
+        m_display.grab(settings).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/settings-centre-menu.png"));
+        QVERIFY2(window->contains(last->place),
+                 qPrintable(QStringLiteral("the last row '%1' at %2,%3 %4×%5 is cut by the window's edge at %6")
+                                .arg(last->name)
+                                .arg(last->place.x())
+                                .arg(last->place.y())
+                                .arg(last->place.width())
+                                .arg(last->place.height())
+                                .arg(window->bottom())));
         m_input.click(last->place.center(), 1);
         QTRY_VERIFY2_WITH_TIMEOUT(lastMenuRow(reader)->has(ScreenReader::Selected), qPrintable(last->name), 10000);
     }

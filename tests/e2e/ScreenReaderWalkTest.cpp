@@ -191,23 +191,28 @@ private:
                                     + QStringLiteral(", never 后退"));
     }
 
-    /// Ctrl+1 opens the hall as the 前往 menu says; F6 moves to the page and back to its row.
+    /// Ctrl+2 and Ctrl+1 open their pages as the 前往 menu says; from the history buttons F6
+    /// moves to the side column's row of the shown page, then to the page and back to the row.
     void pageKeys(ScreenReader &reader, KeyboardWalk &keys)
     {
         if (!keys.press(XKeyInjector::Two, [&] { return rowIsSelected(reader, sidebarPages.at(1)); }, true))
             m_keyboardFaults.append(QStringLiteral("Ctrl+2 does not open 键盘指法"));
         if (!keys.press(XKeyInjector::One, [&] { return rowIsSelected(reader, sidebarPages.constFirst()); }, true))
             m_keyboardFaults.append(QStringLiteral("Ctrl+1 does not open 学习大厅"));
-        const auto onPage = [&] {
-            const std::optional<ScreenReader::Control> now = keys.focused();
-            return now && !sidebarPages.contains(now->name) && now->name != QStringLiteral("后退");
-        };
-        if (!keys.press(XKeyInjector::F6, onPage))
-            m_keyboardFaults.append(QStringLiteral("F6 does not move the keyboard to the hall's page"));
         const auto onHallRow = [&] {
             const std::optional<ScreenReader::Control> now = keys.focused();
-            return now && now->name == sidebarPages.constFirst();
+            return now && now->name == sidebarPages.constFirst() && now->has(ScreenReader::Selectable);
         };
+        // The hall has a button of the same name as a row (我的奖励): a row is selectable.
+        const auto onPage = [&] {
+            const std::optional<ScreenReader::Control> now = keys.focused();
+            const bool row = now && sidebarPages.contains(now->name) && now->has(ScreenReader::Selectable);
+            return now && !row && now->name != QStringLiteral("后退");
+        };
+        if (!keys.press(XKeyInjector::F6, onHallRow))
+            m_keyboardFaults.append(QStringLiteral("F6 from the history buttons does not move to the hall's row"));
+        if (!keys.press(XKeyInjector::F6, onPage))
+            m_keyboardFaults.append(QStringLiteral("F6 from the side column does not move to the hall's page"));
         if (!keys.press(XKeyInjector::F6, onHallRow))
             m_keyboardFaults.append(QStringLiteral("F6 from the page does not come back to the hall's row"));
     }
