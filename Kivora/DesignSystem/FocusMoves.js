@@ -11,3 +11,11 @@ function moveToPeer(item, forward, isPeer) {
     next.forceActiveFocus(Qt.TabFocusReason)
     return true
 }
+
+// Whether the key `event` presses the control that has the keyboard, as on a button: Return,
+// Enter or Space without Ctrl, Alt or Meta. For items that act as buttons without being one
+// (a card with a tap handler).
+function activates(event) {
+    const pressKey = event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space
+    return pressKey && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+}

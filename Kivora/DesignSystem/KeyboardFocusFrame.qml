@@ -6,7 +6,8 @@ import "ScrollIntoView.js" as ScrollIntoView
 // The frame around the control that took the keyboard focus, one per window, over every
 // page and popup: a control reached by Tab, Shift+Tab or a shortcut (its `visualFocus`) is
 // framed in brandPrimary and scrolled into view; a control focused by a click is not framed.
-// Controls that draw their own focus (text fields, the cards of a grid) have no visualFocus.
+// So is a plain item of the Tab order (a card), which a click does not focus. Text fields
+// and the lists and grids draw their own focus.
 // The frame follows its control as the page scrolls or lays out again.
 Rectangle {
     id: frame
@@ -14,7 +15,13 @@ Rectangle {
     property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property Item target: {
         const item = Window.activeFocusItem
-        return item && item.visualFocus === true ? item : null
+        if (!item)
+            return null
+        if (item.visualFocus !== undefined)
+            return item.visualFocus ? item : null
+        const field = item.cursorPosition !== undefined
+        const itemView = item.currentIndex !== undefined
+        return item.activeFocusOnTab && !field && !itemView ? item : null
     }
 
     function follow() {

@@ -24,6 +24,9 @@ Item {
     signal progressRequested()
 
     implicitHeight: content.implicitHeight + 20
+    // The list gives the keyboard to its current row: a reader hears the video's name.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.name
 
     RowLayout {
         id: content
