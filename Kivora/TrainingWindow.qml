@@ -62,7 +62,6 @@ ApplicationWindow {
         active: historyCommands.status === Loader.Ready
         sourceComponent: LearningPageCommands {
             menu: historyCommands.item.menu
-            firstIndex: historyCommands.item.menu.count
             viewState: content.item && content.item.shownLearning !== undefined ? content.item.shownLearning : null
         }
     }

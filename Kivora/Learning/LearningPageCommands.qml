@@ -15,8 +15,6 @@ Item {
     // The learning window shown in the menu's window; null for none.
     property TrainingViewState viewState: null
     property Menu menu: null
-    // The entries of the menu before the pages.
-    property int firstIndex: 0
 
     readonly property var shortcuts: ["Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7",
                                       "Ctrl+8", "Ctrl+9", "Ctrl+0", "Ctrl+-", "Ctrl+="]
@@ -43,7 +41,16 @@ Item {
         height: visible ? implicitHeight : 0
     }
 
-    Component.onCompleted: if (root.menu) root.menu.insertItem(root.firstIndex, separator)
+    // Where the separator before the pages stands in the menu, after the menu's own entries;
+    // it is added with the first page.
+    function separatorIndex() {
+        for (let index = 0; index < root.menu.count; ++index) {
+            if (root.menu.itemAt(index) === separator)
+                return index
+        }
+        root.menu.addItem(separator)
+        return root.menu.count - 1
+    }
 
     Instantiator {
         id: pages
@@ -62,7 +69,7 @@ Item {
 
         onObjectAdded: (index, object) => {
             if (root.menu)
-                root.menu.insertItem(root.firstIndex + 1 + index, object)
+                root.menu.insertItem(root.separatorIndex() + 1 + index, object)
         }
         onObjectRemoved: (index, object) => {
             if (root.menu)

@@ -87,30 +87,11 @@ Item {
         }
     }
 
-    // Whether `item` lies inside `area`.
-    function holds(area, item) {
-        for (let inside = item; inside; inside = inside.parent) {
-            if (inside === area)
-                return true
-        }
-        return false
-    }
-    // The first control of the page's Tab order; null when the page has none.
-    function firstOfPage() {
-        const first = pageSwitch.nextItemInFocusChain(true)
-        return first && root.holds(pageSwitch, first) ? first : null
-    }
-    function switchPane() {
-        const focused = root.Window.activeFocusItem
-        const target = focused && root.holds(sideColumn, focused) ? root.firstOfPage() : sideColumn.currentRow()
-        if (target)
-            target.forceActiveFocus(Qt.TabFocusReason)
-    }
-
-    Shortcut {
-        sequences: ["F6", "Shift+F6", "Ctrl+Tab", "Ctrl+Shift+Tab"]
+    PaneSwitchShortcut {
         enabled: root.visible
-        onActivated: root.switchPane()
+        column: sideColumn
+        pageArea: pageSwitch
+        columnEntry: () => sideColumn.currentRow()
     }
 
     StorybookDialog {

@@ -15,6 +15,16 @@ Rectangle {
     required property ParentManagementCenter centre
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
 
+    // The row of the current section, which takes the keyboard when it moves to the list.
+    function currentRow() {
+        for (let index = 0; index < rows.count; ++index) {
+            const row = rows.itemAt(index)
+            if (row && row.current)
+                return row
+        }
+        return rows.count > 0 ? rows.itemAt(0) : null
+    }
+
     color: kivoraPalette.sidebar
     Accessible.name: "家长管理菜单"
 
@@ -28,6 +38,7 @@ Rectangle {
             spacing: 2
 
             Repeater {
+                id: rows
                 model: root.centre.sections
 
                 delegate: ItemDelegate {

@@ -112,15 +112,11 @@ private slots:
         QVERIFY(Driver::enter(desktop));
         QTemporaryDir clockFolder;
         QVERIFY(clockFolder.isValid());
-        m_clockOffset = clockFolder.filePath(QStringLiteral("clock-offset"));
 
         // The accessibility bus is up before the program looks for it.
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         KivoraProcess kivora(QStringList{});
-        prepare(kivora);
-        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
-        QVERIFY(window);
-        m_window = *window;
+        QVERIFY(start(kivora, desktop, reader, clockFolder));
         m_audit.expectCheckable(walkCheckables);
 
         for (const auto &walk : {&ScreenReaderWalkTest::warmUp, &ScreenReaderWalkTest::parentSetUp,
@@ -152,13 +148,9 @@ private slots:
         Driver::setUpComputer(walkParentPIN, walkChild, std::nullopt);
         QTemporaryDir clockFolder;
         QVERIFY(clockFolder.isValid());
-        m_clockOffset = clockFolder.filePath(QStringLiteral("clock-offset"));
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         KivoraProcess kivora(QStringList{});
-        prepare(kivora);
-        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
-        QVERIFY(window);
-        m_window = *window;
+        QVERIFY(start(kivora, desktop, reader, clockFolder));
         KeyboardWalk keys(reader, m_driver.input(), Driver::application);
         m_driver.waitFor(reader, QStringLiteral("学习大厅"));
 
@@ -176,6 +168,19 @@ private slots:
     }
 
 private:
+    /// Starts the program on `desktop` with its awake clock moved by a file in `clockFolder`;
+    /// whether its window showed.
+    bool start(KivoraProcess &kivora, const DesktopSession &desktop, ScreenReader &reader,
+               const QTemporaryDir &clockFolder)
+    {
+        m_clockOffset = clockFolder.filePath(QStringLiteral("clock-offset"));
+        prepare(kivora);
+        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
+        if (window)
+            m_window = *window;
+        return window.has_value();
+    }
+
     /// Tab from the window's start to the side column, every row with Down and Return, then
     /// Tab on to the history buttons after the side column.
     void sidebarByKeyboard(ScreenReader &reader, KeyboardWalk &keys)
@@ -218,7 +223,7 @@ private:
     }
 
     /// 家长管理 by Tab and Return, the parent PIN, then every section of the centre's menu
-    /// with Tab, Down and Return.
+    /// with Tab, Down and Return, and F6 to the last section's page and back.
     void parentCentreByKeyboard(ScreenReader &reader, KeyboardWalk &keys)
     {
         QVERIFY2(keys.tabTo(QStringLiteral("家长管理"), 30), "Tab does not reach 家长管理");
@@ -235,6 +240,16 @@ private:
             [&](const QString &section) { return sectionIsChosen(reader, section); }, {}, m_keyboardFaults);
         if (walked != listed)
             m_keyboardFaults.append(QStringLiteral("the centre's menu walked by keyboard: ") + walked.join(u' '));
+        // F6 moves to the section's page and back to its row.
+        const QString shown = walked.isEmpty() ? QString() : walked.constLast();
+        const auto onRow = [&](bool row) {
+            const std::optional<ScreenReader::Control> now = keys.focused();
+            return now && (now->name == shown && now->role == QStringLiteral("list item")) == row;
+        };
+        if (!keys.press(XKeyInjector::F6, [&] { return onRow(false); }))
+            m_keyboardFaults.append(QStringLiteral("F6 does not move from the centre's menu to the page of ") + shown);
+        if (!keys.press(XKeyInjector::F6, [&] { return onRow(true); }))
+            m_keyboardFaults.append(QStringLiteral("F6 does not come back to the centre's row ") + shown);
     }
 
     /// Whether the side column's row `page` is the selected one.
