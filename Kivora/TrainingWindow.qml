@@ -5,6 +5,7 @@ import Kivora.AppShell
 import Kivora.App
 import Kivora.ParentAccess
 import Kivora.Migration
+import Kivora.Learning
 
 // The main window, id "training": the child home with the learning window, the parent PIN
 // card over it and, while the learning lock holds the window, the parent's unlock bar; in
@@ -50,14 +51,24 @@ ApplicationWindow {
         }
     }
 
-    // The back/forward commands ("前往" with Ctrl+[ and Ctrl+]) of the focused screen.
+    // The back/forward commands ("前往" with Ctrl+[ and Ctrl+]) of the focused screen, then
+    // the pages of the learning window while it shows.
     Loader {
+        id: historyCommands
         source: "qrc:/qt/qml/Kivora/Navigation/HistoryNavigationCommands.qml"
         onLoaded: menuBar.addMenu(item.menu)
+    }
+    Loader {
+        active: historyCommands.status === Loader.Ready
+        sourceComponent: LearningPageCommands {
+            menu: historyCommands.item.menu
+            viewState: content.item && content.item.shownLearning !== undefined ? content.item.shownLearning : null
+        }
     }
 
     // While a move to another computer holds the data, the migration window is all it shows.
     Loader {
+        id: content
         anchors.fill: parent
         sourceComponent: MacMigration.maintenance ? migrationWindow : childHome
     }
@@ -82,4 +93,6 @@ ApplicationWindow {
     PINShield {
         hostWindow: trainingWindow
     }
+
+    KeyboardFocusFrame {}
 }

@@ -16,6 +16,8 @@ Item {
     id: root
 
     readonly property ChildHomeState home: homeState
+    // The state of the learning window while it shows; null otherwise.
+    readonly property TrainingViewState shownLearning: learning.visible && learning.item ? learning.item.viewState : null
     // Whether the parent centre is open in this window.
     readonly property bool parentCenterOpen: homeState.parentCenterOpen
     // The start's problem page covers the screens: they take no keys meanwhile, and

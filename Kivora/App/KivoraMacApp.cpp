@@ -3,6 +3,7 @@
 #include "Kivora/App/AppLogging.h"
 #include "Kivora/DesignSystem/WindowPlacement.h"
 #include "Kivora/DesignSystem/ApplicationStyle.h"
+#include "Kivora/DesignSystem/ReturnKeyButtons.h"
 #include "Kivora/DesignSystem/EnvironmentValues.h"
 #include "Kivora/DesignSystem/KivoraThemeStore.h"
 #include "Kivora/Migration/MacMigration.h"
@@ -95,6 +96,8 @@ void KivoraMacApp::followTheme()
 {
     // Before the first window: the controls' style is fixed at their first import.
     new ApplicationStyle(KivoraThemeStore::shared(), EnvironmentValues::shared(), this);
+    // The style's buttons take Return and Enter as well as Space.
+    new ReturnKeyButtons(this);
 }
 
 void KivoraMacApp::followParentSetup()

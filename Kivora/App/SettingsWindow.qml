@@ -56,4 +56,6 @@ ApplicationWindow {
         sequence: StandardKey.Quit
         onActivated: KivoraMacApp.quit()
     }
+
+    KeyboardFocusFrame {}
 }

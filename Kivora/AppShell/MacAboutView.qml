@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.AppShell
+import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 
 // The "about" section of the parent centre: icon, name, version, links to the product web
 // site, the software-update card, the privacy notes and the crash-report switch.
@@ -94,6 +95,13 @@ ScrollView {
                         }
                         TapHandler {
                             onTapped: Qt.openUrlExternally(modelData.url)
+                        }
+                        activeFocusOnTab: true
+                        Keys.onPressed: event => {
+                            if (FocusMoves.activates(event)) {
+                                event.accepted = true
+                                Qt.openUrlExternally(modelData.url)
+                            }
                         }
                     }
                 }

@@ -6,7 +6,9 @@ import Kivora.ChildVideoLibrary
 
 // The card of one library video in the child's grid: the cover with its length badge and the
 // hover play badge, the name, the child's progress, the tags, and the cache line or the note
-// that the page cannot resume. A click opens the video; disabled cards do nothing.
+// that the page cannot resume. A click opens the video; disabled cards do nothing. The grid
+// gives the keyboard to one card at a time (a card is no stop of the Tab order of its own),
+// framed while it has the keyboard.
 AbstractButton {
     id: card
 
@@ -28,6 +30,7 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: name
     onClicked: chosen(videoID)
+    focusPolicy: Qt.NoFocus
     implicitHeight: cardColumn.implicitHeight + 20
     padding: 0
 
@@ -129,6 +132,17 @@ AbstractButton {
         }
     }
     background: null
+
+    Rectangle {
+        objectName: "cardFocusFrame"
+        anchors.fill: parent
+        anchors.margins: -3
+        visible: card.activeFocus
+        radius: 19
+        color: "transparent"
+        border.width: 2
+        border.color: card.kivoraPalette.brandPrimary
+    }
 
     // A symbol and one line of text in one colour.
     component LabelLine: RowLayout {

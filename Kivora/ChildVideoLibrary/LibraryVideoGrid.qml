@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.ChildVideoLibrary
+import "qrc:/qt/qml/Kivora/DesignSystem/ScrollIntoView.js" as ScrollIntoView
 
 // The grid of library videos of the free or the reward section: columns 188 to 290 wide,
 // 16 apart, rows 18 apart; or, with no video listed, the section's empty state. A card
@@ -11,7 +12,11 @@ import Kivora.ChildVideoLibrary
 // have; but only the cards within the visible part of the view the page scrolls in are made
 // at once (with their covers), and those half a screen around it afterwards, so a large
 // library opens as fast as a small one.
-Item {
+//
+// For the keyboard the grid is one stop of the Tab order: the arrows, Page Up/Down, Home and
+// End move among all its cards, made or not; the page scrolls to the card, which the grid
+// then makes and focuses, and Return or Space opens it.
+FocusScope {
     id: root
 
     required property LibraryVideoGridModel grid
@@ -35,7 +40,54 @@ Item {
     property real shownBottom: 0
     property var followed: []
 
+    // The card the keyboard is on.
+    property int keyIndex: 0
+
     implicitHeight: grid.count > 0 ? rows * rowHeight - 18 : empty.implicitHeight
+    activeFocusOnTab: grid.count > 0 && cardsEnabled
+
+    // Puts the keyboard on card `index` (kept within the grid) and scrolls the page to it.
+    function moveKeyTo(index) {
+        root.keyIndex = Math.max(0, Math.min(root.grid.count - 1, index))
+        root.revealKeyCard()
+    }
+    function revealKeyCard() {
+        const view = root.viewport
+        if (!view || !view.contentItem || root.grid.count === 0)
+            return
+        const top = root.mapToItem(view.contentItem, 0, Math.floor(root.keyIndex / root.columns) * root.rowHeight).y
+        ScrollIntoView.revealSpan(view, top, top + root.rowHeight - 18, 12)
+    }
+    // Whole rows of cards in the page's view.
+    function rowsPerPage() {
+        return Math.max(1, Math.floor((root.viewport ? root.viewport.height : root.height) / root.rowHeight))
+    }
+    function keyMove(event) {
+        switch (event.key) {
+        case Qt.Key_Left: return -1
+        case Qt.Key_Right: return 1
+        case Qt.Key_Up: return -root.columns
+        case Qt.Key_Down: return root.columns
+        case Qt.Key_PageUp: return -root.columns * root.rowsPerPage()
+        case Qt.Key_PageDown: return root.columns * root.rowsPerPage()
+        case Qt.Key_Home: return -root.grid.count
+        case Qt.Key_End: return root.grid.count
+        }
+        return 0
+    }
+
+    Keys.onPressed: event => {
+        const move = root.keyMove(event)
+        if (move === 0 || event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
+            return
+        // At the first or last card the key leaves the grid to the page.
+        const target = Math.max(0, Math.min(root.grid.count - 1, root.keyIndex + move))
+        if (target === root.keyIndex && move !== -root.grid.count && move !== root.grid.count)
+            return
+        root.moveKeyTo(target)
+        event.accepted = true
+    }
+    onActiveFocusChanged: if (activeFocus) revealKeyCard()
 
     function scheduleShown() {
         Qt.callLater(root.updateShown)
@@ -136,8 +188,11 @@ Item {
         currentIndex: -1
         keyNavigationEnabled: false
         model: root.grid
+        // The focused card, once made, takes the keyboard inside the grid.
+        focus: true
         onCountChanged: {
             currentIndex = -1
+            root.keyIndex = Math.min(root.keyIndex, Math.max(0, count - 1))
             root.scheduleShown()
         }
         // A new list of videos or a change of size may move the view by itself.
@@ -149,10 +204,16 @@ Item {
         delegate: Item {
             id: cell
             required property var model
+            required property int index
+            // Set once the card is whole: a card focused while it is being made would keep
+            // its place in the Tab order.
+            property bool made: false
+            Component.onCompleted: made = true
             width: root.cellWidth
             height: root.rowHeight - 18
             LibraryVideoCardView {
                 anchors.fill: parent
+                focus: cell.made && cell.index === root.keyIndex
                 enabled: root.cardsEnabled
                 videoID: cell.model.videoID
                 name: cell.model.name

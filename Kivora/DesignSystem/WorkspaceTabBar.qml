@@ -167,7 +167,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: root.scrollButtonWidth
         height: 32
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         Accessible.role: Accessible.Button
         Accessible.name: name
         Accessible.onPressAction: if (enabled) clicked()

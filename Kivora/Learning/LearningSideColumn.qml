@@ -26,6 +26,20 @@ Rectangle {
             hoveredPage = -1
     }
 
+    // The row of the shown page (the hall's when that row is hidden), which takes the keyboard
+    // when it moves to the side column.
+    function currentRow() {
+        let found = hallRow
+        let item = hallRow
+        for (let step = 0; item && step < 64; ++step, item = item.nextItemInFocusChain(true)) {
+            if (item.sidebarRow !== true)
+                break
+            if (item.page === root.viewState.highlightedPage)
+                found = item
+        }
+        return found
+    }
+
     color: kivoraPalette.sidebar
 
     component NavigationRow: SidebarRow {
@@ -98,7 +112,7 @@ Rectangle {
                 StorybookCompactButton {
                     objectName: "switchChildButton"
                     visible: root.canSwitchChild
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     kivoraPalette: root.kivoraPalette
                     text: "切换孩子"
                     onClicked: root.viewState.requestChildSwitch()
@@ -118,6 +132,7 @@ Rectangle {
                 spacing: 3
 
                 NavigationRow {
+                    id: hallRow
                     page: LearningStates.Today
                     pageName: "today"
                     title: "学习大厅"
@@ -221,7 +236,7 @@ Rectangle {
             AbstractButton {
                 objectName: "parentCenterButton"
                 Layout.fillWidth: true
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 verticalPadding: 8
                 Accessible.role: Accessible.Button
                 Accessible.name: "家长管理"

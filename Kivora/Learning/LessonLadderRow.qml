@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 
 // One lesson of the typing course's ladder: "L3" badge, name and keys, target speed with
 // the cleared mark or the streak dots, and a trailing mark (chosen, locked or open). An
@@ -42,6 +43,13 @@ Item {
     TapHandler {
         enabled: !root.row.locked
         onTapped: root.chosen(root.row.id)
+    }
+    activeFocusOnTab: !root.row.locked
+    Keys.onPressed: event => {
+        if (FocusMoves.activates(event)) {
+            event.accepted = true
+            root.chosen(root.row.id)
+        }
     }
 
     RowLayout {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Learning
+import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 
 // Viewing minutes for tickets: four options (1, 5, 10, 20 minutes), each with its cost and
 // why it cannot be bought now; picking one opens the confirmation.
@@ -51,6 +52,13 @@ StorybookCard {
                     TapHandler {
                         enabled: option.available
                         onTapped: root.dashboard.pickMinutes(option.modelData.minutes)
+                    }
+                    activeFocusOnTab: option.available
+                    Keys.onPressed: event => {
+                        if (FocusMoves.activates(event)) {
+                            event.accepted = true
+                            root.dashboard.pickMinutes(option.modelData.minutes)
+                        }
                     }
 
                     ColumnLayout {

@@ -3,9 +3,11 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Learning
 import Kivora.Practice
+import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 
 // One module card of the module hall. Every card but the typing card opens its module's
-// page when clicked, locked or not; the typing card acts only through its two buttons.
+// page when clicked or, reached by Tab, with Return or Space, locked or not; the typing
+// card acts only through its two buttons.
 // A locked card shows a lock: in the action line of a study card, beside the status of a
 // play card, in place of the chevron of a family card.
 InteractiveCard {
@@ -37,6 +39,14 @@ InteractiveCard {
     Accessible.role: isTyping ? Accessible.Grouping : Accessible.Button
     Accessible.name: title
     Accessible.description: summary
+
+    activeFocusOnTab: !isTyping
+    Keys.onPressed: event => {
+        if (FocusMoves.activates(event)) {
+            event.accepted = true
+            root.openPage(root.page)
+        }
+    }
 
     TapHandler {
         enabled: !root.isTyping

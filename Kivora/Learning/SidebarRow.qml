@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 
 // One entry of the side column's navigation list: a medallion, the title and, at the
 // trailing edge, the badge or (for a locked module without one) a lock. The selected row
 // sits on a brandPrimary capsule in white; a row under the pointer on a card capsule.
-// It never takes keyboard focus, so choosing a page leaves the page's key capture alone.
+// A click never takes the keyboard focus, so choosing a page leaves the page's key capture
+// alone; Tab reaches every row, Up and Down move between the rows, Return or Space opens one.
 AbstractButton {
     id: control
 
@@ -23,7 +25,10 @@ AbstractButton {
 
     readonly property color foreground: highlighted ? "white" : kivoraPalette.inkPrimary
 
-    focusPolicy: Qt.NoFocus
+    // Tells the rows apart from the other controls of the side column's Tab order.
+    readonly property bool sidebarRow: true
+
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     horizontalPadding: 8
     verticalPadding: 2
@@ -34,6 +39,8 @@ AbstractButton {
     Accessible.description: badge !== "" ? badge : (locked ? "未解锁" : "")
     Accessible.selectable: true
     Accessible.selected: highlighted
+    Keys.onUpPressed: FocusMoves.moveToPeer(control, false, item => item.sidebarRow === true)
+    Keys.onDownPressed: FocusMoves.moveToPeer(control, true, item => item.sidebarRow === true)
 
     background: Rectangle {
         radius: height / 2

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Learning
 import Kivora.Practice
+import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 
 // Today's learning route: four steps from finger lessons to the rewards, the recommended
 // one marked; "收起" hides the card for this child.
@@ -81,6 +82,13 @@ StorybookCard {
                         Accessible.description: step.recommended ? "今日推荐" : ""
                         readonly property bool recommended: step.recommended
 
+                        activeFocusOnTab: true
+                        Keys.onPressed: event => {
+                            if (FocusMoves.activates(event)) {
+                                event.accepted = true
+                                root.openPage(step.modelData.page)
+                            }
+                        }
                         TapHandler { onTapped: root.openPage(step.modelData.page) }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
 

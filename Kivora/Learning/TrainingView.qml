@@ -8,6 +8,7 @@ import Kivora.Learning
 // The whole content of the training window while a child is signed in: the ledger-recovery
 // banner across the top, the side column, the header row with the history buttons and the
 // current page over the canvas gradient, the leave confirmation and the save-failure alert.
+// F6 and Ctrl+Tab move the keyboard between the side column and the page.
 Item {
     id: root
 
@@ -54,6 +55,7 @@ Item {
             spacing: 0
 
             LearningSideColumn {
+                id: sideColumn
                 Layout.fillHeight: true
                 Layout.minimumWidth: 248
                 Layout.maximumWidth: 248
@@ -76,12 +78,20 @@ Item {
                     kivoraPalette: root.kivoraPalette
                 }
                 LearningPageSwitch {
+                    id: pageSwitch
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     viewState: state
                 }
             }
         }
+    }
+
+    PaneSwitchShortcut {
+        enabled: root.visible
+        column: sideColumn
+        pageArea: pageSwitch
+        columnEntry: () => sideColumn.currentRow()
     }
 
     StorybookDialog {

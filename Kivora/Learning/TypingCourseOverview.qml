@@ -153,14 +153,14 @@ ColumnLayout {
                 spacing: 12
                 StorybookPrimaryButton {
                     objectName: "openCourseButton"
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     color: root.kivoraPalette.brandPrimary
                     text: "开始练打字"
                     onClicked: root.trainer.openCourse(false)
                 }
                 StorybookSecondaryButton {
                     objectName: "replayTutorialButton"
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     text: "重看摆手教学"
                     onClicked: root.trainer.openCourse(true)
                 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
+import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 
 // What a move to another computer does, the two-computer diagram, the two directions
 // ("迁移到新电脑" on the old computer, "从旧电脑迁入" on the new one), the note that the
@@ -99,6 +100,13 @@ ColumnLayout {
 
                 TapHandler {
                     onTapped: root.begin(card.modelData.asOldMac)
+                }
+                activeFocusOnTab: true
+                Keys.onPressed: event => {
+                    if (FocusMoves.activates(event)) {
+                        event.accepted = true
+                        root.begin(card.modelData.asOldMac)
+                    }
                 }
                 RowLayout {
                     id: cardRow

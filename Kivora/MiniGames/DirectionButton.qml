@@ -11,7 +11,7 @@ StorybookCompactButton {
     property real symbolHeight: 21
 
     accent: kivoraPalette.brandMint
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     horizontalPadding: 8
     verticalPadding: 4
     contentItem: Item {

@@ -90,14 +90,14 @@ ColumnLayout {
         StorybookCompactButton {
             objectName: "huarongUndo"
             text: "撤销一步"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             enabled: root.model.steps > 0
             onClicked: root.model.undo()
         }
         StorybookCompactButton {
             objectName: "huarongRestart"
             text: "重玩"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             enabled: root.model.steps > 0
             onClicked: root.model.requestRestart()
         }
@@ -107,7 +107,7 @@ ColumnLayout {
         visible: root.model.won && root.model.nextLevelLabel !== ""
         text: root.model.nextLevelLabel
         color: root.kivoraPalette.brandPrimary
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         onClicked: root.model.openNextLevel()
     }
 

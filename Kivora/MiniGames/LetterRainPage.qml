@@ -66,7 +66,7 @@ Item {
                 objectName: "pauseLetterRain"
                 visible: root.session !== null && root.session.phase === LetterRainSession.Playing
                 text: "暂停"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 onClicked: pageModel.pause()
             }
         }

@@ -48,7 +48,7 @@ RowLayout {
             model: root.levels
             textRole: "title"
             valueRole: "id"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             currentIndex: root.levels.findIndex(level => level.id === root.levelID)
             implicitContentWidthPolicy: ComboBox.WidestText
             Accessible.name: "关卡"

@@ -119,14 +119,14 @@ ColumnLayout {
         StorybookCompactButton {
             objectName: "undoStep"
             text: "撤销一步"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             enabled: root.model.steps > 0
             onClicked: root.model.undo()
         }
         StorybookCompactButton {
             objectName: "restartLevel"
             text: "重玩"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             enabled: root.model.steps > 0
             onClicked: root.model.requestRestart()
         }
@@ -136,7 +136,7 @@ ColumnLayout {
         visible: root.model.finished && root.model.nextLevelLabel !== ""
         text: root.model.nextLevelLabel
         color: root.kivoraPalette.brandPrimary
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         onClicked: root.model.openNextLevel()
     }
 }

@@ -57,7 +57,7 @@ Item {
                         objectName: "newPuzzle"
                         visible: pageModel.hasGame
                         text: "换一题…"
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
                         onClicked: pageModel.askNewPuzzle()
                     }
                 }

@@ -76,7 +76,7 @@ ColumnLayout {
                 text: String(index + 1)
                 font.pixelSize: StorybookStyle.title3Size
                 accent: root.kivoraPalette.brandMint
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 enabled: root.model.editable
                 onClicked: root.model.enter(index + 1)
             }
@@ -86,7 +86,7 @@ ColumnLayout {
         objectName: "sudokuErase"
         visible: !root.model.solved
         text: "擦除"
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         enabled: root.model.erasable
         onClicked: root.model.enter(0)
         Accessible.name: "擦除"

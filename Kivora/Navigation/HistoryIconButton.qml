@@ -4,8 +4,8 @@ import QtQuick.Templates as T
 import Kivora.DesignSystem
 
 // One history button: a chevron in `tint` on a rounded fill of the same colour, faint at
-// rest, stronger under the pointer and when pressed, almost gone when disabled. It never
-// takes keyboard focus, so clicking it leaves the page's key capture alone.
+// rest, stronger under the pointer and when pressed, almost gone when disabled. A click
+// never takes the keyboard focus, so it leaves the page's key capture alone; Tab reaches it.
 T.Button {
     id: control
 
@@ -20,7 +20,7 @@ T.Button {
     implicitHeight: 34
     padding: 0
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     scale: pressed && !reduceMotion ? 0.94 : 1.0
 
     StorybookToolTip {

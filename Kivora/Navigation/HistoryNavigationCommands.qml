@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Kivora.Navigation
 
 // The history commands: "后退" on Ctrl+[ and "前进" on Ctrl+], and the "前往" menu that
-// lists them for a menu bar. They act on the navigation of the focused window and are off
+// lists them for a menu bar (a window may list more commands after them). They act on the navigation of the focused window and are off
 // while that window publishes none. Place one in each window that can show history
 // controls; its keys work while that window has focus.
 Item {
@@ -35,7 +35,7 @@ Item {
         title: "前往"
         // A menu of the menu bar: the desktop's font, whatever font its window reads in.
         font: Qt.application.font
-        MenuItem { action: backAction }
-        MenuItem { action: forwardAction }
+        ShortcutMenuItem { action: backAction }
+        ShortcutMenuItem { action: forwardAction }
     }
 }

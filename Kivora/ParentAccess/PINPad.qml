@@ -171,13 +171,13 @@ PINCardSurface {
 
         StorybookSecondaryButton {
             text: "取消"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             onClicked: PINChallengeHost.cancel()
         }
         StorybookSecondaryButton {
             visible: PINChallengeHost.offersTouch
             text: "指纹"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             enabled: !PINChallengeHost.checkingTouch
             onClicked: PINChallengeHost.startTouch()
         }

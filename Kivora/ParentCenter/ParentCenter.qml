@@ -15,7 +15,7 @@ import Kivora.Migration
 // Until parent access is set up the centre shows the security page in its first-run form,
 // where the parent sets the first PIN; the sections follow at once, without a second
 // verification. A host that entered for set-up while a PIN already existed gets the
-// sections after verifying here.
+// sections after verifying here. F6 and Ctrl+Tab move between the sections and the page.
 Item {
     id: root
 
@@ -90,6 +90,7 @@ Item {
             spacing: 0
 
             ParentCenterSidebar {
+                id: sidebar
                 Layout.fillHeight: true
                 Layout.preferredWidth: 206
                 centre: centreState
@@ -127,6 +128,13 @@ Item {
                 }
             }
         }
+    }
+
+    PaneSwitchShortcut {
+        enabled: root.visible && root.showsSections
+        column: sidebar
+        pageArea: page
+        columnEntry: () => sidebar.currentRow()
     }
 
     Component {

@@ -285,6 +285,39 @@ Item {
                     clip: true
                     model: root.screen.rows
                     ScrollBar.vertical: ScrollBar {}
+                    // One stop of the Tab order, then the buttons of the row it is on: the arrows,
+                    // Page Up/Down, Home and End move among all rows (the view scrolls to the row
+                    // and keeps it made), Return or Space shows the row's progress.
+                    activeFocusOnTab: count > 0
+                    keyNavigationEnabled: false
+                    onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+
+                    function rowMove(key) {
+                        const page = Math.max(1, Math.floor(height / (currentItem ? currentItem.height : 80)))
+                        switch (key) {
+                        case Qt.Key_Up: return currentIndex - 1
+                        case Qt.Key_Down: return currentIndex + 1
+                        case Qt.Key_PageUp: return currentIndex - page
+                        case Qt.Key_PageDown: return currentIndex + page
+                        case Qt.Key_Home: return 0
+                        case Qt.Key_End: return count - 1
+                        }
+                        return -1
+                    }
+                    Keys.onPressed: event => {
+                        const target = list.rowMove(event.key)
+                        if (target < 0 || event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
+                            return
+                        // A button of the row left behind gives the keyboard back to the list.
+                        const focused = list.Window.activeFocusItem
+                        if (focused && focused !== list)
+                            focused.focus = false
+                        list.currentIndex = Math.max(0, Math.min(count - 1, target))
+                        event.accepted = true
+                    }
+                    Keys.onReturnPressed: if (currentItem) currentItem.progressRequested()
+                    Keys.onEnterPressed: if (currentItem) currentItem.progressRequested()
+                    Keys.onSpacePressed: if (currentItem) currentItem.progressRequested()
 
                     delegate: VideoLibraryRow {
                         required property var modelData
@@ -293,6 +326,8 @@ Item {
                         width: list.width
                         row: modelData
                         last: index === list.count - 1
+                        keyboardRow: ListView.isCurrentItem
+                        framed: ListView.isCurrentItem && list.activeFocus
                         onRemoveRequested: root.screen.askRemoval(modelData.id)
                         onReviewRequested: root.screen.openRoute("review", modelData.id)
                         onEditRequested: root.screen.openRoute("edit", modelData.id)

@@ -5,12 +5,17 @@ import Kivora.DesignSystem
 
 // One video of the parents' list: its cover with the duration, its name and tag line, its
 // review label, and for a video of this computer's own the delete button. Every row but the
-// last has a divider under it, inset past the cover.
+// last has a divider under it, inset past the cover. Only the row the keyboard is on
+// (`keyboardRow`) puts its buttons in the Tab order; it is framed while its list has the
+// keyboard (`framed`).
 Item {
     id: root
 
     required property var row
     property bool last: false
+    property bool keyboardRow: false
+    property bool framed: false
+    readonly property int buttonFocus: keyboardRow ? Qt.StrongFocus : Qt.ClickFocus
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
 
     signal removeRequested()
@@ -19,6 +24,9 @@ Item {
     signal progressRequested()
 
     implicitHeight: content.implicitHeight + 20
+    // The list gives the keyboard to its current row: a reader hears the video's name.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.name
 
     RowLayout {
         id: content
@@ -128,6 +136,7 @@ Item {
             text: "审核"
             Accessible.description: root.row.name
             onClicked: root.reviewRequested()
+            focusPolicy: root.buttonFocus
         }
 
         StorybookSecondaryButton {
@@ -135,6 +144,7 @@ Item {
             text: "编辑"
             Accessible.description: root.row.name
             onClicked: root.editRequested()
+            focusPolicy: root.buttonFocus
         }
 
         StorybookCompactButton {
@@ -147,6 +157,7 @@ Item {
             }
             contentItem: SymbolIcon { name: "trash"; size: 16; color: root.kivoraPalette.brandCoral }
             onClicked: root.removeRequested()
+            focusPolicy: root.buttonFocus
         }
     }
 
@@ -159,6 +170,18 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: "查看《" + root.row.name + "》的观看进度"
         onClicked: root.progressRequested()
+        focusPolicy: root.buttonFocus
+    }
+
+    Rectangle {
+        objectName: "rowFocusFrame"
+        anchors.fill: parent
+        anchors.margins: 2
+        visible: root.framed
+        radius: 10
+        color: "transparent"
+        border.width: 2
+        border.color: root.kivoraPalette.brandPrimary
     }
 
     Rectangle {

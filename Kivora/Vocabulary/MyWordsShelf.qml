@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Vocabulary
+import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 
 // "我的单词": the practised words of the child's grade in list order, each with its state,
 // narrowed to the words that need practice on request; a row opens the word's page.
@@ -91,6 +92,13 @@ ColumnLayout {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
                         onClicked: root.model.openWord(row.modelData.id)
+                    }
+                    activeFocusOnTab: true
+                    Keys.onPressed: event => {
+                        if (FocusMoves.activates(event)) {
+                            event.accepted = true
+                            root.model.openWord(row.modelData.id)
+                        }
                     }
                 }
             }

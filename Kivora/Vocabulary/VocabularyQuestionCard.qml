@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Vocabulary
+import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 
 // One question about one word (a question map of the page model) in its card: the
 // instruction of a meaning question, the prompt, the kind's second row, then a two-column
@@ -110,6 +111,13 @@ StorybookCard {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
                             onClicked: root.answered(choice.modelData)
+                        }
+                        activeFocusOnTab: true
+                        Keys.onPressed: event => {
+                            if (FocusMoves.activates(event)) {
+                                event.accepted = true
+                                root.answered(choice.modelData)
+                            }
                         }
                     }
                 }

@@ -78,7 +78,7 @@ ColumnLayout {
                 visible: !root.model.hinted
                 text: "看提示（本词本次不计奖）"
                 // The answer field keeps the keyboard: the child types on after the hint.
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 onClicked: root.model.useHint()
             }
         }

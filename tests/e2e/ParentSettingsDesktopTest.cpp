@@ -9,6 +9,7 @@
 
 #include "KivoraPlatform/Paths/AppPaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,7 +34,8 @@ QByteArray settingsTestJournal()
 
 /// A parent's settings window on a real desktop with a keyring: it opens locked, a wrong
 /// PIN leaves it locked, the right one opens the parent centre, two idle minutes (the
-/// program's clock moved ahead by the test) lock it again; and closing the child's window
+/// program's clock moved ahead by the test) lock it again, the centre's menu shows its last
+/// row at the window's opening size; and closing the child's window
 /// asks for the parent PIN before it closes.
 class ParentSettingsDesktopTest : public QObject {
     Q_OBJECT
@@ -89,6 +91,7 @@ private slots:
         waitFor(reader, centreTitle);
         QVERIFY(reader.find(settingsApplication, ScreenReader::button, QStringLiteral("锁定家长设置")).has_value());
         QVERIFY(!shows(reader, lockedTitle));
+        lastSectionOpensAtTheOpeningSize(reader, *settings);
 
         // A short pause keeps it open; two idle minutes on the program's clock lock it.
         QTest::qWait(2500);
@@ -117,6 +120,47 @@ private slots:
     }
 
 private:
+    /// At the window's opening size the centre's menu shows its last row whole inside the
+    /// window, and a click on it opens it. The window is photographed.
+    void lastSectionOpensAtTheOpeningSize(ScreenReader &reader, uint32_t settings)
+    {
+        const std::optional<QRect> window = reader.find(settingsApplication, QStringLiteral("frame"), QStringLiteral("设置"));
+        QVERIFY(window);
+        const std::optional<ScreenReader::Control> last = lastMenuRow(reader);
+        QVERIFY(last);
+        QDir().mkpath(QStringLiteral(KIVORA_SCREENSHOT_DIR));
+        m_display.grab(settings).save(QStringLiteral(KIVORA_SCREENSHOT_DIR "/settings-centre-menu.png"));
+        QVERIFY2(window->contains(last->place),
+                 qPrintable(QStringLiteral("the last row '%1' at %2,%3 %4×%5 is cut by the window's edge at %6")
+                                .arg(last->name)
+                                .arg(last->place.x())
+                                .arg(last->place.y())
+                                .arg(last->place.width())
+                                .arg(last->place.height())
+                                .arg(window->bottom())));
+        m_input.click(last->place.center(), 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(lastMenuRow(reader)->has(ScreenReader::Selected), qPrintable(last->name), 10000);
+    }
+
+    /// The lowest row (a list item) inside the centre's menu.
+    static std::optional<ScreenReader::Control> lastMenuRow(ScreenReader &reader)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(settingsApplication);
+        const auto menu = std::find_if(controls.cbegin(), controls.cend(),
+                                       [](const ScreenReader::Control &control) { return control.name == centreTitle; });
+        std::optional<ScreenReader::Control> last;
+        for (const ScreenReader::Control &control : controls) {
+            int holder = control.container;
+            while (holder > menu - controls.cbegin())
+                holder = controls.at(holder).container;
+            const bool inMenu = menu != controls.cend() && holder == menu - controls.cbegin();
+            const bool row = control.role == QStringLiteral("list item");
+            if (inMenu && row && (!last || control.place.top() > last->place.top()))
+                last = control;
+        }
+        return last;
+    }
+
     static void writeClockOffset(const QString &path, int seconds)
     {
         QFile file(path);

@@ -1,5 +1,6 @@
 #include "tests/e2e/AccessibilityAudit.h"
 #include "tests/e2e/FamilyDesktopDriver.h"
+#include "tests/e2e/KeyboardWalk.h"
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -71,6 +72,12 @@ const QStringList walkCheckables = walkThemes
                   QStringLiteral("观看历史"), QStringLiteral("待审核"), QStringLiteral("提前解锁阅读打字"),
                   QStringLiteral("所有日期"), QStringLiteral("持续暂停观看，直到家长恢复")};
 
+/// The rows of the learning window's side column, in their order.
+const QStringList sidebarPages{QStringLiteral("学习大厅"), QStringLiteral("键盘指法"), QStringLiteral("打字练习"),
+                               QStringLiteral("背单词"),   QStringLiteral("字典"),     QStringLiteral("AI 对话"),
+                               QStringLiteral("我的奖励"), QStringLiteral("视频库"),   QStringLiteral("小游戏"),
+                               QStringLiteral("文件库"),   QStringLiteral("地图"),     QStringLiteral("连接家人")};
+
 /// What a screen reader calls the close button of the tab `title`.
 QString closeTabName(const QString &title)
 {
@@ -107,15 +114,11 @@ private slots:
         QVERIFY(Driver::enter(desktop));
         QTemporaryDir clockFolder;
         QVERIFY(clockFolder.isValid());
-        m_clockOffset = clockFolder.filePath(QStringLiteral("clock-offset"));
 
         // The accessibility bus is up before the program looks for it.
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         KivoraProcess kivora(QStringList{});
-        prepare(kivora);
-        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
-        QVERIFY(window);
-        m_window = *window;
+        QVERIFY(start(kivora, desktop, reader, clockFolder));
         m_audit.expectCheckable(walkCheckables);
 
         for (const auto &walk : {&ScreenReaderWalkTest::warmUp, &ScreenReaderWalkTest::parentSetUp,
@@ -137,7 +140,129 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n") + faults.join(u'\n')));
     }
 
+    /// A day by keyboard alone, with no click: the side column's every page reached with Tab
+    /// and the arrows and opened with Return, the pages' shortcuts and F6 between the side
+    /// column and the page, then the parent centre's every section.
+    void aDayByKeyboardReachesEveryPageAndSection()
+    {
+        DesktopSession desktop;
+        QVERIFY(Driver::enter(desktop));
+        Driver::setUpComputer(walkParentPIN, walkChild, std::nullopt);
+        QTemporaryDir clockFolder;
+        QVERIFY(clockFolder.isValid());
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        KivoraProcess kivora(QStringList{});
+        QVERIFY(start(kivora, desktop, reader, clockFolder));
+        KeyboardWalk keys(reader, m_driver.input(), Driver::application);
+        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
+
+        for (const auto &walk : {&ScreenReaderWalkTest::sidebarByKeyboard, &ScreenReaderWalkTest::pageKeys,
+                                 &ScreenReaderWalkTest::parentCentreByKeyboard}) {
+            (this->*walk)(reader, keys);
+            if (QTest::currentTestFailed())
+                break;
+        }
+        if (!QTest::currentTestFailed())
+            m_driver.quitWithParentPIN(reader, kivora, m_window, walkParentPIN);
+        for (const QString &line : m_keyboardFaults)
+            qInfo().noquote() << line;
+        QVERIFY2(m_keyboardFaults.isEmpty(), qPrintable(QStringLiteral("\n") + m_keyboardFaults.join(u'\n')));
+    }
+
 private:
+    /// Starts the program on `desktop` with its awake clock moved by a file in `clockFolder`;
+    /// whether its window showed.
+    bool start(KivoraProcess &kivora, const DesktopSession &desktop, ScreenReader &reader,
+               const QTemporaryDir &clockFolder)
+    {
+        m_clockOffset = clockFolder.filePath(QStringLiteral("clock-offset"));
+        prepare(kivora);
+        const std::optional<uint32_t> window = m_driver.launch(kivora, desktop, reader);
+        if (window)
+            m_window = *window;
+        return window.has_value();
+    }
+
+    /// Tab from the window's start to the side column, every row with Down and Return, then
+    /// Tab on to the history buttons after the side column.
+    void sidebarByKeyboard(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        QVERIFY2(keys.tabTo(sidebarPages.constFirst(), 20), "Tab does not reach the side column");
+        const QStringList walked = keys.walkRows([&](const QString &page) { return rowIsSelected(reader, page); },
+                                                 [&] { m_driver.input().tap(XKeyInjector::F6); }, m_keyboardFaults);
+        if (walked != sidebarPages)
+            m_keyboardFaults.append(QStringLiteral("the side column walked by keyboard: ") + walked.join(u' '));
+        QStringList passed;
+        if (!keys.tabTo(QStringLiteral("后退"), 12, &passed))
+            m_keyboardFaults.append(QStringLiteral("Tab after the side column passes ") + passed.join(u' ')
+                                    + QStringLiteral(", never 后退"));
+    }
+
+    /// Ctrl+2 and Ctrl+1 open their pages as the 前往 menu says; from the history buttons F6
+    /// moves to the side column's row of the shown page, then to the page and back to the row.
+    void pageKeys(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        if (!keys.press(XKeyInjector::Two, [&] { return rowIsSelected(reader, sidebarPages.at(1)); }, true))
+            m_keyboardFaults.append(QStringLiteral("Ctrl+2 does not open 键盘指法"));
+        if (!keys.press(XKeyInjector::One, [&] { return rowIsSelected(reader, sidebarPages.constFirst()); }, true))
+            m_keyboardFaults.append(QStringLiteral("Ctrl+1 does not open 学习大厅"));
+        const auto onHallRow = [&] {
+            const std::optional<ScreenReader::Control> now = keys.focused();
+            return now && now->name == sidebarPages.constFirst() && now->has(ScreenReader::Selectable);
+        };
+        // The hall has a button of the same name as a row (我的奖励): a row is selectable.
+        const auto onPage = [&] {
+            const std::optional<ScreenReader::Control> now = keys.focused();
+            const bool row = now && sidebarPages.contains(now->name) && now->has(ScreenReader::Selectable);
+            return now && !row && now->name != QStringLiteral("后退");
+        };
+        if (!keys.press(XKeyInjector::F6, onHallRow))
+            m_keyboardFaults.append(QStringLiteral("F6 from the history buttons does not move to the hall's row"));
+        if (!keys.press(XKeyInjector::F6, onPage))
+            m_keyboardFaults.append(QStringLiteral("F6 from the side column does not move to the hall's page"));
+        if (!keys.press(XKeyInjector::F6, onHallRow))
+            m_keyboardFaults.append(QStringLiteral("F6 from the page does not come back to the hall's row"));
+    }
+
+    /// 家长管理 by Tab and Return, the parent PIN, then every section of the centre's menu
+    /// with Tab, Down and Return, and F6 to the last section's page and back.
+    void parentCentreByKeyboard(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        QVERIFY2(keys.tabTo(QStringLiteral("家长管理"), 30), "Tab does not reach 家长管理");
+        m_driver.input().tap(XKeyInjector::Return);
+        waitForButton(reader, QStringLiteral("确认"));
+        m_driver.input().typeDigits(walkParentPIN);
+        m_driver.input().tap(XKeyInjector::Return);
+        m_driver.waitFor(reader, centreMenu);
+        QTest::qWait(1000);
+        const QStringList listed = sections(reader);
+        QVERIFY2(listed.size() >= 3, qPrintable(listed.join(u' ')));
+        QVERIFY2(keys.tabTo(listed.constFirst(), 30), "Tab does not reach the centre's menu");
+        const QStringList walked = keys.walkRows(
+            [&](const QString &section) { return sectionIsChosen(reader, section); }, {}, m_keyboardFaults);
+        if (walked != listed)
+            m_keyboardFaults.append(QStringLiteral("the centre's menu walked by keyboard: ") + walked.join(u' '));
+        // F6 moves to the section's page and back to its row.
+        const QString shown = walked.isEmpty() ? QString() : walked.constLast();
+        const auto onRow = [&](bool row) {
+            const std::optional<ScreenReader::Control> now = keys.focused();
+            return now && (now->name == shown && now->role == QStringLiteral("list item")) == row;
+        };
+        if (!keys.press(XKeyInjector::F6, [&] { return onRow(false); }))
+            m_keyboardFaults.append(QStringLiteral("F6 does not move from the centre's menu to the page of ") + shown);
+        if (!keys.press(XKeyInjector::F6, [&] { return onRow(true); }))
+            m_keyboardFaults.append(QStringLiteral("F6 does not come back to the centre's row ") + shown);
+    }
+
+    /// Whether the side column's row `page` is the selected one.
+    static bool rowIsSelected(ScreenReader &reader, const QString &page)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        return std::any_of(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
+            return control.name == page && ScreenReader::isButton(control.role) && control.has(ScreenReader::Selected);
+        });
+    }
+
     void prepare(KivoraProcess &kivora)
     {
         kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
@@ -922,6 +1047,8 @@ private:
     bool m_missingLetterSeen = false;
     /// Lines the child must hear that the reader does not read.
     QStringList m_unread;
+    /// What the keyboard alone could not reach or open.
+    QStringList m_keyboardFaults;
 
     /// Fields that give the reader what was typed into a PIN field.
     QStringList m_revealed;

@@ -31,6 +31,7 @@ public:
     enum State : int {
         Checked = 4,
         Enabled = 8,
+        Focused = 12,
         Selectable = 22,
         Selected = 23,
         Showing = 25,

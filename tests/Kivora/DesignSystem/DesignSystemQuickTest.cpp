@@ -2,6 +2,7 @@
 #include "Kivora/DesignSystem/ApplicationStyle.h"
 #include "Kivora/DesignSystem/EnvironmentValues.h"
 #include "Kivora/DesignSystem/KivoraThemeStore.h"
+#include "Kivora/DesignSystem/ReturnKeyButtons.h"
 #include "tests/Kivora/DesignSystem/FakeSpeech.h"
 #include "tests/Kivora/QuickTestSupport.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 // Adds the fake speech engine, as the singleton `KivoraTest.FakeSpeech`, and styles the
 // application from the theme store as the program does, starting in warmLight whatever an
-// earlier run stored.
+// earlier run stored; buttons take Return as in the program.
 class Setup : public kivora::test::QuickTestSetup {
     Q_OBJECT
 
@@ -29,11 +30,13 @@ public slots:
         kivora::KivoraThemeStore::shared().setKind(kivora::KivoraThemeKind::warmLight);
         m_style = std::make_unique<kivora::ApplicationStyle>(kivora::KivoraThemeStore::shared(),
                                                              kivora::EnvironmentValues::shared());
+        m_returnKeys = std::make_unique<kivora::ReturnKeyButtons>();
     }
 
 private:
     kivora::test::FakeSpeech m_speech;
     std::unique_ptr<kivora::ApplicationStyle> m_style;
+    std::unique_ptr<kivora::ReturnKeyButtons> m_returnKeys;
 };
 
 } // namespace

@@ -129,6 +129,36 @@ private slots:
         QCOMPARE(m_owner->opened->videos().first().name, QStringLiteral("Ocean"));
     }
 
+    // A large library by keyboard: the list is one stop of the Tab order whose keys reach its
+    // last row, scrolled into view; Tab then goes to that row's buttons, and a key that moves
+    // on gives the keyboard back to the list.
+    void theListsKeysReachItsLastRowAndItsButtons()
+    {
+        QList<LibraryVideo> videos;
+        for (int index = 0; index < 501; ++index)
+            videos.append(namedVideo(QStringLiteral("video%1").arg(index, 3, 10, QLatin1Char('0'))));
+        m_owner->opened->save(VideoLibrary::Index{{}, videos, {}});
+        QVERIFY(show());
+        auto *list = root()->findChild<QQuickItem *>(QStringLiteral("videoList"));
+        QTRY_COMPARE(list->property("count").toInt(), 501);
+        list->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_view.get(), Qt::Key_End);
+        QTRY_COMPARE(list->property("currentIndex").toInt(), 500);
+        auto *last = list->property("currentItem").value<QQuickItem *>();
+        QVERIFY(last);
+        QTRY_VERIFY(list->boundingRect().contains(last->mapRectToItem(list, last->boundingRect())));
+
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        QVERIFY(m_view->activeFocusItem() && last->isAncestorOf(m_view->activeFocusItem()));
+        QTest::keyClick(m_view.get(), Qt::Key_PageUp);
+        QTRY_VERIFY(list->property("currentIndex").toInt() < 500);
+        // The list gives the keyboard to its current row, which a reader hears by its name.
+        QQuickItem *current = list->property("currentItem").value<QQuickItem *>();
+        QTRY_COMPARE(m_view->activeFocusItem(), current);
+        QCOMPARE(QAccessible::queryAccessibleInterface(current)->text(QAccessible::Name),
+                 current->property("row").toMap().value(QStringLiteral("name")).toString());
+    }
+
     void tagsAreAddedInTheirSheet()
     {
         QVERIFY(show());
