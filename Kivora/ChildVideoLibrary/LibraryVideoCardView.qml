@@ -28,6 +28,10 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: name
     onClicked: chosen(videoID)
+    // The video may play through the media module: it opens while the child points at the
+    // card or tabs to it, not when the page opens.
+    onHoveredChanged: if (hovered) MediaModuleAhead.open()
+    onVisualFocusChanged: if (visualFocus) MediaModuleAhead.open()
     implicitHeight: cardColumn.implicitHeight + 20
     padding: 0
 
