@@ -3,10 +3,10 @@
 // opening the page with 500 and with 5,000 videos beside opening it with 2 (from loading the
 // page to its first frame), the resident set a second after opening it and a second after
 // leaving it, each beside the resident set before opening it. Medians of interleaved rounds
-// after a warm-up of each. First of all, before the page has ever opened: the resident set
-// twenty seconds after a first visit of the page, beside the one before it (the media module
-// is not opened by the page); and last, the same after a visit that points at a card (which
-// opens the module, ahead of a play).
+// after a warm-up of each. First of all, in one window that lives through the visits as the
+// learning window does: the resident set twenty seconds after a first visit of the page,
+// beside the one before the page ever opened (the page itself opens no media module); then
+// the same for a second visit that points at a card, which opens the module ahead of a play.
 // Usage: bench_child_videos_page [rounds, 3]
 // The page fixture speaks QtTest's macros.
 #include <QTest>
@@ -93,9 +93,11 @@ QByteArray coverPicture(int index)
     return bytes;
 }
 
-/// A library of `count` reward vault videos, each with a sealed cover of its own.
+/// A library of `count` reward vault videos, each with a sealed cover of its own, and reward
+/// time to watch them (the cards are enabled).
 void fillLibrary(LibraryPageFixture &fixture, int count)
 {
+    fixture.bankMinutes(5);
     VideoLibrary &library = fixture.library();
     QList<QByteArray> pictures;
     for (int index = 0; index < 16; ++index)
@@ -217,7 +219,12 @@ public:
             std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
         settle(1000);
         if (pointAtCard) {
-            if (QQuickItem *card = readerNamed(m_view.rootObject(), QStringLiteral("小动物的故事 1")))
+            QQuickItem *card = nullptr;
+            QElapsedTimer waited;
+            waited.start();
+            while (!(card = readerNamed(m_view.rootObject(), QStringLiteral("小动物的故事 1"))) && waited.elapsed() < 10000)
+                settle(100);
+            if (card && card->isEnabled())
                 QTest::mouseMove(&m_view, card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
             else
                 std::fprintf(stderr, "no card to point at\n");
@@ -271,6 +278,11 @@ int main(int argc, char **argv)
     const double neverOpened = VisitWindow::resident();
     const double afterFirstVisit = visits->residentAfterVisit(false);
     const bool moduleAfterFirstVisit = mediaModuleLoaded();
+    // Then a visit that points at a card: the module opens, and stays.
+    const double beforePointingVisit = VisitWindow::resident();
+    const double afterPointingVisit = visits->residentAfterVisit(true);
+    const bool moduleAfterPointingVisit = mediaModuleLoaded();
+    visits.reset();
 
     // A warm-up of each: the QML types and the decoders are loaded once.
     for (LibraryPageFixture *library : libraries) {
@@ -284,12 +296,6 @@ int main(int argc, char **argv)
             figures[which].add(openPage(*libraries[which]));
         }
     }
-    // Last, as the module stays once open: a visit that points at a card.
-    MacVideoLibrary::setShared(&small.owner);
-    const double beforePointingVisit = VisitWindow::resident();
-    const double afterPointingVisit = visits->residentAfterVisit(true);
-    const bool moduleAfterPointingVisit = mediaModuleLoaded();
-    visits.reset();
     MacVideoLibrary::setShared(nullptr);
 
     std::printf("the first visit of the videos page, %d s after leaving it: %.1f MiB resident, %+.1f MiB beside "

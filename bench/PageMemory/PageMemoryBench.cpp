@@ -1,12 +1,13 @@
-// The memory the real program (Release with its test hooks) holds after the child's map page,
-// beside its own idle memory in the same run: the resident set of the whole tree (the program
-// and the web engine's helper processes) in the hall before the map page first opens (the
-// anchor), while the map page shows a map site of the run's own on 127.0.0.1, and 10 s and
-// 60 s after going back to the hall; beside each, the program's own resident set (anonymous
+// The memory the real program (Release with its test hooks) gives back after the child's
+// videos and map pages, beside its own idle memory in the same run: the resident set in the
+// hall before either page first opens (the anchor); 20 s after a visit of the videos page
+// that plays nothing; then for the whole tree (the program and the web engine's helper
+// processes) while the map page shows a map site of the run's own on 127.0.0.1, and 10 s and
+// 60 s after going back to the hall. Beside each, the program's own resident set (anonymous
 // and in files) and thread count, the helpers' kinds and their resident and anonymous sets,
-// and after leaving the files whose pages the program keeps. On one fresh desktop login made
-// for the run (home, session bus, keyring).
-// Usage: bench_map_page [kivora binary]; without one, the binary built beside it.
+// and after leaving the map the files whose pages the program keeps. On one fresh desktop
+// login made for the run (home, session bus, keyring).
+// Usage: bench_page_memory [kivora binary]; without one, the binary built beside it.
 
 #include "Kivora/Map/MapAddress.h"
 #include "KivoraCore/ParentAccess/LocalPIN.h"
@@ -44,8 +45,11 @@ using namespace kivora::test;
 namespace {
 
 const QString application = QStringLiteral("kivora");
-/// The goal: the tree within this many times its idle resident set 10 s after the page.
+/// The goal: the tree within this many times its idle resident set 10 s after the map page.
 constexpr double goalRatio = 1.3;
+/// The goal: the program within this many MiB of its idle resident set 20 s after the videos
+/// page (130 MiB against 124 MiB).
+constexpr double videosGoalMiB = 6;
 
 void pause(int milliseconds)
 {
@@ -223,6 +227,63 @@ void printGrownFiles(const TreeMemory &now, const TreeMemory &idle)
     std::printf("\n");
 }
 
+/// Whether process `pid` has the file `name` mapped.
+bool maps(qint64 pid, const QByteArray &name)
+{
+    QFile file(QStringLiteral("/proc/%1/maps").arg(pid));
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(name);
+}
+
+/// Opens the videos page, plays nothing, goes back to the hall and prints the memory 20 s
+/// later beside idle.
+bool visitVideosPage(ScreenReader &reader, XKeyInjector &input, qint64 pid, const TreeMemory &idle)
+{
+    const auto videos = findButton(reader, QStringLiteral("视频库"));
+    if (!videos)
+        return false;
+    input.click(videos->center(), 1);
+    pause(5000);
+    const auto hall = findButton(reader, QStringLiteral("学习大厅"));
+    if (!hall)
+        return false;
+    input.click(hall->center(), 1);
+    pause(20000);
+    const TreeMemory after = treeMemory(pid);
+    printRow("20 s after the videos page", after, idle);
+    std::printf("  goal: program <= idle + %.0f MiB 20 s after the videos page (%.1f MiB): %s; media module loaded: %s\n",
+                videosGoalMiB, idle.programMiB + videosGoalMiB,
+                after.programMiB <= idle.programMiB + videosGoalMiB ? "met" : "not met",
+                maps(pid, "libkivora-media.so") ? "yes" : "no");
+    return true;
+}
+
+/// Opens the map page, lets it load the site, goes back to the hall and prints the tree's
+/// memory 10 s and 60 s later beside idle.
+bool visitMapPage(ScreenReader &reader, XKeyInjector &input, const MapTestSite &site, const QRect &mapRow, qint64 pid,
+                  const TreeMemory &idle)
+{
+    input.click(mapRow.center(), 1);
+    const QDeadlineTimer loaded(60000);
+    while (!site.received("/") && !loaded.hasExpired())
+        pause(100);
+    pause(5000);
+    printRow(site.received("/") ? "the map page shown" : "the map page shown (site never asked)",
+             treeMemory(pid), idle);
+    const auto hall = findButton(reader, QStringLiteral("学习大厅"));
+    if (!hall)
+        return false;
+    input.click(hall->center(), 1);
+    pause(10000);
+    const TreeMemory after = treeMemory(pid);
+    printRow("10 s after leaving it", after, idle);
+    printGrownFiles(after, idle);
+    std::printf("  goal: tree <= %.1f x idle 10 s after leaving (%.1f MiB): %s\n", goalRatio,
+                goalRatio * idle.residentMiB, after.residentMiB <= goalRatio * idle.residentMiB ? "met" : "not met");
+    pause(50000);
+    printRow("60 s after leaving it", treeMemory(pid), idle);
+    return true;
+}
+
 bool measure(const DesktopSession &desktop, const QString &program, XWindowProbe &display)
 {
     MapTestSite site;
@@ -256,28 +317,10 @@ bool measure(const DesktopSession &desktop, const QString &program, XWindowProbe
             input.focus(*window);
             pause(5000);
             const TreeMemory idle = treeMemory(pid);
-            std::printf("the program's tree (the program and its helper processes) around the map page\n");
+            std::printf("the program's tree (the program and its helper processes) after the videos and map pages\n");
             printRow("idle in the hall (anchor)", idle, idle);
-            input.click(mapRow->center(), 1);
-            const QDeadlineTimer loaded(60000);
-            while (!site.received("/") && !loaded.hasExpired())
-                pause(100);
-            pause(5000);
-            printRow(site.received("/") ? "the map page shown" : "the map page shown (site never asked)",
-                     treeMemory(pid), idle);
-            if (const auto hall = findButton(reader, QStringLiteral("学习大厅"))) {
-                input.click(hall->center(), 1);
-                pause(10000);
-                const TreeMemory after = treeMemory(pid);
-                printRow("10 s after leaving it", after, idle);
-                printGrownFiles(after, idle);
-                std::printf("  goal: tree <= %.1f x idle 10 s after leaving (%.1f MiB): %s\n", goalRatio,
-                            goalRatio * idle.residentMiB,
-                            after.residentMiB <= goalRatio * idle.residentMiB ? "met" : "not met");
-                pause(50000);
-                printRow("60 s after leaving it", treeMemory(pid), idle);
-                done = true;
-            }
+            if (visitVideosPage(reader, input, pid, idle))
+                done = visitMapPage(reader, input, site, *mapRow, pid, idle);
         }
     }
     kivora.terminate();
