@@ -188,6 +188,7 @@ public:
     explicit VisitWindow(LibraryPageFixture &fixture)
         : m_tabs(*fixture.player, MacVideoLibrary::shared())
     {
+        fixture.window.state.setLibrarySection(VideoLibrarySection::Rewards);
         m_tabs.setViewState(&fixture.window.state);
         m_view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         LibraryCoverProvider::installIn(m_view.engine());
