@@ -300,8 +300,9 @@ int main(int argc, char **argv)
     MacVideoLibrary::setShared(nullptr);
 
     std::printf("the first visit of the videos page, %d s after leaving it: %.1f MiB resident, %+.1f MiB beside "
-                "the %.1f MiB before the page first opened (anchor; goal <= 6 MiB more, as 130 MiB against the "
-                "program's 124 MiB); media module loaded: %s\n",
+                "the %.1f MiB before the page first opened (anchor; what stays is the page's types, fonts and covers, "
+                "most of which the program's window holds already: bench_page_memory reads the program); media "
+                "module loaded: %s\n",
                 afterVisitMilliseconds / 1000, afterFirstVisit, afterFirstVisit - neverOpened, neverOpened,
                 moduleAfterFirstVisit ? "yes" : "no");
     std::printf("a later visit that points at a card, %d s after leaving it: %.1f MiB resident, %+.1f MiB beside "
