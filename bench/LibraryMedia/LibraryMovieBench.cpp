@@ -5,9 +5,10 @@
 // beside `ffmpeg -ss 5 -frames:v 1` writing a JPEG of the plain file. Then, each in a fresh
 // process of its own, the press of play as the child's videos page sees it (the page opens
 // the media module ahead when the child points at a video's card, here 300 ms before the
-// press, and not at all for a press with nothing ahead) to the first frame, and the memory
-// that five seconds of playing add to the process, beside libmpv playing the plain file in
-// a fresh process the same way.
+// press, and not at all for a press with nothing ahead, where this benchmark, which links
+// libmpv and FFmpeg for its anchor, loads only the rest of the module) to the first frame,
+// and the memory that five seconds of playing add to the process, beside libmpv playing the
+// plain file in a fresh process the same way.
 #include "Kivora/LibraryMedia/LibraryMovie.h"
 #include "Kivora/MediaModule/MediaModuleLoader.h"
 #include "Kivora/LibraryMedia/VaultVideoPreview.h"
@@ -427,7 +428,9 @@ int main(int argc, char **argv)
     printBeside("fresh process: press of play to first frame, card pointed at 300 ms before (ms)",
                 vaultFresh.firstMilliseconds, "ms", plainFresh.firstMilliseconds, "<= 1.5 x libmpv on the plain file");
     printBeside("fresh process: press of play to first frame, nothing ahead (ms)", unwarnedFresh.firstMilliseconds,
-                "ms", plainFresh.firstMilliseconds, "libmpv on the plain file; the module loads at the press");
+                "ms", plainFresh.firstMilliseconds,
+                "libmpv on the plain file; the module loads at the press, here without libmpv and FFmpeg, which "
+                "this benchmark links for its anchor");
     printBeside("fresh process: memory 5 s of playing add (MiB)", vaultFresh.addedMiB, "MiB", plainFresh.addedMiB,
                 "<= 1.2 x libmpv on the plain file");
     return 0;
