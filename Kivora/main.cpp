@@ -196,9 +196,12 @@ int main(int argc, char *argv[])
     // before the application object, while this process has a single thread.
     const kivora::SceneGraphBackend::Choice drawing = kivora::SceneGraphBackend::decide(argc, argv);
     // The map page's web engine is loaded only when that page is first shown; on a graphics
-    // card it draws with OpenGL contexts shared with the windows', asked for up front.
+    // card it draws with OpenGL contexts shared with the windows', asked for up front, and
+    // in software it draws without OpenGL, as the windows do.
     if (drawing == kivora::SceneGraphBackend::Choice::graphicsApi)
         QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    else
+        kivora::SceneGraphBackend::keepOpenGLOut();
     enableWebPageAccessibility();
 #ifdef KIVORA_TEST_HOOKS
     installTestClock();

@@ -71,6 +71,10 @@ ListView {
         Accessible.name: title
         Accessible.description: [sourceText, progressText, timeText].filter(part => part !== "").join(" · ")
         onClicked: if (hasSelection) root.open(historyModel.selection(index))
+        // A library video plays through the media module: it opens while the child points
+        // at the row or tabs to it.
+        onHoveredChanged: if (hovered && hasSelection) MediaModuleAhead.open()
+        onVisualFocusChanged: if (visualFocus && hasSelection) MediaModuleAhead.open()
 
         background: Rectangle {
             radius: 10

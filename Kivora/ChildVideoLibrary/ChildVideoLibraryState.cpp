@@ -4,7 +4,6 @@
 #include "Kivora/ChildVideoLibrary/RewardSelectionValue.h"
 #include "Kivora/ChildVideoLibrary/VideoTagFilterKind.h"
 #include "KivoraCore/Video/VideoPlayability.h"
-#include "Kivora/MediaModule/MediaModuleLoader.h"
 
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
@@ -94,9 +93,6 @@ bool todayWithin(const FreeVideoUsage &usage, Date now)
 ChildVideoLibraryState::ChildVideoLibraryState(QObject *parent)
     : ChildVideoLibraryState(MacVideoLibrary::shared(), parent)
 {
-    // The page's videos play through the media module: its libraries load while the child
-    // looks at the page, not after the press of play.
-    MediaModuleLoader::openAhead();
 }
 
 ChildVideoLibraryState::ChildVideoLibraryState(MacVideoLibrary &owner, QObject *parent)

@@ -31,6 +31,11 @@ AbstractButton {
     Accessible.name: name
     onClicked: chosen(videoID)
     focusPolicy: Qt.NoFocus
+    // The video may play through the media module: it opens while the child points at the
+    // card or the keyboard is on it (only the grid's keys give a card focus), not when the
+    // page opens.
+    onHoveredChanged: if (hovered) MediaModuleAhead.open()
+    onActiveFocusChanged: if (activeFocus) MediaModuleAhead.open()
     implicitHeight: cardColumn.implicitHeight + 20
     padding: 0
 

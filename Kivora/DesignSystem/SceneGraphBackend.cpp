@@ -165,6 +165,12 @@ SceneGraphBackend::Choice SceneGraphBackend::decide(int argc, char **argv)
     return choice;
 }
 
+void SceneGraphBackend::keepOpenGLOut()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 void SceneGraphBackend::use(Choice choice)
 {
     if (choice == Choice::software && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))

@@ -55,6 +55,14 @@ public:
     /// process has a single thread; share OpenGL contexts only for `Choice::graphicsApi`.
     static Choice decide(int argc, char **argv);
 
+    /// For `Choice::software`: the X platform plugin starts without its OpenGL integration
+    /// (unless QT_XCB_GL_INTEGRATION names one), so that nothing loaded later makes an
+    /// OpenGL context either. The web engine, first loaded with the map page, makes one of
+    /// its own for sharing with the windows; with it Mesa's software rasteriser and LLVM
+    /// (about 50 MiB and 30 threads) would stay for the rest of the session. Call before
+    /// the QApplication is made, while the process has a single thread.
+    static void keepOpenGLOut();
+
     /// Makes Qt Quick draw as `choice` says. Call after the QGuiApplication is made and
     /// before any Qt Quick window is.
     static void use(Choice choice);

@@ -4,7 +4,9 @@
 // wake-ups beside the same player polled every 16 ms, and beside the plain file), a vault video's cover grab
 // beside `ffmpeg -ss 5 -frames:v 1` writing a JPEG of the plain file. Then, each in a fresh
 // process of its own, the press of play as the child's videos page sees it (the page opens
-// the media module ahead when it opens; play is pressed a second later) to the first frame,
+// the media module ahead when the child points at a video's card, here 300 ms before the
+// press, and not at all for a press with nothing ahead, where this benchmark, which links
+// libmpv and FFmpeg for its anchor, loads only the rest of the module) to the first frame,
 // and the memory that five seconds of playing add to the process, beside libmpv playing the
 // plain file in a fresh process the same way.
 #include "Kivora/LibraryMedia/LibraryMovie.h"
@@ -275,17 +277,23 @@ void runEventLoop(int milliseconds)
     loop.exec();
 }
 
+/// The time the pointer rests on a video's card before the press, the media module opening
+/// meanwhile.
+constexpr int pointedMilliseconds = 300;
+
 /// One round of a fresh process: resident memory before anything of the player, the page's
-/// second before play (for the vault, the media module opening ahead meanwhile), the press of
-/// play to the first frame, five seconds of playing, and the memory then. Prints
-/// "<first frame ms> <memory added KiB>".
+/// second before play (for the vault, the media module opening ahead for the last
+/// `aheadMilliseconds` of it, when not 0), the press of play to the first frame, five seconds
+/// of playing, and the memory then. Prints "<first frame ms> <memory added KiB>".
 template <typename Make>
-int playInFreshProcess(bool vault, const Make &make)
+int playInFreshProcess(int aheadMilliseconds, const Make &make)
 {
     const qint64 before = residentKiB();
-    if (vault)
+    runEventLoop(1000 - aheadMilliseconds);
+    if (aheadMilliseconds > 0) {
         MediaModuleLoader::openAhead();
-    runEventLoop(1000);
+        runEventLoop(aheadMilliseconds);
+    }
     QElapsedTimer pressed;
     pressed.start();
     auto movie = make();
@@ -296,13 +304,13 @@ int playInFreshProcess(bool vault, const Make &make)
     return 0;
 }
 
-/// The child side: `--fresh plain <file>` or `--fresh vault <media json file> <folder>` with
-/// the vault key in hexadecimal on standard input.
+/// The child side: `--fresh plain <file>` or `--fresh vault <media json file> <folder> <ahead
+/// ms>` with the vault key in hexadecimal on standard input.
 int freshProcessRound(const QStringList &arguments)
 {
     if (arguments.value(2) == QStringLiteral("plain")) {
         const QString file = arguments.value(3);
-        return playInFreshProcess(false, [&] { return std::make_unique<PlainDriver>(file); });
+        return playInFreshProcess(0, [&] { return std::make_unique<PlainDriver>(file); });
     }
     QFile json(arguments.value(3));
     QFile input;
@@ -310,7 +318,8 @@ int freshProcessRound(const QStringList &arguments)
         return 1;
     const VaultMedia media = VaultMedia::fromJson(QJsonDocument::fromJson(json.readAll()).object());
     const VaultInput vault{media, arguments.value(4), QByteArray::fromHex(input.readLine().trimmed())};
-    return playInFreshProcess(true, [&] { return std::make_unique<VaultMovie>(vault, 60); });
+    return playInFreshProcess(std::clamp(arguments.value(5).toInt(), 0, 1000),
+                              [&] { return std::make_unique<VaultMovie>(vault, 60); });
 }
 
 struct FreshFigures {
@@ -409,11 +418,19 @@ int main(int argc, char **argv)
         record.write(QJsonDocument(movingVault.media.toJson().toObject()).toJson()) < 0)
         return 1;
     record.close();
-    const FreshFigures vaultFresh =
-        freshRounds({QStringLiteral("--fresh"), QStringLiteral("vault"), mediaJson, folder}, key.toHex() + '\n');
+    const FreshFigures vaultFresh = freshRounds(
+        {QStringLiteral("--fresh"), QStringLiteral("vault"), mediaJson, folder, QString::number(pointedMilliseconds)},
+        key.toHex() + '\n');
+    const FreshFigures unwarnedFresh =
+        freshRounds({QStringLiteral("--fresh"), QStringLiteral("vault"), mediaJson, folder, QStringLiteral("0")},
+                    key.toHex() + '\n');
     const FreshFigures plainFresh = freshRounds({QStringLiteral("--fresh"), QStringLiteral("plain"), moving}, {});
-    printBeside("fresh process: press of play to first frame (ms)", vaultFresh.firstMilliseconds, "ms",
-                plainFresh.firstMilliseconds, "<= 1.5 x libmpv on the plain file");
+    printBeside("fresh process: press of play to first frame, card pointed at 300 ms before (ms)",
+                vaultFresh.firstMilliseconds, "ms", plainFresh.firstMilliseconds, "<= 1.5 x libmpv on the plain file");
+    printBeside("fresh process: press of play to first frame, nothing ahead (ms)", unwarnedFresh.firstMilliseconds,
+                "ms", plainFresh.firstMilliseconds,
+                "libmpv on the plain file; the module loads at the press, here without libmpv and FFmpeg, which "
+                "this benchmark links for its anchor");
     printBeside("fresh process: memory 5 s of playing add (MiB)", vaultFresh.addedMiB, "MiB", plainFresh.addedMiB,
                 "<= 1.2 x libmpv on the plain file");
     return 0;

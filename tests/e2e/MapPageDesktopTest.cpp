@@ -53,6 +53,17 @@ bool mapDesktopLoadsWebEngine(qint64 pid)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
 }
 
+// Whether the running program has an OpenGL driver mapped: Mesa's (a DRI driver) or the
+// LLVM library its software rasteriser brings.
+bool mapDesktopLoadsOpenGL(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray mapped = maps.readAll();
+    return mapped.contains("_dri.so") || mapped.contains("libLLVM");
+}
+
 } // namespace
 
 /// A signed-in child opens the map page of the real program: the web engine is loaded only
@@ -109,6 +120,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(mapDesktopLastPage(), QStringLiteral("正在查看地图"), 10000);
         QTRY_VERIFY2_WITH_TIMEOUT(site.received("/"), (errors += kivora.errorOutput()).constData(), 60000);
         QVERIFY(mapDesktopLoadsWebEngine(pid));
+        // Drawn in software (a virtual X server), the program loads no OpenGL driver, not
+        // even for the web engine.
+        QVERIFY2(!mapDesktopLoadsOpenGL(pid), "the web engine loaded an OpenGL driver");
         QTest::qWait(2000);
         const QList<ScreenReader::Control> controls = reader.controls(mapDesktopApplication);
         QVERIFY2(std::none_of(controls.cbegin(), controls.cend(),
