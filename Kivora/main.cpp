@@ -3,7 +3,7 @@
 #include "Kivora/App/ProgramVideoCache.h"
 #include "Kivora/App/QtChineseTexts.h"
 #include "Kivora/Assistant/AssistantWorkspace.h"
-#include "Kivora/DesignSystem/CheckableStateReporter.h"
+#include "Kivora/DesignSystem/ControlStateReporter.h"
 #include "Kivora/DesignSystem/DesktopFileChooser.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/LibraryMedia/LibraryCoverProvider.h"
@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
     // The desktop's own file chooser where the session has one.
     kivora::DesktopFileChooser::chooseBeforeStart();
     QApplication app(argc, argv);
-    kivora::CheckableStateReporter::install();
+    kivora::ControlStateReporter::install();
     if (!kivora::QtChineseTexts::install(app))
         std::fprintf(stderr, "Kivora: Qt's Chinese translations are missing; Qt's own texts show in English\n");
     QApplication::setApplicationName(QStringLiteral("Kivora"));

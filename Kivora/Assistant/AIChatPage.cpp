@@ -413,7 +413,7 @@ QCoro::Task<> AIChatPage::runSend(CancellationToken token)
     if (!self || token.isCancelled())
         co_return;
     if (failure) {
-        setProblem(AssistantMessages::failureText(failure));
+        setProblem(AssistantMessages::childFailureText(failure));
         setJob(std::nullopt);
         co_return;
     }

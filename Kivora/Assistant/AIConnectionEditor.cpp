@@ -69,6 +69,9 @@ void AIConnectionEditor::changeDraft(const std::function<void(AIConnection &)> &
     m_draft = draft;
     emit draftChanged();
     if (m_draft.endpoint() != endpoint) {
+        // Each typed character of an address may change the endpoint again: the notice
+        // stays until a key is typed.
+        m_keyDropped = m_keyDropped || !m_key.isEmpty();
         m_key.clear();
         m_replaceKey = true;
         emit keyChanged();
@@ -119,6 +122,7 @@ void AIConnectionEditor::setKey(const QString &key)
     if (key == m_key)
         return;
     m_key = key;
+    m_keyDropped = false;
     emit keyChanged();
     resetResults();
 }

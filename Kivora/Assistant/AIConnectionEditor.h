@@ -35,6 +35,8 @@ class AIConnectionEditor : public QObject {
     Q_PROPERTY(double outputRate READ outputRate WRITE setOutputRate NOTIFY draftChanged)
     Q_PROPERTY(QString key READ key WRITE setKey NOTIFY keyChanged)
     Q_PROPERTY(bool keepsSavedKey READ keepsSavedKey NOTIFY keyChanged)
+    /// A change of the endpoint has emptied a typed key, and no key has been typed since.
+    Q_PROPERTY(bool keyDropped READ keyDropped NOTIFY keyChanged)
     Q_PROPERTY(QStringList models READ models NOTIFY resultsChanged)
     Q_PROPERTY(QString status READ status NOTIFY resultsChanged)
     Q_PROPERTY(QString problem READ problem NOTIFY resultsChanged)
@@ -67,6 +69,7 @@ public:
     QString key() const { return m_key; }
     void setKey(const QString &key);
     bool keepsSavedKey() const;
+    bool keyDropped() const { return m_keyDropped; }
     QStringList models() const { return m_models; }
     QString status() const { return m_status.value_or(QString()); }
     QString problem() const { return m_problem.value_or(QString()); }
@@ -110,6 +113,7 @@ private:
     AIConnection m_draft;
     QString m_key;
     bool m_replaceKey = false;
+    bool m_keyDropped = false;
     QStringList m_models;
     std::optional<QString> m_status;
     std::optional<QString> m_problem;

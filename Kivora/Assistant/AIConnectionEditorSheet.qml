@@ -15,19 +15,6 @@ ColumnLayout {
 
     spacing: 0
 
-    // The key the parent typed, and whether a change of the address (or of the wire format)
-    // has emptied it since: the key never goes to another address, and the parent is told.
-    property string typedKey: ""
-    property bool keyDropped: false
-
-    Connections {
-        target: root.editor
-        function onKeyChanged() {
-            root.keyDropped = root.typedKey !== "" && root.editor.key === ""
-            root.typedKey = root.editor.key
-        }
-    }
-
     // A number field of the user's locale (following changes of it).
     component NumberField: StorybookTextField {
         id: field
@@ -123,17 +110,14 @@ ColumnLayout {
                             text: root.editor.key
                             placeholderText: "无需鉴权的服务可留空"
                             SecretField.name: "API Key"
-                            onTextEdited: {
-                                root.typedKey = text
-                                root.editor.key = text
-                            }
+                            onTextEdited: root.editor.key = text
                         }
                     }
                     Item { visible: keyDroppedNotice.visible }
                     StorybookText {
                         id: keyDroppedNotice
                         objectName: "keyDroppedNotice"
-                        visible: root.keyDropped
+                        visible: root.editor.keyDropped
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
                         text: "地址已更改：为了不把密钥发往别的地址，已清空 API Key，请重新输入。"

@@ -144,6 +144,13 @@ void BoardBridge::answer(int request, const QJsonValue &body)
         emit m_channel->reply(request, true, QVariant(true));
         return;
     }
+    if (action.toString() == QStringLiteral("announce")) {
+        if (announce(message))
+            emit m_channel->reply(request, true, QVariant(true));
+        else
+            refuse(invalidRequestText);
+        return;
+    }
     if (action.toString() != QStringLiteral("play")) {
         refuse(unknownActionText);
         return;
@@ -164,6 +171,19 @@ void BoardBridge::answer(int request, const QJsonValue &body)
         return;
     }
     emit m_channel->reply(request, true, QVariant(true));
+}
+
+bool BoardBridge::announce(const QJsonObject &message)
+{
+    const QJsonValue text = message.value(QStringLiteral("text"));
+    if (!text.isString())
+        return false;
+    // A replay plays nothing that happens now.
+    if (m_history)
+        return true;
+    m_announcement = text.toString().left(longestAnnouncement);
+    emit announced();
+    return true;
 }
 
 } // namespace kivora

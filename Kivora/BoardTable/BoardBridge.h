@@ -22,7 +22,7 @@ class BoardChannel : public QObject {
 public:
     using QObject::QObject;
 
-    /// A message of the page: {"action": "ready" | "sound" | "play", ...}.
+    /// A message of the page: {"action": "ready" | "sound" | "play" | "announce", ...}.
     Q_INVOKABLE void message(int request, const QJsonValue &body);
 
 signals:
@@ -34,7 +34,8 @@ signals:
 
 /// The program's side of one web board: it pushes the board's page state into the page
 /// once the page is ready and whenever the state or one of the two flags changes, answers
-/// the page's messages, asks for sound cues, and allows no navigation away from the board
+/// the page's messages, asks for sound cues, passes on what the page tells a screen reader
+/// (the web view passes no live region on), and allows no navigation away from the board
 /// page. The web view (JunqiBoard.qml) runs the scripts it emits. GUI thread.
 class BoardBridge : public QObject {
     Q_OBJECT
@@ -49,6 +50,9 @@ class BoardBridge : public QObject {
     /// The object to register on the web channel under the id "junqi".
     Q_PROPERTY(QObject *channel READ channel CONSTANT)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    /// What the page last told a screen reader of the board (a move, whose turn it is);
+    /// empty before the first news and on a replay.
+    Q_PROPERTY(QString announcement READ announcement NOTIFY announced)
 
 public:
     explicit BoardBridge(QObject *parent = nullptr);
@@ -66,6 +70,10 @@ public:
     QUrl pageAddress() const;
     QObject *channel() const { return m_channel; }
     bool ready() const { return m_ready; }
+    const QString &announcement() const { return m_announcement; }
+
+    /// The longest news passed on, in characters: a few moves and the turn.
+    static constexpr qsizetype longestAnnouncement = 300;
 
     /// Only the board page itself (a load or reload) may be shown.
     Q_INVOKABLE bool allowsNavigation(const QUrl &address) const;
@@ -84,9 +92,13 @@ signals:
     void evaluate(const QString &script);
     /// Play the sound file at `source`, replacing the sound playing.
     void playSound(const QUrl &source);
+    /// The page told a screen reader `announcement`, maybe the same news again.
+    void announced();
 
 private:
     void answer(int request, const QJsonValue &body);
+    /// Passes on the page's news; whether the message was one.
+    bool announce(const QJsonObject &message);
     void pushState();
     void setBoard(const QString &state, bool connected, bool history);
 
@@ -95,6 +107,7 @@ private:
     bool m_connected = false;
     bool m_history = false;
     bool m_ready = false;
+    QString m_announcement;
     QPointer<GameTablePageModel> m_table;
     BoardChannel *m_channel;
 };

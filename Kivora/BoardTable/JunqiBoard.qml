@@ -37,6 +37,39 @@ Item {
         }
     }
 
+    // The page's news of the board (a move, whose turn it is) for a screen reader: the web
+    // view passes no live region of the page on, so each news shows here as a notification
+    // of its own, which a reader speaks as it appears. Each keeps its words, so news that
+    // follows fast (the computer's answer) does not change what an earlier one says; the last
+    // few are kept. Nothing of them is drawn.
+    ListModel {
+        id: news
+    }
+    Connections {
+        target: bridge
+        function onAnnounced() {
+            if (bridge.announcement === "")
+                return
+            news.append({ text: bridge.announcement })
+            while (news.count > 3)
+                news.remove(0)
+        }
+    }
+    Repeater {
+        model: news
+        Item {
+            required property string text
+            objectName: "boardNews"
+            anchors.fill: parent
+            z: -1
+            visible: false
+            Accessible.role: Accessible.Notification
+            Accessible.name: text
+            // Shown once made, so that it appears to a reader.
+            Component.onCompleted: visible = true
+        }
+    }
+
     WebChannel {
         id: channel
         Component.onCompleted: channel.registerObject("junqi", bridge.channel)
@@ -60,6 +93,11 @@ Item {
         profile: boardProfile
         webChannel: channel
         backgroundColor: "#f6f1e6"
+        // The web view gives a screen reader its page's nodes as the page has them, showing
+        // even while the view is hidden (its tab is not the one shown, and a hidden page does
+        // not tell its tree again): while hidden, the view itself leaves the reader's tree,
+        // which takes its page with it.
+        Accessible.ignored: !visible
         settings.javascriptCanOpenWindows: false
         settings.localContentCanAccessRemoteUrls: false
         settings.playbackRequiresUserGesture: false

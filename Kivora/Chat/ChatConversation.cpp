@@ -7,7 +7,9 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace kivora {
 
@@ -189,7 +191,9 @@ void ChatConversation::reload()
     if (!m_session)
         return;
     QList<ChatMessage> messages;
+    QList<LostChatMessage> stored;
     try {
+        stored = m_session->lostMessages(m_contact);
         messages = m_session->messages(m_contact, shownLimit() + 1);
         // Messages that came in since the last read (a parent's phone may date one earlier
         // than the newest shown) join the shown ones instead of pushing the oldest shown
@@ -210,11 +214,36 @@ void ChatConversation::reload()
     }
     m_earlier = shownLimit() < messages.size();
     m_rows = messages.mid(std::max<qsizetype>(0, messages.size() - shownLimit()));
-    m_model->show(m_rows, m_session->endpoint().side(), m_session->pending());
+    keepLost(stored);
+    QList<LostChatMessage> lost = m_lost;
+    // A marker older than the oldest shown message waits for its page.
+    if (m_earlier && !m_rows.isEmpty())
+        lost.removeIf([this](const LostChatMessage &marker) { return marker.date < m_rows.first().date; });
+    m_model->show(m_rows, m_session->endpoint().side(), m_session->pending(), lost);
     m_model->setFetchOlder([this] { loadEarlier(); }, m_earlier);
     emit rowsChanged();
-    if (m_phase == Phase::Active)
+    if (m_phase == Phase::Active) {
         m_session->markRead(m_contact);
+        // Seen now: the store forgets them, this conversation keeps showing them.
+        QList<QUuid> seen;
+        for (const LostChatMessage &marker : std::as_const(lost)) {
+            if (stored.contains(marker))
+                seen.append(marker.id);
+        }
+        m_session->markLostSeen(seen);
+    }
+}
+
+void ChatConversation::keepLost(const QList<LostChatMessage> &stored)
+{
+    for (const LostChatMessage &marker : stored) {
+        if (m_lost.contains(marker))
+            continue;
+        const auto later = std::find_if(m_lost.begin(), m_lost.end(), [&marker](const LostChatMessage &kept) {
+            return std::tie(marker.date, marker.id) < std::tie(kept.date, kept.id);
+        });
+        m_lost.insert(later, marker);
+    }
 }
 
 qsizetype ChatConversation::shownSpan(const QList<ChatMessage> &read) const

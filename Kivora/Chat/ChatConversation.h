@@ -20,8 +20,9 @@ namespace kivora {
 
 /// The screen state of the child's conversation with one parent phone: the newest messages
 /// of that contact (40 at first, 40 more per "查看更早消息", and each one that arrives while
-/// shown, so none is pushed out from under the reader), the typed text, the screen's
-/// last failure and the voice composer with its ticker. The QML view draws it and calls
+/// shown, so none is pushed out from under the reader) with the markers of lost messages
+/// among them (kept while this screen lives, after the child has seen them), the typed
+/// text, the screen's last failure and the voice composer with its ticker. The QML view draws it and calls
 /// its actions; a new contact gets a new object.
 ///
 /// GUI thread. Follows the session (a new revision reloads the rows, a lost availability
@@ -117,6 +118,8 @@ private:
     /// How many messages of `read` (oldest first) run from the oldest shown one to the
     /// newest; -1 when `read` does not reach back to it.
     qsizetype shownSpan(const QList<ChatMessage> &read) const;
+    /// Adds the session's markers of this contact to the ones shown, in date order.
+    void keepLost(const QList<LostChatMessage> &stored);
     void emitState();
     /// Runs `action`; its failure becomes `problem`, its success clears it.
     template <typename Action>
@@ -132,6 +135,8 @@ private:
     int m_limit = pageSize;
     int m_arrived = 0;
     QList<ChatMessage> m_rows;
+    /// The markers of lost messages this conversation has shown; kept after they were seen.
+    QList<LostChatMessage> m_lost;
     bool m_earlier = false;
     std::optional<QUuid> m_loadingAudio;
     int m_playback = 0;

@@ -58,6 +58,11 @@ ColumnLayout {
         clip: true
         verticalLayoutDirection: ListView.BottomToTop
         model: screen.rows
+        // Whether the newest message is in view. The list loses or gains height to the error
+        // line (as it comes, goes or wraps to more lines): the newest message stays whole.
+        property bool showsNewest: true
+        onMovementEnded: showsNewest = atYEnd
+        onHeightChanged: if (showsNewest) positionViewAtBeginning()
         ScrollBar.vertical: ScrollBar {
             id: scroller
             policy: ScrollBar.AlwaysOn
@@ -145,8 +150,6 @@ ColumnLayout {
         color: root.palette.inkSecondary
         Accessible.role: Accessible.StaticText
         Accessible.name: text
-        // The list loses height to the line: the newest message stays in view.
-        onVisibleChanged: if (visible) Qt.callLater(list.positionViewAtBeginning)
     }
 
     Rectangle {
@@ -213,6 +216,7 @@ ColumnLayout {
                     enabled: screen.canSendText
                     onClicked: {
                         screen.send(false)
+                        list.showsNewest = true
                         list.positionViewAtBeginning()
                     }
                 }
@@ -249,6 +253,7 @@ ColumnLayout {
                     text: "发送语音"
                     onClicked: {
                         screen.send(true)
+                        list.showsNewest = true
                         list.positionViewAtBeginning()
                     }
                 }

@@ -14,25 +14,34 @@ ChatMessageList::ChatMessageList(QObject *parent)
 {
 }
 
-void ChatMessageList::show(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending)
+void ChatMessageList::show(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending,
+                           const QList<LostChatMessage> &lost)
 {
+    QList<Row> wanted;
+    wanted.reserve(oldestFirst.size() + lost.size());
+    auto marker = lost.crbegin();
+    const auto markersAfter = [&](const std::optional<Date> &date) {
+        for (; marker != lost.crend() && (!date || *date < marker->date); ++marker)
+            wanted.append(Row{ChatMessage{marker->id, {}, {}, {}, ChatSide::parent, marker->date, {}, {}}, false, false, true});
+    };
+    for (auto message = oldestFirst.crbegin(); message != oldestFirst.crend(); ++message) {
+        markersAfter(message->date);
+        wanted.append(Row{*message, message->sender == mine, pending.contains(message->id)});
+    }
+    markersAfter(std::nullopt);
     m_showing = true;
-    showRows(oldestFirst, mine, pending);
+    showRows(wanted);
     m_showing = false;
     // A view that asked for older rows while it heard of these changes gets them now.
     if (std::exchange(m_fetchAsked, false))
         fetchMore({});
 }
 
-void ChatMessageList::showRows(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending)
+void ChatMessageList::showRows(const QList<Row> &wanted)
 {
-    QList<Row> wanted;
-    wanted.reserve(oldestFirst.size());
     QSet<QUuid> ids;
-    for (auto message = oldestFirst.crbegin(); message != oldestFirst.crend(); ++message) {
-        wanted.append(Row{*message, message->sender == mine, pending.contains(message->id)});
-        ids.insert(message->id);
-    }
+    for (const Row &row : wanted)
+        ids.insert(row.message.id);
     removeMissing(ids);
     // What is left is in the store's order (newest first) as `wanted` is, so one walk
     // inserts every new row where it belongs.
@@ -88,6 +97,8 @@ QVariant ChatMessageList::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Row &row = m_rows[index.row()];
+    if (row.lost && (role == TextRole || role == PreviewRole || role == Qt::DisplayRole))
+        return lostText;
     switch (role) {
     case IdRole:
         return uuidText(row.message.id);
@@ -96,7 +107,7 @@ QVariant ChatMessageList::data(const QModelIndex &index, int role) const
     case TextRole:
         return row.message.text.value_or(QString());
     case VoiceRole:
-        return !row.message.text.has_value();
+        return !row.lost && !row.message.text.has_value();
     case PreviewRole:
     case Qt::DisplayRole:
         return row.message.preview();
@@ -104,6 +115,8 @@ QVariant ChatMessageList::data(const QModelIndex &index, int role) const
         return chineseFormatted(row.message.date, DateStyle::Abbreviated, TimeStyle::Shortened, QTimeZone::systemTimeZone());
     case PendingRole:
         return row.pending;
+    case LostRole:
+        return row.lost;
     default:
         return {};
     }
@@ -112,7 +125,7 @@ QVariant ChatMessageList::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ChatMessageList::roleNames() const
 {
     return {{IdRole, "messageId"}, {MineRole, "mine"}, {TextRole, "text"},      {VoiceRole, "voice"},
-            {PreviewRole, "preview"}, {TimeRole, "time"}, {PendingRole, "pending"}};
+            {PreviewRole, "preview"}, {TimeRole, "time"}, {PendingRole, "pending"}, {LostRole, "lost"}};
 }
 
 bool ChatMessageList::canFetchMore(const QModelIndex &parent) const

@@ -20,14 +20,19 @@ class ChatMessageList : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, MineRole, TextRole, VoiceRole, PreviewRole, TimeRole, PendingRole };
+    enum Role { IdRole = Qt::UserRole + 1, MineRole, TextRole, VoiceRole, PreviewRole, TimeRole, PendingRole, LostRole };
     Q_ENUM(Role)
 
     explicit ChatMessageList(QObject *parent = nullptr);
 
-    /// Shows `oldestFirst` (the conversation's newest messages, oldest first); `mine` is this
-    /// endpoint's side, `pending` the ids still waiting to be sent.
-    void show(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending);
+    /// The text of a lost message's row.
+    static inline const QString lostText = QStringLiteral("这里有一条家人消息无法读取");
+
+    /// Shows `oldestFirst` (the conversation's newest messages, oldest first) with the
+    /// markers of `lost` (oldest first) each after the messages dated no later; `mine` is
+    /// this endpoint's side, `pending` the ids still waiting to be sent.
+    void show(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending,
+              const QList<LostChatMessage> &lost = {});
     /// What fetchMore asks for: the conversation reads older messages and shows them.
     void setFetchOlder(std::function<void()> fetchOlder, bool olderExist);
 
@@ -42,9 +47,11 @@ private:
         ChatMessage message;
         bool mine = false;
         bool pending = false;
+        /// A marker: `message` holds only its id and date.
+        bool lost = false;
     };
 
-    void showRows(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending);
+    void showRows(const QList<Row> &newestFirst);
     void removeMissing(const QSet<QUuid> &kept);
 
     QList<Row> m_rows;

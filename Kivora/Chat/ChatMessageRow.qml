@@ -6,7 +6,8 @@ import Kivora.DesignSystem
 // One message of the conversation: the bubble (own messages on the right in violet, the
 // parent's on the left in gray with a thin outline) and under it the time, with "待发送"
 // or "收件已停用" while the message waits in the pending queue. A voice message is a
-// button that plays or pauses it.
+// button that plays or pauses it. A message that could not be read is a short grey
+// line in its place.
 Item {
     id: root
 
@@ -18,6 +19,7 @@ Item {
     required property string preview
     required property string time
     required property bool pending
+    required property bool lost
     required property bool contactActive
     required property bool sounding
     required property bool loading
@@ -41,7 +43,20 @@ Item {
         anchors.rightMargin: root.mine ? 0 : 24
         spacing: 4
 
+        Text {
+            objectName: "lostMessageMark"
+            visible: root.lost
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.text
+            font.pixelSize: StorybookStyle.subheadlineSize
+            font.italic: true
+            color: root.palette.inkSecondary
+            Accessible.ignored: true
+        }
         Rectangle {
+            visible: !root.lost
             Layout.alignment: root.mine ? Qt.AlignRight : Qt.AlignLeft
             Layout.maximumWidth: column.width
             implicitWidth: body.implicitWidth + 26
@@ -60,7 +75,7 @@ Item {
             }
         }
         Row {
-            Layout.alignment: root.mine ? Qt.AlignRight : Qt.AlignLeft
+            Layout.alignment: root.lost ? Qt.AlignHCenter : (root.mine ? Qt.AlignRight : Qt.AlignLeft)
             spacing: 5
             Text {
                 objectName: "messageTime"

@@ -56,7 +56,7 @@ RowLayout {
         color: root.kivoraPalette.inkPrimary
         font.family: "monospace"
     }
-    Slider {
+    StorybookSlider {
         Layout.fillWidth: true
         Accessible.name: "播放位置"
         // Paused as well: the child may look for a place before going on.
@@ -80,7 +80,7 @@ RowLayout {
         size: 16
         color: root.kivoraPalette.inkSecondary
     }
-    Slider {
+    StorybookSlider {
         Layout.preferredWidth: 85
         Accessible.name: "音量"
         from: 0

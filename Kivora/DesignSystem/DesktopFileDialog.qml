@@ -6,12 +6,17 @@ import Kivora.DesignSystem
 // Chinese. It opens in the person's folder for what is chosen (`startIn`:
 // `DesktopFileChooser.Videos`, `Pictures` or `Documents`), never in the program's working
 // folder. While it shows, the program being inactive does not mean the person left
-// (SystemDialogState).
+// (SystemDialogState). A screen reader hears each of Qt's controls by its name
+// (FileChooserReaderNames).
 FileDialog {
     id: root
 
     property int startIn: DesktopFileChooser.Documents
 
     currentFolder: DesktopFileChooser.folder(startIn)
-    onVisibleChanged: SystemDialogState.open = visible
+    onVisibleChanged: {
+        SystemDialogState.open = visible
+        if (visible)
+            FileChooserReaderNames.nameControls(root)
+    }
 }

@@ -28,27 +28,40 @@ Dialog {
         border.color: root.kivoraPalette.cardBorder
     }
 
-    header: StorybookText {
-        objectName: "dialogTitle"
-        text: root.title
-        padding: 22
-        bottomPadding: 4
-        font.pixelSize: StorybookStyle.title3Size
-        font.bold: true
-        color: root.kivoraPalette.inkPrimary
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
+    // The title and the message wrap at the dialog's own readable width, not at the size the
+    // popup gives its parts: a popup placed or fitted into the window resizes them while their
+    // heights make its own height, which would wrap them again (a binding loop).
+    header: Item {
+        implicitHeight: dialogTitle.implicitHeight
+        StorybookText {
+            id: dialogTitle
+            objectName: "dialogTitle"
+            width: root.implicitWidth
+            text: root.title
+            padding: 22
+            bottomPadding: 4
+            font.pixelSize: StorybookStyle.title3Size
+            font.bold: true
+            color: root.kivoraPalette.inkPrimary
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
     }
 
-    contentItem: StorybookText {
-        objectName: "dialogMessage"
-        text: root.message
-        color: root.kivoraPalette.inkSecondary
-        font.pixelSize: StorybookStyle.bodySize
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+    contentItem: Item {
+        implicitHeight: dialogMessage.implicitHeight
+        StorybookText {
+            id: dialogMessage
+            objectName: "dialogMessage"
+            width: root.implicitWidth - root.leftPadding - root.rightPadding
+            text: root.message
+            color: root.kivoraPalette.inkSecondary
+            font.pixelSize: StorybookStyle.bodySize
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
 
     footer: Item {

@@ -9,8 +9,9 @@ import Kivora.DesignSystem
 // back what to show. All tabs share the width equally but are never narrower than 144;
 // below that the item tabs scroll, by whole tabs only (so no tab shows cut at an edge), with
 // the two arrow buttons beside them, the mouse wheel, or the keyboard's focus. A newly
-// selected item is scrolled to the middle. Item tabs are found as "workspaceTab_<id>", their
-// close buttons as "closeTab".
+// selected item is scrolled to the middle. A tab scrolled out of the strip is hidden from a
+// screen reader as from the eye (the keyboard still reaches it, and brings it into view).
+// Item tabs are found as "workspaceTab_<id>", their close buttons as "closeTab".
 Rectangle {
     id: root
 
@@ -138,6 +139,7 @@ Rectangle {
                         title: modelData.title
                         icon: modelData.icon
                         isSelected: root.selected === modelData.id
+                        inView: index >= root.firstInView && index < root.firstInView + root.tabsInView
                         closable: true
                         onActivated: root.open(modelData.id)
                         onCloseRequested: root.close(modelData.id)
@@ -201,6 +203,9 @@ Rectangle {
         property string icon
         property bool isSelected: false
         property bool closable: true
+        // Whether the strip shows the tab; one scrolled out is transparent, which tells a
+        // screen reader it does not show (the strip's clip alone tells it nothing).
+        property bool inView: true
         readonly property bool hovered: tabHover.hovered
 
         signal activated()
@@ -222,6 +227,7 @@ Rectangle {
         AbstractButton {
             id: mainButton
             anchors.fill: parent
+            opacity: tab.inView ? 1 : 0
             leftPadding: tab.closable ? 26 : 10
             rightPadding: tab.closable ? 26 : 10
             Accessible.name: tab.title
@@ -275,7 +281,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 22
             height: 26
-            opacity: tab.hovered || tab.isSelected ? 1 : 0.7
+            opacity: tab.inView ? (tab.hovered || tab.isSelected ? 1 : 0.7) : 0
             Accessible.role: Accessible.Button
             Accessible.name: "关闭《" + tab.title + "》标签页"
             Accessible.onPressAction: tab.closeRequested()

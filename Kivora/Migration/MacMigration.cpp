@@ -32,6 +32,15 @@ bool readRetirementMark(const MigrationSettings::Keychain &keychain)
     }
 }
 
+/// Whether `job` is as its beginning made it: no snapshot served or read, no old computer's
+/// address, no hand-over request, no transfer paused.
+bool notYetStarted(const MigrationJob &job)
+{
+    const bool firstPhase = job.phase == MigrationPhase::sending || job.phase == MigrationPhase::receiving;
+    return firstPhase && !job.snapshot && job.handoff == MigrationHandoff{} && job.host.isEmpty() && !job.accepted
+        && !job.pausedProgress;
+}
+
 /// Starts `task` without awaiting it: it runs on the event loop and ends by itself.
 void startMigrationTaskUnawaited(QCoro::Task<> &&task)
 {
@@ -121,7 +130,12 @@ void MacMigration::loadAtCreation()
         m_address = endpointText(m_job->host, m_job->port);
     m_isPaused = (m_job->phase == MigrationPhase::receiving && m_job->accepted)
         || (isSender() && m_job->handoff.phase == MigrationHandoff::Phase::sending && m_job->pausedProgress);
-    m_status = handedOver() ? handedOverText : keptText;
+    // A job that has not yet been started has nothing kept: the window says it waits for
+    // the connection.
+    if (handedOver())
+        m_status = handedOverText;
+    else if (!notYetStarted(*m_job))
+        m_status = keptText;
 }
 
 // MARK: Job and manifest

@@ -1,6 +1,7 @@
 #include "Kivora/Migration/MigrationFailureText.h"
 
 #include "KivoraCore/Database/DatabaseError.h"
+#include "KivoraCore/Migration/MigrationLAN.h"
 #include "KivoraCore/Migration/MigrationSnapshot.h"
 #include "KivoraPlatform/Files/FileError.h"
 
@@ -36,7 +37,8 @@ bool namesAnItemThatCannotMove(const QString &text)
 /// A failure whose sentence says what went wrong but not what to do next.
 bool needsAdvice(const std::exception &failure, const QString &text)
 {
-    if (dynamic_cast<const FileError *>(&failure) || dynamic_cast<const DatabaseError *>(&failure))
+    if (dynamic_cast<const FileError *>(&failure) || dynamic_cast<const DatabaseError *>(&failure)
+        || dynamic_cast<const MigrationLAN::NetworkFailure *>(&failure))
         return true;
     return namesAnItemThatCannotMove(text) || text == MigrationSnapshot::chunkLengthText
         || text == MigrationSnapshot::emptyFileMismatchText;
@@ -46,11 +48,24 @@ QString adviceFor(const std::exception &failure, const QString &text, bool sende
 {
     if (namesAnItemThatCannotMove(text))
         return QStringLiteral("请把该项目移出 Kivora 的数据文件夹，再重新开启迁移服务。");
+    // The new computer lost the old one mid-move (its service stopped, the network went):
+    // "继续迁移" picks the move up where it stopped.
+    if (!sender && dynamic_cast<const MigrationLAN::NetworkFailure *>(&failure))
+        return MigrationLAN::interruptedText;
     if (meansNoRoom(failure))
         return sender ? QStringLiteral("请在这台电脑上腾出磁盘空间，再重新开启迁移服务。")
                       : QStringLiteral("请在这台电脑上腾出磁盘空间，再点「继续迁移」。");
     return sender ? QStringLiteral("请重新开启迁移服务再试；这台电脑上的资料不会改变。")
                   : QStringLiteral("请点「继续迁移」再试；仍不成功可取消迁移，旧电脑上的资料不受影响。");
+}
+
+/// `text` and then `advice`, as two sentences.
+QString followedBy(const QString &text, const QString &advice)
+{
+    static const QString endings = QStringLiteral("。！？");
+    if (text.isEmpty() || endings.contains(text.back()))
+        return text + advice;
+    return text + u'。' + advice;
 }
 
 } // namespace
@@ -62,7 +77,7 @@ QString migrationFailureText(const std::exception &failure, bool sender)
         return QStringLiteral("迁移的一个步骤意外失败。") + adviceFor(failure, text, sender);
     if (!needsAdvice(failure, text))
         return text;
-    return text + adviceFor(failure, text, sender);
+    return followedBy(text, adviceFor(failure, text, sender));
 }
 
 } // namespace kivora

@@ -208,15 +208,19 @@ Item {
                         color: root.kivoraPalette.inkSecondary
                         wrapMode: Text.Wrap
                     }
-                    StorybookText {
+                    // Selectable, so that the parents can copy the download address.
+                    TextEdit {
                         objectName: "tunnelMissingText"
                         visible: pageModel.tunnelMissing !== ""
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                         Layout.fillWidth: true
                         text: "「邀请浏览器好友」在这台电脑上暂不可用。" + pageModel.tunnelMissing
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
                         color: root.kivoraPalette.inkSecondary
-                        wrapMode: Text.Wrap
+                        wrapMode: TextEdit.Wrap
                     }
                 }
             }

@@ -44,7 +44,19 @@ QVariantList transferActions(const VideoCacheTransfer &transfer)
     return {};
 }
 
-constexpr double bytesPerGigabyte = 1e9;
+// The field counts gigabytes as the default limit is set, in 2^30 bytes, so that 8 reads "8".
+constexpr double bytesPerGigabyte = 1024.0 * 1024.0 * 1024.0;
+
+/// `bytes` in gigabytes, whole or with at most two decimals ("8", "2.5").
+QString gigabyteText(qint64 bytes)
+{
+    QString text = QLocale::c().toString(double(bytes) / bytesPerGigabyte, 'f', 2);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
 
 /// The byte count of a limit typed in gigabytes; none for text that is no finite number or
 /// whose bytes do not fit the count.
@@ -72,12 +84,12 @@ VideoCacheManagement::VideoCacheManagement(std::shared_ptr<VideoLibrary> library
 
 QString VideoCacheManagement::sizeLimit() const
 {
-    return m_cache ? cacheByteText(m_cache->sizeLimit()) : QString();
+    return m_cache ? gigabyteText(m_cache->sizeLimit()) + QStringLiteral(" GB") : QString();
 }
 
 QString VideoCacheManagement::sizeLimitGigabytes() const
 {
-    return m_cache ? QLocale::c().toString(double(m_cache->sizeLimit()) / bytesPerGigabyte, 'g', 15) : QString();
+    return m_cache ? gigabyteText(m_cache->sizeLimit()) : QString();
 }
 
 QVariantList VideoCacheManagement::transfers() const
@@ -208,6 +220,9 @@ void VideoCacheManagement::applySizeLimit(const QString &gigabytes)
     if (!m_cache)
         return;
     attempt([&] {
+        // The field's own rounded text saved again keeps the limit it stands for.
+        if (gigabytes.trimmed() == sizeLimitGigabytes())
+            return;
         const std::optional<qint64> bytes = sizeLimitBytes(gigabytes);
         if (!bytes)
             throw KivoraError(QStringLiteral("缓存大小上限无效。"));

@@ -33,9 +33,9 @@ class VideoCacheManagement : public QObject {
     /// How many copies the deletion confirmation is about; 0 while it is not shown.
     Q_PROPERTY(int confirmingCount READ confirmingCount NOTIFY changed)
     Q_PROPERTY(QString problem READ problem NOTIFY changed)
-    /// The largest video file the cache takes, as the sizes are written ("8.6 GB").
+    /// The largest video file the cache takes, in the field's gigabytes ("8 GB").
     Q_PROPERTY(QString sizeLimit READ sizeLimit NOTIFY changed)
-    /// The same limit in gigabytes of 10^9 bytes, exactly, for the field ("8.589934592").
+    /// The same limit in gigabytes of 2^30 bytes, with at most two decimals, for the field ("8").
     Q_PROPERTY(QString sizeLimitGigabytes READ sizeLimitGigabytes NOTIFY changed)
 
 public:
@@ -64,7 +64,7 @@ public:
     /// The confirmation closed; with `remove` ("删除缓存") its copies are deleted.
     Q_INVOKABLE void closeConfirmation(bool remove);
     /// "保存上限": keeps `gigabytes` (a decimal number with a point, blanks around it allowed)
-    /// as the size limit. Text that is no finite number, or too large for the byte count, gives
+    /// as the size limit; the field's own text keeps the limit as it is. Text that is no finite number, or too large for the byte count, gives
     /// "缓存大小上限无效。"; the cache refuses a limit below one byte. A refused limit keeps the
     /// one before and shows its sentence as the problem.
     Q_INVOKABLE void applySizeLimit(const QString &gigabytes);

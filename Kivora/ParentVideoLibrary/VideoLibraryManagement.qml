@@ -161,6 +161,43 @@ Item {
             }
         }
 
+        // The folders the library's openings kept aside, until the parent closes the notice.
+        Rectangle {
+            objectName: "keptAsideBanner"
+            visible: root.screen.keptAsideNotice !== ""
+            Layout.fillWidth: true
+            implicitHeight: keptAsideRow.implicitHeight + 20
+            radius: 8
+            color: StorybookStyle.withOpacity(root.kivoraPalette.inkSecondary, 0.12)
+
+            RowLayout {
+                id: keptAsideRow
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 8
+
+                // Selectable, so that the parent can copy the folder's path.
+                TextEdit {
+                    objectName: "keptAsideNotice"
+                    Layout.fillWidth: true
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: Text.Wrap
+                    textFormat: TextEdit.PlainText
+                    text: root.screen.keptAsideNotice
+                    font.pixelSize: StorybookStyle.calloutSize
+                    color: root.kivoraPalette.inkPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                StorybookSecondaryButton {
+                    Layout.alignment: Qt.AlignTop
+                    text: "知道了"
+                    onClicked: root.screen.dismissKeptAsideNotice()
+                }
+            }
+        }
+
         // The library box: the list header, then the rows or an empty state.
         Rectangle {
             Layout.fillWidth: true

@@ -8,6 +8,8 @@
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
 #include "Kivora/ParentVideoLibrary/CacheSpaceSummary.h"
+#include "Kivora/ParentVideoLibrary/KeptAsideNotice.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
 #include "Kivora/LibraryMedia/LibraryCoverProvider.h"
 #include "Kivora/ParentVideoLibrary/LibraryVideoEditor.h"
@@ -50,8 +52,14 @@ VideoLibraryScreen::VideoLibraryScreen(QObject *parent)
 }
 
 VideoLibraryScreen::VideoLibraryScreen(MacVideoLibrary &owner, QObject *parent)
+    : VideoLibraryScreen(owner, UserDefaults::standard(), parent)
+{
+}
+
+VideoLibraryScreen::VideoLibraryScreen(MacVideoLibrary &owner, UserDefaults &settings, QObject *parent)
     : QObject(parent)
     , m_owner(owner)
+    , m_settings(settings)
 {
     if (auto *libraryOwner = dynamic_cast<VideoLibraryOwner *>(&owner))
         connect(libraryOwner, &VideoLibraryOwner::stateChanged, this, &VideoLibraryScreen::adoptLibrary);
@@ -116,18 +124,31 @@ void VideoLibraryScreen::adoptStorage()
 }
 
 // What the openings of the library and of the cache refused or set aside is the parent's to
-// know of: an older catalogue, files beside a missing one, cache items that did not read.
+// know of: an older catalogue or files beside a missing one (in the kept-aside notice, which
+// outlives this run), cache items that did not read.
 void VideoLibraryScreen::tellOpeningNotices()
 {
-    QStringList notices;
-    if (m_library) {
-        if (const std::optional<QString> notice = m_library->openingNotice())
-            notices.append(*notice);
+    setKeptAsideNotice(m_library ? KeptAsideNotice(m_library->folder(), m_settings).text(m_library->openingNotice())
+                                 : QString());
+    if (const auto *store = static_cast<const VideoCacheStore *>(m_storageStore)) {
+        if (const QStringList setAside = store->setAside(); !setAside.isEmpty())
+            setImportMessage(setAside.join(u'\n'));
     }
-    if (const auto *store = static_cast<const VideoCacheStore *>(m_storageStore))
-        notices.append(store->setAside());
-    if (!notices.isEmpty())
-        setImportMessage(notices.join(u'\n'));
+}
+
+void VideoLibraryScreen::setKeptAsideNotice(const QString &notice)
+{
+    if (notice == m_keptAsideNotice)
+        return;
+    m_keptAsideNotice = notice;
+    emit keptAsideNoticeChanged();
+}
+
+void VideoLibraryScreen::dismissKeptAsideNotice()
+{
+    if (m_library)
+        KeptAsideNotice(m_library->folder(), m_settings).dismiss();
+    setKeptAsideNotice(QString());
 }
 
 void VideoLibraryScreen::catalogueChanged()

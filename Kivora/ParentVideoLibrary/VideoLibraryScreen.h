@@ -32,6 +32,7 @@ class CacheSpaceSummary;
 class LibraryVideoEditor;
 class ParentVideoProgress;
 class VideoCacheManagement;
+class UserDefaults;
 
 /// The state of the parents' video library screen while it is shown: the section, tag
 /// filter and search, the running import of local files with its message, and the video
@@ -62,6 +63,9 @@ class VideoLibraryScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool sectionEmpty READ sectionEmpty NOTIFY rowsChanged)
     Q_PROPERTY(bool importRunning READ importRunning NOTIFY importChanged)
     Q_PROPERTY(QString importMessage READ importMessage WRITE setImportMessage NOTIFY importChanged)
+    /// Where the folders the library's openings kept aside are and what the parent can do,
+    /// after this opening's reason when it kept one; empty once dismissed (KeptAsideNotice).
+    Q_PROPERTY(QString keptAsideNotice READ keptAsideNotice NOTIFY keptAsideNoticeChanged)
     Q_PROPERTY(QString removingName READ removingName NOTIFY removingChanged)
     Q_PROPERTY(bool removing READ removing NOTIFY removingChanged)
     /// "无法打开视频缓存：…" when the video cache could not be opened; else empty.
@@ -76,8 +80,9 @@ class VideoLibraryScreen : public QObject, public QQmlParserStatus {
 public:
     /// A screen over the program's library owner.
     explicit VideoLibraryScreen(QObject *parent = nullptr);
-    /// A screen over `owner` (tests).
+    /// A screen over `owner` (tests), with the program's settings or `settings`.
     explicit VideoLibraryScreen(MacVideoLibrary &owner, QObject *parent = nullptr);
+    VideoLibraryScreen(MacVideoLibrary &owner, UserDefaults &settings, QObject *parent = nullptr);
     ~VideoLibraryScreen() override;
 
     void classBegin() override {}
@@ -103,6 +108,7 @@ public:
     bool importRunning() const { return !m_files.isEmpty(); }
     QString importMessage() const { return m_importMessage; }
     void setImportMessage(const QString &message);
+    QString keptAsideNotice() const { return m_keptAsideNotice; }
     bool removing() const { return m_removing.has_value(); }
     QString removingName() const { return m_removing ? m_removing->name : QString(); }
     QString cacheLine() const;
@@ -128,6 +134,9 @@ public:
     Q_INVOKABLE void importFiles(const QList<QUrl> &files);
     /// Shows the file chooser's failure in the message.
     Q_INVOKABLE void reportChooserFailure(const QString &description) { setImportMessage(description); }
+    /// The parent closed the kept-aside notice: it stays closed across starts until
+    /// another folder is kept aside.
+    Q_INVOKABLE void dismissKeptAsideNotice();
     /// Cancels the running import: the file being sealed leaves nothing behind.
     Q_INVOKABLE void cancelImport();
     /// The video `id` waits for the delete confirmation.
@@ -161,6 +170,7 @@ signals:
     void filterChanged();
     void rowsChanged();
     void importChanged();
+    void keptAsideNoticeChanged();
     void removingChanged();
     void editorChanged();
     /// An import ended (its message is set).
@@ -170,6 +180,7 @@ private:
     void adoptLibrary();
     void adoptStorage();
     void tellOpeningNotices();
+    void setKeptAsideNotice(const QString &notice);
     QVariantList makeRows() const;
     /// Everything the rows show may have changed.
     void refreshRows();
@@ -181,6 +192,7 @@ private:
     QCoro::Task<void> runImport(QList<QUrl> files, QSet<QUuid> tags, bool free, CancellationToken cancel);
 
     MacVideoLibrary &m_owner;
+    UserDefaults &m_settings;
     QPointer<RewardPlayer> m_rewardPlayer;
     std::shared_ptr<VideoLibrary> m_library;
     ManagedVideoSection m_section = ManagedVideoSection::reward;
@@ -188,6 +200,7 @@ private:
     QString m_search;
     QList<QUrl> m_files;
     QString m_importMessage;
+    QString m_keptAsideNotice;
     std::optional<CancellationToken> m_importCancel;
     std::optional<LibraryVideo> m_removing;
     bool m_sectionWasEmpty = true;

@@ -69,7 +69,7 @@ Popup {
                 text: root.review && root.review.paused ? "播放" : "暂停"
                 onClicked: root.review.togglePlayback()
             }
-            Slider {
+            StorybookSlider {
                 Layout.fillWidth: true
                 Accessible.name: "播放位置"
                 from: 0

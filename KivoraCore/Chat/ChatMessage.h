@@ -2,6 +2,7 @@
 
 #include "KivoraCore/Foundation/Date.h"
 #include "KivoraCore/Foundation/JsonCoding.h"
+#include "KivoraCore/Chat/LostChatMessage.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -78,6 +79,8 @@ struct ChatPage {
     /// One line per message record of this page that was left out because it does not
     /// decode or breaks a bound; the token moves past it all the same.
     QStringList skipped{};
+    /// A marker for each of those records.
+    QList<LostChatMessage> lost{};
 };
 
 } // namespace kivora

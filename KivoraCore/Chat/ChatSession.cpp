@@ -255,6 +255,35 @@ void ChatSession::markRead(const QUuid &contact)
     setUnread(unread);
 }
 
+QList<LostChatMessage> ChatSession::lostMessages(const QUuid &contact)
+{
+    if (!m_available)
+        return {};
+    QString account;
+    QSet<QString> accounts;
+    for (const ChatContact &known : std::as_const(m_contacts)) {
+        accounts.insert(known.account);
+        if (known.id == contact)
+            account = known.account;
+    }
+    QList<LostChatMessage> lost = m_store->lostMessages();
+    lost.removeIf([&](const LostChatMessage &marker) {
+        return marker.author != account && accounts.contains(marker.author);
+    });
+    return lost;
+}
+
+void ChatSession::markLostSeen(const QList<QUuid> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    try {
+        m_store->removeLost(ids);
+    } catch (...) {
+        setError(chatFailureText(std::current_exception()));
+    }
+}
+
 void ChatSession::reload()
 {
     QHash<QUuid, ChatMessage> latest;

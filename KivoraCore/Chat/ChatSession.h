@@ -93,6 +93,12 @@ public:
     QCoro::Task<QByteArray> audio(ChatMessage message);
     /// Marks the contact's messages read; a failure is kept in `error`.
     void markRead(const QUuid &contact);
+    /// The markers of the lost messages of the contact's conversation, oldest first: those
+    /// its account wrote, and those of an account no contact has (shown in every
+    /// conversation); none while unavailable.
+    QList<LostChatMessage> lostMessages(const QUuid &contact);
+    /// The child saw these markers: they are forgotten (a failure is kept in `error`).
+    void markLostSeen(const QList<QUuid> &ids);
     /// Re-reads latest messages, unread counts and the pending queue.
     void reload();
     /// Stops all work and forgets the contacts until a pass gets past its access check.

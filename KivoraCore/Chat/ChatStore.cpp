@@ -26,6 +26,7 @@ const QString chatSchema = QStringLiteral(
     "CREATE INDEX IF NOT EXISTS history ON message(contact, time, id);\n"
     "CREATE TABLE IF NOT EXISTS audio(id TEXT PRIMARY KEY, bytes BLOB NOT NULL);\n"
     "CREATE TABLE IF NOT EXISTS state(key TEXT PRIMARY KEY, value BLOB NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS lost(id TEXT PRIMARY KEY, time REAL NOT NULL, author TEXT NOT NULL);\n"
     // Opening a chat counts the unread and reads the pending queue, and marks a contact read:
     // these two partial indexes hold only the few rows concerned, so none of it grows with
     // the history. Made once in a store of an earlier version, at its next opening.
@@ -122,7 +123,33 @@ void ChatStore::apply(const ChatPage &page, ChatSide side, const std::optional<Q
             db.execute(QStringLiteral("DELETE FROM audio WHERE id = ? AND NOT EXISTS (SELECT 1 FROM message WHERE id = ?)"),
                        {text, text});
         }
+        for (const LostChatMessage &lost : page.lost)
+            db.execute(QStringLiteral("INSERT OR IGNORE INTO lost VALUES(?,?,?)"),
+                       {storeIdText(lost.id), lost.date.unixSeconds(), lost.author});
+        if (!page.lost.isEmpty())
+            db.execute(QStringLiteral("DELETE FROM lost WHERE id NOT IN (SELECT id FROM lost ORDER BY time DESC, id DESC "
+                                      "LIMIT ?)"),
+                       {qint64(LostChatMessage::maximumKept)});
         db.execute(QStringLiteral("INSERT OR REPLACE INTO state VALUES('cursor', ?)"), {page.token});
+    });
+}
+
+QList<LostChatMessage> ChatStore::lostMessages()
+{
+    return m_queue.read([](Database &db) {
+        QList<LostChatMessage> lost;
+        for (const Row &row : db.fetchAll(QStringLiteral("SELECT id, time, author FROM lost ORDER BY time, id")))
+            lost.append({QUuid::fromString(row.get<QString>(0)), Date::fromUnixSeconds(row.get<double>(1)),
+                         row.get<QString>(2)});
+        return lost;
+    });
+}
+
+void ChatStore::removeLost(const QList<QUuid> &ids)
+{
+    m_queue.write([&](Database &db) {
+        for (const QUuid &id : ids)
+            db.execute(QStringLiteral("DELETE FROM lost WHERE id = ?"), {storeIdText(id)});
     });
 }
 

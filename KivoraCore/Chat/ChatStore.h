@@ -17,8 +17,9 @@ namespace kivora {
 struct ChatEndpoint;
 
 /// The local database of one chat endpoint: its messages with a pending flag (written here,
-/// not yet confirmed by the cloud) and an unread flag, the bytes of voice messages, and a
-/// key/value state (cloud cursor, last contacts, lock). A cache and outbox of the chat zone.
+/// not yet confirmed by the cloud) and an unread flag, the bytes of voice messages, the
+/// markers of messages that did not read, and a key/value state (cloud cursor, last
+/// contacts, lock). A cache and outbox of the chat zone.
 ///
 /// Each operation runs synchronously through the file's serial queue in its own transaction
 /// and passes database and JSON errors on unchanged. Message ids and contacts are stored as
@@ -64,6 +65,10 @@ public:
     qint64 unreadCount(const QUuid &contact);
     std::optional<ChatMessage> latestUnread(const QUuid &contact);
     void markRead(const QUuid &contact);
+    /// The markers of the records pages left out (see ChatPage::lost), oldest first; apply
+    /// keeps the newest LostChatMessage::maximumKept.
+    QList<LostChatMessage> lostMessages();
+    void removeLost(const QList<QUuid> &ids);
     std::optional<QByteArray> state(const QString &key);
     void setState(const QString &key, const QByteArray &value);
     std::optional<QByteArray> audio(const QUuid &id);

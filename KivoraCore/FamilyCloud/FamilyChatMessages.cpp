@@ -226,6 +226,10 @@ QCoro::Task<ChatPage> FamilyPairing::chatPage(ChatEndpoint endpoint, std::option
         } catch (const std::exception &failure) {
             page.skipped.append(skippedRecordLine(chatRecordsLog(), QStringLiteral("家人消息"),
                                                    entry.record->recordID().recordName, failure));
+            const std::optional<CloudDate> made = entry.record->creationDate();
+            page.lost.append(LostChatMessage::of(entry.record->recordID().recordName,
+                                                 made ? Date(made->secondsSinceReferenceDate) : Date::now(),
+                                                 entry.record->creatorUserRecordName().value_or(QString())));
             continue;
         }
         const ChatMessage &message = *decoded;

@@ -14,5 +14,7 @@ namespace kivora {
 /// that it is neither read nor reported again.
 QString skippedRecordLine(const QLoggingCategory &category, const QString &what, const QString &recordName,
                           const std::exception &failure);
+/// The same line without the log, for a record that is shown again while it stays unreadable.
+QString skippedRecordText(const QString &what, const QString &reason);
 
 } // namespace kivora

@@ -120,7 +120,10 @@ public:
     // --- Sync pass --------------------------------------------------------------------
 
     /// Starts a pass for the children of `binding` served here, unless one runs for the same
-    /// scope, the retry window is closed or no child is served. A new scope resets first.
+    /// scope, the retry window is closed or no child is served. A child whose assigned-child
+    /// record does not read is served under its available stored profile (its family,
+    /// generation and this computer), and every pass shows that record's skipped line. A new
+    /// scope resets first.
     void sync(const MacActivityBinding &binding, FamilyPairing &service);
     /// The child is on this computer and not being handed over.
     static bool isServedHere(const MacAssignment &assignment, const MacActivityBinding &binding);
@@ -165,6 +168,11 @@ private:
     QCoro::Task<void> downloadOriginals(const Pass &pass, const FileIndex &index, const FileRecipient &recipient,
                                         const FileShelf &shelf, FamilyPairing &service, std::exception_ptr &failure);
     void loseAccess(const QUuid &child, const QUuid &installation);
+    /// The assignment the available stored profile of `child` in the binding's family was
+    /// made under; none without one.
+    std::optional<MacAssignment> keptAssignment(const QUuid &child, const MacActivityBinding &binding) const;
+    /// The skipped-record line of each unreadable assigned-child record of `binding`.
+    static QStringList unreadableLines(const MacActivityBinding &binding);
 
     Services m_services;
     QMap<QUuid, FileIndex> m_indices;

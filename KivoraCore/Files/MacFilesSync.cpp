@@ -5,6 +5,7 @@
 #include "KivoraCore/Foundation/TaskFailure.h"
 
 #include "KivoraCore/FamilyCloud/FamilyPairing.h"
+#include "KivoraCore/FamilyCloud/SkippedRecord.h"
 #include "KivoraCore/Foundation/UuidText.h"
 #include "KivoraCore/Household/InactiveDeviceBinding.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -69,6 +70,33 @@ bool MacFiles::isLostAccess(const std::exception_ptr &failure)
     return false;
 }
 
+std::optional<MacAssignment> MacFiles::keptAssignment(const QUuid &child, const MacActivityBinding &binding) const
+{
+    const std::optional<QList<ChildProfile>> stored =
+        m_services.storedProfiles ? m_services.storedProfiles() : std::nullopt;
+    if (!stored)
+        return std::nullopt;
+    for (const ChildProfile &profile : *stored) {
+        if (!profile.available || profile.family != binding.family || profile.child != child)
+            continue;
+        HouseholdChild kept;
+        kept.id = child;
+        kept.name = profile.name;
+        kept.device = binding.installation;
+        kept.generation = profile.generation;
+        return MacAssignment{binding.family, kept, std::nullopt, false, binding.zone};
+    }
+    return std::nullopt;
+}
+
+QStringList MacFiles::unreadableLines(const MacActivityBinding &binding)
+{
+    QStringList lines;
+    for (const UnreadableAssignment &record : binding.unreadable)
+        lines.append(skippedRecordText(UnreadableAssignment::kind, record.reason));
+    return lines;
+}
+
 void MacFiles::sync(const MacActivityBinding &binding, FamilyPairing &service)
 {
     QList<MacAssignment> served;
@@ -76,12 +104,21 @@ void MacFiles::sync(const MacActivityBinding &binding, FamilyPairing &service)
         if (isServedHere(assignment, binding))
             served.append(assignment);
     }
+    // A child whose assignment does not read keeps the binding its profile here was made
+    // under: its library and the receiver go on until the parents' side rewrites the record.
+    for (const QUuid &child : binding.unreadableChildren()) {
+        if (const std::optional<MacAssignment> kept = keptAssignment(child, binding))
+            served.append(*kept);
+    }
     const QString scope = scopeOf(binding, served);
     if (scope != m_scope) {
         reset();
         m_scope = scope;
         emit scopeChanged();
     }
+    const QStringList unreadable = unreadableLines(binding);
+    if (served.isEmpty() && !m_task)
+        setProblem(unreadable.isEmpty() ? std::nullopt : std::optional<QString>(unreadable.join(QLatin1Char('\n'))));
     if (m_task || m_retry.isWaiting() || served.isEmpty())
         return;
     auto pass = std::make_shared<Pass>();
@@ -130,8 +167,8 @@ QCoro::Task<void> MacFiles::syncPass(std::shared_ptr<Pass> pass, QString scope, 
         if (failure)
             m_retry.note(failure);
         // The records a listing left out are shown by this pass alone: the next one does not
-        // read them again.
-        QStringList problems = skipped;
+        // read them again. An unreadable assignment is shown by every pass that still reads it.
+        QStringList problems = unreadableLines(binding) + skipped;
         if (failure)
             problems.prepend(exceptionText(failure));
         setProblem(problems.isEmpty() ? std::nullopt : std::optional<QString>(problems.join(QLatin1Char('\n'))));

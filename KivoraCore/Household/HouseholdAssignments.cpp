@@ -260,7 +260,7 @@ void FamilyPairing::reportUnreadableAssignments(MacActivityBinding &binding)
         const CloudRecordID id(record.recordName, control);
         if (!firstSkipOf(id, QJsonValue(record.version)))
             continue;
-        binding.problems.append(skippedRecordLine(householdAssignmentsLog(), QStringLiteral("设备分配"), record.recordName,
+        binding.problems.append(skippedRecordLine(householdAssignmentsLog(), UnreadableAssignment::kind, record.recordName,
                                                   std::runtime_error(record.reason.toStdString())));
     }
 }

@@ -11,6 +11,9 @@ namespace kivora {
 /// out of the listing would read as the child's withdrawal: the child it names keeps on this
 /// computer what it had until the record reads again. Held in memory only.
 struct UnreadableAssignment {
+    /// What the family calls such a record in the line that reports it.
+    static inline const QString kind = QStringLiteral("设备分配");
+
     QString recordName;
     /// The record's version (its change tag): a record rewritten and still unreadable is
     /// reported again.

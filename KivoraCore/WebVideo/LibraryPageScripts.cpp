@@ -64,10 +64,19 @@ QString observer(bool probe, bool childPlayback, double start)
   if (probe) window.kivoraEncryptedMedia = encrypted;
   const videos = () => Array.from(document.querySelectorAll('video'));
   const visible = (element) => { const box = element.getBoundingClientRect(); return box.width > 1 && box.height > 1; };
+  // What the suspension stopped: it plays again when the suspension ends, and nothing else does.
+  const held = new Set();
+  const hold = (media) => { held.add(media); media.pause(); };
   const obey = (answer) => {
     if (!answer) return;
-    suspended = answer.suspend === true;
-    if (suspended) for (const media of document.querySelectorAll('video, audio')) media.pause();
+    const suspend = answer.suspend === true;
+    if (suspend) {
+      for (const media of document.querySelectorAll('video, audio')) if (!media.paused && !media.ended) hold(media);
+    } else if (suspended) {
+      for (const media of held) if (media.isConnected && media.paused && !media.ended) media.play().catch(() => {});
+      held.clear();
+    }
+    suspended = suspend;
     if (answer.replay === true) {
       const ended = videos().find((video) => video.ended);
       if (ended) { ended.currentTime = 0; ended.play().catch(() => {}); }
@@ -134,7 +143,7 @@ QString observer(bool probe, bool childPlayback, double start)
                       'popstate'])
     window.addEventListener(name, send, true);
   setInterval(() => send(null), 500);
-  window.addEventListener('play', (event) => { if (suspended) event.target.pause(); }, true);
+  window.addEventListener('play', (event) => { if (suspended) hold(event.target); }, true);
 })();
 )JS");
     const QString flag = childPlayback ? QStringLiteral("true") : QStringLiteral("false");

@@ -14,7 +14,8 @@ QString historyLock();
 /// position every 500 ms and on media events ("libraryVideo" messages), and seeks a new
 /// media element to `start` first. In probe mode it publishes its set of protected media
 /// as `window.kivoraEncryptedMedia`. The program's answer to each report may pause every
-/// video of the frame (the player is suspended) or restart its ended one (a replay).
+/// playing medium of the frame and hold back any that starts (the player is suspended),
+/// play again what it paused once the suspension ends, or restart the ended video (a replay).
 QString observer(bool probe, bool childPlayback, double start);
 
 /// `start` as the observer reads it: the shortest decimal that reads back as the same

@@ -2,7 +2,8 @@
 // Shared by every board page: the link to the program over its web channel (each request
 // carries an id and is answered later by the "reply" signal), the state the program
 // pushes through junqiReceive, a grid of cells drawn in SVG that mouse and keyboard can
-// play and a screen reader can name, and the status line and buttons under the board.
+// play and a screen reader can name, the status line and buttons under the board, and the
+// news of each move told to a screen reader.
 (function () {
     const SVG = "http://www.w3.org/2000/svg";
     const waiting = new Map();
@@ -11,6 +12,9 @@
     let commandCount = 0;
     let game = null;
     const view = { state: null, connected: false, history: false };
+    // What a screen reader was last told of the board: the table, how many moves its game
+    // had and what the game said then.
+    let told = null;
 
     function element(name, attributes, parent) {
         const node = document.createElementNS(SVG, name);
@@ -105,8 +109,10 @@
 
     const requestTitles = { undo: "悔棋", restart: "重新开始" };
 
-    // The status line shared by the engines other than Junqi.
-    function statusOf(state, sideTitle) {
+    // What the status line says of the game now, after whose side the child plays: the
+    // replay's result, a seat still empty, the result, a request, or whose turn it is.
+    // Shared by the engines other than Junqi.
+    function turnOf(state) {
         const g = state.game;
         if (view.history)
             return "复盘：" + (g.result || "");
@@ -124,10 +130,51 @@
             const title = requestTitles[g.pending.kind] || g.pending.kind;
             return g.pending.side === state.you ? "已请求" + title + "，等待对方回应。" : "对方请求" + title + "。";
         }
-        const you = "你执" + sideTitle(state.you) + "。";
         if (g.turn === state.you)
-            return you + "轮到你走棋。";
-        return you + (g.computerDifficulty ? "电脑正在思考…" : "等待对方走棋。");
+            return "轮到你走棋。";
+        return g.computerDifficulty ? "电脑正在思考…" : "等待对方走棋。";
+    }
+
+    // The status line of a game in play: the child's side, the last move (so the line
+    // changes with every move, not only with the turn) and the turn; otherwise the turn alone.
+    function statusOf(state, sideTitle, lastMove) {
+        const g = state.game;
+        const turn = turnOf(state);
+        if (view.history || g.phase === "waiting" || g.phase === "finished" || g.pending)
+            return turn;
+        return "你执" + sideTitle(state.you) + "。" + (lastMove || "") + turn;
+    }
+
+    // Says `text` to a screen reader: in the page's live region, and inside the program
+    // also through the program, whose web view passes no live region on to the reader.
+    function announce(text) {
+        document.getElementById("announcement").textContent = text;
+        if (inProgram && bridge)
+            post({ action: "announce", text: text }).catch(function () {});
+    }
+
+    // Tells a screen reader what changed on the board: `moves` are the sentences of the
+    // game's moves so far, in order ("黑子落在第8行第9列。"), `now` what the game says now
+    // (whose turn it is, a request, the result). The moves new since the last board are
+    // told, then `now`; a take-back or a new game says so. The first board a page shows is
+    // read, not told, and a replay tells nothing.
+    function tell(state, moves, now) {
+        if (view.history) {
+            told = null;
+            return;
+        }
+        const before = told && told.room === state.room ? told : null;
+        told = { room: state.room, moves: moves.length, now: now };
+        if (!before)
+            return;
+        let news = "";
+        if (moves.length > before.moves)
+            news = moves.slice(Math.max(before.moves, moves.length - 4)).join("");
+        else if (moves.length < before.moves)
+            news = moves.length === 0 ? "新的一局开始。" : "已悔棋，退回到第" + moves.length + "手。";
+        else if (now === before.now)
+            return;
+        announce(news + now);
     }
 
     function button(title, action) {
@@ -271,11 +318,16 @@
         }
     };
 
+    // A cell's place as a screen reader names it, counted on screen from the top left.
+    Grid.prototype.place = function (index) {
+        const at = this.visual(index);
+        return "第" + (at.row + 1) + "行第" + (at.column + 1) + "列";
+    };
+
     // Names every cell for a screen reader: its place, then what stands on it.
     Grid.prototype.name = function () {
         for (let index = 0; index < this.cells.length; ++index) {
-            const at = this.visual(index);
-            const place = "第" + (at.row + 1) + "行第" + (at.column + 1) + "列";
+            const place = this.place(index);
             const what = this.label(index);
             this.cells[index].setAttribute("aria-label", what ? place + "，" + what : place + "，空");
         }
@@ -363,6 +415,14 @@
         node.textContent = text;
     };
 
+    // The live region where a screen reader hears each move; it shows nothing on screen.
+    const region = document.createElement("div");
+    region.id = "announcement";
+    region.className = "reader-only";
+    region.setAttribute("aria-live", "polite");
+    region.setAttribute("aria-atomic", "true");
+    document.body.appendChild(region);
+
     // Pages register their game: { render(state) } is called with every state the program sends.
     function start(page) {
         game = page;
@@ -389,11 +449,13 @@
         setMessage("");
         document.getElementById("actions").textContent = "";
         document.getElementById("status").textContent = sentence;
+        announce(sentence);
     };
 
     window.KivoraBoard = {
         Grid: Grid, start: start, play: play, sound: sound, post: post, view: view,
-        statusOf: statusOf, requestButtons: requestButtons, button: button, element: element,
+        statusOf: statusOf, turnOf: turnOf, tell: tell, requestButtons: requestButtons, button: button,
+        element: element,
         setStatus: function (text) { document.getElementById("status").textContent = text; },
         setMessage: setMessage
     };

@@ -115,8 +115,14 @@
             grid.background.textContent = "";
             drawBoard();
             cells = g.opening.slice();
+            const moves = [];
             for (const move of g.moves) {
                 const piece = cells[move.from];
+                const taken = move.enPassantCapture !== undefined ? cells[move.enPassantCapture] : cells[move.to];
+                moves.push((piece ? pieceName(piece) : "棋子") + "从" + grid.place(move.from) + "走到" + grid.place(move.to)
+                           + (taken ? "，吃掉" + pieceName(taken) : "")
+                           + (move.castleRook !== undefined ? "，王车易位" : "")
+                           + (move.promotion ? "，升变为" + chessNames[move.promotion] : "") + "。");
                 if (move.enPassantCapture !== undefined)
                     cells[move.enPassantCapture] = null;
                 if (move.castleRook !== undefined) {
@@ -131,10 +137,9 @@
             if (lastVersion !== s.version)
                 picker.selected = null;
             draw(s);
-            let status = B.statusOf(s, function (side) { return sideTitle(side).charAt(0); });
-            if (g.checkedKing !== undefined && g.phase === "playing")
-                status += " 将军！";
-            B.setStatus(status);
+            const check = g.checkedKing !== undefined && g.phase === "playing" ? " 将军！" : "";
+            B.setStatus(B.statusOf(s, function (side) { return sideTitle(side).charAt(0); }, moves[moves.length - 1]) + check);
+            B.tell(s, moves, B.turnOf(s) + check);
             B.requestButtons(s);
             if (lastVersion !== null && lastVersion !== s.version) {
                 if (g.phase === "finished")

@@ -57,14 +57,19 @@
             phase = g.phase;
             stones = [];
             let last = null;
+            const moves = [];
             g.moves.forEach(function (move, turn) {
                 const colour = turn % 2 === 0 ? "black" : "white";
-                if (move.point === undefined || move.point === null)
+                if (move.point === undefined || move.point === null) {
+                    moves.push((colour === "black" ? "黑方" : "白方") + "停一手。");
                     return;
+                }
                 stones[move.point] = colour;
                 for (const captured of move.captures)
                     delete stones[captured];
                 last = move.point;
+                moves.push(colourTitle(colour) + "落在" + grid.place(move.point)
+                           + (move.captures.length > 0 ? "，提走 " + move.captures.length + " 子" : "") + "。");
             });
             dead = g.dead || [];
             territory = {};
@@ -86,13 +91,16 @@
             if (last !== null)
                 grid.mark(last, "last");
             grid.name();
-            let status = B.statusOf(state, function (c) { return c === "black" ? "黑" : "白"; });
+            let status = B.statusOf(state, function (c) { return c === "black" ? "黑" : "白"; }, moves[moves.length - 1]);
+            let now = B.turnOf(state);
             if (g.phase === "scoring" && !B.view.history) {
                 status = "数子：点选死子，双方确认后结算。黑 " + g.score.blackCount + " : 白 " + g.score.whiteCount;
                 if ((g.confirmed || []).indexOf(state.you) >= 0)
                     status += " · 你已确认";
+                now = status;
             }
             B.setStatus(status);
+            B.tell(state, moves, now);
             B.requestButtons(state, function () {
                 if (g.phase === "playing" && g.turn === state.you)
                     B.button("停一手", function () { B.play({ type: "pass" }).then(function (ok) { if (ok) B.sound("pass"); }); });

@@ -34,7 +34,11 @@
             for (const point of g.winningLine || [])
                 grid.mark(point, "win");
             grid.name();
-            B.setStatus(B.statusOf(state, function (c) { return c === "black" ? "黑" : "白"; }));
+            const moves = g.moves.map(function (point, turn) {
+                return colourTitle(turn % 2 === 0 ? "black" : "white") + "落在" + grid.place(point) + "。";
+            });
+            B.setStatus(B.statusOf(state, function (c) { return c === "black" ? "黑" : "白"; }, moves[moves.length - 1]));
+            B.tell(state, moves, B.turnOf(state));
             B.requestButtons(state);
             if (lastVersion !== null && lastVersion !== state.version && g.phase === "finished")
                 B.sound(g.winner === state.you ? "victory" : "defeat");

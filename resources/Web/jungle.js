@@ -6,6 +6,7 @@
     const animals = ["", "鼠", "猫", "狗", "狼", "豹", "虎", "狮", "象"];
     const sideTitle = function (side) { return side === "red" ? "红方" : "蓝方"; };
     const terrainTitle = { river: "河", redDen: "红方兽穴", blueDen: "蓝方兽穴", redTrap: "红方陷阱", blueTrap: "蓝方陷阱" };
+    const beastName = function (beast) { return beast ? sideTitle(beast.side) + animals[beast.animal] : "棋子"; };
     let cells = [];
     let terrain = [];
     let legal = {};
@@ -69,8 +70,13 @@
             grid.setFlipped(terrain.indexOf(s.you === "red" ? "redDen" : "blueDen") < columns * rows / 2);
             drawTerrain();
             cells = g.opening.slice();
+            const moves = [];
             for (const move of g.moves) {
-                cells[move.to] = cells[move.from];
+                const beast = cells[move.from];
+                const taken = cells[move.to];
+                moves.push(beastName(beast) + "从" + grid.place(move.from) + "走到" + grid.place(move.to)
+                           + (taken ? "，吃掉" + beastName(taken) : "") + "。");
+                cells[move.to] = beast;
                 cells[move.from] = null;
             }
             const mine = g.turn === s.you && g.phase === "playing" && !g.pending && B.view.connected && !B.view.history;
@@ -78,7 +84,8 @@
             if (lastVersion !== s.version)
                 picker.selected = null;
             draw(s);
-            B.setStatus(B.statusOf(s, function (side) { return side === "red" ? "红" : "蓝"; }));
+            B.setStatus(B.statusOf(s, function (side) { return side === "red" ? "红" : "蓝"; }, moves[moves.length - 1]));
+            B.tell(s, moves, B.turnOf(s));
             B.requestButtons(s);
             if (lastVersion !== null && lastVersion !== s.version && g.phase === "finished")
                 B.sound(g.winner === s.you ? "victory" : "defeat");

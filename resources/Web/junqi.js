@@ -93,9 +93,19 @@
         grid.name();
     }
 
-    function status(s) {
+    // The log's lines as a screen reader hears them; the last move names its cells as the
+    // cells are named ("红方 A3 → B4 · 吃子" reads "红方从第…走到第…，吃子。").
+    function logSentences(g) {
+        const lines = (g.log || []).map(function (line) { return line + "。"; });
+        const moved = lines.length > 0 && g.last ? /^(\S+) \S+ → \S+ · (.*)。$/.exec(lines[lines.length - 1]) : null;
+        if (moved)
+            lines[lines.length - 1] = moved[1] + "从" + grid.place(g.last.from) + "走到" + grid.place(g.last.to) + "，" + moved[2] + "。";
+        return lines;
+    }
+
+    // The status line; `log` is the last line of the game's log, "" for none.
+    function status(s, log) {
         const g = s.game;
-        const log = g.log && g.log.length > 0 ? g.log[g.log.length - 1] : "";
         if (B.view.history || g.phase === "finished") {
             const winner = g.winner ? sideTitle(g.winner) + "获胜" : "对局结束";
             return winner + (g.reason ? "：" + g.reason : "") + (g.winner === s.you && !B.view.history ? " · 你赢了！" : "");
@@ -127,7 +137,9 @@
                 swapFrom = null;
             }
             draw(s);
-            B.setStatus(status(s));
+            const lines = logSentences(g);
+            B.setStatus(status(s, lines.length > 0 ? lines[lines.length - 1] : ""));
+            B.tell(s, lines, status(s, ""));
             B.requestButtons(s, function () {
                 if (setupOpen(s))
                     B.button("随机布阵", function () { B.play({ type: "layout", random: true }); });

@@ -28,10 +28,13 @@
         render: function (state) {
             const g = state.game;
             cells = g.opening.slice();
+            const moves = [];
             for (const move of g.moves) {
                 cells[move.point] = move.color;
                 for (const flip of move.flips)
                     cells[flip] = move.color;
+                moves.push(colourTitle(move.color) + "落在" + grid.place(move.point)
+                           + (move.flips.length > 0 ? "，翻转 " + move.flips.length + " 枚" : "") + "。");
             }
             const mine = g.turn === state.you && g.phase === "playing" && !g.pending;
             legal = mine ? g.legal : [];
@@ -46,8 +49,11 @@
                 grid.mark(g.moves[g.moves.length - 1].point, "last");
             grid.name();
             const count = function (colour) { return cells.filter(function (c) { return c === colour; }).length; };
-            B.setStatus(B.statusOf(state, function (c) { return c === "black" ? "黑" : "白"; })
-                        + " 黑 " + count("black") + " : 白 " + count("white"));
+            const score = "黑 " + count("black") + " : 白 " + count("white");
+            B.setStatus(B.statusOf(state, function (c) { return c === "black" ? "黑" : "白"; }, moves[moves.length - 1])
+                        + " " + score);
+            // The score is told with every move, as the line shows it.
+            B.tell(state, moves, score + "。" + B.turnOf(state));
             B.requestButtons(state);
             if (lastVersion !== null && lastVersion !== state.version && g.phase === "finished")
                 B.sound(g.winner === state.you ? "victory" : "defeat");

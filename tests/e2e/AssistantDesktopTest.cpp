@@ -182,6 +182,9 @@ private slots:
         clickNamed(QStringLiteral("删除配置"), true);
         waitFor(QStringLiteral("请先添加配置。"));
         window.waitFor(QStringLiteral("请家长帮忙开启 AI 对话"));
+        // The grey question field is read as disabled, as it shows.
+        QVERIFY2(LearningDesktop::waitUntil([this] { return readAsDisabled(QStringLiteral("问题")); }, 10000),
+                 qPrintable(describe()));
         QVERIFY(!window.shows(QStringLiteral("停止")));
         QVERIFY(!window.shows(QStringLiteral("正在回答…")));
         // The parent locks the settings again; the child goes back to the hall (a click, which
@@ -275,6 +278,15 @@ private:
         const QList<ScreenReader::Control> controls = m_reader->controls(LearningDesktop::application);
         return std::any_of(controls.cbegin(), controls.cend(),
                            [&](const ScreenReader::Control &control) { return control.name == name; });
+    }
+
+    /// Whether the control `name` shows and the reader hears it is not enabled.
+    bool readAsDisabled(const QString &name)
+    {
+        const QList<ScreenReader::Control> controls = m_reader->controls(LearningDesktop::application);
+        return std::any_of(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
+            return control.name == name && !control.has(ScreenReader::Enabled);
+        });
     }
 
     bool showsInParent(const QString &name)

@@ -4,6 +4,7 @@
 #include "tests/e2e/LearningDesktop.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
+#include "tests/support/ScreenReaderEvents.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
@@ -79,7 +80,9 @@ private slots:
 
     /// A child who uses a screen reader hears the board: the status line, the table's
     /// buttons by their names, each point with what stands on it, and plays a stone with
-    /// the arrow keys and Enter alone.
+    /// the arrow keys and Enter alone; the stone and the computer's answer are told as they
+    /// happen, and the status line names the answer. A board whose tab is not shown shows
+    /// nothing to the reader.
     void aScreenReaderHearsTheBoardAndTheKeyboardPlaysIt()
     {
         DesktopSession desktop;
@@ -95,8 +98,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // The board's own page is read out inside the board's pane. (Qt's web engine gives
-        // its page's places relative to the web view, not the screen: only names and order count.)
+        // The board's own page is read out inside the board's pane. (Qt's web engine 6.4 places
+        // its page's nodes as if the web view stood at its window's top left corner, not where
+        // it is on the screen: only names and order count.)
         QList<QRect> panes;
         QVERIFY2(LearningDesktop::waitUntil([&] { return !(panes = boardPanes(reader, nullptr)).isEmpty(); }, 30000),
                  qPrintable(window.describe()));
@@ -127,6 +131,7 @@ private slots:
 
         // Into the page (a click on its margin beside the board, which plays nothing), Tab to
         // the board's focus point (the middle), one to the right, Enter.
+        ScreenReaderEvents events(reader);
         m_input.click(QPoint(panes.first().left() + 4, panes.first().center().y()), 1);
         QTest::qWait(300);
         m_input.tap(XKeyInjector::Tab);
@@ -136,14 +141,40 @@ private slots:
         m_input.tap(XKeyInjector::Return);
         QVERIFY2(LearningDesktop::waitUntil([&] { return heard(QStringLiteral("第8行第9列，黑子")).has_value(); }, 30000),
                  qPrintable(window.describe()));
-        // The computer answers and it is the child's turn again: the status line says so.
-        const auto answered = [&] {
-            bool white = false;
-            for (const ScreenReader::Control &control : reader.controls(LearningDesktop::application))
-                white = white || control.name.endsWith(QStringLiteral("，白子"));
-            return white && heard(yourTurn).has_value();
+        // The stone was told as it landed, and the computer's answer as it came, with the
+        // child's turn after it; the status line names the answer.
+        QString answer;
+        const auto answerTold = [&] {
+            for (const QString &news : events.notifications()) {
+                if (news.startsWith(QStringLiteral("白子落在第")) && news.endsWith(QStringLiteral("。轮到你走棋。")))
+                    answer = news.left(news.indexOf(u'。') + 1);
+            }
+            return !answer.isEmpty();
         };
-        QVERIFY2(LearningDesktop::waitUntil(answered, 60000), qPrintable(window.describe()));
+        QVERIFY2(LearningDesktop::waitUntil(answerTold, 60000), qPrintable(events.notifications().join(u'|')));
+        QVERIFY2(events.told(QStringLiteral("黑子落在第8行第9列。")), qPrintable(events.notifications().join(u'|')));
+        QVERIFY2(LearningDesktop::waitUntil([&] { return heard(QStringLiteral("你执黑。") + answer + QStringLiteral("轮到你走棋。")).has_value(); },
+                                            30000),
+                 qPrintable(window.describe()));
+        const QString landing = answer.mid(4, answer.size() - 5) + QStringLiteral("，白子");
+        QVERIFY2(heard(landing).has_value(), qPrintable(landing));
+
+        // Back to the shelf: the board's tab is not shown, and no node of its page reads as
+        // showing to a reader that walks the whole tree.
+        const std::optional<QRect> shelf =
+            reader.findButtonIn(LearningDesktop::application, QStringLiteral("小游戏标签页"), QStringLiteral("小游戏"));
+        QVERIFY(shelf);
+        m_input.click(shelf->center(), 1);
+        const auto boardShowing = [&] {
+            const QList<ScreenReader::Control> nodes = reader.everyNode(LearningDesktop::application);
+            return std::count_if(nodes.cbegin(), nodes.cend(), [](const ScreenReader::Control &node) {
+                return node.has(ScreenReader::Showing)
+                    && (node.name.startsWith(QStringLiteral("第")) || node.name.startsWith(QStringLiteral("你执")));
+            });
+        };
+        QVERIFY2(LearningDesktop::waitUntil([&] { return boardShowing() == 0; }, 30000),
+                 qPrintable(QStringLiteral("%1 nodes of the hidden board show").arg(boardShowing())));
+
         window.quitWithPIN(kivora, gomokuParentPIN);
     }
 

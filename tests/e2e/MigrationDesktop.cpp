@@ -107,6 +107,16 @@ qint64 MigrationDesktop::start()
     return pid;
 }
 
+bool MigrationDesktop::runHelper(const DesktopSession &desktop, const QStringList &arguments, QByteArray &errors)
+{
+    QProcess helper;
+    helper.setProcessEnvironment(desktop.environment());
+    helper.start(QStringLiteral(KIVORA_MIGRATION_COMPUTER), arguments);
+    const bool finished = helper.waitForFinished(120000);
+    errors = helper.readAllStandardError();
+    return finished && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+}
+
 void MigrationDesktop::beginMove(bool asOldComputer, const QString &parentPIN)
 {
     const qint64 first = start();

@@ -9,6 +9,7 @@
 #include <vector>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,9 @@ public:
     static constexpr int waitMs = 60000;
 
     MigrationDesktop(const DesktopSession &desktop, QPoint corner, XWindowProbe &display, XKeyInjector &input);
+    /// Runs the helper program (migration_computer) on `desktop` with `arguments`; its
+    /// error output in `errors`. Whether it ended well.
+    static bool runHelper(const DesktopSession &desktop, const QStringList &arguments, QByteArray &errors);
     /// Ends every program still running on the desktop.
     ~MigrationDesktop();
     MigrationDesktop(const MigrationDesktop &) = delete;

@@ -12,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -28,17 +27,6 @@ const QString saveFailed = QStringLiteral("无法保存迁移设置。");
 const QString migrationLinkField = QStringLiteral("迁移链接或 IP 地址:端口");
 const QString restoredOwnData = QStringLiteral("已恢复新电脑原有数据，可重试交接或取消。");
 const QString finishAndReopen = QStringLiteral("完成并重新打开 Kivora");
-
-/// Runs the helper program on `desktop` with `arguments`; its error output on failure.
-bool runMigrationComputer(const DesktopSession &desktop, const QStringList &arguments, QByteArray &errors)
-{
-    QProcess helper;
-    helper.setProcessEnvironment(desktop.environment());
-    helper.start(QStringLiteral(KIVORA_MIGRATION_COMPUTER), arguments);
-    const bool finished = helper.waitForFinished(120000);
-    errors = helper.readAllStandardError();
-    return finished && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
-}
 
 /// The digest of every plain file below `folder` by relative path: what a move must carry
 /// byte for byte (a database travels as SQLite's consistent copy, compared by its rows through
@@ -112,7 +100,7 @@ private slots:
         DesktopSession newDesktop(DesktopSession::Bus::own);
         QVERIFY2(newDesktop.isReady(), qPrintable(newDesktop.failure()));
         QByteArray errors;
-        QVERIFY2(runMigrationComputer(oldDesktop,
+        QVERIFY2(MigrationDesktop::runHelper(oldDesktop,
                                       {QStringLiteral("prepare"), oldParentPIN, movedChild, QString::number(albumMegabytes)},
                                       errors),
                  errors.constData());
@@ -159,7 +147,7 @@ private slots:
         QCOMPARE(differingFiles(movedFileDigests(newComputer.dataFolder()), oldFiles), QStringList());
         QVERIFY2(!QFileInfo::exists(newComputer.workFolder()), "the work folder outlived the move");
         newComputer.kill();
-        QVERIFY2(runMigrationComputer(newDesktop, {QStringLiteral("check"), oldParentPIN, movedChild}, errors),
+        QVERIFY2(MigrationDesktop::runHelper(newDesktop, {QStringLiteral("check"), oldParentPIN, movedChild}, errors),
                  errors.constData());
 
         oldComputerStaysRetired(oldComputer);
@@ -300,16 +288,16 @@ private:
         QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), oldFiles), QStringList());
         QCOMPARE(differingFiles(movedFileDigests(computer.workFolder() + QStringLiteral("/original-data")), ownFiles),
                  QStringList());
-        QVERIFY2(runMigrationComputer(desktop, family, errors), errors.constData());
+        QVERIFY2(MigrationDesktop::runHelper(desktop, family, errors), errors.constData());
         startWithOwnDataBack(computer, ownFiles);
-        QVERIFY2(!runMigrationComputer(desktop, family, errors), "the old computer's PIN and child stayed");
+        QVERIFY2(!MigrationDesktop::runHelper(desktop, family, errors), "the old computer's PIN and child stayed");
         QVERIFY2(errors.contains("parent PIN"), errors.constData());
 
         // Once installed, before the old computer is told: started again, the install holds
         // (the family's parent PIN opens the window) and the move goes on to its end.
         killInstallAt(computer, QStringLiteral("'kivora::MacMigration::handOver()'"), 0);
         QCOMPARE(differingFiles(movedFileDigests(computer.dataFolder()), oldFiles), QStringList());
-        QVERIFY2(runMigrationComputer(desktop, family, errors), errors.constData());
+        QVERIFY2(MigrationDesktop::runHelper(desktop, family, errors), errors.constData());
         computer.start();
         computer.waitFor(MigrationDesktop::lockedTitle);
         computer.unlock(oldParentPIN);

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace kivora::test;
@@ -71,12 +70,9 @@ private slots:
     {
         DesktopSession desktop(DesktopSession::Bus::own);
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
-        QProcess helper;
-        helper.setProcessEnvironment(desktop.environment());
-        helper.start(QStringLiteral(KIVORA_MIGRATION_COMPUTER),
-                     {QStringLiteral("prepare"), lockingParentPIN, QStringLiteral("小禾"), QStringLiteral("1")});
-        QVERIFY(helper.waitForFinished(120000));
-        QVERIFY2(helper.exitCode() == 0, helper.readAllStandardError().constData());
+        QByteArray errors;
+        const QStringList prepare{QStringLiteral("prepare"), lockingParentPIN, QStringLiteral("小禾"), QStringLiteral("1")};
+        QVERIFY2(MigrationDesktop::runHelper(desktop, prepare, errors), errors.constData());
 
         MigrationDesktop computer(desktop, QPoint(0, 0), m_display, m_input);
         QVERIFY(computer.reader().isConnected());

@@ -3,6 +3,7 @@
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
+#include "tests/support/ScreenReaderEvents.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
@@ -85,7 +86,8 @@ QString closeTabName(const QString &title)
 /// The second day, on the next start (the parents opened reading early, rewarded the child
 /// and put a gift in the shop): reading up to the input method's field, the vocabulary round
 /// from its cards to its summary, the dictionary with a word it does not know, eight games
-/// open side by side in tabs with a guess in the fruit code, and the wish shop with an order.
+/// open side by side in tabs with a guess in the fruit code, a move on a Gomoku board told
+/// with the computer's answer, and the wish shop with an order.
 /// Each screen's accessibility tree is judged by `AccessibilityAudit`, and lines the child
 /// must hear (an answer, a summary, a failed look-up, a gift, a guess's result) must be
 /// read; the figures per screen go to the log, and any control a blind parent or child
@@ -173,7 +175,7 @@ private:
         m_driver.waitFor(reader, QStringLiteral("学习大厅"));
         for (const auto &walk : {&ScreenReaderWalkTest::reading, &ScreenReaderWalkTest::vocabularyRound,
                                  &ScreenReaderWalkTest::dictionary, &ScreenReaderWalkTest::gamesInTabs,
-                                 &ScreenReaderWalkTest::wishShop}) {
+                                 &ScreenReaderWalkTest::boardMoveIsTold, &ScreenReaderWalkTest::wishShop}) {
             if (QTest::currentTestFailed())
                 return;
             (this->*walk)(reader);
@@ -396,6 +398,49 @@ private:
         m_driver.input().click(close->center(), 1);
         QVERIFY2(readUntil([&] { return !Driver::shows(reader.controls(Driver::application), closeTabName(last)); }),
                  "the selected tab did not close");
+    }
+
+    /// A Gomoku table against the computer: the child's stone, placed with the keyboard in
+    /// the web board, is told as it lands, then the computer's answer with the child's turn;
+    /// the table's screen, its board's page and its notifications, reads whole.
+    void boardMoveIsTold(ScreenReader &reader)
+    {
+        // From the shelf, through the strip's first tab.
+        std::optional<QRect> shelf;
+        QVERIFY2(readUntil([&] {
+                     shelf = reader.findButtonIn(Driver::application, QStringLiteral("小游戏标签页"), QStringLiteral("小游戏"));
+                     return shelf.has_value();
+                 }),
+                 "no catalogue tab in the games' strip");
+        m_driver.input().click(shelf->center(), 1);
+        m_driver.waitFor(reader, QStringLiteral("纸上军棋"));
+        m_driver.clickButton(reader, QStringLiteral("五子棋"));
+        m_driver.clickButton(reader, QStringLiteral("和电脑对战"));
+        std::optional<QRect> pane;
+        QVERIFY2(readUntil([&] {
+                     pane = reader.find(Driver::application, QStringLiteral("panel"), QStringLiteral("棋盘"));
+                     return pane && Driver::shows(reader.controls(Driver::application), QStringLiteral("第8行第8列，空"));
+                 }),
+                 "the Gomoku board was never read");
+        ScreenReaderEvents events(reader);
+        // Into the page on its margin, Tab to the board's middle, one to the right, Enter.
+        m_driver.input().click(QPoint(pane->left() + 4, pane->center().y()), 1);
+        QTest::qWait(300);
+        m_driver.input().tap(XKeyInjector::Tab);
+        QTest::qWait(300);
+        m_driver.input().tap(XKeyInjector::Right);
+        QTest::qWait(300);
+        m_driver.input().tap(XKeyInjector::Return);
+        const auto answered = [&] {
+            const QStringList news = events.notifications();
+            return std::any_of(news.cbegin(), news.cend(), [](const QString &text) {
+                return text.startsWith(QStringLiteral("白子落在第")) && text.endsWith(QStringLiteral("。轮到你走棋。"));
+            });
+        };
+        QVERIFY2(readUntil(answered), qPrintable(events.notifications().join(u'|')));
+        if (!events.told(QStringLiteral("黑子落在第8行第9列。")))
+            m_unread.append(QStringLiteral("小游戏：五子棋: the child's stone was not told (%1)").arg(events.notifications().join(u'|')));
+        judge(reader, QStringLiteral("小游戏：五子棋（电脑应了一手）"));
     }
 
     /// With the pointer resting on `place`, a tool tip saying `text` shows, alone, and is read;

@@ -83,6 +83,16 @@ ScreenReader::~ScreenReader()
 
 QList<ScreenReader::Control> ScreenReader::controls(const QString &application)
 {
+    return read(application, Reach::shown);
+}
+
+QList<ScreenReader::Control> ScreenReader::everyNode(const QString &application)
+{
+    return read(application, Reach::everything);
+}
+
+QList<ScreenReader::Control> ScreenReader::read(const QString &application, Reach reach)
+{
     const QList<Node> programs = children(ask({registryService, rootPath}, accessibleInterface, getChildren));
     QList<QDBusPendingCall> names;
     for (const Node &program : programs)
@@ -98,9 +108,9 @@ QList<ScreenReader::Control> ScreenReader::controls(const QString &application)
         QList<int> level = adopt(visits, 0, children(ask(programs.at(index), accessibleInterface, getChildren)));
         // A tree deeper than this is taken for a cycle.
         for (int depth = 1; depth <= deepestLevel && !level.isEmpty(); ++depth)
-            level = readLevel(visits, level);
+            level = readLevel(visits, level, reach);
         readFieldTexts(visits);
-        collect(visits, 0, controls, -1);
+        collect(visits, 0, controls, -1, reach);
     }
     return controls;
 }
@@ -153,7 +163,7 @@ std::optional<QRect> ScreenReader::findButtonIn(const QString &application, cons
     return std::nullopt;
 }
 
-QList<int> ScreenReader::readLevel(std::vector<Visit> &visits, const QList<int> &level)
+QList<int> ScreenReader::readLevel(std::vector<Visit> &visits, const QList<int> &level, Reach reach)
 {
     struct Questions {
         QDBusPendingCall states;
@@ -178,9 +188,9 @@ QList<int> ScreenReader::readLevel(std::vector<Visit> &visits, const QList<int> 
         const Questions &answers = asked[at];
         Visit &visit = visits[size_t(level.at(qsizetype(at)))];
         visit.states = states(answers.states);
-        // A hidden control hides what it holds.
+        // A hidden control hides what it holds, unless the whole tree is read.
         visit.visible = visit.states >> Visible & 1u;
-        if (!visit.visible)
+        if (!visit.visible && reach == Reach::shown)
             continue;
         visit.place = extents(answers.extents);
         visit.role = string(answers.role);
@@ -216,17 +226,18 @@ void ScreenReader::readFieldTexts(std::vector<Visit> &visits)
         visits[index].text = string(text);
 }
 
-void ScreenReader::collect(const std::vector<Visit> &visits, int index, QList<Control> &controls, int container)
+void ScreenReader::collect(const std::vector<Visit> &visits, int index, QList<Control> &controls, int container,
+                           Reach reach)
 {
     const Visit &visit = visits[size_t(index)];
-    if (!visit.visible)
+    if (!visit.visible && reach == Reach::shown)
         return;
-    if (!visit.place.isEmpty()) {
+    if (!visit.place.isEmpty() || (reach == Reach::everything && index > 0)) {
         controls.append({visit.role, visit.name, visit.place, visit.description, visit.states, visit.text, container});
         container = int(controls.size()) - 1;
     }
     for (const int child : visit.children)
-        collect(visits, child, controls, container);
+        collect(visits, child, controls, container, reach);
 }
 
 QDBusPendingCall ScreenReader::ask(const Node &node, const QString &interface, const QString &method,

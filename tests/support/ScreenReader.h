@@ -58,10 +58,16 @@ public:
     };
 
     bool isConnected() const { return m_bus.isConnected(); }
+    /// The accessibility bus, for a listener of its events (ScreenReaderEvents).
+    const QDBusConnection &bus() const { return m_bus; }
 
     /// The visible controls of the application called `application` (case ignored), in
     /// the order of its accessibility tree; none while it has not shown any.
     QList<Control> controls(const QString &application);
+    /// Every node of the application's tree, hidden ones and those without a place too, in
+    /// the tree's order: what a reader that walks the whole tree finds, each with its states
+    /// (a reader trusts `Showing` to tell what is on screen).
+    QList<Control> everyNode(const QString &application);
     /// The place of the first visible control of `role` named `name`.
     std::optional<QRect> find(const QString &application, const QString &role, const QString &name);
     /// What a screen reader says after the name of the first visible control of `role` named
@@ -77,6 +83,9 @@ public:
     std::optional<QRect> findButtonIn(const QString &application, const QString &container, const QString &name);
 
 private:
+    /// Whether a read goes into hidden nodes and lists nodes without a place.
+    enum class Reach { shown, everything };
+    QList<Control> read(const QString &application, Reach reach);
     struct Node {
         QString service;
         QString path;
@@ -98,13 +107,14 @@ private:
     /// first answer is awaited: one round trip per level instead of several per node, which
     /// made one read of a large window take seconds on a loaded machine. Returns the level
     /// below (the visible nodes' children).
-    QList<int> readLevel(std::vector<Visit> &visits, const QList<int> &level);
+    QList<int> readLevel(std::vector<Visit> &visits, const QList<int> &level, Reach reach);
     /// Adds `children` as visits held by the visit at `parent`; their indexes.
     static QList<int> adopt(std::vector<Visit> &visits, int parent, const QList<Node> &children);
     /// What the listed fields hold.
     void readFieldTexts(std::vector<Visit> &visits);
     /// The listed controls of the visit at `index` and what it holds, in the tree's order.
-    static void collect(const std::vector<Visit> &visits, int index, QList<Control> &controls, int container);
+    static void collect(const std::vector<Visit> &visits, int index, QList<Control> &controls, int container,
+                        Reach reach);
     QDBusPendingCall ask(const Node &node, const QString &interface, const QString &method,
                          const QVariantList &arguments = {});
     QDBusPendingCall askProperty(const Node &node, const QString &name);

@@ -293,6 +293,36 @@ private slots:
         QVERIFY(m_page->editor());
     }
 
+    // The parent types in the order given; "address" types the whole address one
+    // character at a time, as the field reports it.
+    void anAddressTypedAfterTheKeySaysTheKeyWasDropped_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("key, then address") << QStringList{"key", "address"} << true << QString();
+        QTest::newRow("key, address, key again") << QStringList{"key", "address", "key"} << false << "sk-typed";
+        QTest::newRow("address only") << QStringList{"address"} << false << QString();
+        QTest::newRow("address, then key") << QStringList{"address", "key"} << false << "sk-typed";
+    }
+
+    void anAddressTypedAfterTheKeySaysTheKeyWasDropped()
+    {
+        QFETCH(QStringList, steps);
+        makePage();
+        m_page->add(3);
+        AIConnectionEditor *editor = m_page->editor();
+        const QString address = m_bench->stub.address(QStringLiteral("/v1"));
+        for (const QString &step : steps) {
+            if (step == QLatin1String("key"))
+                editor->setKey(QStringLiteral("sk-typed"));
+            for (qsizetype length = 1; step == QLatin1String("address") && length <= address.size(); ++length)
+                editor->setAddress(address.left(length));
+        }
+        QTEST(editor->keyDropped(), "dropped");
+        QTEST(editor->key(), "key");
+    }
+
     void typingAKeyCancelsTheRunningTest()
     {
         m_bench->addStub();

@@ -112,6 +112,8 @@ private slots:
         QJsonObject noRoom = play;
         noRoom.remove(QStringLiteral("room"));
         QTest::newRow("no room") << QJsonValue(noRoom) << true << false << closed;
+        QTest::newRow("news not text") << QJsonValue(bridgeJson(R"({"action":"announce","text":7})")) << true << false
+                                       << invalid;
     }
 
     void messagesAreRefusedWithTheirSentences()
@@ -206,6 +208,35 @@ private slots:
             QCOMPARE(sounds.first().first().toUrl(), played);
             QVERIFY(QFile::exists(QLatin1Char(':') + played.path()));
         }
+    }
+
+    // What the page tells a screen reader is passed on as it is, each time (the same news
+    // again too), cut to a few moves' length; a replay tells nothing.
+    void newsIsPassedOnWhileTheBoardPlays_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<QString>("passed");
+        const QString move = QStringLiteral("白子落在第7行第8列。轮到你走棋。");
+        QTest::newRow("a move") << move << false << move;
+        QTest::newRow("while replaying") << move << true << QString();
+        QTest::newRow("too long") << QString(400, u'步') << false << QString(BoardBridge::longestAnnouncement, u'步');
+    }
+
+    void newsIsPassedOnWhileTheBoardPlays()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, history);
+        QFETCH(QString, passed);
+        BoardBridge bridge;
+        bridge.setHistory(history);
+        QSignalSpy announced(&bridge, &BoardBridge::announced);
+        for (int time = 0; time < 2; ++time) {
+            QCOMPARE(bridgeAnswer(bridge, QJsonObject{{"action", "announce"}, {"text", text}}),
+                     std::make_pair(true, QJsonValue(true)));
+        }
+        QCOMPARE(announced.count(), passed.isEmpty() ? 0 : 2);
+        QCOMPARE(bridge.announcement(), passed);
     }
 
     void navigationStaysOnTheBoardPage_data()

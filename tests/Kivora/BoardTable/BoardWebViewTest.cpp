@@ -1,3 +1,4 @@
+#include "Kivora/BoardTable/BoardBridge.h"
 #include "Kivora/MiniGames/GameTablePageModel.h"
 #include "KivoraCore/BoardTables/JunqiHost.h"
 #include "KivoraCore/BoardTables/JunqiHosts.h"
@@ -6,7 +7,9 @@
 #include "tests/KivoraCore/Training/TrainingTestSupport.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QAccessible>
 #include <QImage>
+#include <QRegularExpression>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -95,6 +98,12 @@ private slots:
         QTest::addColumn<QString>("legalMove");
         QTest::addColumn<QString>("illegalMove");
         QTest::addColumn<QString>("refusal");
+        // Pattern of the name of the cell the computer's answer lands on, after the answer
+        // (in Junqi a piece may fall with the one it meets: any name).
+        QTest::addColumn<QString>("landing");
+        // Pattern of the end of what the computer's answer tells: the child's turn, after
+        // Reversi's score.
+        QTest::addColumn<QString>("answerEnd");
 
         const QString firstEmpty = QStringLiteral("boardTest.click(boardTest.firstCell('，空$'))");
         const QString pickedPiece = QStringLiteral(
@@ -110,27 +119,27 @@ private slots:
                                << QStringLiteral("boardTest.button('布阵完成')")
                                << pickedPiece + QStringLiteral("(boardTest.state().legal)")
                                << ontoItself + QStringLiteral("(Number(Object.keys(boardTest.state().legal)[0]))")
-                               << QStringLiteral("这一步走不到，请选择亮起的位置");
+                               << QStringLiteral("这一步走不到，请选择亮起的位置") << QStringLiteral("，") << QStringLiteral("。轮到你走棋。$");
         QTest::newRow("gomoku") << int(BoardGameKind::gomoku) << QStringLiteral("，(黑子|白子)") << 0 << QString()
                                 << firstEmpty
                                 << QStringLiteral("KivoraBoard.play({ type: 'place', to: boardTest.state().game.moves[0] })")
-                                << QStringLiteral("这个交叉点已经有棋子了。");
+                                << QStringLiteral("这个交叉点已经有棋子了。") << QStringLiteral("，白子$") << QStringLiteral("。轮到你走棋。$");
         QTest::newRow("reversi") << int(BoardGameKind::reversi) << QStringLiteral("，(黑棋|白棋)") << 4 << QString()
                                  << QStringLiteral("boardTest.click(boardTest.state().game.legal[0])") << firstEmpty
-                                 << QStringLiteral("请落在能夹住对方棋子的空格。");
+                                 << QStringLiteral("请落在能夹住对方棋子的空格。") << QStringLiteral("，白棋$") << QStringLiteral("，翻转 \\d+ 枚。黑 \\d+ : 白 \\d+。轮到你走棋。$");
         QTest::newRow("jungle") << int(BoardGameKind::jungle) << QStringLiteral("，(红方|蓝方)(?!兽穴|陷阱)") << 16
                                 << QString() << pickedPiece + QStringLiteral("(boardTest.state().game.legal)")
                                 << ontoItself + QStringLiteral("(Number(Object.keys(boardTest.state().game.legal)[0]))")
-                                << QStringLiteral("请选择己方棋子和它能到达的格子。");
+                                << QStringLiteral("请选择己方棋子和它能到达的格子。") << QStringLiteral("，(红方|蓝方)") << QStringLiteral("。轮到你走棋。$");
         QTest::newRow("xiangqi") << int(BoardGameKind::xiangqi) << QStringLiteral("，(红方|黑方)") << 32 << QString()
                                  << chessMove << ontoItself + QStringLiteral("(boardTest.state().game.legal[0].from)")
-                                 << QStringLiteral("请选择己方棋子和合法落点。");
+                                 << QStringLiteral("请选择己方棋子和合法落点。") << QStringLiteral("，黑方") << QStringLiteral("。轮到你走棋。$");
         QTest::newRow("chess") << int(BoardGameKind::chess) << QStringLiteral("，(白方|黑方)") << 32 << QString()
                                << chessMove << ontoItself + QStringLiteral("(boardTest.state().game.legal[0].from)")
-                               << QStringLiteral("请选择合法走法，兵到底线时还需选择升变棋子。");
+                               << QStringLiteral("请选择合法走法，兵到底线时还需选择升变棋子。") << QStringLiteral("，黑方") << QStringLiteral("。轮到你走棋。$");
         QTest::newRow("go") << int(BoardGameKind::go) << QStringLiteral("，(黑子|白子)") << 0 << QString() << firstEmpty
                             << QStringLiteral("KivoraBoard.play({ type: 'place', to: boardTest.firstCell('，(黑子|白子)') })")
-                            << QStringLiteral("这里已经有棋子。");
+                            << QStringLiteral("这里已经有棋子。") << QStringLiteral("，白子$") << QStringLiteral("。轮到你走棋。$");
     }
 
     void everyGamePlaysAgainstTheComputer()
@@ -142,6 +151,8 @@ private slots:
         QFETCH(QString, legalMove);
         QFETCH(QString, illegalMove);
         QFETCH(QString, refusal);
+        QFETCH(QString, landing);
+        QFETCH(QString, answerEnd);
 
         BoardTableWindow table{BoardGameKind(BoardGameKind::Case(kind))};
         QVERIFY2(table.model(), qPrintable(table.window.errors().isEmpty() ? QString()
@@ -164,6 +175,11 @@ private slots:
         // The computer may have the first move: the child plays once it is the child's turn.
         QVERIFY2(page.waitFor(QStringLiteral("boardTest.myTurn()"), boardPageWait),
                  qPrintable(page.evaluate(QStringLiteral("document.getElementById('status').textContent"))));
+        // What the page tells a screen reader, as the program passes it on.
+        auto *bridge = table.board()->findChild<BoardBridge *>();
+        QVERIFY(bridge);
+        QStringList told;
+        connect(bridge, &BoardBridge::announced, this, [&] { told.append(bridge->announcement()); });
         const qint64 before = table.model()->table()->room()->version;
         page.evaluate(legalMove);
         QTRY_VERIFY_WITH_TIMEOUT(table.model()->table()->room()->version > before, boardPageWait);
@@ -173,6 +189,9 @@ private slots:
         QVERIFY(page.waitFor(QStringLiteral("boardTest.myTurn() && boardTest.state().version === %1")
                                  .arg(table.model()->table()->room()->version),
                              boardPageWait));
+        expectMovesTold(page, *table.board(), told, landing, answerEnd);
+        if (QTest::currentTestFailed())
+            return;
 
         const qint64 settled = table.model()->table()->room()->version;
         page.evaluate(illegalMove);
@@ -181,6 +200,33 @@ private slots:
         QCOMPARE(page.evaluate(QStringLiteral("boardTest.message()")), QStringLiteral("\"%1\"").arg(refusal));
         QCOMPARE(table.model()->table()->room()->version, settled);
         QVERIFY(!table.model()->table()->problem());
+    }
+
+    /// A board whose tab is not shown leaves a screen reader's tree with its page: the web
+    /// view reports its page's nodes as showing whatever the view, so while hidden the view
+    /// is no child of the board's pane; shown again, it is.
+    void aBoardNotShownLeavesTheReadersTree()
+    {
+        BoardTableWindow table{BoardGameKind(BoardGameKind::gomoku)};
+        openInTheLearningWindowsPane(table);
+        if (QTest::currentTestFailed())
+            return;
+        QAccessibleInterface *pane = QAccessible::queryAccessibleInterface(table.board());
+        QVERIFY(pane);
+        QQuickItem *view = table.webView();
+        const auto holdsTheView = [pane, view] {
+            for (int index = 0; index < pane->childCount(); ++index) {
+                if (pane->child(index) && pane->child(index)->object() == view)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(holdsTheView());
+        // The games page shows another tab: the table's layer is hidden.
+        table.window.rootObject()->setVisible(false);
+        QVERIFY(!holdsTheView());
+        table.window.rootObject()->setVisible(true);
+        QVERIFY(holdsTheView());
     }
 
     /// A chess piece fills most of its square, and a white piece is drawn solid white (not
@@ -280,6 +326,47 @@ private slots:
     }
 
 private:
+    /// The child's move and the computer's answer were told to a screen reader, each with
+    /// the place of a cell as the cells are named, the answer with the child's turn after it;
+    /// the page's live region and the board's notification say the answer (Reversi's with
+    /// the score), the status line names it too, and the cell the answer landed on is named with what stands there now.
+    static void expectMovesTold(test::BoardPageProbe &page, QQuickItem &board, const QStringList &told,
+                                const QString &landing, const QString &answerEnd)
+    {
+        const QRegularExpression place(QStringLiteral("第\\d+行第\\d+列"));
+        QTRY_VERIFY2_WITH_TIMEOUT(told.size() >= 2 && told.last().contains(QRegularExpression(answerEnd)),
+                                  qPrintable(told.join(u'|')), boardPageWait);
+        QVERIFY2(told.first().contains(place) && !told.first().endsWith(QStringLiteral("轮到你走棋。")),
+                 qPrintable(told.join(u'|')));
+        const QString answer = told.last();
+        QCOMPARE(page.evaluate(QStringLiteral("document.getElementById('announcement').textContent")),
+                 QStringLiteral("\"%1\"").arg(answer));
+        // The newest of the board's notifications.
+        QList<QQuickItem *> notes = board.childItems();
+        notes.removeIf([](const QQuickItem *item) { return item->objectName() != QStringLiteral("boardNews"); });
+        QVERIFY(!notes.isEmpty());
+        QQuickItem *news = notes.last();
+        QVERIFY(news->isVisible());
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(news);
+        QVERIFY(reader);
+        QCOMPARE(reader->role(), QAccessible::Notification);
+        QCOMPARE(reader->text(QAccessible::Name), answer);
+        // The answer's first sentence is the move; the status line names it too.
+        const QString move = answer.left(answer.indexOf(u'。') + 1);
+        QVERIFY2(page.evaluate(QStringLiteral("document.getElementById('status').textContent")).contains(move),
+                 qPrintable(move));
+        QRegularExpressionMatch destination;
+        for (QRegularExpressionMatchIterator found = place.globalMatch(move); found.hasNext();)
+            destination = found.next();
+        QVERIFY(destination.hasMatch());
+        QString cell = page.evaluate(QStringLiteral("boardTest.labels().find(function (label) {"
+                                                    " return label.indexOf('%1，') === 0; })")
+                                         .arg(destination.captured()));
+        QVERIFY2(cell.startsWith(u'"') && cell.endsWith(u'"'), qPrintable(cell));
+        cell = cell.mid(1, cell.size() - 2);
+        QVERIFY2(cell.contains(QRegularExpression(landing)), qPrintable(cell));
+    }
+
     /// Opens a table against the computer in a window of the learning window's board pane
     /// at its default size (wider than tall), until the board's page is ready.
     static void openInTheLearningWindowsPane(BoardTableWindow &table)

@@ -6,6 +6,7 @@
 #include "Kivora/Chat/ChatConversation.h"
 #include "Kivora/Chat/VoiceComposer.h"
 #include "KivoraCore/Chat/ChatSession.h"
+#include "KivoraCore/Foundation/UuidText.h"
 #include "tests/Kivora/Chat/ChatScriptedTransport.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
 #include "tests/support/TestRegistry.h"
@@ -200,6 +201,67 @@ private slots:
         // The next pass reads past it and says nothing more.
         receive(1);
         QCOMPARE(screen->errorLine(), QString());
+    }
+
+    void aLostMessageIsMarkedWhereItWouldHaveBeenUntilSeen_data()
+    {
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<bool>("mumsConversation");
+        QTest::newRow("written by mum's account") << "mum" << true;
+        QTest::newRow("written by an account no contact has") << "unknown" << true;
+        QTest::newRow("written by dad's account") << "dad" << false;
+    }
+
+    // A parent's message that did not read leaves a row in its place in the conversation it
+    // belongs to: it outlives the pass that found it and stays until the child has had the
+    // conversation in front of them; the screen that showed it keeps it.
+    void aLostMessageIsMarkedWhereItWouldHaveBeenUntilSeen()
+    {
+        QFETCH(QString, author);
+        QFETCH(bool, mumsConversation);
+        ChatContact dad = ChatScriptedTransport::contact("爸爸");
+        dad.account = QStringLiteral("_dad");
+        m_transport.setContacts({m_mum, dad});
+        awaitCloud(m_session->sync());
+        const QString account = author == "mum" ? m_mum.account : author == "dad" ? dad.account : QStringLiteral("_other");
+        const ChatMessage older = ChatScriptedTransport::parentText(m_endpoint, m_mum.id, QStringLiteral("早上好"), 30);
+        const ChatMessage newer = ChatScriptedTransport::parentText(m_endpoint, m_mum.id, QStringLiteral("晚上好"), 10);
+        const LostChatMessage lost = LostChatMessage::of(uuidText(QUuid::createUuid()), Date::now().addingSeconds(-20), account);
+        m_transport.incoming = {older, newer};
+        m_transport.skipped = {QStringLiteral("有一条家人消息无法读取，已跳过：格式不正确。")};
+        m_transport.lost = {lost};
+        awaitCloud(m_session->sync());
+        // The next pass (the notice of the one before is gone) keeps the marker.
+        awaitCloud(m_session->sync());
+        QCOMPARE(m_session->notice(), QString());
+
+        // Opened later, with the window in the background: shown, not yet seen.
+        auto background = conversation(Phase::Background);
+        QAbstractItemModelTester tester(background->rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        if (!mumsConversation) {
+            QCOMPARE(background->rows()->rowCount(), 2);
+            QCOMPARE(m_session->lostMessages(m_mum.id), QList<LostChatMessage>());
+            QCOMPARE(m_session->lostMessages(dad.id), QList<LostChatMessage>{lost});
+            return;
+        }
+        QCOMPARE(background->rows()->rowCount(), 3);
+        QCOMPARE(shownValue(*background, 0, Role::IdRole).toString(), uuidText(newer.id));
+        QVERIFY(shownValue(*background, 1, Role::LostRole).toBool());
+        QCOMPARE(shownValue(*background, 1, Role::TextRole).toString(), ChatMessageList::lostText);
+        QVERIFY(!shownValue(*background, 1, Role::VoiceRole).toBool());
+        QCOMPARE(shownValue(*background, 2, Role::IdRole).toString(), uuidText(older.id));
+        QCOMPARE(m_session->lostMessages(m_mum.id), QList<LostChatMessage>{lost});
+
+        // In front of the child: seen. The screen keeps its row through the next pass.
+        background->setPhase(Phase::Active);
+        QVERIFY(m_session->lostMessages(m_mum.id).isEmpty());
+        receive(1);
+        QCOMPARE(background->rows()->rowCount(), 4);
+        QVERIFY(shownValue(*background, 2, Role::LostRole).toBool());
+        // Opened again later: the marker has done its work.
+        auto again = conversation();
+        QCOMPARE(again->rows()->rowCount(), 3);
+        QVERIFY(!shownValue(*again, 1, Role::LostRole).toBool());
     }
 
     void aRefusedTextStaysTyped()

@@ -1,8 +1,9 @@
 // The conversation screen in a window over a real chat store and session with a scripted
 // transport: after a send in a conversation longer than the window the newest message stays
 // at the bottom, own bubbles and their time line stay clear of the scroll bar, the error line
-// does not cut the newest message, older messages load above the shown ones without moving
+// does not cut the newest message nor its "待发送", older messages load above the shown ones without moving
 // them, and a screen reader hears the message times and the empty page's hint.
+#include "Kivora/Chat/ChatMessageList.h"
 #include "KivoraCore/Chat/ChatSession.h"
 #include "tests/Kivora/Chat/ChatScriptedTransport.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
@@ -180,6 +181,56 @@ private slots:
         QTRY_VERIFY(newestAtTheBottom());
     }
 
+    void aFailedSendsErrorLineLeavesItsPendingMarkInView_data()
+    {
+        // The lengths of the sentences the send and the passes after it fail with.
+        QTest::addColumn<QList<int>>("sentences");
+        // Whether the send failed before the child opened the conversation.
+        QTest::addColumn<bool>("openedAfter");
+        QTest::newRow("one line") << QList<int>{12} << false;
+        QTest::newRow("three lines") << QList<int>{200} << false;
+        QTest::newRow("one line, then three") << QList<int>{12, 200} << false;
+        QTest::newRow("opened after the failure") << QList<int>{200} << true;
+    }
+
+    // The send fails: the error line comes under the list, and the newest message with its
+    // "待发送" stays whole above it, however many lines the sentence takes, when a later pass
+    // changes it, and when the child opens the conversation with the line already shown.
+    void aFailedSendsErrorLineLeavesItsPendingMarkInView()
+    {
+        QFETCH(QList<int>, sentences);
+        QFETCH(bool, openedAfter);
+        receive(30);
+        const QString sent = QStringLiteral("我写完作业了");
+        if (openedAfter) {
+            m_transport.sendFailure = QString(sentences.first(), u'断');
+            m_session->send(m_mum.id, sent, std::nullopt, std::nullopt);
+            awaitCloud(m_session->sync());
+        }
+        show();
+        QQuickItem *line = m_screen->findChild<QQuickItem *>(QStringLiteral("chatErrorLine"));
+        for (qsizetype index = 0; index < sentences.size(); ++index) {
+            const QString sentence(sentences[index], u'断');
+            if (index > 0) {
+                m_transport.sendFailure = sentence;
+                awaitCloud(m_session->sync());
+            } else if (!openedAfter) {
+                QTRY_VERIFY(newestAtTheBottom());
+                m_transport.sendFailure = sentence;
+                sendTyped(sent);
+            }
+            QTRY_COMPARE(line->property("text").toString(), sentence);
+            QVERIFY(line->isVisible());
+            QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), sent);
+            QQuickItem *mark = newestRow()->findChild<QQuickItem *>(QStringLiteral("pendingMark"));
+            QVERIFY(mark && mark->isVisible());
+            QTRY_VERIFY(newestAtTheBottom());
+            const QRectF shown = mark->mapRectToItem(list(), QRectF(0, 0, mark->width(), mark->height()));
+            QVERIFY2(shown.top() >= 0 && shown.bottom() <= list()->height() + 0.5,
+                     qPrintable(QStringLiteral("%1..%2 of %3").arg(shown.top()).arg(shown.bottom()).arg(list()->height())));
+        }
+    }
+
     void olderMessagesLoadAboveWithoutMovingTheShownOnes()
     {
         receive(100);
@@ -211,6 +262,25 @@ private slots:
         // The list lays its rows out again at its next polish.
         QTRY_COMPARE(rowAt(13), read);
         QTRY_COMPARE(placeIn(read), before);
+    }
+
+    // A message that did not read shows as a short line in its place, no bubble, and a
+    // screen reader hears it with its time.
+    void aLostMessageIsAShortLineInItsPlace()
+    {
+        m_transport.lost = {LostChatMessage::of(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                Date::now().addingSeconds(-1.5), m_mum.account)};
+        receive(2);
+        show();
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = rowAt(1)) && row->isVisible());
+        QQuickItem *mark = row->findChild<QQuickItem *>(QStringLiteral("lostMessageMark"));
+        QVERIFY(mark && mark->isVisible());
+        QCOMPARE(mark->property("text").toString(), ChatMessageList::lostText);
+        const QRectF shown = placeIn(mark);
+        QVERIFY(shown.top() > placeIn(rowAt(2)).bottom() && shown.bottom() < placeIn(rowAt(0)).top());
+        const QString time = row->findChild<QQuickItem *>(QStringLiteral("messageTime"))->property("text").toString();
+        QVERIFY(readerNamed(m_screen, ChatMessageList::lostText + QStringLiteral("，") + time));
     }
 
     void aScreenReaderHearsTimesAndTheEmptyHint()

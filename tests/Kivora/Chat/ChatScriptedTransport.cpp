@@ -30,9 +30,10 @@ QCoro::Task<void> ChatScriptedTransport::sendChat(ChatMessage message, std::opti
 
 QCoro::Task<ChatPage> ChatScriptedTransport::chatPage(ChatEndpoint, std::optional<QByteArray> token)
 {
-    ChatPage page{incoming, {}, token.value_or(QByteArray()) + "+", false, skipped};
+    ChatPage page{incoming, {}, token.value_or(QByteArray()) + "+", false, skipped, lost};
     incoming.clear();
     skipped.clear();
+    lost.clear();
     co_return page;
 }
 

@@ -18,6 +18,8 @@ public:
     QList<ChatMessage> incoming;
     /// Lines of records the next page read leaves out, as the cloud's read reports them.
     QStringList skipped;
+    /// Their markers, handed out with the same page.
+    QList<LostChatMessage> lost;
     QList<ChatMessage> sent;
     QHash<QUuid, QByteArray> voices;
     std::optional<QString> sendFailure;

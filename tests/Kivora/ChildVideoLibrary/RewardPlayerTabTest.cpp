@@ -10,6 +10,7 @@
 #include "tests/support/StandardMetaTypes.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QAccessibleValueInterface>
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -52,6 +53,13 @@ class RewardPlayerTabTest : public QObject {
 
     QQuickItem *root() const { return m_view->rootObject(); }
     QQuickItem *named(const QString &name) const { return readerNamed(root(), name); }
+    /// The least and the largest value a screen reader is given for the control `name`.
+    std::pair<double, double> readerRange(const QString &name) const
+    {
+        QAccessibleValueInterface *value = QAccessible::queryAccessibleInterface(named(name))->valueInterface();
+        return value ? std::pair(value->minimumValue().toDouble(), value->maximumValue().toDouble())
+                     : std::pair(-1.0, -1.0);
+    }
     int countNamed(const QString &name) const { return int(readerNamedItems(root(), name).size()); }
     /// The shown buttons a screen reader names `name`.
     QList<QQuickItem *> buttonsNamed(const QString &name) const
@@ -360,6 +368,11 @@ private slots:
         QVERIFY(named(QStringLiteral("音量")));
         QCOMPARE(buttonsNamed(QStringLiteral("暂停播放")).size(), 1);
         QCOMPARE(child("movieLength")->property("text").toString(), QStringLiteral("0:02"));
+        // A screen reader hears each slider's range: the movie's seconds, the volume's percent.
+        QCOMPARE(readerRange(QStringLiteral("播放位置")).first, 0.0);
+        QVERIFY2(qAbs(readerRange(QStringLiteral("播放位置")).second - 2) < 0.1,
+                 qPrintable(QString::number(readerRange(QStringLiteral("播放位置")).second)));
+        QCOMPARE(readerRange(QStringLiteral("音量")), (std::pair<double, double>(0, 100)));
 
         // Full screen hides the header; Escape leaves it.
         clickItem(*m_view, named(QStringLiteral("全屏观看")));

@@ -4,6 +4,7 @@
 #include "tests/support/QuickReaderItems.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -197,6 +198,44 @@ private slots:
         }
         QTRY_VERIFY(wholeInView(1));
         QVERIFY(tabsInViewAreWhole());
+    }
+
+    // A screen reader hears as showing just the tabs the strip shows: a tab scrolled out
+    // of it, and its close button, read as not showing, and come back when scrolled in.
+    void onlyTheTabsInViewShowToAScreenReader()
+    {
+        show(860, 7);
+        const auto showing = [&](const QString &name) {
+            QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(readerNamed(m_strip, name));
+            return reader && !reader->state().invisible;
+        };
+        const auto tabsShowing = [&] {
+            QList<int> numbers;
+            for (int number = 1; number <= 7; ++number) {
+                const QString title = QStringLiteral("第 %1 集").arg(number);
+                const bool tab = showing(title);
+                if (tab != showing(QStringLiteral("关闭《%1》标签页").arg(title)))
+                    return QList<int>{-number};
+                if (tab)
+                    numbers.append(number);
+            }
+            return numbers;
+        };
+        const auto inView = [&] {
+            QList<int> numbers;
+            for (int number = 1; number <= 7; ++number) {
+                if (wholeInView(number))
+                    numbers.append(number);
+            }
+            return numbers;
+        };
+        QVERIFY(showing(QStringLiteral("视频库")));
+        QVERIFY(inView().size() < 7);
+        QCOMPARE(tabsShowing(), inView());
+        readerNamed(m_strip, QStringLiteral("第 7 集"))->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(wholeInView(7));
+        QCOMPARE(tabsShowing(), inView());
+        QVERIFY(!tabsShowing().contains(1));
     }
 
     void clicksGoToTheOwnerEvenOnTheSelectedTab()

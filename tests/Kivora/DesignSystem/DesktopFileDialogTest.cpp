@@ -1,12 +1,15 @@
 // The program's file chooser opens in the person's folder of the kind it is given, with the
-// desktop's user folders of a home of the test's own.
+// desktop's user folders of a home of the test's own; a screen reader hears its controls.
 #include "Kivora/DesignSystem/DesktopFileChooser.h"
+#include "Kivora/DesignSystem/FileChooserReaderNames.h"
+#include "tests/support/QuickReaderItems.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -65,6 +68,40 @@ private slots:
         std::unique_ptr<QObject> dialog(component.createWithInitialProperties({{QStringLiteral("startIn"), int(startIn)}}));
         QVERIFY2(dialog, qPrintable(component.errorString()));
         QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_home.filePath(folder)));
+    }
+
+    // Qt's own chooser: its button to the folder above and the row of each file and folder
+    // have names, also after it moves to another folder.
+    void aScreenReaderHearsTheChoosersControls()
+    {
+        QVERIFY(QDir(m_home.filePath(QStringLiteral("文档"))).mkpath(QStringLiteral("旧作业")));
+        QFile work(m_home.filePath(QStringLiteral("文档/作业.txt")));
+        QVERIFY(work.open(QIODevice::WriteOnly));
+        work.close();
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Kivora.DesignSystem\n"
+                          "Window { width: 800; height: 600; visible: true\n"
+                          "  property alias dialog: chooser\n"
+                          "  DesktopFileDialog { id: chooser; startIn: DesktopFileChooser.Documents } }",
+                          QUrl());
+        std::unique_ptr<QObject> made(component.create());
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(made.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject *dialog = made->property("dialog").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        QQuickItem *scene = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+        QTRY_VERIFY(kivora::test::readerNamed(scene, FileChooserReaderNames::upButtonName));
+        QTRY_VERIFY(kivora::test::readerNamed(scene, QStringLiteral("作业.txt")));
+        QVERIFY(kivora::test::readerNamed(scene, QStringLiteral("旧作业")));
+        // Into the folder: its rows are named too.
+        QFile inner(m_home.filePath(QStringLiteral("文档/旧作业/第一课.txt")));
+        QVERIFY(inner.open(QIODevice::WriteOnly));
+        inner.close();
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(m_home.filePath(QStringLiteral("文档/旧作业"))));
+        QTRY_VERIFY(kivora::test::readerNamed(scene, QStringLiteral("第一课.txt")));
     }
 };
 

@@ -21,6 +21,7 @@ Item {
             property alias button: button
             property alias tip: tip
             property alias menu: menu
+            property alias archiveMenu: archiveMenu
 
             width: 520
             height: 360
@@ -38,6 +39,13 @@ Item {
                     visible: button.hovered
                     text: "刷新 <b>余额</b>"
                 }
+            }
+            // Rows longer than the menu's least width, one longer than the window.
+            StorybookMenu {
+                id: archiveMenu
+                StorybookMenuItem { text: "2026-12-30 · 电脑（中） · 23 步 · 黑方五子连珠" }
+                StorybookMenuItem { text: "2026-12-30 · 电脑（中） · 31 步 · 白方五子连珠" }
+                StorybookMenuItem { text: "2026-12-30 · 19 路 · 电脑（高） · 212 步 · 黑方中盘胜，白方认输，双方握手言和，又下一盘，再下一盘" }
             }
             StorybookMenu {
                 id: menu
@@ -66,8 +74,31 @@ Item {
             KivoraThemeStore.kind = "warmLight"
         }
 
+        // A failed check leaves no menu open for the next test.
+        function cleanup() {
+            window.archiveMenu.close()
+            window.menu.close()
+        }
+
         function expect(actual, expected, what) {
             verify(Check.near(actual, expected, 1), what + ": " + Check.describe(actual) + " instead of " + Check.describe(expected))
+        }
+
+        // A menu is as wide as its longest row, within the window: rows that begin alike
+        // still read whole, and a row longer than the window is cut inside it.
+        function test_aMenuShowsItsRowsWhole() {
+            window.archiveMenu.popup(window.button, 0, 0)
+            tryCompare(window.archiveMenu, "opened", true)
+            const menu = window.archiveMenu
+            for (let index = 0; index < 2; ++index) {
+                const text = menu.itemAt(index).contentItem
+                verify(!text.truncated, "row " + index + " is cut: " + text.width + " of " + text.implicitWidth)
+            }
+            const place = menu.contentItem.mapToItem(window.contentItem, 0, 0)
+            verify(place.x >= 0 && place.x + menu.contentItem.width <= window.width, "the menu leaves the window")
+            verify(menu.itemAt(2).contentItem.truncated)
+            menu.close()
+            tryCompare(menu, "visible", false)
         }
 
         function test_aTipAndAMenuInTheTheme_data() {

@@ -76,7 +76,7 @@ Item {
             window.dialog.open()
             tryCompare(window.dialog, "opened", true)
             verify(window.dialog.width <= 480, "a readable width: " + window.dialog.width)
-            verify(window.dialog.contentItem.lineCount > 1, "the message wraps")
+            verify(findChild(window.dialog.contentItem, "dialogMessage").lineCount > 1, "the message wraps")
             window.width = 420
             tryVerify(() => window.dialog.width <= 420 - 40, 1000, "the dialog follows a narrow window")
         }
@@ -104,8 +104,8 @@ Item {
             expect(window.dialog.background.color, p.card, "dialog")
             expect(window.dialog.background.border.color, p.cardBorder, "dialog outline")
             compare(window.dialog.background.radius, 18)
-            expect(window.dialog.header.color, p.inkPrimary, "title")
-            expect(window.dialog.contentItem.color, p.inkSecondary, "message")
+            expect(findChild(window.dialog.header, "dialogTitle").color, p.inkPrimary, "title")
+            expect(findChild(window.dialog.contentItem, "dialogMessage").color, p.inkSecondary, "message")
             const leave = findChild(window.dialog.footer, "leave")
             expect(leave.background.color, p.brandPrimary, "main button")
             verify(leave.x > findChild(window.dialog.footer, "stay").x, "the main button comes last")

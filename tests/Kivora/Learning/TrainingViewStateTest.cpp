@@ -1,4 +1,8 @@
 #include "Kivora/Learning/TrainingViewState.h"
+#include "KivoraCore/BoardTables/JunqiHost.h"
+#include "KivoraCore/BoardTables/JunqiHosts.h"
+#include "KivoraCore/BoardTables/JunqiLAN.h"
+#include "KivoraCore/Training/BoardRoomStore.h"
 #include "KivoraCore/Wallet/RewardCatalogEdit.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/DeviceHealth.h"
@@ -22,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -433,6 +438,57 @@ private slots:
 
     // The module list is rebuilt from the window's state: the child's grade and the
     // wallet; pages this program has no view for are locked.
+    // A child's open friends' table is hosted again as soon as the child's learning window
+    // opens its store, at the program's start or when the computer switches to that child,
+    // before the games page or the game's tab is shown: the friend's saved link reaches it.
+    void aFriendsTableIsHostedAgainBeforeItsTabOpens_data()
+    {
+        QTest::addColumn<bool>("afterASwitch");
+        QTest::newRow("the child signed in at the start") << false;
+        QTest::newRow("the child the computer switched to") << true;
+    }
+
+    void aFriendsTableIsHostedAgainBeforeItsTabOpens()
+    {
+        QFETCH(bool, afterASwitch);
+        // The tables host for the program's signed-in child on loopback.
+        ChildSession &session = ChildSession::shared();
+        QVERIFY(session.catalog() && session.selected());
+        QVERIFY(JunqiLAN::useLinkHostForTests(QStringLiteral("127.0.0.1")));
+        const auto restore = qScopeGuard([&, first = *session.selected()] {
+            m_state.reset();
+            JunqiHosts::shared().stopAll();
+            JunqiLAN::useLinkHostForTests(std::nullopt);
+            session.setSelected(first);
+        });
+        const QUuid child = afterASwitch ? session.catalog()->create(QStringLiteral("小林")).id : *session.selected();
+        session.reloadProfiles();
+        BoardRoomStore::openBoardRoom(*session.catalog()->store(child), BoardGameKind::gomoku, JunqiMode::browser,
+                                      std::nullopt, std::nullopt, GoBoardSize::nineteen);
+        if (afterASwitch) {
+            // The first child's window, then the switch: the new child's window is made anew.
+            m_state = std::make_unique<TrainingViewState>(session, nullptr, m_journal);
+            m_state->setProfileID(session.selected()->toString());
+            m_state->shown();
+            QVERIFY(!JunqiHosts::shared().hosts().contains(child));
+            m_state.reset();
+            session.setSelected(child);
+        }
+        m_state = std::make_unique<TrainingViewState>(session, nullptr, m_journal);
+        m_state->setProfileID(child.toString());
+        m_state->shown();
+        QCOMPARE(model().page(), Page::today);
+
+        QVERIFY(JunqiHosts::shared().hosts().contains(child));
+        JunqiTable &table = JunqiHosts::shared().hosts().value(child)->table(BoardGameKind::gomoku);
+        QVERIFY(table.room().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(table.link().has_value(), 10000);
+        // The friend's link answers.
+        QTcpSocket friendSocket;
+        friendSocket.connectToHost(table.link()->host(), quint16(table.link()->port()));
+        QVERIFY2(friendSocket.waitForConnected(5000), qPrintable(table.link()->toString()));
+    }
+
     void moduleListFollowsTheWindow()
     {
         QSignalSpy changed(m_state.get(), &TrainingViewState::modulesChanged);

@@ -332,7 +332,7 @@ private slots:
         MacMigration &serving = *old.migration;
         QVERIFY(finishes(serving, [&serving] { return serving.startService(); }));
         QCOMPARE(serving.problemText(),
-                 sentence + "Files/odd" + QStringLiteral("请把该项目移出 Kivora 的数据文件夹，再重新开启迁移服务。"));
+                 sentence + "Files/odd" + QStringLiteral("。请把该项目移出 Kivora 的数据文件夹，再重新开启迁移服务。"));
         QVERIFY(!serving.readyPort());
     }
 

@@ -242,19 +242,24 @@ private slots:
         QTest::addColumn<bool>("pausedProgress");
         QTest::addColumn<bool>("paused");
         QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("begunOnly");
         using Hand = MigrationHandoff::Phase;
+        QTest::newRow("new computer, just begun") << int(MigrationPhase::receiving) << false << int(Hand::sending)
+                                                  << false << false << QString() << true;
+        QTest::newRow("old computer, just begun") << int(MigrationPhase::sending) << false << int(Hand::sending)
+                                                  << false << false << QString() << true;
         QTest::newRow("new, accepted") << int(MigrationPhase::receiving) << true << int(Hand::sending) << false << true
-                                       << MacMigration::keptText;
+                                       << MacMigration::keptText << false;
         QTest::newRow("new, not accepted") << int(MigrationPhase::receiving) << false << int(Hand::sending) << false
-                                           << false << MacMigration::keptText;
+                                           << false << MacMigration::keptText << false;
         QTest::newRow("old, paused") << int(MigrationPhase::sending) << false << int(Hand::sending) << true << true
-                                     << MacMigration::keptText;
+                                     << MacMigration::keptText << false;
         QTest::newRow("old, reserved") << int(MigrationPhase::sending) << false << int(Hand::reserved) << true << false
-                                       << MacMigration::keptText;
+                                       << MacMigration::keptText << false;
         QTest::newRow("old, retired") << int(MigrationPhase::sending) << false << int(Hand::retired) << false << false
-                                      << MacMigration::handedOverText;
+                                      << MacMigration::handedOverText << false;
         QTest::newRow("old, archived") << int(MigrationPhase::sending) << false << int(Hand::archived) << false << false
-                                       << MacMigration::handedOverText;
+                                       << MacMigration::handedOverText << false;
     }
 
     void creationRestoresTheView()
@@ -265,7 +270,8 @@ private slots:
         QFETCH(bool, pausedProgress);
         QFETCH(bool, paused);
         QFETCH(QString, status);
-        MigrationJob job = jobOf(MigrationPhase(phase));
+        QFETCH(bool, begunOnly);
+        MigrationJob job = begunOnly ? MigrationJob::begin(MigrationPhase(phase)) : jobOf(MigrationPhase(phase));
         job.accepted = accepted;
         job.handoff.phase = MigrationHandoff::Phase(handoff);
         if (pausedProgress)

@@ -148,23 +148,26 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<qint64>("kept");
         QTest::addColumn<QString>("problem");
-        const qint64 before = 3'000'000'000;
+        QTest::addColumn<QString>("shown");
+        const qint64 gigabyte = qint64(1) << 30;
+        const qint64 before = 3 * gigabyte;
         const QString invalid = u"缓存大小上限无效。"_qs;
         const QString notPositive = u"缓存大小上限必须大于 0。"_qs;
-        QTest::newRow("whole") << u"2"_qs << 2'000'000'000LL << QString();
-        QTest::newRow("fraction, blanks around") << u" 1.5 "_qs << 1'500'000'000LL << QString();
-        QTest::newRow("one byte") << u"0.000000001"_qs << 1LL << QString();
-        QTest::newRow("large") << u"4000"_qs << 4'000'000'000'000LL << QString();
-        QTest::newRow("zero") << u"0"_qs << before << notPositive;
-        QTest::newRow("negative") << u"-1"_qs << before << notPositive;
-        QTest::newRow("below one byte") << u"0.0000000001"_qs << before << notPositive;
-        QTest::newRow("comma") << u"1,5"_qs << before << invalid;
-        QTest::newRow("word") << u"八"_qs << before << invalid;
-        QTest::newRow("unit typed") << u"2GB"_qs << before << invalid;
-        QTest::newRow("empty") << QString() << before << invalid;
-        QTest::newRow("infinite") << u"inf"_qs << before << invalid;
-        QTest::newRow("not a number") << u"nan"_qs << before << invalid;
-        QTest::newRow("beyond the byte count") << u"1e10"_qs << before << invalid;
+        QTest::newRow("whole") << u"2"_qs << 2 * gigabyte << QString() << u"2"_qs;
+        QTest::newRow("fraction, blanks around") << u" 1.5 "_qs << 3 * gigabyte / 2 << QString() << u"1.5"_qs;
+        QTest::newRow("long fraction, shown short") << u"1.23456"_qs << 1'325'598'706LL << QString() << u"1.23"_qs;
+        QTest::newRow("one byte") << u"0.000000001"_qs << 1LL << QString() << u"0"_qs;
+        QTest::newRow("large") << u"4000"_qs << 4000 * gigabyte << QString() << u"4000"_qs;
+        QTest::newRow("zero") << u"0"_qs << before << notPositive << u"3"_qs;
+        QTest::newRow("negative") << u"-1"_qs << before << notPositive << u"3"_qs;
+        QTest::newRow("below one byte") << u"0.0000000001"_qs << before << notPositive << u"3"_qs;
+        QTest::newRow("comma") << u"1,5"_qs << before << invalid << u"3"_qs;
+        QTest::newRow("word") << u"八"_qs << before << invalid << u"3"_qs;
+        QTest::newRow("unit typed") << u"2GB"_qs << before << invalid << u"3"_qs;
+        QTest::newRow("empty") << QString() << before << invalid << u"3"_qs;
+        QTest::newRow("infinite") << u"inf"_qs << before << invalid << u"3"_qs;
+        QTest::newRow("not a number") << u"nan"_qs << before << invalid << u"3"_qs;
+        QTest::newRow("beyond the byte count") << u"1e10"_qs << before << invalid << u"3"_qs;
     }
 
     void theSizeLimitIsSetInGigabytes()
@@ -172,6 +175,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(qint64, kept);
         QFETCH(QString, problem);
+        QFETCH(QString, shown);
         QTemporaryDir root;
         const QByteArray key = Crypto::randomBytes(32);
         const QString folder = root.filePath(u"VideoCache"_qs);
@@ -186,14 +190,17 @@ private slots:
             sheet.applySizeLimit(typed);
             QCOMPARE(sheet.problem(), problem);
             QCOMPARE(cache.sizeLimit(), kept);
-            QCOMPARE(sheet.sizeLimit(), cacheByteText(kept));
+            QCOMPARE(sheet.sizeLimit(), shown + u" GB"_qs);
             QVERIFY(!changes.isEmpty());
         }
-        // Kept across a restart, exactly.
+        // Kept across a restart, exactly; the field's rounded text saved again keeps it.
         VideoCacheStore reopened(folder, key, VideoCacheServices{});
         QCOMPARE(reopened.sizeLimit(), kept);
         VideoCacheManagement sheet(library, reopened);
-        QCOMPARE(QLocale::c().toDouble(sheet.sizeLimitGigabytes()) * 1e9, double(kept));
+        QCOMPARE(sheet.sizeLimitGigabytes(), shown);
+        sheet.applySizeLimit(sheet.sizeLimitGigabytes());
+        QCOMPARE(sheet.problem(), QString());
+        QCOMPARE(reopened.sizeLimit(), kept);
     }
 
     // The default limit reads back exactly from its field text, and a failed try's sentence is
@@ -206,7 +213,8 @@ private slots:
         auto library = std::make_shared<VideoLibrary>(root.filePath(u"VideoLibrary"_qs), key);
         VideoCacheManagement sheet(library, cache);
         const qint64 standard = cache.sizeLimit();
-        QCOMPARE(sheet.sizeLimit(), cacheByteText(standard));
+        QCOMPARE(sheet.sizeLimitGigabytes(), u"8"_qs);
+        QCOMPARE(sheet.sizeLimit(), u"8 GB"_qs);
         sheet.applySizeLimit(u"abc"_qs);
         QCOMPARE(sheet.problem(), u"缓存大小上限无效。"_qs);
         sheet.applySizeLimit(sheet.sizeLimitGigabytes());

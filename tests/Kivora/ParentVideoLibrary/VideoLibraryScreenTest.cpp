@@ -1,5 +1,7 @@
 #include "KivoraCore/Video/VideoClock.h"
 #include "Kivora/ParentVideoLibrary/VideoLibraryScreen.h"
+#include "Kivora/ParentVideoLibrary/KeptAsideNotice.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/ParentVideoLibrary/ParentVideoLibraryBench.h"
 #include "tests/KivoraCore/Video/ProgramVideoLibrary.h"
@@ -7,7 +9,9 @@
 #include "tests/support/TestRegistry.h"
 #include "KivoraCore/VideoCache/CacheSealedFile.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -118,8 +122,10 @@ private slots:
         VideoLibraryScreen screen(program.openOwner());
         QVERIFY(screen.available());
         QVERIFY(screen.rows().isEmpty());
-        QCOMPARE(screen.importMessage(), QStringLiteral("视频库目录比这台电脑记录的版本旧，可能是从旧的副本放回的。"
-                                                        "已将它和视频文件另行保存，视频库从空目录开始，请家长重新添加视频。"));
+        QVERIFY2(screen.keptAsideNotice().startsWith(QStringLiteral("视频库目录比这台电脑记录的版本旧，可能是从旧的副本放回的。"
+                                                                    "已将它和视频文件另行保存，视频库从空目录开始，请家长重新添加视频。\n"
+                                                                    "另存的视频文件在“")),
+                 qPrintable(screen.keptAsideNotice()));
     }
 
     // Files found beside a missing catalogue and cache items that did not read are set aside
@@ -139,14 +145,83 @@ private slots:
                                          Crypto::randomBytes(32), std::nullopt);
         m_owner->store = std::make_unique<VideoCacheStore>(cacheFolder, m_owner->key, VideoCacheServices{});
 
-        VideoLibraryScreen screen(*m_owner);
+        UserDefaults settings(m_owner->dir.filePath(QStringLiteral("preferences.json")));
+        VideoLibraryScreen screen(*m_owner, settings);
         const QString keptAside = QFileInfo(*m_owner->opened->keptAsideFolder()).fileName();
+        QVERIFY2(screen.keptAsideNotice().startsWith(
+                     QStringLiteral("视频库的目录不见了，找到的 1 个视频文件和封面已另行保存在“%1”，视频库从空目录开始。"
+                                    "请家长检查后重新添加视频。\n另存的视频文件在“")
+                         .arg(keptAside)),
+                 qPrintable(screen.keptAsideNotice()));
         QCOMPARE(screen.importMessage(),
-                 QStringLiteral("视频库的目录不见了，找到的 1 个视频文件和封面已另行保存在“%1”，视频库从空目录开始。"
-                                "请家长检查后重新添加视频。\n"
-                                "缓存中的“paused-shares”无法读取，已移到“Set aside”：内容已损坏，或不是用这台电脑的密钥保存的。")
-                     .arg(keptAside));
+                 QStringLiteral("缓存中的“paused-shares”无法读取，已移到“Set aside”：内容已损坏，或不是用这台电脑的密钥保存的。"));
         QVERIFY(QFileInfo::exists(QDir(*m_owner->opened->keptAsideFolder()).filePath(media.fileName())));
+    }
+
+    void aKeptAsideFolderIsNoticedUntilTheParentDismissesIt_data()
+    {
+        QTest::addColumn<bool>("keptNow");
+        QTest::newRow("kept aside by this opening") << true;
+        QTest::newRow("kept aside by an earlier run") << false;
+    }
+
+    // The notice of a kept-aside folder outlives the run that made it: it names the folder
+    // and what the parent can do, stays across starts until dismissed, and comes back for a
+    // folder kept aside later.
+    void aKeptAsideFolderIsNoticedUntilTheParentDismissesIt()
+    {
+        QFETCH(bool, keptNow);
+        m_owner->opened.reset();
+        QString kept;
+        if (keptNow) {
+            writeRandomFile(m_owner->dir.filePath(QStringLiteral("source")), 1000);
+            VaultMedia::store(m_owner->dir.filePath(QStringLiteral("source")), m_owner->folder(), m_owner->key);
+        } else {
+            kept = QDir(m_owner->folder()).filePath(QStringLiteral("kept-aside-20261201-101500-000"));
+            QVERIFY(QDir().mkpath(kept));
+        }
+        m_owner->opened = std::make_shared<VideoLibrary>(m_owner->folder(), m_owner->key);
+        if (keptNow)
+            kept = *m_owner->opened->keptAsideFolder();
+        const QString settingsFile = m_owner->dir.filePath(QStringLiteral("preferences.json"));
+        const QString advice = QStringLiteral("另存的视频文件在“%1”。这些文件用这台电脑的密钥加密，拷到别的电脑或用播放器都打不开；"
+                                              "请重新添加需要的视频，确认不再需要后可删除该文件夹。");
+        {
+            UserDefaults settings(settingsFile);
+            VideoLibraryScreen screen(*m_owner, settings);
+            QVERIFY2(screen.keptAsideNotice().endsWith(advice.arg(kept)), qPrintable(screen.keptAsideNotice()));
+            QCOMPARE(screen.keptAsideNotice().startsWith(QStringLiteral("视频库的目录不见了")), keptNow);
+            QSignalSpy changed(&screen, &VideoLibraryScreen::keptAsideNoticeChanged);
+            screen.dismissKeptAsideNotice();
+            QCOMPARE(changed.count(), 1);
+            QCOMPARE(screen.keptAsideNotice(), QString());
+        }
+        // The next start: the library opens again, the notice stays dismissed.
+        m_owner->opened.reset();
+        m_owner->opened = std::make_shared<VideoLibrary>(m_owner->folder(), m_owner->key);
+        {
+            UserDefaults settings(settingsFile);
+            VideoLibraryScreen screen(*m_owner, settings);
+            QCOMPARE(screen.keptAsideNotice(), QString());
+        }
+        // Another folder kept aside later brings the notice back, for that folder alone.
+        const QString later = QDir(m_owner->folder()).filePath(QStringLiteral("kept-aside-29991231-235959-999"));
+        QVERIFY(QDir().mkpath(later));
+        UserDefaults settings(settingsFile);
+        VideoLibraryScreen screen(*m_owner, settings);
+        QCOMPARE(screen.keptAsideNotice(), advice.arg(later));
+    }
+
+    // The folder is named as the parent finds it from the home folder.
+    void theKeptAsideFolderIsNamedFromHome()
+    {
+        QTemporaryDir library(QDir::homePath() + QStringLiteral("/VideoLibrary-XXXXXX"));
+        QVERIFY(library.isValid());
+        QVERIFY(QDir(library.path()).mkdir(QStringLiteral("kept-aside-20261230-120000-000")));
+        UserDefaults settings(m_owner->dir.filePath(QStringLiteral("preferences.json")));
+        const QString notice = KeptAsideNotice(library.path(), settings).text(std::nullopt);
+        const QString shown = u'~' + library.path().mid(QDir::homePath().size()) + QStringLiteral("/kept-aside-20261230-120000-000");
+        QVERIFY2(notice.startsWith(QStringLiteral("另存的视频文件在“") + shown + QStringLiteral("”。")), qPrintable(notice));
     }
 
     void sectionsHoldTheirVideos_data()

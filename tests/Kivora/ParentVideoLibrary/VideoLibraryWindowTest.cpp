@@ -223,8 +223,8 @@ private slots:
         QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
         typeText(*m_view, QStringLiteral("2.5"));
         clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("保存上限")));
-        QTRY_COMPARE(m_owner->store->sizeLimit(), 2'500'000'000LL);
-        QVERIFY(readerNamed(m_view->contentItem(), u"当前 "_qs + cacheByteText(2'500'000'000) + u"，更大的视频文件不会缓存。"_qs));
+        QTRY_COMPARE(m_owner->store->sizeLimit(), 2'684'354'560LL);
+        QVERIFY(readerNamed(m_view->contentItem(), u"当前 2.5 GB，更大的视频文件不会缓存。"_qs));
 
         clickItem(*m_view, field);
         QTRY_VERIFY(field->hasActiveFocus());
@@ -232,7 +232,7 @@ private slots:
         typeText(*m_view, QStringLiteral("lots"));
         QTest::keyClick(m_view.get(), Qt::Key_Return);
         QTRY_VERIFY(readerNamed(m_view->contentItem(), QStringLiteral("缓存大小上限无效。")));
-        QCOMPARE(m_owner->store->sizeLimit(), 2'500'000'000LL);
+        QCOMPARE(m_owner->store->sizeLimit(), 2'684'354'560LL);
         clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("完成")));
         QTRY_VERIFY(!readerNamed(m_view->contentItem(), QStringLiteral("缓存大小上限（GB）")));
     }

@@ -50,6 +50,26 @@ const QStringList webVideoSiteNames{QStringLiteral("videos.example"), QStringLit
 const QByteArray playingVideo = "<video id=\"clip\" src=\"/media/clip.webm\" autoplay muted playsinline controls "
                                 "width=\"320\" height=\"240\"></video>";
 
+// A page whose title tells each video's state ("playing paused" for two, then "byPage" once
+// the page paused its second): one video that plays, and a second one left to the page
+// (`second`): none, never started ("idle"), or started and then paused by the page ("paused").
+QByteArray resumePage(const QByteArray &second)
+{
+    QByteArray videos = "<video src=\"/media/clip.webm\" autoplay muted playsinline width=\"160\" height=\"120\"></video>";
+    if (second != "none")
+        videos += "<video id=\"second\" src=\"/media/clip.webm\" muted playsinline width=\"160\" height=\"120\""
+            + QByteArray(second == "paused" ? " autoplay" : "") + "></video>";
+    return videos + "<script>"
+        "let pausedByPage = false;"
+        "const report = () => { document.title = Array.from(document.querySelectorAll('video'))"
+        ".map((v) => v.paused ? 'paused' : 'playing').concat(pausedByPage ? ['byPage'] : []).join(' '); };"
+        "for (const name of ['play', 'playing', 'pause']) document.addEventListener(name, report, true);"
+        "const second = document.getElementById('second');"
+        "if (second) second.addEventListener('playing', () => setTimeout(() => {"
+        " pausedByPage = true; second.pause(); }, 300), { once: true });"
+        "report();</script>";
+}
+
 // Page scripts that try to speak for the program: console lines in the relay's form with
 // guessed secrets, forged answers, and a thousand synthetic media events a second.
 const QByteArray hostileScript = R"JS(<script>
@@ -207,6 +227,9 @@ private slots:
         QVERIFY(clip.size() > 5'000);
         m_site.setPage("/media/clip.webm", {"200 OK", "video/webm", {}, clip});
         m_site.setPage("/watch/1", {"200 OK", "text/html; charset=utf-8", {}, test::WebVideoTestSite::html("小熊的视频", playingVideo)});
+        for (const QByteArray second : {"none", "idle", "paused"})
+            m_site.setPage("/resume/" + second, {"200 OK", "text/html; charset=utf-8", {},
+                                                 test::WebVideoTestSite::html("", resumePage(second))});
         m_site.setPage("/watch/hostile", {"200 OK", "text/html; charset=utf-8", {},
                                           test::WebVideoTestSite::html("Hostile", playingVideo + hostileScript)});
         m_site.setPage("/watch/attachment", {"200 OK", "text/html", "Content-Disposition: Attachment; name=x\r\n",
@@ -258,6 +281,38 @@ private slots:
         const double earlier = m_player->progress()->seconds;
         QTRY_VERIFY_WITH_TIMEOUT(m_player->progress()->seconds > earlier + 0.5, webPlayerWait);
         QCOMPARE(m_player->notice(), QString());
+    }
+
+    void theEndOfASuspensionPlaysAgainWhatItPaused_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("states");
+        QTest::newRow("one video") << "none" << "playing";
+        QTest::newRow("a second video never started") << "idle" << "playing paused";
+        QTest::newRow("a second video the page paused") << "paused" << "playing paused byPage";
+    }
+
+    // Every road that suspends the player (the library tab, a rest, the parent's PIN sheet)
+    // comes here: the video the suspension paused plays on and its position counts again;
+    // what the page itself left paused stays paused.
+    void theEndOfASuspensionPlaysAgainWhatItPaused()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, states);
+        open(QStringLiteral("https://videos.example/resume/") + page);
+        const auto title = [this] { return webView()->property("title").toString(); };
+        QTRY_COMPARE_WITH_TIMEOUT(title(), states, webPlayerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->progress() && m_player->progress()->seconds > 1.0, webPlayerWait);
+
+        m_player->setSuspended(true);
+        const QString allPaused = states.split(u' ').replaceInStrings(QStringLiteral("playing"), QStringLiteral("paused")).join(u' ');
+        QTRY_COMPARE_WITH_TIMEOUT(title(), allPaused, webPlayerWait);
+        const double held = m_player->progress()->seconds;
+
+        m_player->setSuspended(false);
+        QTRY_COMPARE_WITH_TIMEOUT(title(), states, webPlayerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->progress()->seconds > held + 1.0, webPlayerWait);
+        QCOMPARE(title(), states);
     }
 
     void theMediaFileThePagePlaysIsCachedAndPlaysFromTheCopy()

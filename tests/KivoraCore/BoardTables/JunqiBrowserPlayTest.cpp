@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace kivora;
 using namespace kivora::test;
@@ -25,6 +26,29 @@ Command browserPlayHostPlace(int point, qint64 version)
     return command;
 }
 
+/// A browser table of Gomoku hosted on loopback for a fresh child, and a friend's headless
+/// chromium that opened its invitation link and took the guest seat by itself.
+struct BrowserTable {
+    TrainingFile file;
+    std::shared_ptr<TrainingStore> store = file.open();
+    QUuid profile = QUuid::createUuid();
+    JunqiHost host{store, profile};
+    JunqiTable &table = host.table(BoardGameKind::gomoku);
+    std::optional<HeadlessChromium> browser;
+
+    /// Opens the table and the friend's page; reports a failure through QTest.
+    void open()
+    {
+        table.setSignedIn([this](const QUuid &child) { return child == profile; });
+        table.setLocalAddresses([] { return QStringList{QStringLiteral("127.0.0.1")}; });
+        host.openTable(JunqiMode::browser, BoardGameKind::gomoku, GoBoardSize::nineteen, std::nullopt);
+        QVERIFY(QTest::qWaitFor([&] { return table.link().has_value(); }, 5000));
+        browser.emplace(*table.link());
+        QVERIFY(browser->attach());
+        QVERIFY(QTest::qWaitFor([&] { return table.room()->opponent.has_value(); }, 30000));
+    }
+};
+
 } // namespace
 
 class JunqiBrowserPlayTest : public QObject {
@@ -33,20 +57,13 @@ class JunqiBrowserPlayTest : public QObject {
 private slots:
     void aFriendsBrowserJoinsByTheLinkAndPlaysAGameToItsEnd()
     {
-        TrainingFile file;
-        std::shared_ptr<TrainingStore> store = file.open();
-        const QUuid profile = QUuid::createUuid();
-        JunqiHost host(store, profile);
-        JunqiTable &table = host.table(BoardGameKind::gomoku);
-        table.setSignedIn([&](const QUuid &child) { return child == profile; });
-        table.setLocalAddresses([] { return QStringList{QStringLiteral("127.0.0.1")}; });
-        host.openTable(JunqiMode::browser, BoardGameKind::gomoku, GoBoardSize::nineteen, std::nullopt);
-        QVERIFY(QTest::qWaitFor([&] { return table.link().has_value(); }, 5000));
-
-        // The friend opens the invitation link; the page joins by itself.
-        HeadlessChromium browser(*table.link());
-        QVERIFY(browser.attach());
-        QVERIFY(QTest::qWaitFor([&] { return table.room()->opponent.has_value(); }, 30000));
+        BrowserTable friends;
+        friends.open();
+        if (QTest::currentTestFailed())
+            return;
+        const std::shared_ptr<TrainingStore> &store = friends.store;
+        JunqiTable &table = friends.table;
+        HeadlessChromium &browser = *friends.browser;
         QVERIFY(JunqiLANMessage::isPlayerIdentity(*table.room()->opponent));
         QCOMPARE(browser.evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("五子棋"));
 
@@ -71,6 +88,35 @@ private slots:
         QCOMPARE(browser.evaluate(QStringLiteral("KivoraBoard.play({type: 'place', to: 60})")), QJsonValue(false));
         QVERIFY(!browser.evaluate(QStringLiteral("document.getElementById('message').textContent")).toString().isEmpty());
         QCOMPARE(BoardRoomStore::boardRooms(*store).first().version, table.room()->version);
+    }
+
+    // The child closes the table while the friend's page is open: the page's status line
+    // and its screen reader's live region say the table was closed (not that the connection
+    // broke), and no button under the board plays any more.
+    void theFriendsPageSaysTheChildClosedTheTable()
+    {
+        BrowserTable friends;
+        friends.open();
+        if (QTest::currentTestFailed())
+            return;
+        JunqiTable &table = friends.table;
+        HeadlessChromium &browser = *friends.browser;
+        QVERIFY(browser.waitUntil(QStringLiteral("KivoraBoard.view.state && KivoraBoard.view.state.version === %1")
+                                      .arg(table.room()->version)));
+        QVERIFY(browser.evaluate(QStringLiteral("document.querySelectorAll('#actions button').length")).toInt() > 0);
+
+        friends.host.closeRoom(*table.room());
+        QVERIFY(!table.room());
+        // A request sent now is answered once the page's connection has ended.
+        QCOMPARE(browser.evaluate(QStringLiteral("KivoraBoard.post({ action: 'play', command: { id: 'after' } })"
+                                                 ".then(function () { return 'answered'; }, String)")),
+                 QJsonValue(QStringLiteral("棋桌连接已断开，请重新打开邀请链接。")));
+        QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('status').textContent")),
+                 QJsonValue(QStringLiteral("这张棋桌已关闭。")));
+        QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('announcement').textContent")),
+                 QJsonValue(QStringLiteral("这张棋桌已关闭。")));
+        QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#actions button').length")), QJsonValue(0));
+        QCOMPARE(browser.evaluate(QStringLiteral("KivoraBoard.play({type: 'place', to: 60})")), QJsonValue(false));
     }
 };
 

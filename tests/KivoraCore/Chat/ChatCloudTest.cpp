@@ -229,6 +229,11 @@ private slots:
         QVERIFY(!shown.contains(bad.id));
         QCOMPARE(session.skipped().size(), 1);
         QVERIFY2(session.skipped().first().startsWith("有一条家人消息无法读取，已跳过："), qPrintable(session.notice()));
+        // A marker of it waits in mum's conversation, dated when the record was made.
+        const QList<LostChatMessage> lost = session.lostMessages(family.mum.id);
+        QCOMPARE(lost.size(), 1);
+        QCOMPARE(lost.first().id, bad.id);
+        QVERIFY(lost.first().date >= first.date.addingSeconds(-1) && lost.first().date <= Date::now());
         // The rest went on: the child's own message was sent.
         QVERIFY(session.pending().isEmpty());
         QCOMPARE(readAll(family.parents, phone).messages.size(), 3);
@@ -240,6 +245,10 @@ private slots:
         awaitCloud(session.sync());
         QVERIFY(session.skipped().isEmpty());
         QCOMPARE(session.notice(), QString());
+        // The marker outlives the notice until the child has seen it.
+        QCOMPARE(session.lostMessages(family.mum.id), lost);
+        session.markLostSeen({bad.id});
+        QVERIFY(session.lostMessages(family.mum.id).isEmpty());
     }
 
     void aVoiceClipBeyondWhatARecordingHoldsIsRefused()

@@ -99,6 +99,7 @@ private slots:
         QCOMPARE(schema, QStringList({
             "audio: CREATE TABLE audio(id TEXT PRIMARY KEY, bytes BLOB NOT NULL)",
             "history: CREATE INDEX history ON message(contact, time, id)",
+            "lost: CREATE TABLE lost(id TEXT PRIMARY KEY, time REAL NOT NULL, author TEXT NOT NULL)",
             "message: CREATE TABLE message(\n    id TEXT PRIMARY KEY, contact TEXT NOT NULL, time REAL NOT NULL,\n"
             "    payload BLOB NOT NULL, pending INTEGER NOT NULL, unread INTEGER NOT NULL)",
             "pending: CREATE INDEX pending ON message(time, id) WHERE pending = 1",

@@ -6,17 +6,22 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Foundation/UuidText.h"
+#include "KivoraCore/Household/DeviceZones.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
 #include "KivoraPlatform/Cloud/CloudFaults.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
 #include "tests/KivoraCore/FamilyCloud/FileLibraryFamily.h"
+#include "tests/KivoraCore/Household/HouseholdSamples.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,13 +33,18 @@ namespace {
 /// The computer's service over the family's cloud, its receiver on 127.0.0.1 only.
 struct SyncedComputer {
     QTemporaryDir library;
+    /// The profiles stored here.
+    QList<ChildProfile> stored;
+    /// The port the receiver last reported.
+    quint16 port = 0;
     MacFiles files{services()};
 
     MacFiles::Services services()
     {
         MacFiles::Services made;
         made.libraryRoot = library.path();
-        made.loopbackReady = [](quint16) {};
+        made.loopbackReady = [this](quint16 listening) { port = listening; };
+        made.storedProfiles = [this]() -> std::optional<QList<ChildProfile>> { return stored; };
         return made;
     }
 
@@ -169,6 +179,100 @@ private slots:
         // The cursor moved past it: the next listing does not read it, the next pass is quiet.
         QVERIFY(awaitCloud(home.mac->fetchFileChanges(computer.files.recipients().value(home.childID), index)).skipped.isEmpty());
         computer.pass(home.binding(), *home.mac);
+        QCOMPARE(computer.files.problemText(), QString());
+        QCOMPARE(computer.files.indices().value(home.childID).items.size(), 2);
+    }
+
+    void anUnreadableAssignmentKeepsTheChildsLibraryAndReceiver_data()
+    {
+        QTest::addColumn<QString>("record");
+        // Whether this computer holds the child's profile, linked to the family.
+        QTest::addColumn<bool>("profileHere");
+        QTest::newRow("a newer parents' app") << "newer" << true;
+        QTest::newRow("not JSON") << "bytes" << true;
+        QTest::newRow("no payload") << "empty" << true;
+        QTest::newRow("name beyond its bound") << "long name" << true;
+        QTest::newRow("a child never on this computer") << "bytes" << false;
+    }
+
+    // The computer's copy of the child's assignment does not decode: the child keeps what it
+    // had here, its library, the files the parents publish and the receiver, under the skipped
+    // line, until the parents' side writes the record again.
+    void anUnreadableAssignmentKeepsTheChildsLibraryAndReceiver()
+    {
+        QFETCH(QString, record);
+        QFETCH(bool, profileHere);
+        FileLibraryFamily home;
+        const FileRecipient parentSide = awaitCloud(home.parent->updateFileLibraryAccess(home.household, home.childID));
+        QTemporaryDir phone;
+        const QString path = writeLibraryFile(phone.path(), QByteArray("讲义").repeated(500));
+        const StudyFile published =
+            StudyFile::fromContents(path, QStringLiteral("讲义.txt"), QStringLiteral("public.plain-text"), {});
+        awaitCloud(home.parent->publishFile(published, path, parentSide));
+
+        const CloudZoneID control = DeviceZones::control(home.device, home.parent.account);
+        const QString name = uuidText(home.childID);
+        HouseholdChild child = home.binding().assignments.first().child;
+        child.name = QStringLiteral("小明");
+        child.revision = 1;
+        QJsonObject json = child.toJson().toObject();
+        QMap<QString, CloudValue> fields;
+        if (record == "newer")
+            json.insert("commands", QJsonArray{testing::newerAppCommandJson()});
+        if (record == "long name")
+            json.insert("name", QString(300, u'名'));
+        else if (record == "bytes")
+            fields.insert("payload", CloudValue(QByteArray("{\"id\": ")));
+        else if (record == "empty")
+            fields.insert("payload", CloudValue(QByteArray()));
+        const CloudZoneID ownControl =
+            DeviceZones::control(home.device, QString::fromLatin1(CloudZoneID::currentUserDefaultName));
+        CloudRecord bad = HouseholdCloud::saveRecord(home.parent, "KVAssignedChild", name, ownControl, json, fields);
+        const PairedMacEndpoint endpoint{home.family, home.device, home.binding().zone};
+        const auto listed = [&] {
+            const QList<CloudRecord> records = awaitCloud(home.mac->records(QStringLiteral("KVAssignedChild"), control));
+            return *FamilyPairing::listedAssignments(endpoint, records, std::nullopt, [] { return std::nullopt; });
+        };
+        const MacActivityBinding binding = listed();
+        QCOMPARE(binding.unreadableChildren(), QList<QUuid>{home.childID});
+
+        SyncedComputer computer;
+        if (profileHere) {
+            ChildProfile profile = ChildProfile::make(QUuid::createUuid(), QStringLiteral("小明"));
+            profile.family = home.family;
+            profile.child = home.childID;
+            profile.generation = 2;
+            computer.stored = {profile};
+        }
+        computer.pass(binding, *home.mac);
+        const QString line = computer.files.problemText();
+        QVERIFY2(line.startsWith(QStringLiteral("有一条设备分配无法读取，已跳过：")), qPrintable(line));
+        QVERIFY2(!line.contains(u'\n'), qPrintable(line));
+        if (!profileHere) {
+            QVERIFY(computer.files.recipients().isEmpty());
+            QVERIFY(!computer.files.listener());
+            return;
+        }
+        QCOMPARE(computer.files.recipients().value(home.childID).secret, parentSide.secret);
+        QVERIFY(computer.files.indices().value(home.childID).items.contains(published.id));
+        QTcpSocket upload;
+        upload.connectToHost(QHostAddress::LocalHost, computer.port);
+        QVERIFY(computer.port != 0 && upload.waitForConnected(5000));
+
+        // Published later, still listed; the line stays while the record does not read.
+        const StudyFile later =
+            StudyFile::fromContents(path, QStringLiteral("练习.txt"), QStringLiteral("public.plain-text"), {});
+        awaitCloud(home.parent->publishFile(later, path, parentSide));
+        computer.pass(listed(), *home.mac);
+        QVERIFY(computer.files.indices().value(home.childID).items.contains(later.id));
+        QCOMPARE(computer.files.problemText(), line);
+
+        // The parents' side writes the record again: the line goes, the library stays.
+        setRecordPayload(bad, child.toJson());
+        awaitCloud(home.parent->saveRecord(bad));
+        const MacActivityBinding repaired = listed();
+        QVERIFY(repaired.unreadable.isEmpty());
+        computer.pass(repaired, *home.mac);
         QCOMPARE(computer.files.problemText(), QString());
         QCOMPARE(computer.files.indices().value(home.childID).items.size(), 2);
     }

@@ -382,13 +382,7 @@ private slots:
         QJsonObject json = child.toJson().toObject();
         QMap<QString, CloudValue> fields;
         if (record == "command") {
-            RewardCommand command;
-            command.id = QUuid::createUuid();
-            command.amount = 2;
-            command.reason = QStringLiteral("奖励");
-            QJsonObject unknown = command.toJson().toObject();
-            unknown.insert("action", "pauseGames");
-            json.insert("commands", QJsonArray{unknown});
+            json.insert("commands", QJsonArray{testing::newerAppCommandJson()});
         } else if (record == "long list") {
             // Kept under the cloud's own record size: a list, not a long text, breaks the bound.
             json.insert("note", QJsonArray::fromVariantList(QVariantList(FamilyRecordBounds::entries + 1, 0)));

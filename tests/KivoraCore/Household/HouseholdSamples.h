@@ -114,4 +114,17 @@ inline QStringList keysOf(const QJsonValue &value)
     return keys;
 }
 
+/// A reward command of an action only a newer parents' app knows, as its JSON: what makes
+/// an assigned-child record unreadable here.
+inline QJsonObject newerAppCommandJson()
+{
+    RewardCommand command;
+    command.id = QUuid::createUuid();
+    command.amount = 2;
+    command.reason = QStringLiteral("奖励");
+    QJsonObject unknown = command.toJson().toObject();
+    unknown.insert("action", "pauseGames");
+    return unknown;
+}
+
 } // namespace kivora::testing

@@ -1,10 +1,11 @@
-#include "Kivora/DesignSystem/CheckableStateReporter.h"
+#include "Kivora/DesignSystem/ControlStateReporter.h"
 
 #include "Kivora/DesignSystem/DesignSystemLogging.h"
 
 #include <QAccessible>
 #include <QDBusMessage>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/private/qspiaccessiblebridge_p.h>
 #include <qpa/qplatformintegration.h>
@@ -30,11 +31,20 @@ enum class SpiState : int {
     IsDefault = 39, Visited = 40, Checkable = 41, ReadOnly = 43,
 };
 
+/// Whether `interface` is of an item that is disabled (itself or by a disabled parent).
+[[gnu::no_sanitize("vptr")]] bool disabledItem(QAccessibleInterface &interface)
+{
+    const auto *item = qobject_cast<const QQuickItem *>(interface.object());
+    return item && !item->isEnabled();
+}
+
 /// The state set the bridge gives `interface` (the same bits from the same Qt states), with
-/// "checkable" where Qt's state has it. Not under the sanitizers' type check: see handleMessage.
+/// "checkable" where Qt's state has it, and disabled where its item is. Not under the
+/// sanitizers' type check: see handleMessage.
 [[gnu::no_sanitize("vptr")]] quint64 spiStates(QAccessibleInterface &interface)
 {
-    const QAccessible::State state = interface.state();
+    QAccessible::State state = interface.state();
+    state.disabled = state.disabled || disabledItem(interface);
     quint64 bits = 0;
     const auto set = [&bits](SpiState bit, bool on) {
         if (on)
@@ -103,12 +113,12 @@ struct ActivationWatch final : QAccessible::ActivationObserver {
 
 } // namespace
 
-CheckableStateReporter::CheckableStateReporter(QDBusVirtualObject *bridge)
+ControlStateReporter::ControlStateReporter(QDBusVirtualObject *bridge)
     : QDBusVirtualObject(bridge), m_bridge(bridge)
 {
 }
 
-void CheckableStateReporter::install()
+void ControlStateReporter::install()
 {
     static ActivationWatch watch;
     // The bridge registers its adaptor right after it turns accessibility on.
@@ -118,19 +128,19 @@ void CheckableStateReporter::install()
         watch.onActive();
 }
 
-void CheckableStateReporter::standInFront()
+void ControlStateReporter::standInFront()
 {
     QSpiAccessibleBridge *bridge = desktopBridge();
     if (!bridge)
         return;
     QDBusConnection bus = bridge->dBusConnection();
     auto *adaptor = qobject_cast<QDBusVirtualObject *>(bus.objectRegisteredAt(spiObjectsPath));
-    if (!adaptor || qobject_cast<CheckableStateReporter *>(adaptor))
+    if (!adaptor || qobject_cast<ControlStateReporter *>(adaptor))
         return;
     bus.unregisterObject(spiObjectsPath);
-    auto *reporter = new CheckableStateReporter(adaptor);
+    auto *reporter = new ControlStateReporter(adaptor);
     if (!bus.registerVirtualObject(spiObjectsPath, reporter, QDBusConnection::SubPath)) {
-        qCWarning(lcDesignSystem) << "the checkable state of controls cannot reach the screen reader";
+        qCWarning(lcDesignSystem) << "the checkable and disabled states of controls cannot reach the screen reader";
         delete reporter;
         bus.registerVirtualObject(spiObjectsPath, adaptor, QDBusConnection::SubPath);
     }
@@ -139,14 +149,15 @@ void CheckableStateReporter::standInFront()
 // The web engine's accessible objects (and its items) come from a library built without
 // C++ type information, which the sanitizers' type check cannot tell from a broken object:
 // the calls on the interfaces found here are kept out of that check.
-[[gnu::no_sanitize("vptr")]] bool CheckableStateReporter::handleMessage(const QDBusMessage &message,
+[[gnu::no_sanitize("vptr")]] bool ControlStateReporter::handleMessage(const QDBusMessage &message,
                                                                          const QDBusConnection &connection)
 {
     if (!m_bridge)
         return false;
     if (message.interface() == accessibleInterface && message.member() == QStringLiteral("GetState")) {
         QAccessibleInterface *interface = interfaceAt(message.path());
-        if (interface && interface->isValid() && interface->state().checkable) {
+        if (interface && interface->isValid()
+            && (interface->state().checkable || (disabledItem(*interface) && !interface->state().disabled))) {
             const quint64 bits = spiStates(*interface);
             const QList<uint> set{uint(bits & 0xffffffffu), uint(bits >> 32)};
             return connection.send(message.createReply(QVariant::fromValue(set)));
@@ -155,7 +166,7 @@ void CheckableStateReporter::standInFront()
     return m_bridge->handleMessage(message, connection);
 }
 
-QString CheckableStateReporter::introspect(const QString &path) const
+QString ControlStateReporter::introspect(const QString &path) const
 {
     return m_bridge ? m_bridge->introspect(path) : QString();
 }
