@@ -7,14 +7,9 @@
 #include "Kivora/DesignSystem/DesktopFileChooser.h"
 #include "Kivora/DesignSystem/SceneGraphBackend.h"
 #include "Kivora/LibraryMedia/LibraryCoverProvider.h"
-#include "Kivora/Learning/FamilyPanelState.h"
 #include "Kivora/Learning/RewardDashboardModel.h"
-#include "Kivora/Learning/TrainingViewState.h"
-#include "Kivora/LogicGames/LogicGamePageModel.h"
-#include "Kivora/MiniGames/FamilySyncWatch.h"
 #include "Kivora/Map/MapAddress.h"
 #include "Kivora/Migration/MacMigration.h"
-#include "Kivora/Chat/MacChat.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "KivoraCore/BoardTables/JunqiLAN.h"
 #include "KivoraCore/BoardTables/JunqiTunnel.h"
@@ -256,15 +251,6 @@ int main(int argc, char *argv[])
     kivora::RewardDashboardModel::setProgramServices(
         {kivora::ProgramRewardDashboard::rulesCheck(kivora::MacPairing::shared()),
          [] { kivora::MacPairing::shared().requestRefresh(); }});
-    // The learning window's side column shows the family sync state.
-    kivora::TrainingViewState::setFamilyPairing(&kivora::MacPairing::shared());
-    kivora::FamilySyncWatch::setPairing(&kivora::MacPairing::shared());
-    // The family module's badge counts the signed-in child's unread family messages.
-    kivora::TrainingViewState::setFamilyChat(&kivora::MacChat::shared());
-    // The logic puzzle pages read their prize offer again after each family sync pass.
-    kivora::LogicGamePageModel::setFamilyPairing(&kivora::MacPairing::shared());
-    // The family page's "请家长连接 iPhone" asks the child home for the pairing sheet.
-    kivora::FamilyPanelState::setFamilyPairing(&kivora::MacPairing::shared());
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Video covers are asked for by address wherever a card shows one, also before the video

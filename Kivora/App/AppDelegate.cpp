@@ -18,6 +18,7 @@
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Session/FamilyLink.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraPlatform/SystemEvents/SystemEvents.h"
 
@@ -70,7 +71,7 @@ AppDelegate::Services AppDelegate::Services::standard()
 {
     return {&ChildSession::shared(), &MacMigration::shared(), &MacPairing::shared(), &MacChat::shared(),
             &JunqiHosts::shared(),   &RewardPlayer::shared(), &LearningLock::shared(), &MacAdmin::shared(),
-            &PINChallengeHost::shared(), &AppUpdates::shared(), &DeviceHealth::shared()};
+            &PINChallengeHost::shared(), &AppUpdates::shared(), &DeviceHealth::shared(), &FamilyLink::shared()};
 }
 
 AppDelegate::AppDelegate(Services services, QObject *parent)
@@ -119,6 +120,27 @@ void AppDelegate::connectPairing()
     // The family chat opens the children's sessions on the pairing's installation and cloud.
     m_services.chat->setServices(MacChat::Services::family(*m_services.session, *pairing));
     connect(pairing, &MacPairing::adminPINChanged, m_services.admin, &MacAdmin::followAdminPIN);
+    feedFamilyLink();
+}
+
+void AppDelegate::feedFamilyLink()
+{
+    FamilyLink *link = m_services.familyLink;
+    MacPairing *pairing = m_services.pairing;
+    // The state is whole when a pass is seen to end: the pages read their offers then.
+    const auto sync = [link, pairing] {
+        link->setOffline(pairing->offline());
+        link->setHasLastSync(pairing->hasLastSync());
+        link->setRefreshing(pairing->refreshing());
+    };
+    sync();
+    for (const auto changed : {&MacPairing::refreshingChanged, &MacPairing::offlineChanged, &MacPairing::lastSyncChanged})
+        connect(pairing, changed, link, sync);
+    connect(link, &FamilyLink::pairingRequested, pairing, [pairing] { pairing->setShowing(true); });
+    link->setUnreadCounter([chat = QPointer<MacChat>(m_services.chat)](const QUuid &profile) {
+        return chat ? chat->unreadTotalFor(profile.toString(QUuid::WithoutBraces)) : 0;
+    });
+    connect(m_services.chat, &MacChat::unreadChanged, link, &FamilyLink::unreadChanged);
 }
 
 AppDelegate::~AppDelegate()

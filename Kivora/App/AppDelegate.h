@@ -16,6 +16,7 @@ namespace kivora {
 class AppUpdates;
 class ChildSession;
 class DeviceHealth;
+class FamilyLink;
 class JunqiHosts;
 class LearningLock;
 class MacAdmin;
@@ -60,6 +61,7 @@ public:
         PINChallengeHost *challenge;
         AppUpdates *updates;
         DeviceHealth *health;
+        FamilyLink *familyLink;
 
         static Services standard();
     };
@@ -124,8 +126,11 @@ protected:
 
 private:
     /// Wires the pairing to the areas it serves and tells: the reward player, the PIN
-    /// challenge, the parent access, the migration and the family chat.
+    /// challenge, the parent access, the migration, the family chat and the family link.
     void connectPairing();
+    /// The child's pages learn the sync state, unread messages and pass ends of the family
+    /// link from the pairing and the chat, and ask the pairing for its sheet through it.
+    void feedFamilyLink();
     void installStatusItem();
     void observeSystemEvents();
     void setApplicationIcon();

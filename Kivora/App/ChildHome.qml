@@ -4,7 +4,6 @@ import Kivora.DesignSystem
 import Kivora.Navigation
 import Kivora.App
 import Kivora.Learning
-import Kivora.ParentCenter
 import Kivora.Pairing
 import Kivora.ParentAccess
 
@@ -137,6 +136,7 @@ Item {
             item.access = Qt.binding(() => root.parentCenterAccess)
             item.leaveRequested.connect(homeState.leaveParentCenter)
             item.openPairingRequested.connect(() => { homeState.showPairing = true })
+            item.quitRequested.connect(() => KivoraMacApp.quit())
         }
 
         function follow() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivora/App/ChildProfileList.h"
+#include "Kivora/AppShell/ChildProfileList.h"
 #include "Kivora/Navigation/WelcomeNavigator.h"
 #include "Kivora/Pairing/MacPairing.h"
 #include "Kivora/ParentAccess/MacAdmin.h"

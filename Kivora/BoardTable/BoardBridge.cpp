@@ -1,6 +1,7 @@
 #include "Kivora/BoardTable/BoardBridge.h"
 
 #include "Kivora/MiniGames/GameTablePageModel.h"
+#include "KivoraCore/BoardTables/JunqiCommandJson.h"
 #include "KivoraCore/BoardTables/JunqiResources.h"
 
 #include <QJsonArray>
@@ -72,8 +73,20 @@ void BoardBridge::setTable(GameTablePageModel *table)
 {
     if (m_table == table)
         return;
+    disconnect(m_tableConnection);
     m_table = table;
+    // A live board shows its table's page state as the table changes it.
+    if (table) {
+        m_tableConnection = connect(table, &GameTablePageModel::tableChanged, this, &BoardBridge::followTable);
+        followTable();
+    }
     emit tableChanged();
+}
+
+void BoardBridge::followTable()
+{
+    if (m_table)
+        setBoard(m_table->board(), m_connected, m_history);
 }
 
 QUrl BoardBridge::pageAddress() const
@@ -163,9 +176,7 @@ void BoardBridge::answer(int request, const QJsonValue &body)
         return;
     }
     try {
-        const Command command = Command::fromJsonText(
-            QJsonDocument(commandValue.toObject()).toJson(QJsonDocument::Compact).toStdString());
-        m_table->play(room, command);
+        m_table->play(room, JunqiCommandJson::fromJson(commandValue));
     } catch (const std::exception &error) {
         refuse(QString::fromUtf8(error.what()));
         return;

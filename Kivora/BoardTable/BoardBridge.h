@@ -44,7 +44,8 @@ class BoardBridge : public QObject {
     Q_PROPERTY(QString state READ state WRITE setState NOTIFY boardChanged)
     Q_PROPERTY(bool connected READ connected WRITE setConnected NOTIFY boardChanged)
     Q_PROPERTY(bool history READ history WRITE setHistory NOTIFY boardChanged)
-    /// The page the board's commands go to; none for a replay.
+    /// The page the board's commands go to, whose page state the board then shows; none for a
+    /// replay, whose state is set.
     Q_PROPERTY(kivora::GameTablePageModel *table READ table WRITE setTable NOTIFY tableChanged)
     Q_PROPERTY(QUrl pageAddress READ pageAddress NOTIFY kindChanged)
     /// The object to register on the web channel under the id "junqi".
@@ -101,6 +102,7 @@ private:
     bool announce(const QJsonObject &message);
     void pushState();
     void setBoard(const QString &state, bool connected, bool history);
+    void followTable();
 
     BoardGameKind m_kind = BoardGameKind::gomoku;
     QString m_state;
@@ -109,6 +111,7 @@ private:
     bool m_ready = false;
     QString m_announcement;
     QPointer<GameTablePageModel> m_table;
+    QMetaObject::Connection m_tableConnection;
     BoardChannel *m_channel;
 };
 

@@ -279,11 +279,11 @@ void ChatConversation::send(bool voice)
         setProblem(chatFailureSentence());
         return;
     }
+    // The session's own change already showed the new message (revisionChanged).
     if (voice)
         m_voice->discard();
     else
         setText(QString());
-    reload();
     runConversationTask(m_session->sync());
     setProblem(std::nullopt);
 }

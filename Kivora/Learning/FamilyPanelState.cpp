@@ -7,6 +7,7 @@
 #include "KivoraCore/Navigation/AppRoute.h"
 #include "KivoraCore/Puzzles/MiniGameKind.h"
 #include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Session/FamilyLink.h"
 
 #include <array>
 
@@ -20,12 +21,6 @@ constexpr std::array<const char *, BoardGameKind::caseCount> invitationGameTitle
 constexpr std::array<GoBoardSize, 3> invitationGoSizes{GoBoardSize::nine, GoBoardSize::thirteen,
                                                        GoBoardSize::nineteen};
 
-QPointer<QObject> &familyPanelPairing()
-{
-    static QPointer<QObject> pairing;
-    return pairing;
-}
-
 BoardGameKind invitationKind(int index)
 {
     return BoardGameKind::allCases()[size_t(index)];
@@ -38,20 +33,17 @@ FamilyPanelState::FamilyPanelState(QObject *parent)
 {
 }
 
-FamilyPanelState::FamilyPanelState(ChildSession &session, JunqiHosts &hosts, QObject *parent)
+FamilyPanelState::FamilyPanelState(ChildSession &session, JunqiHosts &hosts, QObject *parent,
+                                   FamilyLink &familyLink)
     : QObject(parent)
     , m_session(session)
     , m_hosts(hosts)
+    , m_familyLink(familyLink)
     , m_follower(this, {&Trainer::storeChanged}, [this] { follow(); })
 {
     // A profile linked to or unlinked from the household, or a host registered anew.
     connect(&m_hosts, &JunqiHosts::hostsChanged, this, &FamilyPanelState::follow);
     connect(&m_session, &ChildSession::profilesChanged, this, &FamilyPanelState::follow);
-}
-
-void FamilyPanelState::setFamilyPairing(QObject *pairing)
-{
-    familyPanelPairing() = pairing;
 }
 
 std::optional<ChildProfile> FamilyPanelState::profile() const
@@ -174,8 +166,7 @@ bool FamilyPanelState::bindingMatchesProfile(const JunqiBinding &binding, const 
 
 void FamilyPanelState::askForPairing()
 {
-    if (QObject *pairing = familyPanelPairing())
-        pairing->setProperty("showing", true);
+    m_familyLink.requestPairing();
 }
 
 void FamilyPanelState::openMessages()

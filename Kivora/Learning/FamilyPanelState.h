@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivora/Learning/LearningWindowFollower.h"
+#include "KivoraCore/Session/FamilyLink.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -43,12 +44,10 @@ public:
     static inline const QString waitNote = QStringLiteral("家庭同步后就能发送邀请。");
 
     explicit FamilyPanelState(QObject *parent = nullptr);
-    /// A panel over `session` and the host registry `hosts` (the program's for QML).
-    FamilyPanelState(ChildSession &session, JunqiHosts &hosts, QObject *parent);
-
-    /// The program's family pairing, whose `showing` property "请家长连接 iPhone" sets;
-    /// installed once at start (the learning window sits below it).
-    static void setFamilyPairing(QObject *pairing);
+    /// A panel over `session` and the host registry `hosts` (the program's for QML), whose
+    /// "请家长连接 iPhone" asks `familyLink` for the pairing sheet.
+    FamilyPanelState(ChildSession &session, JunqiHosts &hosts, QObject *parent,
+                     FamilyLink &familyLink = FamilyLink::shared());
 
     TrainingViewState *viewState() const { return m_follower.viewState(); }
     void setViewState(TrainingViewState *viewState);
@@ -103,6 +102,7 @@ private:
 
     ChildSession &m_session;
     JunqiHosts &m_hosts;
+    FamilyLink &m_familyLink;
     LearningWindowFollower m_follower;
     int m_invitationGame = 0;
     int m_invitationGoSize = 2;

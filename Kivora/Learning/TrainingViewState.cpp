@@ -14,8 +14,6 @@
 #include "KivoraCore/Video/VideoLibraryOwner.h"
 #include "KivoraCore/Video/VideoPlayability.h"
 
-#include <QMetaMethod>
-#include <QMetaProperty>
 #include <QDateTime>
 
 namespace kivora {
@@ -56,9 +54,11 @@ TrainingViewState::TrainingViewState(QObject *parent)
 {
 }
 
-TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent, MacActivityLog &journal)
+TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent, MacActivityLog &journal,
+                                     FamilyLink &familyLink)
     : QObject(parent)
     , m_session(session)
+    , m_familyLink(familyLink)
     , m_presence(session, journal,
                  [](const QString &activity) { DeviceHealth::shared().setActivity(activity); })
     , m_navigator(new AppRouteNavigator(this))
@@ -80,8 +80,7 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent, Mac
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::childAvatarChanged);
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::announceProfileDetails);
     connect(m_navigator, &AppRouteNavigator::historyChanged, this, &TrainingViewState::readingStateChanged);
-    followFamilyPairing();
-    followFamilyChat();
+    followFamilyLink();
     connect(&PINChallenge::shared(), &PINChallenge::requestChanged, this,
             &TrainingViewState::parentVerificationStarted);
 }
@@ -572,61 +571,19 @@ int TrainingViewState::speedTickets() const
 FamilySyncStatus TrainingViewState::familySync() const
 {
     const std::optional<ChildProfile> profile = profileOf(m_profileID);
-    const QObject *pairing = familyPairingObject();
-    const auto flag = [pairing](const char *name) { return pairing && pairing->property(name).toBool(); };
-    return FamilySyncStatus::of(profile && profile->family, flag("refreshing"), flag("offline"), flag("hasLastSync"));
+    return FamilySyncStatus::of(profile && profile->family, m_familyLink.refreshing(), m_familyLink.offline(),
+                                m_familyLink.hasLastSync());
 }
 
-QPointer<QObject> &TrainingViewState::familyPairingObject()
+void TrainingViewState::followFamilyLink()
 {
-    static QPointer<QObject> pairing;
-    return pairing;
-}
-
-void TrainingViewState::setFamilyPairing(QObject *pairing)
-{
-    familyPairingObject() = pairing;
-}
-
-QPointer<QObject> &TrainingViewState::familyChatObject()
-{
-    static QPointer<QObject> chat;
-    return chat;
-}
-
-void TrainingViewState::setFamilyChat(QObject *chat)
-{
-    familyChatObject() = chat;
-}
-
-void TrainingViewState::followFamilyChat()
-{
-    if (QObject *chat = familyChatObject())
-        connect(chat, SIGNAL(unreadChanged()), this, SIGNAL(modulesChanged()));
+    connect(&m_familyLink, &FamilyLink::syncStateChanged, this, &TrainingViewState::familySyncChanged);
+    connect(&m_familyLink, &FamilyLink::unreadChanged, this, &TrainingViewState::modulesChanged);
 }
 
 int TrainingViewState::unreadMessages() const
 {
-    QObject *chat = familyChatObject();
-    int unread = 0;
-    if (chat && !m_profileID.isNull())
-        QMetaObject::invokeMethod(chat, "unreadTotalFor", Q_RETURN_ARG(int, unread),
-                                  Q_ARG(QString, m_profileID.toString(QUuid::WithoutBraces)));
-    return unread;
-}
-
-void TrainingViewState::followFamilyPairing()
-{
-    QObject *pairing = familyPairingObject();
-    if (!pairing)
-        return;
-    const QMetaObject *type = pairing->metaObject();
-    const QMetaMethod changed = metaObject()->method(metaObject()->indexOfSignal("familySyncChanged()"));
-    for (const char *name : {"refreshing", "offline", "hasLastSync"}) {
-        const QMetaProperty property = type->property(type->indexOfProperty(name));
-        if (property.hasNotifySignal())
-            connect(pairing, property.notifySignal(), this, changed);
-    }
+    return m_familyLink.unreadMessagesFor(m_profileID);
 }
 
 void TrainingViewState::openStoreIfMissing()

@@ -10,6 +10,7 @@
 #include "Kivora/Navigation/AppRouteNavigator.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Profiles/ChildProfile.h"
+#include "KivoraCore/Session/FamilyLink.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Video/FollowedLibrary.h"
 #include "KivoraCore/Video/VideoLibrarySection.h"
@@ -82,7 +83,8 @@ public:
     explicit TrainingViewState(QObject *parent = nullptr);
     /// A window over `session` (the program's session for QML) whose presence lines go to
     /// `journal`.
-    TrainingViewState(ChildSession &session, QObject *parent, MacActivityLog &journal = MacActivityLog::shared());
+    TrainingViewState(ChildSession &session, QObject *parent, MacActivityLog &journal = MacActivityLog::shared(),
+                      FamilyLink &familyLink = FamilyLink::shared());
     ~TrainingViewState() override;
 
     /// The signed-in child; set once, which makes the model.
@@ -166,13 +168,6 @@ public:
     int ticketsPerRound() const;
     int speedTickets() const;
     FamilySyncStatus familySync() const;
-    /// The program's family pairing, whose `refreshing`, `offline` and `hasLastSync`
-    /// properties the sync line follows in windows made afterwards; installed once at start
-    /// (the learning window sits below it).
-    /// The program's family chat controller, whose `unreadTotalFor(profile)` and
-    /// `unreadChanged()` give the family module its unread badge; installed once at start.
-    static void setFamilyChat(QObject *chat);
-    static void setFamilyPairing(QObject *pairing);
     QString familySyncText() const { return familySync().text; }
     bool familySynced() const { return familySync().synced; }
     bool learnsLocally() const { return familySync().localOnly; }
@@ -234,10 +229,8 @@ private:
     void followModelFigures();
     /// Hosts the signed-in child's open friends' tables on the network again.
     void resumeBoardTables();
-    static QPointer<QObject> &familyChatObject();
-    void followFamilyChat();
-    static QPointer<QObject> &familyPairingObject();
-    void followFamilyPairing();
+    /// The sync line and the family module's unread badge follow the family link.
+    void followFamilyLink();
     /// The family's ticket values for typing, the defaults without rules.
     LearningRewards learningValues() const;
     void pageChanged(Trainer::Page old, Trainer::Page page);
@@ -265,6 +258,7 @@ private:
     bool isWalletDamaged() const;
 
     ChildSession &m_session;
+    FamilyLink &m_familyLink;
     QUuid m_profileID;
     QUuid m_loginSession;
     std::unique_ptr<Trainer> m_model;

@@ -7,17 +7,10 @@
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/GameRewards.h"
 
-#include <QMetaProperty>
 
 namespace kivora {
 
 namespace {
-
-QPointer<QObject> &logicPageFamilyPairing()
-{
-    static QPointer<QObject> pairing;
-    return pairing;
-}
 
 QString logicPageFailureText(const std::exception &failure)
 {
@@ -26,42 +19,12 @@ QString logicPageFailureText(const std::exception &failure)
 
 } // namespace
 
-LogicGamePageModel::LogicGamePageModel(QObject *parent) : QObject(parent)
+LogicGamePageModel::LogicGamePageModel(QObject *parent, FamilyLink &familyLink) : QObject(parent)
 {
     m_quoteTimer.setInterval(quoteRefreshMilliseconds);
     connect(&m_quoteTimer, &QTimer::timeout, this, &LogicGamePageModel::periodicQuote);
-    followFamilyPairing();
-}
-
-void LogicGamePageModel::setFamilyPairing(QObject *pairing)
-{
-    logicPageFamilyPairing() = pairing;
-}
-
-void LogicGamePageModel::followFamilyPairing()
-{
-    QObject *pairing = logicPageFamilyPairing();
-    if (!pairing)
-        return;
-    const QMetaObject *type = pairing->metaObject();
-    const QMetaProperty refreshing = type->property(type->indexOfProperty("refreshing"));
-    if (!refreshing.isValid() || !refreshing.hasNotifySignal())
-        return;
-    m_pairingWasRefreshing = refreshing.read(pairing).toBool();
-    connect(pairing, refreshing.notifySignal(), this,
-            metaObject()->method(metaObject()->indexOfSlot("familyPairingChanged()")));
-}
-
-// A sync pass ended when the pairing stops refreshing: the family's rules or wins may
-// have changed the offer.
-void LogicGamePageModel::familyPairingChanged()
-{
-    QObject *pairing = logicPageFamilyPairing();
-    const bool refreshing = pairing && pairing->property("refreshing").toBool();
-    const bool finished = m_pairingWasRefreshing && !refreshing;
-    m_pairingWasRefreshing = refreshing;
-    if (finished)
-        refreshQuote();
+    // The family's rules or wins a pass brought may have changed the offer.
+    connect(&familyLink, &FamilyLink::passFinished, this, &LogicGamePageModel::refreshQuote);
 }
 
 void LogicGamePageModel::setKind(int kind)

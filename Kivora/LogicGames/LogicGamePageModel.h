@@ -2,6 +2,7 @@
 
 #include "Kivora/LogicGames/LogicMoveValue.h"
 #include "Kivora/LogicGames/LogicRoundValue.h"
+#include "KivoraCore/Session/FamilyLink.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Wallet/GameRewardResult.h"
 
@@ -58,11 +59,8 @@ public:
     /// Milliseconds between two reads of the offer while active.
     static constexpr int quoteRefreshMilliseconds = 30'000;
 
-    explicit LogicGamePageModel(QObject *parent = nullptr);
-
-    /// The family pairing whose `refreshing` turning false ends a sync pass (the program's
-    /// `MacPairing`); pages made later follow it.
-    static void setFamilyPairing(QObject *pairing);
+    /// A page that reads its offer again after each family sync pass of `familyLink`.
+    explicit LogicGamePageModel(QObject *parent = nullptr, FamilyLink &familyLink = FamilyLink::shared());
 
     int kind() const { return m_kind; }
     void setKind(int kind);
@@ -121,9 +119,6 @@ signals:
     /// A move won the level for the first time: the window reads the wallet again.
     void refreshWallet();
 
-private slots:
-    void familyPairingChanged();
-
 private:
     std::shared_ptr<TrainingStore> trainingStore() const;
     LogicGameKind logicKind() const;
@@ -134,7 +129,6 @@ private:
     void setProblem(const std::optional<QString> &problem);
     /// Runs `call` on the store; a failure becomes the problem text and false.
     bool withStore(const std::function<void(TrainingStore &)> &call);
-    void followFamilyPairing();
 
     int m_kind = 0;
     QPointer<Trainer> m_trainer;
@@ -146,7 +140,6 @@ private:
     std::optional<QString> m_problem;
     bool m_confirmRestart = false;
     QTimer m_quoteTimer;
-    bool m_pairingWasRefreshing = false;
 };
 
 } // namespace kivora

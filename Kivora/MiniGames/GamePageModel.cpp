@@ -1,20 +1,19 @@
 #include "Kivora/MiniGames/GamePageModel.h"
 
-#include "Kivora/MiniGames/FamilySyncWatch.h"
 #include "Kivora/MiniGames/GameTicketText.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Training/DamagedSaves.h"
 
 namespace kivora {
 
-GamePageModel::GamePageModel(QObject *parent) : QObject(parent)
+GamePageModel::GamePageModel(QObject *parent, FamilyLink &familyLink) : QObject(parent)
 {
     m_quoteTimer.setInterval(quoteRefreshMilliseconds);
     connect(&m_quoteTimer, &QTimer::timeout, this, [this] {
         if (m_active)
             periodicRefresh();
     });
-    FamilySyncWatch::onPassFinished(this, [this] { refreshQuote(); });
+    connect(&familyLink, &FamilyLink::passFinished, this, [this] { refreshQuote(); });
 }
 
 void GamePageModel::setTrainer(Trainer *trainer)

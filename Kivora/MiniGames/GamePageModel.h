@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Session/FamilyLink.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Trainer/TrainerStoreLink.h"
 #include "KivoraCore/Wallet/GameRewardResult.h"
@@ -35,7 +36,8 @@ public:
     /// Milliseconds between two reads of the offer while the page is active.
     static constexpr int quoteRefreshMilliseconds = 30000;
 
-    explicit GamePageModel(QObject *parent = nullptr);
+    /// A page that reads its offer again after each family sync pass of `familyLink`.
+    explicit GamePageModel(QObject *parent = nullptr, FamilyLink &familyLink = FamilyLink::shared());
 
     Trainer *trainer() const { return m_storeLink.trainer(); }
     void setTrainer(Trainer *trainer);

@@ -243,9 +243,9 @@ Item {
             Component.onCompleted: setSource("qrc:/qt/qml/Kivora/BoardTable/JunqiBoard.qml", { kind: pageModel.kind })
             onLoaded: {
                 item.kind = Qt.binding(() => pageModel.kind)
-                item.state = Qt.binding(() => pageModel.board)
                 item.connected = Qt.binding(() => root.active)
                 item.history = false
+                // The board follows the table's page state itself.
                 item.table = pageModel
             }
         }

@@ -1,6 +1,5 @@
 #include "Kivora/MiniGames/GameTablePageModel.h"
 
-#include "Kivora/MiniGames/FamilySyncWatch.h"
 #include "Kivora/MiniGames/GameTicketText.h"
 #include "Kivora/MiniGames/InvitationQRCode.h"
 #include "KivoraCore/BoardTables/JunqiHost.h"
@@ -41,14 +40,14 @@ int millisecondsToNextCalendarDay()
 
 } // namespace
 
-GameTablePageModel::GameTablePageModel(QObject *parent) : QObject(parent)
+GameTablePageModel::GameTablePageModel(QObject *parent, FamilyLink &familyLink) : QObject(parent)
 {
     m_quoteTimer.setInterval(quoteRefreshMilliseconds);
     connect(&m_quoteTimer, &QTimer::timeout, this, [this] {
         if (m_active && !hasRoom())
             refreshQuote();
     });
-    FamilySyncWatch::onPassFinished(this, [this] { refreshQuote(); });
+    connect(&familyLink, &FamilyLink::passFinished, this, [this] { refreshQuote(); });
     // The offer depends on the family day: read it again when the calendar day changes.
     auto *dayChange = new QTimer(this);
     dayChange->setSingleShot(true);

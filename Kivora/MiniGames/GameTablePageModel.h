@@ -3,6 +3,7 @@
 #include "KivoraCore/BoardTables/JunqiArchive.h"
 #include "KivoraCore/BoardTables/JunqiRoom.h"
 #include "KivoraCore/BoardTables/JunqiTable.h"
+#include "KivoraCore/Session/FamilyLink.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Wallet/ComputerDifficulty.h"
 #include "KivoraCore/Wallet/GameRewardResult.h"
@@ -85,7 +86,8 @@ public:
     /// Milliseconds between two reads of the offer while the page is active and no table is open.
     static constexpr int quoteRefreshMilliseconds = 30000;
 
-    explicit GameTablePageModel(QObject *parent = nullptr);
+    /// A page that reads its offer again after each family sync pass of `familyLink`.
+    explicit GameTablePageModel(QObject *parent = nullptr, FamilyLink &familyLink = FamilyLink::shared());
 
     Trainer *trainer() const { return m_trainer; }
     void setTrainer(Trainer *trainer);

@@ -32,17 +32,13 @@ QString MacPairing::invitationFailureText(const std::exception_ptr &failure)
     } catch (const CloudError &error) {
         // The cloud's own texts are English and name its internals: each kind of failure
         // gets a sentence the parent can act on.
+        if (error.isTransient())
+            return invitationUnreachableText;
         switch (error.code()) {
         case CloudErrorCode::UnknownItem:
         case CloudErrorCode::ZoneNotFound:
         case CloudErrorCode::UserDeletedZone:
             return invitationNotFoundText;
-        case CloudErrorCode::NetworkUnavailable:
-        case CloudErrorCode::NetworkFailure:
-        case CloudErrorCode::ServiceUnavailable:
-        case CloudErrorCode::RequestRateLimited:
-        case CloudErrorCode::ZoneBusy:
-            return invitationUnreachableText;
         default:
             return QStringLiteral("无法接受这份 iCloud 邀请（iCloud 错误 %1），请让家长重新发送邀请链接。").arg(int(error.code()));
         }

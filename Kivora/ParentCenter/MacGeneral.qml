@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
 import Kivora.ParentAccess
 import Kivora.Migration
 import Kivora.Pairing
@@ -25,6 +24,8 @@ ScrollView {
 
     // Told once the first parent PIN exists (first-run page).
     signal didInitialize()
+    // "退出 Kivora" of the first setup: the host ends the program.
+    signal quitRequested()
 
     objectName: "macGeneral"
     contentWidth: availableWidth
@@ -366,7 +367,7 @@ ScrollView {
             StorybookSecondaryButton {
                 objectName: "quitButton"
                 text: "退出 Kivora"
-                onClicked: KivoraMacApp.quit()
+                onClicked: root.quitRequested()
             }
         }
 

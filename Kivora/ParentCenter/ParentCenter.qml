@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Navigation
 import Kivora.AppShell
-import Kivora.App
 import Kivora.ParentCenter
 import Kivora.ParentAccess
 import Kivora.Migration
@@ -32,6 +31,8 @@ Item {
     signal leaveRequested()
     // "打开家庭配对": the host shows the family pairing sheet.
     signal openPairingRequested()
+    // "退出 Kivora" of the first setup: the host ends the program.
+    signal quitRequested()
 
     ParentManagementCenter {
         id: centreState
@@ -65,6 +66,7 @@ Item {
             sourceComponent: MacGeneral {
                 setup: true
                 openPairing: () => root.openPairingRequested()
+                onQuitRequested: root.quitRequested()
                 // The first PIN set here lets the sections follow without verifying again.
                 Component.onCompleted: centreState.followSetupPage(general)
             }

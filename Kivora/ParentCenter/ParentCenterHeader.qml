@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Navigation
-import Kivora.App
 import Kivora.ParentAccess
 
 // The centre's header, always dark: the history buttons, the shield, the mode title with

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
 import Kivora.Pairing
 
 // The "连接家人" section: how a computer joins the family from the parent's iPhone, the

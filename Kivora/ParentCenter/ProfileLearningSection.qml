@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
 import Kivora.ParentCenter
 
 // One profile's avatar, nickname, grade, input-method follow-typing and early reading

@@ -8,6 +8,7 @@
 #include "KivoraCore/Video/LibraryVideo.h"
 #include "KivoraCore/Video/VideoWatchSession.h"
 #include "KivoraCore/Wallet/RewardRules.h"
+#include "KivoraCore/Wallet/ViewingState.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>
@@ -186,8 +187,9 @@ public:
     /// One accounting step: presence, family link, viewing period, clock change, journal,
     /// settling every 5 s (at once with `force`), remaining time, reminders, link refresh.
     void tick(bool force);
-    /// Records the time watched up to the monotonic instant `now`. Throws the store's failure.
-    void settle(Instant now);
+    /// Records the time watched up to the monotonic instant `now`; the rules and ledger state
+    /// the record's write read, when it wrote. Throws the store's failure.
+    std::optional<ViewingState> settle(Instant now);
     /// "家长暂停了观看" or "现在是休息时间" when `rules` forbid viewing now.
     std::optional<QString> rulesBlockMessage() const;
     /// Whether the selection is allowed under `rules` and by the current library.

@@ -46,16 +46,7 @@ bool isTransientCloudFailure(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const CloudError &error) {
-        switch (error.code()) {
-        case CloudErrorCode::NetworkUnavailable:
-        case CloudErrorCode::NetworkFailure:
-        case CloudErrorCode::ServiceUnavailable:
-        case CloudErrorCode::RequestRateLimited:
-        case CloudErrorCode::ZoneBusy:
-            return true;
-        default:
-            return false;
-        }
+        return error.isTransient();
     } catch (...) {
         return false;
     }
@@ -136,17 +127,19 @@ std::optional<QString> RewardPlayer::stopCondition(Instant now, Instant elapsed,
 bool RewardPlayer::settleAndRecheck(Instant now, Date wallNow)
 {
     try {
-        settle(now);
+        // The settle's write reads what the checks need; without a write, one read does.
+        std::optional<ViewingState> state = settle(now);
         if (ViewingMedia *player = m_media ? m_media.get()
                                            : (currentLibraryTab() ? currentLibraryTab()->player.get() : nullptr))
             player->savePosition();
-        m_rules = m_store->appliedRules();
+        if (!state)
+            state = m_store->viewingState();
+        m_rules = state->rules;
         if (!selectionPermitted(m_rules)) {
             stopWithMessage(QStringLiteral("视频入口已经更新"), false);
             return false;
         }
-        const RewardReport report = m_store->rewardReport();
-        refreshAllowance(report, *m_store, wallNow);
+        refreshAllowance(state->report, *m_store, wallNow);
     } catch (const std::exception &failure) {
         stopWithMessage(QString::fromUtf8(failure.what()), false);
         return false;
@@ -185,22 +178,23 @@ RewardPlayer::Instant RewardPlayer::cutOff(Instant now) const
     return m_paired && expiry < now ? expiry : now;
 }
 
-void RewardPlayer::settle(Instant now)
+std::optional<ViewingState> RewardPlayer::settle(Instant now)
 {
     if (selectionIsFree()) {
         settleFreeVideo(now);
-        return;
+        return std::nullopt;
     }
     if (!m_store)
-        return;
+        return std::nullopt;
     Instant watched = std::max(Instant(0), cutOff(now) - m_mark);
     const double periodLeft = std::max(0.0, m_boundary.secondsSince(m_wall));
     watched = std::min(watched, std::chrono::duration_cast<Instant>(std::chrono::duration<double>(periodLeft)));
     const Instant total = watched + m_fraction;
     const qint64 whole = wholeSecondsOf(total);
     const qint64 used = std::max<qint64>(0, std::min(whole, m_allowance));
+    std::optional<ViewingState> recorded;
     if (used > 0) {
-        m_store->recordWatch(used, m_session, m_seq, m_wall);
+        recorded = m_store->recordWatch(used, m_session, m_seq, m_wall);
         ++m_seq;
     }
     // Whole seconds beyond the allowance are dropped, not carried.
@@ -208,6 +202,7 @@ void RewardPlayer::settle(Instant now)
     m_allowance -= used;
     m_mark = now;
     m_wall = Date::now();
+    return recorded;
 }
 
 std::optional<QString> RewardPlayer::rulesBlockMessage() const

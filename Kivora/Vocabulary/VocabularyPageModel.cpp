@@ -1,6 +1,5 @@
 #include "Kivora/Vocabulary/VocabularyPageModel.h"
 
-#include "Kivora/MiniGames/FamilySyncWatch.h"
 #include "Kivora/MiniGames/GamePageModel.h"
 #include "Kivora/Vocabulary/VocabularyCardText.h"
 #include "KivoraCore/Household/LearningSettings.h"
@@ -12,12 +11,13 @@
 
 namespace kivora {
 
-VocabularyPageModel::VocabularyPageModel(QObject *parent) : QObject(parent), m_readAloud(SpeechSynthesizer::make())
+VocabularyPageModel::VocabularyPageModel(QObject *parent, FamilyLink &familyLink)
+    : QObject(parent), m_readAloud(SpeechSynthesizer::make())
 {
     m_readAloud->prepare();
     m_refresh.setInterval(refreshMilliseconds);
     connect(&m_refresh, &QTimer::timeout, this, &VocabularyPageModel::refreshHome);
-    FamilySyncWatch::onPassFinished(this, [this] {
+    connect(&familyLink, &FamilyLink::passFinished, this, [this] {
         if (m_shown)
             load();
     });

@@ -2,6 +2,7 @@
 
 #include "Kivora/DesignSystem/SpeechSynthesizer.h"
 #include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Session/FamilyLink.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Trainer/TrainerStoreLink.h"
 #include "KivoraCore/Vocabulary/VocabularyCatalog.h"
@@ -86,7 +87,8 @@ public:
     static constexpr int refreshMilliseconds = 60000;
     static inline const QString inactiveText = QStringLiteral("请重新打开孩子档案。");
 
-    explicit VocabularyPageModel(QObject *parent = nullptr);
+    /// A page that reads its offer again after each family sync pass of `familyLink`.
+    explicit VocabularyPageModel(QObject *parent = nullptr, FamilyLink &familyLink = FamilyLink::shared());
 
     Trainer *trainer() const { return m_storeLink.trainer(); }
     void setTrainer(Trainer *trainer);

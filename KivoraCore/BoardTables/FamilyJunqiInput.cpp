@@ -1,5 +1,6 @@
 #include "KivoraCore/BoardTables/FamilyJunqiInput.h"
 
+#include "KivoraCore/BoardTables/JunqiCommandJson.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonObjectWriter.h"
@@ -22,7 +23,7 @@ FamilyJunqiInput FamilyJunqiInput::fromJson(const QJsonValue &value)
     if (command.isUndefined() || command.isNull())
         return input;
     try {
-        input.command = Command::fromJsonText(Json::serialize(command).toStdString());
+        input.command = JunqiCommandJson::fromJson(command);
     } catch (const std::exception &error) {
         throw DecodingError(json.path().key("command"), QString::fromUtf8(error.what()));
     }

@@ -1,5 +1,6 @@
 #include "KivoraCore/BoardTables/JunqiLANMessage.h"
 
+#include "KivoraCore/BoardTables/JunqiCommandJson.h"
 #include "KivoraCore/Foundation/JsonError.h"
 #include "KivoraCore/Foundation/JsonObjectReader.h"
 #include "KivoraCore/Foundation/JsonSerialization.h"
@@ -15,7 +16,7 @@ std::optional<Command> decodeChannelCommand(const QJsonValue &member)
     if (member.isUndefined() || member.isNull())
         return std::nullopt;
     try {
-        return Command::fromJsonText(Json::serialize(member).toStdString());
+        return JunqiCommandJson::fromJson(member);
     } catch (const std::exception &error) {
         throw DecodingError(QStringLiteral("command"), QString::fromUtf8(error.what()));
     }

@@ -59,18 +59,8 @@ bool endsDevicePass(const std::exception_ptr &failure)
     } catch (const OperationCancelled &) {
         return true;
     } catch (const CloudError &error) {
-        switch (error.code()) {
-        case CloudErrorCode::NetworkUnavailable:
-        case CloudErrorCode::NetworkFailure:
-        case CloudErrorCode::ServiceUnavailable:
-        case CloudErrorCode::RequestRateLimited:
-        case CloudErrorCode::NotAuthenticated:
-        case CloudErrorCode::ZoneBusy:
-        case CloudErrorCode::QuotaExceeded:
-            return true;
-        default:
-            return false;
-        }
+        return error.isTransient() || error.code() == CloudErrorCode::NotAuthenticated
+            || error.code() == CloudErrorCode::QuotaExceeded;
     } catch (...) {
         return false;
     }

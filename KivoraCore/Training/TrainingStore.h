@@ -30,6 +30,7 @@
 #include "KivoraCore/Wallet/RewardCommand.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/RewardRules.h"
+#include "KivoraCore/Wallet/ViewingState.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -259,9 +260,11 @@ public:
     /// Free-video time of one playback in the family day `day`: the largest report counts.
     /// Less than 1 millisecond writes nothing and opens no transaction.
     void recordFreeVideoTime(const QString &day, const QUuid &session, qint64 milliseconds);
-    /// Paid viewing of one record (see WalletLedger::recordWatch). Less than 1 second writes
-    /// nothing and opens no transaction.
-    void recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date);
+    /// Paid viewing of one record, and the rules and ledger state after it, in one write
+    /// transaction (see WalletLedger::recordWatch).
+    ViewingState recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date);
+    /// The rules in force and the ledger's state in one read transaction.
+    ViewingState viewingState();
     /// One write transaction: a parent ended the current viewing at `date`.
     void endViewingLocally(Date date);
     /// A parent's reward (positive) or deduction (negative) with its reason, once per

@@ -43,11 +43,15 @@ void TrainingStore::recordFreeVideoTime(const QString &day, const QUuid &session
     write([&](Database &database) { WalletLedger::recordFreeVideoTime(day, session, milliseconds, database); });
 }
 
-void TrainingStore::recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date)
+ViewingState TrainingStore::recordWatch(qint64 seconds, const QUuid &session, qint64 sequence,
+                                                     Date date)
 {
-    if (seconds < 1)
-        return;
-    write([&](Database &database) { WalletLedger::recordWatch(seconds, session, sequence, date, database); });
+    return write([&](Database &database) { return WalletLedger::recordWatch(seconds, session, sequence, date, database); });
+}
+
+ViewingState TrainingStore::viewingState()
+{
+    return m_queue->read([](Database &database) { return WalletLedger::viewingState(database); });
 }
 
 void TrainingStore::endViewingLocally(Date date)

@@ -37,18 +37,27 @@ void recordFreeVideoTime(const QString &day, const QUuid &session, qint64 millis
     FreeVideoTally::record(day, session, milliseconds, database);
 }
 
-void recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date, Database &database)
+ViewingState viewingState(Database &database)
 {
+    return {appliedRewards(database).rules, redemptionState(database)};
+}
+
+ViewingState recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date, Database &database)
+{
+    ViewingState state = viewingState(database);
     const QString id = WalletEventID::watch(session, sequence);
     if (ledgerHolds(id, database))
-        return;
-    const RewardRules rules = appliedRewards(database).rules;
-    const RewardReport state = redemptionState(database);
-    const qint64 watchable = WalletTotals(state.events, rules.familyDay(date)).watchableSeconds(rules, date);
+        return state;
+    const qint64 watchable =
+        WalletTotals(state.report.events, state.rules.familyDay(date)).watchableSeconds(state.rules, date);
     const qint64 counted = std::min(watchable, seconds);
     if (counted < 1)
-        return;
-    append(eventUnderRules(id, Kind::watch, 0, -counted, QStringLiteral("观看视频"), date, database), database);
+        return state;
+    const WalletEvent watch = eventUnderRules(id, Kind::watch, 0, -counted, QStringLiteral("观看视频"), date, database);
+    append(watch, database);
+    // The ledger in append order, as a read after this write would give it.
+    state.report.events.append(watch);
+    return state;
 }
 
 void endViewingLocally(Date date, Database &database)

@@ -8,6 +8,7 @@
 #include "KivoraCore/Wallet/RewardCatalogEdit.h"
 #include "KivoraCore/Wallet/RewardCommand.h"
 #include "KivoraCore/Wallet/RewardReport.h"
+#include "KivoraCore/Wallet/ViewingState.h"
 #include "KivoraCore/Wallet/WalletEvent.h"
 
 #include <QList>
@@ -202,9 +203,12 @@ RewardCommand settlementCommand(const QUuid &orderID, const std::optional<QStrin
 /// Keeps the largest time ever reported for one free-video playback of a family day and
 /// raises the day's sealed total by what it adds (FreeVideoTally); below 1 ms nothing.
 void recordFreeVideoTime(const QString &day, const QUuid &session, qint64 milliseconds, Database &database);
+/// The rules in force and the ledger's state.
+ViewingState viewingState(Database &database);
 /// Records paid viewing once per session and sequence number: a "watch:" event taking the
-/// seconds watched, at most what is still watchable at `date`; nothing when none is.
-void recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date, Database &database);
+/// seconds watched, at most what is still watchable at `date`; nothing when none is. The
+/// state it read, with the new event in it.
+ViewingState recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date, Database &database);
 /// Records that a parent ended the current viewing; every call adds an event.
 void endViewingLocally(Date date, Database &database);
 /// The trimmed reason of a parent's reward or deduction; throws PairingFailure

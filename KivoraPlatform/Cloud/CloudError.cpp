@@ -8,6 +8,20 @@ CloudError::CloudError(CloudErrorCode code, const QString &message)
 {
 }
 
+bool CloudError::isTransient() const
+{
+    switch (m_code) {
+    case CloudErrorCode::NetworkUnavailable:
+    case CloudErrorCode::NetworkFailure:
+    case CloudErrorCode::ServiceUnavailable:
+    case CloudErrorCode::RequestRateLimited:
+    case CloudErrorCode::ZoneBusy:
+        return true;
+    default:
+        return false;
+    }
+}
+
 CloudError CloudError::local(const QString &message, CloudErrorCode code)
 {
     CloudError error(code, message);

@@ -67,6 +67,10 @@ public:
     QString message() const { return m_message; }
     bool isServiceError() const { return m_service; }
     bool isDamagedStore() const { return m_damagedStore; }
+    /// The network or the service cannot be reached for now (NetworkUnavailable,
+    /// NetworkFailure, ServiceUnavailable, RequestRateLimited, ZoneBusy): the same request
+    /// may succeed later.
+    bool isTransient() const;
 
     std::optional<double> retryAfterSeconds() const { return m_retryAfter; }
     void setRetryAfterSeconds(std::optional<double> seconds) { m_retryAfter = seconds; }

@@ -15,6 +15,7 @@
 #include "KivoraCore/ParentAccess/LocalPIN.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 #include "KivoraCore/Session/ChildSession.h"
+#include "KivoraCore/Session/FamilyLink.h"
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Keychain/MemoryKeychainBackend.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
@@ -54,7 +55,7 @@ struct Shell {
     explicit Shell(bool maintenance = false)
         : migration(maintenance)
         , delegate({&session, &migration, &pairing, &chat, &junqi, &player, &lock, &admin, &host,
-                    &AppUpdates::shared(), &DeviceHealth::shared()})
+                    &AppUpdates::shared(), &DeviceHealth::shared(), &familyLink})
     {
         delegate.setExit([this] { ++exits; });
         administrator.answer = AdministratorRight::Answer::refused;
@@ -93,6 +94,7 @@ struct Shell {
     AdminAlerts alerts{nullptr};
     MacAdmin admin{{&challenge, &MacActivityLog::shared(), &biometrics, &administrator, &pairing, &alerts}};
     LearningLock lock{admin};
+    FamilyLink familyLink;
     AppDelegate delegate;
     int exits = 0;
     int opens = 0;
@@ -477,6 +479,26 @@ private slots:
         QVERIFY(shell.migration.showsFamilyConnection());
     }
 
+    // The child's pages reach the pairing only through the family link the delegate feeds:
+    // a pass of the pairing runs and ends on the link, and the child's ask for the pairing
+    // shows the pairing's sheet.
+    void theDelegateFeedsTheFamilyLinkFromThePairing()
+    {
+        Shell shell;
+        QSignalSpy syncs(&shell.familyLink, &FamilyLink::syncStateChanged);
+        QSignalSpy passes(&shell.familyLink, &FamilyLink::passFinished);
+        QCoro::waitFor(shell.pairing.refresh());
+        QCOMPARE(passes.count(), 1);
+        QVERIFY(syncs.count() >= 2);
+        QCOMPARE(shell.familyLink.refreshing(), shell.pairing.refreshing());
+        QCOMPARE(shell.familyLink.offline(), shell.pairing.offline());
+        QCOMPARE(shell.familyLink.hasLastSync(), shell.pairing.hasLastSync());
+
+        QVERIFY(!shell.pairing.showing());
+        shell.familyLink.requestPairing();
+        QVERIFY(shell.pairing.showing());
+    }
+
     // The parent access is made without the pairing, which the delegate hands in: a PIN
     // change then holds off while the pairing says another one runs, and advances its epoch.
     void theDelegateHandsThePairingToTheParentAccess()
@@ -487,7 +509,7 @@ private slots:
         LearningLock lock{admin};
         AppDelegate delegate({&shell.session, &shell.migration, &shell.pairing, &shell.chat, &shell.junqi,
                               &shell.player, &lock, &admin, &shell.host, &AppUpdates::shared(),
-                              &DeviceHealth::shared()});
+                              &DeviceHealth::shared(), &shell.familyLink});
 
         shell.pairing.setChangingPIN(true);
         QCOMPARE(test::failureOf(admin.changePIN(QString(), m_verifier, false)), QStringLiteral("另一项 PIN 修改正在进行。"));

@@ -154,7 +154,8 @@ private slots:
 
         BoardBridge bridge;
         bridge.setTable(&table);
-        bridge.setState(table.board());
+        // The bridge shows its table's page state, and follows it.
+        QCOMPARE(bridge.state(), table.board());
         bridge.setConnected(true);
         QJsonObject play{{"action", "play"},
                          {"room", room.id.toString(QUuid::WithoutBraces)},
@@ -163,6 +164,7 @@ private slots:
         QVERIFY(table.table()->room()->version > room.version);
         // The computer answers on its worker.
         QTRY_VERIFY(table.table()->room()->version >= room.version + 2);
+        QTRY_COMPARE(bridge.state(), table.board());
 
         // The engine's sentence comes back for a point already taken.
         play.insert(QStringLiteral("command"), QJsonObject{{"type", "place"}, {"to", 112}, {"id", "page-2"},

@@ -5,6 +5,7 @@
 #include "Kivora/Learning/FamilyPanelState.h"
 #include "KivoraCore/BoardTables/JunqiHost.h"
 #include "KivoraCore/BoardTables/JunqiHosts.h"
+#include "KivoraCore/Session/FamilyLink.h"
 #include "KivoraCore/Training/BoardRoomStore.h"
 
 #include <QDir>
@@ -14,10 +15,9 @@
 namespace kivora::test {
 
 LearningQuickSupport::LearningQuickSupport()
-    : m_pairing(std::make_unique<QObject>())
 {
-    m_pairing->setProperty("showing", false);
-    FamilyPanelState::setFamilyPairing(m_pairing.get());
+    // The learning windows' family panels ask the program's family link for the pairing.
+    connect(&FamilyLink::shared(), &FamilyLink::pairingRequested, this, [this] { m_pairingRequested = true; });
 }
 LearningQuickSupport::~LearningQuickSupport() = default;
 

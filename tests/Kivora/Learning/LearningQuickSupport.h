@@ -52,16 +52,16 @@ public:
     Q_INVOKABLE void assignBoardTables(QObject *viewState);
     /// The game kinds ("go", ...) of the child's stored board tables.
     Q_INVOKABLE QStringList boardRoomKinds(QObject *window) const;
-    /// Whether a learning window asked for the family pairing (the stand-in pairing's
-    /// "showing" property) since the last `resetPairingRequest`.
-    Q_INVOKABLE bool pairingRequested() const { return m_pairing->property("showing").toBool(); }
-    Q_INVOKABLE void resetPairingRequest() { m_pairing->setProperty("showing", false); }
+    /// Whether a learning window asked the family link for the pairing since the last
+    /// `resetPairingRequest`.
+    Q_INVOKABLE bool pairingRequested() const { return m_pairingRequested; }
+    Q_INVOKABLE void resetPairingRequest() { m_pairingRequested = false; }
 
 private:
     RewardWindowFixture &fixtureOf(QObject *window) const;
 
     std::vector<std::unique_ptr<RewardWindowFixture>> m_windows;
-    std::unique_ptr<QObject> m_pairing;
+    bool m_pairingRequested = false;
     QHash<QUuid, MacAssignment> m_assignments;
 };
 

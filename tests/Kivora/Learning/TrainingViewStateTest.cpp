@@ -25,7 +25,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -42,24 +41,6 @@ QString routeKind(TrainingViewState &state)
 {
     return state.navigator()->current().kindName();
 }
-
-/// The pairing's state as the side column's sync line reads it.
-class SyncingPairing : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool refreshing MEMBER refreshing NOTIFY refreshingChanged)
-    Q_PROPERTY(bool offline MEMBER offline NOTIFY offlineChanged)
-    Q_PROPERTY(bool hasLastSync MEMBER hasLastSync NOTIFY lastSyncChanged)
-
-public:
-    bool refreshing = false;
-    bool offline = false;
-    bool hasLastSync = false;
-
-signals:
-    void refreshingChanged();
-    void offlineChanged();
-    void lastSyncChanged();
-};
 
 } // namespace
 
@@ -262,20 +243,14 @@ private slots:
     {
         m_session->catalog()->apply(test::firstFamilyAssignment(QStringLiteral("小明")), *m_session->selected());
         m_session->reloadProfiles();
-        SyncingPairing pairing;
-        TrainingViewState::setFamilyPairing(&pairing);
-        const auto uninstall = qScopeGuard([] { TrainingViewState::setFamilyPairing(nullptr); });
         showWindow();
         QCOMPARE(m_state->familySyncText(), QStringLiteral("离线学习中"));
 
         QSignalSpy changed(m_state.get(), &TrainingViewState::familySyncChanged);
-        const auto set = [&](bool refreshing, bool offline, bool hasLastSync) {
-            pairing.refreshing = refreshing;
-            emit pairing.refreshingChanged();
-            pairing.offline = offline;
-            emit pairing.offlineChanged();
-            pairing.hasLastSync = hasLastSync;
-            emit pairing.lastSyncChanged();
+        const auto set = [this](bool refreshing, bool offline, bool hasLastSync) {
+            m_familyLink.setRefreshing(refreshing);
+            m_familyLink.setOffline(offline);
+            m_familyLink.setHasLastSync(hasLastSync);
         };
         set(true, false, false);
         QCOMPARE(m_state->familySyncText(), QStringLiteral("正在同步…"));
@@ -284,7 +259,8 @@ private slots:
         QVERIFY(m_state->familySynced());
         set(false, true, true);
         QCOMPARE(m_state->familySyncText(), QStringLiteral("离线学习中"));
-        QCOMPARE(changed.count(), 9);
+        // One announcement per change of the link's state: the pass, its end with a first sync, offline.
+        QCOMPARE(changed.count(), 4);
     }
 
     void dismissingTheAlertClearsTheError()
@@ -560,7 +536,7 @@ private:
     /// A new learning window for the selected child, shown.
     void showWindow()
     {
-        m_state = std::make_unique<TrainingViewState>(*m_session, nullptr, m_journal);
+        m_state = std::make_unique<TrainingViewState>(*m_session, nullptr, m_journal, m_familyLink);
         m_state->setProfileID(m_session->selected()->toString());
         m_state->shown();
     }
@@ -588,6 +564,7 @@ private:
     QTemporaryDir m_defaultsFolder;
     UserDefaults m_defaults{m_defaultsFolder.filePath(QStringLiteral("defaults.json"))};
     MacActivityLog m_journal{m_defaults};
+    FamilyLink m_familyLink;
     std::unique_ptr<ChildSession> m_session;
     std::unique_ptr<TrainingViewState> m_state;
 };

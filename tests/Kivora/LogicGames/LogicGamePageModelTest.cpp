@@ -18,24 +18,12 @@ namespace {
 
 using D = ComputerDifficulty;
 
-/// A family pairing that only says whether a sync pass runs.
-class FakeFamilyPairing : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool refreshing MEMBER refreshing NOTIFY refreshingChanged)
-
-public:
-    bool refreshing = false;
-    void pass()
-    {
-        refreshing = true;
-        emit refreshingChanged();
-        refreshing = false;
-        emit refreshingChanged();
-    }
-
-signals:
-    void refreshingChanged();
-};
+/// A family sync pass runs and ends on `link`.
+void syncPass(FamilyLink &link)
+{
+    link.setRefreshing(true);
+    link.setRefreshing(false);
+}
 
 /// A child's training database behind the learning window's model, and logic pages on it.
 class LogicPageFixture {
@@ -50,7 +38,7 @@ public:
     /// A page of `kind` on the store, active or not.
     std::unique_ptr<LogicGamePageModel> page(LogicGameKind kind, bool active = true)
     {
-        auto page = std::make_unique<LogicGamePageModel>();
+        auto page = std::make_unique<LogicGamePageModel>(nullptr, familyLink);
         page->setKind(int(kind.value()));
         page->setStore(&trainer);
         page->setActive(active);
@@ -58,6 +46,8 @@ public:
     }
 
     LedgerStore &ledger() { return m_ledger; }
+    /// The family link the fixture's pages follow.
+    FamilyLink familyLink;
 
 private:
     LedgerStore m_ledger;
@@ -107,13 +97,11 @@ private slots:
     void inactivePageNeitherLoadsNorPlays()
     {
         LogicPageFixture fixture;
-        FakeFamilyPairing pairing;
-        LogicGamePageModel::setFamilyPairing(&pairing);
         auto page = fixture.page(LogicGameKind::mirrors, false);
         QVERIFY(!page->hasRound());
         page->play(LogicMoveValue(LogicMove::light()));
         page->refreshQuote();
-        pairing.pass();
+        syncPass(fixture.familyLink);
         QVERIFY(!page->hasRound());
         QVERIFY(!page->quote());
         // Becoming active opens the level; going inactive again ignores moves.
@@ -122,7 +110,6 @@ private slots:
         page->setActive(false);
         page->play(LogicMoveValue(LogicMove::light()));
         QCOMPARE(page->round().revision(), 0);
-        LogicGamePageModel::setFamilyPairing(nullptr);
     }
 
     void levelOutsideTheTableShowsTheStoresSentence()
@@ -263,8 +250,6 @@ private slots:
     void offerIsReadAgainAfterASyncPassAndOnTheClock()
     {
         LogicPageFixture fixture;
-        FakeFamilyPairing pairing;
-        LogicGamePageModel::setFamilyPairing(&pairing);
         auto watching = fixture.page(LogicGameKind::nonogram);
         auto ticking = fixture.page(LogicGameKind::nonogram);
         ticking->setQuoteRefreshInterval(20);
@@ -276,10 +261,9 @@ private slots:
         auto winner = fixture.page(LogicGameKind::nonogram);
         winner->play(weavePicture(*winner));
         QCOMPARE(watching->ticketText(), offer);
-        pairing.pass();
+        syncPass(fixture.familyLink);
         QVERIFY(watching->ticketText().endsWith(QStringLiteral("本关已通关")));
         QTRY_VERIFY(ticking->ticketText().endsWith(QStringLiteral("本关已通关")));
-        LogicGamePageModel::setFamilyPairing(nullptr);
     }
 };
 

@@ -37,6 +37,11 @@ Item {
         signalName: "leaveRequested"
     }
 
+    SignalSpy {
+        id: quitSpy
+        signalName: "quitRequested"
+    }
+
     TestCase {
         name: "ParentCenter"
         when: windowShown
@@ -336,6 +341,23 @@ Item {
             leaveSpy.clear()
             mouseClick(findChild(centre, "leaveButton"))
             compare(leaveSpy.count, 1)
+        }
+
+        // "退出 Kivora" of the first setup asks the host, which ends the program.
+        function test_setupQuitButtonAsksTheHost() {
+            ParentPINRecord.remove()
+            try {
+                const centre = createTemporaryObject(setupCentreComponent, scene)
+                quitSpy.target = centre
+                quitSpy.clear()
+                const quit = findChild(centre, "quitButton")
+                tryVerify(() => quit.visible)
+                // The button may lie below the fold of the setup page: its press, as a screen reader gives it.
+                quit.clicked()
+                compare(quitSpy.count, 1)
+            } finally {
+                ParentPINRecord.store(false)
+            }
         }
     }
 }

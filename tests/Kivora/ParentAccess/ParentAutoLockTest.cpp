@@ -1,4 +1,4 @@
-#include "Kivora/App/ParentAutoLock.h"
+#include "Kivora/ParentAccess/ParentAutoLock.h"
 #include "Kivora/DesignSystem/SystemDialogState.h"
 #include "KivoraPlatform/SystemEvents/SystemEvents.h"
 #include "tests/support/TestRegistry.h"

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
-import Kivora.App
 import Kivora.ParentCenter
 import Kivora.Pairing
 import Kivora.ParentAccess
@@ -52,6 +51,7 @@ Item {
             access: lockState.access
             onLeaveRequested: lockState.lock()
             onOpenPairingRequested: root.showPairing = true
+            onQuitRequested: KivoraMacApp.quit()
         }
     }
 

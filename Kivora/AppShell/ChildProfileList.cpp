@@ -1,4 +1,4 @@
-#include "Kivora/App/ChildProfileList.h"
+#include "Kivora/AppShell/ChildProfileList.h"
 
 #include "Kivora/DesignSystem/ChildAvatarValue.h"
 #include "KivoraCore/Foundation/UuidText.h"

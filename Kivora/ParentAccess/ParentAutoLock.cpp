@@ -1,4 +1,4 @@
-#include "Kivora/App/ParentAutoLock.h"
+#include "Kivora/ParentAccess/ParentAutoLock.h"
 
 #include "Kivora/DesignSystem/SystemDialogState.h"
 #include "KivoraPlatform/Clock/Clock.h"
