@@ -415,8 +415,7 @@ bool measureGiftSheetSave(ScreenReader &reader, XKeyInjector &input, XWindowProb
     }
     // Its controls are told apart from the learning window's by where they are.
     constexpr int settingsLeft = 960;
-    display.move(*settings, QPoint(settingsLeft, 0));
-    display.resize(*settings, QSize(940, 1150));
+    display.setGeometry(*settings, QRect(settingsLeft, 0, 940, 1150));
     input.focus(*settings);
     if (!clickNamed(reader, input, QStringLiteral("解锁家长设置"), QString(), settingsLeft)
         || !clickNamed(reader, input, QStringLiteral("确认"), ScreenReader::button, settingsLeft))
