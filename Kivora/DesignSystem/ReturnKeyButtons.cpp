@@ -15,13 +15,26 @@ bool isReturnKey(const QKeyEvent &event)
     return returnKey && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-// The focused item only: a key the focused item leaves also reaches its parents, and a
-// card around a text field must not be pressed by the field's Return.
-bool isFocusedButton(QObject *watched)
+bool isButtonType(const QMetaObject *type)
 {
-    auto *item = qobject_cast<QQuickItem *>(watched);
-    return item && item->inherits("QQuickAbstractButton") && item->window()
-        && item->window()->activeFocusItem() == item;
+    for (; type; type = type->superClass()) {
+        if (qstrcmp(type->className(), "QQuickAbstractButton") == 0)
+            return true;
+    }
+    return false;
+}
+
+// The focused item only: a key the focused item leaves also reaches its parents, and a
+// card around a text field must not be pressed by the field's Return. The items a key
+// reaches include Qt WebEngine's, whose library is built without RTTI: the undefined
+// behaviour sanitizer's vptr check takes them for objects of no type, so `watched` is read
+// only through Qt's meta-object and the check is not applied here.
+__attribute__((no_sanitize("vptr"))) bool isFocusedButton(QObject *watched)
+{
+    if (!watched->metaObject()->inherits(&QQuickItem::staticMetaObject))
+        return false;
+    auto *item = static_cast<QQuickItem *>(watched);
+    return isButtonType(item->metaObject()) && item->window() && item->window()->activeFocusItem() == item;
 }
 
 } // namespace
