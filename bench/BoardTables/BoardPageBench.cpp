@@ -179,7 +179,8 @@ int main(int argc, char **argv)
 
     const QByteArray key = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
     TrainingStore store(home.filePath(QStringLiteral("training.sqlite")), key, false, std::nullopt, false, std::nullopt);
-    root->setProperty("boardState", startingState(store, BoardGameKind::gomoku));
+    const QString gomokuState = startingState(store, BoardGameKind::gomoku);
+    root->setProperty("boardState", gomokuState);
     const auto loadBoard = [&] { QMetaObject::invokeMethod(root.get(), "loadBoard"); };
     const auto loadEmpty = [&] { QMetaObject::invokeMethod(root.get(), "loadEmpty"); };
     // Warm-up: the web engine's processes start with the first load.
@@ -219,8 +220,7 @@ int main(int argc, char **argv)
     timeUntilDone(root.get(), loadEmpty);
     for (const BoardGameKind kind : BoardGameKind::allCases()) {
         root->setProperty("kind", kind.rawValue());
-        if (kind != BoardGameKind::gomoku)
-            root->setProperty("boardState", startingState(store, kind));
+        root->setProperty("boardState", kind == BoardGameKind::gomoku ? gomokuState : startingState(store, kind));
         std::vector<double> times;
         for (int round = 0; round < 5; ++round) {
             times.push_back(timeUntilDone(root.get(), loadBoard));
