@@ -92,9 +92,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log->stopped, 10'000);
         QVERIFY(!screeningFolderHolds(m_folder, sample));
 
-        VideoCacheStore reopened(m_folder, m_key, test::cacheTestServices());
+        // The next opening's screening waits for the test, so that the copy is seen still
+        // to be checked before that screening can end.
+        const auto release = std::make_shared<std::atomic<bool>>(false);
+        VideoCacheServices next = test::cacheTestServices();
+        next.screenFile = [release](const VaultInput &copy, const QUuid &version, const CancellationToken &stop) {
+            while (!*release && !stop.isCancelled())
+                QThread::msleep(10);
+            return test::cacheTestScreen(copy, version, stop);
+        };
+        VideoCacheStore reopened(m_folder, m_key, next);
         QCOMPARE(reopened.entries().size(), 1);
         QCOMPARE(reopened.entries().first().record->review->state, VideoReview::State::checking);
+        *release = true;
         QTRY_VERIFY_WITH_TIMEOUT(!reopened.screening(), 10'000);
         QCOMPARE(reopened.entries().first().record->review->state, VideoReview::State::clear);
     }
