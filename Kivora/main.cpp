@@ -90,8 +90,6 @@ bool hasArgument(int argc, char **argv, const char *wanted)
 }
 
 #ifdef KIVORA_TEST_HOOKS
-/// Test builds only: end-to-end tests move the program's awake and continuous clocks ahead
-/// by the seconds written in the file that KIVORA_TEST_CLOCK_OFFSET_FILE names.
 /// Test builds only: end-to-end tests name in KIVORA_TEST_AUTHORITY_FILE the certificate
 /// authority of their loopback HTTPS services (the AI service stand-in), trusted beside the
 /// system's.
@@ -105,6 +103,8 @@ void installTestAuthority()
     QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
+/// Test builds only: end-to-end tests move the program's awake and continuous clocks ahead
+/// by the seconds written in the file that KIVORA_TEST_CLOCK_OFFSET_FILE names.
 void installTestClock()
 {
     static std::unique_ptr<kivora::FileOffsetClock> clock;

@@ -57,7 +57,12 @@ double FileOffsetClock::offset() const
         QFile file(m_path);
         bool number = false;
         const double seconds = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toDouble(&number) : 0;
-        cache.seconds = number ? seconds : 0;
+        // A file caught between its truncation and its new number keeps the last offset and
+        // is read again: its final write may share the truncation's modification time, and
+        // a clock that fell back to no offset would jump the whole offset ahead afterwards.
+        if (!number)
+            return cache.seconds;
+        cache.seconds = seconds;
         cache.modified = status.st_mtim;
     }
     return cache.seconds;

@@ -181,15 +181,22 @@ private:
         window.waitFor(QStringLiteral("暂停"));
         if (QTest::currentTestFailed())
             return;
-        // A child's pace: the program's clock moves 28 s on before the last letter (under
-        // the 30 s idle limit), so the section is not typed faster than a child can.
+        // A child's pace: the program's clock moves 28 s on over the section, so it is not
+        // typed faster than a child can. It moves 7 s at a time, each step followed by a
+        // moment for the program to take the keys sent so far: a key taken late after a
+        // jump close to the 30 s idle limit would pause the section on a slow machine.
+        constexpr int clockSteps = 4;
+        constexpr int secondsPerStep = 7;
         const ReadingSegment &section = m_work.segments.at(index);
         const QString letters = section.typingText();
+        int stepsTaken = 0;
         for (qsizetype i = 0; i < letters.size(); ++i) {
             const std::optional<uint8_t> key = XKeyInjector::keycodeOf(letters.at(i));
             QVERIFY2(key, qPrintable(QString(letters.at(i))));
-            if (i + 1 == letters.size())
-                moveClock(28);
+            for (const qsizetype due = (i + 1) * clockSteps / letters.size(); stepsTaken < due; ++stepsTaken) {
+                moveClock(secondsPerStep);
+                QTest::qWait(500);
+            }
             m_input.tap(*key);
         }
         window.waitFor(QStringLiteral("提交答案"));

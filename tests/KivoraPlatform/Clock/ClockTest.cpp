@@ -1,7 +1,10 @@
 #include "KivoraPlatform/Clock/Clock.h"
+#include "KivoraPlatform/Clock/FileOffsetClock.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -43,6 +46,33 @@ private slots:
         QCOMPARE(manual.wallTime(), 1100.0);
         QCOMPARE(manual.uptime(), 50.0);
         QCOMPARE(manual.continuousTime(), 160.0);
+    }
+
+    void offsetFileMovesTheAwakeClocksAndKeepsItsLastNumberWhileRewritten()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("clock-offset"));
+        const FileOffsetClock clock(path);
+        const auto offset = [&] { return std::round(clock.uptime() - Clock::system().uptime()); };
+        const auto write = [&](const QByteArray &text) {
+            // File times tick by the kernel's coarse clock: writes a few milliseconds apart.
+            QTest::qSleep(20);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        };
+        QCOMPARE(offset(), 0.0);
+        write("28");
+        QCOMPARE(offset(), 28.0);
+        QCOMPARE(std::round(clock.continuousTime() - Clock::system().continuousTime()), 28.0);
+        QVERIFY(std::abs(clock.wallTime() - Clock::system().wallTime()) < 1.0);
+        // Truncated, its new number not yet written: a writer caught halfway.
+        write("");
+        QCOMPARE(offset(), 28.0);
+        write("56");
+        QCOMPARE(offset(), 56.0);
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(offset(), 0.0);
     }
 };
 
