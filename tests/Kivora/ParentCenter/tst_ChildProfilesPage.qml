@@ -37,8 +37,17 @@ Item {
             return findChild(page, title)
         }
 
+        // Clicks `item` once the layouts round it have placed it: a field or button the
+        // form has just shown moves the controls under it at the layouts' next polish, and
+        // a click before lands on whatever lies at the old place.
+        function clickPlaced(item) {
+            for (let ancestor = item.parent; ancestor; ancestor = ancestor.parent)
+                verify(waitForItemPolished(ancestor))
+            mouseClick(item)
+        }
+
         function typeInto(field, text) {
-            mouseClick(field)
+            clickPlaced(field)
             field.selectAll()
             keyClick(Qt.Key_Delete)
             for (const character of text)
@@ -97,10 +106,10 @@ Item {
             verify(!findChild(page, "turnOffPINButton").visible)
             typeInto(pinField(page, "新 PIN（4–6 位数字）"), "1234")
             typeInto(pinField(page, "再次输入新 PIN"), "1243")
-            mouseClick(findChild(page, "savePINButton"))
+            clickPlaced(findChild(page, "savePINButton"))
             compare(findChild(page, "pinError").text, "两次输入的新 PIN 不一致。")
             typeInto(pinField(page, "再次输入新 PIN"), "1234")
-            mouseClick(findChild(page, "savePINButton"))
+            clickPlaced(findChild(page, "savePINButton"))
             tryCompare(findChild(page, "pinState"), "text", "已设置", 20000)
             verify(findChild(page, "newPINField") === null)
             compare(pinButton.text, "管理孩子 PIN")
@@ -111,12 +120,12 @@ Item {
             verify(findChild(page, "currentPINField").visible)
             verify(findChild(page, "forgetPINButton").visible)
             typeInto(pinField(page, "当前孩子 PIN"), "9999")
-            mouseClick(findChild(page, "turnOffPINButton"))
+            clickPlaced(findChild(page, "turnOffPINButton"))
             tryCompare(findChild(page, "pinError"), "text", "孩子 PIN 不正确。", 20000)
             compare(findChild(page, "pinState").text, "已设置")
 
             typeInto(pinField(page, "当前孩子 PIN"), "1234")
-            mouseClick(findChild(page, "turnOffPINButton"))
+            clickPlaced(findChild(page, "turnOffPINButton"))
             tryCompare(findChild(page, "pinState"), "text", "未设置", 20000)
             compare(pinButton.text, "设置孩子 PIN")
         }
@@ -126,7 +135,7 @@ Item {
             const pinButton = findChild(page, "pinButton")
             mouseClick(pinButton)
             tryVerify(() => findChild(page, "newPINField") !== null)
-            mouseClick(findChild(page, "cancelPINButton"))
+            clickPlaced(findChild(page, "cancelPINButton"))
             tryVerify(() => findChild(page, "newPINField") === null)
 
             mouseClick(pinButton)
