@@ -24,6 +24,9 @@ Item {
     property int strokeNumber: 0
     property var kivoraPalette: EnvironmentValues.kivoraPalette
     property bool reduceMotion: EnvironmentValues.reduceMotion
+    // The colour the guide lies on, when it is one plain colour: the keyboard is painted on
+    // it, so a motion over the keyboard draws nothing of what lies under the guide.
+    property color backdrop: "transparent"
 
     // The stroke's animated value: -1 to 0 takes the typing finger home, 0 to 1 lets the
     // next finger reach out. It rests at 1: the finger is already on the target.
@@ -228,6 +231,7 @@ Item {
             labelColour: root.kivoraPalette.inkPrimary
             bumpColour: root.kivoraPalette.inkSecondary
             accent: root.kivoraPalette.brandPrimary
+            backdrop: root.backdrop
         }
 
         HandPicture {

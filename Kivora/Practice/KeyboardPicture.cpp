@@ -166,6 +166,11 @@ void KeyboardPicture::setAccent(const QColor &colour)
     setColour(m_accent, colour);
 }
 
+void KeyboardPicture::setBackdrop(const QColor &colour)
+{
+    setColour(m_backdrop, colour);
+}
+
 QSGNode *KeyboardPicture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     const qreal ratio = window()->effectiveDevicePixelRatio();
@@ -278,8 +283,9 @@ std::vector<QRect> KeyboardPicture::shownCapAreas(qreal pixelRatio) const
 
 QImage KeyboardPicture::picture(const QRect &area, qreal pixelRatio, const QString &shownKey) const
 {
-    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    const bool opaque = m_backdrop.alpha() == 255;
+    QImage image(area.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.fill(opaque ? m_backdrop : QColor(Qt::transparent));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -35,6 +35,7 @@ class KeyboardPicture : public QQuickItem {
     Q_PROPERTY(QColor labelColour READ labelColour WRITE setLabelColour NOTIFY coloursChanged)
     Q_PROPERTY(QColor bumpColour READ bumpColour WRITE setBumpColour NOTIFY coloursChanged)
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY coloursChanged)
+    Q_PROPERTY(QColor backdrop READ backdrop WRITE setBackdrop NOTIFY coloursChanged)
 
 public:
     explicit KeyboardPicture(QQuickItem *parent = nullptr);
@@ -61,6 +62,12 @@ public:
     void setBumpColour(const QColor &colour);
     QColor accent() const { return m_accent; }
     void setAccent(const QColor &colour);
+    /// The colour the keyboard lies on; clear by default. An opaque one is painted under
+    /// the keyboard (any other leaves it clear), and its pictures then have no alpha
+    /// channel: when a finger moves over them, the software renderer draws nothing of what
+    /// lies beneath them and copies their pixels instead of blending them.
+    QColor backdrop() const { return m_backdrop; }
+    void setBackdrop(const QColor &colour);
 
 signals:
     void capsChanged();
@@ -108,6 +115,7 @@ private:
     QColor m_labelColour;
     QColor m_bumpColour;
     QColor m_accent;
+    QColor m_backdrop = Qt::transparent;
     bool m_keyboardStale = true;
     /// How many of the root node's first children show the keyboard (scene graph thread).
     int m_stripCount = 0;

@@ -142,6 +142,8 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(340, width * 288 / 620)
                 kivoraPalette: root.kivoraPalette
+                // The inside of the card it lies on.
+                backdrop: root.kivoraPalette.card
                 target: root.trainer.expectedKey
                 lastKey: root.trainer.lastKey
                 strokeNumber: root.trainer.strokeNumber

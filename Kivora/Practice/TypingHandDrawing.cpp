@@ -1,6 +1,6 @@
 #include "Kivora/Practice/TypingHandDrawing.h"
 
-#include "Kivora/Practice/PictureTilesNode.h"
+#include "Kivora/Practice/PictureStripsNode.h"
 #include "Kivora/Practice/PoolThreadPainting.h"
 
 #include <QBrush>
@@ -219,7 +219,7 @@ QSGNode *TypingHandDrawing::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
         m_picture.setDevicePixelRatio(ratio);
         stale = m_picture.rect();
     }
-    auto *node = oldNode ? static_cast<PictureTilesNode *>(oldNode) : new PictureTilesNode;
+    auto *node = oldNode ? static_cast<PictureStripsNode *>(oldNode) : new PictureStripsNode;
     stale &= m_picture.rect();
     if (stale.isEmpty() && oldNode)
         return node;

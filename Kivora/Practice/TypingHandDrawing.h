@@ -26,7 +26,7 @@ namespace kivora {
 /// lines and the creases of the palm clipped to it, and the outline; the active finger
 /// glows in `accent`. Drawn by any scene-graph backend, and again only when a property
 /// changes; a new fingertip repaints only the part of the picture round that finger, and
-/// the scene graph then draws again only the tiles of the picture that part touches. The
+/// the scene graph then draws again only the strips of the picture that part touches. The
 /// pictures of the last few poses are kept, so a pose shown again is not painted again.
 ///
 /// Coordinates: the guide's drawing space is scaled by `drawingScale`; the item covers the
