@@ -77,8 +77,8 @@ std::unique_ptr<QQuickWindow> showKeyScene(QQmlEngine &engine, const QString &fi
     return window;
 }
 
-bool measureKeyToFrame(const char *name, std::unique_ptr<QQuickWindow> window, QObject &watched, const char *property,
-             test::XKeyInjector &keyboard, const std::function<QString()> &nextKey)
+MeasuredRun measureKeyToFrame(const char *name, std::unique_ptr<QQuickWindow> window, QObject &watched,
+                              const char *property, test::XKeyInjector &keyboard, const std::function<QString()> &nextKey)
 {
     QString error;
     KeyToFrameRun run(*window, watched, property, keyboard);
@@ -87,13 +87,14 @@ bool measureKeyToFrame(const char *name, std::unique_ptr<QQuickWindow> window, Q
     window.reset();
     if (!figures) {
         std::fprintf(stderr, "%s: %s\n", name, qPrintable(error));
-        return false;
+        return std::nullopt;
     }
     printKeyToFrameRow(name, *figures);
-    return true;
+    return figures;
 }
 
-bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, const QString &folder, bool guideMotion)
+MeasuredRun measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, const QString &folder,
+                                 bool guideMotion)
 {
     // Each round has a database of its own, so both start from the same first lesson.
     const QString database = guideMotion ? QStringLiteral("/practice-training.sqlite")
@@ -108,11 +109,11 @@ bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, cons
     auto window = showKeyScene(engine, QStringLiteral("PracticeScene.qml"),
                                   {{QStringLiteral("trainer"), QVariant::fromValue<QObject *>(&trainer)}}, keyboard, root);
     if (!window)
-        return false;
+        return std::nullopt;
     auto *guide = root->findChild<QObject *>(QStringLiteral("keyboardGuide"));
     if (!guide) {
         std::fprintf(stderr, "practice round: no keyboard guide\n");
-        return false;
+        return std::nullopt;
     }
     // Without its motion, a key costs what the rest of the page does for it.
     if (!guideMotion)
@@ -126,13 +127,13 @@ bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, cons
                    [&trainer] { return trainer.expectedKey(); });
 }
 
-bool measureMinimalWindow(QQmlEngine &engine, test::XKeyInjector &keyboard, bool motion)
+MeasuredRun measureMinimalWindow(QQmlEngine &engine, test::XKeyInjector &keyboard, bool motion)
 {
     QObject *root = nullptr;
     auto window = showKeyScene(engine, QStringLiteral("MinimalScene.qml"), {{QStringLiteral("motion"), motion}},
                                   keyboard, root);
     if (!window)
-        return false;
+        return std::nullopt;
     int typed = 0;
     return measureKeyToFrame(motion ? "minimal + 0.83 s motion" : "minimal window", std::move(window), *root, "strokes", keyboard,
                    [&typed] { return QStringLiteral("fj").mid(typed++ % 2, 1); });

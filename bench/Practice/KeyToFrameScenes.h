@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 class QQmlEngine;
@@ -33,18 +34,21 @@ void printKeyToFrameRow(const char *name, const KeyToFrameFigures &figures);
 std::unique_ptr<QQuickWindow> showKeyScene(QQmlEngine &engine, const QString &file, const QVariantMap &properties,
                                            test::XKeyInjector &keyboard, QObject *&root);
 
+/// A measured run's figures; nothing (after saying why) when the run failed.
+using MeasuredRun = std::optional<KeyToFrameFigures>;
+
 /// Runs the keys into a shown window (each key changes `watched`'s `property` once), prints
-/// its row, then closes the window; false (after saying why) when the run failed.
-bool measureKeyToFrame(const char *name, std::unique_ptr<QQuickWindow> window, QObject &watched, const char *property,
+/// its row, then closes the window.
+MeasuredRun measureKeyToFrame(const char *name, std::unique_ptr<QQuickWindow> window, QObject &watched, const char *property,
                        test::XKeyInjector &keyboard, const std::function<QString()> &nextKey);
 
 /// The anchors: a window that only shows the key, or also plays a 0.83 s motion per key.
-bool measureMinimalWindow(QQmlEngine &engine, test::XKeyInjector &keyboard, bool motion);
+MeasuredRun measureMinimalWindow(QQmlEngine &engine, test::XKeyInjector &keyboard, bool motion);
 /// A practice round of the typing course (the practice page with its keyboard guide over a
 /// real model and training database in `folder`); without `guideMotion`, the guide shows
 /// each key at once, as under reduce motion, whatever the desktop's setting.
-bool measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, const QString &folder,
-                          bool guideMotion = true);
+MeasuredRun measurePracticeRound(QQmlEngine &engine, test::XKeyInjector &keyboard, const QString &folder,
+                                 bool guideMotion = true);
 
 /// A random key for a new training database's wallet.
 QByteArray benchLedgerKey();

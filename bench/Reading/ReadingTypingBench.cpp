@@ -72,7 +72,8 @@ bool measureReadingPassage(QQmlEngine &engine, test::XKeyInjector &keyboard, con
     QObject *page = root->property("page").value<QObject *>();
     const QString letters = work.segments[0].typingText();
     return measureKeyToFrame("reading, 2,000 characters", std::move(window), *page, "position", keyboard,
-                             [&reading, &letters] { return letters.mid(reading.current()->position, 1); });
+                             [&reading, &letters] { return letters.mid(reading.current()->position, 1); })
+        .has_value();
 }
 
 } // namespace
