@@ -4,6 +4,7 @@
 #include "Kivora/Practice/PoolThreadPainting.h"
 
 #include <QBrush>
+#include <QLineF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -459,9 +460,19 @@ void TypingHandDrawing::setReachFactor(qreal factor)
         return;
     m_reachFactor = factor;
     emit reachFactorChanged();
-    // Only the pieces move; the picture stays.
-    if (updateMovingTip() && movingSlot() >= 0)
+    // Only the pieces move; the picture stays. A step too small to see waits for the next
+    // frame, except at the ends of the way, where the finger must stand exactly.
+    if (updateMovingTip() && movingSlot() >= 0 && (factor == 0 || factor == 1 || movedVisibly()))
         showMovingFinger();
+}
+
+bool TypingHandDrawing::movedVisibly() const
+{
+    // A step of under half a pixel only shifts the shading of the finger's edges, which
+    // the eye does not follow: it is not worth a frame, and shows with the next step.
+    constexpr qreal visibleStep = 0.5;
+    const qreal pixelsPerUnit = m_drawingScale * (window() ? window()->effectiveDevicePixelRatio() : 1);
+    return QLineF(m_placedTip, m_movingTip).length() * pixelsPerUnit >= visibleStep;
 }
 
 bool TypingHandDrawing::updateMovingTip()
@@ -687,6 +698,7 @@ void TypingHandDrawing::placeMovingFinger()
         rects[MovingFinger::Shaft] = QRectF(shaft.left(), shaft.top(), shaft.width(), length - shaft.top());
     rects[MovingFinger::Tip] = areas[MovingFinger::Tip];
     m_finger->place(fingerFrame(base, tip) * handToItem, rects);
+    m_placedTip = tip;
 }
 
 } // namespace kivora

@@ -41,7 +41,9 @@ namespace kivora {
 /// of the hand's frame, or undefined: no aim, the finger stays in its place). A frame of
 /// the motion only sets `reachFactor`. The picture then shows the palm without that finger, and the
 /// finger itself is a few pictures the scene graph turns and stretches from frame to
-/// frame, so a frame of the motion paints nothing. Those frames are close to, not exactly,
+/// frame, so a frame of the motion paints nothing; one that would move the tip by less
+/// than half a pixel draws nothing either, its step shown with a later one (the two ends
+/// of the way always show exactly). Those frames are close to, not exactly,
 /// the hand painted in that pose; once `moving` is cleared the picture is exact again.
 /// GUI thread.
 class TypingHandDrawing : public QQuickItem {
@@ -155,6 +157,9 @@ private:
     std::array<QImage, MovingFinger::PieceCount> movingFingerPictures(qreal ratio) const;
     /// Works out `movingTip` again; whether it changed. The caller shows the finger there.
     bool updateMovingTip();
+    /// Whether the moving finger's tip is far enough from where it was last placed for
+    /// the window to show the step.
+    bool movedVisibly() const;
     /// Puts the moving finger's pieces where its tip is now.
     void placeMovingFinger();
     /// Shows the moving finger where its tip is now, or hides it when nothing moves.
@@ -178,6 +183,8 @@ private:
     std::optional<QPointF> m_aim;
     qreal m_reachFactor = 1;
     QPointF m_movingTip;
+    /// Where the moving finger's pieces show its tip.
+    QPointF m_placedTip;
     /// The moving finger's pieces are to be painted again (it changed, or its look did).
     bool m_movingFingerStale = true;
     MovingFinger *m_finger = nullptr;

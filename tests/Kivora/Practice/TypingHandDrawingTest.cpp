@@ -4,6 +4,7 @@
 #include "tests/support/TestImages.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QLineF>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -102,6 +103,7 @@ public:
     }
 
     bool exposed() { return QTest::qWaitForWindowExposed(&m_window); }
+    QQuickWindow &window() { return m_window; }
     /// What the window shows now (grabbing renders it).
     QImage shown() { return m_window.grabWindow().convertToFormat(QImage::Format_RGB32); }
 
@@ -284,6 +286,52 @@ private slots:
         moving.hand->setTips(tipList(posed));
         moving.hand->setMoving(false);
         QCOMPARE(pixelsDiffering(moving.shown(), expected, 1), 0);
+    }
+
+    // A frame of the motion that would move the finger by less than half a pixel is not
+    // drawn. The small steps add up, so a slow motion still gets its frames, and the end
+    // of the way is drawn however small its last step.
+    void aStepTooSmallToSeeIsNotDrawn()
+    {
+        const QPointF aim(83, 63);
+        HandWindow moving(false);
+        moving.hand->setActiveSlot(3);
+        moving.hand->setTips(tipList(restingTips));
+        moving.hand->setMoving(true);
+        moving.hand->setAim(aim);
+        moving.hand->setReachFactor(0);
+        QVERIFY(moving.exposed());
+        int frames = 0;
+        connect(&moving.window(), &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+        // Starts counting once the window has drawn what it had to.
+        moving.window().update();
+        QTRY_VERIFY(frames > 0);
+        QTest::qWait(50);
+        frames = 0;
+        // The hand is drawn 1.25 pixels to a unit of its frame.
+        const qreal pixelsOfTheWay = QLineF(restingTips[3], aim).length() * 1.25;
+        TypingHandDrawing *hand = moving.hand;
+        const auto moveTo = [hand, pixelsOfTheWay](qreal pixelsFromRest) {
+            hand->setReachFactor(pixelsFromRest / pixelsOfTheWay);
+        };
+        // No frame can come: the wait is for one that should not.
+        const auto noFrameComes = [] { QTest::qWait(100); };
+        moveTo(0.2);
+        noFrameComes();
+        QCOMPARE(frames, 0);
+        moveTo(0.4);
+        noFrameComes();
+        QCOMPARE(frames, 0);
+        moveTo(0.6);
+        QTRY_COMPARE(frames, 1);
+        moveTo(0.9);
+        noFrameComes();
+        QCOMPARE(frames, 1);
+        moveTo(pixelsOfTheWay - 0.1);
+        QTRY_COMPARE(frames, 2);
+        moveTo(pixelsOfTheWay);
+        QTRY_COMPARE(frames, 3);
+        QCOMPARE(hand->movingTip(), aim);
     }
 
     // A pose shown before is shown again from its kept picture, unless the hand's look
