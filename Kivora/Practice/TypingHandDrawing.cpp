@@ -471,8 +471,12 @@ bool TypingHandDrawing::movedVisibly() const
     // A step of under half a pixel only shifts the shading of the finger's edges, which
     // the eye does not follow: it is not worth a frame, and shows with the next step.
     constexpr qreal visibleStep = 0.5;
-    const qreal pixelsPerUnit = m_drawingScale * (window() ? window()->effectiveDevicePixelRatio() : 1);
-    return QLineF(m_placedTip, m_movingTip).length() * pixelsPerUnit >= visibleStep;
+    return QLineF(m_placedTip, m_movingTip).length() * pixelsPerUnit() >= visibleStep;
+}
+
+qreal TypingHandDrawing::pixelsPerUnit() const
+{
+    return m_drawingScale * (window() ? window()->effectiveDevicePixelRatio() : 1);
 }
 
 bool TypingHandDrawing::updateMovingTip()
@@ -673,7 +677,7 @@ void TypingHandDrawing::placeMovingFinger()
     const QPointF tip = m_movingTip;
     const qreal length = std::max<qreal>(1, std::hypot(base.x() - tip.x(), base.y() - tip.y()));
     // The shaft's own length does not matter here: it is stretched to the finger's.
-    const auto areas = movingFingerAreas(width, half, 1, m_drawingScale * (window() ? window()->effectiveDevicePixelRatio() : 1));
+    const auto areas = movingFingerAreas(width, half, 1, pixelsPerUnit());
 
     QTransform handToItem;
     handToItem.scale(m_drawingScale, m_drawingScale);

@@ -160,6 +160,8 @@ private:
     /// Whether the moving finger's tip is far enough from where it was last placed for
     /// the window to show the step.
     bool movedVisibly() const;
+    /// Device pixels to a unit of the hand's frame in the window it is shown in.
+    qreal pixelsPerUnit() const;
     /// Puts the moving finger's pieces where its tip is now.
     void placeMovingFinger();
     /// Shows the moving finger where its tip is now, or hides it when nothing moves.

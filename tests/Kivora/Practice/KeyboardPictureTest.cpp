@@ -6,10 +6,7 @@
 #include <QSGImageNode>
 #include <QSGRendererInterface>
 #include <QSGTexture>
-#include <QSignalSpy>
 #include <QTest>
-
-#include <memory>
 
 using namespace kivora;
 
