@@ -38,8 +38,11 @@ DatabaseConfiguration configuration(bool familyRequired, const std::optional<QBy
     };
     // An award writes twice the pages of a plain insert: the commit that passes SQLite's
     // automatic checkpoint would copy the log itself, every few hundred awards. The worker
-    // does it instead, at the same size.
-    configuration.backgroundCheckpointPages = 1000;
+    // does it instead, at four times that size: each page that every award writes again
+    // (the seal's, the last of the ledger and of its day index) is copied once for more
+    // awards, and the database is flushed a quarter as often; each flush slows the commits
+    // that run meanwhile. The log grows to some 16 MiB before it starts over.
+    configuration.backgroundCheckpointPages = TrainingStore::backgroundCheckpointPages;
     return configuration;
 }
 

@@ -81,6 +81,10 @@ public:
     TrainingStore(const TrainingStore &) = delete;
     TrainingStore &operator=(const TrainingStore &) = delete;
 
+    /// Pages in the write-ahead log past which the store's worker checkpoints it (see
+    /// DatabaseConfiguration::backgroundCheckpointPages).
+    static constexpr int backgroundCheckpointPages = 4000;
+
     /// The queue every read and write of the database goes through.
     DatabaseQueue &queue() const { return *m_queue; }
     /// The board tables this store last read or wrote, decoded and vouched for.

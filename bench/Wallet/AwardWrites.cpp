@@ -20,8 +20,9 @@ namespace {
 // the bench's filler.
 const QDate firstAwardDay(2026, 3, 1);
 constexpr int rowsPerDay = 300;
-// Enough commits to fill SQLite's 1,000-page log once, as the bench's warm-up does.
-constexpr int warmCommits = 200;
+// Enough commits to fill the log once to the store's checkpoint size, as the bench's
+// warm-up does: an award writes some six pages.
+const int warmCommits = LogCheckpoints::workerPages() / 5;
 const QByteArray owner = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
 
 void execute(sqlite3 *db, const char *sql)

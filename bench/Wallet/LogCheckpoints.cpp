@@ -1,12 +1,18 @@
 #include "bench/Wallet/LogCheckpoints.h"
 
+#include "KivoraCore/Database/DatabaseConfiguration.h"
+#include "KivoraCore/Training/TrainingStore.h"
+
+#include <QLocale>
+
 #include <sqlite3.h>
+
+using namespace kivora;
 
 namespace {
 
-// The sizes the training store uses (TrainingStore's DatabaseConfiguration).
-constexpr int workerPages = 1000;
-constexpr int committingPages = 10000;
+// The guard's size the training store keeps.
+const int committingPages = DatabaseConfiguration{}.committingCheckpointPages;
 
 } // namespace
 
@@ -26,9 +32,16 @@ LogCheckpoints::~LogCheckpoints()
     m_thread.join();
 }
 
-const char *LogCheckpoints::description()
+QString LogCheckpoints::description()
 {
-    return "passive checkpoint on a thread of its own past 1,000 log pages, in the commit past 10,000";
+    const QLocale english(QLocale::English);
+    return QStringLiteral("passive checkpoint on a thread of its own past %1 log pages, in the commit past %2")
+        .arg(english.toString(workerPages()), english.toString(committingPages));
+}
+
+int LogCheckpoints::workerPages()
+{
+    return TrainingStore::backgroundCheckpointPages;
 }
 
 int LogCheckpoints::logCommitted(void *self, sqlite3 *connection, const char *name, int pages)
@@ -36,7 +49,7 @@ int LogCheckpoints::logCommitted(void *self, sqlite3 *connection, const char *na
     auto &checkpoints = *static_cast<LogCheckpoints *>(self);
     if (pages >= committingPages) {
         sqlite3_wal_checkpoint_v2(connection, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    } else if (pages >= workerPages) {
+    } else if (pages >= workerPages()) {
         {
             const std::lock_guard lock(checkpoints.m_mutex);
             checkpoints.m_wanted = true;

@@ -10,8 +10,8 @@ struct sqlite3;
 
 /// The training store's checkpoint policy for a plain SQLite connection, so that what is
 /// timed beside the store writes its log as the store does: once a commit leaves the log
-/// past 1,000 pages, a thread of its own checkpoints passively through a connection of its
-/// own; past 10,000 pages the commit checkpoints passively itself.
+/// past the store's size (workerPages), a thread of its own checkpoints passively through a
+/// connection of its own; past the guard's size the commit checkpoints passively itself.
 class LogCheckpoints {
 public:
     /// Takes over the checkpoints of `connection`, which writes the database at `path`.
@@ -22,7 +22,9 @@ public:
     LogCheckpoints &operator=(const LogCheckpoints &) = delete;
 
     /// The policy, in the words the bench prints.
-    static const char *description();
+    static QString description();
+    /// The log's pages past which the thread checkpoints: the training store's.
+    static int workerPages();
 
 private:
     static int logCommitted(void *self, sqlite3 *connection, const char *name, int pages);

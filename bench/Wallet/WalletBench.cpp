@@ -1,5 +1,6 @@
 // The ledger check at opening over 10,000, 100,000 and 1,000,000 events and the time to
-// settle one learning award on the 100,000 (p50, p99, and the start against the end of a day of 300 awards), each
+// settle one learning award on the 100,000 (p50 and p99 of 30 days of 300 awards, and the
+// start against the end of a day), each
 // beside its anchor measured in the same run: a raw scan of the rows with one HMAC-SHA256
 // per row through one reused context, and plain one-row SQLite inserts in their own
 // transactions, interleaved with the awards so that both see the same machine, each on a
@@ -58,19 +59,20 @@ constexpr int largeLedgerEvents = 1000000;
 constexpr int rowsPerOpening = 300;
 constexpr int eventsPerFillDay = 300;
 constexpr int awardsPerDay = 300;
-constexpr int awardDays = 3;
+// 9,000 awards: their p99 is the 90th slowest. Of 900 it was the 9th, and the few commits
+// that a checkpoint's flush of a database slowed decided it.
+constexpr int awardDays = 30;
 constexpr int checkRuns = 7;
 constexpr int largeCheckRuns = 3;
 // The openings of the smallest and the largest ledger timed in turn.
 constexpr int sideBySideRuns = 9;
-// Enough commits to fill SQLite's 1,000-page log once: an award writes some eight pages, an
-// insert three.
-constexpr int warmAwards = 200;
-constexpr int warmInserts = 500;
+// Enough commits to fill the log once to the store's checkpoint size: an award writes some
+// six pages, an insert three.
+const int warmAwards = LogCheckpoints::workerPages() / 5;
+const int warmInserts = LogCheckpoints::workerPages() / 2;
 // The first commits on an empty log, counted by the frames they add to it: few enough that
-// no checkpoint starts the log over in between (SQLite checkpoints at 1,000 frames).
+// no checkpoint starts the log over in between.
 constexpr int countedCommits = 100;
-constexpr qint64 checkpointFrames = 1000;
 // SQLite's default page size, which both databases keep.
 constexpr qint64 pageSize = 4096;
 constexpr double secondsPerDay = 86400;
@@ -414,7 +416,7 @@ double pagesPerCommit(const QString &path, int commits, const std::function<void
         commit(index);
     const qint64 after = logFrames(path);
     // Past that size a checkpoint may have started the log over, and later pages overwrote earlier ones.
-    if (after >= checkpointFrames)
+    if (after >= LogCheckpoints::workerPages())
         std::printf("warning: the log of %s may have started over while its pages were counted\n", qPrintable(path));
     return double(after - before) / commits;
 }
@@ -510,7 +512,7 @@ void awards(const QString &path, const QByteArray &key, const QString &anchorPat
                 qPrintable(storeDurability), qPrintable(plain.durability()));
     std::printf("  checkpoints, the store's and both plain SQLite writers': %s; the writers of each round take "
                 "turns at going first\n",
-                LogCheckpoints::description());
+                qPrintable(LogCheckpoints::description()));
     std::printf("  anchor: plain one-row SQLite insert, own transaction:  p50 %6.3f ms  p99 %6.3f ms\n",
                 median(insertTimes), insertP99);
     std::printf("  learning award:                                        p50 %6.3f ms  p99 %6.3f ms  (p50 %.2f x "
