@@ -1,15 +1,14 @@
 // The ledger check at opening over 10,000, 100,000 and 1,000,000 events and the time to
 // settle one learning award on the 100,000 (p50 and p99 of 30 days of 300 awards, and the
-// start against the end of a day), each
-// beside its anchor measured in the same run: a raw scan of the rows with one HMAC-SHA256
-// per row through one reused context, and plain one-row SQLite inserts in their own
-// transactions, interleaved with the awards so that both see the same machine, each on a
-// write-ahead log that has started over once, as a running program's does; and beside the
-// physical floor of a durable commit (one 4 KiB page and one fdatasync), and beside the
-// award's own writes alone in plain SQLite on a ledger of the same size (AwardWrites), both
-// interleaved too, the four writers of each round taking turns at going first. Both plain
-// SQLite databases checkpoint their logs as the store does (LogCheckpoints), so the p99s
-// compare the same policy.
+// start against the end of a day), each beside its anchor measured in the same run: a raw
+// scan of the rows with one HMAC-SHA256 per row through one reused context, and plain
+// one-row SQLite inserts in their own transactions, interleaved with the awards so that
+// both see the same machine, each on a write-ahead log that has started over once, as a
+// running program's does; and beside the physical floor of a durable commit (one 4 KiB page
+// and one fdatasync), and beside the award's own writes alone in plain SQLite on a ledger of
+// the same size (AwardWrites), both interleaved too, the four writers of each round taking
+// turns at going first. Both plain SQLite databases checkpoint their logs as the store does
+// (LogCheckpoints), so the p99s compare the same policy.
 //
 // The check is timed four ways: an opening that checks every row (its checkpoint removed
 // with the sqlite3 tool's SQL, as after damage), an opening after a day of new rows, a
@@ -59,8 +58,8 @@ constexpr int largeLedgerEvents = 1000000;
 constexpr int rowsPerOpening = 300;
 constexpr int eventsPerFillDay = 300;
 constexpr int awardsPerDay = 300;
-// 9,000 awards: their p99 is the 90th slowest. Of 900 it was the 9th, and the few commits
-// that a checkpoint's flush of a database slowed decided it.
+// 9,000 awards, so that their p99 (the 90th slowest) is not decided by the few commits
+// that a checkpoint's flush of a database slows.
 constexpr int awardDays = 30;
 constexpr int checkRuns = 7;
 constexpr int largeCheckRuns = 3;
