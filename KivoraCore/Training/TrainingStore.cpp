@@ -38,9 +38,13 @@ DatabaseConfiguration configuration(bool familyRequired, const std::optional<QBy
     };
     // An award writes twice the pages of a plain insert: the commit that passes SQLite's
     // automatic checkpoint would copy the log itself, every few hundred awards. The worker
-    // does it instead, at the same size. A larger size flushes the database less often but
-    // leaves more of each session's commits growing the log's file, which costs a board
-    // move some 15 % more.
+    // does it instead, at four times that size: each page that every award writes again
+    // (the seal's, the last of the ledger and of its day index) is copied once for more
+    // awards, and the database is flushed a quarter as often; each flush slows the commits
+    // that run meanwhile. The log grows to some 16 MiB before it starts over; SQLite removes
+    // it at closing, so a session that writes past 1,000 pages grows the file for longer,
+    // and its commits from there to 4,000 pages cost some 15 % more. Below 1,000 pages both
+    // sizes behave the same.
     configuration.backgroundCheckpointPages = TrainingStore::backgroundCheckpointPages;
     return configuration;
 }

@@ -83,7 +83,7 @@ public:
 
     /// Pages in the write-ahead log past which the store's worker checkpoints it (see
     /// DatabaseConfiguration::backgroundCheckpointPages).
-    static constexpr int backgroundCheckpointPages = 1000;
+    static constexpr int backgroundCheckpointPages = 4000;
 
     /// The queue every read and write of the database goes through.
     DatabaseQueue &queue() const { return *m_queue; }
