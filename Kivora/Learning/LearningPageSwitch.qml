@@ -232,6 +232,11 @@ ScrollView {
         taskFocus.pageChanged()
     }
     onShownViewChanged: showView()
+    // Back from another screen of the window (the parent centre), the page takes the keyboard.
+    onVisibleChanged: {
+        if (root.visible && root.madeFirstPage)
+            taskFocus.shown()
+    }
     Component.onCompleted: showView()
 
     TaskFocusKeeper {

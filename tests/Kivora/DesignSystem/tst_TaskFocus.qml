@@ -79,6 +79,20 @@ Item {
         }
     }
 
+    // A form whose button is disabled once it did its work: the field beside it goes on.
+    Component {
+        id: formPage
+        Column {
+            property alias field: field
+            property alias create: create
+            StorybookSecondaryButton { text: "返回" }
+            Column {
+                StorybookTextField { id: field; objectName: "nameField"; width: 200 }
+                StorybookSecondaryButton { id: create; text: "创建" }
+            }
+        }
+    }
+
     TestCase {
         name: "TaskFocus"
         when: windowShown
@@ -130,6 +144,26 @@ Item {
             page.steps.item.resume.forceActiveFocus(Qt.TabFocusReason)
             page.steps.item.resume.visible = false
             tryVerify(() => page.steps.item.next.activeFocus)
+        }
+
+        function test_aDisabledControlHandsTheKeyboardToItsNeighbours() {
+            const made = host(formPage)
+            const page = made.pane.item
+            page.create.forceActiveFocus(Qt.TabFocusReason)
+            page.create.enabled = false
+            tryVerify(() => page.field.activeFocus)
+        }
+
+        // Shown again after another screen, the area takes the keyboard unless a control has it.
+        function test_shownAgainTheAreaTakesTheKeyboardFromNowhere() {
+            const made = host(plainPage)
+            made.outside.forceActiveFocus(Qt.TabFocusReason)
+            made.keeper.shown()
+            wait(100)
+            verify(made.outside.activeFocus)
+            made.outside.visible = false
+            made.keeper.shown()
+            tryVerify(() => made.pane.item.first.activeFocus)
         }
 
         function test_afterAClickTheKeyboardMovesWithoutTheFrame() {
