@@ -169,7 +169,214 @@ private slots:
         QVERIFY2(m_keyboardFaults.isEmpty(), qPrintable(QStringLiteral("\n") + m_keyboardFaults.join(u'\n')));
     }
 
+    /// A reading passage typed and handed over, then a vocabulary batch answered, by keyboard
+    /// alone: a page opened by its shortcut and each step of it take the keyboard where their
+    /// task goes on, so that each step costs the keys it needs, no Tab round the window.
+    void aPassageAndAVocabularyBatchByKeyboard()
+    {
+        DesktopSession desktop;
+        QVERIFY(Driver::enter(desktop));
+        Driver::setUpComputer(walkParentPIN, walkChild, std::nullopt);
+        parentsPrepareTheSecondDay();
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir clockFolder;
+        QVERIFY(clockFolder.isValid());
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        KivoraProcess kivora(QStringList{});
+        QVERIFY(start(kivora, desktop, reader, clockFolder));
+        KeyboardWalk keys(reader, m_driver.input(), Driver::application);
+        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
+
+        passageByKeyboard(reader, keys);
+        if (!QTest::currentTestFailed())
+            vocabularyBatchByKeyboard(reader, keys);
+        if (!QTest::currentTestFailed())
+            m_driver.quitWithParentPIN(reader, kivora, m_window, walkParentPIN);
+        for (const QString &line : m_stepKeys + m_keyboardFaults)
+            qInfo().noquote() << line;
+        QVERIFY2(m_keyboardFaults.isEmpty(), qPrintable(QStringLiteral("\n") + m_keyboardFaults.join(u'\n')));
+    }
+
 private:
+    /// Ctrl+3 opens 打字练习 on its first control; the Chinese works, the input method's way and
+    /// the recommended work are a few Tabs on; 开始打字 leaves the keyboard in the field, where
+    /// each window of the passage is typed and handed over with Return, to the quiz.
+    void passageByKeyboard(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        m_driver.input().chord(XKeyInjector::ControlL, uint8_t(XKeyInjector::One + 2));
+        QVERIFY2(focusIsOneOf(keys, {QStringLiteral("打英文"), QStringLiteral("打中文")}),
+                 qPrintable(QStringLiteral("after Ctrl+3 the keyboard is on ") + focusedName(keys)));
+        countStep(QStringLiteral("Ctrl+3, then to 打中文"), 1 + tabsTo(keys, QStringLiteral("打中文"), 2), 2);
+        m_driver.input().tap(XKeyInjector::Return);
+        m_driver.waitFor(reader, QStringLiteral("中文练习方式"));
+        countStep(QStringLiteral("打中文, then to 系统中文输入法跟打"),
+                  1 + tabsTo(keys, QStringLiteral("系统中文输入法跟打"), 4), 3);
+        m_driver.input().tap(XKeyInjector::Return);
+        const std::optional<QString> work = readStartingWith(reader, QStringLiteral("为你推荐 "));
+        QVERIFY2(work, "no work recommended");
+        countStep(QStringLiteral("系统中文输入法跟打, then to ") + *work, 1 + tabsTo(keys, *work, 6), 4);
+        m_driver.input().tap(XKeyInjector::Return);
+        m_driver.waitFor(reader, QStringLiteral("开始打字"));
+        countStep(QStringLiteral("the work, then to 开始打字"), 1 + tabsTo(keys, QStringLiteral("开始打字"), 5), 4);
+        m_driver.input().tap(XKeyInjector::Return);
+        if (!focusIsOneOf(keys, {QStringLiteral("上屏文字")})) {
+            m_keyboardFaults.append(QStringLiteral("开始打字 leaves the keyboard on ") + focusedName(keys));
+            return;
+        }
+        countStep(QStringLiteral("开始打字, to the field"), 1, 1);
+        for (int window = 0; window < 12; ++window) {
+            const std::optional<QString> text = windowText(reader);
+            QVERIFY2(text, "the passage's window is not read above the field");
+            QVERIFY(m_driver.input().typeText(*text));
+            // Handed over only once the input is in (the button is enabled by the typed text).
+            QVERIFY2(readUntil([&] { return submitEnabled(reader); }), "the typed window does not reach the field");
+            m_driver.input().tap(XKeyInjector::Return);
+            // The next window's field takes the keyboard, or the quiz shows after the last one.
+            QVERIFY2(readUntil([&] {
+                         return windowText(reader) != text || !Driver::shows(reader.controls(Driver::application),
+                                                                              QStringLiteral("提交上屏文字"));
+                     }),
+                     "Return in the field does not hand the window over");
+            if (!Driver::shows(reader.controls(Driver::application), QStringLiteral("提交上屏文字"))) {
+                countStep(QStringLiteral("window %1 typed and handed over, then the quiz").arg(window + 1), 1, 1);
+                return;
+            }
+            if (!focusIsOneOf(keys, {QStringLiteral("上屏文字")})) {
+                m_keyboardFaults.append(QStringLiteral("the next window's field does not take the keyboard: ")
+                                        + focusedName(keys));
+                return;
+            }
+            countStep(QStringLiteral("window %1 typed and handed over, to the next field").arg(window + 1), 1, 1);
+        }
+        m_keyboardFaults.append(QStringLiteral("the passage did not end in twelve windows"));
+    }
+
+    /// Ctrl+4 opens 背单词; from 开始今日练习 every card, question and feedback has the keyboard
+    /// on its task's control: one Return each (a typed answer its letters too), to the summary.
+    void vocabularyBatchByKeyboard(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        m_driver.input().chord(XKeyInjector::ControlL, uint8_t(XKeyInjector::One + 3));
+        m_driver.waitFor(reader, QStringLiteral("开始今日练习"));
+        countStep(QStringLiteral("Ctrl+4, then to 开始今日练习"), 1 + tabsTo(keys, QStringLiteral("开始今日练习"), 6), 1);
+        m_driver.input().tap(XKeyInjector::Return);
+        int cards = 0;
+        for (; cards < 30; ++cards) {
+            if (!focusIsOneOf(keys, {QStringLiteral("下一张词卡"), QStringLiteral("开始检测")})) {
+                m_keyboardFaults.append(QStringLiteral("a word card leaves the keyboard on ") + focusedName(keys));
+                return;
+            }
+            const bool last = focusedName(keys) == QStringLiteral("开始检测");
+            m_driver.input().tap(XKeyInjector::Return);
+            if (last)
+                break;
+            QTest::qWait(300);
+        }
+        countStep(QStringLiteral("%1 word cards").arg(cards + 1), cards + 1, cards + 1);
+        for (int question = 0; question < 30; ++question) {
+            QStringList next{QStringLiteral("下一题"), QStringLiteral("查看本轮成绩")};
+            if (!readUntil([&] {
+                    const std::optional<ScreenReader::Control> now = keys.focused();
+                    return now && isAnswerControl(*now);
+                })) {
+                m_keyboardFaults.append(QStringLiteral("question %1 leaves the keyboard on ").arg(question + 1)
+                                        + focusedName(keys));
+                return;
+            }
+            const ScreenReader::Control answer = *keys.focused();
+            int taken = 1;
+            if (answer.role == QStringLiteral("text")) {
+                QVERIFY(m_driver.input().typeText(QStringLiteral("zzq")));
+                taken += 3;
+            }
+            m_driver.input().tap(XKeyInjector::Return);
+            if (!focusIsOneOf(keys, next)) {
+                m_keyboardFaults.append(QStringLiteral("the feedback of question %1 leaves the keyboard on ").arg(question + 1)
+                                        + focusedName(keys));
+                return;
+            }
+            const bool last = focusedName(keys) == next.constLast();
+            countStep(QStringLiteral("question %1 answered on '%2', to %3").arg(question + 1).arg(answer.name, focusedName(keys)),
+                      taken, answer.role == QStringLiteral("text") ? 4 : 1);
+            m_driver.input().tap(XKeyInjector::Return);
+            if (last)
+                break;
+        }
+        m_driver.waitFor(reader, QStringLiteral("本轮完成"));
+        if (!focusIsOneOf(keys, {QStringLiteral("完成")})) {
+            m_keyboardFaults.append(QStringLiteral("the summary leaves the keyboard on ") + focusedName(keys));
+            return;
+        }
+        m_driver.input().tap(XKeyInjector::Return);
+        countStep(QStringLiteral("the summary's 完成"), 1, 1);
+    }
+
+    /// What takes an answer: a named choice (a button) or the answer field.
+    static bool isAnswerControl(const ScreenReader::Control &control)
+    {
+        if (control.role == QStringLiteral("text"))
+            return control.name == QStringLiteral("填写字母") || control.name == QStringLiteral("填写单词");
+        return ScreenReader::isButton(control.role) && !control.name.isEmpty()
+            && control.name != QStringLiteral("看提示（本词本次不计奖）") && !control.name.startsWith(QStringLiteral("朗读"))
+            && !control.name.startsWith(QStringLiteral("听发音"));
+    }
+
+    /// The Tabs to `name`, at most `limit`; a number past any step's allowance when it is not
+    /// reached.
+    static int tabsTo(KeyboardWalk &keys, const QString &name, int limit)
+    {
+        QStringList passed;
+        return keys.tabTo(name, limit, &passed) ? int(passed.size()) : 1000;
+    }
+
+    /// A step's keys for the log, and a fault when it took more than `most`.
+    void countStep(const QString &step, int taken, int most)
+    {
+        m_stepKeys.append(QStringLiteral("%1: %2 keys").arg(step).arg(taken));
+        if (taken > most)
+            m_keyboardFaults.append(QStringLiteral("%1 took %2 keys, at most %3 expected").arg(step).arg(taken).arg(most));
+    }
+
+    /// Whether the control with the keyboard is one called as in `names`, within a few seconds.
+    static bool focusIsOneOf(KeyboardWalk &keys, const QStringList &names)
+    {
+        const QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            if (names.contains(focusedName(keys)))
+                return true;
+            QTest::qWait(200);
+        }
+        return false;
+    }
+
+    static QString focusedName(KeyboardWalk &keys)
+    {
+        const std::optional<ScreenReader::Control> now = keys.focused();
+        return now ? now->name : QStringLiteral("(nothing)");
+    }
+
+    /// The passage's window above the field: the text read last before it.
+    static std::optional<QString> windowText(ScreenReader &reader)
+    {
+        std::optional<QString> text;
+        for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
+            if (control.name == QStringLiteral("上屏文字") && control.role == QStringLiteral("text"))
+                return text;
+            if (!ScreenReader::isButton(control.role) && !control.name.isEmpty())
+                text = control.name;
+        }
+        return std::nullopt;
+    }
+
+    /// Whether "提交上屏文字" can be pressed: the field holds committed text.
+    static bool submitEnabled(ScreenReader &reader)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        return std::any_of(controls.cbegin(), controls.cend(), [](const ScreenReader::Control &control) {
+            return control.name == QStringLiteral("提交上屏文字") && control.has(ScreenReader::Enabled);
+        });
+    }
+
     /// Starts the program on `desktop` with its awake clock moved by a file in `clockFolder`;
     /// whether its window showed.
     bool start(KivoraProcess &kivora, const DesktopSession &desktop, ScreenReader &reader,
@@ -1049,6 +1256,8 @@ private:
     QStringList m_unread;
     /// What the keyboard alone could not reach or open.
     QStringList m_keyboardFaults;
+    /// The keys each step of a task by keyboard took.
+    QStringList m_stepKeys;
 
     /// Fields that give the reader what was typed into a PIN field.
     QStringList m_revealed;
