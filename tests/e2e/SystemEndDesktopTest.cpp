@@ -222,6 +222,7 @@ private slots:
             QVERIFY2(!holdsPlainVideo(kivora.temporaryFolder(), samples), "a plain copy in the temporary folder");
         }
         QVERIFY2(!holdsPlainVideo(AppPaths::dataRoot(), samples), "a plain copy in the data folder");
+        QVERIFY2(!holdsPlainVideo(AppPaths::cacheRoot(), samples), "a plain copy in the cache folder");
 
         // The watch is journaled and counted up to the end, and the child signed out.
         const auto [journaled, watchLines] = journaledFreeSeconds();
