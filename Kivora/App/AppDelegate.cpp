@@ -32,6 +32,7 @@
 #include <QPointer>
 
 #include <exception>
+#include <utility>
 
 // g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
 // unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
@@ -199,6 +200,8 @@ void AppDelegate::observeSystemEvents()
     new SessionGuards(*m_services.session, *m_systemEvents, this);
     connect(m_systemEvents, &SystemEvents::clockChanged, this, &AppDelegate::localClockChanged);
     connect(m_systemEvents, &SystemEvents::didWake, this, &AppDelegate::refreshOnReturn);
+    connect(m_systemEvents, &SystemEvents::systemWillShutDown, this, &AppDelegate::endWithTheSystem);
+    connect(m_systemEvents, &SystemEvents::sessionClosing, this, &AppDelegate::endWithTheSystem);
     new PINRequestEndings(m_services.challenge->challenge(), *m_systemEvents, this);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -321,6 +324,43 @@ void AppDelegate::terminate()
         return;
     m_terminated = true;
     applicationWillTerminate();
+    exitProcess();
+}
+
+void AppDelegate::endWithTheSystem()
+{
+    endWithoutVerification(true);
+}
+
+void AppDelegate::terminationRequested()
+{
+    if (m_terminated || std::exchange(m_askingWhetherSystemEnds, true))
+        return;
+    const auto end = [self = QPointer<AppDelegate>(this)](bool systemEnds) {
+        if (self)
+            self->endWithoutVerification(systemEnds);
+    };
+    // Before the launch finished (and in maintenance) no system events are watched: the
+    // end then cannot be told from a forced one.
+    if (m_systemEvents)
+        m_systemEvents->askWhetherSystemEnds(end);
+    else
+        end(false);
+}
+
+void AppDelegate::endWithoutVerification(bool normalExit)
+{
+    if (std::exchange(m_terminated, true))
+        return;
+    // The reward player's final settle: the viewing under way is counted, journaled and
+    // its place kept before the child is signed out.
+    closeLibraryTabsUnlessMaintenance();
+    runExitSteps(normalExit);
+    exitProcess();
+}
+
+void AppDelegate::exitProcess()
+{
     if (m_exit)
         m_exit();
     else
@@ -329,12 +369,18 @@ void AppDelegate::terminate()
 
 void AppDelegate::applicationWillTerminate()
 {
+    runExitSteps(true);
+}
+
+void AppDelegate::runExitSteps(bool normalExit)
+{
     m_services.lock->unlock();
     if (maintenance())
         return;
     m_services.junqi->stopAll();
     m_services.session->signOut(exitReason);
-    m_services.health->recordNormalExit();
+    if (normalExit)
+        m_services.health->recordNormalExit();
 }
 
 // MARK: The cloud
