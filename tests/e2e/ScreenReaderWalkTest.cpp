@@ -199,6 +199,32 @@ private slots:
         QVERIFY2(m_keyboardFaults.isEmpty(), qPrintable(QStringLiteral("\n") + m_keyboardFaults.join(u'\n')));
     }
 
+    /// On the warm-up's first page, Return on the focused 前往家长设置 opens the parents'
+    /// set-up, as Space does, and does not start the F/J trial: Tab to the button, one Return.
+    void returnOnTheWarmUpsSetUpButtonOpensTheSetUp()
+    {
+        DesktopSession desktop;
+        QVERIFY(Driver::enter(desktop));
+        QTemporaryDir clockFolder;
+        QVERIFY(clockFolder.isValid());
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        KivoraProcess kivora(QStringList{});
+        QVERIFY(start(kivora, desktop, reader, clockFolder));
+        KeyboardWalk keys(reader, m_driver.input(), Driver::application);
+        m_driver.waitFor(reader, QStringLiteral("第一次练打字"));
+
+        QStringList passed;
+        QVERIFY2(keys.tabTo(QStringLiteral("前往家长设置"), 12, &passed),
+                 qPrintable(QStringLiteral("Tab does not reach 前往家长设置: ") + passed.join(u' ')));
+        qInfo().noquote() << QStringLiteral("keys: %1 Tabs to 前往家长设置, Return").arg(passed.size());
+        const bool setUpShown = keys.press(XKeyInjector::Return, [&] {
+            return reader.find(Driver::application, ScreenReader::button, QStringLiteral("设置 PIN")).has_value();
+        });
+        QVERIFY2(!Driver::shows(reader.controls(Driver::application), QStringLiteral("用左手食指按 F")),
+                 "Return on 前往家长设置 started the trial");
+        QVERIFY2(setUpShown, "Return on 前往家长设置 does not open the parents' set-up");
+    }
+
 private:
     /// Gives the walk's child `tickets` wish tickets, as a parent's reward.
     void rewardTheWalkChild(qint64 tickets)
@@ -284,6 +310,12 @@ private:
         qInfo().noquote() << QStringLiteral("keys: %1 Tabs to 我的奖励, Return, %2 Tabs to 兑换 5 分钟")
                                  .arg(tabsToRewards)
                                  .arg(passed.size());
+        // From 更换头像 the hall's 我的奖励 is 7 Tabs on, and once the page shows, 兑换 5 分钟
+        // is at most 12 Tabs away; more is a walk round the window.
+        if (tabsToRewards > 7 || passed.size() > 12)
+            m_keyboardFaults.append(QStringLiteral("the way to 兑换 5 分钟 took %1 Tabs to 我的奖励 and %2 on the page")
+                                        .arg(tabsToRewards)
+                                        .arg(passed.size()));
         const auto sheetShows = [&] {
             return Driver::shows(reader.controls(Driver::application), QStringLiteral("确认兑换"))
                 && reader.find(Driver::application, ScreenReader::button, QStringLiteral("取消")).has_value();
