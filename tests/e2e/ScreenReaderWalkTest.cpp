@@ -285,8 +285,8 @@ private:
     }
 
     /// 我的奖励 by Tab and Return, Tab to 兑换 5 分钟 and Return: the 确认兑换 sheet opens
-    /// with the keyboard on its 取消; one Tab to 确认兑换 and Return buy the minutes, and the
-    /// keyboard is back on 兑换 5 分钟. The keys to the page and to the option are counted and
+    /// with the keyboard on its 取消 and the page's Ctrl+1 does not reach behind it; one Tab
+    /// to 确认兑换 and Return buy the minutes, and the keyboard is back on 兑换 5 分钟. The keys to the page and to the option are counted and
     /// bounded; the sheet's own are exact.
     void minutesThroughTheSheet(ScreenReader &reader, KeyboardWalk &keys)
     {
@@ -322,6 +322,13 @@ private:
         };
         if (!keys.press(XKeyInjector::Return, [&] { return sheetShows() && hasKeyboard(keys, QStringLiteral("取消")); })) {
             m_keyboardFaults.append(QStringLiteral("Return on 兑换 5 分钟 does not give the keyboard to the sheet's 取消"));
+            return;
+        }
+        // The page behind takes no keys: its Ctrl+1 leaves the sheet and the page as they are.
+        m_driver.input().chord(XKeyInjector::ControlL, XKeyInjector::One);
+        QTest::qWait(1500);
+        if (!sheetShows() || !rowIsSelected(reader, rewards) || !hasKeyboard(keys, QStringLiteral("取消"))) {
+            m_keyboardFaults.append(QStringLiteral("Ctrl+1 under the 确认兑换 sheet reached the window behind it"));
             return;
         }
         if (!keys.press(XKeyInjector::Tab, [&] { return hasKeyboard(keys, QStringLiteral("确认兑换")); })) {
