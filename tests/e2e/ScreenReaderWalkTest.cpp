@@ -170,8 +170,9 @@ private slots:
     }
 
     /// The sheets of a day by keyboard alone, each key counted: the avatar picker taken by
-    /// the keyboard and left with Escape, and viewing minutes bought through the 确认兑换
-    /// sheet, the keyboard back on the control that opened each sheet.
+    /// the keyboard and left with Escape, viewing minutes bought through the 确认兑换 sheet,
+    /// the keyboard back on the control that opened each sheet; and the typing course's
+    /// untimed warm-up, which counts no key while the avatar picker stands over it.
     void theSheetsOfADayTakeTheKeyboard()
     {
         DesktopSession desktop;
@@ -187,7 +188,8 @@ private slots:
         m_driver.waitFor(reader, QStringLiteral("学习大厅"));
 
         for (const auto &walk : {&ScreenReaderWalkTest::avatarPickerByKeyboard,
-                                 &ScreenReaderWalkTest::minutesThroughTheSheet}) {
+                                 &ScreenReaderWalkTest::minutesThroughTheSheet,
+                                 &ScreenReaderWalkTest::warmUpUnderTheAvatarPicker}) {
             (this->*walk)(reader, keys);
             if (QTest::currentTestFailed())
                 break;
@@ -344,6 +346,47 @@ private:
         }
         if (!readUntil([&] { return hasKeyboard(keys, option); }))
             m_keyboardFaults.append(QStringLiteral("after the purchase the keyboard is not back on 兑换 5 分钟"));
+    }
+
+    /// The typing course's untimed warm-up (after the hands' tutorial), a stray Tab to
+    /// 更换头像 and Return: the picker opens over the practice, whose next key then typed is
+    /// not counted; Escape closes the picker, and the same key counts.
+    void warmUpUnderTheAvatarPicker(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        m_driver.startTypingCourse(reader);
+        m_driver.typeKeys(Trainer::tutorialKeys());
+        QString upcoming;
+        readUntil([&] { return !(upcoming = Driver::upcomingKeys(reader.controls(Driver::application))).isEmpty(); });
+        QVERIFY2(!upcoming.isEmpty(), "the warm-up shows no key to type");
+        const QString picker = walkChild + QStringLiteral("的头像");
+        QStringList passed;
+        if (!keys.tabTo(QStringLiteral("更换头像"), 30, &passed)) {
+            m_keyboardFaults.append(QStringLiteral("Tab in the warm-up does not reach 更换头像: ") + passed.join(u' '));
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("keys: %1 Tabs in the warm-up to 更换头像, Return").arg(passed.size());
+        if (!keys.press(XKeyInjector::Return, [&] { return Driver::shows(reader.controls(Driver::application), picker); })) {
+            m_keyboardFaults.append(QStringLiteral("Return on 更换头像 does not open the picker over the warm-up"));
+            return;
+        }
+        if (Driver::upcomingKeys(reader.controls(Driver::application)) != upcoming) {
+            m_keyboardFaults.append(QStringLiteral("the warm-up took Tab or Return as a key"));
+            return;
+        }
+        const uint8_t next = XKeyInjector::keycodeOf(upcoming.at(0)).value();
+        m_driver.input().tap(next);
+        QTest::qWait(1500);
+        if (Driver::upcomingKeys(reader.controls(Driver::application)) != upcoming)
+            m_keyboardFaults.append(QStringLiteral("the warm-up counted a key typed while the avatar picker stood over it"));
+        if (!keys.press(XKeyInjector::Escape, [&] {
+                return !Driver::shows(reader.controls(Driver::application), picker) && hasKeyboard(keys, QStringLiteral("更换头像"));
+            })) {
+            m_keyboardFaults.append(QStringLiteral("Escape does not close the avatar picker over the warm-up"));
+            return;
+        }
+        QTest::qWait(60);
+        if (!keys.press(next, [&] { return Driver::upcomingKeys(reader.controls(Driver::application)) != upcoming; }))
+            m_keyboardFaults.append(QStringLiteral("the warm-up does not count its key once the picker is closed"));
     }
 
     /// Starts the program on `desktop` with its awake clock moved by a file in `clockFolder`;

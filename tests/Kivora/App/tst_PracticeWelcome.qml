@@ -35,6 +35,10 @@ Item {
         name: "PracticeWelcome"
         when: windowShown
 
+        function cleanup() {
+            avatarPicker.close()
+        }
+
         function make(pinConfigured, readyToLearn) {
             const page = createTemporaryObject(welcomeComponent, root,
                                                { pinConfigured: pinConfigured, readyToLearn: readyToLearn })
