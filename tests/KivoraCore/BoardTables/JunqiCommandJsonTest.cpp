@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 using namespace kivora;
@@ -73,12 +74,39 @@ QByteArray commandText(QByteArray text, qint64 version, int from, int to)
         .replace("\"T\"", QByteArray::number(to));
 }
 
-/// The first move the jungle game allows its player now.
-std::pair<int, int> firstJungleMove(const JunqiTable &table)
+/// The squares of a command the child may give now: the first move of a jungle game, or a
+/// swap of two of the host's junqi pieces of one kind while the pieces are laid out.
+std::pair<int, int> soundSquares(const JunqiTable &table)
 {
-    const JungleGame::Replay replay = std::get<JungleGame>(table.room()->rules).replay();
-    const auto &[from, targets] = *replay.legal.begin();
-    return {from, targets.front()};
+    if (const auto *jungle = std::get_if<JungleGame>(&table.room()->rules)) {
+        const JungleGame::Replay replay = jungle->replay();
+        const auto &[from, targets] = *replay.legal.begin();
+        return {from, targets.front()};
+    }
+    if (const auto *junqi = std::get_if<JunqiRules::Table>(&table.room()->rules)) {
+        std::map<JunqiRules::Kind, int> seen;
+        for (const auto &[square, piece] : junqi->game.board) {
+            if (piece.side != Side::red)
+                continue;
+            if (const auto found = seen.find(piece.kind); found != seen.end())
+                return {found->second, square};
+            seen[piece.kind] = square;
+        }
+    }
+    return {0, 0};
+}
+
+/// A command of the kind's game that the table applies, with the squares "M" and "T".
+QByteArray soundCommand(BoardGameKind::Case kind)
+{
+    switch (kind) {
+    case BoardGameKind::jungle:
+        return R"({"type":"move","id":"a","version":"V","from":"M","to":"T"})";
+    case BoardGameKind::junqi:
+        return R"({"type":"swap","id":"a","version":"V","from":"M","to":"T"})";
+    default:
+        return R"({"type":"place","id":"a","version":"V","to":112})";
+    }
 }
 
 } // namespace
@@ -96,6 +124,7 @@ private slots:
         QTest::addColumn<QString>("refusal");
         const BoardGameKind::Case gomoku = BoardGameKind::gomoku;
         const BoardGameKind::Case jungle = BoardGameKind::jungle;
+        const BoardGameKind::Case junqi = BoardGameKind::junqi;
         // Wrong types.
         QTest::newRow("type a number") << gomoku << QByteArray(R"({"type":7,"id":"a","version":"V","to":112})") << "decoding";
         QTest::newRow("point as text") << gomoku << QByteArray(R"({"type":"place","id":"a","version":"V","to":"112"})") << "decoding";
@@ -117,6 +146,8 @@ private slots:
         QTest::newRow("version 2^62") << gomoku << QByteArray(R"({"type":"place","id":"a","version":4611686018427387904,"to":112})") << QStringLiteral("棋局已更新，请重新选择。");
         QTest::newRow("move from 2^32 + a square") << jungle << QByteArray(R"({"type":"move","id":"a","version":"V","from":"2^32+M","to":"T"})") << QStringLiteral("请选择己方棋子和它能到达的格子。");
         QTest::newRow("move to 2^32 + a square") << jungle << QByteArray(R"({"type":"move","id":"a","version":"V","from":"M","to":"2^32+T"})") << QStringLiteral("请选择己方棋子和它能到达的格子。");
+        QTest::newRow("swap from 2^32 + a square") << junqi << QByteArray(R"({"type":"swap","id":"a","version":"V","from":"2^32+M","to":"T"})") << QStringLiteral("无效的位置");
+        QTest::newRow("swap to 2^32 + a square") << junqi << QByteArray(R"({"type":"swap","id":"a","version":"V","from":"M","to":"2^32+T"})") << QStringLiteral("无效的位置");
         // Missing members.
         QTest::newRow("no type") << gomoku << QByteArray(R"({"id":"a","version":"V","to":112})") << "decoding";
         QTest::newRow("type null") << gomoku << QByteArray(R"({"type":null,"id":"a","version":"V","to":112})") << "decoding";
@@ -142,14 +173,12 @@ private slots:
         QVERIFY(home.table.room());
         const QString before = home.state();
         const qint64 version = home.table.room()->version;
-        const auto [from, to] = kind == BoardGameKind::jungle ? firstJungleMove(home.table) : std::pair<int, int>{0, 0};
+        const auto [from, to] = soundSquares(home.table);
 
         QCOMPARE(home.play(commandText(command, version, from, to)), refusal);
         QCOMPARE(home.state(), before);
         // The same table still plays a sound command.
-        const QByteArray sound = kind == BoardGameKind::jungle ? R"({"type":"move","version":"V","from":"M","to":"T","id":"a"})"
-                                                               : R"({"type":"place","version":"V","to":112,"id":"a"})";
-        QCOMPARE(home.play(commandText(sound, version, from, to)), QStringLiteral("played"));
+        QCOMPARE(home.play(commandText(soundCommand(kind), version, from, to)), QStringLiteral("played"));
         QVERIFY(home.table.room()->version > version);
     }
 
