@@ -56,14 +56,14 @@ bool parentPINGuardsQuit()
     }
 }
 
-/// The reward player's family link: the pairing's check of the watching child's assignment.
-QCoro::Task<RewardPlayer::FamilyLinkAnswer> pairingFamilyLink(QPointer<MacPairing> pairing, QUuid profile,
+/// The reward player's assignment check: the pairing's check of the watching child's assignment.
+QCoro::Task<RewardPlayer::AssignmentAnswer> pairingAssignmentCheck(QPointer<MacPairing> pairing, QUuid profile,
                                                               TrainingStore &store)
 {
     if (!pairing)
         throw PairingFailure(QStringLiteral("需要重新连接家长设置"));
     const MacPairing::Assignment assignment = co_await pairing->assignment(profile, store);
-    co_return RewardPlayer::FamilyLinkAnswer{assignment.rules, assignment.generation, assignment.family};
+    co_return RewardPlayer::AssignmentAnswer{assignment.rules, assignment.generation, assignment.family};
 }
 
 } // namespace
@@ -84,9 +84,9 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     connect(m_services.session, &ChildSession::libraryTabsShouldClose, m_services.player,
             &RewardPlayer::closeLibraryTabs);
     // A new household link starts without any child's board-game host.
-    connect(m_services.session, &ChildSession::familyLinksWillReset, m_services.junqi, &JunqiHosts::stopAll);
+    connect(m_services.session, &ChildSession::householdLinkWillReset, m_services.junqi, &JunqiHosts::stopAll);
     // Every chat session is locked and dropped before sessions open for the new links.
-    connect(m_services.session, &ChildSession::familyLinksWillReset, m_services.chat, &MacChat::reset);
+    connect(m_services.session, &ChildSession::householdLinkWillReset, m_services.chat, &MacChat::reset);
     // The household sync tells the board-game hosts which assignments hold now and which
     // child each one belongs to: the family tables are bound to them.
     connect(m_services.session, &ChildSession::householdAssignmentsRead, m_services.junqi, &JunqiHosts::apply);
@@ -106,8 +106,8 @@ void AppDelegate::connectPairing()
 {
     MacPairing *pairing = m_services.pairing;
     // A watching child's family rules are confirmed through the pairing.
-    m_services.player->setFamilyLink([pairing = QPointer<MacPairing>(pairing)](QUuid profile, TrainingStore &store) {
-        return pairingFamilyLink(pairing, profile, store);
+    m_services.player->setAssignmentCheck([pairing = QPointer<MacPairing>(pairing)](QUuid profile, TrainingStore &store) {
+        return pairingAssignmentCheck(pairing, profile, store);
     });
     // Household passes hand their rules and catalogue to the reward player, and a new family
     // binding ends a phone approval that is still open.
@@ -139,7 +139,7 @@ void AppDelegate::feedFamilyLink()
         connect(pairing, changed, link, sync);
     connect(link, &FamilyLink::pairingRequested, pairing, [pairing] { pairing->setShowing(true); });
     link->setUnreadCounter([chat = QPointer<MacChat>(m_services.chat)](const QUuid &profile) {
-        return chat ? chat->unreadTotalFor(profile.toString(QUuid::WithoutBraces)) : 0;
+        return chat ? chat->unreadTotalFor(profile) : 0;
     });
     connect(m_services.chat, &MacChat::unreadChanged, link, &FamilyLink::unreadChanged);
 }
