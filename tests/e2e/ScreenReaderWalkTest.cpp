@@ -452,18 +452,34 @@ private:
         return now && now->name == name;
     }
 
-    /// 更换头像, the learning window's first Tab stop, opens the avatar picker with Return:
+    /// Shift+Tab until the control named `name` has the keyboard, at most `limit` presses;
+    /// the names passed on the way go to `passed`.
+    bool shiftTabTo(KeyboardWalk &keys, const QString &name, int limit, QStringList &passed)
+    {
+        for (int press = 0; press < limit && !hasKeyboard(keys, name); ++press) {
+            const std::optional<ScreenReader::Control> before = keys.focused();
+            m_driver.input().chord(XKeyInjector::ShiftL, XKeyInjector::Tab);
+            passed.append(keys.focusAfter(before ? before->name : QString()));
+        }
+        return hasKeyboard(keys, name);
+    }
+
+    /// The learning window opens with the keyboard on the hall; 更换头像, the window's first
+    /// Tab stop, is 17 Shift+Tabs back (家长管理, the three themes, the side column's twelve
+    /// rows, 更换头像); more is a walk round the window. Return opens the avatar picker:
     /// the first animal has the keyboard, Tab stays among the picker's controls, Escape
-    /// closes it and the keyboard is on 更换头像 again: one Tab, one Return, one Escape.
+    /// closes it and the keyboard is on 更换头像 again.
     void avatarPickerByKeyboard(ScreenReader &reader, KeyboardWalk &keys)
     {
         const QString opener = QStringLiteral("更换头像");
         const QString picker = walkChild + QStringLiteral("的头像");
         QStringList passed;
-        if (!keys.tabTo(opener, 1, &passed)) {
-            m_keyboardFaults.append(QStringLiteral("更换头像 is not the first Tab stop: ") + passed.join(u' '));
+        if (!shiftTabTo(keys, opener, 17, passed)) {
+            m_keyboardFaults.append(QStringLiteral("Shift+Tab from the hall does not reach 更换头像: ")
+                                    + passed.join(u' '));
             return;
         }
+        qInfo().noquote() << QStringLiteral("keys: %1 Shift+Tabs from the hall to 更换头像").arg(passed.size());
         const QStringList animals{QStringLiteral("兔子"), QStringLiteral("小熊"), QStringLiteral("狐狸"),
                                   QStringLiteral("小猫")};
         if (!keys.press(XKeyInjector::Return, [&] {
