@@ -166,7 +166,9 @@ double heapInUseMiB()
     return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
-Figures measure(const QString &path, const QByteArray &key, PlainInsert &plain)
+/// The figures of the ledger at `path`; what writes is dated `day`, a day of its own for each
+/// size, so that every size starts its day with the same rows (none).
+Figures measure(const QString &path, const QByteArray &key, PlainInsert &plain, Date day)
 {
     Figures figures;
     auto store = std::make_shared<TrainingStore>(path, key, false, std::nullopt, false);
@@ -174,7 +176,7 @@ Figures measure(const QString &path, const QByteArray &key, PlainInsert &plain)
     const AppliedRewards applied = store->read([](Database &database) { return WalletLedger::appliedRewards(database); });
     const auto buyMinutes = [&](qint64 minutes) {
         store->redeemMinutes(minutes, QUuid::createUuid(), applied.generation, applied.revision,
-                             applied.rules.starPrice, false, Date::now());
+                             applied.rules.starPrice, false, day);
     };
     // Seconds in the bank for every settle to take one.
     buyMinutes(5);
@@ -182,7 +184,7 @@ Figures measure(const QString &path, const QByteArray &key, PlainInsert &plain)
     std::vector<double> settles;
     std::vector<double> inserts;
     for (int run = 0; run < settleRuns; ++run) {
-        settles.push_back(timed([&] { store->recordWatch(1, session, run, Date::now()); }));
+        settles.push_back(timed([&] { store->recordWatch(1, session, run, day); }));
         inserts.push_back(timed([&] { plain.insertOne(); }));
     }
     figures.settle = median(settles);
@@ -191,7 +193,7 @@ Figures measure(const QString &path, const QByteArray &key, PlainInsert &plain)
         [&] {
             store->queue().write([&](Database &database) {
                 WalletLedger::grantLearningReward(WalletEventID::typingRound(QUuid::createUuid()),
-                                                  WalletEvent::Kind::typing, 1, Date::now(), std::nullopt, database);
+                                                  WalletEvent::Kind::typing, 1, day, std::nullopt, database);
             });
         },
         settleRuns);
@@ -239,7 +241,9 @@ int main(int argc, char *argv[])
     }
     std::vector<Figures> all;
     int rows = 0;
+    Date day = Date::now();
     for (const int size : ledgerSizes) {
+        day = day.addingSeconds(secondsPerDay);
         const int stored = int(TrainingStore(path, key, false, std::nullopt, false).read([](Database &database) {
             return database.fetchScalar<qint64>("SELECT count(*) FROM rewardEvent");
         }));
@@ -249,7 +253,7 @@ int main(int argc, char *argv[])
         // The fill's pages written out before anything is timed, the anchor's commits included.
         ::sync();
         std::printf("ledger of %d events (filled in %.1f s)\n", size, fill / 1000);
-        all.push_back(measure(path, key, plain));
+        all.push_back(measure(path, key, plain, day));
     }
     std::printf("\n  %-44s %10s %10s %10s\n", "per action (median)", "1k", "100k", "1M");
     printRow("settle of a watched second (recordWatch)", &Figures::settle, all, "ms", true);
