@@ -1,9 +1,11 @@
 #include "KivoraCore/Wallet/SealedLedgerFigures.h"
 
 #include "KivoraCore/Database/Database.h"
+#include "KivoraCore/Wallet/LedgerSigner.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletSchema.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
+#include "KivoraPlatform/Crypto/HmacSha256Signer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,9 +34,12 @@ QByteArray figuresForm(const LedgerFigures &figures, const LedgerSeal::Digest &d
         + ':' + QByteArray::number(figures.seconds) + ':' + QByteArray::number(figures.redeemedSeconds);
 }
 
+/// Signed as walletSignature signs a blob, without a statement (every append signs the
+/// figures); empty without a ledger key.
 QByteArray figuresSignature(const QByteArray &form, Database &database)
 {
-    return database.fetchScalar<QByteArray>(QStringLiteral("SELECT walletSignature(?)"), {form});
+    Crypto::HmacSha256Signer *signer = database.attached<LedgerSigner>().signer.get();
+    return signer ? signer->sign(form) : QByteArray();
 }
 
 /// A 64-bit figure kept as text: a JSON number would not keep every one.
@@ -67,31 +72,59 @@ std::optional<StoredFigures> parsedFigures(const QByteArray &json)
     return stored;
 }
 
-} // namespace
+/// The figures this connection sealed last, in a transaction that committed, with their
+/// stored bytes: the same bytes, whoever left them there, need no parsing or check again.
+struct LastSealedFigures {
+    QByteArray stored;
+    Counted counted;
+};
 
-std::optional<Counted> read(Database &database)
+/// The stored figures when their signature holds for this ledger's owner, whatever the seal.
+std::optional<Counted> signedFigures(Database &database)
 {
     if (!WalletSchema::read(database).hasFiguresTable)
         return std::nullopt;
     const std::optional<Row> row = database.fetchOne(QStringLiteral("SELECT data FROM ledgerFigures WHERE id=1"));
     const std::optional<QByteArray> json = row ? storedBytes(row->value(0)) : std::nullopt;
-    const std::optional<StoredFigures> stored = json ? parsedFigures(*json) : std::nullopt;
+    if (!json)
+        return std::nullopt;
+    const LastSealedFigures &last = database.attached<LastSealedFigures>();
+    if (!last.stored.isEmpty() && *json == last.stored)
+        return last.counted;
+    const std::optional<StoredFigures> stored = parsedFigures(*json);
     if (!stored)
         return std::nullopt;
     const QByteArray expected =
         figuresSignature(figuresForm(stored->figures, stored->digest, WalletSchema::ledgerOwner(database)), database);
     if (expected.isEmpty() || !Crypto::constantTimeEquals(expected, stored->signature))
         return std::nullopt;
-    if (!LedgerSeal::vouchesFor(stored->digest, database))
-        return std::nullopt;
     return Counted{stored->figures, stored->digest};
+}
+
+} // namespace
+
+std::optional<Counted> read(Database &database)
+{
+    const std::optional<Counted> counted = signedFigures(database);
+    if (!counted || !LedgerSeal::vouchesFor(counted->digest, database))
+        return std::nullopt;
+    return counted;
+}
+
+std::optional<Counted> readBeforeAppend(Database &database)
+{
+    const std::optional<Counted> counted = signedFigures(database);
+    if (!counted || LedgerSeal::storedDigest(database) != counted->digest)
+        return std::nullopt;
+    return counted;
 }
 
 void sealAsCounted(const LedgerFigures &figures, const LedgerSeal::Digest &digest, Database &database)
 {
     if (!WalletSchema::read(database).hasFiguresTable)
         return;
-    const QByteArray signature = figuresSignature(figuresForm(figures, digest, WalletSchema::ledgerOwner(database)), database);
+    const QByteArray signature =
+        figuresSignature(figuresForm(figures, digest, WalletSchema::ledgerOwner(database)), database);
     if (signature.isEmpty()) {
         forget(database); // no ledger key: nothing is vouched for
         return;
@@ -102,8 +135,10 @@ void sealAsCounted(const LedgerFigures &figures, const LedgerSeal::Digest &diges
                              {QStringLiteral("count"), digest.count},
                              {QStringLiteral("digest"), QString::fromLatin1(digest.codes.toBase64())},
                              {QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())}};
-    database.execute(QStringLiteral("INSERT OR REPLACE INTO ledgerFigures VALUES (1,?)"),
-                     {QJsonDocument(object).toJson(QJsonDocument::Compact)});
+    const QByteArray stored = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    database.execute(QStringLiteral("INSERT OR REPLACE INTO ledgerFigures VALUES (1,?)"), {stored});
+    LastSealedFigures &last = database.attached<LastSealedFigures>();
+    database.afterCommit([&last, stored, counted = Counted{figures, digest}] { last = {stored, counted}; });
 }
 
 void appended(const std::optional<Counted> &before, const WalletEvent &event, Database &database)

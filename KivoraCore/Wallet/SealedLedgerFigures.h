@@ -37,6 +37,11 @@ struct Counted {
 /// (outdated by a change of the ledger, signed for another ledger, or changed by hand).
 std::optional<Counted> read(Database &database);
 
+/// The stored figures, signed as `read` asks, when the stored seal holds the digest they were
+/// counted at; the seal's own check is the append's (LedgerSeal::added), which moves on only
+/// from a seal that holds. For an append, before it.
+std::optional<Counted> readBeforeAppend(Database &database);
+
 /// Stores `figures` as counted over the rows whose ids `digest` folds (no ledger key: nothing).
 void sealAsCounted(const LedgerFigures &figures, const LedgerSeal::Digest &digest, Database &database);
 

@@ -291,7 +291,7 @@ bool appendToIntactWallet(const WalletEvent &event, const WalletSchema::SigningS
     database.execute(QStringLiteral("INSERT INTO rewardOutbox VALUES (?)"), {event.id});
     // The running figures follow the seal: read under the seal before it moves on.
     const std::optional<SealedLedgerFigures::Counted> figures =
-        schema.hasFiguresTable ? SealedLedgerFigures::read(database) : std::nullopt;
+        schema.hasFiguresTable ? SealedLedgerFigures::readBeforeAppend(database) : std::nullopt;
     LedgerSeal::added(event.id, event.stars != 0 || event.seconds != 0, database);
     if (schema.hasFiguresTable)
         SealedLedgerFigures::appended(figures, event, database);
