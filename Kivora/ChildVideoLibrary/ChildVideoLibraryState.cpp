@@ -140,7 +140,7 @@ void ChildVideoLibraryState::followModels()
     };
     follow(m_viewState.data(), &TrainingViewState::profileDetailsChanged);
     if (Trainer *trainer = m_viewState->model()) {
-        for (auto signal : {&Trainer::rulesChanged, &Trainer::rewardReportChanged, &Trainer::totalsChanged,
+        for (auto signal : {&Trainer::rulesChanged, &Trainer::walletViewChanged, &Trainer::totalsChanged,
                             &Trainer::freeVideoUsageChanged, &Trainer::overviewErrorChanged, &Trainer::storeChanged})
             follow(trainer, signal);
     }
@@ -201,32 +201,33 @@ void ChildVideoLibraryState::deriveFreeTime(Values &values) const
         values.freeWatchedSeconds = usage->watchedMilliseconds / 1000;
     }
     values.freeRemainingSeconds = (leftMilliseconds + 999) / 1000;
-    if (const std::optional<RewardReport> &report = trainer->rewardReport()) {
-        if (rules.paused || WalletEvent::localPauseActive(report->events, rules, now))
+    if (const std::optional<WalletView> &view = trainer->walletView()) {
+        if (rules.paused || WalletEvent::localPauseActive(view->dayEvents, rules, now))
             values.freeStatusMessage = pausedText;
         else if (!rules.isViewingTime(now))
             values.freeStatusMessage = restTimeText;
         else if (leftMilliseconds == 0)
             values.freeStatusMessage = freeTimeUsedText;
     }
-    values.canWatchFree = !trainer->overviewError() && trainer->rewardReport() && leftMilliseconds > 0
+    values.canWatchFree = !trainer->overviewError() && trainer->walletView() && leftMilliseconds > 0
         && values.freeStatusMessage.isEmpty();
 }
 
 void ChildVideoLibraryState::deriveRewardTime(Values &values) const
 {
     const Trainer *trainer = m_viewState ? m_viewState->model() : nullptr;
-    if (!trainer || trainer->overviewError() || !trainer->rewardReport())
+    if (!trainer || trainer->overviewError() || !trainer->walletView())
         return;
     const Date now = Date::now();
     const RewardRules &rules = trainer->rules();
-    const QList<WalletEvent> &events = trainer->rewardReport()->events;
-    const std::optional<QString> reason = WalletEvent::viewingBlockReason(events, rules, values.hasOwnVideos, now);
+    const WalletView &view = *trainer->walletView();
+    const std::optional<QString> reason = WalletEvent::viewingBlockReason(view.dayEvents, rules, values.hasOwnVideos, now);
     values.blockingReason = reason.value_or(QString());
     values.watchableSeconds = trainer->totals().watchableSeconds(rules, now);
     values.canWatchRewards = values.watchableSeconds > 0 && !reason;
     // The history counts today's figures of the report itself.
-    const qint64 historySeconds = WalletTotals(events, rules.familyDay(now)).watchableSeconds(rules, now);
+    const qint64 historySeconds =
+        WalletTotals(view.ledger, view.dayEvents, rules.familyDay(now)).watchableSeconds(rules, now);
     values.historyCanWatchRewards = historySeconds > 0 && !reason;
 }
 
@@ -267,7 +268,7 @@ void ChildVideoLibraryState::refresh()
     const Trainer *trainer = m_viewState ? m_viewState->model() : nullptr;
     if (trainer) {
         values.overviewError = trainer->overviewError().value_or(QString());
-        values.reportLoaded = trainer->rewardReport().has_value();
+        values.reportLoaded = trainer->walletView().has_value();
     }
     const QList<LibraryVideo> free = freeVideos();
     values.hasFreeVideos = !free.isEmpty();

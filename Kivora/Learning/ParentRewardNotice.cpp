@@ -4,21 +4,14 @@
 
 namespace kivora::ParentRewardNotice {
 
-std::optional<WalletEvent> latestAdjustment(const std::optional<RewardReport> &report)
+std::optional<WalletEvent> latestAdjustment(const std::optional<WalletView> &view)
 {
-    if (!report)
-        return std::nullopt;
-    const auto latest = std::find_if(report->events.crbegin(), report->events.crend(), [](const WalletEvent &event) {
-        return event.kind == WalletEvent::Kind::adjustment;
-    });
-    if (latest == report->events.crend())
-        return std::nullopt;
-    return *latest;
+    return view ? view->latestAdjustment : std::nullopt;
 }
 
-std::optional<WalletEvent> shown(const std::optional<RewardReport> &report, const QString &dismissedID)
+std::optional<WalletEvent> shown(const std::optional<WalletView> &view, const QString &dismissedID)
 {
-    std::optional<WalletEvent> latest = latestAdjustment(report);
+    std::optional<WalletEvent> latest = latestAdjustment(view);
     if (latest && latest->id == dismissedID)
         return std::nullopt;
     return latest;

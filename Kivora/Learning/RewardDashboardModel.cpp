@@ -47,7 +47,7 @@ RewardDashboardModel::RewardDashboardModel(ChildSession &session, RewardRulesAss
     , m_session(session)
     , m_checkRules(std::move(checkRules))
     , m_follower(this,
-                 {&Trainer::rulesChanged, &Trainer::totalsChanged, &Trainer::rewardReportChanged,
+                 {&Trainer::rulesChanged, &Trainer::totalsChanged, &Trainer::walletViewChanged,
                   &Trainer::pendingOrdersChanged},
                  [this] { emit walletChanged(); })
 {
@@ -80,9 +80,9 @@ qint64 RewardDashboardModel::redeemable() const
 
 std::optional<QString> RewardDashboardModel::blockReason() const
 {
-    if (!model() || !model()->rewardReport())
+    if (!model() || !model()->walletView())
         return std::nullopt;
-    return WalletEvent::viewingBlockReason(model()->rewardReport()->events, model()->rules(),
+    return WalletEvent::viewingBlockReason(model()->walletView()->dayEvents, model()->rules(),
                                            hasLibraryVideos(), Date::now());
 }
 
@@ -156,7 +156,7 @@ QVariantMap RewardDashboardModel::wishCard() const
 {
     if (!model())
         return {};
-    return RewardDashboardRows::wishCard(model()->rules().gifts, model()->rewardReport(), balance());
+    return RewardDashboardRows::wishCard(model()->rules().gifts, model()->walletView(), balance());
 }
 
 QVariantList RewardDashboardModel::giftRows() const
@@ -165,19 +165,19 @@ QVariantList RewardDashboardModel::giftRows() const
     if (!model())
         return rows;
     for (const GiftItem &gift : model()->rules().gifts)
-        rows.append(RewardDashboardRows::giftRow(gift, model()->rewardReport(), balance()));
+        rows.append(RewardDashboardRows::giftRow(gift, model()->walletView(), balance()));
     return rows;
 }
 
 QVariantList RewardDashboardModel::orderCards() const
 {
-    return model() ? RewardDashboardRows::orderCards(model()->rewardReport(), model()->pendingOrders())
+    return model() ? RewardDashboardRows::orderCards(model()->walletView(), model()->pendingOrders())
                    : QVariantList();
 }
 
 QVariantList RewardDashboardModel::ledgerLines() const
 {
-    return model() ? RewardDashboardRows::ledgerLines(model()->rewardReport()) : QVariantList();
+    return model() ? RewardDashboardRows::ledgerLines(model()->walletView()) : QVariantList();
 }
 
 QString RewardDashboardModel::purchaseTitle() const
@@ -302,9 +302,9 @@ void RewardDashboardModel::chooseWish(const QString &giftID)
 
 void RewardDashboardModel::dropSettledOrderMessage()
 {
-    if (!m_awaitedOrder || !model() || !model()->rewardReport())
+    if (!m_awaitedOrder || !model() || !model()->walletView())
         return;
-    for (const GiftOrder &order : model()->rewardReport()->orders) {
+    for (const GiftOrder &order : model()->walletView()->orders) {
         if (order.id == *m_awaitedOrder && order.status != GiftOrder::Status::pending)
             setMessage(QString());
     }

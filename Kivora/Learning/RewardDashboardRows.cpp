@@ -15,6 +15,7 @@ namespace {
 
 /// The most ledger lines the page lists.
 constexpr qsizetype ledgerLineLimit = 50;
+static_assert(WalletView::latestEntryLimit >= ledgerLineLimit, "the wallet view holds every line shown");
 
 QString shownDate(Date date)
 {
@@ -46,7 +47,7 @@ QString orderColor(GiftOrder::Status status)
     return QStringLiteral("brandGold");
 }
 
-QVariantMap orderCard(const GiftOrder &order, const RewardReport &report, const QSet<QString> &pendingOrders)
+QVariantMap orderCard(const GiftOrder &order, const WalletView &report, const QSet<QString> &pendingOrders)
 {
     const bool waitingForSync = report.generation >= 1 && order.status == GiftOrder::Status::pending
                                 && pendingOrders.contains(QStringLiteral("gift_order:") + uuidText(order.id));
@@ -104,12 +105,12 @@ QVariantMap minuteOption(qint64 minutes, qint64 starPrice, qint64 balance, qint6
             {"accessibleValue", status.isEmpty() ? costText : costText + QStringLiteral("，") + status}};
 }
 
-qint64 remaining(const GiftItem &gift, const std::optional<RewardReport> &report)
+qint64 remaining(const GiftItem &gift, const std::optional<WalletView> &report)
 {
     return report ? gift.remainingStock(report->orders) : 0;
 }
 
-QVariantMap giftRow(const GiftItem &gift, const std::optional<RewardReport> &report, qint64 balance)
+QVariantMap giftRow(const GiftItem &gift, const std::optional<WalletView> &report, qint64 balance)
 {
     const qint64 left = remaining(gift, report);
     const bool isWish = report && report->wish == gift.id;
@@ -130,7 +131,7 @@ QVariantMap giftRow(const GiftItem &gift, const std::optional<RewardReport> &rep
             {"picture", pictureSource(gift.thumbnail)}};
 }
 
-QVariantMap wishCard(const QList<GiftItem> &gifts, const std::optional<RewardReport> &report, qint64 balance)
+QVariantMap wishCard(const QList<GiftItem> &gifts, const std::optional<WalletView> &report, qint64 balance)
 {
     if (!report || !report->wish)
         return {};
@@ -146,7 +147,7 @@ QVariantMap wishCard(const QList<GiftItem> &gifts, const std::optional<RewardRep
                                    : QStringLiteral("心愿券攒够了，可以兑换")}};
 }
 
-QVariantList orderCards(const std::optional<RewardReport> &report, const QSet<QString> &pendingOrders)
+QVariantList orderCards(const std::optional<WalletView> &report, const QSet<QString> &pendingOrders)
 {
     QVariantList cards;
     if (!report)
@@ -156,14 +157,15 @@ QVariantList orderCards(const std::optional<RewardReport> &report, const QSet<QS
     return cards;
 }
 
-QVariantList ledgerLines(const std::optional<RewardReport> &report)
+QVariantList ledgerLines(const std::optional<WalletView> &report)
 {
     QVariantList lines;
     if (!report)
         return lines;
-    const qsizetype first = std::max<qsizetype>(report->events.size() - ledgerLineLimit, 0);
-    for (qsizetype index = report->events.size() - 1; index >= first; --index)
-        lines.append(ledgerLine(report->events.at(index)));
+    const QList<WalletEvent> &entries = report->latestEntries;
+    const qsizetype first = std::max<qsizetype>(entries.size() - ledgerLineLimit, 0);
+    for (qsizetype index = entries.size() - 1; index >= first; --index)
+        lines.append(ledgerLine(entries.at(index)));
     return lines;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KivoraCore/Wallet/GiftItem.h"
-#include "KivoraCore/Wallet/RewardReport.h"
+#include "KivoraCore/Wallet/WalletView.h"
 #include "KivoraCore/Wallet/RewardRules.h"
 #include "KivoraCore/Wallet/WalletTotals.h"
 
@@ -31,18 +31,18 @@ QVariantMap minuteOption(qint64 minutes, qint64 starPrice, qint64 balance, qint6
                          const std::optional<QString> &blockReason);
 
 /// What one gift of the catalogue leaves of its stock under `report` (0 without a report).
-qint64 remaining(const GiftItem &gift, const std::optional<RewardReport> &report);
+qint64 remaining(const GiftItem &gift, const std::optional<WalletView> &report);
 /// One gift row: id, name, details, priceText, remaining, remainingText, remainingColor,
 /// shortfallText, isWish, wishText, wishIcon, exchangeText, canExchange, picture.
-QVariantMap giftRow(const GiftItem &gift, const std::optional<RewardReport> &report, qint64 balance);
+QVariantMap giftRow(const GiftItem &gift, const std::optional<WalletView> &report, qint64 balance);
 /// The wish card of the first gift that is the wish (name, value, total, text); empty when
 /// no gift of the catalogue is the wish.
-QVariantMap wishCard(const QList<GiftItem> &gifts, const std::optional<RewardReport> &report, qint64 balance);
+QVariantMap wishCard(const QList<GiftItem> &gifts, const std::optional<WalletView> &report, qint64 balance);
 /// The orders, newest first: id, name, statusText, color, picture, dateText, details, message.
-QVariantList orderCards(const std::optional<RewardReport> &report, const QSet<QString> &pendingOrders);
+QVariantList orderCards(const std::optional<WalletView> &report, const QSet<QString> &pendingOrders);
 /// The last 50 ledger events, newest first: id, note, dateText, color, secondsText,
 /// secondsColor, starsText.
-QVariantList ledgerLines(const std::optional<RewardReport> &report);
+QVariantList ledgerLines(const std::optional<WalletView> &report);
 /// A picture's bytes as a data address an Image can show; empty when they do not decode.
 QString pictureSource(const std::optional<QByteArray> &thumbnail);
 

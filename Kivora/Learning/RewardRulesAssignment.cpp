@@ -21,7 +21,7 @@ RewardRulesAssignment assignmentOnThisComputer(ChildSession &session, const QUui
             throw PairingFailure(QStringLiteral("请使用已配对的家庭孩子档案。"));
         throw CloudError(CloudErrorCode::NetworkUnavailable, QStringLiteral("本机还没有连接家庭云。"));
     }
-    const RewardReport report = store->rewardReport();
+    const WalletView report = store->walletView();
     if (profile->generation != 0 || report.generation != 0)
         throw PairingFailure(QStringLiteral("档案绑定已变化。"));
     return {store->appliedRules(), 0, report.revision, false};

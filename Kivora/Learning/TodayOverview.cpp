@@ -67,7 +67,7 @@ TodayOverview::TodayOverview(ChildSession &session, UserDefaults &defaults, QObj
     , m_defaults(defaults)
     , m_follower(this,
                  {&Trainer::progressChanged, &Trainer::totalsChanged, &Trainer::rulesChanged,
-                  &Trainer::rewardReportChanged},
+                  &Trainer::walletViewChanged},
                  [this] { emit changed(); })
 {
     connect(&m_session, &ChildSession::profilesChanged, this, &TodayOverview::changed);
@@ -138,7 +138,7 @@ std::optional<WalletEvent> TodayOverview::praise() const
 {
     if (!model() || profileID().isNull())
         return std::nullopt;
-    return ParentRewardNotice::shown(model()->rewardReport(), m_defaults.string(dismissedPraiseKey(profileID())));
+    return ParentRewardNotice::shown(model()->walletView(), m_defaults.string(dismissedPraiseKey(profileID())));
 }
 
 QString TodayOverview::praiseText() const

@@ -48,7 +48,7 @@ QCoro::Task<MacPairing::Assignment> MacPairing::assignment(QUuid profileID, Trai
         throw PairingFailure(reselectChildText);
 
     if (!profile->family) {
-        const RewardReport report = store.rewardReport();
+        const WalletView report = store.walletView();
         if (profile->generation != 0 || report.generation != 0)
             throw PairingFailure(QStringLiteral("档案绑定已变化。"));
         co_return Assignment{store.appliedRules(), 0, report.revision, false};

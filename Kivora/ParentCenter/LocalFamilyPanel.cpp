@@ -102,7 +102,7 @@ QString LocalFamilyPanel::balanceLine() const
 {
     if (!m_report)
         return {};
-    const WalletTotals totals(m_report->events, today());
+    const WalletTotals totals(m_report->ledger, m_report->dayEvents, today());
     return QStringLiteral("心愿券余额 %1 张 · 今日学习获得 %2 张").arg(totals.balance).arg(totals.todayEarned);
 }
 
@@ -121,7 +121,7 @@ QStringList LocalFamilyPanel::todayEntries() const
         return lines;
     const QString day = today();
     // Newest booking first.
-    for (auto entry = m_report->events.crbegin(); entry != m_report->events.crend(); ++entry) {
+    for (auto entry = m_report->dayEvents.crbegin(); entry != m_report->dayEvents.crend(); ++entry) {
         if (entry->day == day)
             lines.append(entry->displayNote() + QStringLiteral(" · %1 张心愿券").arg(entry->stars));
     }
@@ -130,7 +130,7 @@ QStringList LocalFamilyPanel::todayEntries() const
 
 bool LocalFamilyPanel::pausedToday() const
 {
-    return m_report && WalletEvent::localPauseActive(m_report->events, m_rules, Date::now());
+    return m_report && WalletEvent::localPauseActive(m_report->dayEvents, m_rules, Date::now());
 }
 
 QVariantList LocalFamilyPanel::waitingOrders() const
@@ -180,7 +180,7 @@ QString LocalFamilyPanel::viewingLine() const
 {
     if (!m_report)
         return {};
-    const WalletTotals totals(m_report->events, today());
+    const WalletTotals totals(m_report->ledger, m_report->dayEvents, today());
     return QStringLiteral("累计已兑换 ") + DurationText::clock(totals.redeemedSeconds) + QStringLiteral(" · 剩余待用 ")
         + DurationText::clock(totals.seconds);
 }
@@ -191,8 +191,9 @@ QString LocalFamilyPanel::watchableLine() const
         return {};
     const Date now = Date::now();
     // This computer keeps no library videos of its own yet: only the allowed sites count.
-    const bool blocked = WalletEvent::viewingBlockReason(m_report->events, m_rules, false, now).has_value();
-    const qint64 watchable = blocked ? 0 : WalletTotals(m_report->events, today()).watchableSeconds(m_rules, now);
+    const bool blocked = WalletEvent::viewingBlockReason(m_report->dayEvents, m_rules, false, now).has_value();
+    const qint64 watchable =
+        blocked ? 0 : WalletTotals(m_report->ledger, m_report->dayEvents, today()).watchableSeconds(m_rules, now);
     return QStringLiteral("当前可看 ") + DurationText::clock(watchable);
 }
 
@@ -200,11 +201,7 @@ QString LocalFamilyPanel::catalogNote() const
 {
     if (!m_report)
         return {};
-    for (auto entry = m_report->events.crbegin(); entry != m_report->events.crend(); ++entry) {
-        if (entry->kind == WalletEvent::Kind::catalog)
-            return entry->displayNote();
-    }
-    return {};
+    return m_report->latestCatalogChange ? m_report->latestCatalogChange->displayNote() : QString();
 }
 
 QVariantList LocalFamilyPanel::orderRows() const
@@ -416,7 +413,7 @@ bool LocalFamilyPanel::perform(const StoreOperation &operation)
 
 void LocalFamilyPanel::readWallet(TrainingStore &store)
 {
-    m_report = store.rewardReport();
+    m_report = store.walletView();
     m_rules = store.appliedRules();
     emit walletChanged();
     scheduleDayTurn();

@@ -3,7 +3,7 @@
 #include "Kivora/ParentCenter/LearningRewardEditor.h"
 #include "Kivora/ParentCenter/RewardCatalogEditor.h"
 #include "Kivora/RewardPlayer/RewardPlayer.h"
-#include "KivoraCore/Wallet/RewardReport.h"
+#include "KivoraCore/Wallet/WalletView.h"
 #include "KivoraCore/Wallet/RewardRules.h"
 
 #include <QObject>
@@ -88,7 +88,7 @@ public:
     void setRewardPlayer(RewardPlayer *player);
     bool hasProfile() const { return selectedProfile() != nullptr; }
     bool hasReport() const { return m_report.has_value(); }
-    const std::optional<RewardReport> &report() const { return m_report; }
+    const std::optional<WalletView> &report() const { return m_report; }
     const RewardRules &rules() const { return m_rules; }
     QString balanceLine() const;
     QString rulesLine() const;
@@ -185,7 +185,7 @@ private:
     MacActivityLog &m_journal;
     QPointer<RewardPlayer> m_rewardPlayer;
     QUuid m_profileID;
-    std::optional<RewardReport> m_report;
+    std::optional<WalletView> m_report;
     RewardRules m_rules;
     int m_amount = 5;
     QString m_reason;

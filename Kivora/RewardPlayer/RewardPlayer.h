@@ -28,7 +28,6 @@ namespace kivora {
 
 class MacActivityLog;
 class MacVideoLibrary;
-class RewardReport;
 class SleepDelayLock;
 class SystemEvents;
 class TrainingStore;
@@ -236,13 +235,13 @@ private:
     std::optional<QString> stopCondition(Instant now, Instant elapsed, Date wallNow) const;
     bool settleAndRecheck(Instant now, Date wallNow);
     void showRemaining(Instant now, qint64 allowanceBefore);
-    void refreshAllowance(const RewardReport &report, TrainingStore &store, Date date);
+    void refreshAllowance(const ViewingState &state, TrainingStore &store, Date date);
     QCoro::Task<> refreshFamilyLease(int epoch, QUuid profile, Instant start);
     Instant cutOff(Instant now) const;
 
     // Free-video budget (RewardPlayerFreeVideo.cpp)
     void settleFreeVideo(Instant now);
-    void refreshFreeBudget(const RewardReport &report, TrainingStore &store, Date date);
+    void refreshFreeBudget(const ViewingState &state, TrainingStore &store, Date date);
     void showFreeVideoTime(qint64 milliseconds);
     void startFreeSession();
 

@@ -4,7 +4,6 @@
 
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Training/TrainingStore.h"
-#include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/WalletEvent.h"
 #include "KivoraCore/Wallet/WalletTotals.h"
 #include "KivoraPlatform/Cloud/CloudError.h"
@@ -139,7 +138,7 @@ bool RewardPlayer::settleAndRecheck(Instant now, Date wallNow)
             stopWithMessage(QStringLiteral("视频入口已经更新"), false);
             return false;
         }
-        refreshAllowance(state->report, *m_store, wallNow);
+        refreshAllowance(*state, *m_store, wallNow);
     } catch (const std::exception &failure) {
         stopWithMessage(QString::fromUtf8(failure.what()), false);
         return false;
@@ -214,16 +213,17 @@ std::optional<QString> RewardPlayer::rulesBlockMessage() const
     return std::nullopt;
 }
 
-void RewardPlayer::refreshAllowance(const RewardReport &report, TrainingStore &store, Date date)
+void RewardPlayer::refreshAllowance(const ViewingState &state, TrainingStore &store, Date date)
 {
     if (selectionIsFree()) {
-        refreshFreeBudget(report, store, date);
+        refreshFreeBudget(state, store, date);
         return;
     }
     const bool library = m_selection && m_selection->video();
-    if (const std::optional<QString> blocked = WalletEvent::viewingBlockReason(report.events, m_rules, library, date))
+    if (const std::optional<QString> blocked =
+            WalletEvent::viewingBlockReason(state.dayEvents, m_rules, library, date))
         throw PairingFailure(*blocked);
-    const WalletTotals totals(report.events, m_rules.familyDay(date));
+    const WalletTotals totals(state.ledger, state.dayEvents, m_rules.familyDay(date));
     m_allowance = totals.watchableSeconds(m_rules, date);
     if (m_allowance <= 0)
         throw PairingFailure(QStringLiteral("当前没有可用观看时长。"));

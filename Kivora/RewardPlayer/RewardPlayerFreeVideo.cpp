@@ -5,7 +5,6 @@
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Wallet/FreeVideoUsage.h"
-#include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/WalletEvent.h"
 
 namespace kivora {
@@ -35,7 +34,7 @@ void RewardPlayer::settleFreeVideo(Instant now)
     m_wall = Date::now();
 }
 
-void RewardPlayer::refreshFreeBudget(const RewardReport &report, TrainingStore &store, Date date)
+void RewardPlayer::refreshFreeBudget(const ViewingState &state, TrainingStore &store, Date date)
 {
     if (m_rules.familyDay(date) != m_freeDay)
         throw PairingFailure(QStringLiteral("已到新的家庭日期，请重新开始观看"));
@@ -44,7 +43,7 @@ void RewardPlayer::refreshFreeBudget(const RewardReport &report, TrainingStore &
     m_freeWatchedBeforeSession = usage.watchedMilliseconds - m_freeSavedMilliseconds;
     m_freeBudgetMilliseconds = std::max<qint64>(0, left) + m_freeSavedMilliseconds;
     showFreeVideoTime(m_freeSavedMilliseconds);
-    if (m_rules.paused || WalletEvent::localPauseActive(report.events, m_rules, date))
+    if (m_rules.paused || WalletEvent::localPauseActive(state.dayEvents, m_rules, date))
         throw PairingFailure(QStringLiteral("家长暂停了观看"));
     if (!m_rules.isViewingTime(date))
         throw PairingFailure(QStringLiteral("现在是休息时间"));

@@ -7,7 +7,6 @@
 #include "KivoraCore/Training/TrainingStore.h"
 #include "KivoraCore/Video/MacVideoLibrary.h"
 #include "KivoraCore/Video/VideoLibrary.h"
-#include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraPlatform/SystemEvents/SleepDelayLock.h"
 
 #include <QTimer>
@@ -99,16 +98,16 @@ QCoro::Task<> RewardPlayer::openSelection()
         m_rules = link->rules;
         if (selectionIsFree())
             startFreeSession();
-        refreshAllowance(m_store->rewardReport(), *m_store, Date::now());
+        refreshAllowance(m_store->viewingState(), *m_store, Date::now());
         if (!confirmOpening(epoch, start)) {
             endChecking(epoch);
             co_return;
         }
-        m_rules = m_store->appliedRules();
-        const RewardReport report = m_store->rewardReport();
-        if (report.generation != link->generation || !selectionPermitted(m_rules))
+        const ViewingState state = m_store->viewingState();
+        m_rules = state.rules;
+        if (state.generation != link->generation || !selectionPermitted(m_rules))
             throw PairingFailure(QStringLiteral("家庭设置已变化，请重新选择网站。"));
-        refreshAllowance(report, *m_store, Date::now());
+        refreshAllowance(state, *m_store, Date::now());
         if (!selectionIsFree())
             setRemaining(m_allowance);
         showSelection();

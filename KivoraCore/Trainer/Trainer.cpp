@@ -190,10 +190,10 @@ void Trainer::setRules(const RewardRules &rules)
         emit rulesChanged();
 }
 
-void Trainer::setRewardReport(std::optional<RewardReport> report)
+void Trainer::setWalletView(std::optional<WalletView> view)
 {
-    m_rewardReport = std::move(report);
-    emit rewardReportChanged();
+    m_walletView = std::move(view);
+    emit walletViewChanged();
 }
 
 void Trainer::setTotals(const WalletTotals &totals)
@@ -284,12 +284,12 @@ void Trainer::reloadRewards()
 {
     const Date now = Date::now();
     const RewardRules rules = m_store->appliedRules();
-    RewardReport report = m_store->rewardReport();
+    WalletView view = m_store->walletView();
     const FreeVideoUsage usage = m_store->freeVideoUsage(rules, now);
     setFreeVideoUsage(usage);
     setRules(rules);
-    const WalletTotals totals(report.events, rules.familyDay(now));
-    setRewardReport(std::move(report));
+    const WalletTotals totals(view.ledger, view.dayEvents, rules.familyDay(now));
+    setWalletView(std::move(view));
     setTotals(totals);
     if (m_page == Page::rewards)
         setPendingOrders(TrainerStoreReads::pendingGiftOrders(*m_store));

@@ -7,7 +7,7 @@
 #include "KivoraCore/Typing/Lesson.h"
 #include "KivoraCore/Typing/PracticeRound.h"
 #include "KivoraCore/Wallet/FreeVideoUsage.h"
-#include "KivoraCore/Wallet/RewardReport.h"
+#include "KivoraCore/Wallet/WalletView.h"
 #include "KivoraCore/Wallet/RewardRules.h"
 #include "KivoraCore/Wallet/WalletTotals.h"
 
@@ -132,7 +132,7 @@ public:
     const std::shared_ptr<TrainingStore> &store() const { return m_store; }
     bool hasStore() const { return m_store != nullptr; }
     const RewardRules &rules() const { return m_rules; }
-    const std::optional<RewardReport> &rewardReport() const { return m_rewardReport; }
+    const std::optional<WalletView> &walletView() const { return m_walletView; }
     const WalletTotals &totals() const { return m_totals; }
     const QSet<QString> &pendingOrders() const { return m_pendingOrders; }
     const std::optional<FreeVideoUsage> &freeVideoUsage() const { return m_freeVideoUsage; }
@@ -223,7 +223,7 @@ signals:
     void errorChanged();
     void storeChanged();
     void rulesChanged();
-    void rewardReportChanged();
+    void walletViewChanged();
     void totalsChanged();
     void pendingOrdersChanged();
     void freeVideoUsageChanged();
@@ -254,7 +254,7 @@ private:
     void setFeedback(const std::optional<QString> &feedback);
     void setStore(std::shared_ptr<TrainingStore> store);
     void setRules(const RewardRules &rules);
-    void setRewardReport(std::optional<RewardReport> report);
+    void setWalletView(std::optional<WalletView> view);
     void setTotals(const WalletTotals &totals);
     void setPendingOrders(const QSet<QString> &orders);
     void setFreeVideoUsage(const std::optional<FreeVideoUsage> &usage);
@@ -290,7 +290,7 @@ private:
     std::optional<QString> m_error;
     std::shared_ptr<TrainingStore> m_store;
     RewardRules m_rules;
-    std::optional<RewardReport> m_rewardReport;
+    std::optional<WalletView> m_walletView;
     WalletTotals m_totals;
     QSet<QString> m_pendingOrders;
     std::optional<FreeVideoUsage> m_freeVideoUsage;

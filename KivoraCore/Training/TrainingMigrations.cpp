@@ -165,6 +165,8 @@ DatabaseMigrator migrator()
                                DatabaseMigrator::Migration(BoardRoomStore::createChangeTable));
     migrator.registerMigration(WalletSchema::signedInsertsMigration,
                                DatabaseMigrator::Migration(WalletSchema::migrateToSignedInserts));
+    migrator.registerMigration(WalletSchema::ledgerFiguresMigration,
+                               DatabaseMigrator::Migration(WalletSchema::createRunningFigures));
     return migrator;
 }
 

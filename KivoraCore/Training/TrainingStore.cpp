@@ -8,6 +8,7 @@
 #include "KivoraCore/Wallet/LedgerSeal.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/RuleSeal.h"
+#include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraCore/Wallet/WalletLedger.h"
 #include "KivoraPlatform/Clock/Clock.h"
 #include "KivoraPlatform/Crypto/Crypto.h"
@@ -137,6 +138,11 @@ RewardReport TrainingStore::rewardReport()
     return m_queue->read([](Database &database) { return WalletLedger::redemptionState(database); });
 }
 
+WalletView TrainingStore::walletView()
+{
+    return m_queue->read([](Database &database) { return WalletLedger::walletView(Date::now(), database); });
+}
+
 QFuture<QList<WalletEvent>> TrainingStore::walletEvents(const std::optional<QString> &day)
 {
     return m_queue->asyncRead([day](Database &database) {
@@ -211,9 +217,18 @@ void TrainingStore::checkOlderRowsInBackground()
     auto intact = std::make_shared<std::atomic<bool>>(true);
     m_queue->asyncRead([intact](Database &database) { intact->store(WalletLedger::olderRowsIntact(database)); });
     m_olderRowsCheck = m_queue->asyncWrite([intact](Database &database) {
-        if (!intact->load())
+        if (!intact->load()) {
             WalletLedger::breakSealUnlessRowsIntact(database);
-        return intact->load();
+            return false;
+        }
+        // Once after an update or a repair: the balance's running figures, counted over the
+        // rows just found intact, so that no later read counts every row.
+        try {
+            WalletLedger::sealFiguresUnlessCounted(database);
+        } catch (const WalletIntegrityFailure &) {
+            // A wallet marked damaged has no figures to count; it stays damaged.
+        }
+        return true;
     });
 }
 

@@ -31,6 +31,7 @@
 #include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/RewardRules.h"
 #include "KivoraCore/Wallet/ViewingState.h"
+#include "KivoraCore/Wallet/WalletView.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -122,8 +123,12 @@ public:
     /// applyFamilyRules on the store's worker; the check's failure too comes through the future.
     QFuture<QStringList> applyFamilyRulesInBackground(RewardRules rules, QList<RewardCommand> commands,
                                                       qint64 generation, qint64 revision, Date appliedAt);
-    /// One read: the whole wallet as one report (see WalletLedger::redemptionState).
+    /// One read: the whole wallet as one report, every event in it (see
+    /// WalletLedger::redemptionState): for the family and the backups, not for a screen.
     RewardReport rewardReport();
+    /// One read: the wallet as the screens show it now, without the ledger's older rows
+    /// (see WalletLedger::walletView).
+    WalletView walletView();
     /// One read on the queue's worker: the verified events of `day` (a family day) or of the
     /// whole ledger, newest first (of one date, the one booked last first).
     QFuture<QList<WalletEvent>> walletEvents(const std::optional<QString> &day);
@@ -267,7 +272,8 @@ public:
     /// Paid viewing of one record, and the rules and ledger state after it, in one write
     /// transaction (see WalletLedger::recordWatch).
     ViewingState recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date);
-    /// The rules in force and the ledger's state in one read transaction.
+    /// The rules in force, today's events and the ledger's figures in one read transaction
+    /// (see WalletLedger::viewingState).
     ViewingState viewingState();
     /// One write transaction: a parent ended the current viewing at `date`.
     void endViewingLocally(Date date);
@@ -386,7 +392,8 @@ private:
     /// how far the ledger was found intact.
     void verifyLedgerOnOpen();
     /// Queues the check of every row (WalletLedger::olderRowsIntact) in a read transaction,
-    /// which keeps no other connection waiting, and the seal's breaking when it fails.
+    /// which keeps no other connection waiting, and the seal's breaking when it fails, or the
+    /// sealing of the ledger's running figures when they do not count yet.
     void checkOlderRowsInBackground();
 
     std::unique_ptr<DatabaseQueue> m_queue;

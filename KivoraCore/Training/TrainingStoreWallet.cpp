@@ -51,7 +51,7 @@ ViewingState TrainingStore::recordWatch(qint64 seconds, const QUuid &session, qi
 
 ViewingState TrainingStore::viewingState()
 {
-    return m_queue->read([](Database &database) { return WalletLedger::viewingState(database); });
+    return m_queue->read([](Database &database) { return WalletLedger::viewingState(Date::now(), database); });
 }
 
 void TrainingStore::endViewingLocally(Date date)

@@ -4,6 +4,7 @@
 #include "KivoraCore/Foundation/JsonSerialization.h"
 #include "KivoraCore/Wallet/LedgerSigner.h"
 #include "KivoraCore/Wallet/RewardState.h"
+#include "KivoraCore/Wallet/SealedLedgerFigures.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/WalletIntegrityFailure.h"
 #include "KivoraCore/Wallet/WalletSchema.h"
@@ -302,7 +303,21 @@ void added(const QString &id, bool movesTickets, Database &database)
 
 void removed(const SqlValue &id, Database &database)
 {
+    // An id taken out may come back with other data (a repair): the figures would then
+    // seem to follow the seal again.
+    SealedLedgerFigures::forget(database);
     update(id, -1, database);
+}
+
+std::optional<Digest> storedDigest(Database &database)
+{
+    const std::optional<Row> row =
+        database.fetchOne(QStringLiteral("SELECT data FROM rewardState WHERE key=?"), {QString(stateKey)});
+    const std::optional<QByteArray> stored = row ? sealBytes(row->value(0)) : std::nullopt;
+    const std::optional<StoredSeal> seal = stored ? parsed(*stored) : std::nullopt;
+    if (!seal)
+        return std::nullopt;
+    return seal->digest;
 }
 
 bool vouchesFor(const Digest &digest, Database &database)
@@ -345,6 +360,8 @@ void migrate(Database &database)
 
 void sealAsFound(Database &database)
 {
+    // The rows may have changed in place under the same ids (a repair).
+    SealedLedgerFigures::forget(database);
     const Digest digest = ledgerDigest(database);
     const std::optional<QString> owner = WalletSchema::ledgerOwner(database);
     const QByteArray signature = signatureOf(signedForm(digest, owner), database);
@@ -354,6 +371,7 @@ void sealAsFound(Database &database)
 
 void markBroken(Database &database)
 {
+    SealedLedgerFigures::forget(database);
     RewardState::writeData(brokenSeal, stateKey, database);
 }
 

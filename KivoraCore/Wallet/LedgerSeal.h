@@ -49,7 +49,7 @@ QByteArray sealText(const Digest &digest, const QByteArray &signature, const std
 /// event that moves tickets or seconds that throws WalletIntegrityFailure instead.
 void added(const QString &id, bool movesTickets, Database &database);
 /// After the row `id` (as its column held it) was deleted; a seal that does not verify is
-/// left as it is.
+/// left as it is. The ledger's running figures (SealedLedgerFigures) are removed.
 void removed(const SqlValue &id, Database &database);
 
 /// Whether the stored seal vouches for `digest`, read from the ledger's rows: signed for
@@ -57,6 +57,8 @@ void removed(const SqlValue &id, Database &database);
 /// An empty ledger the keyring does not record needs no seal; without a ledger key every
 /// digest passes.
 bool vouchesFor(const Digest &digest, Database &database);
+/// The digest the stored seal holds, unchecked; nothing without a seal that parses.
+std::optional<Digest> storedDigest(Database &database);
 /// Whether the seal vouches for the rows the ledger holds now (reads every id).
 bool isIntact(Database &database);
 /// Whether the stored seal is signed as `vouchesFor` asks and counts as many rows as the
@@ -72,9 +74,11 @@ void bindToOwner(Database &database);
 /// keyring records the ledger as signed (the migration's record was lost): then the seal is
 /// broken instead, and the ledger stays damaged until a repair.
 void migrate(Database &database);
-/// Seals the rows the ledger holds now for the connection's owner (with a ledger key).
+/// Seals the rows the ledger holds now for the connection's owner (with a ledger key); the
+/// running figures, which no longer follow the seal, are removed.
 void sealAsFound(Database &database);
-/// Stores a seal that vouches for nothing: the ledger is damaged from here on.
+/// Stores a seal that vouches for nothing, and removes the running figures: the ledger is
+/// damaged from here on.
 void markBroken(Database &database);
 /// Whether the stored seal is the one markBroken stores.
 bool isMarkedBroken(Database &database);

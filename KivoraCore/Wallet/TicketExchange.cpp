@@ -9,7 +9,9 @@
 #include <algorithm>
 
 // Spending tickets: viewing minutes and gifts, each checked against the rules, prices,
-// stock and allowance in force inside the transaction that records it.
+// stock and allowance in force inside the transaction that records it. The balance and the
+// banked seconds come from the ledger's sealed running figures and the day's verified
+// events (viewingState), which check every row unless this connection did so already.
 namespace kivora::WalletLedger {
 
 using namespace Rows;
@@ -44,12 +46,12 @@ void redeemMinutes(Database &database, qint64 minutes, const QUuid &requestID, q
     const QString id = WalletEventID::redeem(requestID);
     if (ledgerHolds(id, database))
         return;
-    const RewardReport state = redemptionState(database);
-    const WalletTotals totals(state.events, rules.familyDay(date));
+    const ViewingState state = viewingState(date, database, ViewingRead::paysOrSpends);
+    const WalletTotals totals = state.totals();
     if (expectedPrice && *expectedPrice != rules.starPrice)
         refuse(QStringLiteral("兑换价格已更新，请再确认一次。"));
     if (const std::optional<QString> blocked =
-            WalletEvent::viewingBlockReason(state.events, rules, hasLibraryVideos, date))
+            WalletEvent::viewingBlockReason(state.dayEvents, rules, hasLibraryVideos, date))
         refuse(*blocked);
     if (minutes <= 0 || totals.redeemableMinutes(rules, date) < minutes)
         refuse(QStringLiteral("余额或可兑时长不足。"));
@@ -62,15 +64,15 @@ void orderGift(Database &database, const GiftItem &gift, const QUuid &orderID, q
                Date date)
 {
     const RewardRules rules = confirmedRules(generation, revision, database).rules;
-    const RewardReport state = redemptionState(database);
-    if (std::any_of(state.orders.cbegin(), state.orders.cend(),
-                    [&orderID](const GiftOrder &order) { return order.id == orderID; }))
+    const ViewingState state = viewingState(date, database, ViewingRead::paysOrSpends);
+    const QList<GiftOrder> orders = giftOrders(database);
+    if (std::any_of(orders.cbegin(), orders.cend(), [&orderID](const GiftOrder &order) { return order.id == orderID; }))
         return;
     if (!rules.gifts.contains(gift))
         refuse(QStringLiteral("礼品已改价或下架，请重新选择。"));
-    if (gift.remainingStock(state.orders) == 0)
+    if (gift.remainingStock(orders) == 0)
         refuse(QStringLiteral("这件礼品已经领完了。"));
-    if (WalletTotals(state.events, rules.familyDay(date)).balance < gift.price)
+    if (state.totals().balance < gift.price)
         refuse(QStringLiteral("心愿券还不够。"));
     saveGiftOrder({orderID, gift, date, GiftOrder::Status::pending, QString()}, database);
     append(eventUnderRules(WalletEventID::giftOrder(orderID), Kind::order, -gift.price, 0,

@@ -44,6 +44,12 @@ void VerifiedLedgerDay::trustWholeLedger(Database &database)
     database.afterCommit([&memo, stamp = memo.stampOf(database)] { memo.m_wholeLedgerIntact = stamp; });
 }
 
+bool VerifiedLedgerDay::wholeLedgerTrusted(Database &database)
+{
+    VerifiedLedgerDay &memo = database.attached<VerifiedLedgerDay>();
+    return memo.m_wholeLedgerIntact == memo.stampOf(database);
+}
+
 bool VerifiedLedgerDay::trusts(Database &database, const QString &day, const Stamp &stamp) const
 {
     if (!m_committed || m_committed->day != day || m_committed->stamp != stamp)

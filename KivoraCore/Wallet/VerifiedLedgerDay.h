@@ -45,6 +45,9 @@ public:
     /// Every row and the seal were found intact in this transaction: once it commits, a day
     /// is read by its column alone until something else changes the ledger.
     static void trustWholeLedger(Database &database);
+    /// Whether days are read by their column alone now: every row and the seal were found
+    /// intact on this connection and nothing but the ledger's own appends changed it since.
+    static bool wholeLedgerTrusted(Database &database);
 
 private:
     /// What tells whether rewardEvent is as the connection last saw it: other connections'

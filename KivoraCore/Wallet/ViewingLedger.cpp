@@ -37,26 +37,31 @@ void recordFreeVideoTime(const QString &day, const QUuid &session, qint64 millis
     FreeVideoTally::record(day, session, milliseconds, database);
 }
 
-ViewingState viewingState(Database &database)
+ViewingState viewingState(Date date, Database &database, ViewingRead read)
 {
-    return {appliedRewards(database).rules, redemptionState(database)};
+    const AppliedRewards applied = appliedRewards(database);
+    ViewingState state{applied.rules, applied.generation, applied.rules.familyDay(date), {}, {}};
+    // The day first: unless this connection found every row intact before, it checks them.
+    state.dayEvents = read == ViewingRead::shown ? eventsAsShown(database, state.day) : events(database, state.day);
+    state.ledger = ledgerFigures(database);
+    return state;
 }
 
 ViewingState recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date, Database &database)
 {
-    ViewingState state = viewingState(database);
+    ViewingState state = viewingState(date, database, ViewingRead::paysOrSpends);
     const QString id = WalletEventID::watch(session, sequence);
     if (ledgerHolds(id, database))
         return state;
-    const qint64 watchable =
-        WalletTotals(state.report.events, state.rules.familyDay(date)).watchableSeconds(state.rules, date);
-    const qint64 counted = std::min(watchable, seconds);
+    const qint64 counted = std::min(state.totals().watchableSeconds(state.rules, date), seconds);
     if (counted < 1)
         return state;
     const WalletEvent watch = eventUnderRules(id, Kind::watch, 0, -counted, QStringLiteral("观看视频"), date, database);
     append(watch, database);
-    // The ledger in append order, as a read after this write would give it.
-    state.report.events.append(watch);
+    // As a read after this write would give it.
+    if (watch.day == state.day)
+        state.dayEvents.append(watch);
+    state.ledger.count(watch);
     return state;
 }
 

@@ -12,6 +12,7 @@
 #include "KivoraCore/Wallet/LedgerSigner.h"
 #include "KivoraCore/Wallet/RewardState.h"
 #include "KivoraCore/Wallet/RuleSeal.h"
+#include "KivoraCore/Wallet/SealedLedgerFigures.h"
 #include "KivoraCore/Wallet/StoredBytes.h"
 #include "KivoraCore/Wallet/VerifiedLedgerDay.h"
 #include "KivoraCore/Wallet/WalletChanges.h"
@@ -288,7 +289,12 @@ bool appendToIntactWallet(const WalletEvent &event, const WalletSchema::SigningS
         database.execute(QStringLiteral("INSERT OR REPLACE INTO walletRecoveryCopy VALUES (?,?,?)"),
                          {event.id, data, signature});
     database.execute(QStringLiteral("INSERT INTO rewardOutbox VALUES (?)"), {event.id});
+    // The running figures follow the seal: read under the seal before it moves on.
+    const std::optional<SealedLedgerFigures::Counted> figures =
+        schema.hasFiguresTable ? SealedLedgerFigures::readBeforeAppend(database) : std::nullopt;
     LedgerSeal::added(event.id, event.stars != 0 || event.seconds != 0, database);
+    if (schema.hasFiguresTable)
+        SealedLedgerFigures::appended(figures, event, database);
     database.afterCommit([path = database.path()] { WalletChanges::announce(path); });
     return true;
 }
@@ -322,6 +328,63 @@ QList<WalletEvent> readableLedgerEvents(Database &database, const std::optional<
 QList<WalletEvent> events(Database &database, const std::optional<QString> &day)
 {
     return readableLedgerEvents(database, day, requireReadableLedger(database));
+}
+
+QList<WalletEvent> eventsAsShown(Database &database, const QString &day)
+{
+    const WalletSchema::SigningState schema = requireReadableLedger(database);
+    return VerifiedLedgerDay::read(database, day, rowVerification(schema),
+                                   [&database, &schema] { checkEveryRow(database, schema); });
+}
+
+QList<WalletEvent> eventsOfDays(Database &database, const QString &firstDay, const QString &lastDay)
+{
+    const WalletSchema::SigningState schema = requireReadableLedger(database);
+    QList<WalletEvent> result;
+    if (!VerifiedLedgerDay::wholeLedgerTrusted(database)) {
+        // Rows could have been moved to other days since the last check of every row.
+        for (WalletEvent &event : readableLedgerEvents(database, std::nullopt, schema)) {
+            if (event.day >= firstDay && event.day <= lastDay)
+                result.append(std::move(event));
+        }
+        return result;
+    }
+    const QString sql = QStringLiteral("SELECT id, day, data, ") + rowVerification(schema)
+        + QStringLiteral(" AS verified FROM rewardEvent WHERE day BETWEEN ? AND ? ORDER BY rowid");
+    database.forEach(sql, {firstDay, lastDay}, [&result](const RowView &row) {
+        std::optional<WalletEvent> event = intactEvent(row);
+        if (!event)
+            throw WalletIntegrityFailure();
+        result.append(std::move(*event));
+    });
+    return result;
+}
+
+LedgerFigures ledgerFigures(Database &database)
+{
+    const WalletSchema::SigningState schema = requireReadableLedger(database);
+    if (schema.hasFiguresTable) {
+        if (const std::optional<SealedLedgerFigures::Counted> sealed = SealedLedgerFigures::read(database))
+            return sealed->figures;
+    }
+    LedgerFigures figures;
+    for (const WalletEvent &event : readableLedgerEvents(database, std::nullopt, schema))
+        figures.count(event);
+    return figures;
+}
+
+void sealFiguresUnlessCounted(Database &database)
+{
+    const WalletSchema::SigningState schema = requireReadableLedger(database);
+    if (!schema.hasFiguresTable || !schema.sealRecorded || !schema.hasSignatureColumn
+        || SealedLedgerFigures::read(database))
+        return;
+    LedgerFigures figures;
+    scanIntactRows(database, std::nullopt, true, rowVerification(schema),
+                   [&figures](WalletEvent &&event) { figures.count(event); });
+    // The scan ended with the seal vouching for the digest of the ids it read.
+    if (const std::optional<LedgerSeal::Digest> digest = LedgerSeal::storedDigest(database))
+        SealedLedgerFigures::sealAsCounted(figures, *digest, database);
 }
 
 AppliedRewards appliedRewards(Database &database)

@@ -4,11 +4,13 @@
 #include "KivoraCore/Wallet/AppliedRewards.h"
 #include "KivoraCore/Wallet/FreeVideoUsage.h"
 #include "KivoraCore/Wallet/GiftOrder.h"
+#include "KivoraCore/Wallet/LedgerFigures.h"
 #include "KivoraCore/Wallet/LearningRewardSettings.h"
 #include "KivoraCore/Wallet/RewardCatalogEdit.h"
 #include "KivoraCore/Wallet/RewardCommand.h"
 #include "KivoraCore/Wallet/RewardReport.h"
 #include "KivoraCore/Wallet/ViewingState.h"
+#include "KivoraCore/Wallet/WalletView.h"
 #include "KivoraCore/Wallet/WalletEvent.h"
 
 #include <QList>
@@ -52,12 +54,33 @@ void append(const WalletEvent &event, Database &database);
 /// ledger also when the seal does not vouch for the rows or the rules' seal for the rules.
 QList<WalletEvent> events(Database &database, const std::optional<QString> &day = std::nullopt);
 
+/// `events` of `day` for what a screen shows: the same checks, but a failure leaves the seal
+/// as it is (a day read that pays or spends breaks it, so that the damage stays visible).
+QList<WalletEvent> eventsAsShown(Database &database, const QString &day);
+
+/// The verified events of the family days from `firstDay` to `lastDay` ("yyyy-mm-dd"), in
+/// append order: read by their day column while this connection holds every row intact
+/// (VerifiedLedgerDay::wholeLedgerTrusted), else picked from `events` of the whole ledger.
+/// Throws what `events` throws.
+QList<WalletEvent> eventsOfDays(Database &database, const QString &firstDay, const QString &lastDay);
+
 /// The check that opens a ledger: the rows that the last checkpoint vouches for are
 /// trusted unread (LedgerCheckpoint), every later row is checked in full with the seal, and
 /// a new checkpoint is stored after the last row (so it needs the caller's write
 /// transaction). Throws WalletIntegrityFailure as `events` does. `olderRowsIntact` checks
 /// the trusted rows afterwards.
 void verify(Database &database);
+
+/// The figures of the whole ledger: its sealed running figures (SealedLedgerFigures) when
+/// they count, otherwise summed over every verified row as `events` reads them. A caller that
+/// must know the rows intact reads a day first (`events` with a day), which checks every row
+/// unless that was done on this connection with nothing but its own appends since.
+LedgerFigures ledgerFigures(Database &database);
+
+/// After the check of every row found the ledger intact, in the caller's write transaction:
+/// unless the sealed running figures count already, counts them over every verified row and
+/// seals them (reads every row once, after an update or a repair).
+void sealFiguresUnlessCounted(Database &database);
 
 /// The check of every row and the seal that follows an opening, which trusted the rows
 /// under its checkpoint unread; reads only. False when a row or the seal fails; true for a
@@ -203,11 +226,21 @@ RewardCommand settlementCommand(const QUuid &orderID, const std::optional<QStrin
 /// Keeps the largest time ever reported for one free-video playback of a family day and
 /// raises the day's sealed total by what it adds (FreeVideoTally); below 1 ms nothing.
 void recordFreeVideoTime(const QString &day, const QUuid &session, qint64 milliseconds, Database &database);
-/// The rules in force and the ledger's state.
-ViewingState viewingState(Database &database);
+/// The rules in force, the verified events of `date`'s family day and the ledger's figures
+/// (ledgerFigures); reads no older row unless the day's read must check every row. Throws
+/// WalletIntegrityFailure as `events` does for a day, and when the rules' seal fails. What
+/// is only shown reads its day as `eventsAsShown` does, a settle or a purchase as `events`
+/// does.
+enum class ViewingRead { shown, paysOrSpends };
+ViewingState viewingState(Date date, Database &database, ViewingRead read = ViewingRead::shown);
+/// The wallet as the screens show it at `date` (WalletView): viewingState, the latest
+/// entries, a parent's latest reward and catalogue change, the orders, the wish and the
+/// rules' ids. Reads no older row unless the day's read must check every row; throws what
+/// viewingState throws, and WalletIntegrityFailure for a row read that is not intact.
+WalletView walletView(Date date, Database &database);
 /// Records paid viewing once per session and sequence number: a "watch:" event taking the
 /// seconds watched, at most what is still watchable at `date`; nothing when none is. The
-/// state it read, with the new event in it.
+/// state it read (viewingState), with the new event in it.
 ViewingState recordWatch(qint64 seconds, const QUuid &session, qint64 sequence, Date date, Database &database);
 /// Records that a parent ended the current viewing; every call adds an event.
 void endViewingLocally(Date date, Database &database);

@@ -18,7 +18,8 @@ const QString stateQuery = QStringLiteral(
     "       EXISTS(SELECT 1 FROM kivora_migrations WHERE name=?),\n"
     "       EXISTS(SELECT 1 FROM pragma_table_info('rewardEvent') WHERE name='signature'),\n"
     "       (SELECT count(*) FROM pragma_table_info('rewardEvent') WHERE name IN ('copyData','copySignature'))=2,\n"
-    "       (SELECT sql FROM sqlite_master WHERE type='trigger' AND name='signReward' AND tbl_name='rewardEvent')");
+    "       (SELECT sql FROM sqlite_master WHERE type='trigger' AND name='signReward' AND tbl_name='rewardEvent'),\n"
+    "       EXISTS(SELECT 1 FROM sqlite_master WHERE type='table' AND name='ledgerFigures')");
 
 /// The signing state a connection read last, with what tells whether it still stands: the
 /// schema's version, the commits of other connections and this connection's own changes of
@@ -65,7 +66,7 @@ SigningState read(Database &database)
     const Row row = *database.fetchOne(stateQuery, {QString(signaturesMigration), QString(recoveryCopyMigration),
                                                     QString(ledgerSealMigration), QString(signedInsertsMigration)});
     const SigningState state{row.boolean(0), row.boolean(1), row.boolean(2), row.boolean(3), row.boolean(4),
-                             row.boolean(5), row.get<std::optional<QString>>(6)};
+                             row.boolean(5), row.get<std::optional<QString>>(6), row.boolean(7)};
     database.afterCommit([&remembered, stamp, state] { remembered = {stamp, state}; });
     return state;
 }
@@ -141,6 +142,14 @@ bool restore(Database &database)
     database.execute(QStringLiteral("DROP TRIGGER IF EXISTS signReward"));
     database.execute(*state.expectedTrigger());
     return true;
+}
+
+void createRunningFigures(Database &database)
+{
+    database.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ledgerFigures (id INTEGER PRIMARY KEY CHECK (id=1), "
+                                    "data BLOB NOT NULL)"));
+    database.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS rewardEventParentKind ON rewardEvent(")
+                     + parentEntryKindExpression + QStringLiteral(") WHERE id GLOB 'parent_*'"));
 }
 
 } // namespace kivora::WalletSchema

@@ -24,6 +24,7 @@ inline constexpr QLatin1String recoveryCopyMigration{"wallet-recovery-copy"};
 inline constexpr QLatin1String ledgerSealMigration{"wallet-ledger-seal"};
 inline constexpr QLatin1String rulesSealMigration{"wallet-rules-seal"};
 inline constexpr QLatin1String signedInsertsMigration{"wallet-signed-inserts"};
+inline constexpr QLatin1String ledgerFiguresMigration{"wallet-ledger-figures"};
 
 // The trigger texts as SQLite keeps them: as written, without the closing semicolon.
 
@@ -57,6 +58,9 @@ struct SigningState {
     bool hasCopyColumns = false;
     /// The text SQLite keeps for the trigger signReward, when it exists.
     std::optional<QString> triggerText;
+    /// Whether the table of the ledger's running figures exists (SealedLedgerFigures); the
+    /// signatures do not rest on it.
+    bool hasFiguresTable = false;
 
     /// The trigger text the recorded migrations left, if any.
     std::optional<QString> expectedTrigger() const;
@@ -87,6 +91,21 @@ void restoreLostSigning(Database &database, QLatin1String trigger);
 /// reads as damaged as well, until a repair puts the guarded trigger in and checks each row.
 /// A guarded trigger found already (the migration's record was removed) breaks the seal.
 void migrateToSignedInserts(Database &database);
+
+/// The kind of a parent's ledger entry as the index "rewardEventParentKind" keeps it: the
+/// entries whose id starts with "parent_" by the kind their data names (an adjustment or a
+/// catalogue change, else NULL), in append order. Found as text, never parsed: a row whose
+/// data does not decode must still be written and read, to be found damaged; a note cannot
+/// hold the text, its quotes are escaped.
+inline constexpr QLatin1String parentEntryKindExpression{
+    "CASE WHEN instr(CAST(data AS TEXT),'\"kind\":\"adjustment\"') THEN 'adjustment' "
+    "WHEN instr(CAST(data AS TEXT),'\"kind\":\"catalog\"') THEN 'catalog' END"};
+
+/// The body of the migration "wallet-ledger-figures": the table that keeps the ledger's
+/// running figures (SealedLedgerFigures), empty until the check of every row fills it, and
+/// the index of parents' entries by kind, so that a parent's latest reward is found without
+/// reading the older rows.
+void createRunningFigures(Database &database);
 
 /// Puts back missing columns and the trigger the recorded migrations made (the repairs,
 /// which then check every row); true when anything had to be put back.

@@ -24,12 +24,22 @@ qint64 allowanceLeft(const WalletTotals &totals, const RewardRules &rules, Date 
 } // namespace
 
 WalletTotals::WalletTotals(const QList<WalletEvent> &events, const QString &day)
+    : WalletTotals(LedgerFigures(), events, day)
 {
-    for (const WalletEvent &event : events) {
-        balance = Saturating::add(balance, event.stars);
-        seconds = Saturating::add(seconds, event.seconds);
-        if (event.kind == Kind::redeem && event.seconds > 0)
-            redeemedSeconds = Saturating::add(redeemedSeconds, event.seconds);
+    LedgerFigures ledger;
+    for (const WalletEvent &event : events)
+        ledger.count(event);
+    balance = ledger.balance;
+    seconds = ledger.seconds;
+    redeemedSeconds = ledger.redeemedSeconds;
+}
+
+WalletTotals::WalletTotals(const LedgerFigures &ledger, const QList<WalletEvent> &dayEvents, const QString &day)
+    : balance(ledger.balance)
+    , seconds(ledger.seconds)
+    , redeemedSeconds(ledger.redeemedSeconds)
+{
+    for (const WalletEvent &event : dayEvents) {
         if (event.day != day)
             continue;
         if (WalletEvent::isLearningKind(event.kind) && event.stars > 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivoraCore/Foundation/Date.h"
+#include "KivoraCore/Wallet/LedgerFigures.h"
 
 #include <QList>
 #include <QString>
@@ -31,6 +32,9 @@ struct WalletTotals {
     /// balance, banked and bought seconds over every day; positive learning tickets (typing,
     /// reading, lesson, vocabulary, "exam" and "correction") and seconds watched on `day` only.
     WalletTotals(const QList<WalletEvent> &events, const QString &day);
+    /// The same figures from the whole ledger's running figures and the events of `day`
+    /// (events of other days in `dayEvents` count in neither).
+    WalletTotals(const LedgerFigures &ledger, const QList<WalletEvent> &dayEvents, const QString &day);
 
     /// Seconds the child may still watch today: what is left of the day's viewing allowance
     /// at `date`'s family weekday, at most the banked seconds; never below 0. These totals

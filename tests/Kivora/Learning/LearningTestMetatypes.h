@@ -4,7 +4,7 @@
 
 #include "KivoraCore/Household/LearningSettings.h"
 #include "KivoraCore/Wallet/GiftItem.h"
-#include "KivoraCore/Wallet/RewardReport.h"
+#include "KivoraCore/Wallet/WalletView.h"
 #include "tests/support/StandardMetaTypes.h"
 
 #include <QMetaType>
@@ -12,4 +12,4 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<kivora::LearningSettings>)
-Q_DECLARE_METATYPE(std::optional<kivora::RewardReport>)
+Q_DECLARE_METATYPE(std::optional<kivora::WalletView>)

@@ -75,7 +75,7 @@ private slots:
         QFETCH(QString, exchangeText);
         QFETCH(bool, canExchange);
         const GiftItem gift = shelfGift(price, stock);
-        RewardReport report;
+        WalletView report;
         for (int order = 0; order < pendingOrders; ++order)
             report.orders.append(orderOf(gift, GiftOrder::Status::pending));
         const QVariantMap row = RewardDashboardRows::giftRow(gift, report, balance);
@@ -97,7 +97,7 @@ private slots:
     void returnedOrderGivesTheStockBack()
     {
         const GiftItem gift = shelfGift(5, 1);
-        RewardReport report;
+        WalletView report;
         report.orders.append(orderOf(gift, GiftOrder::Status::returned));
         QCOMPARE(RewardDashboardRows::giftRow(gift, report, 10).value("remainingText").toString(),
                  QStringLiteral("剩余 1 件"));
@@ -117,7 +117,7 @@ private slots:
         QFETCH(qint64, generation);
         QFETCH(bool, inOutbox);
         QFETCH(QString, status);
-        RewardReport report;
+        WalletView report;
         report.generation = generation;
         const GiftOrder delivered = orderOf(shelfGift(5, 3), GiftOrder::Status::delivered);
         const GiftOrder pending = orderOf(shelfGift(5, 3), GiftOrder::Status::pending);
@@ -135,9 +135,9 @@ private slots:
 
     void ledgerShowsTheFiftyNewestFirst()
     {
-        RewardReport report;
+        WalletView report;
         for (int event = 0; event < 120; ++event)
-            report.events.append(lineEvent(QString::number(event), 1, 0));
+            report.latestEntries.append(lineEvent(QString::number(event), 1, 0));
         const QVariantList lines = RewardDashboardRows::ledgerLines(report);
         QCOMPARE(lines.size(), 50);
         QCOMPARE(lines.first().toMap().value("id").toString(), QStringLiteral("119"));
@@ -165,8 +165,8 @@ private slots:
         QFETCH(QString, secondsText);
         QFETCH(QString, secondsColor);
         QFETCH(QString, starsText);
-        RewardReport report;
-        report.events.append(lineEvent("a", stars, seconds));
+        WalletView report;
+        report.latestEntries.append(lineEvent("a", stars, seconds));
         const QVariantMap line = RewardDashboardRows::ledgerLines(report).constFirst().toMap();
         QCOMPARE(line.value("color").toString(), color);
         QCOMPARE(line.value("secondsText").toString(), secondsText);

@@ -20,11 +20,11 @@ WalletEvent todayEvent(const QString &id, WalletEvent::Kind kind, qint64 stars, 
     return {id, kind, Date::now(), QString(), stars, 0, note, 0, std::nullopt};
 }
 
-RewardReport reportOf(const QList<WalletEvent> &events)
+WalletView viewWithAdjustment(const std::optional<WalletEvent> &adjustment)
 {
-    RewardReport report;
-    report.events = events;
-    return report;
+    WalletView view;
+    view.latestAdjustment = adjustment;
+    return view;
 }
 
 /// The today page's overview of `window`, reading and writing `defaults`.
@@ -140,23 +140,21 @@ private slots:
 
     void noticeOffersOnlyTheLatestAdjustment_data()
     {
-        QTest::addColumn<std::optional<RewardReport>>("report");
+        QTest::addColumn<std::optional<WalletView>>("report");
         QTest::addColumn<QString>("dismissed");
         QTest::addColumn<QString>("shown");
-        using K = WalletEvent::Kind;
-        const RewardReport adjustedThenPlayed = reportOf({todayEvent("old", K::adjustment, 2),
-                                                          todayEvent("late", K::adjustment, 5),
-                                                          todayEvent("t", K::typing, 3), todayEvent("r", K::reading, 1),
-                                                          todayEvent("g", K::gameWin, 2)});
-        QTest::newRow("last adjustment three events back") << std::optional(adjustedThenPlayed) << "" << "late";
-        QTest::newRow("latest put away, older never") << std::optional(adjustedThenPlayed) << "late" << "";
-        QTest::newRow("older put away") << std::optional(adjustedThenPlayed) << "old" << "late";
-        QTest::newRow("no adjustment") << std::optional(reportOf({todayEvent("t", K::typing, 3)})) << "" << "";
-        QTest::newRow("no report") << std::optional<RewardReport>() << "" << "";
+        // The wallet's view names the latest adjustment of the whole ledger (the store's tests
+        // show which); an older one is never offered again.
+        const WalletView adjusted = viewWithAdjustment(todayEvent("late", WalletEvent::Kind::adjustment, 5));
+        QTest::newRow("latest adjustment") << std::optional(adjusted) << "" << "late";
+        QTest::newRow("latest put away, older never") << std::optional(adjusted) << "late" << "";
+        QTest::newRow("older put away") << std::optional(adjusted) << "old" << "late";
+        QTest::newRow("no adjustment") << std::optional(viewWithAdjustment(std::nullopt)) << "" << "";
+        QTest::newRow("no report") << std::optional<WalletView>() << "" << "";
     }
     void noticeOffersOnlyTheLatestAdjustment()
     {
-        QFETCH(std::optional<RewardReport>, report);
+        QFETCH(std::optional<WalletView>, report);
         QFETCH(QString, dismissed);
         QFETCH(QString, shown);
         const std::optional<WalletEvent> event = ParentRewardNotice::shown(report, dismissed);
@@ -183,7 +181,7 @@ private slots:
         overview->dismissPraise();
         QVERIFY(!overview->hasPraise());
         QCOMPARE(m_defaults->string("reward.praise." + keySuffixOf(window)),
-                 ParentRewardNotice::latestAdjustment(window.model().rewardReport())->id);
+                 ParentRewardNotice::latestAdjustment(window.model().walletView())->id);
 
         const auto relaunched = overviewOf(window, *m_defaults);
         QVERIFY(!relaunched->hasPraise());

@@ -172,7 +172,7 @@ private slots:
     void refreshNeedsAnOpenDatabase()
     {
         TrainerFixture fixture;
-        QSignalSpy reports(&fixture.trainer, &Trainer::rewardReportChanged);
+        QSignalSpy reports(&fixture.trainer, &Trainer::walletViewChanged);
         fixture.trainer.refreshRewards();
         QCOMPARE(reports.count(), 0);
         QVERIFY(!fixture.trainer.freeVideoUsage());
@@ -191,8 +191,8 @@ private slots:
 
         trainer.refreshRewards();
         QVERIFY(!trainer.overviewError());
-        QVERIFY(trainer.rewardReport());
-        QCOMPARE(trainer.rewardReport()->events.size(), 1);
+        QVERIFY(trainer.walletView());
+        QCOMPARE(trainer.walletView()->latestEntries.size(), 1);
         QCOMPARE(trainer.totals().balance, 5);
         QCOMPARE(trainer.totals().todayEarned, 5);
         QVERIFY(trainer.freeVideoUsage());

@@ -150,7 +150,7 @@ private slots:
         makeFourMigrationDatabase(file.path());
         const auto store = file.open(ledgerKey(), familyRequired);
 
-        QCOMPARE(TrainingMigrations::migrator().appliedMigrations(store->queue()).size(), 23);
+        QCOMPARE(TrainingMigrations::migrator().appliedMigrations(store->queue()).size(), 24);
         const auto [events, outbox, copies, lessonSeconds] = store->queue().read([](Database &database) {
             return std::tuple(WalletLedger::events(database),
                               database.fetchScalar<qint64>("SELECT count(*) FROM rewardOutbox"),

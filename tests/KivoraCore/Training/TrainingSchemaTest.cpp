@@ -20,7 +20,7 @@ const QStringList migrationNames = {
     "wallet-signatures", "knowledge-read-duration", "wallet-reconciliation", "junqi", "board-game-archives",
     "vocabulary-v1", "independent-board-tables", "free-video-time", "wallet-recovery-copy", "wallet-ledger-seal", "wallet-rules-seal",
     "reading-session-revision", "record-seals", "wallet-keyed-outbox", "free-video-tally", "board-room-seals",
-    "board-room-changes", "wallet-signed-inserts",
+    "board-room-changes", "wallet-signed-inserts", "wallet-ledger-figures",
 };
 
 /// Every table, index and trigger of the final schema, as SQLite keeps its text (columns
@@ -42,6 +42,10 @@ const QMap<QString, QString> finalSchema = {
     {"rewardEvent", "CREATE TABLE rewardEvent (id TEXT PRIMARY KEY, day TEXT NOT NULL, data BLOB NOT NULL, signature BLOB, "
                     "copyData BLOB, copySignature BLOB)"},
     {"rewardEventDay", "CREATE INDEX rewardEventDay ON rewardEvent(day)"},
+    {"rewardEventParentKind",
+     "CREATE INDEX rewardEventParentKind ON rewardEvent(CASE WHEN instr(CAST(data AS TEXT),'\"kind\":\"adjustment\"') "
+     "THEN 'adjustment' WHEN instr(CAST(data AS TEXT),'\"kind\":\"catalog\"') THEN 'catalog' END) WHERE id GLOB 'parent_*'"},
+    {"ledgerFigures", "CREATE TABLE ledgerFigures (id INTEGER PRIMARY KEY CHECK (id=1), data BLOB NOT NULL)"},
     {"rewardState", "CREATE TABLE rewardState (key TEXT PRIMARY KEY, data BLOB NOT NULL)"},
     {"giftOrder", "CREATE TABLE giftOrder (id TEXT PRIMARY KEY, data BLOB NOT NULL)"},
     {"rewardOutbox", "CREATE TABLE rewardOutbox (id TEXT PRIMARY KEY) WITHOUT ROWID"},

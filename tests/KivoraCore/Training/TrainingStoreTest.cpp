@@ -118,7 +118,7 @@ private slots:
         file.executeOutsideStore(
             QStringLiteral("INSERT INTO typingAwards VALUES ('late', '2024-03-10 12:00:00.000', 3, NULL)"));
         const auto store = file.open();
-        QCOMPARE(count(*store, "SELECT count(*) FROM kivora_migrations"), 23);
+        QCOMPARE(count(*store, "SELECT count(*) FROM kivora_migrations"), 24);
         QCOMPARE(count(*store, "SELECT count(*) FROM rewardEvent"), 0);
     }
 
