@@ -14,6 +14,9 @@ import Kivora.Navigation
 ScrollView {
     id: root
     objectName: "learningPageSwitch"
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside the
+    // page's control that has it: a reader hears the control alone.
+    Accessible.ignored: true
 
     required property TrainingViewState viewState
     readonly property QtObject model: viewState.model

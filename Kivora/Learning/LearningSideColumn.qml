@@ -134,6 +134,9 @@ Rectangle {
 
         ScrollView {
             objectName: "navigationList"
+            // A focus scope, which would report the keyboard's focus as an unnamed panel
+            // beside the row that has it: a reader hears the rows alone.
+            Accessible.ignored: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
