@@ -154,7 +154,6 @@ Rectangle {
 
                     ColumnLayout {
                         id: pageEntry
-                        required property int index
                         required property int page
                         required property string pageName
                         required property string title

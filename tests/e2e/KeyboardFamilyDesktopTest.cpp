@@ -82,18 +82,18 @@ private slots:
     }
 
 private:
-    /// From the window's start: Tab to the hall's row, Down and Return open 键盘指法; the
-    /// mother writes; once the badge says so the keyboard is still on the row, and Down and
-    /// Return open 打字练习. No Tab round the window after the first ones.
+    /// F6 (one key) to the hall's row, Down and Return (two) open 键盘指法; the mother writes;
+    /// once the badge says so the keyboard is still on the row, and Down and Return (two) open
+    /// 打字练习; Ctrl+1 (one) opens the hall with the keyboard on its row. No Tab round the window.
     void walkWhileTheMotherWrites(ScreenReader &reader, KeyboardWalk &keys, const HouseholdPeerProcess &parents)
     {
-        QStringList passed;
-        QVERIFY2(keys.tabTo(QStringLiteral("学习大厅"), 6, &passed),
-                 qPrintable(QStringLiteral("Tab passes ") + passed.join(u' ')));
-        qInfo().noquote() << "Tabs to the side column:" << passed.size() << passed.join(u' ');
-        // Before the side column only the avatar button and the child's switch stand.
-        QVERIFY2(passed.size() <= 3, qPrintable(passed.join(u' ')));
-
+        // F6 moves to the side column's row of the page shown, wherever the keyboard is.
+        QVERIFY2(keys.press(XKeyInjector::F6,
+                            [&] {
+                                const std::optional<ScreenReader::Control> now = keys.focused();
+                                return now && now->name == QStringLiteral("学习大厅") && now->has(ScreenReader::Selectable);
+                            }),
+                 "F6 does not reach the hall's row");
         QCOMPARE(rowStep(reader, keys, QStringLiteral("键盘指法")), 2);
         parents.require({QStringLiteral("chat-send"), familyChild, QStringLiteral("记得喝水哦")});
         QTRY_COMPARE_WITH_TIMEOUT(reader.description(Driver::application, ScreenReader::button, familyRow),
