@@ -1,5 +1,7 @@
 #include "junqi-rules/Command.h"
 
+#include <limits>
+
 namespace kivora {
 
 using JunqiRules::JsonMembers;
@@ -23,6 +25,13 @@ Command Command::fromJson(const JsonValue &json)
 Command Command::fromJsonText(std::string_view text)
 {
     return fromJson(JsonValue::parse(text));
+}
+
+std::optional<int> Command::squareOf(const std::optional<int64_t> &square)
+{
+    if (!square || *square < std::numeric_limits<int>::min() || *square > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*square);
 }
 
 JsonValue Command::toJson() const

@@ -30,6 +30,9 @@ struct Command {
     static Command fromJsonText(std::string_view text);
     /// "type" always, absent operands left out.
     JunqiRules::JsonValue toJson() const;
+    /// The operand `square` (`from`, `to`) as a board index; none when absent or past what an
+    /// int holds, so that a peer's huge number never wraps onto a square of the board.
+    static std::optional<int> squareOf(const std::optional<int64_t> &square);
 };
 
 } // namespace kivora

@@ -62,9 +62,11 @@ void Table::applyLayoutChange(Side side, const Command &command)
         game.board.merge(Rules::layout(side, command.random.value_or(false)));
         return;
     }
-    ensure(command.from && command.to, "无效的位置");
-    const auto from = game.board.find(int(*command.from));
-    const auto to = game.board.find(int(*command.to));
+    const std::optional<int> fromSquare = Command::squareOf(command.from);
+    const std::optional<int> toSquare = Command::squareOf(command.to);
+    ensure(fromSquare && toSquare, "无效的位置");
+    const auto from = game.board.find(*fromSquare);
+    const auto to = game.board.find(*toSquare);
     ensure(from != game.board.end() && to != game.board.end() && from->second.side == side && to->second.side == side,
            "只能交换自己的棋子");
     Board swapped = game.board;
@@ -92,9 +94,11 @@ void Table::applyReady(Side side)
 void Table::applyMove(Side side, const Command &command)
 {
     ensure(game.phase == "playing" && game.turn == side && !game.pending, "请等待轮到你，或处理当前申请");
-    ensure(command.from && command.to, "无效的位置");
-    const int from = int(*command.from);
-    const int to = int(*command.to);
+    const std::optional<int> fromSquare = Command::squareOf(command.from);
+    const std::optional<int> toSquare = Command::squareOf(command.to);
+    ensure(fromSquare && toSquare, "无效的位置");
+    const int from = *fromSquare;
+    const int to = *toSquare;
     const auto piece = game.board.find(from);
     ensure(piece != game.board.end() && piece->second.side == side, "请选择自己的棋子");
     Rules::MoveOutcome outcome = Rules::move(game.board, from, to);

@@ -32,6 +32,7 @@
 #include <QPointer>
 
 #include <exception>
+#include <utility>
 
 // g++ 12 gives a coroutine's frame the linkage of its function (GCC bug 101118), and in a
 // unity batch this file is not the main file: it warns of the frame's lambdas, awaiters and
@@ -55,14 +56,14 @@ bool parentPINGuardsQuit()
     }
 }
 
-/// The reward player's family link: the pairing's check of the watching child's assignment.
-QCoro::Task<RewardPlayer::FamilyLinkAnswer> pairingFamilyLink(QPointer<MacPairing> pairing, QUuid profile,
+/// The reward player's assignment check: the pairing's check of the watching child's assignment.
+QCoro::Task<RewardPlayer::AssignmentAnswer> pairingAssignmentCheck(QPointer<MacPairing> pairing, QUuid profile,
                                                               TrainingStore &store)
 {
     if (!pairing)
         throw PairingFailure(QStringLiteral("需要重新连接家长设置"));
     const MacPairing::Assignment assignment = co_await pairing->assignment(profile, store);
-    co_return RewardPlayer::FamilyLinkAnswer{assignment.rules, assignment.generation, assignment.family};
+    co_return RewardPlayer::AssignmentAnswer{assignment.rules, assignment.generation, assignment.family};
 }
 
 } // namespace
@@ -83,9 +84,9 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
     connect(m_services.session, &ChildSession::libraryTabsShouldClose, m_services.player,
             &RewardPlayer::closeLibraryTabs);
     // A new household link starts without any child's board-game host.
-    connect(m_services.session, &ChildSession::familyLinksWillReset, m_services.junqi, &JunqiHosts::stopAll);
+    connect(m_services.session, &ChildSession::householdLinkWillReset, m_services.junqi, &JunqiHosts::stopAll);
     // Every chat session is locked and dropped before sessions open for the new links.
-    connect(m_services.session, &ChildSession::familyLinksWillReset, m_services.chat, &MacChat::reset);
+    connect(m_services.session, &ChildSession::householdLinkWillReset, m_services.chat, &MacChat::reset);
     // The household sync tells the board-game hosts which assignments hold now and which
     // child each one belongs to: the family tables are bound to them.
     connect(m_services.session, &ChildSession::householdAssignmentsRead, m_services.junqi, &JunqiHosts::apply);
@@ -105,8 +106,8 @@ void AppDelegate::connectPairing()
 {
     MacPairing *pairing = m_services.pairing;
     // A watching child's family rules are confirmed through the pairing.
-    m_services.player->setFamilyLink([pairing = QPointer<MacPairing>(pairing)](QUuid profile, TrainingStore &store) {
-        return pairingFamilyLink(pairing, profile, store);
+    m_services.player->setAssignmentCheck([pairing = QPointer<MacPairing>(pairing)](QUuid profile, TrainingStore &store) {
+        return pairingAssignmentCheck(pairing, profile, store);
     });
     // Household passes hand their rules and catalogue to the reward player, and a new family
     // binding ends a phone approval that is still open.
@@ -138,7 +139,7 @@ void AppDelegate::feedFamilyLink()
         connect(pairing, changed, link, sync);
     connect(link, &FamilyLink::pairingRequested, pairing, [pairing] { pairing->setShowing(true); });
     link->setUnreadCounter([chat = QPointer<MacChat>(m_services.chat)](const QUuid &profile) {
-        return chat ? chat->unreadTotalFor(profile.toString(QUuid::WithoutBraces)) : 0;
+        return chat ? chat->unreadTotalFor(profile) : 0;
     });
     connect(m_services.chat, &MacChat::unreadChanged, link, &FamilyLink::unreadChanged);
 }
@@ -199,6 +200,8 @@ void AppDelegate::observeSystemEvents()
     new SessionGuards(*m_services.session, *m_systemEvents, this);
     connect(m_systemEvents, &SystemEvents::clockChanged, this, &AppDelegate::localClockChanged);
     connect(m_systemEvents, &SystemEvents::didWake, this, &AppDelegate::refreshOnReturn);
+    connect(m_systemEvents, &SystemEvents::systemWillShutDown, this, &AppDelegate::endWithTheSystem);
+    connect(m_systemEvents, &SystemEvents::sessionClosing, this, &AppDelegate::endWithTheSystem);
     new PINRequestEndings(m_services.challenge->challenge(), *m_systemEvents, this);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -321,6 +324,43 @@ void AppDelegate::terminate()
         return;
     m_terminated = true;
     applicationWillTerminate();
+    exitProcess();
+}
+
+void AppDelegate::endWithTheSystem()
+{
+    endWithoutVerification(true);
+}
+
+void AppDelegate::terminationRequested()
+{
+    if (m_terminated || std::exchange(m_askingWhetherSystemEnds, true))
+        return;
+    const auto end = [self = QPointer<AppDelegate>(this)](bool systemEnds) {
+        if (self)
+            self->endWithoutVerification(systemEnds);
+    };
+    // Before the launch finished (and in maintenance) no system events are watched: the
+    // end then cannot be told from a forced one.
+    if (m_systemEvents)
+        m_systemEvents->askWhetherSystemEnds(end);
+    else
+        end(false);
+}
+
+void AppDelegate::endWithoutVerification(bool normalExit)
+{
+    if (std::exchange(m_terminated, true))
+        return;
+    // The reward player's final settle: the viewing under way is counted, journaled and
+    // its place kept before the child is signed out.
+    closeLibraryTabsUnlessMaintenance();
+    runExitSteps(normalExit);
+    exitProcess();
+}
+
+void AppDelegate::exitProcess()
+{
     if (m_exit)
         m_exit();
     else
@@ -329,12 +369,18 @@ void AppDelegate::terminate()
 
 void AppDelegate::applicationWillTerminate()
 {
+    runExitSteps(true);
+}
+
+void AppDelegate::runExitSteps(bool normalExit)
+{
     m_services.lock->unlock();
     if (maintenance())
         return;
     m_services.junqi->stopAll();
     m_services.session->signOut(exitReason);
-    m_services.health->recordNormalExit();
+    if (normalExit)
+        m_services.health->recordNormalExit();
 }
 
 // MARK: The cloud

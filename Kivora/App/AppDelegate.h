@@ -83,6 +83,14 @@ public:
     void applicationWillTerminate();
     /// Asks the program to quit: through the quit guard, then the exit steps and the end.
     void terminate();
+    /// The system ends the program (the machine shuts down, the login session closes, the
+    /// session manager ends the session): the reward player's final settle and the exit
+    /// steps of a quit, a normal exit, without asking for the parent PIN.
+    void endWithTheSystem();
+    /// SIGTERM: the system's end when logind says the machine shuts down or the session
+    /// closes; otherwise the same steps, but the exit is not recorded as normal, so the
+    /// next start tells the parents of the forced end.
+    void terminationRequested();
 
     // The cloud.
     /// Routes a silent push by its subscription id (none for a push without one).
@@ -136,6 +144,11 @@ private:
     void setApplicationIcon();
     bool maintenance() const;
     void closeLibraryTabsUnlessMaintenance();
+    /// The exit steps; `normalExit` false leaves the run recorded as running.
+    void runExitSteps(bool normalExit);
+    /// Ends the program at once, past the quit guard.
+    void endWithoutVerification(bool normalExit);
+    void exitProcess();
     void startQuitVerification();
     void confirmQuitInMaintenance(QWindow *window);
     QCoro::Task<> verifyQuit(QPointer<QWindow> window);
@@ -157,6 +170,7 @@ private:
     bool m_confirmingQuit = false;
     bool m_quitApproved = false;
     bool m_terminated = false;
+    bool m_askingWhetherSystemEnds = false;
     std::chrono::milliseconds m_refreshPeriod = refreshPeriod;
 };
 

@@ -110,7 +110,10 @@ Item {
 
             function follow() {
                 if (!shown) {
-                    source = ""
+                    // An empty address given before the loader is complete (the screen
+                    // changes while the window is made) would be loaded as a page.
+                    if (status !== Loader.Null)
+                        source = ""
                     return
                 }
                 setSource("qrc:/qt/qml/Kivora/App/PracticeWelcome.qml",
@@ -141,7 +144,9 @@ Item {
 
         function follow() {
             if (!shown) {
-                source = ""
+                // As the practice welcome's: nothing to empty before a page was loaded.
+                if (status !== Loader.Null)
+                    source = ""
                 return
             }
             setSource("qrc:/qt/qml/Kivora/ParentCenter/ParentCenter.qml",

@@ -12,6 +12,7 @@
 #include "Kivora/ParentAccess/PINChallengeHost.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
 #include "KivoraCore/Diagnostics/MacDiagnostics.h"
+#include "KivoraPlatform/SystemEvents/TerminationSignal.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -73,12 +74,13 @@ void KivoraMacApp::start()
     followTheme();
     // Every way of asking the program to quit passes the delegate's quit guard.
     qApp->installEventFilter(this);
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        if (m_delegate.applicationShouldTerminate() == AppDelegate::TerminateReply::terminateCancel)
-            manager.cancel();
-        else
-            m_delegate.applicationWillTerminate();
-    });
+    // The desktop's ends need no parent PIN and lose nothing under way: the session
+    // manager's end of the session is the system's; a SIGTERM the delegate tells apart.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { m_delegate.endWithTheSystem(); });
+    auto *termination = new TerminationSignal(this);
+    connect(termination, &TerminationSignal::terminationRequested, this,
+            [this] { m_delegate.terminationRequested(); });
     if (maintenance())
         return;
     MacDiagnostics::shared().start();

@@ -5,6 +5,8 @@
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "Kivora/WebVideo/SharedVideoMetadata.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
+#include "KivoraCore/VideoCache/CacheSetAsideNotice.h"
+#include "KivoraPlatform/Defaults/UserDefaults.h"
 
 namespace kivora::ProgramVideoCache {
 
@@ -34,6 +36,9 @@ VideoCacheServices services()
     services.screenFile = FrameScreening::shippedScreener();
     services.closeLibraryTab = [](const QUuid &video) { RewardPlayer::shared().closeLibraryTab(video); };
     services.closeTabs = [](const QUuid &entry) { RewardPlayer::shared().closeTabs(entry); };
+    services.itemSetAside = [](const CacheSetAsideItem &item) {
+        CacheSetAsideNotice(UserDefaults::standard()).keep(item);
+    };
     return services;
 }
 

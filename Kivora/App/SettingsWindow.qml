@@ -56,9 +56,13 @@ ApplicationWindow {
         hostWindow: settingsWindow
     }
 
-    Shortcut {
-        sequence: StandardKey.Quit
-        onActivated: KivoraMacApp.quit()
+    // Inside an item: Qt holds back a window's shortcuts under an open sheet only for those
+    // that stand in an item of it.
+    Item {
+        Shortcut {
+            sequence: StandardKey.Quit
+            onActivated: KivoraMacApp.quit()
+        }
     }
 
     // Ctrl+W, as the close button.

@@ -171,15 +171,12 @@ Item {
         }
     }
 
-    Popup {
+    StorybookSheet {
         id: editorSheet
         objectName: "connectionEditorSheet"
         anchors.centerIn: parent
         width: Math.min(520, root.width - 20)
         height: Math.min(520, root.height - 20)
-        modal: true
-        // The page behind dims, as behind the design system's dialogs.
-        Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
         padding: 0
         closePolicy: Popup.NoAutoClose
         visible: configuration.editor !== null

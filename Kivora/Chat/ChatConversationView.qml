@@ -3,10 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Chat
+import "qrc:/qt/qml/Kivora/DesignSystem/FieldKeys.js" as FieldKeys
 
 // The child's conversation with one parent phone: the heading, the history (newest at the
 // bottom, "查看更早消息" above the shown rows), the error line and the composer, which
-// shows the text row or, while recording or with a voice draft, the voice row.
+// shows the text row or, while recording or with a voice draft, the voice row. In the
+// message field Return sends (Shift+Return starts a new line), and Tab leaves the field.
 ColumnLayout {
     id: root
 
@@ -223,9 +225,18 @@ ColumnLayout {
                         background: null
                         Accessible.name: "输入消息"
                         onTextChanged: screen.text = text
+                        Keys.onPressed: event => {
+                            if (FieldKeys.leaveOnTab(messageField, event) || !FieldKeys.isReturn(event)
+                                    || FieldKeys.composing(messageField) || (event.modifiers & Qt.ShiftModifier))
+                                return
+                            event.accepted = true
+                            if (sendButton.enabled)
+                                sendButton.clicked()
+                        }
                     }
                 }
                 ChatSendButton {
+                    id: sendButton
                     objectName: "sendButton"
                     text: "发送"
                     enabled: screen.canSendText

@@ -39,9 +39,9 @@ ChatSession *MacChat::sessionFor(const QString &profile) const
     return session(QUuid::fromString(profile));
 }
 
-int MacChat::unreadTotalFor(const QString &profile) const
+int MacChat::unreadTotalFor(const QUuid &profile) const
 {
-    const ChatSession *chat = session(QUuid::fromString(profile));
+    const ChatSession *chat = session(profile);
     return chat ? chat->unreadTotal() : 0;
 }
 

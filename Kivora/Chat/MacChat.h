@@ -65,7 +65,7 @@ public:
     Q_INVOKABLE kivora::ChatSession *sessionFor(const QString &profile) const;
     /// The unread messages of a child profile's session (0 without one): the learning
     /// window's family badge.
-    Q_INVOKABLE int unreadTotalFor(const QString &profile) const;
+    int unreadTotalFor(const QUuid &profile) const;
     QList<QUuid> profilesWithSessions() const { return m_sessions.keys(); }
     const std::optional<QString> &error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }

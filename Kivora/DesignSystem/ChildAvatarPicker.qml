@@ -8,16 +8,13 @@ import Kivora.DesignSystem
 // ringed) and "选择照片…", which opens the desktop's file dialog for one picture. A choice
 // is stored in the profile at once and closes the sheet; a failure shows its sentence and
 // keeps the sheet open; a cancelled file dialog changes nothing.
-Popup {
+StorybookSheet {
     id: root
 
     required property string profileID
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
 
     objectName: "childAvatarPicker"
-    modal: true
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
-    closePolicy: Popup.CloseOnEscape
     anchors.centerIn: Overlay.overlay
     padding: 24
 

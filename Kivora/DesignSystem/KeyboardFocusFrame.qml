@@ -7,7 +7,8 @@ import "ScrollIntoView.js" as ScrollIntoView
 // page and popup: a control reached by Tab, Shift+Tab or a shortcut (its `visualFocus`) is
 // framed in brandPrimary and scrolled into view; a control focused by a click is not framed.
 // So is a plain item of the Tab order (a card), which a click does not focus. Text fields
-// and the lists and grids draw their own focus.
+// and the lists and grids draw their own focus; a text field that takes the keyboard is
+// scrolled into view as well.
 // The frame follows its control as the page scrolls or lays out again.
 Rectangle {
     id: frame
@@ -22,6 +23,12 @@ Rectangle {
         const field = item.cursorPosition !== undefined
         const itemView = item.currentIndex !== undefined
         return item.activeFocusOnTab && !field && !itemView ? item : null
+    }
+
+    // The text field that has the keyboard; null while none has.
+    readonly property Item focusedField: {
+        const item = Window.activeFocusItem
+        return item && item.cursorPosition !== undefined ? item : null
     }
 
     function follow() {
@@ -45,6 +52,10 @@ Rectangle {
     border.color: kivoraPalette.brandPrimary
     Accessible.ignored: true
 
+    onFocusedFieldChanged: {
+        if (frame.focusedField)
+            ScrollIntoView.reveal(frame.focusedField, 12)
+    }
     onTargetChanged: {
         if (!frame.target)
             return

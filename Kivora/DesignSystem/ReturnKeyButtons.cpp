@@ -47,11 +47,17 @@ ReturnKeyButtons::ReturnKeyButtons(QObject *parent)
 
 bool ReturnKeyButtons::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (!isReturnKey(*key) || !isFocusedButton(watched))
         return false;
+    // The focused button claims Return before a window-wide shortcut of the same key can.
+    if (type == QEvent::ShortcutOverride) {
+        key->accept();
+        return true;
+    }
     QKeyEvent space(key->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat());
     QCoreApplication::sendEvent(watched, &space);
     // A button that took no Space (a disabled one) leaves Return to whoever comes next.

@@ -15,14 +15,17 @@ function revealSpan(flickable, top, bottom, margin) {
 }
 
 // Scrolls every scrolling view around `item` so that the item shows, innermost first. The
-// item views (lists and grids) are left alone: they move to their own current item.
+// item views (lists and grids) are left alone: they move to their own current item. A text
+// field taller than a view around it (a text area in its own scroll view) shows its cursor.
 function reveal(item, margin) {
     for (let view = item.parent; view; view = view.parent) {
         const scrolls = view.flickableDirection !== undefined && view.contentItem
         const itemView = view.currentIndex !== undefined
         if (!scrolls || itemView)
             continue
-        const place = item.mapToItem(view.contentItem, 0, 0, item.width, item.height)
+        let place = item.mapToItem(view.contentItem, 0, 0, item.width, item.height)
+        if (item.cursorRectangle !== undefined && place.height + 2 * margin > view.height)
+            place = item.mapToItem(view.contentItem, item.cursorRectangle)
         revealSpan(view, place.y, place.y + place.height, margin)
     }
 }

@@ -6,7 +6,8 @@ import Kivora.DesignSystem
 // A dialog in the design system's look, instead of the standard grey one: a card of the
 // theme with rounded corners, the title in bold primary ink, the message (plain text) in
 // secondary ink and the buttons (storybook buttons, given in `buttons`) at its trailing
-// edge, over the dimmed window.
+// edge, over the dimmed window. It takes the keyboard as a sheet does (`SheetFocus`): on its
+// first button, Tab kept inside, Escape as its cancel, and back to the control that opened it.
 Dialog {
     id: root
 
@@ -20,6 +21,7 @@ Dialog {
     padding: 22
     topPadding: 8
     Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
+    SheetFocus.enabled: true
 
     background: Rectangle {
         objectName: "dialogBackground"

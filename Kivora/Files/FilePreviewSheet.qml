@@ -8,8 +8,9 @@ import Kivora.Files
 // the picture, the PDF page by page, or the text of a text file with a note when only its
 // start is shown (another kind shows its symbol); under it the recognised text with
 // "复制文字", and the last status line.
-Popup {
+StorybookSheet {
     id: sheet
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     property alias path: state.path
     /// The file's whole name; its stored copy may carry a shortened one.
@@ -18,9 +19,7 @@ Popup {
     property int page: 0
 
     objectName: "filePreviewSheet"
-    modal: true
     padding: 16
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     background: Rectangle { radius: 18; color: sheet.palette.card; border.color: sheet.palette.cardBorder }
     onPathChanged: page = 0
 

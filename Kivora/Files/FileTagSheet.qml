@@ -5,8 +5,9 @@ import Kivora.DesignSystem
 
 // The tag sheet of one file: its name, one field for the tags (separated by "，", ",", "、"
 // or a line break), "取消" and "保存", and the last save's failure in red.
-Popup {
+StorybookSheet {
     id: sheet
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     property string fileId
     property string fileName
@@ -17,12 +18,10 @@ Popup {
     signal save(string fileId, string text)
 
     objectName: "fileTagSheet"
-    modal: true
     width: 360
     padding: 20
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     background: Rectangle { radius: 18; color: sheet.palette.card; border.color: sheet.palette.cardBorder }
-    onOpened: field.forceActiveFocus()
+    firstControl: field
 
     contentItem: ColumnLayout {
         spacing: 12

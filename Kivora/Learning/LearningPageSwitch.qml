@@ -10,7 +10,9 @@ import Kivora.Navigation
 // that starts at its top on every page change, padded 12 on the today page and 20 on the
 // others, at most 1000 wide and centred, with the model's overview error underneath.
 // The ledger-recovery notice takes the place of the rewards and videos pages while it
-// applies; a page this program has no view for shows its module's notice.
+// applies; a page this program has no view for shows its module's notice. When the page
+// changes, or a step of it replaces the control that had the keyboard, the keyboard goes
+// where the page's task goes on (`TaskFocusKeeper`), unless `keepsFocus` keeps it where it is.
 ScrollView {
     id: root
     objectName: "learningPageSwitch"
@@ -19,6 +21,8 @@ ScrollView {
     Accessible.ignored: true
 
     required property TrainingViewState viewState
+    // Whether the keyboard stays on `item` (outside the pane) when the page changes.
+    property alias keepsFocus: taskFocus.keepsFocus
     readonly property QtObject model: viewState.model
     readonly property int page: model ? model.page : -1
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
@@ -226,9 +230,23 @@ ScrollView {
 
     contentWidth: availableWidth
     clip: true
-    onPageChanged: root.ScrollBar.vertical.position = 0
+    onPageChanged: {
+        root.ScrollBar.vertical.position = 0
+        taskFocus.pageChanged()
+    }
     onShownViewChanged: showView()
+    // Back from another screen of the window (the parent centre), the page takes the keyboard.
+    onVisibleChanged: {
+        if (root.visible && root.madeFirstPage)
+            taskFocus.shown()
+    }
     Component.onCompleted: showView()
+
+    TaskFocusKeeper {
+        id: taskFocus
+        area: pageView
+        ready: !root.opening
+    }
 
     // What the page left behind goes back once the new one has been made.
     PageMemoryRelease {

@@ -6,7 +6,7 @@ import Kivora.Learning
 
 // The confirmation of one purchase: what is bought, what it costs and what remains. It
 // shows while the dashboard holds a purchase and cannot be closed while it is processed.
-Popup {
+StorybookSheet {
     id: root
 
     required property RewardDashboardModel dashboard
@@ -15,8 +15,6 @@ Popup {
     objectName: "purchaseSheet"
     parent: Overlay.overlay
     anchors.centerIn: parent
-    modal: true
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     closePolicy: dashboard.busy ? Popup.NoAutoClose : Popup.CloseOnEscape
     padding: 24
     // Closed by Escape: the pick is dropped, as with "取消".

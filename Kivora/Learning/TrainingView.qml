@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Kivora.DesignSystem
 import Kivora.Navigation
 import Kivora.Learning
+import "qrc:/qt/qml/Kivora/DesignSystem/TaskFocus.js" as TaskFocus
 
 // The whole content of the training window while a child is signed in: the ledger-recovery
 // banner across the top, the side column, the header row with the history buttons and the
@@ -73,6 +74,7 @@ Item {
                 spacing: 0
 
                 TitleBarHistoryNavigation {
+                    id: history
                     Layout.fillWidth: true
                     navigator: state.navigator
                     kivoraPalette: root.kivoraPalette
@@ -82,6 +84,10 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     viewState: state
+                    // The side column's row of the new page was pressed, or a history button:
+                    // the keyboard stays on it for the next row or step.
+                    keepsFocus: item => (item.sidebarRow === true && item.page === state.highlightedPage)
+                                        || TaskFocus.holds(history, item)
                 }
             }
         }

@@ -203,7 +203,7 @@ public:
 
 signals:
     void profileChanged();
-    /// The child's profile was edited (grade, family link, learning choices).
+    /// The child's profile was edited (grade, family, learning choices).
     void profileDetailsChanged();
     void shownPageChanged();
     void modulesChanged();

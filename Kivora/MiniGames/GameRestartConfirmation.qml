@@ -6,7 +6,7 @@ import Kivora.DesignSystem
 // The question a game page asks before it throws away progress: the title, an optional
 // sentence, and "取消" (also Escape) or "重新开始", which closes the sheet and then
 // restarts. The window's parent-verification shield covers it like the rest of the window.
-Popup {
+StorybookSheet {
     id: root
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
@@ -18,10 +18,6 @@ Popup {
     objectName: "gameRestartConfirmation"
     parent: Overlay.overlay
     anchors.centerIn: parent
-    modal: true
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
-    focus: true
-    closePolicy: Popup.CloseOnEscape
     padding: 16
     width: 360
     background: Item {}

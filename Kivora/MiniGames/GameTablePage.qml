@@ -292,10 +292,10 @@ Item {
         ]
     }
 
-    Popup {
+    StorybookSheet {
         id: replaySheet
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         objectName: "replaySheet"
-        modal: true
         anchors.centerIn: parent
         width: Math.max(550, Math.min(root.width - 20, 900))
         height: Math.max(600, Math.min(root.height - 20, 900))

@@ -145,14 +145,11 @@ Item {
         }
     }
 
-    Popup {
+    StorybookSheet {
         id: newPuzzleSheet
         objectName: "newPuzzleSheet"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        modal: true
-        Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
-        closePolicy: Popup.CloseOnEscape
         padding: 24
         width: 360
         onClosed: pageModel.choosing = false

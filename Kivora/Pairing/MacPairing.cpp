@@ -376,7 +376,7 @@ void MacPairing::rebindProfiles()
     setVersion(m_version + 1);
     setPINEpoch(m_pinEpoch + 1);
     setPINProblem(std::nullopt);
-    session().resetFamilyLinks();
+    session().resetHouseholdLink();
     setDeviceCode(QString());
     setAssignmentMessage(std::nullopt);
     setState(FamilyStatus::withMessage(accountChangedText));

@@ -156,7 +156,7 @@ void MacPairing::childProfilesFailed(qint64 token, const std::exception_ptr &fai
         if (m_services.files)
             m_services.files->reset();
         journal().resetCloudBinding();
-        session().resetFamilyLinks();
+        session().resetHouseholdLink();
     }
     if (text.contains(signatureFailureMark))
         health().record(signatureFailureEvent);

@@ -5,7 +5,7 @@ import Kivora.Pairing
 
 // The family pairing page as a sheet over its window, made anew each time it opens. The
 // parent verification (the window's shield) appears over it. "完成" asks the owner to close it.
-Popup {
+StorybookSheet {
     id: root
 
     property bool shown: false
@@ -17,9 +17,6 @@ Popup {
     objectName: "pairingSheet"
     parent: Overlay.overlay
     anchors.centerIn: parent
-    modal: true
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
-    focus: true
     closePolicy: Popup.NoAutoClose
     padding: 20
     visible: shown

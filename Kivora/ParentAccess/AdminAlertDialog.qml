@@ -6,7 +6,7 @@ import Kivora.ParentAccess
 
 // The parent-access alert waiting for an answer: its message, its explanation and its
 // buttons. Escape answers "dismissed".
-Popup {
+StorybookSheet {
     id: alert
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
@@ -15,8 +15,6 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 380
-    modal: true
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     closePolicy: Popup.NoAutoClose
     padding: 24
 

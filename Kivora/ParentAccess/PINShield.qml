@@ -32,10 +32,12 @@ Item {
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
         modal: true
-        focus: true
         closePolicy: Popup.NoAutoClose
         padding: 0
         visible: PINChallengeHost.pending
+        // The card takes the keyboard itself (its digits field); when the request ends the
+        // keyboard goes back to the control that asked.
+        SheetFocus.enabled: true
 
         onOpened: if (cardLoader.item && cardLoader.item.takeFocus) cardLoader.item.takeFocus()
 

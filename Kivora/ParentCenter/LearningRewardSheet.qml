@@ -7,7 +7,7 @@ import Kivora.ParentCenter
 // The learning reward sheet: the family time zone (chosen from the zones by readable
 // names), the three daily caps and the six ticket values of one child, edited on a copy. "保存" (also the Return key) hands both to the
 // panel; a refusal shows its sentence in red and keeps the sheet open. "取消" drops the copy.
-Popup {
+StorybookSheet {
     id: root
 
     property LearningRewardEditor editor
@@ -18,10 +18,6 @@ Popup {
     anchors.centerIn: parent
     width: 470
     height: 550
-    modal: true
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
-    focus: true
-    closePolicy: Popup.CloseOnEscape
     padding: 18
     visible: editor !== null
 

@@ -138,6 +138,19 @@ Item {
         pageArea: page
         columnEntry: () => sidebar.currentRow()
     }
+    // A section opened from elsewhere, or a step of one that replaces or hides the control with
+    // the keyboard (设置 PIN opens its form), gives the keyboard to where the task goes on; a
+    // section's row pressed keeps it.
+    TaskFocusKeeper {
+        id: taskFocus
+        area: page
+        ready: page.status !== Loader.Loading
+        keepsFocus: item => item.sectionRow === true && item.current === true
+    }
+    Connections {
+        target: centreState
+        function onCurrentSectionChanged() { taskFocus.pageChanged() }
+    }
 
     Component {
         id: profilesPage

@@ -8,7 +8,7 @@ import Kivora.ParentCenter
 // viewing minutes and price, the viewing period, the allowed sites, the gifts) or
 // "小游戏奖励". Every control writes the editor's working copy; "保存" hands the change to
 // the panel, and a refusal shows its sentence in red at the end while the copy stays.
-Popup {
+StorybookSheet {
     id: root
 
     property RewardCatalogEditor editor
@@ -19,9 +19,6 @@ Popup {
     anchors.centerIn: parent
     width: Math.min(570, parent ? parent.width - 40 : 570)
     height: Math.min(610, parent ? parent.height - 40 : 610)
-    modal: true
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
-    focus: true
     // While a save runs the sheet cannot be dismissed.
     closePolicy: editor && editor.saving ? Popup.NoAutoClose : Popup.CloseOnEscape
     padding: 18

@@ -6,7 +6,7 @@ import Kivora.ParentVideoLibrary
 
 // The sheet "孩子的观看进度" of one video: every child who can see it, with the saved
 // position, a bar and when the child last watched it.
-Popup {
+StorybookSheet {
     id: root
     objectName: "progressSheet"
 
@@ -21,10 +21,7 @@ Popup {
     width: 460
     height: Math.max(320, implicitHeight)
     padding: 20
-    modal: true
-    closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     onClosed: {
         if (progress)
             progress.destroy()

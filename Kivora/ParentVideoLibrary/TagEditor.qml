@@ -6,7 +6,7 @@ import Kivora.ParentVideoLibrary
 
 // The sheet "管理标签": add, rename, move and delete the library's tags. A fresh editor each
 // time it opens; a name typed but not saved is dropped by "完成".
-Popup {
+StorybookSheet {
     id: root
     objectName: "tagEditor"
 
@@ -16,10 +16,7 @@ Popup {
     width: 540
     height: 375
     padding: 20
-    modal: true
-    closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     onAboutToShow: editor = editorComponent.createObject(root)
     onClosed: {
         if (editor)

@@ -6,7 +6,7 @@ import Kivora.ParentVideoLibrary
 
 // The sheet "视频缓存": the storage card, the cache's transfers with their actions and the
 // stored copies with their selection and deletion, and the last failed action in red.
-Popup {
+StorybookSheet {
     id: root
     objectName: "videoCacheSheet"
 
@@ -21,10 +21,7 @@ Popup {
     width: 620
     height: Math.max(410, implicitHeight)
     padding: 20
-    modal: true
-    closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     onClosed: {
         if (management)
             management.destroy()

@@ -8,7 +8,7 @@ import Kivora.ParentVideoLibrary
 // The sheet "添加视频网址" / "编辑视频": free viewing, the address with its checked preview,
 // name, tags, duration and cover, and the save row. Its state is the editor the screen made
 // for the route; the sheet drops it when it closes.
-Popup {
+StorybookSheet {
     id: root
     objectName: "videoEditorSheet"
 
@@ -25,10 +25,7 @@ Popup {
     width: 600
     height: Math.min(implicitHeight, parent ? parent.height - 40 : implicitHeight)
     padding: 20
-    modal: true
-    closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     onClosed: {
         preview.source = ""
         if (editor) {
@@ -179,6 +176,7 @@ Popup {
                             Popup {
                                 id: tagChooser
                                 objectName: "tagChooser"
+                                SheetFocus.enabled: true
                                 y: tagButton.height + 4
                                 width: 220
                                 height: Math.min((root.editor ? root.editor.tags.length : 0) * 30 + 24, 280)

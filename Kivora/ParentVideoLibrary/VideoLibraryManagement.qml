@@ -161,7 +161,8 @@ Item {
             }
         }
 
-        // The folders the library's openings kept aside, until the parent closes the notice.
+        // What the openings of the library kept aside and of the cache set aside, until the
+        // parent closes the notice.
         Rectangle {
             objectName: "keptAsideBanner"
             visible: root.screen.keptAsideNotice !== ""

@@ -8,6 +8,7 @@
 #include "KivoraCore/Video/VideoLibrary.h"
 #include "KivoraCore/Video/VideoLibraryOwner.h"
 #include "Kivora/ParentVideoLibrary/CacheSpaceSummary.h"
+#include "KivoraCore/VideoCache/CacheSetAsideNotice.h"
 #include "Kivora/ParentVideoLibrary/KeptAsideNotice.h"
 #include "KivoraPlatform/Defaults/UserDefaults.h"
 #include "KivoraCore/VideoCache/VideoCacheStore.h"
@@ -124,16 +125,16 @@ void VideoLibraryScreen::adoptStorage()
 }
 
 // What the openings of the library and of the cache refused or set aside is the parent's to
-// know of: an older catalogue or files beside a missing one (in the kept-aside notice, which
-// outlives this run), cache items that did not read.
+// know of, in the kept-aside notice, which outlives the run: an older catalogue or files
+// beside a missing one, cache items that did not read.
 void VideoLibraryScreen::tellOpeningNotices()
 {
-    setKeptAsideNotice(m_library ? KeptAsideNotice(m_library->folder(), m_settings).text(m_library->openingNotice())
-                                 : QString());
-    if (const auto *store = static_cast<const VideoCacheStore *>(m_storageStore)) {
-        if (const QStringList setAside = store->setAside(); !setAside.isEmpty())
-            setImportMessage(setAside.join(u'\n'));
-    }
+    QStringList notices;
+    if (m_library)
+        notices.append(KeptAsideNotice(m_library->folder(), m_settings).text(m_library->openingNotice()));
+    notices.append(CacheSetAsideNotice(m_settings).text());
+    notices.removeAll(QString());
+    setKeptAsideNotice(notices.join(u'\n'));
 }
 
 void VideoLibraryScreen::setKeptAsideNotice(const QString &notice)
@@ -148,6 +149,7 @@ void VideoLibraryScreen::dismissKeptAsideNotice()
 {
     if (m_library)
         KeptAsideNotice(m_library->folder(), m_settings).dismiss();
+    CacheSetAsideNotice(m_settings).dismiss();
     setKeptAsideNotice(QString());
 }
 

@@ -64,7 +64,8 @@ class VideoLibraryScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool importRunning READ importRunning NOTIFY importChanged)
     Q_PROPERTY(QString importMessage READ importMessage WRITE setImportMessage NOTIFY importChanged)
     /// Where the folders the library's openings kept aside are and what the parent can do,
-    /// after this opening's reason when it kept one; empty once dismissed (KeptAsideNotice).
+    /// after this opening's reason when it kept one (KeptAsideNotice), then what openings of
+    /// the cache set aside (CacheSetAsideNotice); empty once dismissed.
     Q_PROPERTY(QString keptAsideNotice READ keptAsideNotice NOTIFY keptAsideNoticeChanged)
     Q_PROPERTY(QString removingName READ removingName NOTIFY removingChanged)
     Q_PROPERTY(bool removing READ removing NOTIFY removingChanged)
@@ -135,7 +136,7 @@ public:
     /// Shows the file chooser's failure in the message.
     Q_INVOKABLE void reportChooserFailure(const QString &description) { setImportMessage(description); }
     /// The parent closed the kept-aside notice: it stays closed across starts until
-    /// another folder is kept aside.
+    /// another folder is kept aside or the cache sets another item aside.
     Q_INVOKABLE void dismissKeptAsideNotice();
     /// Cancels the running import: the file being sealed leaves nothing behind.
     Q_INVOKABLE void cancelImport();

@@ -7,7 +7,7 @@ import Kivora.ParentVideoLibrary
 
 // The sheet "审核《…》": the video's preview, the screening's notice and flagged stretches,
 // and the decisions "拒绝并隐藏", "通过并显示" and, after a failed screening, "重新检查".
-Popup {
+StorybookSheet {
     id: root
     objectName: "reviewSheet"
 
@@ -21,10 +21,7 @@ Popup {
 
     width: 640
     padding: 20
-    modal: true
-    closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
-    Overlay.modal: Rectangle { color: StorybookStyle.sheetDimming }
     onClosed: {
         if (review) {
             review.closePreview()

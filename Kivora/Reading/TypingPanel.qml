@@ -175,6 +175,7 @@ ColumnLayout {
                         onComposingChanged: root.page.composing = composing
                         onActivity: isRepeat => root.page.noteKey(isRepeat)
                         onPaste: root.page.notePaste()
+                        onSubmit: if (submitButton.enabled) submitButton.clicked()
                     }
                     Rectangle {
                         anchors.fill: parent
@@ -186,6 +187,7 @@ ColumnLayout {
                 }
             }
             StorybookPrimaryButton {
+                id: submitButton
                 text: "提交上屏文字"
                 enabled: !root.page.composing && root.page.committed.trim() !== ""
                 onClicked: root.page.submitCommitted()

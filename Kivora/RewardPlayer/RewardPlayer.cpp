@@ -21,17 +21,17 @@ namespace {
 
 const QString autoRestText = QStringLiteral("已自动休息，回来后可以继续观看");
 
-/// The family link of a player that was given none: nothing confirms a child's rules.
-QCoro::Task<RewardPlayer::FamilyLinkAnswer> noFamilyLink(QUuid, TrainingStore &)
+/// The assignment check of a player that was given none: nothing confirms a child's rules.
+QCoro::Task<RewardPlayer::AssignmentAnswer> noAssignmentCheck(QUuid, TrainingStore &)
 {
     throw PairingFailure(QStringLiteral("需要重新连接家长设置"));
-    co_return RewardPlayer::FamilyLinkAnswer();
+    co_return RewardPlayer::AssignmentAnswer();
 }
 
 RewardPlayer::Services withProgramServices(RewardPlayer::Services services)
 {
-    if (!services.familyLink)
-        services.familyLink = noFamilyLink;
+    if (!services.assignmentCheck)
+        services.assignmentCheck = noAssignmentCheck;
     if (!services.makeMedia)
         services.makeMedia = makeRewardMedia;
     if (!services.signedInChild)
@@ -62,9 +62,9 @@ RewardPlayer::RewardPlayer(Services services, QObject *parent)
 {
 }
 
-void RewardPlayer::setFamilyLink(FamilyLink link)
+void RewardPlayer::setAssignmentCheck(AssignmentCheck check)
 {
-    m_services.familyLink = link ? std::move(link) : FamilyLink(noFamilyLink);
+    m_services.assignmentCheck = check ? std::move(check) : AssignmentCheck(noAssignmentCheck);
 }
 
 RewardPlayer::~RewardPlayer()

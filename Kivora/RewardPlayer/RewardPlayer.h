@@ -64,8 +64,8 @@ public:
         std::optional<QUuid> cacheID;
     };
 
-    /// What the family link answers for the watching child.
-    struct FamilyLinkAnswer {
+    /// What the assignment check answers for the watching child.
+    struct AssignmentAnswer {
         RewardRules rules;
         qint64 generation = 0;
         /// The child is linked by a family, whose link must be confirmed while watching.
@@ -73,13 +73,13 @@ public:
     };
 
     /// Confirms the child's link with the family and reads its rules; throws the failure to show.
-    using FamilyLink = std::function<QCoro::Task<FamilyLinkAnswer>(QUuid profile, TrainingStore &store)>;
+    using AssignmentCheck = std::function<QCoro::Task<AssignmentAnswer>(QUuid profile, TrainingStore &store)>;
 
     /// What the controller works with; each unset member is the program's own.
     struct Services {
-        /// The family link, given by whoever makes the player (the program's is the pairing's
-        /// assignment check); unset, no child's family rules can be confirmed and watching fails.
-        FamilyLink familyLink;
+        /// The assignment check, given by whoever makes the player (the program's asks the
+        /// pairing); unset, no child's family rules can be confirmed and watching fails.
+        AssignmentCheck assignmentCheck;
         /// Builds the player of a selection: the locked web view of a site, or a library tab's
         /// player starting at `startSeconds`. Throws the failure to show.
         std::function<std::unique_ptr<ViewingMedia>(const RewardSelection &selection, const QUuid &profile,
@@ -107,9 +107,9 @@ public:
     explicit RewardPlayer(Services services, QObject *parent = nullptr);
     ~RewardPlayer() override;
 
-    /// Hands in the family link of a player made before its family was known (the shared one,
+    /// Hands in the assignment check of a player made before its family was known (the shared one,
     /// given by the program's composition root at start-up).
-    void setFamilyLink(FamilyLink link);
+    void setAssignmentCheck(AssignmentCheck check);
 
     // --- Observed state -----------------------------------------------------------------
     bool resting() const { return m_resting; }
@@ -184,7 +184,7 @@ public:
     bool libraryFullscreenLocked() const { return m_libraryFullscreenLocked; }
 
     // --- Accounting (run by the ticker; public for the views and tests) -----------------
-    /// One accounting step: presence, family link, viewing period, clock change, journal,
+    /// One accounting step: presence, family lease, viewing period, clock change, journal,
     /// settling every 5 s (at once with `force`), remaining time, reminders, link refresh.
     void tick(bool force);
     /// Records the time watched up to the monotonic instant `now`; the rules and ledger state

@@ -1,5 +1,5 @@
 // The reward player's clock: the accounting step, the settling of reward time, the
-// allowance, the stop conditions, the reminders and the family-link lease.
+// allowance, the stop conditions, the reminders and the family lease.
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -173,7 +173,7 @@ void RewardPlayer::showRemaining(Instant now, qint64 allowanceBefore)
 
 RewardPlayer::Instant RewardPlayer::cutOff(Instant now) const
 {
-    // Time after an expired family link never counts.
+    // Time after an expired family lease never counts.
     const Instant expiry = m_lease + leaseExpiry;
     return m_paired && expiry < now ? expiry : now;
 }
@@ -236,7 +236,7 @@ QCoro::Task<> RewardPlayer::refreshFamilyLease(int epoch, QUuid profile, Instant
     try {
         if (!m_store)
             throw PairingFailure(QStringLiteral("需要重新连接家长设置"));
-        co_await m_services.familyLink(profile, *m_store);
+        co_await m_services.assignmentCheck(profile, *m_store);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -72,10 +72,10 @@ QCoro::Task<> RewardPlayer::openSelection()
     const QUuid profile = m_watchProfile->id;
     QPointer<RewardPlayer> self(this);
 
-    std::optional<FamilyLinkAnswer> link;
+    std::optional<AssignmentAnswer> link;
     QString failure;
     try {
-        link = co_await m_services.familyLink(profile, *m_store);
+        link = co_await m_services.assignmentCheck(profile, *m_store);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }

@@ -11,7 +11,7 @@ namespace kivora {
 /// Makes the program's reward player known to QML as the singleton `RewardPlayer`: a page
 /// that declares a view of the player (the videos page's tabs, a recent page's saved point,
 /// the parents' panels that stop the viewing) hands it this one. QML never makes a player of
-/// its own; the composition root gives the shared one its family link.
+/// its own; the composition root gives the shared one its assignment check.
 struct RewardPlayerRegistration {
     Q_GADGET
     QML_FOREIGN(kivora::RewardPlayer)

@@ -1,5 +1,6 @@
 #include "Kivora/Typing/KeyCapture.h"
 
+#include "Kivora/DesignSystem/SheetFocus.h"
 #include "Kivora/Typing/InputSources.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
 
@@ -91,11 +92,13 @@ void KeyCapture::windowActiveChanged()
         emit blur();
 }
 
-// A verification card over a window must receive every key; before the page has set the
-// item up, and while another window is active, nothing is captured.
+// A verification card over a window must receive every key, and so must a sheet opened over
+// the exercise; before the page has set the item up, and while another window is active,
+// nothing is captured.
 bool KeyCapture::isCapturing() const
 {
-    return !PINChallenge::shared().hasRequest() && m_window && m_window->isActive() && isComponentComplete();
+    return !PINChallenge::shared().hasRequest() && m_window && m_window->isActive() && isComponentComplete()
+        && SheetFocus::takesWindowKeys(this);
 }
 
 bool KeyCapture::eventFilter(QObject *watched, QEvent *event)

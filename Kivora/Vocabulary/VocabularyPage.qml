@@ -17,6 +17,8 @@ ColumnLayout {
     property string routeWord: ""
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property alias model: pageModel
+    // The keyboard goes on in the shown content (the round's step, say), not at the header.
+    readonly property Item taskFocus: content
 
     // The page asks for another of its routes; the window records it in its history.
     signal navigate(int routeCase, string word)
@@ -67,6 +69,7 @@ ColumnLayout {
     }
 
     Loader {
+        id: content
         objectName: "vocabularyContent"
         Layout.fillWidth: true
         sourceComponent: {

@@ -9,14 +9,17 @@ import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 // instruction of a meaning question, the prompt, the kind's second row, then a two-column
 // grid of choices or a text field with "确认答案". The card neither judges nor stores:
 // `answered(text)` hands the choice, or the text exactly as typed, to its user. The field
-// takes the keyboard focus when it is shown; an answer of only spaces and tabs is never
-// sent.
+// takes the keyboard focus when it is shown (a choice question's first choice takes it from
+// the page's `TaskFocusKeeper`); an answer of only spaces and tabs is never sent.
 StorybookCard {
     id: root
 
     required property VocabularyPageModel model
     required property var question
     readonly property bool choosing: (question.choices || []).length > 0
+
+    // Where the keyboard goes when the card shows: the first choice, or the answer field.
+    readonly property Item taskFocus: !root.choosing ? field : choices.count > 0 ? choices.itemAt(0) : null
 
     signal answered(string text)
 
@@ -76,6 +79,7 @@ StorybookCard {
             rowSpacing: 10
 
             Repeater {
+                id: choices
                 model: root.question.choices || []
 
                 InteractiveCard {
@@ -91,6 +95,14 @@ StorybookCard {
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData
                     Accessible.onPressAction: root.answered(choice.modelData)
+                    // The named card takes the keyboard, so that a screen reader says its choice.
+                    activeFocusOnTab: true
+                    Keys.onPressed: event => {
+                        if (FocusMoves.activates(event)) {
+                            event.accepted = true
+                            root.answered(choice.modelData)
+                        }
+                    }
 
                     Item {
                         anchors.fill: parent
@@ -111,13 +123,6 @@ StorybookCard {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
                             onClicked: root.answered(choice.modelData)
-                        }
-                        activeFocusOnTab: true
-                        Keys.onPressed: event => {
-                            if (FocusMoves.activates(event)) {
-                                event.accepted = true
-                                root.answered(choice.modelData)
-                            }
                         }
                     }
                 }

@@ -5,13 +5,17 @@ import Kivora.Vocabulary
 
 // The day's round on the vocabulary page, in the stage the page model derives from the
 // stored round: the study cards one by one, a question per word (with its hint), the
-// feedback after each answer and the round's summary.
+// feedback after each answer and the round's summary. Each stage names the control its
+// task goes on at (`taskFocus`): the next card, the question's first choice or field, the
+// next question, the end of the round.
 ColumnLayout {
     id: root
 
     required property VocabularyPageModel model
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property color feedbackColor: model.feedbackCorrect ? kivoraPalette.brandMint : kivoraPalette.brandWarm
+
+    readonly property Item taskFocus: [study, question, feedback, summary].find(stage => stage.active) ?? null
 
     spacing: 18
 
@@ -24,16 +28,19 @@ ColumnLayout {
 
     // Study.
     Loader {
+        id: study
         Layout.fillWidth: true
         active: root.model.stage === VocabularyPageModel.Study
         visible: active
         sourceComponent: ColumnLayout {
+            readonly property Item taskFocus: studyButton
             spacing: 18
             WordCard {
                 // A new word gets a fresh card.
                 word: root.model.word
             }
             StorybookPrimaryButton {
+                id: studyButton
                 objectName: "studyButton"
                 color: root.kivoraPalette.brandMint
                 text: root.model.studyButtonTitle
@@ -44,12 +51,15 @@ ColumnLayout {
 
     // Question.
     Loader {
+        id: question
         Layout.fillWidth: true
         active: root.model.stage === VocabularyPageModel.Question
         visible: active
         sourceComponent: ColumnLayout {
+            readonly property Item taskFocus: questionCard
             spacing: 18
             Loader {
+                id: questionCard
                 // Keyed on the word: a new question always builds a new card.
                 readonly property string wordKey: root.model.question.wordID || ""
                 Layout.fillWidth: true
@@ -86,10 +96,12 @@ ColumnLayout {
 
     // Feedback.
     Loader {
+        id: feedback
         Layout.fillWidth: true
         active: root.model.stage === VocabularyPageModel.Feedback
         visible: active
         sourceComponent: ColumnLayout {
+            readonly property Item taskFocus: nextButton
             spacing: 18
             Rectangle {
                 objectName: "feedbackBlock"
@@ -131,6 +143,7 @@ ColumnLayout {
                 word: root.model.word
             }
             StorybookPrimaryButton {
+                id: nextButton
                 objectName: "nextButton"
                 color: root.kivoraPalette.brandMint
                 text: root.model.nextTitle
@@ -145,10 +158,12 @@ ColumnLayout {
 
     // Summary.
     Loader {
+        id: summary
         Layout.fillWidth: true
         active: root.model.stage === VocabularyPageModel.Summary
         visible: active
         sourceComponent: StorybookCard {
+            readonly property Item taskFocus: finishButton
             accent: root.kivoraPalette.brandMint
             padding: 16
             ColumnLayout {
@@ -171,6 +186,7 @@ ColumnLayout {
                     color: root.kivoraPalette.inkPrimary
                 }
                 StorybookPrimaryButton {
+                    id: finishButton
                     objectName: "finishButton"
                     color: root.kivoraPalette.brandMint
                     text: "完成"

@@ -181,13 +181,15 @@ void JungleGame::apply(bool guest, bool opponentSeated, const Command &command)
     const Side toMove = moves.size() % 2 == 0 ? Side::red : Side::blue;
     JunqiRules::ensure(sideOf(guest) == toMove, "请等待轮到你走棋。");
     bool legal = false;
-    if (command.from && command.to) {
-        const auto found = current.legal.find(int(*command.from));
+    const std::optional<int> from = Command::squareOf(command.from);
+    const std::optional<int> to = Command::squareOf(command.to);
+    if (from && to) {
+        const auto found = current.legal.find(*from);
         legal = found != current.legal.end()
-            && std::find(found->second.begin(), found->second.end(), *command.to) != found->second.end();
+            && std::find(found->second.begin(), found->second.end(), *to) != found->second.end();
     }
     JunqiRules::ensure(legal, "请选择己方棋子和它能到达的格子。");
-    moves.push_back(Move{int(*command.from), int(*command.to)});
+    moves.push_back(Move{*from, *to});
 }
 
 QJsonObject JungleGame::pageState(bool guest, bool opponentSeated) const

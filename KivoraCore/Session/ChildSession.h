@@ -103,12 +103,12 @@ public:
     /// a child without PIN stays signed in. Never throws. (ChildSessionGuards.cpp)
     void signOutIfPINProtected(const QString &reason);
     /// After the computer's household link changed or was lost: closes every chat and board
-    /// host (`familyLinksWillReset`), signs out a selected child of a family ("家庭账户已变化"),
+    /// host (`householdLinkWillReset`), signs out a selected child of a family ("家庭账户已变化"),
     /// forgets the pending assignments and reported backups, makes every family profile
     /// unavailable and publishes the profiles again. A profile file that cannot be rewritten
     /// puts its error in `error` and skips the publishing. Never throws.
     /// (ChildSessionGuards.cpp)
-    void resetFamilyLinks();
+    void resetHouseholdLink();
     /// Brings the local child profiles in line with this computer's household `assignments`
     /// (as the sync pass read them, in that order) and reports each child's state to the
     /// parents: profile availability, late wallets of children that left, linking or creating
@@ -173,7 +173,7 @@ signals:
     void libraryTabsShouldClose();
     /// The household link is being reset: every chat session closes and every child's
     /// board-game host stops, before anything else of the reset happens.
-    void familyLinksWillReset();
+    void householdLinkWillReset();
     /// The household sync read `assignments`: each child's board-game host takes the
     /// assignment that now matches it, or none; the hosts of the `unreadable` children (their
     /// assignment records do not decode) keep theirs.

@@ -43,9 +43,9 @@ void ChildSession::signOutIfPINProtected(const QString &reason)
         signOut(reason);
 }
 
-void ChildSession::resetFamilyLinks()
+void ChildSession::resetHouseholdLink()
 {
-    emit familyLinksWillReset();
+    emit householdLinkWillReset();
     const ChildProfile *profile = selectedProfile();
     if (profile && profile->family)
         signOut(QStringLiteral("家庭账户已变化"));

@@ -32,6 +32,13 @@ struct CachePageProbe {
     bool onlineOnly = false;
 };
 
+/// An item an opening of the cache could not read and moved to "Set aside": where it lies
+/// now and the sentence that tells the parents of it.
+struct CacheSetAsideItem {
+    QString path;
+    QString sentence;
+};
+
 /// What the video cache asks of the program around it; the application fills these in with
 /// its cover maker, page probe, frame screener and reward player. Any left empty does
 /// nothing (no preview, nothing found, a screening that is unavailable).
@@ -56,6 +63,9 @@ struct VideoCacheServices {
     std::function<void(const QUuid &video)> closeLibraryTab;
     /// The reward player closes every tab playing the cache entry `entry`.
     std::function<void(const QUuid &entry)> closeTabs;
+    /// Told of each item the opening sets aside, so the parents' notice keeps it past this
+    /// run; GUI thread.
+    std::function<void(const CacheSetAsideItem &item)> itemSetAside;
     CacheDownloadLimits limits;
 };
 

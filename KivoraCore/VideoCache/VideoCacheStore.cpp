@@ -169,6 +169,8 @@ void VideoCacheStore::setItemAside(const QString &item, const QString &reason)
     const QString sentence = QStringLiteral("缓存中的“%1”无法读取，已移到“%2”：%3").arg(name, setAsideName, reason);
     qCWarning(lcVideoCache).noquote() << sentence;
     m_setAside.append(sentence);
+    if (m_services.itemSetAside)
+        m_services.itemSetAside({target, sentence});
 }
 
 void VideoCacheStore::settlePending()

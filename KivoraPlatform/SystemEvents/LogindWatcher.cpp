@@ -6,6 +6,10 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
+
+#include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -20,6 +24,8 @@ const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session"
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString activeProperty = QStringLiteral("Active");
 const QString lockedHintProperty = QStringLiteral("LockedHint");
+const QString stateProperty = QStringLiteral("State");
+const QString closingState = QStringLiteral("closing");
 
 } // namespace
 
@@ -28,7 +34,53 @@ LogindWatcher::LogindWatcher(const QDBusConnection &systemBus, QObject *parent)
 {
     m_bus.connect(logindService, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
                   SLOT(onPrepareForSleep(bool)));
+    m_bus.connect(logindService, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
+                  SLOT(onPrepareForShutdown(bool)));
     findSessionByPid();
+}
+
+void LogindWatcher::askWhetherSystemEnds(std::function<void(bool)> answer)
+{
+    if (m_shuttingDown || m_closing)
+        return answer(true);
+    // Both readings go out at once: the first "yes" answers, else the last "no".
+    struct Asking {
+        std::function<void(bool)> answer;
+        int open = 0;
+        bool answered = false;
+    };
+    auto asking = std::make_shared<Asking>();
+    asking->answer = std::move(answer);
+    asking->open = m_sessionPath.isEmpty() ? 1 : 2;
+    const auto reply = [asking](bool ends) {
+        --asking->open;
+        if (asking->answered || (!ends && asking->open > 0))
+            return;
+        asking->answered = true;
+        asking->answer(ends);
+    };
+    readEndingProperty(managerPath, managerInterface, QStringLiteral("PreparingForShutdown"),
+                       [](const QVariant &value) { return value.toBool(); }, reply);
+    if (!m_sessionPath.isEmpty()) {
+        readEndingProperty(m_sessionPath, sessionInterface, stateProperty,
+                           [](const QVariant &value) { return value.toString() == closingState; }, reply);
+    }
+}
+
+void LogindWatcher::readEndingProperty(const QString &path, const QString &interface, const QString &name,
+                                       std::function<bool(const QVariant &)> held, std::function<void(bool)> answer)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(logindService, path, propertiesInterface, QStringLiteral("Get"));
+    call << interface << name;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(askTimeout.count())), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [held = std::move(held), answer = std::move(answer)](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *call;
+                if (reply.isError())
+                    qCDebug(lcSystemEvents) << "logind does not say whether the system ends:" << reply.error().message();
+                answer(!reply.isError() && held(reply.value().variant()));
+            });
 }
 
 void LogindWatcher::onPrepareForSleep(bool start)
@@ -37,6 +89,15 @@ void LogindWatcher::onPrepareForSleep(bool start)
         emit willSleep();
     else
         emit didWake();
+}
+
+void LogindWatcher::onPrepareForShutdown(bool start)
+{
+    // A shutdown called off (PrepareForShutdown(false)) is not followed: the program has
+    // begun its end by then.
+    if (!start || std::exchange(m_shuttingDown, true))
+        return;
+    emit systemWillShutDown();
 }
 
 void LogindWatcher::onSessionLock()
@@ -55,7 +116,8 @@ void LogindWatcher::onSessionPropertiesChanged(const QString &interface, const Q
     if (interface != sessionInterface)
         return;
     applySessionState(changed, true);
-    if (invalidated.contains(activeProperty) || invalidated.contains(lockedHintProperty))
+    if (invalidated.contains(activeProperty) || invalidated.contains(lockedHintProperty)
+        || invalidated.contains(stateProperty))
         fetchSessionState();
 }
 
@@ -128,6 +190,17 @@ void LogindWatcher::applySessionState(const QVariantMap &properties, bool announ
         setActive(properties.value(activeProperty).toBool(), announce);
     if (properties.contains(lockedHintProperty))
         setLocked(properties.value(lockedHintProperty).toBool(), announce);
+    if (properties.contains(stateProperty))
+        setClosing(properties.value(stateProperty).toString() == closingState, announce);
+}
+
+void LogindWatcher::setClosing(bool closing, bool announce)
+{
+    // A session that closes does not open again.
+    if (!closing || std::exchange(m_closing, true))
+        return;
+    if (announce)
+        emit sessionClosing();
 }
 
 void LogindWatcher::setLocked(bool locked, bool announce)

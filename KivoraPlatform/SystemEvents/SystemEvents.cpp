@@ -5,6 +5,8 @@
 #include "KivoraPlatform/SystemEvents/ScreenSaverWatcher.h"
 #include "KivoraPlatform/SystemEvents/SystemEventsLogging.h"
 
+#include <utility>
+
 KIVORA_LOGGING_CATEGORY(lcSystemEvents, "SystemEvents")
 
 namespace kivora {
@@ -28,6 +30,9 @@ SystemEvents::SystemEvents(const QDBusConnection &systemBus, const QDBusConnecti
 
     if (systemBus.isConnected()) {
         auto *logind = new LogindWatcher(systemBus, this);
+        m_logind = logind;
+        connect(logind, &LogindWatcher::systemWillShutDown, this, &SystemEvents::systemWillShutDown);
+        connect(logind, &LogindWatcher::sessionClosing, this, &SystemEvents::sessionClosing);
         connect(logind, &LogindWatcher::willSleep, this, &SystemEvents::willSleep);
         connect(logind, &LogindWatcher::didWake, this, &SystemEvents::didWake);
         connect(logind, &LogindWatcher::sessionLocked, this, &SystemEvents::sessionLocked);
@@ -44,6 +49,14 @@ SystemEvents::SystemEvents(const QDBusConnection &systemBus, const QDBusConnecti
     } else {
         qCDebug(lcSystemEvents) << "No session bus: the screen saver is not watched";
     }
+}
+
+void SystemEvents::askWhetherSystemEnds(std::function<void(bool)> answer)
+{
+    if (m_logind)
+        m_logind->askWhetherSystemEnds(std::move(answer));
+    else
+        answer(false);
 }
 
 } // namespace kivora

@@ -57,8 +57,8 @@ struct RewardViewing {
         ledger.append(testing::ledgerEvent(QStringLiteral("redeem:0E1D2C3B-4A59-4867-9586-A4B3C2D1E0F9"),
                                            WalletEvent::Kind::redeem, -10, now, rules.familyDay(now), 86400));
         RewardPlayer::Services services;
-        services.familyLink = [](QUuid, TrainingStore &store) -> QCoro::Task<RewardPlayer::FamilyLinkAnswer> {
-            co_return RewardPlayer::FamilyLinkAnswer{store.appliedRules(), store.rewardReport().generation, false};
+        services.assignmentCheck = [](QUuid, TrainingStore &store) -> QCoro::Task<RewardPlayer::AssignmentAnswer> {
+            co_return RewardPlayer::AssignmentAnswer{store.appliedRules(), store.rewardReport().generation, false};
         };
         services.makeMedia = std::move(makeMedia);
         services.signedInChild = [this] { return std::optional<QUuid>(child.id); };

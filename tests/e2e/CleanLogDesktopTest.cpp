@@ -18,12 +18,13 @@ namespace {
 const QString cleanLogParentPIN = QStringLiteral("2580");
 
 /// The lines of `log` that tell of a fault of the program rather than of its work: QML's
-/// warnings (binding loops among them), a file name left empty, a connection to no object,
-/// and the accessibility bridge asked about what an item does not have.
+/// warnings (binding loops among them, and the engine's errors that name no file, such as a
+/// component asked for at an empty address), a file name left empty, a connection to no
+/// object, and the accessibility bridge asked about what an item does not have.
 QStringList faultLines(const QByteArray &log)
 {
     static const QRegularExpression fault(
-        QStringLiteral(R"(QFSFileEngine|QObject::connect|AT-SPI|AtSpi|atspi)"));
+        QStringLiteral(R"(<Unknown File>:|QFSFileEngine|QObject::connect|AT-SPI|AtSpi|atspi)"));
     QStringList lines = KivoraProcess::qmlWarnings(log);
     for (const QString &line : QString::fromUtf8(log).split(u'\n')) {
         if (fault.match(line).hasMatch() && !lines.contains(line))

@@ -130,8 +130,9 @@ bool makePaddedVideo(const QString &path, qint64 size)
 /// the file chooser, leaves the screen in the middle of an import and reviews the imported free
 /// videos; videos the parents share are downloaded and screened by the program's model and
 /// decided in the review sheet. A child watching a library video in the learning window loses
-/// its tab when the parent deletes that video in the centre, a window beside it. Every control
-/// is found by its screen-reader name.
+/// its tab when the parent deletes that video in the centre, a window beside it. What the
+/// cache set aside is told across starts until dismissed. Every control is found by its
+/// screen-reader name.
 class ParentVideoLibraryDesktopTest : public QObject {
     Q_OBJECT
 
@@ -333,6 +334,53 @@ private slots:
     /// window; the parent, in the centre beside it, deletes that video and confirms: the
     /// child's player and tab close, the catalogue no longer offers the video, and its vault
     /// file and cover leave the library folder.
+    // A file the cache cannot read (a junk "paused-shares") is set aside at the first start;
+    // the parents' video section tells of it at that start and the next one, though that
+    // one finds nothing new, until the parent dismisses the notice with "知道了"; the start
+    // after says nothing.
+    void theCachesSetAsideNoticeStaysUntilDismissed()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        enterDesktop(desktop);
+        storeParentPIN(QStringLiteral("2468"));
+        const QString cache = AppPaths::dataRoot() + QStringLiteral("/VideoCache");
+        QVERIFY(QDir().mkpath(cache));
+        {
+            QFile junk(cache + QStringLiteral("/paused-shares"));
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(300, 'j'));
+        }
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+        const QString notice = QStringLiteral("缓存中的“paused-shares”无法读取，已移到“Set aside”：");
+        const auto tells = [&] { return namedLike(reader, notice); };
+
+        for (const bool dismiss : {false, true}) {
+            KivoraProcess kivora(QStringList{});
+            QByteArray errors;
+            startOn(desktop, kivora, errors);
+            openLibraryInCentre(reader);
+            QVERIFY2(LearningDesktop::waitUntil(tells, 20000),
+                     dismiss ? "the second start does not tell of the set-aside item" : "the first start does not tell of it");
+            QVERIFY(QFile::exists(cache + QStringLiteral("/Set aside/paused-shares")));
+            if (dismiss) {
+                clickNamed(reader, QStringLiteral("知道了"), ScreenReader::button);
+                QVERIFY2(LearningDesktop::waitUntil([&] { return !tells(); }, 20000), "the notice stays");
+            }
+            kivora.process().kill();
+            kivora.process().waitForFinished(5000);
+        }
+        KivoraProcess kivora(QStringList{});
+        QByteArray errors;
+        startOn(desktop, kivora, errors);
+        openLibraryInCentre(reader);
+        waitFor(reader, QStringLiteral("添加第一部奖励视频"));
+        QVERIFY2(!tells(), "a dismissed notice came back");
+        kivora.process().kill();
+        kivora.process().waitForFinished(5000);
+    }
+
     void deletingAVideoClosesTheChildsTab()
     {
         DesktopSession desktop;

@@ -169,6 +169,93 @@ private slots:
         QVERIFY2(m_keyboardFaults.isEmpty(), qPrintable(QStringLiteral("\n") + m_keyboardFaults.join(u'\n')));
     }
 
+    /// A reading passage typed and handed over, then a vocabulary batch answered, by keyboard
+    /// alone: a page opened by its shortcut and each step of it take the keyboard where their
+    /// task goes on, so that each step costs the keys it needs, no Tab round the window.
+    void aPassageAndAVocabularyBatchByKeyboard()
+    {
+        DesktopSession desktop;
+        QVERIFY(Driver::enter(desktop));
+        Driver::setUpComputer(walkParentPIN, walkChild, std::nullopt);
+        parentsPrepareTheSecondDay();
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir clockFolder;
+        QVERIFY(clockFolder.isValid());
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        KivoraProcess kivora(QStringList{});
+        QVERIFY(start(kivora, desktop, reader, clockFolder));
+        KeyboardWalk keys(reader, m_driver.input(), Driver::application);
+        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
+
+        passageByKeyboard(reader, keys);
+        if (!QTest::currentTestFailed())
+            vocabularyBatchByKeyboard(reader, keys);
+        if (!QTest::currentTestFailed())
+            m_driver.quitWithParentPIN(reader, kivora, m_window, walkParentPIN);
+        for (const QString &line : m_stepKeys + m_keyboardFaults)
+            qInfo().noquote() << line;
+        QVERIFY2(m_keyboardFaults.isEmpty(), qPrintable(QStringLiteral("\n") + m_keyboardFaults.join(u'\n')));
+    }
+
+    /// The sheets of a day by keyboard alone, each key counted: the avatar picker taken by
+    /// the keyboard and left with Escape, viewing minutes bought through the 确认兑换 sheet,
+    /// the keyboard back on the control that opened each sheet; and the typing course's
+    /// untimed warm-up, which counts no key while the avatar picker stands over it.
+    void theSheetsOfADayTakeTheKeyboard()
+    {
+        DesktopSession desktop;
+        QVERIFY(Driver::enter(desktop));
+        Driver::setUpComputer(walkParentPIN, walkChild, std::nullopt);
+        rewardTheWalkChild(40);
+        QTemporaryDir clockFolder;
+        QVERIFY(clockFolder.isValid());
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        KivoraProcess kivora(QStringList{});
+        QVERIFY(start(kivora, desktop, reader, clockFolder));
+        KeyboardWalk keys(reader, m_driver.input(), Driver::application);
+        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
+
+        for (const auto &walk : {&ScreenReaderWalkTest::avatarPickerByKeyboard,
+                                 &ScreenReaderWalkTest::minutesThroughTheSheet,
+                                 &ScreenReaderWalkTest::warmUpUnderTheAvatarPicker}) {
+            (this->*walk)(reader, keys);
+            if (QTest::currentTestFailed())
+                break;
+        }
+        if (!QTest::currentTestFailed())
+            m_driver.quitWithParentPIN(reader, kivora, m_window, walkParentPIN);
+        for (const QString &line : m_keyboardFaults)
+            qInfo().noquote() << line;
+        QVERIFY2(m_keyboardFaults.isEmpty(), qPrintable(QStringLiteral("\n") + m_keyboardFaults.join(u'\n')));
+    }
+
+    /// On the warm-up's first page, Return on the focused 前往家长设置 opens the parents'
+    /// set-up, as Space does, and does not start the F/J trial: Tab to the button, one Return.
+    void returnOnTheWarmUpsSetUpButtonOpensTheSetUp()
+    {
+        DesktopSession desktop;
+        QVERIFY(Driver::enter(desktop));
+        QTemporaryDir clockFolder;
+        QVERIFY(clockFolder.isValid());
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        KivoraProcess kivora(QStringList{});
+        QVERIFY(start(kivora, desktop, reader, clockFolder));
+        KeyboardWalk keys(reader, m_driver.input(), Driver::application);
+        m_driver.waitFor(reader, QStringLiteral("第一次练打字"));
+
+        QStringList passed;
+        QVERIFY2(keys.tabTo(QStringLiteral("前往家长设置"), 12, &passed),
+                 qPrintable(QStringLiteral("Tab does not reach 前往家长设置: ") + passed.join(u' ')));
+        qInfo().noquote() << QStringLiteral("keys: %1 Tabs to 前往家长设置, Return").arg(passed.size());
+        const bool setUpShown = keys.press(XKeyInjector::Return, [&] {
+            return reader.find(Driver::application, ScreenReader::button, QStringLiteral("设置 PIN")).has_value();
+        });
+        QVERIFY2(!Driver::shows(reader.controls(Driver::application), QStringLiteral("用左手食指按 F")),
+                 "Return on 前往家长设置 started the trial");
+        QVERIFY2(setUpShown, "Return on 前往家长设置 does not open the parents' set-up");
+    }
+
     /// What a reader hears as the keyboard moves, judged by `AccessibilityAudit::judgeFocus`
     /// at every step: the side column's rows, the hall's cards, a vocabulary question's
     /// choices and the Sudoku board, whose selected cell is told as the arrows move it.
@@ -203,6 +290,345 @@ private slots:
     }
 
 private:
+    /// Ctrl+3 opens 打字练习 on its first control; the Chinese works, the input method's way and
+    /// the recommended work are a few Tabs on; 开始打字 leaves the keyboard in the field, where
+    /// each window of the passage is typed and handed over with Return, to the quiz.
+    void passageByKeyboard(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        m_driver.input().chord(XKeyInjector::ControlL, uint8_t(XKeyInjector::One + 2));
+        QVERIFY2(focusIsOneOf(keys, {QStringLiteral("打英文"), QStringLiteral("打中文")}),
+                 qPrintable(QStringLiteral("after Ctrl+3 the keyboard is on ") + focusedName(keys)));
+        countStep(QStringLiteral("Ctrl+3, then to 打中文"), 1 + tabsTo(keys, QStringLiteral("打中文"), 2), 2);
+        m_driver.input().tap(XKeyInjector::Return);
+        m_driver.waitFor(reader, QStringLiteral("中文练习方式"));
+        countStep(QStringLiteral("打中文, then to 系统中文输入法跟打"),
+                  1 + tabsTo(keys, QStringLiteral("系统中文输入法跟打"), 4), 3);
+        m_driver.input().tap(XKeyInjector::Return);
+        const std::optional<QString> work = readStartingWith(reader, QStringLiteral("为你推荐 "));
+        QVERIFY2(work, "no work recommended");
+        countStep(QStringLiteral("系统中文输入法跟打, then to ") + *work, 1 + tabsTo(keys, *work, 6), 4);
+        m_driver.input().tap(XKeyInjector::Return);
+        m_driver.waitFor(reader, QStringLiteral("开始打字"));
+        countStep(QStringLiteral("the work, then to 开始打字"), 1 + tabsTo(keys, QStringLiteral("开始打字"), 5), 4);
+        m_driver.input().tap(XKeyInjector::Return);
+        if (!focusIsOneOf(keys, {QStringLiteral("上屏文字")})) {
+            m_keyboardFaults.append(QStringLiteral("开始打字 leaves the keyboard on ") + focusedName(keys));
+            return;
+        }
+        countStep(QStringLiteral("开始打字, to the field"), 1, 1);
+        for (int window = 0; window < 12; ++window) {
+            const std::optional<QString> text = windowText(reader);
+            QVERIFY2(text, "the passage's window is not read above the field");
+            QVERIFY(m_driver.input().typeText(*text));
+            // Handed over only once the input is in (the button is enabled by the typed text).
+            QVERIFY2(readUntil([&] { return submitEnabled(reader); }), "the typed window does not reach the field");
+            m_driver.input().tap(XKeyInjector::Return);
+            // The next window's field takes the keyboard, or the quiz shows after the last one.
+            QVERIFY2(readUntil([&] {
+                         return windowText(reader) != text || !Driver::shows(reader.controls(Driver::application),
+                                                                              QStringLiteral("提交上屏文字"));
+                     }),
+                     "Return in the field does not hand the window over");
+            if (!Driver::shows(reader.controls(Driver::application), QStringLiteral("提交上屏文字"))) {
+                countStep(QStringLiteral("window %1 typed and handed over, then the quiz").arg(window + 1), 1, 1);
+                return;
+            }
+            if (!focusIsOneOf(keys, {QStringLiteral("上屏文字")})) {
+                m_keyboardFaults.append(QStringLiteral("the next window's field does not take the keyboard: ")
+                                        + focusedName(keys));
+                return;
+            }
+            countStep(QStringLiteral("window %1 typed and handed over, to the next field").arg(window + 1), 1, 1);
+        }
+        m_keyboardFaults.append(QStringLiteral("the passage did not end in twelve windows"));
+    }
+
+    /// Ctrl+4 opens 背单词; from 开始今日练习 every card, question and feedback has the keyboard
+    /// on its task's control: one Return each (a typed answer its letters too), to the summary.
+    void vocabularyBatchByKeyboard(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        m_driver.input().chord(XKeyInjector::ControlL, uint8_t(XKeyInjector::One + 3));
+        m_driver.waitFor(reader, QStringLiteral("开始今日练习"));
+        countStep(QStringLiteral("Ctrl+4, then to 开始今日练习"), 1 + tabsTo(keys, QStringLiteral("开始今日练习"), 6), 1);
+        m_driver.input().tap(XKeyInjector::Return);
+        int cards = 0;
+        for (; cards < 30; ++cards) {
+            if (!focusIsOneOf(keys, {QStringLiteral("下一张词卡"), QStringLiteral("开始检测")})) {
+                m_keyboardFaults.append(QStringLiteral("a word card leaves the keyboard on ") + focusedName(keys));
+                return;
+            }
+            const bool last = focusedName(keys) == QStringLiteral("开始检测");
+            m_driver.input().tap(XKeyInjector::Return);
+            if (last)
+                break;
+            QTest::qWait(300);
+        }
+        countStep(QStringLiteral("%1 word cards").arg(cards + 1), cards + 1, cards + 1);
+        for (int question = 0; question < 30; ++question) {
+            QStringList next{QStringLiteral("下一题"), QStringLiteral("查看本轮成绩")};
+            if (!readUntil([&] {
+                    const std::optional<ScreenReader::Control> now = keys.focused();
+                    return now && isAnswerControl(*now);
+                })) {
+                m_keyboardFaults.append(QStringLiteral("question %1 leaves the keyboard on ").arg(question + 1)
+                                        + focusedName(keys));
+                return;
+            }
+            const ScreenReader::Control answer = *keys.focused();
+            int taken = 1;
+            if (answer.role == QStringLiteral("text")) {
+                QVERIFY(m_driver.input().typeText(QStringLiteral("zzq")));
+                taken += 3;
+            }
+            m_driver.input().tap(XKeyInjector::Return);
+            if (!focusIsOneOf(keys, next)) {
+                m_keyboardFaults.append(QStringLiteral("the feedback of question %1 leaves the keyboard on ").arg(question + 1)
+                                        + focusedName(keys));
+                return;
+            }
+            const bool last = focusedName(keys) == next.constLast();
+            countStep(QStringLiteral("question %1 answered on '%2', to %3").arg(question + 1).arg(answer.name, focusedName(keys)),
+                      taken, answer.role == QStringLiteral("text") ? 4 : 1);
+            m_driver.input().tap(XKeyInjector::Return);
+            if (last)
+                break;
+        }
+        m_driver.waitFor(reader, QStringLiteral("本轮完成"));
+        if (!focusIsOneOf(keys, {QStringLiteral("完成")})) {
+            m_keyboardFaults.append(QStringLiteral("the summary leaves the keyboard on ") + focusedName(keys));
+            return;
+        }
+        m_driver.input().tap(XKeyInjector::Return);
+        countStep(QStringLiteral("the summary's 完成"), 1, 1);
+    }
+
+    /// What takes an answer: a named choice (a button) or the answer field.
+    static bool isAnswerControl(const ScreenReader::Control &control)
+    {
+        if (control.role == QStringLiteral("text"))
+            return control.name == QStringLiteral("填写字母") || control.name == QStringLiteral("填写单词");
+        return ScreenReader::isButton(control.role) && !control.name.isEmpty()
+            && control.name != QStringLiteral("看提示（本词本次不计奖）") && !control.name.startsWith(QStringLiteral("朗读"))
+            && !control.name.startsWith(QStringLiteral("听发音"));
+    }
+
+    /// The Tabs to `name`, at most `limit`; a number past any step's allowance when it is not
+    /// reached.
+    static int tabsTo(KeyboardWalk &keys, const QString &name, int limit)
+    {
+        QStringList passed;
+        return keys.tabTo(name, limit, &passed) ? int(passed.size()) : 1000;
+    }
+
+    /// A step's keys for the log, and a fault when it took more than `most`.
+    void countStep(const QString &step, int taken, int most)
+    {
+        m_stepKeys.append(QStringLiteral("%1: %2 keys").arg(step).arg(taken));
+        if (taken > most)
+            m_keyboardFaults.append(QStringLiteral("%1 took %2 keys, at most %3 expected").arg(step).arg(taken).arg(most));
+    }
+
+    /// Whether the control with the keyboard is one called as in `names`, within a few seconds.
+    static bool focusIsOneOf(KeyboardWalk &keys, const QStringList &names)
+    {
+        const QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            if (names.contains(focusedName(keys)))
+                return true;
+            QTest::qWait(200);
+        }
+        return false;
+    }
+
+    static QString focusedName(KeyboardWalk &keys)
+    {
+        const std::optional<ScreenReader::Control> now = keys.focused();
+        return now ? now->name : QStringLiteral("(nothing)");
+    }
+
+    /// The passage's window above the field: the text read last before it.
+    static std::optional<QString> windowText(ScreenReader &reader)
+    {
+        std::optional<QString> text;
+        for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
+            if (control.name == QStringLiteral("上屏文字") && control.role == QStringLiteral("text"))
+                return text;
+            if (!ScreenReader::isButton(control.role) && !control.name.isEmpty())
+                text = control.name;
+        }
+        return std::nullopt;
+    }
+
+    /// Whether "提交上屏文字" can be pressed: the field holds committed text.
+    static bool submitEnabled(ScreenReader &reader)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+        return std::any_of(controls.cbegin(), controls.cend(), [](const ScreenReader::Control &control) {
+            return control.name == QStringLiteral("提交上屏文字") && control.has(ScreenReader::Enabled);
+        });
+    }
+
+    /// Gives the walk's child `tickets` wish tickets, as a parent's reward.
+    void rewardTheWalkChild(qint64 tickets)
+    {
+        ChildProfiles profiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false);
+        const auto child = std::find_if(profiles.profiles().cbegin(), profiles.profiles().cend(),
+                                        [](const ChildProfile &profile) { return profile.name == walkChild; });
+        QVERIFY(child != profiles.profiles().cend());
+        profiles.store(child->id)->localAdjustment(tickets, walkReward, QUuid::createUuid(), Date::now());
+    }
+
+    /// Whether the control that has the keyboard is named `name`.
+    static bool hasKeyboard(KeyboardWalk &keys, const QString &name)
+    {
+        const std::optional<ScreenReader::Control> now = keys.focused();
+        return now && now->name == name;
+    }
+
+    /// 更换头像, the learning window's first Tab stop, opens the avatar picker with Return:
+    /// the first animal has the keyboard, Tab stays among the picker's controls, Escape
+    /// closes it and the keyboard is on 更换头像 again: one Tab, one Return, one Escape.
+    void avatarPickerByKeyboard(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        const QString opener = QStringLiteral("更换头像");
+        const QString picker = walkChild + QStringLiteral("的头像");
+        QStringList passed;
+        if (!keys.tabTo(opener, 1, &passed)) {
+            m_keyboardFaults.append(QStringLiteral("更换头像 is not the first Tab stop: ") + passed.join(u' '));
+            return;
+        }
+        const QStringList animals{QStringLiteral("兔子"), QStringLiteral("小熊"), QStringLiteral("狐狸"),
+                                  QStringLiteral("小猫")};
+        if (!keys.press(XKeyInjector::Return, [&] {
+                const std::optional<ScreenReader::Control> now = keys.focused();
+                return Driver::shows(reader.controls(Driver::application), picker) && now
+                    && animals.contains(now->name);
+            })) {
+            m_keyboardFaults.append(QStringLiteral("Return on 更换头像 does not give the keyboard to %1's first animal")
+                                        .arg(picker));
+            return;
+        }
+        const QStringList inPicker = animals + QStringList{QStringLiteral("选择照片…"), QStringLiteral("取消")};
+        for (int tab = 0; tab < inPicker.size(); ++tab) {
+            m_driver.input().tap(XKeyInjector::Tab);
+            QTest::qWait(300);
+            const std::optional<ScreenReader::Control> now = keys.focused();
+            if (!now || !inPicker.contains(now->name)) {
+                m_keyboardFaults.append(QStringLiteral("Tab %1 in the avatar picker left it for '%2'")
+                                            .arg(tab + 1)
+                                            .arg(now ? now->name : QString()));
+                return;
+            }
+        }
+        if (!keys.press(XKeyInjector::Escape, [&] {
+                return !Driver::shows(reader.controls(Driver::application), picker) && hasKeyboard(keys, opener);
+            }))
+            m_keyboardFaults.append(QStringLiteral("Escape does not close the avatar picker back to 更换头像"));
+    }
+
+    /// 我的奖励 by Tab and Return, Tab to 兑换 5 分钟 and Return: the 确认兑换 sheet opens
+    /// with the keyboard on its 取消 and the page's Ctrl+1 does not reach behind it; one Tab
+    /// to 确认兑换 and Return buy the minutes, and the keyboard is back on 兑换 5 分钟. The keys to the page and to the option are counted and
+    /// bounded; the sheet's own are exact.
+    void minutesThroughTheSheet(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        const QString rewards = QStringLiteral("我的奖励");
+        const QString option = QStringLiteral("兑换 5 分钟");
+        QStringList passed;
+        if (!keys.tabTo(rewards, 30, &passed)) {
+            m_keyboardFaults.append(QStringLiteral("Tab does not reach 我的奖励: ") + passed.join(u' '));
+            return;
+        }
+        const int tabsToRewards = int(passed.size());
+        if (!keys.press(XKeyInjector::Return, [&] { return rowIsSelected(reader, rewards); })) {
+            m_keyboardFaults.append(QStringLiteral("Return on 我的奖励 does not open the page"));
+            return;
+        }
+        passed.clear();
+        if (!keys.tabTo(option, 40, &passed)) {
+            m_keyboardFaults.append(QStringLiteral("Tab does not reach 兑换 5 分钟: ") + passed.join(u' '));
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("keys: %1 Tabs to 我的奖励, Return, %2 Tabs to 兑换 5 分钟")
+                                 .arg(tabsToRewards)
+                                 .arg(passed.size());
+        // From 更换头像 the hall's 我的奖励 is 7 Tabs on, and once the page shows, 兑换 5 分钟
+        // is at most 12 Tabs away; more is a walk round the window.
+        if (tabsToRewards > 7 || passed.size() > 12)
+            m_keyboardFaults.append(QStringLiteral("the way to 兑换 5 分钟 took %1 Tabs to 我的奖励 and %2 on the page")
+                                        .arg(tabsToRewards)
+                                        .arg(passed.size()));
+        const auto sheetShows = [&] {
+            return Driver::shows(reader.controls(Driver::application), QStringLiteral("确认兑换"))
+                && reader.find(Driver::application, ScreenReader::button, QStringLiteral("取消")).has_value();
+        };
+        if (!keys.press(XKeyInjector::Return, [&] { return sheetShows() && hasKeyboard(keys, QStringLiteral("取消")); })) {
+            m_keyboardFaults.append(QStringLiteral("Return on 兑换 5 分钟 does not give the keyboard to the sheet's 取消"));
+            return;
+        }
+        // The page behind takes no keys: its Ctrl+1 leaves the sheet and the page as they are.
+        m_driver.input().chord(XKeyInjector::ControlL, XKeyInjector::One);
+        QTest::qWait(1500);
+        if (!sheetShows() || !rowIsSelected(reader, rewards) || !hasKeyboard(keys, QStringLiteral("取消"))) {
+            m_keyboardFaults.append(QStringLiteral("Ctrl+1 under the 确认兑换 sheet reached the window behind it"));
+            return;
+        }
+        if (!keys.press(XKeyInjector::Tab, [&] { return hasKeyboard(keys, QStringLiteral("确认兑换")); })) {
+            m_keyboardFaults.append(QStringLiteral("one Tab from 取消 does not reach 确认兑换"));
+            return;
+        }
+        const QString bought = QStringLiteral("已兑换 5 分钟观看时长。");
+        if (!keys.press(XKeyInjector::Return, [&] {
+                return Driver::shows(reader.controls(Driver::application), bought) && !sheetShows();
+            })) {
+            m_keyboardFaults.append(QStringLiteral("Return on 确认兑换 does not buy the minutes"));
+            return;
+        }
+        if (!readUntil([&] { return hasKeyboard(keys, option); }))
+            m_keyboardFaults.append(QStringLiteral("after the purchase the keyboard is not back on 兑换 5 分钟"));
+    }
+
+    /// The typing course's untimed warm-up (after the hands' tutorial), a stray Tab to
+    /// 更换头像 and Return: the picker opens over the practice, whose next key then typed is
+    /// not counted; Escape closes the picker, and the same key counts.
+    void warmUpUnderTheAvatarPicker(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        m_driver.startTypingCourse(reader);
+        m_driver.typeKeys(Trainer::tutorialKeys());
+        QString upcoming;
+        readUntil([&] { return !(upcoming = Driver::upcomingKeys(reader.controls(Driver::application))).isEmpty(); });
+        QVERIFY2(!upcoming.isEmpty(), "the warm-up shows no key to type");
+        const QString picker = walkChild + QStringLiteral("的头像");
+        QStringList passed;
+        if (!keys.tabTo(QStringLiteral("更换头像"), 30, &passed)) {
+            m_keyboardFaults.append(QStringLiteral("Tab in the warm-up does not reach 更换头像: ") + passed.join(u' '));
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("keys: %1 Tabs in the warm-up to 更换头像, Return").arg(passed.size());
+        if (!keys.press(XKeyInjector::Return, [&] { return Driver::shows(reader.controls(Driver::application), picker); })) {
+            m_keyboardFaults.append(QStringLiteral("Return on 更换头像 does not open the picker over the warm-up"));
+            return;
+        }
+        if (Driver::upcomingKeys(reader.controls(Driver::application)) != upcoming) {
+            m_keyboardFaults.append(QStringLiteral("the warm-up took Tab or Return as a key"));
+            return;
+        }
+        const uint8_t next = XKeyInjector::keycodeOf(upcoming.at(0)).value();
+        m_driver.input().tap(next);
+        QTest::qWait(1500);
+        if (Driver::upcomingKeys(reader.controls(Driver::application)) != upcoming)
+            m_keyboardFaults.append(QStringLiteral("the warm-up counted a key typed while the avatar picker stood over it"));
+        if (!keys.press(XKeyInjector::Escape, [&] {
+                return !Driver::shows(reader.controls(Driver::application), picker) && hasKeyboard(keys, QStringLiteral("更换头像"));
+            })) {
+            m_keyboardFaults.append(QStringLiteral("Escape does not close the avatar picker over the warm-up"));
+            return;
+        }
+        QTest::qWait(60);
+        if (!keys.press(next, [&] { return Driver::upcomingKeys(reader.controls(Driver::application)) != upcoming; }))
+            m_keyboardFaults.append(QStringLiteral("the warm-up does not count its key once the picker is closed"));
+    }
+
     /// Starts the program on `desktop` with its awake clock moved by a file in `clockFolder`;
     /// whether its window showed.
     bool start(KivoraProcess &kivora, const DesktopSession &desktop, ScreenReader &reader,
@@ -1194,6 +1620,8 @@ private:
     QStringList m_unread;
     /// What the keyboard alone could not reach or open.
     QStringList m_keyboardFaults;
+    /// The keys each step of a task by keyboard took.
+    QStringList m_stepKeys;
 
     /// Fields that give the reader what was typed into a PIN field.
     QStringList m_revealed;

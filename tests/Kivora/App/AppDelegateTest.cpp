@@ -285,6 +285,43 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("退出 Kivora · PIN").toUtf8()));
     }
 
+    void theSystemsEndNeedsNoPIN_data()
+    {
+        QTest::addColumn<bool>("systemEnd");
+        QTest::addColumn<bool>("normalExit");
+        QTest::newRow("the session's or the computer's end") << true << true;
+        // Before the launch finished no system events are watched: nothing explains it.
+        QTest::newRow("a SIGTERM nothing explains") << false << false;
+    }
+    // The system's end and a SIGTERM end the program at once over a stored PIN: the viewing
+    // is settled (the library tabs close) and the child signed out; only the system's end is
+    // a normal exit.
+    void theSystemsEndNeedsNoPIN()
+    {
+        QFETCH(bool, systemEnd);
+        QFETCH(bool, normalExit);
+        store(PINRecord::withPIN);
+        Shell shell;
+        QWindow window;
+        shell.attach(window);
+        QSignalSpy closedTabs(&shell.player, &RewardPlayer::libraryTabsClosed);
+        const qsizetype normalExits = journal().count("应用正常退出");
+
+        if (systemEnd)
+            shell.delegate.endWithTheSystem();
+        else
+            shell.delegate.terminationRequested();
+        QCOMPARE(shell.exits, 1);
+        QVERIFY(!shell.host.pending());
+        QVERIFY(!closedTabs.isEmpty());
+        QVERIFY(!shell.session.selected());
+        QCOMPARE(journal().count("应用正常退出"), normalExits + (normalExit ? 1 : 0));
+        // A second request ends nothing twice (both answer at once here).
+        shell.delegate.terminationRequested();
+        shell.delegate.endWithTheSystem();
+        QCOMPARE(shell.exits, 1);
+    }
+
     void cancellingKeepsRunningAndAQuitMayBeAskedAgain()
     {
         store(PINRecord::withPIN);

@@ -4,6 +4,7 @@
 // verification request.
 #include "tests/Kivora/QuickTestSupport.h"
 
+#include "Kivora/DesignSystem/ReturnKeyButtons.h"
 #include "Kivora/ParentAccess/PINChallengeHost.h"
 #include "KivoraCore/Foundation/KivoraError.h"
 #include "KivoraCore/ParentAccess/PINChallenge.h"
@@ -129,7 +130,12 @@ public slots:
         qmlRegisterSingletonInstance("KivoraAppTest", 1, 0, "ProfilesFile", &profiles);
         static PINRequests requests;
         qmlRegisterSingletonInstance("KivoraAppTest", 1, 0, "PINRequests", &requests);
+        // Buttons take Return as in the program.
+        m_returnKeys = std::make_unique<ReturnKeyButtons>();
     }
+
+private:
+    std::unique_ptr<ReturnKeyButtons> m_returnKeys;
 };
 
 } // namespace kivora::test

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Kivora.App
 import Kivora.ParentAccess
@@ -10,6 +11,12 @@ Item {
     id: root
     width: 800
     height: 700
+
+    // The control that asks for the PIN.
+    Button {
+        id: asker
+        text: "家长管理"
+    }
 
     PINShield {
         id: shield
@@ -32,6 +39,18 @@ Item {
         function field() { return findChild(shield.card, "pinPadInput") }
         function key(name) { return findChild(shield.card, name) }
         function press(name) { mouseClick(key(name)) }
+        // Escape cancels the request, and the keyboard is back on the control that asked.
+        function test_escapeGivesTheKeyboardBackToTheControlThatAsked() {
+            PINChallengeHost.cancel()
+            tryVerify(() => shield.card === null)
+            asker.forceActiveFocus(Qt.TabFocusReason)
+            PINRequests.raise(root.Window.window)
+            tryVerify(() => shield.card !== null && field().activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => shield.card === null)
+            tryCompare(root.Window.window, "activeFocusItem", asker)
+        }
+
         function test_typedTextKeepsOnlyDigits() {
             keyClick(Qt.Key_1)
             keyClick(Qt.Key_2)

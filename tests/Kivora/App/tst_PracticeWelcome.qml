@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Kivora.App
+import Kivora.DesignSystem
 
 // The first-run warm-up: the parents' two steps as parent access and profiles stand, the
 // F/J trial judging each key (held keys, wrong keys and pastes only coach), real key
@@ -24,9 +25,19 @@ Item {
 
     SignalSpy { id: setupSpy; signalName: "openSetup" }
 
+    // The avatar chooser a stray Tab and Return open over the warm-up.
+    ChildAvatarPicker {
+        id: avatarPicker
+        profileID: "00000000-0000-4000-8000-0000000000B1"
+    }
+
     TestCase {
         name: "PracticeWelcome"
         when: windowShown
+
+        function cleanup() {
+            avatarPicker.close()
+        }
 
         function make(pinConfigured, readyToLearn) {
             const page = createTemporaryObject(welcomeComponent, root,
@@ -122,6 +133,38 @@ Item {
             mouseClick(findChild(page, "finishButton"))
             verify(!page.practicing)
             compare(setupSpy.count, 0)
+        }
+
+        // Return on the focused "前往家长设置" opens the set-up, as Space does; the page's
+        // Return for the trial waits for a key no control has taken.
+        function test_returnOnTheFocusedSetUpButtonOpensTheSetUp() {
+            const page = make(false, false)
+            root.Window.window.requestActivate()
+            tryVerify(() => root.Window.active)
+            const button = findChild(page, "openSetupButton")
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(setupSpy.count, 1)
+            verify(!page.practicing, "Return started the trial instead")
+        }
+
+        // Under a sheet the trial counts no key; Escape closes the sheet and the keys count again.
+        function test_theTrialTakesNoKeysUnderASheet() {
+            const page = make(true, true)
+            root.Window.window.requestActivate()
+            tryVerify(() => root.Window.active)
+            page.start()
+            tryVerify(() => findChild(page, "warmupKeyCapture") !== null)
+            avatarPicker.open()
+            tryVerify(() => avatarPicker.opened)
+            keyClick(Qt.Key_F)
+            keyClick(Qt.Key_J)
+            compare(page.index, 0)
+            compare(page.hint, "")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !avatarPicker.visible)
+            keyClick(Qt.Key_F)
+            compare(page.index, 1)
         }
 
         function test_returnStartsTheTrial() {

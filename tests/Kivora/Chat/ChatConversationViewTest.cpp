@@ -149,6 +149,41 @@ private slots:
         QTRY_VERIFY(newestAtTheBottom());
     }
 
+    // In the message field Tab leaves for the send button and Shift+Tab for the microphone,
+    // Return sends what was typed and Shift+Return starts a new line; no tab enters the text.
+    void theMessageFieldLeavesOnTabAndSendsOnReturn()
+    {
+        show();
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QQuickItem *field = m_screen->findChild<QQuickItem *>(QStringLiteral("messageField"));
+        QQuickItem *send = m_screen->findChild<QQuickItem *>(QStringLiteral("sendButton"));
+        QQuickItem *record = m_screen->findChild<QQuickItem *>(QStringLiteral("recordButton"));
+        QVERIFY(field && send && record);
+        field->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_view.get(), 'h');
+        QTest::keyClick(m_view.get(), 'i');
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        QTRY_VERIFY(send->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(record->hasActiveFocus());
+        QCOMPARE(field->property("text").toString(), QStringLiteral("hi"));
+
+        field->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), QStringLiteral("hi"));
+        QTRY_COMPARE(field->property("text").toString(), QString());
+        QVERIFY(field->hasActiveFocus());
+
+        QTest::keyClick(m_view.get(), 'a');
+        QTest::keyClick(m_view.get(), Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClick(m_view.get(), 'b');
+        QCOMPARE(field->property("text").toString(), QStringLiteral("a\nb"));
+        QCOMPARE(newestRow()->property("text").toString(), QStringLiteral("hi"));
+    }
+
     void ownBubblesStayClearOfTheScrollBar()
     {
         receive(30);

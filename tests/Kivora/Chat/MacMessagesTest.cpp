@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(row(1).value("preview").toString(), QString("开始聊天"));
         QCOMPARE(row(1).value("unread").toInt(), 0);
         QCOMPARE(row(2).value("preview").toString(), QString("已停用"));
-        QCOMPARE(m_chat->unreadTotalFor(m_profile.id.toString()), 12);
+        QCOMPARE(m_chat->unreadTotalFor(m_profile.id), 12);
         QVERIFY(!m_page->showsConversation());
     }
 

@@ -83,8 +83,8 @@ public:
         , events(QDBusConnection(QStringLiteral("none")), QDBusConnection(QStringLiteral("none")))
     {
         RewardPlayer::Services services;
-        services.familyLink = [](QUuid, TrainingStore &store) -> QCoro::Task<RewardPlayer::FamilyLinkAnswer> {
-            co_return RewardPlayer::FamilyLinkAnswer{store.appliedRules(), store.rewardReport().generation, false};
+        services.assignmentCheck = [](QUuid, TrainingStore &store) -> QCoro::Task<RewardPlayer::AssignmentAnswer> {
+            co_return RewardPlayer::AssignmentAnswer{store.appliedRules(), store.rewardReport().generation, false};
         };
         services.makeMedia = [this](const RewardSelection &selection, const QUuid &, double, TrainingStore &) {
             auto media = std::make_unique<FakeMedia>();

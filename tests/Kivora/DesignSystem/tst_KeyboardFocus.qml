@@ -60,6 +60,30 @@ Item {
         }
     }
 
+    // A text field below the fold, and a text area in its own scroll view under it.
+    Component {
+        id: fieldsComponent
+        Flickable {
+            property alias upper: upperField
+            property alias lower: lowerField
+            property alias area: area
+            width: 300
+            height: 120
+            contentHeight: 1400
+            StorybookTextField { id: upperField; y: 0; width: 200 }
+            StorybookTextField { id: lowerField; y: 800; width: 200 }
+            ScrollView {
+                y: 1200
+                width: 200
+                height: 90
+                TextArea {
+                    id: area
+                    text: "一\n二\n三\n四\n五\n六\n七\n八"
+                }
+            }
+        }
+    }
+
     Component {
         id: frameComponent
         KeyboardFocusFrame {}
@@ -139,6 +163,31 @@ Item {
             verify(!frame.visible)
             buttons.field.forceActiveFocus(Qt.TabFocusReason)
             verify(!frame.visible)
+        }
+
+        function test_aTextFieldReachedByTabScrollsIntoView() {
+            const page = createTemporaryObject(fieldsComponent, root)
+            createTemporaryObject(frameComponent, root)
+            page.upper.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(page.lower.activeFocus)
+            tryVerify(() => page.contentY > 0)
+            const place = page.lower.mapToItem(page, 0, 0, page.lower.width, page.lower.height)
+            verify(place.y >= 0 && place.y + place.height <= page.height)
+        }
+
+        // The box of a text area in its own scroll view shows, and inside it the cursor.
+        function test_aTextAreaInItsScrollViewShowsItsCursor() {
+            const page = createTemporaryObject(fieldsComponent, root)
+            createTemporaryObject(frameComponent, root)
+            page.area.cursorPosition = page.area.length
+            page.area.forceActiveFocus(Qt.TabFocusReason)
+            tryVerify(() => page.contentY > 1000)
+            const box = page.area.parent.parent
+            const shown = box.mapToItem(page, 0, 0, box.width, box.height)
+            verify(shown.y >= 0 && shown.y + shown.height <= page.height, JSON.stringify(shown))
+            const cursor = page.area.mapToItem(box, page.area.cursorRectangle)
+            verify(cursor.y >= 0 && cursor.y + cursor.height <= box.height, JSON.stringify(cursor))
         }
 
         function test_aControlReachedByTabScrollsIntoView() {

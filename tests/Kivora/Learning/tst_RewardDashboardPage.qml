@@ -126,6 +126,52 @@ Item {
             compare(findNamed(findNamed(page, "order-" + orders[0]), "orderStatus").text, "已兑换 · 待交付")
         }
 
+        // By keyboard: Return on an option opens the sheet with the keyboard on its first
+        // button; Tab stays inside, Escape drops the pick and the option has the keyboard
+        // again; Tab to "确认兑换" and Space buy.
+        function test_buyingMinutesByKeyboard() {
+            const window = LearningTest.newWindow("小丽")
+            LearningTest.setStarPrice(window, 2)
+            LearningTest.adjust(window, 12, "认真练字")
+            const page = openPage(window)
+            const option = findNamed(page, "minutesOption5")
+            const sheet = page.confirmationSheet
+            const keyboard = () => page.Window.activeFocusItem
+            const inSheet = () => {
+                for (let at = keyboard(); at; at = at.parent) {
+                    if (at === sheet.contentItem)
+                        return true
+                }
+                return false
+            }
+            page.Window.window.requestActivate()
+            tryVerify(() => page.Window.active)
+
+            option.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => sheet.opened)
+            tryCompare(keyboard(), "objectName", "cancelPurchaseButton")
+            for (let tab = 0; tab < 6; ++tab) {
+                keyClick(Qt.Key_Tab)
+                verify(inSheet(), "Tab " + (tab + 1) + " left the sheet")
+            }
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !sheet.visible)
+            compare(keyboard(), option)
+            compare(LearningTest.signedLedger(window).length, 1)
+
+            keyClick(Qt.Key_Return)
+            tryVerify(() => sheet.opened)
+            compare(findNamed(sheet.contentItem, "purchaseCost").text, "使用 10 张心愿券，兑换后还剩 2 张")
+            tryCompare(keyboard(), "objectName", "cancelPurchaseButton")
+            keyClick(Qt.Key_Tab)
+            compare(keyboard().objectName, "confirmPurchaseButton")
+            keyClick(Qt.Key_Space)
+            tryVerify(() => !sheet.visible)
+            compare(findNamed(page, "dashboardMessageText").text, "已兑换 5 分钟观看时长。")
+            compare(LearningTest.signedLedger(window).length, 2)
+        }
+
         function test_cancelBuysNothing() {
             const window = LearningTest.newWindow("小刚")
             LearningTest.adjust(window, 5, "认真练字")

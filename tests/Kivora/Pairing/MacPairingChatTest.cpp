@@ -98,10 +98,10 @@ private slots:
         screen.setPhase(ChatConversation::Phase::Inactive);
         const QString reply = home.parents({"chat-send-voice", "小明", voiceFile, "3"}).value("sent");
         awaitPass(chat.refresh());
-        QCOMPARE(chat.unreadTotalFor(linked.profile.id.toString()), 1);
+        QCOMPARE(chat.unreadTotalFor(linked.profile.id), 1);
         QCOMPARE(screen.messages().size(), 3);
         screen.setPhase(ChatConversation::Phase::Active);
-        QCOMPARE(chat.unreadTotalFor(linked.profile.id.toString()), 0);
+        QCOMPARE(chat.unreadTotalFor(linked.profile.id), 0);
         screen.playVoice(reply);
         QTRY_COMPARE_WITH_TIMEOUT(screen.voice()->playingID(), reply, 10000);
         QVERIFY(!screen.problem());

@@ -248,7 +248,7 @@ private slots:
         else
             sync.failure = std::make_exception_ptr(PairingFailure(failure));
         home.syncHousehold = sync.hook();
-        QSignalSpy resets(&home.session, &ChildSession::familyLinksWillReset);
+        QSignalSpy resets(&home.session, &ChildSession::householdLinkWillReset);
         const qsizetype eventsBefore = home.health.events().size();
 
         awaitPass(home.pairing.refresh());

@@ -96,9 +96,9 @@ public:
     RewardPlayer::Services watchingServices()
     {
         RewardPlayer::Services made;
-        made.familyLink = [this](QUuid profile, TrainingStore &store) -> QCoro::Task<RewardPlayer::FamilyLinkAnswer> {
+        made.assignmentCheck = [this](QUuid profile, TrainingStore &store) -> QCoro::Task<RewardPlayer::AssignmentAnswer> {
             const MacPairing::Assignment found = co_await pairing.assignment(profile, store);
-            co_return RewardPlayer::FamilyLinkAnswer{found.rules, found.generation, found.family};
+            co_return RewardPlayer::AssignmentAnswer{found.rules, found.generation, found.family};
         };
         made.makeMedia = [](const RewardSelection &, const QUuid &, double, TrainingStore &) {
             return std::unique_ptr<ViewingMedia>(std::make_unique<FakeMedia>());

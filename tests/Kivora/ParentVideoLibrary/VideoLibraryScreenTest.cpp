@@ -8,6 +8,7 @@
 #include "tests/KivoraCore/Video/VideoTestFiles.h"
 #include "tests/support/TestRegistry.h"
 #include "KivoraCore/VideoCache/CacheSealedFile.h"
+#include "KivoraCore/VideoCache/CacheSetAsideNotice.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -55,6 +56,25 @@ QStringList rowTexts(const VideoLibraryScreen &screen, const QString &key)
     for (const QVariant &row : screen.rows())
         texts << row.toMap().value(key).toString();
     return texts;
+}
+
+const QString unreadPausedShares =
+    QStringLiteral("缓存中的“paused-shares”无法读取，已移到“Set aside”：内容已损坏，或不是用这台电脑的密钥保存的。");
+
+/// A "paused-shares" in `cacheFolder` sealed under a key that has since been replaced.
+void writeForeignPausedShares(const QString &cacheFolder)
+{
+    CacheSealedFile::writeAtomically(QDir(cacheFolder).filePath(QStringLiteral("paused-shares")), QJsonArray{},
+                                     Crypto::randomBytes(32), std::nullopt);
+}
+
+/// The cache's services as the program fills them for the notice: what an opening sets
+/// aside is kept in `settings`.
+VideoCacheServices noticeKeeping(UserDefaults &settings)
+{
+    VideoCacheServices services;
+    services.itemSetAside = [&settings](const CacheSetAsideItem &item) { CacheSetAsideNotice(settings).keep(item); };
+    return services;
 }
 
 } // namespace
@@ -141,11 +161,10 @@ private slots:
         const QString cacheFolder = m_owner->dir.filePath(QStringLiteral("VideoCache"));
         QVERIFY(QDir().mkpath(cacheFolder));
         // Sealed under a key that has since been replaced.
-        CacheSealedFile::writeAtomically(QDir(cacheFolder).filePath(QStringLiteral("paused-shares")), QJsonArray{},
-                                         Crypto::randomBytes(32), std::nullopt);
-        m_owner->store = std::make_unique<VideoCacheStore>(cacheFolder, m_owner->key, VideoCacheServices{});
-
+        writeForeignPausedShares(cacheFolder);
         UserDefaults settings(m_owner->dir.filePath(QStringLiteral("preferences.json")));
+        m_owner->store = std::make_unique<VideoCacheStore>(cacheFolder, m_owner->key, noticeKeeping(settings));
+
         VideoLibraryScreen screen(*m_owner, settings);
         const QString keptAside = QFileInfo(*m_owner->opened->keptAsideFolder()).fileName();
         QVERIFY2(screen.keptAsideNotice().startsWith(
@@ -153,9 +172,54 @@ private slots:
                                     "请家长检查后重新添加视频。\n另存的视频文件在“")
                          .arg(keptAside)),
                  qPrintable(screen.keptAsideNotice()));
-        QCOMPARE(screen.importMessage(),
-                 QStringLiteral("缓存中的“paused-shares”无法读取，已移到“Set aside”：内容已损坏，或不是用这台电脑的密钥保存的。"));
+        QVERIFY2(screen.keptAsideNotice().endsWith(u'\n' + unreadPausedShares), qPrintable(screen.keptAsideNotice()));
         QVERIFY(QFileInfo::exists(QDir(*m_owner->opened->keptAsideFolder()).filePath(media.fileName())));
+    }
+
+    // What the cache set aside is told at every start, though the next opening finds nothing
+    // new, until the parent dismisses the notice; an item set aside later brings it back,
+    // and an item the parent removed from "Set aside" is no longer told of.
+    void aCacheItemSetAsideIsNoticedUntilTheParentDismissesIt()
+    {
+        const QString cacheFolder = m_owner->dir.filePath(QStringLiteral("VideoCache"));
+        QVERIFY(QDir().mkpath(cacheFolder));
+        writeForeignPausedShares(cacheFolder);
+        const QString settingsFile = m_owner->dir.filePath(QStringLiteral("preferences.json"));
+        const auto start = [&](UserDefaults &settings) {
+            m_owner->store.reset();
+            m_owner->store = std::make_unique<VideoCacheStore>(cacheFolder, m_owner->key, noticeKeeping(settings));
+            return std::make_unique<VideoLibraryScreen>(*m_owner, settings);
+        };
+        for (const bool setAsideNow : {true, false}) {
+            UserDefaults settings(settingsFile);
+            const std::unique_ptr<VideoLibraryScreen> screen = start(settings);
+            QCOMPARE(m_owner->store->setAside().isEmpty(), !setAsideNow);
+            QCOMPARE(screen->keptAsideNotice(), unreadPausedShares);
+        }
+        {
+            UserDefaults settings(settingsFile);
+            const std::unique_ptr<VideoLibraryScreen> screen = start(settings);
+            QSignalSpy changed(screen.get(), &VideoLibraryScreen::keptAsideNoticeChanged);
+            screen->dismissKeptAsideNotice();
+            QCOMPARE(changed.count(), 1);
+            QCOMPARE(screen->keptAsideNotice(), QString());
+        }
+        {
+            UserDefaults settings(settingsFile);
+            QCOMPARE(start(settings)->keptAsideNotice(), QString());
+        }
+        // A second unreadable file later: told, beside the first, which stays dismissed.
+        writeForeignPausedShares(cacheFolder);
+        {
+            UserDefaults settings(settingsFile);
+            const std::unique_ptr<VideoLibraryScreen> screen = start(settings);
+            QCOMPARE(screen->keptAsideNotice(), unreadPausedShares);
+            QVERIFY(QFileInfo::exists(QDir(cacheFolder).filePath(QStringLiteral("Set aside/paused-shares-2"))));
+        }
+        // The parent removed it from "Set aside": nothing is told of it.
+        QVERIFY(QFile::remove(QDir(cacheFolder).filePath(QStringLiteral("Set aside/paused-shares-2"))));
+        UserDefaults settings(settingsFile);
+        QCOMPARE(start(settings)->keptAsideNotice(), QString());
     }
 
     void aKeptAsideFolderIsNoticedUntilTheParentDismissesIt_data()

@@ -32,6 +32,16 @@ void typeText(QQuickWindow &window, const QString &text)
         QTest::keyClick(&window, character.toLatin1());
 }
 
+// Whether `item` lies inside the popup item `sheet` (and is not the popup item itself).
+bool inside(const QQuickItem *sheet, const QQuickItem *item)
+{
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        if (at == sheet)
+            return item != sheet;
+    }
+    return false;
+}
+
 LibraryVideo namedVideo(const QString &name)
 {
     return LibraryVideo::make(QUuid::createUuid(), name, {},
@@ -265,6 +275,50 @@ private slots:
         QCOMPARE(m_owner->store->sizeLimit(), 2'684'354'560LL);
         clickItem(*m_view, readerNamed(m_view->contentItem(), QStringLiteral("完成")));
         QTRY_VERIFY(!readerNamed(m_view->contentItem(), QStringLiteral("缓存大小上限（GB）")));
+    }
+
+    // By keyboard: each sheet opened from a focused button takes the keyboard, keeps Tab and
+    // Shift+Tab inside, closes with Escape and gives the keyboard back to that button.
+    void aSheetTakesTheKeyboardAndGivesItBack_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("sheetName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("编辑视频") << u"编辑"_qs << u"videoEditorSheet"_qs << u"编辑视频"_qs;
+        QTest::newRow("添加网址") << u"添加网址"_qs << u"videoEditorSheet"_qs << u"添加视频网址"_qs;
+        QTest::newRow("视频缓存") << u"管理缓存"_qs << u"videoCacheSheet"_qs << u"缓存大小上限（GB）"_qs;
+    }
+
+    void aSheetTakesTheKeyboardAndGivesItBack()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, sheetName);
+        QFETCH(QString, shown);
+        m_owner->opened->save(VideoLibrary::Index{{}, {namedVideo(u"Ocean"_qs)}, {}});
+        m_owner->store = std::make_unique<VideoCacheStore>(m_owner->dir.filePath(u"VideoCache"_qs), m_owner->key,
+                                                           VideoCacheServices{});
+        QVERIFY(show());
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QQuickItem *button = readerNamed(m_view->contentItem(), opener);
+        QVERIFY(button);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_view.get(), Qt::Key_Space);
+        QTRY_VERIFY(readerNamed(m_view->contentItem(), shown));
+        auto *sheet = root()->findChild<QObject *>(sheetName);
+        QVERIFY(sheet);
+        QQuickItem *sheetItem = sheet->property("contentItem").value<QQuickItem *>()->parentItem();
+        QTRY_VERIFY2(inside(sheetItem, m_view->activeFocusItem()), "the sheet does not take the keyboard");
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            for (int press = 0; press < 12; ++press) {
+                QTest::keyClick(m_view.get(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                QVERIFY2(inside(sheetItem, m_view->activeFocusItem()),
+                         qPrintable(u"a Tab left the sheet for "_qs + m_view->activeFocusItem()->objectName()));
+            }
+        }
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QTRY_COMPARE(m_view->activeFocusItem(), button);
     }
 
     void theReviewSectionWithoutVideosSaysSo()

@@ -1,8 +1,8 @@
 #pragma once
 
 // One child watching in the reward player: a real training database with banked viewing
-// time, a real activity journal, a clock that moves only when told, the family link and the
-// players as the test sets them up.
+// time, a real activity journal, a clock that moves only when told, the assignment check and
+// the players as the test sets them up.
 
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "KivoraCore/Activity/MacActivityLog.h"
@@ -53,10 +53,10 @@ public:
                                            WalletEvent::Kind::redeem, -10, noon.addingSeconds(-3600), today,
                                            bankedSeconds));
         RewardPlayer::Services services;
-        services.familyLink = [this](QUuid, TrainingStore &store) -> QCoro::Task<RewardPlayer::FamilyLinkAnswer> {
+        services.assignmentCheck = [this](QUuid, TrainingStore &store) -> QCoro::Task<RewardPlayer::AssignmentAnswer> {
             if (linkFailure)
                 std::rethrow_exception(linkFailure);
-            co_return RewardPlayer::FamilyLinkAnswer{store.appliedRules(), store.rewardReport().generation, paired};
+            co_return RewardPlayer::AssignmentAnswer{store.appliedRules(), store.rewardReport().generation, paired};
         };
         services.makeMedia = [this](const RewardSelection &selection, const QUuid &, double, TrainingStore &) {
             auto media = std::make_unique<FakeMedia>();

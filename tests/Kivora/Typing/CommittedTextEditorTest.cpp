@@ -22,21 +22,26 @@ namespace {
 
 const QByteArray editorPage = R"(
 import QtQuick
+import QtQuick.Controls
 import Kivora.Typing
 Item {
     width: 400; height: 300
     property alias editor: editor
     property string pageText: "起点"
     property bool pageComposing: false
+    Button { objectName: "before"; text: "之前"; height: 30 }
     CommittedTextEditor {
         id: editor
         objectName: "editor"
         anchors.fill: parent
+        anchors.topMargin: 40
+        anchors.bottomMargin: 40
         text: pageText
         limit: 10
         onTextChanged: pageText = text
         onComposingChanged: pageComposing = composing
     }
+    Button { objectName: "after"; text: "之后"; y: 270; height: 30 }
 }
 )";
 
@@ -174,6 +179,57 @@ private slots:
         QCoreApplication::sendEvent(m_area, &direct);
         QCOMPARE(shown(), QStringLiteral("起点"));
         QCOMPARE(pageText(), QStringLiteral("起点"));
+    }
+
+    // Tab and Shift+Tab leave the box; Return asks for the text to be handed over; neither
+    // ever enters the text.
+    void tabAndReturnNeverEnterTheText_data()
+    {
+        QTest::addColumn<int>("modifier");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("submits");
+        QTest::newRow("tab") << 0 << int(XKeyInjector::Tab) << QStringLiteral("after") << 0;
+        QTest::newRow("shift tab") << int(XKeyInjector::ShiftL) << int(XKeyInjector::Tab) << QStringLiteral("before") << 0;
+        QTest::newRow("return") << 0 << int(XKeyInjector::Return) << QStringLiteral("editorArea") << 1;
+        QTest::newRow("shift return") << int(XKeyInjector::ShiftL) << int(XKeyInjector::Return)
+                                      << QStringLiteral("editorArea") << 0;
+    }
+
+    void tabAndReturnNeverEnterTheText()
+    {
+        QFETCH(int, modifier);
+        QFETCH(int, key);
+        QFETCH(QString, focused);
+        QFETCH(int, submits);
+        QSignalSpy submit(m_page->find("editor"), SIGNAL(submit()));
+        m_keys.tap(XKeyInjector::A);
+        QTRY_COMPARE(pageText(), QStringLiteral("起点a"));
+        if (modifier)
+            m_keys.chord(uint8_t(modifier), uint8_t(key));
+        else
+            m_keys.tap(uint8_t(key));
+        QTRY_VERIFY(m_page->find(focused.toUtf8().constData())->hasActiveFocus());
+        QTRY_COMPARE(submit.count(), submits);
+        QTest::qWait(200);
+        QCOMPARE(submit.count(), submits);
+        QCOMPARE(shown(), QStringLiteral("起点a"));
+        QCOMPARE(pageText(), QStringLiteral("起点a"));
+    }
+
+    // While the input method composes, Return is its own (it chooses the letters): the box
+    // hands nothing over.
+    void returnWhileComposingIsTheInputMethods()
+    {
+        QSignalSpy submit(m_page->find("editor"), SIGNAL(submit()));
+        sendPreedit(m_area, QStringLiteral("ni"));
+        m_keys.tap(XKeyInjector::Return);
+        QTest::qWait(300);
+        QCOMPARE(submit.count(), 0);
+        sendCommit(m_area, QStringLiteral("你"));
+        QVERIFY(pageText().contains(QStringLiteral("你")));
+        m_keys.tap(XKeyInjector::Return);
+        QTRY_COMPARE(submit.count(), 1);
     }
 
     void changingTheTextFromOutsideLeavesTheBox()

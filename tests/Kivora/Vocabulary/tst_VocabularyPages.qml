@@ -23,6 +23,30 @@ Rectangle {
             }
         }
     }
+    // The page in the learning window's pane, whose keeper moves the keyboard on each step.
+    Component {
+        id: hostedComponent
+        Item {
+            property alias page: hosted
+            property int grade: 1
+            width: 900
+            height: 1400
+            VocabularyPage {
+                id: hosted
+                grade: parent.grade
+                width: 860
+                x: 20
+                y: 20
+                onNavigate: (requested, word) => {
+                    routeWord = word
+                    routeCase = requested
+                }
+            }
+            TaskFocusKeeper {
+                area: hosted
+            }
+        }
+    }
     Component {
         id: dictionaryComponent
         DictionaryPage {
@@ -119,6 +143,50 @@ Rectangle {
             click(named(page, "finishButton"))
             tryCompare(page.model, "content", VocabularyPageModel.ShowsHome)
             compare(named(named(page, "learnedTile"), "figure").text, (answered - 1) + " / 60 词")
+        }
+
+        // The round by keyboard alone: after each step the keyboard is where the task goes
+        // on (the next card, the first choice, the field, the next question, the end), and a
+        // choice that has it is the named card; Tab walks the choices. Space presses the
+        // buttons here (the program's Return does as Space).
+        function test_aRoundByKeyboardAlone() {
+            const host = createTemporaryObject(hostedComponent, root, { grade: 1 })
+            const page = host.page
+            VocabularyTestStore.attach(page.model)
+            tryCompare(page.model, "content", VocabularyPageModel.ShowsHome)
+            named(page, "startButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryCompare(page.model, "content", VocabularyPageModel.ShowsRound)
+            while (page.model.stage === VocabularyPageModel.Study) {
+                tryVerify(() => named(page, "studyButton").activeFocus)
+                keyClick(Qt.Key_Space)
+            }
+            let answered = 0
+            while (page.model.stage === VocabularyPageModel.Question) {
+                const right = VocabularyTestStore.rightAnswer(page.model)
+                const choices = page.model.question.choices
+                if (choices.length > 0) {
+                    tryVerify(() => root.Window.activeFocusItem && root.Window.activeFocusItem.objectName === "choice")
+                    compare(root.Window.activeFocusItem.Accessible.name, choices[0])
+                    for (let tab = 0; tab < choices.indexOf(right); ++tab)
+                        keyClick(Qt.Key_Tab)
+                    compare(root.Window.activeFocusItem.modelData, right)
+                } else {
+                    tryVerify(() => named(page, "answerField").activeFocus)
+                    for (const character of right)
+                        keyClick(character)
+                }
+                keyClick(Qt.Key_Return)
+                compare(page.model.stage, VocabularyPageModel.Feedback)
+                tryVerify(() => named(page, "nextButton").activeFocus)
+                keyClick(Qt.Key_Space)
+                answered += 1
+            }
+            compare(page.model.stage, VocabularyPageModel.Summary)
+            compare(VocabularyTestStore.storedAnswers(), answered)
+            tryVerify(() => named(page, "finishButton").activeFocus)
+            keyClick(Qt.Key_Space)
+            tryCompare(page.model, "content", VocabularyPageModel.ShowsHome)
         }
 
         // A typed question: spaces never submit, by button or Return; the answer with spaces

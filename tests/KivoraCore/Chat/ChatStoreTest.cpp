@@ -46,6 +46,31 @@ QList<double> chatDates(const QList<ChatMessage> &messages)
     return dates;
 }
 
+/// Markers of lost records made at the Unix seconds `times`.
+QList<LostChatMessage> lostMarkersAt(const QList<int> &times)
+{
+    QList<LostChatMessage> markers;
+    for (const int time : times)
+        markers.append({QUuid::createUuid(), Date::fromUnixSeconds(1'700'000'000 + time), QStringLiteral("_mum")});
+    return markers;
+}
+
+QList<int> lostMarkerTimes(const QList<LostChatMessage> &markers)
+{
+    QList<int> times;
+    for (const LostChatMessage &marker : markers)
+        times.append(qRound(marker.date.unixSeconds() - 1'700'000'000));
+    return times;
+}
+
+QList<int> timeRange(int first, int count)
+{
+    QList<int> times;
+    for (int time = first; time < first + count; ++time)
+        times.append(time);
+    return times;
+}
+
 } // namespace
 
 class ChatStoreTest : public QObject {
@@ -206,6 +231,36 @@ private slots:
         QCOMPARE(tied.first().id, low);
         QCOMPARE(tied.last().id, high);
         QCOMPARE(store->page(m_dad, 1).first().id, high);
+    }
+
+    // The store keeps the newest markers of lost records, up to its bound, across pages.
+    void lostMarkersAreKeptUpToTheBoundNewestFirst_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("pages");
+        QTest::addColumn<QList<int>>("kept");
+        const int bound = LostChatMessage::maximumKept;
+        QTest::newRow("as many as the bound") << QList<QList<int>>{timeRange(0, bound)} << timeRange(0, bound);
+        QTest::newRow("one page past the bound") << QList<QList<int>>{timeRange(0, bound + 50)} << timeRange(50, bound);
+        QTest::newRow("one more on the next page")
+            << QList<QList<int>>{timeRange(0, bound), {bound}} << timeRange(1, bound);
+        QTest::newRow("older ones after a full store give way themselves")
+            << QList<QList<int>>{timeRange(1000, bound), timeRange(0, 5)} << timeRange(1000, bound);
+        QTest::newRow("a page without markers keeps them")
+            << QList<QList<int>>{timeRange(0, bound + 1), {}} << timeRange(1, bound);
+    }
+
+    void lostMarkersAreKeptUpToTheBoundNewestFirst()
+    {
+        QFETCH(QList<QList<int>>, pages);
+        QFETCH(QList<int>, kept);
+        const std::unique_ptr<ChatStore> store = openStore();
+        for (const QList<int> &times : pages) {
+            ChatPage page{{}, {}, "t", false};
+            page.lost = lostMarkersAt(times);
+            store->apply(page, ChatSide::child, std::nullopt);
+        }
+        QCOMPARE(lostMarkerTimes(store->lostMessages()), kept);
+        QCOMPARE(rowCount(*store, "lost"), qint64(kept.size()));
     }
 
     void aFailingPageChangesNothing()

@@ -397,11 +397,11 @@ private slots:
         m_database->execute("INSERT INTO x (name) VALUES ('a'), ('b'), ('c')");
         QStringList seen;
         const auto collect = [&seen](std::span<const RowView::Cell> row) { seen << QString::fromUtf8(row[0].bytes); };
-        QVERIFY_THROWS_EXCEPTION(TestFailure,
+        QVERIFY_THROWS_EXCEPTION(test::TestFailure,
                                  m_database->visitRows("name", "x", {}, [&](std::span<const RowView::Cell> row) {
                                      collect(row);
                                      if (seen.size() == 2)
-                                         throw TestFailure("enough");
+                                         throw test::TestFailure("enough");
                                  }));
         QCOMPARE(seen, (QStringList{"a", "b"}));
         seen.clear();

@@ -490,7 +490,7 @@ private slots:
 
     // A new household link: chats and board hosts go first, a family child is signed out,
     // the household's bookkeeping is forgotten and its profiles become unavailable.
-    void familyLinkResetEndsTheFamilysSessions_data()
+    void householdLinkResetEndsTheFamilysSessions_data()
     {
         QTest::addColumn<int>("child");
         QTest::addColumn<bool>("signedOut");
@@ -498,7 +498,7 @@ private slots:
         QTest::newRow("standalone child") << 2 << false;
     }
 
-    void familyLinkResetEndsTheFamilysSessions()
+    void householdLinkResetEndsTheFamilysSessions()
     {
         QFETCH(int, child);
         QFETCH(bool, signedOut);
@@ -508,11 +508,11 @@ private slots:
         session.setPending({MacAssignment{}});
         session.setReported({{profileID(3), QByteArray(32, 'x')}});
         QStringList order;
-        connect(&session, &ChildSession::familyLinksWillReset, this, [&] { order << "hosts"; });
+        connect(&session, &ChildSession::householdLinkWillReset, this, [&] { order << "hosts"; });
         connect(&session, &ChildSession::selectedChanged, this, [&] { order << "sign-out"; });
         connect(&session, &ChildSession::profilesChanged, this, [&] { order << "profiles"; });
 
-        session.resetFamilyLinks();
+        session.resetHouseholdLink();
         QCOMPARE(order, signedOut ? QStringList({"hosts", "sign-out", "profiles"}) : QStringList({"hosts", "profiles"}));
         QCOMPARE(session.selected().has_value(), !signedOut);
         QVERIFY(session.pending().isEmpty());
@@ -525,14 +525,14 @@ private slots:
         QCOMPARE(signInFailure(session, profileID(3), QString()), cannotSignIn);
     }
 
-    void familyLinkResetKeepsTheListWhenTheFileCannotBeWritten()
+    void householdLinkResetKeepsTheListWhenTheFileCannotBeWritten()
     {
         ChildSession session(false);
         const QByteArray profiles = AtomicFile::read(dataFile("profiles.json"));
         QSignalSpy published(&session, &ChildSession::profilesChanged);
         {
             const test::FileSizeLimit limit(16);
-            session.resetFamilyLinks();
+            session.resetHouseholdLink();
         }
         QVERIFY(session.error().has_value());
         QCOMPARE(published.count(), 0);
