@@ -6,6 +6,7 @@ import Kivora.App
 import Kivora.ParentAccess
 import Kivora.Migration
 import Kivora.Learning
+import Kivora.Navigation
 
 // The main window, id "training": the child home with the learning window, the parent PIN
 // card over it and, while the learning lock holds the window, the parent's unlock bar; in
@@ -24,9 +25,11 @@ ApplicationWindow {
     // The child's window reads in the learning font; the menus keep the desktop's.
     font: DesignSystemFonts.learningFont
 
-    menuBar: MenuBar {
+    // F10 or Alt+K opens the Kivora menu, Alt+G the 前往 menu.
+    menuBar: KeyboardMenuBar {
         id: menuBar
         font: Qt.application.font
+        letters: ["K", "G"]
 
         Menu {
             title: "Kivora"

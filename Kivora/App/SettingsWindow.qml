@@ -32,9 +32,13 @@ ApplicationWindow {
     }
 
     // In migration maintenance the settings window shows the migration window as well.
+    // Escape that nothing inside took (a field, a sheet or a menu closes on its own first)
+    // closes the window as its close button does.
     Loader {
         id: content
         anchors.fill: parent
+        focus: true
+        Keys.onEscapePressed: settingsWindow.close()
         sourceComponent: MacMigration.maintenance ? migrationWindow : lockedSettings
     }
 
@@ -59,6 +63,12 @@ ApplicationWindow {
             sequence: StandardKey.Quit
             onActivated: KivoraMacApp.quit()
         }
+    }
+
+    // Ctrl+W, as the close button.
+    Shortcut {
+        sequence: StandardKey.Close
+        onActivated: settingsWindow.close()
     }
 
     KeyboardFocusFrame {}

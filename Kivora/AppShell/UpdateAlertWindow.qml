@@ -91,4 +91,7 @@ Window {
             }
         }
     }
+
+    // The focus frame of the window's buttons, as in the program's other windows.
+    KeyboardFocusFrame {}
 }

@@ -85,6 +85,7 @@ void ChatConversation::setSessionObject(ChatSession *chat)
             connect(chat, &ChatSession::noticeChanged, this, &ChatConversation::emitState)};
         m_wasAvailable = chat->available();
     }
+    m_model->startOver();
     emit inputsChanged();
     follow();
 }
@@ -100,6 +101,7 @@ void ChatConversation::setContactText(const QString &contact)
     if (id == m_contact)
         return;
     m_contact = id;
+    m_model->startOver();
     emit inputsChanged();
     follow();
 }

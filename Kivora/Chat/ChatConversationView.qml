@@ -29,6 +29,12 @@ ColumnLayout {
         title: root.title
     }
 
+    // Each message that comes in while the conversation shows is told with who wrote it.
+    Connections {
+        target: screen.rows
+        function onArrived(preview) { arrivals.tell(root.title + "：" + preview) }
+    }
+
     Text {
         Layout.fillWidth: true
         Layout.margins: 10
@@ -72,6 +78,14 @@ ColumnLayout {
         Accessible.role: Accessible.List
         Accessible.name: "消息记录"
 
+        // Over the list itself, not its scrolled content.
+        ScreenReaderNews {
+            id: arrivals
+            objectName: "arrivals"
+            parent: list
+            anchors.fill: parent
+        }
+
         footer: Button {
             objectName: "earlierButton"
             visible: screen.earlier
@@ -83,6 +97,7 @@ ColumnLayout {
             onClicked: screen.loadEarlier()
         }
         delegate: ChatMessageRow {
+            sender: root.title
             // Own bubbles and their time line stay clear of the scroll bar.
             width: list.width - scroller.width - 6
             x: 2

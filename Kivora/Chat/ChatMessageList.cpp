@@ -29,9 +29,12 @@ void ChatMessageList::show(const QList<ChatMessage> &oldestFirst, ChatSide mine,
         wanted.append(Row{*message, message->sender == mine, pending.contains(message->id)});
     }
     markersAfter(std::nullopt);
+    const std::optional<QUuid> newestBefore = m_rows.isEmpty() ? std::nullopt : std::optional(m_rows.first().message.id);
     m_showing = true;
     showRows(wanted);
     m_showing = false;
+    if (std::exchange(m_shownOnce, true))
+        tellArrivals(newestBefore);
     // A view that asked for older rows while it heard of these changes gets them now.
     if (std::exchange(m_fetchAsked, false))
         fetchMore({});
@@ -63,6 +66,17 @@ void ChatMessageList::showRows(const QList<Row> &wanted)
             m_rows.insert(added, wanted[added]);
         endInsertRows();
         index = run - 1;
+    }
+}
+
+void ChatMessageList::tellArrivals(const std::optional<QUuid> &newestBefore)
+{
+    qsizetype above = 0;
+    while (above < m_rows.size() && (!newestBefore || m_rows.at(above).message.id != *newestBefore))
+        ++above;
+    for (qsizetype row = above - 1; row >= 0; --row) {
+        if (!m_rows.at(row).mine && !m_rows.at(row).lost)
+            emit arrived(m_rows.at(row).message.preview());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 namespace kivora {
 
@@ -33,6 +34,9 @@ public:
     /// this endpoint's side, `pending` the ids still waiting to be sent.
     void show(const QList<ChatMessage> &oldestFirst, ChatSide mine, const QSet<QUuid> &pending,
               const QList<LostChatMessage> &lost = {});
+    /// Another conversation (or session) is shown from the next `show` on: its first rows are
+    /// no arrivals.
+    void startOver() { m_shownOnce = false; }
     /// What fetchMore asks for: the conversation reads older messages and shows them.
     void setFetchOlder(std::function<void()> fetchOlder, bool olderExist);
 
@@ -41,6 +45,12 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+
+signals:
+    /// A message of the other side came in after the rows were first shown, newer than every
+    /// row shown before: `preview` is its text, or what its voice clip is ("语音 · 2 秒").
+    /// Once per message, oldest first; the rows of the first show and older rows are none.
+    void arrived(const QString &preview);
 
 private:
     struct Row {
@@ -53,12 +63,16 @@ private:
 
     void showRows(const QList<Row> &newestFirst);
     void removeMissing(const QSet<QUuid> &kept);
+    /// Tells `arrived` of the other side's rows above `newestBefore` (every row when none).
+    void tellArrivals(const std::optional<QUuid> &newestBefore);
 
     QList<Row> m_rows;
     std::function<void()> m_fetchOlder;
     bool m_olderExist = false;
     bool m_showing = false;
     bool m_fetchAsked = false;
+    /// Whether rows were shown once: later rows at the top are arrivals.
+    bool m_shownOnce = false;
 };
 
 } // namespace kivora

@@ -24,6 +24,8 @@ Item {
     required property bool sounding
     required property bool loading
     required property bool recording
+    // Who wrote the other side's messages ("妈妈"), said before each of them.
+    property string sender: ""
     signal playRequested()
 
     readonly property var palette: EnvironmentValues.kivoraPalette
@@ -32,7 +34,7 @@ Item {
 
     implicitHeight: column.implicitHeight
     Accessible.role: Accessible.ListItem
-    Accessible.name: (root.mine ? "我：" : "") + (root.voice ? root.preview : root.text) + "，" + root.time
+    Accessible.name: (root.mine ? "我：" : root.lost || root.sender === "" ? "" : root.sender + "：") + (root.voice ? root.preview : root.text) + "，" + root.time
         + (root.pending ? "，" + pendingMark.text : "")
 
     ColumnLayout {

@@ -59,6 +59,9 @@ RowLayout {
     StorybookSlider {
         Layout.fillWidth: true
         Accessible.name: "播放位置"
+        // Steps a child can follow: 5 s a key, half a minute a page.
+        keyStep: 5
+        pageStep: 30
         // Paused as well: the child may look for a place before going on.
         enabled: root.movie !== null && root.movie.loaded
         from: 0

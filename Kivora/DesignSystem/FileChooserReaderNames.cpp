@@ -13,6 +13,9 @@ namespace {
 // Qt's chooser (QtQuick.Dialogs) names its list of files, and its folder bar has the button.
 const QString fileListName = QStringLiteral("fileDialogListView");
 constexpr const char *folderBarClass = "QQuickFolderBreadcrumbBar";
+// The chooser itself, whose only combo box is its filter of file types.
+constexpr const char *chooserClass = "QQuickFileDialogImpl";
+constexpr const char *comboBoxClass = "QQuickComboBox";
 constexpr const char *namingProperty = "kivoraNamesRows";
 
 void nameItem(QObject *item, const QString &name)
@@ -28,6 +31,16 @@ void nameRow(QQuickItem *row)
     const QVariant fileName = row->property("fileName");
     if (fileName.isValid())
         nameItem(row, fileName.toString());
+}
+
+/// Whether `object` is part of Qt's chooser (its popup holds it, as its QObject child).
+bool insideChooser(const QObject *object)
+{
+    for (const QObject *holder = object->parent(); holder; holder = holder->parent()) {
+        if (holder->inherits(chooserClass))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -53,6 +66,8 @@ void FileChooserReaderNames::nameControls(QObject *dialog)
         } else if (object->objectName() == fileListName) {
             if (auto *list = qobject_cast<QQuickItem *>(object))
                 nameRows(list);
+        } else if (object->inherits(comboBoxClass) && insideChooser(object)) {
+            nameItem(object, filterName);
         }
     }
 }

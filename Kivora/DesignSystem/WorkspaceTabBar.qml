@@ -230,6 +230,8 @@ Rectangle {
             opacity: tab.inView ? 1 : 0
             leftPadding: tab.closable ? 26 : 10
             rightPadding: tab.closable ? 26 : 10
+            // A tab of the strip's page tab list, read as one.
+            Accessible.role: Accessible.PageTab
             Accessible.name: tab.title
             // A tab is one choice of the strip: readers say which one is chosen.
             Accessible.selectable: true

@@ -19,22 +19,6 @@ Item {
     readonly property var shortcuts: ["Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7",
                                       "Ctrl+8", "Ctrl+9", "Ctrl+0", "Ctrl+-", "Ctrl+="]
 
-    // The side column's rows: the hall, then every module, the dictionary after the
-    // vocabulary module. Kept as text, so that a change of a badge does not make the
-    // commands again.
-    function pagesOf(groups) {
-        const pages = [{ page: LearningStates.Today, title: "学习大厅" }]
-        for (const group of groups) {
-            for (const module of group.modules) {
-                pages.push({ page: module.id, title: module.title })
-                if (module.id === LearningStates.Vocabulary)
-                    pages.push({ page: LearningStates.Dictionary, title: "字典" })
-            }
-        }
-        return pages
-    }
-    readonly property string pageList: viewState ? JSON.stringify(pagesOf(viewState.moduleGroups)) : "[]"
-
     MenuSeparator {
         id: separator
         visible: pages.count > 0
@@ -54,16 +38,19 @@ Item {
 
     Instantiator {
         id: pages
-        model: JSON.parse(root.pageList)
+        // The side column's own rows: a change of a badge keeps the commands.
+        model: root.viewState ? root.viewState.sidebarPages : null
 
         ShortcutMenuItem {
-            required property var modelData
+            id: command
             required property int index
+            required property int page
+            required property string title
             objectName: "pageCommand_" + index
             action: Action {
-                text: modelData.title
-                shortcut: index < root.shortcuts.length ? root.shortcuts[index] : ""
-                onTriggered: if (root.viewState) root.viewState.openPage(modelData.page)
+                text: command.title
+                shortcut: command.index < root.shortcuts.length ? root.shortcuts[command.index] : ""
+                onTriggered: if (root.viewState) root.viewState.openPage(command.page)
             }
         }
 

@@ -16,6 +16,9 @@ import Kivora.Navigation
 ScrollView {
     id: root
     objectName: "learningPageSwitch"
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside the
+    // page's control that has it: a reader hears the control alone.
+    Accessible.ignored: true
 
     required property TrainingViewState viewState
     // Whether the keyboard stays on `item` (outside the pane) when the page changes.

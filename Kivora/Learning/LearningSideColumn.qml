@@ -29,15 +29,27 @@ Rectangle {
     // The row of the shown page (the hall's when that row is hidden), which takes the keyboard
     // when it moves to the side column.
     function currentRow() {
-        let found = hallRow
-        let item = hallRow
-        for (let step = 0; item && step < 64; ++step, item = item.nextItemInFocusChain(true)) {
-            if (item.sidebarRow !== true)
-                break
-            if (item.page === root.viewState.highlightedPage)
-                found = item
+        let found = null
+        for (let index = 0; index < pageRows.count; ++index) {
+            const entry = pageRows.itemAt(index)
+            if (entry && (found === null || entry.page === root.viewState.highlightedPage))
+                found = entry.row
         }
         return found
+    }
+
+    // The keyboard on a row follows the page shown: after a page's shortcut (Ctrl+1…) it is on
+    // that page's row, not on the row of the page one came from.
+    Connections {
+        target: root.viewState
+        function onShownPageChanged() {
+            const focused = root.Window.activeFocusItem
+            if (!focused || focused.sidebarRow !== true)
+                return
+            const row = root.currentRow()
+            if (row && row !== focused)
+                row.forceActiveFocus(Qt.TabFocusReason)
+        }
     }
 
     color: kivoraPalette.sidebar
@@ -122,6 +134,9 @@ Rectangle {
 
         ScrollView {
             objectName: "navigationList"
+            // A focus scope, which would report the keyboard's focus as an unnamed panel
+            // beside the row that has it: a reader hears the rows alone.
+            Accessible.ignored: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
@@ -131,60 +146,46 @@ Rectangle {
                 width: parent.width
                 spacing: 3
 
-                NavigationRow {
-                    id: hallRow
-                    page: LearningStates.Today
-                    pageName: "today"
-                    title: "学习大厅"
-                    symbol: "house.fill"
-                    accent: root.kivoraPalette.brandPrimary
-                }
+                // One row per page; a group's first row comes under the group's header. The
+                // rows stay when a badge or a lock changes, and so does the keyboard on one.
                 Repeater {
-                    model: root.viewState.moduleGroups
+                    id: pageRows
+                    model: root.viewState.sidebarPages
 
                     ColumnLayout {
-                        required property var modelData
+                        id: pageEntry
+                        required property int page
+                        required property string pageName
+                        required property string title
+                        required property string icon
+                        required property string colorName
+                        required property string badge
+                        required property bool locked
+                        required property string groupTitle
+                        readonly property alias row: pageRow
                         Layout.fillWidth: true
                         spacing: 3
 
                         Text {
+                            visible: pageEntry.groupTitle !== ""
                             Layout.leftMargin: 10
                             Layout.topMargin: 4
-                            text: modelData.title
+                            text: pageEntry.groupTitle
                             color: root.kivoraPalette.inkSecondary
                             font.pixelSize: StorybookStyle.subheadlineSize
                             font.bold: true
                             Accessible.role: Accessible.Heading
                             Accessible.name: text
                         }
-                        Repeater {
-                            model: modelData.modules
-
-                            ColumnLayout {
-                                id: moduleEntry
-                                required property var modelData
-                                Layout.fillWidth: true
-                                spacing: 3
-
-                                NavigationRow {
-                                    page: moduleEntry.modelData.id
-                                    pageName: moduleEntry.modelData.pageName
-                                    title: moduleEntry.modelData.title
-                                    symbol: moduleEntry.modelData.icon
-                                    accent: root.kivoraPalette[moduleEntry.modelData.colorName]
-                                    badge: moduleEntry.modelData.badge
-                                    locked: moduleEntry.modelData.locked
-                                }
-                                NavigationRow {
-                                    visible: moduleEntry.modelData.id === LearningStates.Vocabulary
-                                    page: LearningStates.Dictionary
-                                    pageName: "dictionary"
-                                    title: "字典"
-                                    symbol: "book.closed.fill"
-                                    accent: root.kivoraPalette.brandGold
-                                    locked: !root.viewState.canShow(LearningStates.Dictionary)
-                                }
-                            }
+                        NavigationRow {
+                            id: pageRow
+                            page: pageEntry.page
+                            pageName: pageEntry.pageName
+                            title: pageEntry.title
+                            symbol: pageEntry.icon
+                            accent: root.kivoraPalette[pageEntry.colorName]
+                            badge: pageEntry.badge
+                            locked: pageEntry.locked
                         }
                     }
                 }

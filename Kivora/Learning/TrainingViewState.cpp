@@ -64,6 +64,8 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent, Mac
     , m_navigator(new AppRouteNavigator(this))
 {
     m_gameTabs = new GameTabs(this);
+    m_sidebarPages = new LearningPageList(this);
+    connect(this, &TrainingViewState::modulesChanged, this, &TrainingViewState::refreshSidebarPages);
     m_rewardRefresh.setInterval(rewardRefreshSeconds * 1000);
     connect(&m_rewardRefresh, &QTimer::timeout, this, [this] { m_model->refreshRewards(); });
     m_dayChange.setSingleShot(true);
@@ -81,6 +83,7 @@ TrainingViewState::TrainingViewState(ChildSession &session, QObject *parent, Mac
     connect(&m_session, &ChildSession::profilesChanged, this, &TrainingViewState::announceProfileDetails);
     connect(m_navigator, &AppRouteNavigator::historyChanged, this, &TrainingViewState::readingStateChanged);
     followFamilyLink();
+    refreshSidebarPages();
     connect(&PINChallenge::shared(), &PINChallenge::requestChanged, this,
             &TrainingViewState::parentVerificationStarted);
 }
@@ -541,6 +544,14 @@ QVariantList TrainingViewState::moduleGroups() const
                                   {QStringLiteral("modules"), modules}});
     }
     return groups;
+}
+
+void TrainingViewState::refreshSidebarPages()
+{
+    QList<QList<Module>> groups;
+    for (const ModuleGroup group : Module::allGroups())
+        groups.append(modules(group));
+    m_sidebarPages->setRows(LearningPageList::rowsOf(groups, !canShow(Page::dictionary)));
 }
 
 QVariantList TrainingViewState::lessonRows() const

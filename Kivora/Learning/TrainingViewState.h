@@ -3,6 +3,7 @@
 #include "Kivora/DesignSystem/ChildAvatarValue.h"
 #include "Kivora/Learning/ActivityPresence.h"
 #include "Kivora/Learning/FamilySyncStatus.h"
+#include "Kivora/Learning/LearningPageList.h"
 #include "Kivora/Learning/LeaveGuard.h"
 #include "Kivora/Learning/Module.h"
 #include "Kivora/Learning/VideoRoutePlayer.h"
@@ -51,6 +52,9 @@ class TrainingViewState : public QObject {
     Q_PROPERTY(int assistantGrade READ assistantGrade NOTIFY profileDetailsChanged)
     Q_PROPERTY(kivora::Trainer::Page highlightedPage READ highlightedPage NOTIFY shownPageChanged)
     Q_PROPERTY(QVariantList moduleGroups READ moduleGroups NOTIFY modulesChanged)
+    /// The side column's rows, which the 前往 menu lists too; they stay across a change of
+    /// their figures.
+    Q_PROPERTY(kivora::LearningPageList *sidebarPages READ sidebarPages CONSTANT)
     /// The signed-in child's unread family messages.
     Q_PROPERTY(int unreadMessages READ unreadMessages NOTIFY modulesChanged)
     Q_PROPERTY(QVariantList lessonRows READ lessonRows NOTIFY lessonRowsChanged)
@@ -162,6 +166,7 @@ public:
     QList<Module> modules(ModuleGroup group) const;
     /// One map per group, in order: `title` (the side column's header) and `modules`.
     QVariantList moduleGroups() const;
+    LearningPageList *sidebarPages() const { return m_sidebarPages; }
     /// The typing course's lesson ladder, lesson 1 first.
     QVariantList lessonRows() const;
     /// Wish tickets an eligible round earns, and the extra for reaching the target speed.
@@ -231,6 +236,8 @@ private:
     void resumeBoardTables();
     /// The sync line and the family module's unread badge follow the family link.
     void followFamilyLink();
+    /// The side column's rows from the modules as they are now.
+    void refreshSidebarPages();
     /// The family's ticket values for typing, the defaults without rules.
     LearningRewards learningValues() const;
     void pageChanged(Trainer::Page old, Trainer::Page page);
@@ -263,6 +270,7 @@ private:
     QUuid m_loginSession;
     std::unique_ptr<Trainer> m_model;
     GameTabs *m_gameTabs = nullptr;
+    LearningPageList *m_sidebarPages = nullptr;
     std::unique_ptr<LeaveGuard> m_guard;
     ActivityPresence m_presence;
     AppRouteNavigator *m_navigator;

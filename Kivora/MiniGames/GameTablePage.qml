@@ -84,6 +84,9 @@ Item {
         // The ways to play while no table is open.
         ScrollView {
             id: chooserScroll
+            // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+            // the control that has it.
+            Accessible.ignored: true
             visible: !pageModel.hasRoom
             Layout.fillWidth: true
             Layout.fillHeight: true

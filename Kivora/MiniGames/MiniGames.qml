@@ -84,6 +84,9 @@ Item {
                 }
                 ScrollView {
                     id: shelfScroll
+                    // A focus scope, which would report the keyboard's focus as an unnamed panel
+                    // beside the control that has it.
+                    Accessible.ignored: true
                     objectName: "shelfScroll"
                     anchors.fill: parent
                     contentWidth: availableWidth
@@ -142,7 +145,9 @@ Item {
                     anchors.fill: parent
                     visible: pageActive
                     enabled: pageActive
-                    Accessible.ignored: !pageActive
+                    // A focus scope, which would report the keyboard's focus as an unnamed node
+                    // beside the game's control that has it; its page is read as the tab's own.
+                    Accessible.ignored: true
                     Component.onCompleted: {
                         const address = root.pageFor(modelData)
                         if (address === "")

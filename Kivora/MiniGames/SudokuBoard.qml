@@ -37,8 +37,29 @@ Item {
     readonly property real thin: Math.max(near(Math.max(0.021 * cell, 0.85) * displayScale), 1) / displayScale
     readonly property real thick: near(Math.max(0.073 * cell, 2.6) * displayScale) / displayScale
 
+    // What a reader hears of a cell: "第 3 行，第 4 列，5" ("…，空格" for an empty one).
+    function cellLine(index) {
+        const digit = cells.length === 81 ? cells[index] : 0
+        return "第 " + (Math.floor(index / 9) + 1) + " 行，第 " + (index % 9 + 1) + " 列，"
+               + (digit === 0 ? "空格" : String(digit))
+               + (clues.length === 81 && clues[index] !== 0 ? "，题目数字" : "")
+               + (repeated.length === 81 && repeated[index] ? "，数字重复" : "")
+    }
+    readonly property string selectedLine: selected >= 0 && selected < 81 ? cellLine(selected) : ""
+
     Accessible.role: Accessible.Table
     Accessible.name: "数独棋盘"
+    // The table keeps the keyboard; the selected cell is said after its name.
+    Accessible.description: selectedLine
+
+    // A cell chosen with the arrows, or filled, is told as it changes while the board has
+    // the keyboard, as the other boards tell their moves.
+    onSelectedLineChanged: if (activeFocus) cellNews.tell(selectedLine)
+
+    ScreenReaderNews {
+        id: cellNews
+        anchors.fill: parent
+    }
 
     Item {
         id: square

@@ -69,6 +69,8 @@ StorybookSheet {
             StorybookSlider {
                 Layout.fillWidth: true
                 Accessible.name: "播放位置"
+                keyStep: 5
+                pageStep: 30
                 from: 0
                 to: root.review ? root.review.movieLength : 1
                 value: root.review && root.review.movie ? root.review.movie.position : 0

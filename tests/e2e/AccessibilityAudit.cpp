@@ -147,6 +147,35 @@ void AccessibilityAudit::judge(const QString &title, const QList<Control> &contr
     m_screens.append(screen);
 }
 
+void AccessibilityAudit::judgeFocus(const QString &title, const QList<Control> &controls)
+{
+    Screen screen;
+    screen.title = title;
+    int focused = -1;
+    for (int index = 0; index < controls.size(); ++index) {
+        if (controls.at(index).has(ScreenReader::Focused))
+            focused = index;
+    }
+    if (focused < 0) {
+        screen.faults.append(QStringLiteral("nothing reports the keyboard's focus"));
+        m_screens.append(screen);
+        return;
+    }
+    const Control &control = controls.at(focused);
+    ++screen.controls;
+    if (control.name.trimmed().isEmpty()) {
+        ++screen.unnamed;
+        screen.faults.append(describeControl(control) + QStringLiteral(": has the focus and no name"));
+    }
+    for (int index = 0; index < focused; ++index) {
+        const Control &around = controls.at(index);
+        if (around.has(ScreenReader::Focused) && around.name.trimmed().isEmpty())
+            screen.faults.append(describeControl(around) + QStringLiteral(": unnamed, reports the focus beside ")
+                                 + describeControl(control));
+    }
+    m_screens.append(screen);
+}
+
 QStringList AccessibilityAudit::table() const
 {
     QStringList lines{QStringLiteral("screen | controls | unnamed | faults")};

@@ -35,6 +35,12 @@ public:
 
     /// Judges the showing controls of the screen called `title`.
     void judge(const QString &title, const QList<ScreenReader::Control> &controls);
+    /// Judges what reports the keyboard's focus on the screen called `title`, as a reader
+    /// hears it when the focus moves: the control that has it (the innermost one that
+    /// reports it) must be named, and nothing unnamed around it (a scroll view's or a card's
+    /// panel) may report it too, or a reader says an empty "panel" beside the control. A
+    /// screen where nothing has the focus is a fault as well.
+    void judgeFocus(const QString &title, const QList<ScreenReader::Control> &controls);
     /// Controls a person turns on and off, or picks one of: wherever one named in `names`
     /// shows on a judged screen, it must be read with a checkable role and state.
     void expectCheckable(const QStringList &names) { m_checkable += names; }

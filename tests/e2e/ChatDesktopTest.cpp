@@ -7,6 +7,7 @@
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
+#include "tests/support/ScreenReaderEvents.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/XWindowProbe.h"
 
@@ -56,7 +57,7 @@ constexpr int chatFollowMs = 60000;
 /// the unread answer and the conversation plays it. While the cloud answers the computer's
 /// saves with the network fault, two messages wait in the pending queue; back online they
 /// reach the parents once, in order. A message the child's account writes in the mother's
-/// name is shown on neither side.
+/// name is shown on neither side; the mother's next one is told as it comes in, with her name.
 class ChatDesktopTest : public QObject {
     Q_OBJECT
 
@@ -149,8 +150,13 @@ private slots:
                  [&] { sentOnceInOrder(voices.path()); },
                  // A message the child's account writes in the mother's name.
                  [&] { forgeTheMother(); },
+                 [&] { m_events.emplace(reader); },
                  [&] { m_parents->require({QStringLiteral("chat-send"), chattingChild, QStringLiteral("早点睡觉")}); },
                  waitFor(QStringLiteral("早点睡觉")),
+                 // Told as it comes in, with who wrote it; the row says so too.
+                 [&] { QTRY_VERIFY2_WITH_TIMEOUT(m_events->told(QStringLiteral("妈妈：早点睡觉")),
+                                                 qPrintable(m_events->notifications().join(u'|')), chatFollowMs); },
+                 [&] { QVERIFY(Driver::nameStartingWith(reader.controls(Driver::application), QStringLiteral("妈妈：早点睡觉，"))); },
                  [&] { QVERIFY(!Driver::shows(reader.controls(Driver::application), forgedLine)); },
                  [&] { QVERIFY(!readByTheParents(voices.path()).join(u'\n').contains(forgedLine)); },
                  [&] { m_driver.quitWithParentPIN(reader, kivora, *window, chatParentPIN); },
@@ -249,6 +255,8 @@ private:
 
     Driver m_driver;
     XWindowProbe m_display;
+    /// What the reader is told while the conversation shows.
+    std::optional<ScreenReaderEvents> m_events;
     std::optional<HouseholdPeerProcess> m_parents;
     QString m_parentsAccount;
     QString m_computerAccount;

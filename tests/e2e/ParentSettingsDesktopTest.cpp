@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+
 using namespace kivora;
 using namespace kivora::test;
 
@@ -119,7 +122,71 @@ private slots:
         kivora.process().waitForFinished(5000);
     }
 
+    /// The settings by keyboard alone: F10 opens the Kivora menu, Down reaches 设置… and Return
+    /// opens the window, which Escape closes; Alt+K and the same keys open it again, and Ctrl+W
+    /// closes it. Each opening takes one key for the menu, the Downs to 设置… and Return.
+    void theMenuAndTheSettingsWindowOpenAndCloseByKeyboard()
+    {
+        DesktopSession desktop;
+        QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
+        enterDesktop(desktop);
+        storeParentPIN(QStringLiteral("2468"));
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        QVERIFY(reader.isConnected());
+        KivoraProcess kivora(QStringList{});
+        kivora.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        QVERIFY(kivora.startOnDesktop(desktop));
+        std::optional<uint32_t> training;
+        QTRY_VERIFY_WITH_TIMEOUT((training = m_display.findWindow(QStringLiteral("Kivora"))).has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(reader, QStringLiteral("Kivora")), 20000);
+
+        const auto openSettings = [&](const std::function<void()> &openMenu) {
+            m_input.focus(*training);
+            QTest::qWait(300);
+            openMenu();
+            QTRY_VERIFY_WITH_TIMEOUT(shows(reader, QStringLiteral("设置…")), 10000);
+            int downs = 0;
+            while (!menuItemFocused(reader, QStringLiteral("设置…")) && downs < 4) {
+                m_input.tap(XKeyInjector::Down);
+                ++downs;
+                QTest::qWait(400);
+            }
+            QVERIFY2(menuItemFocused(reader, QStringLiteral("设置…")), "Down does not reach 设置…");
+            // 检查更新… comes first; 设置… is the second entry.
+            QVERIFY2(downs <= 2, qPrintable(QString::number(downs)));
+            m_input.tap(XKeyInjector::Return);
+            QTRY_VERIFY_WITH_TIMEOUT(m_display.findWindow(QStringLiteral("设置")).has_value(), 20000);
+            waitFor(reader, lockedTitle);
+        };
+        const auto closedBy = [&](const std::function<void()> &keys) {
+            const std::optional<uint32_t> settings = m_display.findWindow(QStringLiteral("设置"));
+            QVERIFY(settings);
+            m_input.focus(*settings);
+            QTest::qWait(300);
+            keys();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_display.findWindow(QStringLiteral("设置")).has_value(), 10000);
+            QVERIFY(m_display.findWindow(QStringLiteral("Kivora")).has_value());
+        };
+        openSettings([&] { m_input.tap(XKeyInjector::F10); });
+        closedBy([&] { m_input.tap(XKeyInjector::Escape); });
+        openSettings([&] { m_input.chord(XKeyInjector::AltL, XKeyInjector::K); });
+        closedBy([&] { m_input.chord(XKeyInjector::ControlL, XKeyInjector::W); });
+
+        kivora.process().kill();
+        kivora.process().waitForFinished(5000);
+    }
+
 private:
+    /// Whether the menu entry `name` has the keyboard.
+    static bool menuItemFocused(ScreenReader &reader, const QString &name)
+    {
+        const QList<ScreenReader::Control> controls = reader.controls(settingsApplication);
+        return std::any_of(controls.cbegin(), controls.cend(), [&](const ScreenReader::Control &control) {
+            return control.name == name && control.role.contains(QStringLiteral("menu item"))
+                && (control.has(ScreenReader::Focused) || control.has(ScreenReader::Selected));
+        });
+    }
+
     /// At the window's opening size the centre's menu shows its last row whole inside the
     /// window, and a click on it opens it. The window is photographed.
     void lastSectionOpensAtTheOpeningSize(ScreenReader &reader, uint32_t settings)

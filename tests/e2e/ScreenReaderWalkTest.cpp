@@ -256,6 +256,39 @@ private slots:
         QVERIFY2(setUpShown, "Return on 前往家长设置 does not open the parents' set-up");
     }
 
+    /// What a reader hears as the keyboard moves, judged by `AccessibilityAudit::judgeFocus`
+    /// at every step: the side column's rows, the hall's cards, a vocabulary question's
+    /// choices and the Sudoku board, whose selected cell is told as the arrows move it.
+    void everyFocusedControlIsNamed()
+    {
+        DesktopSession desktop;
+        QVERIFY(Driver::enter(desktop));
+        Driver::setUpComputer(walkParentPIN, walkChild, std::nullopt);
+        QTemporaryDir clockFolder;
+        QVERIFY(clockFolder.isValid());
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        KivoraProcess kivora(QStringList{});
+        QVERIFY(start(kivora, desktop, reader, clockFolder));
+        KeyboardWalk keys(reader, m_driver.input(), Driver::application);
+        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
+        QTest::qWait(1000);
+
+        for (const auto &walk : {&ScreenReaderWalkTest::focusOnTheSideColumn, &ScreenReaderWalkTest::focusOnTheHall,
+                                 &ScreenReaderWalkTest::focusOnTheChoices, &ScreenReaderWalkTest::focusOnTheSudokuBoard}) {
+            (this->*walk)(reader, keys);
+            if (QTest::currentTestFailed())
+                break;
+        }
+        if (!QTest::currentTestFailed())
+            m_driver.quitWithParentPIN(reader, kivora, m_window, walkParentPIN);
+        const QStringList faults = m_focusAudit.faults() + m_unread;
+        for (const QString &line : m_focusAudit.table() + faults)
+            qInfo().noquote() << line;
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n") + faults.join(u'\n')));
+    }
+
 private:
     /// Ctrl+3 opens 打字练习 on its first control; the Chinese works, the input method's way and
     /// the recommended work are a few Tabs on; 开始打字 leaves the keyboard in the field, where
@@ -694,6 +727,116 @@ private:
             m_keyboardFaults.append(QStringLiteral("F6 does not move from the centre's menu to the page of ") + shown);
         if (!keys.press(XKeyInjector::F6, [&] { return onRow(true); }))
             m_keyboardFaults.append(QStringLiteral("F6 does not come back to the centre's row ") + shown);
+    }
+
+    /// The focus as a reader hears it now, judged as the screen `title`.
+    void judgeFocus(ScreenReader &reader, const QString &title)
+    {
+        m_focusAudit.judgeFocus(title, reader.controls(Driver::application));
+    }
+
+    /// Tab to the hall's row, then Down over every row.
+    void focusOnTheSideColumn(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        QVERIFY2(keys.tabTo(sidebarPages.constFirst(), 20), "Tab does not reach the side column");
+        judgeFocus(reader, QStringLiteral("侧栏：") + sidebarPages.constFirst());
+        QString row = sidebarPages.constFirst();
+        for (qsizetype step = 1; step < sidebarPages.size(); ++step) {
+            m_driver.input().tap(XKeyInjector::Down);
+            row = keys.focusAfter(row);
+            judgeFocus(reader, QStringLiteral("侧栏：") + row);
+        }
+    }
+
+    /// The hall's page (still the one shown) by F6 from the side column, then Tab over its
+    /// cards and buttons.
+    void focusOnTheHall(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        const std::optional<ScreenReader::Control> row = keys.focused();
+        m_driver.input().tap(XKeyInjector::F6);
+        QString now = keys.focusAfter(row ? row->name : QString());
+        for (int tab = 0; tab < 12; ++tab) {
+            judgeFocus(reader, QStringLiteral("学习大厅：") + now);
+            m_driver.input().tap(XKeyInjector::Tab);
+            now = keys.focusAfter(now);
+        }
+    }
+
+    /// A vocabulary round to its first question with choices, each question before it
+    /// answered; Tab walks the choices.
+    void focusOnTheChoices(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        m_driver.clickButton(reader, QStringLiteral("背单词"));
+        m_driver.waitFor(reader, QStringLiteral("开始今日练习"));
+        m_driver.clickButton(reader, QStringLiteral("开始今日练习"));
+        m_driver.waitFor(reader, QStringLiteral("下一张词卡"));
+        for (int card = 0; card < 30 && !QTest::currentTestFailed(); ++card) {
+            if (Driver::shows(reader.controls(Driver::application), QStringLiteral("开始检测"))) {
+                m_driver.clickButton(reader, QStringLiteral("开始检测"));
+                break;
+            }
+            m_driver.clickButton(reader, QStringLiteral("下一张词卡"));
+            QTest::qWait(400);
+        }
+        m_driver.waitFor(reader, QStringLiteral("看提示（本词本次不计奖）"));
+        for (int question = 0; question < 30 && !QTest::currentTestFailed(); ++question) {
+            QTest::qWait(500);
+            QList<ScreenReader::Control> controls = reader.controls(Driver::application);
+            const bool typed = Driver::shows(controls, QStringLiteral("填写字母")) || Driver::shows(controls, QStringLiteral("填写单词"));
+            if (!typed && firstChoice(controls)) {
+                // Once round the window, the choices among its Tab stops.
+                const std::optional<ScreenReader::Control> first = keys.focused();
+                QString now = first ? first->name : QString();
+                for (int tab = 0; tab < 40; ++tab) {
+                    m_driver.input().tap(XKeyInjector::Tab);
+                    now = keys.focusAfter(now);
+                    judgeFocus(reader, QStringLiteral("背单词：选择题：") + now);
+                }
+                return;
+            }
+            answerQuestion(reader, controls);
+            QVERIFY2(readUntil([&] {
+                         controls = reader.controls(Driver::application);
+                         return Driver::shows(controls, QStringLiteral("下一题"))
+                             || Driver::shows(controls, QStringLiteral("查看本轮成绩"));
+                     }),
+                     "no feedback after an answer");
+            if (!Driver::shows(controls, QStringLiteral("下一题")))
+                break;
+            m_driver.clickButton(reader, QStringLiteral("下一题"));
+        }
+        m_unread.append(QStringLiteral("背单词: the round showed no question with choices"));
+    }
+
+    /// A Sudoku puzzle: Tab to the board, the arrows move its selection, which is told.
+    void focusOnTheSudokuBoard(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        m_driver.clickButton(reader, QStringLiteral("小游戏"));
+        m_driver.waitFor(reader, QStringLiteral("纸上军棋"));
+        m_driver.clickButton(reader, walkGameTitle(QStringLiteral("sudoku")));
+        m_driver.clickButton(reader, QStringLiteral("开始解题"));
+        m_driver.waitFor(reader, QStringLiteral("数独棋盘"));
+        QVERIFY2(keys.tabTo(QStringLiteral("数独棋盘"), 40), "Tab does not reach the Sudoku board");
+        judgeFocus(reader, QStringLiteral("数独：棋盘"));
+        ScreenReaderEvents events(reader);
+        static const QRegularExpression cellLine(QStringLiteral("^第 \\d 行，第 \\d 列，"));
+        for (const uint8_t key : {XKeyInjector::Right, XKeyInjector::Down}) {
+            events.clear();
+            m_driver.input().tap(key);
+            const bool told = readUntil([&] {
+                const QStringList news = events.notifications();
+                return std::any_of(news.cbegin(), news.cend(),
+                                   [](const QString &line) { return cellLine.match(line).hasMatch(); });
+            });
+            if (!told)
+                m_unread.append(QStringLiteral("数独: the selected cell is not told after an arrow (%1)")
+                                    .arg(events.notifications().join(u'|')));
+            judgeFocus(reader, QStringLiteral("数独：选中的格子"));
+            const std::optional<ScreenReader::Control> board = keys.focused();
+            if (!board || !cellLine.match(board->description).hasMatch())
+                m_unread.append(QStringLiteral("数独: the board does not say its selected cell (%1)")
+                                    .arg(board ? board->description : QString()));
+        }
     }
 
     /// Whether the side column's row `page` is the selected one.
@@ -1486,6 +1629,8 @@ private:
     Driver m_driver;
     XWindowProbe m_probe;
     AccessibilityAudit m_audit;
+    /// What reports the keyboard's focus, step by step.
+    AccessibilityAudit m_focusAudit;
     bool m_missingLetterSeen = false;
     /// Lines the child must hear that the reader does not read.
     QStringList m_unread;

@@ -136,7 +136,7 @@ std::optional<QRect> ScreenReader::find(const QString &application, const QStrin
 bool ScreenReader::isButton(const QString &role)
 {
     return role == button || role == QStringLiteral("radio button") || role == QStringLiteral("toggle button")
-        || role == QStringLiteral("check box");
+        || role == QStringLiteral("check box") || role == QStringLiteral("page tab");
 }
 
 std::optional<QRect> ScreenReader::findButton(const QString &application, const QString &name)

@@ -74,8 +74,8 @@ public:
     /// What a screen reader says after the name of the first visible control of `role` named
     /// `name` (its description, such as a side-column row's badge); none when none shows.
     std::optional<QString> description(const QString &application, const QString &role, const QString &name);
-    /// Whether a control of `role` is pressed to act: a push button, or the radio button,
-    /// toggle button or check box of a choice or a switch.
+    /// Whether a control of `role` is pressed to act: a push button, the radio button,
+    /// toggle button or check box of a choice or a switch, or a page tab.
     static bool isButton(const QString &role);
     /// The place of the first visible button (see `isButton`) named `name`.
     std::optional<QRect> findButton(const QString &application, const QString &name);

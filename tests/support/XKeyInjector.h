@@ -20,7 +20,7 @@ public:
         Escape = 9, One = 10, Two = 11, BackSpace = 22, Tab = 23, Q = 24, BracketLeft = 34, BracketRight = 35,
         Return = 36, ControlL = 37, A = 38, F6 = 72, Home = 110, PageUp = 112, End = 115, PageDown = 117,
         F = 41, J = 44, K = 45, ShiftL = 50, Z = 52, V = 55, Space = 65, Up = 111, Left = 113, Right = 114,
-        Down = 116, Insert = 118, Delete = 119
+        Down = 116, Insert = 118, Delete = 119, AltL = 64, G = 42, W = 25, F10 = 76
     };
 
     XKeyInjector();

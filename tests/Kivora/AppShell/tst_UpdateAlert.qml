@@ -74,6 +74,16 @@ Item {
             compare(findChild(alert.contentItem, "downloadButton").visible, data.newer)
         }
 
+        // The window draws the program's focus frame (tst_KeyboardFocus follows the frame
+        // itself): a button reached by the keyboard is framed, as in the other windows.
+        function test_theWindowDrawsTheFocusFrame() {
+            const alert = createTemporaryObject(alertComponent, root, { outcome: "upToDate" })
+            waitForRendering(alert.contentItem)
+            const frame = findChild(alert.contentItem, "keyboardFocusFrame")
+            verify(frame)
+            compare(frame.Window.window, alert)
+        }
+
         function test_feedMarkupStaysLiteral() {
             const notes = "修复了问题。" + root.markup("/notes.png")
             const version = "2.0" + root.markup("/version.png")

@@ -318,6 +318,38 @@ private slots:
         QVERIFY(readerNamed(m_screen, ChatMessageList::lostText + QStringLiteral("，") + time));
     }
 
+    /// The texts a reader was told by the conversation's news, oldest first.
+    QStringList toldArrivals() const
+    {
+        // The news are items of the scene, not QObject children.
+        QStringList told;
+        QList<QQuickItem *> items{m_screen};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeFirst();
+            items.append(item->childItems());
+            if (item->objectName() == QStringLiteral("screenReaderNews"))
+                told.append(item->property("text").toString());
+        }
+        return told;
+    }
+
+    // The mother's messages are read with her name; one that comes in while the conversation
+    // shows is told as it arrives, the ones there on opening and the child's own are not.
+    void anIncomingMessageIsToldWithItsSender()
+    {
+        receive(2);
+        show();
+        QTRY_VERIFY(newestRow() && newestRow()->isVisible());
+        const QString time = newestRow()->findChild<QQuickItem *>(QStringLiteral("messageTime"))->property("text").toString();
+        QVERIFY(readerNamed(m_screen, QStringLiteral("妈妈：第 1 句，今天学了什么？，") + time));
+        QCOMPARE(toldArrivals(), QStringList());
+        sendTyped(QStringLiteral("我写完作业了"));
+        QTRY_COMPARE(newestRow() ? newestRow()->property("text").toString() : QString(), QString("我写完作业了"));
+        m_transport.incoming.append(ChatScriptedTransport::parentText(m_endpoint, m_mum.id, QStringLiteral("真棒，去玩吧"), 0));
+        awaitCloud(m_session->sync());
+        QTRY_COMPARE(toldArrivals(), QStringList{QStringLiteral("妈妈：真棒，去玩吧")});
+    }
+
     void aScreenReaderHearsTimesAndTheEmptyHint()
     {
         show();

@@ -70,8 +70,8 @@ private slots:
         QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_home.filePath(folder)));
     }
 
-    // Qt's own chooser: its button to the folder above and the row of each file and folder
-    // have names, also after it moves to another folder.
+    // Qt's own chooser: its button to the folder above, its filter of file types and the row
+    // of each file and folder have names, also after it moves to another folder.
     void aScreenReaderHearsTheChoosersControls()
     {
         QVERIFY(QDir(m_home.filePath(QStringLiteral("文档"))).mkpath(QStringLiteral("旧作业")));
@@ -94,6 +94,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
         QQuickItem *scene = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
         QTRY_VERIFY(kivora::test::readerNamed(scene, FileChooserReaderNames::upButtonName));
+        QVERIFY(kivora::test::readerNamed(scene, FileChooserReaderNames::filterName));
         QTRY_VERIFY(kivora::test::readerNamed(scene, QStringLiteral("作业.txt")));
         QVERIFY(kivora::test::readerNamed(scene, QStringLiteral("旧作业")));
         // Into the folder: its rows are named too.

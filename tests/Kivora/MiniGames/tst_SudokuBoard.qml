@@ -54,5 +54,41 @@ Item {
             compare(related, 21)
             verify(board.related(36) && board.related(4) && board.related(30) && !board.related(0))
         }
+
+        function newsLines(board) {
+            const lines = []
+            for (let index = 0; index < board.children.length; ++index) {
+                const holder = board.children[index]
+                for (let child = 0; child < holder.children.length; ++child) {
+                    if (holder.children[child].objectName === "screenReaderNews")
+                        lines.push(holder.children[child].Accessible.name)
+                }
+            }
+            return lines
+        }
+
+        // With the board on the keyboard, a cell chosen with the arrows and a digit put into it
+        // are told with the cell's row and column; the table says its selected cell after its name.
+        function test_theSelectedCellIsTold() {
+            const cells = Array(81).fill(0)
+            const clues = Array(81).fill(0)
+            clues[10] = 7
+            cells[10] = 7
+            const board = createTemporaryObject(boardComponent, root, { cells: cells, clues: clues, selected: 0 })
+            board.forceActiveFocus()
+            board.selected = 1
+            board.selected = 10
+            compare(newsLines(board), ["第 1 行，第 2 列，空格", "第 2 行，第 2 列，7，题目数字"])
+            compare(board.Accessible.description, "第 2 行，第 2 列，7，题目数字")
+            board.selected = 11
+            const filled = cells.slice()
+            filled[11] = 5
+            board.cells = filled
+            compare(newsLines(board).slice(-1), ["第 2 行，第 3 列，5"])
+            // A board without the keyboard tells nothing.
+            board.focus = false
+            board.selected = 12
+            compare(newsLines(board).slice(-1), ["第 2 行，第 3 列，5"])
+        }
     }
 }
