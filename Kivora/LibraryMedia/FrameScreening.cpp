@@ -18,8 +18,29 @@ constexpr double lastFrameMargin = 1.0 / 30.0;
 /// The most video tracks a copy may hold: each is screened in full.
 constexpr int screenedTrackLimit = 4;
 
+/// The classifier's scores of a track's samples: a picture alike to the one before scores as it
+/// did, so a still video costs its decoding, not a run of the model per second.
+class TrackScores {
+public:
+    explicit TrackScores(ScreeningModel &classifier) : m_classifier(classifier) {}
+
+    double score(const QImage &picture)
+    {
+        if (!m_lastScore || picture != m_lastPicture) {
+            m_lastScore = m_classifier.score(picture);
+            m_lastPicture = picture;
+        }
+        return *m_lastScore;
+    }
+
+private:
+    ScreeningModel &m_classifier;
+    QImage m_lastPicture;
+    std::optional<double> m_lastScore;
+};
+
 /// The review of the track `sampler` reads: one sample a second (0, 1, 2, … while below the
-/// length less 1/30 s, then that last time), but none that would show the picture scored last:
+/// length less 1/30 s, then that last time), but none that would show the frame sampled last:
 /// the sampling goes on at the first whole second of the next frame. So the work follows the
 /// frames the file holds, not the length it states.
 VideoReview screenTrack(VideoFrameSampler &sampler, ScreeningModel &classifier, const QUuid &version,
@@ -30,17 +51,18 @@ VideoReview screenTrack(VideoFrameSampler &sampler, ScreeningModel &classifier, 
         throw PairingFailure(QStringLiteral("无法读取视频时长。"));
     VideoReview review{version, VideoReview::State::clear, {}, sampler.videoTrack()};
     const double last = std::max(duration - lastFrameMargin, 0.0);
-    std::optional<qint64> scored;
+    TrackScores scores(classifier);
+    std::optional<qint64> sampled;
     for (double second = 0;;) {
         if (stop && stop->isCancelled())
             throw OperationCancelled();
         const SampledFrame frame = sampler.frameAt(std::min(second, last));
-        // The same picture scores the same, and its stretch is merged already.
-        if (frame.sequence != scored && classifier.score(frame.image) >= scoreThreshold) {
+        // The same frame again scores the same, and its stretch is merged already.
+        if (frame.sequence != sampled && scores.score(frame.image) >= scoreThreshold) {
             review.state = VideoReview::State::pending;
             review.mergeSegment(frame.time, duration);
         }
-        scored = frame.sequence;
+        sampled = frame.sequence;
         if (second >= last)
             return review;
         second = std::max(second + frameSpacing, std::ceil(frame.nextFrameTime));

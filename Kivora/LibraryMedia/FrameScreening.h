@@ -19,8 +19,9 @@ constexpr double scoreThreshold = 0.5;
 /// Screens the vault video `copy` with the ONNX classifier `model` (ScreeningModel), loaded for
 /// this copy, reading its frames straight from the vault file: each video track (at most four),
 /// FFmpeg's best one first, at one frame per second (0, 1, 2, … while below the track's length
-/// less 1/30 s, then that last time), a sample that would show the frame scored before skipped
-/// to the next frame; each flagged frame widens the review's stretches. A review of `version`,
+/// less 1/30 s, then that last time), a sample that would show the frame sampled before skipped
+/// to the next frame, a picture alike to the one before given its score; each flagged frame
+/// widens the review's stretches. A review of `version`,
 /// clear (its track FFmpeg's best) or pending (its track the first flagged one), with that
 /// track. Stops with OperationCancelled before the next frame once `stop` is set.
 /// PairingFailure "视频检查模型不可用。", "无法读取视频时长。", "视频检查结果无效。",

@@ -152,7 +152,8 @@ const AVCodec *FfmpegFrameDecoder::chooseStream(int videoTrack)
         m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
         if (m_stream < 0)
             throwFfmpegError(m_stream);
-        m_videoTrack = int(std::find(m_videoStreams.cbegin(), m_videoStreams.cend(), m_stream) - m_videoStreams.cbegin()) + 1;
+        const auto found = std::find(m_videoStreams.cbegin(), m_videoStreams.cend(), m_stream);
+        m_videoTrack = int(found - m_videoStreams.cbegin()) + 1;
         return decoder;
     }
     if (videoTrack < 0 || videoTrack > int(m_videoStreams.size()))
