@@ -261,6 +261,9 @@ private slots:
         const std::optional<double> other = playedPictureScore(copy, 12, 2);
         QVERIFY(other);
         QVERIFY2(*other < FrameScreening::scoreThreshold, qPrintable(QString::number(*other)));
+        // A review of before plays the track those screenings read.
+        QCOMPARE(FrameScreening::judgedVideoTrack(CachedPlayback{QUuid::createUuid(), copy, 12, review.videoTrack}), 1);
+        QCOMPARE(FrameScreening::judgedVideoTrack(CachedPlayback{QUuid::createUuid(), copy, 12}), 2);
     }
 
     // Three frames and a stated length of 10,000,001 s: the screening scores the frames the file
