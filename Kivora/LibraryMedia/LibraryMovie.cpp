@@ -49,7 +49,8 @@ QString LibraryMovie::startOptionText(double seconds)
     return text;
 }
 
-LibraryMovie::LibraryMovie(const VaultInput &input, double duration, double start, QObject *parent)
+LibraryMovie::LibraryMovie(const VaultInput &input, double duration, double start, std::optional<int> videoTrack,
+                           QObject *parent)
     : QObject(parent)
     , m_source(std::make_unique<MediaSource>(input))
     , m_position(start)
@@ -71,7 +72,7 @@ LibraryMovie::LibraryMovie(const VaultInput &input, double duration, double star
     m_handle = m_mpv->create();
     if (!m_handle)
         throw PairingFailure(QStringLiteral("无法初始化视频画面。"));
-    configure(start);
+    configure(start, videoTrack);
     if (m_mpv->initialize(m_handle) < 0 ||
         m_mpv->addReadOnlyStream(m_handle, "kivoravault", m_source.get(), vaultStreamOpen) < 0)
         fail(QStringLiteral("无法打开加密视频流。"));
@@ -97,7 +98,7 @@ LibraryMovie::~LibraryMovie()
     close();
 }
 
-void LibraryMovie::configure(double start)
+void LibraryMovie::configure(double start, std::optional<int> videoTrack)
 {
     for (const auto &[name, value] : movieOptions) {
         if (m_mpv->setOptionString(m_handle, name, value) < 0)
@@ -105,6 +106,9 @@ void LibraryMovie::configure(double start)
     }
     if (m_mpv->setOptionString(m_handle, "start", startOptionText(start).toUtf8().constData()) < 0)
         fail(QStringLiteral("播放器设置失败：start"));
+    // libavformat's video streams in their order, as the screening numbers them.
+    if (videoTrack && m_mpv->setOptionString(m_handle, "vid", QByteArray::number(*videoTrack).constData()) < 0)
+        fail(QStringLiteral("播放器设置失败：vid"));
 }
 
 void LibraryMovie::fail(const QString &message)

@@ -39,11 +39,14 @@ class LibraryMovie : public QObject {
     Q_PROPERTY(bool ended READ ended NOTIFY endedChanged)
 
 public:
-    /// Starts playing `input` at `start` seconds; `duration` bounds seeking. PairingFailure
-    /// "无法初始化视频画面。" (also without the media module), "播放器设置失败：<option>",
-    /// "无法打开加密视频流。", "无法创建播放器渲染器。", "无法载入视频。". A vault file that
-    /// cannot be read reaches the owner as `onEnd(false)`.
-    LibraryMovie(const VaultInput &input, double duration, double start, QObject *parent = nullptr);
+    /// Starts playing `input` at `start` seconds; `duration` bounds seeking. With `videoTrack`
+    /// (libmpv's "vid", from 1) the movie shows that video track and no other (none, when the
+    /// file has no such track); without, libmpv's choice. PairingFailure "无法初始化视频画面。"
+    /// (also without the media module), "播放器设置失败：<option>", "无法打开加密视频流。",
+    /// "无法创建播放器渲染器。", "无法载入视频。". A vault file that cannot be read reaches the
+    /// owner as `onEnd(false)`.
+    LibraryMovie(const VaultInput &input, double duration, double start, std::optional<int> videoTrack = std::nullopt,
+                 QObject *parent = nullptr);
     /// Closes the movie if its owner has not.
     ~LibraryMovie() override;
 
@@ -105,7 +108,7 @@ private:
     void takeWakeUp();
     /// Follows wake-ups (and takes what waits now) or lets them go.
     void follow(bool following);
-    void configure(double start);
+    void configure(double start, std::optional<int> videoTrack);
     void takePosition();
     void drawNewFrame();
     void markEnded();

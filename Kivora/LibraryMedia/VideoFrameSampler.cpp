@@ -8,14 +8,14 @@
 
 namespace kivora {
 
-VideoFrameSampler::VideoFrameSampler(const VaultInput &input)
+VideoFrameSampler::VideoFrameSampler(const VaultInput &input, int videoTrack)
     : m_reader(std::make_unique<VaultReader>(input.media, input.folder, input.key))
 {
     const MediaModule *media = MediaModuleLoader::shared();
     if (!media)
         throw PairingFailure(QStringLiteral("无法读取视频画面。"));
     m_decoder = ProgramModule::call<PairingFailure>(
-        [&] { return media->openFrameDecoder(m_reader.get(), vaultPacketRead, vaultPacketSeek); });
+        [&] { return media->openFrameDecoder(m_reader.get(), vaultPacketRead, vaultPacketSeek, videoTrack); });
 }
 
 VideoFrameSampler::~VideoFrameSampler() = default;
@@ -23,6 +23,16 @@ VideoFrameSampler::~VideoFrameSampler() = default;
 double VideoFrameSampler::duration() const
 {
     return m_decoder->duration();
+}
+
+int VideoFrameSampler::videoTrack() const
+{
+    return m_decoder->videoTrack();
+}
+
+int VideoFrameSampler::videoTracks() const
+{
+    return m_decoder->videoTracks();
 }
 
 SampledFrame VideoFrameSampler::frameAt(double seconds)

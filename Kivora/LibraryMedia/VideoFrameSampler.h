@@ -11,7 +11,7 @@ namespace kivora {
 class VaultReader;
 class VideoFrameDecoder;
 
-/// Reads still frames of a vault video in ascending time through FFmpeg, which reads the vault
+/// Reads still frames of one video track of a vault video in ascending time through FFmpeg, which reads the vault
 /// file as it goes, one chunk opened at a time, so no plain copy is ever written: for each time
 /// the frame on screen then (the first frame for a time before it), turned upright and scaled
 /// down into 672 × 672 (never enlarged). Decodes straight on, as frames one second apart are
@@ -19,16 +19,21 @@ class VideoFrameDecoder;
 /// may open nothing beside it. One thread; blocks it.
 class VideoFrameSampler {
 public:
-    /// Opens the vault video `input`: the reader's error when its vault file cannot be opened,
-    /// PairingFailure with FFmpeg's message when it holds no decodable video track,
-    /// "无法读取视频画面。" when the media module is unavailable.
-    explicit VideoFrameSampler(const VaultInput &input);
+    /// Opens the video track `videoTrack` of the vault video `input`, numbered as the player
+    /// numbers them (libmpv's "vid", from 1), or FFmpeg's best track for 0: the reader's error
+    /// when its vault file cannot be opened, PairingFailure with FFmpeg's message when it holds
+    /// no such decodable track, "无法读取视频画面。" when the media module is unavailable.
+    explicit VideoFrameSampler(const VaultInput &input, int videoTrack = 0);
     ~VideoFrameSampler();
     VideoFrameSampler(const VideoFrameSampler &) = delete;
     VideoFrameSampler &operator=(const VideoFrameSampler &) = delete;
 
-    /// The length in seconds as the video states it: 0 or NaN when it states none.
+    /// The length in seconds of the track as the video states it: 0 or NaN when it states none.
     double duration() const;
+    /// The number of the track read, as the player numbers it.
+    int videoTrack() const;
+    /// How many video tracks the video holds.
+    int videoTracks() const;
     /// The frame for `seconds`, which is no earlier than the time asked for before; past the end,
     /// the video's last frame. PairingFailure "无法读取视频画面。" when the video has no frame,
     /// or with FFmpeg's message when reading fails.

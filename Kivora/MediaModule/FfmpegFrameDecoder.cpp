@@ -1,6 +1,8 @@
 #include "Kivora/MediaModule/FfmpegFrameDecoder.h"
 
+#include "Kivora/MediaModule/BridgeFrameHolder.h"
 #include "Kivora/MediaModule/media-bridge/frame_grab.h"
+#include "Kivora/MediaModule/media-bridge/frame_scale.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,6 +19,7 @@ extern "C" {
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace kivora {
 
@@ -49,14 +52,19 @@ public:
     FfmpegFrameDecoder(const FfmpegFrameDecoder &) = delete;
     FfmpegFrameDecoder &operator=(const FfmpegFrameDecoder &) = delete;
 
-    /// Opens the input over `reader`; what it made so far is freed with the decoder after a
-    /// failure.
-    void open(void *reader, PacketRead read, PacketSeek seek);
+    /// Opens the video track `videoTrack` (FFmpeg's best for 0) of the input over `reader`;
+    /// what it made so far is freed with the decoder after a failure.
+    void open(void *reader, PacketRead read, PacketSeek seek, int videoTrack);
 
     double duration() const override;
+    int videoTrack() const override { return m_videoTrack; }
+    int videoTracks() const override { return int(m_videoStreams.size()); }
     std::optional<SampledFrame> frameAt(double seconds) override;
 
 private:
+    void openInput(void *reader, PacketRead read, PacketSeek seek);
+    const AVCodec *chooseStream(int videoTrack);
+    void openCodec(const AVCodec *decoder);
     double frameTime(const AVFrame *frame) const;
     SampledFrame image(const AVFrame *frame);
     bool decodeInto(AVFrame *frame);
@@ -70,7 +78,12 @@ private:
     /// A frame decoded past the time last asked for, not given yet.
     AVFrame *m_ahead = nullptr;
     SwsContext *m_scaler = nullptr;
+    /// The indices of the file's video streams, in its order: track n is the n-th.
+    std::vector<int> m_videoStreams;
     int m_stream = -1;
+    int m_videoTrack = 0;
+    /// The place of `m_shown` in the track; -1 before the first frame.
+    qint64 m_shownSequence = -1;
     double m_rotation = 0;
     bool m_drained = false;
 };
@@ -89,7 +102,18 @@ FfmpegFrameDecoder::~FfmpegFrameDecoder()
     }
 }
 
-void FfmpegFrameDecoder::open(void *reader, PacketRead read, PacketSeek seek)
+void FfmpegFrameDecoder::open(void *reader, PacketRead read, PacketSeek seek, int videoTrack)
+{
+    openInput(reader, read, seek);
+    openCodec(chooseStream(videoTrack));
+    const AVStream *video = m_format->streams[m_stream];
+    if (const uint8_t *matrix = av_stream_get_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+        const double angle = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+        m_rotation = std::isnan(angle) ? 0 : -angle;
+    }
+}
+
+void FfmpegFrameDecoder::openInput(void *reader, PacketRead read, PacketSeek seek)
 {
     auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferLength));
     if (!buffer)
@@ -113,24 +137,46 @@ void FfmpegFrameDecoder::open(void *reader, PacketRead read, PacketSeek seek)
         throwFfmpegError(code);
     if (const int code = avformat_find_stream_info(m_format, nullptr); code < 0)
         throwFfmpegError(code);
+    for (unsigned index = 0; index < m_format->nb_streams; ++index) {
+        if (m_format->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            m_videoStreams.push_back(int(index));
+    }
+}
+
+/// Sets the stream of the track (as libmpv numbers them over libavformat: the video streams
+/// in their order) and gives its decoder.
+const AVCodec *FfmpegFrameDecoder::chooseStream(int videoTrack)
+{
     const AVCodec *decoder = nullptr;
-    m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (m_stream < 0)
-        throwFfmpegError(m_stream);
-    const AVStream *video = m_format->streams[m_stream];
+    if (videoTrack == 0) {
+        m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        if (m_stream < 0)
+            throwFfmpegError(m_stream);
+        const auto found = std::find(m_videoStreams.cbegin(), m_videoStreams.cend(), m_stream);
+        m_videoTrack = int(found - m_videoStreams.cbegin()) + 1;
+        return decoder;
+    }
+    if (videoTrack < 0 || videoTrack > int(m_videoStreams.size()))
+        throwFfmpegError(AVERROR_STREAM_NOT_FOUND);
+    m_videoTrack = videoTrack;
+    m_stream = m_videoStreams[size_t(videoTrack - 1)];
+    decoder = avcodec_find_decoder(m_format->streams[m_stream]->codecpar->codec_id);
+    if (!decoder)
+        throwFfmpegError(AVERROR_DECODER_NOT_FOUND);
+    return decoder;
+}
+
+void FfmpegFrameDecoder::openCodec(const AVCodec *decoder)
+{
     m_codec = avcodec_alloc_context3(decoder);
     if (!m_codec)
         throwFfmpegError(AVERROR(ENOMEM));
-    if (const int code = avcodec_parameters_to_context(m_codec, video->codecpar); code < 0)
+    if (const int code = avcodec_parameters_to_context(m_codec, m_format->streams[m_stream]->codecpar); code < 0)
         throwFfmpegError(code);
     // Every frame is decoded, as by the ffmpeg command: with as many threads as it would use.
     m_codec->thread_count = 0;
     if (const int code = avcodec_open2(m_codec, decoder, nullptr); code < 0)
         throwFfmpegError(code);
-    if (const uint8_t *matrix = av_stream_get_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
-        const double angle = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
-        m_rotation = std::isnan(angle) ? 0 : -angle;
-    }
 }
 
 double FfmpegFrameDecoder::frameTime(const AVFrame *frame) const
@@ -147,20 +193,17 @@ double FfmpegFrameDecoder::frameTime(const AVFrame *frame) const
 SampledFrame FfmpegFrameDecoder::image(const AVFrame *frame)
 {
     const QSize size = boxedSize(frame->width, frame->height);
-    m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, AVPixelFormat(frame->format), size.width(),
-                                    size.height(), AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_scaler)
-        throwFfmpegError(AVERROR(EINVAL));
-    QImage picture(size, QImage::Format_RGB888);
+    BridgeFrameHolder scaled;
+    if (!bridge_scale_frame(&m_scaler, frame, size.width(), size.height(), &scaled.frame))
+        throwFfmpegError(AVERROR(ENOMEM));
+    QImage picture = scaled.image();
     if (picture.isNull())
         throwFfmpegError(AVERROR(ENOMEM));
-    uint8_t *rows[4] = {picture.bits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, rows, strides);
     if (std::lround(m_rotation) % 360 != 0)
         picture = picture.transformed(QTransform().rotate(m_rotation));
     const double time = frameTime(frame);
-    return {picture, std::isnan(time) ? 0 : std::max(time, 0.0)};
+    return {picture, std::isnan(time) ? 0 : std::max(time, 0.0), m_shownSequence,
+            std::numeric_limits<double>::infinity()};
 }
 
 bool FfmpegFrameDecoder::decodeInto(AVFrame *frame)
@@ -204,27 +247,35 @@ double FfmpegFrameDecoder::duration() const
 std::optional<SampledFrame> FfmpegFrameDecoder::frameAt(double seconds)
 {
     bool haveShown = m_shown->buf[0] != nullptr;
+    bool aheadDecoded = false;
     for (;;) {
         if (!m_ahead->buf[0] && !decodeInto(m_ahead))
             break;
         // The frame shown at `seconds` is the last one that starts by then.
-        if (haveShown && frameTime(m_ahead) > seconds)
+        if (haveShown && frameTime(m_ahead) > seconds) {
+            aheadDecoded = true;
             break;
+        }
         av_frame_unref(m_shown);
         av_frame_move_ref(m_shown, m_ahead);
+        ++m_shownSequence;
         haveShown = true;
     }
     if (!haveShown)
         return std::nullopt;
-    return image(m_shown);
+    SampledFrame sample = image(m_shown);
+    if (aheadDecoded)
+        sample.nextFrameTime = std::max(frameTime(m_ahead), 0.0);
+    return sample;
 }
 
 } // namespace
 
-std::unique_ptr<VideoFrameDecoder> openFfmpegFrameDecoder(void *reader, PacketRead read, PacketSeek seek)
+std::unique_ptr<VideoFrameDecoder> openFfmpegFrameDecoder(void *reader, PacketRead read, PacketSeek seek,
+                                                          int videoTrack)
 {
     auto decoder = std::make_unique<FfmpegFrameDecoder>();
-    decoder->open(reader, read, seek);
+    decoder->open(reader, read, seek, videoTrack);
     return decoder;
 }
 

@@ -63,14 +63,20 @@ using PacketSeek = int64_t (*)(void *reader, int64_t offset, int whence);
 /// Asked now and then during network waits: non-zero stops the work.
 using WorkInterrupt = int (*)(void *context);
 
-/// FFmpeg's decoder of one video read through custom callbacks, frame after frame in
-/// ascending time (VideoFrameSampler states the behaviour). One thread; blocks it.
+/// FFmpeg's decoder of one video track of a file read through custom callbacks, frame after
+/// frame in ascending time (VideoFrameSampler states the behaviour). The tracks are numbered
+/// as players number them (libmpv's "vid"): every video stream of the file in its order, from
+/// 1. One thread; blocks it.
 class VideoFrameDecoder {
 public:
     virtual ~VideoFrameDecoder() = default;
-    /// The length in seconds as the file states it: 0 when it states none.
+    /// The length in seconds of the track as the file states it: 0 when it states none.
     virtual double duration() const = 0;
-    /// The frame on screen at `seconds`; none when the video has no frame. Throws with
+    /// The number of the track read.
+    virtual int videoTrack() const = 0;
+    /// How many video tracks the file holds.
+    virtual int videoTracks() const = 0;
+    /// The frame on screen at `seconds`; none when the track has no frame. Throws with
     /// FFmpeg's message when reading fails.
     virtual std::optional<SampledFrame> frameAt(double seconds) = 0;
 };
@@ -106,7 +112,7 @@ public:
 /// The module's services; one object that lives as long as the process. Any thread.
 class MediaModule {
 public:
-    static constexpr int interfaceVersion = 3;
+    static constexpr int interfaceVersion = 4;
 
     virtual const MpvCalls &mpv() const = 0;
     /// A cover frame (near min(10 % of the length, 5 s), scaled into 480 × 360) and the length
@@ -121,10 +127,11 @@ public:
     virtual std::optional<GrabbedVideoFrame> grabRemoteFrame(const QByteArray &address, const QByteArray &authorities,
                                                              WorkInterrupt interrupt, void *context,
                                                              bool wantsFrame) const = 0;
-    /// Opens the video that `read` and `seek` give over `reader`, which outlives the decoder;
-    /// throws with FFmpeg's message when it holds no decodable video track.
-    virtual std::unique_ptr<VideoFrameDecoder> openFrameDecoder(void *reader, PacketRead read,
-                                                                PacketSeek seek) const = 0;
+    /// Opens the video track `videoTrack` (FFmpeg's best one for 0) of the file that `read`
+    /// and `seek` give over `reader`, which outlives the decoder; throws with FFmpeg's message
+    /// when that track does not exist or cannot be decoded.
+    virtual std::unique_ptr<VideoFrameDecoder> openFrameDecoder(void *reader, PacketRead read, PacketSeek seek,
+                                                                int videoTrack) const = 0;
     /// The classifier of the ONNX model `onnx`; null when OpenCV cannot load it.
     virtual std::unique_ptr<FrameClassifier> loadFrameClassifier(const QByteArray &onnx) const = 0;
     /// Creates the voice clip file at `path` and writes its header.

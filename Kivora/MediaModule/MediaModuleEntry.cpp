@@ -2,6 +2,7 @@
 // the same interface.
 
 #include "Kivora/MediaModule/AacVoiceClipEncoder.h"
+#include "Kivora/MediaModule/BridgeFrameHolder.h"
 #include "Kivora/MediaModule/FfmpegFrameDecoder.h"
 #include "Kivora/MediaModule/MediaModule.h"
 #include "Kivora/MediaModule/OnnxFrameClassifier.h"
@@ -11,27 +12,11 @@ namespace kivora {
 
 namespace {
 
-/// The bridge's grabbed frame, its pixels freed on every path.
-struct BridgeFrameHolder {
-    BridgeFrame frame{0, 0, 0, nullptr};
-
-    BridgeFrameHolder() = default;
-    BridgeFrameHolder(const BridgeFrameHolder &) = delete;
-    BridgeFrameHolder &operator=(const BridgeFrameHolder &) = delete;
-    ~BridgeFrameHolder() { bridge_free_frame(&frame); }
-
-    /// The duration and a copy of the pixels (a null image when there are none).
-    GrabbedVideoFrame grabbed() const
-    {
-        GrabbedVideoFrame found;
-        found.duration = frame.duration;
-        if (frame.pixels)
-            found.frame = QImage(frame.pixels, frame.width, frame.height, qsizetype(frame.width) * 3,
-                                 QImage::Format_RGB888)
-                              .copy();
-        return found;
-    }
-};
+/// The duration and the pixels of a grabbed frame.
+GrabbedVideoFrame grabbedFrame(const BridgeFrameHolder &holder)
+{
+    return {holder.image(), holder.frame.duration};
+}
 
 class LinkedMediaModule final : public MediaModule {
 public:
@@ -43,7 +28,7 @@ public:
         BridgeFrameHolder holder;
         if (!bridge_grab_frame(reader, read, seek, fullLength, &holder.frame) || !holder.frame.pixels)
             return std::nullopt;
-        return holder.grabbed();
+        return grabbedFrame(holder);
     }
 
     std::optional<GrabbedVideoFrame> grabRemoteFrame(const QByteArray &address, const QByteArray &authorities,
@@ -54,12 +39,13 @@ public:
         if (!bridge_grab_remote_frame(address.constData(), authorities.isEmpty() ? nullptr : authorities.constData(),
                                       interrupt, context, wantsFrame, &holder.frame))
             return std::nullopt;
-        return holder.grabbed();
+        return grabbedFrame(holder);
     }
 
-    std::unique_ptr<VideoFrameDecoder> openFrameDecoder(void *reader, PacketRead read, PacketSeek seek) const override
+    std::unique_ptr<VideoFrameDecoder> openFrameDecoder(void *reader, PacketRead read, PacketSeek seek,
+                                                        int videoTrack) const override
     {
-        return openFfmpegFrameDecoder(reader, read, seek);
+        return openFfmpegFrameDecoder(reader, read, seek, videoTrack);
     }
 
     std::unique_ptr<FrameClassifier> loadFrameClassifier(const QByteArray &onnx) const override

@@ -1,5 +1,6 @@
 #include "Kivora/ParentVideoLibrary/VideoReviewSheetModel.h"
 
+#include "Kivora/LibraryMedia/FrameScreening.h"
 #include "Kivora/LibraryMedia/LibraryMovie.h"
 #include "Kivora/WebVideo/VideoWebPlayer.h"
 #include "KivoraCore/Foundation/KivoraError.h"
@@ -105,7 +106,8 @@ void VideoReviewSheetModel::loadPreview()
             // The screened copy itself, never the page or the library's own file instead; one
             // waiting for the parent is not yet one a child may play.
             const CachedPlayback copy = cache->reviewInput(*current, cached->version);
-            m_movie = new LibraryMovie(copy.input, copy.duration.value_or(current->duration.value_or(0)), 0, this);
+            m_movie = new LibraryMovie(copy.input, copy.duration.value_or(current->duration.value_or(0)), 0,
+                                       FrameScreening::judgedVideoTrack(copy), this);
             connect(m_movie, &LibraryMovie::loadedChanged, this, &VideoReviewSheetModel::stateChanged);
         } else if (const auto *page = std::get_if<LibraryWebPage>(&current->source)) {
             m_web = new VideoWebPlayer(*page, VideoWebPlayer::Options{true, false}, this);
@@ -113,7 +115,7 @@ void VideoReviewSheetModel::loadPreview()
             connect(m_web, &VideoWebPlayer::noticeChanged, this, &VideoReviewSheetModel::stateChanged);
         } else {
             const VaultInput input{std::get<VaultMedia>(current->source), m_library->folder(), m_library->key()};
-            m_movie = new LibraryMovie(input, current->duration.value_or(0), 0, this);
+            m_movie = new LibraryMovie(input, current->duration.value_or(0), 0, std::nullopt, this);
             connect(m_movie, &LibraryMovie::loadedChanged, this, &VideoReviewSheetModel::stateChanged);
         }
         m_previewedVersion = currentVersion();

@@ -1,5 +1,6 @@
 #include "Kivora/RewardPlayer/RewardMediaFactory.h"
 
+#include "Kivora/LibraryMedia/FrameScreening.h"
 #include "Kivora/RewardPlayer/LibraryWebMedia.h"
 #include "Kivora/RewardPlayer/RewardPlayer.h"
 #include "Kivora/RewardPlayer/VaultMovieMedia.h"
@@ -31,12 +32,12 @@ std::unique_ptr<ViewingMedia> makeCachedMovie(const std::shared_ptr<VideoLibrary
     VideoCache *cache = MacVideoLibrary::shared().cache();
     if (!cache)
         return nullptr;
-    const std::optional<CachedPlayback> copy = cache->playbackInput(video);
+    std::optional<CachedPlayback> copy = cache->playbackInput(video);
     if (!copy)
         return nullptr;
     try {
-        return std::make_unique<VaultMovieMedia>(library, video, profile, startSeconds, copy->input,
-                                                 copy->duration.value_or(0), copy->entry);
+        copy->videoTrack = FrameScreening::judgedVideoTrack(*copy);
+        return std::make_unique<VaultMovieMedia>(library, video, profile, startSeconds, *copy);
     } catch (const std::exception &) {
         cache->markDamaged(copy->entry);
         return nullptr;

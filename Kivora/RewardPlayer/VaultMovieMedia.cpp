@@ -28,11 +28,10 @@ VaultMovieMedia::VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const Li
 }
 
 VaultMovieMedia::VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const LibraryVideo &video,
-                                 const QUuid &profile, double startSeconds, const VaultInput &input,
-                                 double duration, const QUuid &cacheEntry)
-    : m_library(std::move(library)), m_video(video), m_profile(profile), m_cacheEntry(cacheEntry)
+                                 const QUuid &profile, double startSeconds, const CachedPlayback &copy)
+    : m_library(std::move(library)), m_video(video), m_profile(profile), m_cacheEntry(copy.entry)
 {
-    m_movie = std::make_unique<LibraryMovie>(input, duration, startSeconds);
+    m_movie = std::make_unique<LibraryMovie>(copy.input, copy.duration.value_or(0), startSeconds, copy.videoTrack);
     reportEnd();
 }
 

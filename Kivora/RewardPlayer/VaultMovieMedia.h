@@ -3,6 +3,7 @@
 #include "Kivora/RewardPlayer/ViewingMedia.h"
 #include "KivoraCore/Video/LibraryVideo.h"
 #include "KivoraCore/Video/VaultMedia.h"
+#include "KivoraCore/Video/VideoCache.h"
 
 #include <QUuid>
 
@@ -22,10 +23,10 @@ public:
     /// child `profile`. Throws the movie's failure.
     VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const LibraryVideo &video, const QUuid &profile,
                     double startSeconds);
-    /// Starts the cached copy `input` (entry `cacheEntry`, `duration` seconds long) of the web
-    /// video `video`. Throws the movie's failure.
+    /// Starts the cached copy `copy` of the web video `video`, showing the video track its
+    /// review judged. Throws the movie's failure.
     VaultMovieMedia(std::shared_ptr<VideoLibrary> library, const LibraryVideo &video, const QUuid &profile,
-                    double startSeconds, const VaultInput &input, double duration, const QUuid &cacheEntry);
+                    double startSeconds, const CachedPlayback &copy);
     ~VaultMovieMedia() override;
 
     LibraryMovie &movie() const { return *m_movie; }

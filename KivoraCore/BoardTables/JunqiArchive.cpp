@@ -10,6 +10,9 @@ template <class... Handlers>
 struct ArchiveVisitor : Handlers... {
     using Handlers::operator()...;
 };
+// Spelled out for compilers without C++20's deduction for aggregates (clang before 17).
+template <class... Handlers>
+ArchiveVisitor(Handlers...) -> ArchiveVisitor<Handlers...>;
 
 /// Year-month-day of the UTC day.
 QString utcDay(const Date &date)

@@ -18,6 +18,9 @@ template <class... Handlers>
 struct RulesVisitor : Handlers... {
     using Handlers::operator()...;
 };
+// Spelled out for compilers without C++20's deduction for aggregates (clang before 17).
+template <class... Handlers>
+RulesVisitor(Handlers...) -> RulesVisitor<Handlers...>;
 
 QJsonObject qtObjectOf(const JunqiRules::JsonValue &value)
 {

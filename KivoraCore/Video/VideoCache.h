@@ -21,6 +21,8 @@ struct CachedPlayback {
     QUuid entry;
     VaultInput input;
     std::optional<double> duration;
+    /// The video track its review judged, to be the only one shown (VideoReview::videoTrack).
+    std::optional<int> videoTrack{};
 };
 
 /// The cache of family-shared and reviewed videos: their downloads, the review of each

@@ -71,12 +71,17 @@ VideoReview VideoReview::fromJson(const QJsonValue &value)
 {
     const Json::ObjectReader json(value);
     return {json.required<QUuid>("version"), json.required<State>("state"),
-            json.required<QList<ReviewSegment>>("segments")};
+            json.required<QList<ReviewSegment>>("segments"), json.optional<int>("videoTrack")};
 }
 
 QJsonValue VideoReview::toJson() const
 {
-    return Json::ObjectWriter().set("version", version).set("state", state).set("segments", segments).object();
+    return Json::ObjectWriter()
+        .set("version", version)
+        .set("state", state)
+        .set("segments", segments)
+        .setOptional("videoTrack", videoTrack)
+        .object();
 }
 
 } // namespace kivora

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QUuid>
 
+#include <optional>
+
 namespace kivora {
 
 /// One stretch of a video that the screening flagged, in seconds from the start.
@@ -29,6 +31,10 @@ struct VideoReview {
     State state = State::checking;
     /// In the order they were added.
     QList<ReviewSegment> segments{};
+    /// The video track the screening judged and the player shows, numbered as the player numbers
+    /// them (from 1); absent in reviews made before tracks were told apart, whose copy plays its
+    /// player's own choice.
+    std::optional<int> videoTrack{};
 
     /// A child may play the copy: clear or approved.
     bool allowsPlayback() const { return state == State::clear || state == State::approved; }

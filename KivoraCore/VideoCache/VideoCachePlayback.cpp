@@ -38,7 +38,8 @@ std::optional<CachedPlayback> VideoCacheStore::playbackInput(const LibraryVideo 
         markDamaged(found->id);
         return std::nullopt;
     }
-    return CachedPlayback{found->id, VaultInput{record.media, folder, m_key}, record.duration};
+    return CachedPlayback{found->id, VaultInput{record.media, folder, m_key}, record.duration,
+                          record.review ? record.review->videoTrack : std::nullopt};
 }
 
 void VideoCacheStore::markDamaged(const QUuid &entry)

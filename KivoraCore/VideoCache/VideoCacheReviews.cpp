@@ -78,7 +78,7 @@ CachedPlayback VideoCacheStore::reviewInput(const LibraryVideo &video, const QUu
         if (entry.record && entry.record->belongsTo(video) && entry.record->review
             && entry.record->review->version == version)
             return CachedPlayback{entry.id, VaultInput{entry.record->media, entryFolder(entry.id), m_key},
-                                  entry.record->duration};
+                                  entry.record->duration, entry.record->review->videoTrack};
     }
     throw PairingFailure(reviewCopyChangedText());
 }

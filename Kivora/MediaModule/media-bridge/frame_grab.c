@@ -1,5 +1,7 @@
 #include "Kivora/MediaModule/media-bridge/frame_grab.h"
 
+#include "Kivora/MediaModule/media-bridge/frame_scale.h"
+
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
@@ -161,19 +163,7 @@ static bool grab_scale(GrabState *state, int box_width, int box_height, bool enl
         scale = fmin(scale, 1.0);
     const int width = (int)fmax(1.0, round(picture->width * scale));
     const int height = (int)fmax(1.0, round(picture->height * scale));
-    state->scaler = sws_getContext(picture->width, picture->height, (enum AVPixelFormat)picture->format, width, height,
-                                   AV_PIX_FMT_RGB24, SWS_BILINEAR, NULL, NULL, NULL);
-    frame->pixels = av_malloc((size_t)width * (size_t)height * 3 + 64);
-    if (!state->scaler || !frame->pixels)
-        return false;
-    uint8_t *rows[4] = {frame->pixels, NULL, NULL, NULL};
-    const int strides[4] = {width * 3, 0, 0, 0};
-    if (sws_scale(state->scaler, (const uint8_t *const *)picture->data, picture->linesize, 0, picture->height, rows,
-                  strides) != height)
-        return false;
-    frame->width = width;
-    frame->height = height;
-    return true;
+    return bridge_scale_frame(&state->scaler, picture, width, height, frame);
 }
 
 /* Whether the stream's packets reach (almost) its stated end. */

@@ -12,11 +12,13 @@ struct AVFormatContext;
 struct AVIOContext;
 struct AVDictionary;
 
-/* The grabbed frame: RGB24 rows of width × 3 bytes without gaps, owned by the caller after a
- * success (free with bridge_free_frame); pixels is NULL after a failure. */
+/* The grabbed frame: RGB24 rows of width × 3 bytes, each `stride` bytes after the one before,
+ * owned by the caller after a success (free with bridge_free_frame); pixels is NULL after a
+ * failure. */
 typedef struct BridgeFrame {
     int32_t width;
     int32_t height;
+    int32_t stride;
     double duration;
     uint8_t *pixels;
 } BridgeFrame;

@@ -287,7 +287,8 @@ private slots:
         VaultMovieMedia *made = nullptr;
         m_bench->makeMedia = [&](const RewardSelection &selection) -> std::unique_ptr<ViewingMedia> {
             auto media = std::make_unique<VaultMovieMedia>(m_bench->library.content, *selection.video(),
-                                                           m_bench->child.id, 0, input, 2.0, QUuid::createUuid());
+                                                           m_bench->child.id, 0,
+                                                           CachedPlayback{QUuid::createUuid(), input, 2.0});
             made = media.get();
             return media;
         };
@@ -353,7 +354,8 @@ private slots:
         VaultMovieMedia *made = nullptr;
         m_bench->makeMedia = [&](const RewardSelection &selection) -> std::unique_ptr<ViewingMedia> {
             auto media = std::make_unique<VaultMovieMedia>(m_bench->library.content, *selection.video(),
-                                                           m_bench->child.id, 0, input, 2.0, QUuid::createUuid());
+                                                           m_bench->child.id, 0,
+                                                           CachedPlayback{QUuid::createUuid(), input, 2.0});
             made = media.get();
             return media;
         };

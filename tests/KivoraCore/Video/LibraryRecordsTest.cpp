@@ -290,6 +290,20 @@ private slots:
         noSegments.remove("segments");
         QVERIFY_THROWS_EXCEPTION(DecodingError, VideoReview::fromJson(noSegments));
     }
+
+    // A review written before the screening named its video track reads without one; a named
+    // track is kept through the record.
+    void reviewKeepsItsVideoTrack()
+    {
+        const QJsonObject older{{"version", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"state", "clear"}, {"segments", QJsonArray()}};
+        const VideoReview read = VideoReview::fromJson(older);
+        QVERIFY(!read.videoTrack);
+        QVERIFY(!read.toJson().toObject().contains("videoTrack"));
+        VideoReview screened = read;
+        screened.videoTrack = 2;
+        QCOMPARE(screened.toJson().toObject().value("videoTrack").toInt(), 2);
+        QCOMPARE(VideoReview::fromJson(screened.toJson()), screened);
+    }
 };
 
 KIVORA_REGISTER_TEST(LibraryRecordsTest)
