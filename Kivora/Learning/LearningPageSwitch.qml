@@ -242,12 +242,6 @@ ScrollView {
     }
     Component.onCompleted: showView()
 
-    TaskFocusKeeper {
-        id: taskFocus
-        area: pageView
-        ready: !root.opening
-    }
-
     // What the page left behind goes back once the new one has been made.
     PageMemoryRelease {
         id: memoryRelease
@@ -267,7 +261,14 @@ ScrollView {
         width: root.availableWidth
         implicitHeight: pageContent.implicitHeight + 2 * root.margin
 
-        // Inside the pane's one content item, which gives the scroll view its size.
+        // Inside the pane's one content item, which gives the scroll view its size: a second
+        // item beside it would leave the pane with no content height, and nothing to scroll.
+        TaskFocusKeeper {
+            id: taskFocus
+            area: pageView
+            ready: !root.opening
+        }
+
         NextFrame {
             id: pageFrame
             // A page change waits for its frame; later changes in the wait share it.
