@@ -82,7 +82,10 @@ Item {
             wrapMode: Text.Wrap
         }
 
+        // All days come a page at a time: the view asks the model for older rows (fetchMore)
+        // as it is scrolled, or walked by the keyboard, to its end.
         ListView {
+            id: list
             objectName: "ledgerList"
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -90,6 +93,41 @@ Item {
             clip: true
             model: historyModel
             ScrollBar.vertical: ScrollBar {}
+            // One stop of the Tab order: the arrows, Page Up/Down, Home and End move among the
+            // rows, and the view scrolls to the row.
+            activeFocusOnTab: count > 0
+            keyNavigationEnabled: false
+            highlightMoveDuration: 0
+            onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+            // After a reload the list has no current row: the keyboard starts at the newest.
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+            highlight: Rectangle {
+                visible: list.activeFocus
+                color: "transparent"
+                radius: 6
+                border.width: 2
+                border.color: root.kivoraPalette.brandPrimary
+            }
+
+            function rowMove(key) {
+                const page = Math.max(1, Math.floor(height / (currentItem ? currentItem.height : 50)))
+                switch (key) {
+                case Qt.Key_Up: return currentIndex - 1
+                case Qt.Key_Down: return currentIndex + 1
+                case Qt.Key_PageUp: return currentIndex - page
+                case Qt.Key_PageDown: return currentIndex + page
+                case Qt.Key_Home: return 0
+                case Qt.Key_End: return count - 1
+                }
+                return -1
+            }
+            Keys.onPressed: event => {
+                const target = list.rowMove(event.key)
+                if (target < 0 || event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
+                    return
+                list.currentIndex = Math.max(0, Math.min(count - 1, target))
+                event.accepted = true
+            }
 
             delegate: RowLayout {
                 required property string note
@@ -99,6 +137,9 @@ Item {
 
                 width: ListView.view.width
                 height: implicitHeight + 6
+                // The list gives the keyboard to its current row: a reader hears the entry.
+                Accessible.role: Accessible.ListItem
+                Accessible.name: note + "，" + stars + (seconds !== "" ? "，" + seconds : "") + "，" + time
 
                 ColumnLayout {
                     Layout.fillWidth: true

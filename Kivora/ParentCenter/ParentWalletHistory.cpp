@@ -106,30 +106,35 @@ bool ParentWalletHistory::offersRestore() const
     return m_damaged && child && !child->family;
 }
 
+std::shared_ptr<TrainingStore> ParentWalletHistory::storeShown() const
+{
+    ChildProfiles *catalog = m_session.catalog();
+    if (!catalog)
+        throw PairingFailure(QStringLiteral("无法打开孩子档案。"));
+    return catalog->store(m_profileID);
+}
+
 void ParentWalletHistory::load()
 {
     setWatcher(nullptr);
+    setFetchWatcher(nullptr); // an older page of the list read before is dropped
+    m_olderExist = false;
     setEntries(std::nullopt);
     setProblem(std::nullopt);
     setDamaged(false);
     if (m_profileID.isNull())
         return;
     try {
-        ChildProfiles *catalog = m_session.catalog();
-        if (!catalog)
-            throw PairingFailure(QStringLiteral("无法打开孩子档案。"));
-        const std::shared_ptr<TrainingStore> store = catalog->store(m_profileID);
+        const std::shared_ptr<TrainingStore> store = storeShown();
         const RewardRules rules = store->appliedRules();
         if (m_zone != rules.familyCalendar()) {
             m_zone = rules.familyCalendar();
             emit zoneChanged();
         }
-        const std::optional<QString> day =
-            m_allDates ? std::nullopt : std::optional<QString>(rules.familyDay(Date::fromDateTime(m_date)));
-        auto *watcher = new QFutureWatcher<QList<WalletEvent>>(this);
+        auto *watcher = new QFutureWatcher<LedgerPage>(this);
         // The store stays open until its read has finished.
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, store] { finishLoad(watcher); });
-        watcher->setFuture(store->walletEvents(day));
+        watcher->setFuture(firstPage(*store, rules));
         setWatcher(watcher);
     } catch (const WalletIntegrityFailure &failure) {
         fail(failure, true);
@@ -138,18 +143,80 @@ void ParentWalletHistory::load()
     }
 }
 
-void ParentWalletHistory::finishLoad(QFutureWatcher<QList<WalletEvent>> *watcher)
+QFuture<LedgerPage> ParentWalletHistory::firstPage(TrainingStore &store, const RewardRules &rules) const
+{
+    if (m_allDates)
+        return store.walletEventsPage(std::nullopt);
+    // A day is read whole: its rows are found by the day's index and are few.
+    return store.walletEvents(rules.familyDay(Date::fromDateTime(m_date))).then([](QList<WalletEvent> events) {
+        return LedgerPage{std::move(events), 0, false};
+    });
+}
+
+void ParentWalletHistory::finishLoad(QFutureWatcher<LedgerPage> *watcher)
 {
     watcher->deleteLater();
     if (watcher != m_watcher)
         return; // overtaken by a newer load
     setWatcher(nullptr);
-    try {
-        setEntries(watcher->result());
+    takePage([this, watcher] {
+        const LedgerPage page = watcher->result();
+        m_olderThan = page.oldestRowid;
+        m_olderExist = page.olderExist;
+        setEntries(page.events);
         setDamaged(m_session.damagedWallets().contains(m_profileID));
+    });
+}
+
+bool ParentWalletHistory::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_entries && m_olderExist && !m_watcher && !m_fetchWatcher;
+}
+
+void ParentWalletHistory::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    takePage([this] {
+        const std::shared_ptr<TrainingStore> store = storeShown();
+        auto *watcher = new QFutureWatcher<LedgerPage>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, store] { finishFetch(watcher); });
+        watcher->setFuture(store->walletEventsPage(m_olderThan));
+        setFetchWatcher(watcher);
+    });
+}
+
+void ParentWalletHistory::finishFetch(QFutureWatcher<LedgerPage> *watcher)
+{
+    watcher->deleteLater();
+    if (watcher != m_fetchWatcher)
+        return; // read for a list that was loaded again since
+    setFetchWatcher(nullptr);
+    takePage([this, watcher] { appendPage(watcher->result()); });
+}
+
+void ParentWalletHistory::appendPage(const LedgerPage &page)
+{
+    m_olderExist = page.olderExist;
+    if (page.events.isEmpty())
+        return;
+    m_olderThan = page.oldestRowid;
+    beginInsertRows(QModelIndex(), count(), count() + int(page.events.size()) - 1);
+    m_entries->append(page.events);
+    endInsertRows();
+    emit entriesChanged();
+}
+
+void ParentWalletHistory::takePage(const std::function<void()> &read)
+{
+    try {
+        read();
     } catch (const WalletIntegrityFailure &failure) {
+        // A row that fails its check fails the list, whichever page it is on.
+        setEntries(std::nullopt);
         fail(failure, true);
     } catch (const std::exception &failure) {
+        setEntries(std::nullopt);
         fail(failure, false);
     }
 }
@@ -208,12 +275,24 @@ void ParentWalletHistory::setDamaged(bool damaged)
     emit damagedChanged();
 }
 
-void ParentWalletHistory::setWatcher(QFutureWatcher<QList<WalletEvent>> *watcher)
+void ParentWalletHistory::setWatcher(QFutureWatcher<LedgerPage> *watcher)
 {
     if (watcher == m_watcher)
         return;
+    const bool wasLoading = loading();
     m_watcher = watcher;
-    emit loadingChanged();
+    if (loading() != wasLoading)
+        emit loadingChanged();
+}
+
+void ParentWalletHistory::setFetchWatcher(QFutureWatcher<LedgerPage> *watcher)
+{
+    if (watcher == m_fetchWatcher)
+        return;
+    const bool wasLoading = loading();
+    m_fetchWatcher = watcher;
+    if (loading() != wasLoading)
+        emit loadingChanged();
 }
 
 int ParentWalletHistory::rowCount(const QModelIndex &parent) const

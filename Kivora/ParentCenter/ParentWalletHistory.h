@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivoraCore/Wallet/LedgerPage.h"
 #include "KivoraCore/Wallet/WalletEvent.h"
 
 #include <QAbstractListModel>
@@ -10,19 +11,25 @@
 #include <QUuid>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace kivora {
 
 class ChildSession;
 class MacActivityLog;
+struct RewardRules;
+class TrainingStore;
 struct ChildProfile;
 
 /// The ledger page of the parent centre: one child's signed wish-ticket entries, of one
 /// booking day or of all days, newest first, and the restore of a local ledger that failed
 /// its check. The day and the all-days switch belong to the centre, which binds them. GUI
 /// thread only; the ledger is read on the database's queue and a newer load drops the
-/// result of an older one.
+/// result of an older one. All days are read a page at a time (LedgerPage), the last booked
+/// first, and older pages come by fetchMore as the list is scrolled; one day is read whole,
+/// by its day column, newest first.
 ///
 /// Roles: `entryID`, `note`, `time` (time of booking · 记账日 day), `stars` ("+3 张"),
 /// `seconds` ("观看时长 +60 秒", empty for 0).
@@ -67,15 +74,19 @@ public:
     QString problem() const { return m_problem.value_or(QString()); }
     bool damaged() const { return m_damaged; }
     bool offersRestore() const;
-    bool loading() const { return m_watcher != nullptr; }
+    /// A read is under way: the first page's, or an older page's that fetchMore asked for.
+    bool loading() const { return m_watcher != nullptr || m_fetchWatcher != nullptr; }
 
     /// "刷新": reads again even when nothing changed.
     Q_INVOKABLE void refresh() { load(); }
     /// "恢复账本": restores the child's local ledger through the session, journals it and
-    /// reloads the whole ledger; a refusal is shown and nothing reloads.
+    /// reloads all days; a refusal is shown and nothing reloads.
     Q_INVOKABLE void restoreLedger();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    /// Reads the page booked before the last row shown and adds it below.
+    void fetchMore(const QModelIndex &parent) override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -92,13 +103,22 @@ signals:
 private:
     /// The profile shown, as the session lists it.
     const ChildProfile *profile() const;
+    /// The training store of the child shown; throws when the profiles cannot be opened.
+    std::shared_ptr<TrainingStore> storeShown() const;
     void load();
-    void finishLoad(QFutureWatcher<QList<WalletEvent>> *watcher);
+    /// The read of the first page: all days' newest page, or the whole day chosen.
+    QFuture<LedgerPage> firstPage(TrainingStore &store, const RewardRules &rules) const;
+    void finishLoad(QFutureWatcher<LedgerPage> *watcher);
+    void finishFetch(QFutureWatcher<LedgerPage> *watcher);
+    void appendPage(const LedgerPage &page);
+    /// Runs `read`, which hands the page on or throws, and shows a failure as a load's.
+    void takePage(const std::function<void()> &read);
     void fail(const std::exception &failure, bool integrity);
     void setEntries(const std::optional<QList<WalletEvent>> &entries);
     void setProblem(const std::optional<QString> &problem);
     void setDamaged(bool damaged);
-    void setWatcher(QFutureWatcher<QList<WalletEvent>> *watcher);
+    void setWatcher(QFutureWatcher<LedgerPage> *watcher);
+    void setFetchWatcher(QFutureWatcher<LedgerPage> *watcher);
 
     ChildSession &m_session;
     MacActivityLog &m_log;
@@ -109,7 +129,12 @@ private:
     std::optional<QList<WalletEvent>> m_entries;
     std::optional<QString> m_problem;
     bool m_damaged = false;
-    QFutureWatcher<QList<WalletEvent>> *m_watcher = nullptr;
+    QFutureWatcher<LedgerPage> *m_watcher = nullptr;
+    /// The read of an older page that fetchMore started.
+    QFutureWatcher<LedgerPage> *m_fetchWatcher = nullptr;
+    /// Where the next page starts: before this row, when older rows remain.
+    qint64 m_olderThan = 0;
+    bool m_olderExist = false;
 };
 
 } // namespace kivora

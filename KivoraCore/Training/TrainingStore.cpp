@@ -155,6 +155,12 @@ QFuture<QList<WalletEvent>> TrainingStore::walletEvents(const std::optional<QStr
     });
 }
 
+QFuture<LedgerPage> TrainingStore::walletEventsPage(std::optional<qint64> olderThan, qsizetype size)
+{
+    return m_queue->asyncRead(
+        [olderThan, size](Database &database) { return WalletLedger::eventsPage(database, olderThan, size); });
+}
+
 QSet<QString> TrainingStore::pendingGiftOrderIDs()
 {
     return m_queue->read([](Database &database) { return WalletLedger::pendingGiftOrderIDs(database); });

@@ -25,6 +25,7 @@
 #include "KivoraCore/Wallet/FreeVideoUsage.h"
 #include "KivoraCore/Wallet/GameRewardResult.h"
 #include "KivoraCore/Wallet/LedgerBinding.h"
+#include "KivoraCore/Wallet/LedgerPage.h"
 #include "KivoraCore/Wallet/LearningRewardSettings.h"
 #include "KivoraCore/Wallet/RewardCatalogEdit.h"
 #include "KivoraCore/Wallet/RewardCommand.h"
@@ -132,6 +133,9 @@ public:
     /// One read on the queue's worker: the verified events of `day` (a family day) or of the
     /// whole ledger, newest first (of one date, the one booked last first).
     QFuture<QList<WalletEvent>> walletEvents(const std::optional<QString> &day);
+    /// One read on the queue's worker: a page of the whole ledger's verified events, the last
+    /// booked first, before the row `olderThan` (see WalletLedger::eventsPage).
+    QFuture<LedgerPage> walletEventsPage(std::optional<qint64> olderThan, qsizetype size = LedgerPage::size);
     /// One read: the ids of gift-order events that have not reached the family yet.
     QSet<QString> pendingGiftOrderIDs();
     /// One write transaction: the events of `report`, which the family now holds, leave the

@@ -360,6 +360,35 @@ QList<WalletEvent> eventsOfDays(Database &database, const QString &firstDay, con
     return result;
 }
 
+LedgerPage eventsPage(Database &database, std::optional<qint64> olderThan, qsizetype size)
+{
+    const WalletSchema::SigningState schema = requireReadableLedger(database);
+    RuleSeal::requireIntact(database);
+    // Only the check of every row shows whether rows have gone or moved since.
+    if (!VerifiedLedgerDay::wholeLedgerTrusted(database))
+        checkEveryRow(database, schema);
+    const QString sql = QStringLiteral("SELECT id, day, data, ") + rowVerification(schema)
+        + QStringLiteral(" AS verified, rowid FROM rewardEvent ") + (olderThan ? QStringLiteral("WHERE rowid<? ") : QString())
+        + QStringLiteral("ORDER BY rowid DESC LIMIT ?");
+    // One row more than the page tells whether older rows remain.
+    const qint64 limit = qint64(size) + 1;
+    const StatementArguments arguments = olderThan ? StatementArguments{*olderThan, limit} : StatementArguments{limit};
+    constexpr int rowidColumn = 4;
+    LedgerPage page;
+    database.forEach(sql, arguments, [&page, size](const RowView &row) {
+        if (page.events.size() == size) {
+            page.olderExist = true;
+            return;
+        }
+        std::optional<WalletEvent> event = intactEvent(row);
+        if (!event)
+            throw WalletIntegrityFailure();
+        page.events.append(std::move(*event));
+        page.oldestRowid = row.integer(rowidColumn);
+    });
+    return page;
+}
+
 LedgerFigures ledgerFigures(Database &database)
 {
     const WalletSchema::SigningState schema = requireReadableLedger(database);

@@ -5,6 +5,7 @@
 #include "KivoraCore/Wallet/FreeVideoUsage.h"
 #include "KivoraCore/Wallet/GiftOrder.h"
 #include "KivoraCore/Wallet/LedgerFigures.h"
+#include "KivoraCore/Wallet/LedgerPage.h"
 #include "KivoraCore/Wallet/LearningRewardSettings.h"
 #include "KivoraCore/Wallet/RewardCatalogEdit.h"
 #include "KivoraCore/Wallet/RewardCommand.h"
@@ -63,6 +64,13 @@ QList<WalletEvent> eventsAsShown(Database &database, const QString &day);
 /// (VerifiedLedgerDay::wholeLedgerTrusted), else picked from `events` of the whole ledger.
 /// Throws what `events` throws.
 QList<WalletEvent> eventsOfDays(Database &database, const QString &firstDay, const QString &lastDay);
+
+/// The verified events of the whole ledger booked before the row `olderThan` (from the last
+/// row when not given), the last booked first, at most `size` of them: read by rowid while
+/// this connection holds every row intact (VerifiedLedgerDay::wholeLedgerTrusted), after the
+/// check of every row and the seal otherwise, so that a page vouches for its rows as `events`
+/// of the whole ledger does. Throws what `events` throws.
+LedgerPage eventsPage(Database &database, std::optional<qint64> olderThan, qsizetype size);
 
 /// The check that opens a ledger: the rows that the last checkpoint vouches for are
 /// trusted unread (LedgerCheckpoint), every later row is checked in full with the seal, and

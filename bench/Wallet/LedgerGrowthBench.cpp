@@ -5,7 +5,8 @@
 // learning award, which was flat already; the reward player's read after a settle without a write (viewingState); a purchase of one
 // viewing minute; the learning window's reload of the rewards (Trainer::refreshRewards, which
 // follows every announced change of the ledger, every page switch and the window's opening);
-// the free-video tally; the parents' weekly report; and the heap the window's model holds
+// the free-video tally; the parents' weekly report; the parents' ledger list of all days, its
+// first page and a page from the middle of the ledger as its scrolling asks; and the heap the window's model holds
 // after its reload (mallinfo2). The ledger grows in one transaction per size through the
 // ledger's own append, signed and sealed as the program signs it; the store is opened again
 // at each size and its worker's check of every row has finished before anything is timed.
@@ -58,6 +59,9 @@ struct Figures {
     double reload = 0;
     double freeVideo = 0;
     double parentReport = 0;
+    double historyFirstPage = 0;
+    double historyOlderPage = 0;
+    double wholeLedgerRead = 0;
     double heapMiB = 0;
 };
 
@@ -201,6 +205,13 @@ Figures measure(const QString &path, const QByteArray &key, PlainInsert &plain, 
     figures.purchase = medianTime([&] { buyMinutes(1); }, purchaseRuns);
     figures.freeVideo = medianTime([&] { store->freeVideoUsage(applied.rules, Date::now()); }, readRuns);
     figures.parentReport = medianTime([&] { store->parentStudyReport(Date::now()).waitForFinished(); }, readRuns);
+    figures.historyFirstPage = medianTime([&] { store->walletEventsPage(std::nullopt).waitForFinished(); }, readRuns);
+    const qint64 middleRow = store->read([](Database &database) {
+        return database.fetchScalar<qint64>("SELECT max(rowid) / 2 FROM rewardEvent");
+    });
+    figures.historyOlderPage = medianTime([&] { store->walletEventsPage(middleRow).waitForFinished(); }, readRuns);
+    // What the list of all days read before it came in pages: every row, each time.
+    figures.wholeLedgerRead = medianTime([&] { store->walletEvents(std::nullopt).waitForFinished(); }, 3);
     const double heapBefore = heapInUseMiB();
     {
         Trainer trainer([store] { return store; }, [] { return true; });
@@ -264,6 +275,9 @@ int main(int argc, char *argv[])
     printRow("rewards' reload (Trainer::refreshRewards)", &Figures::reload, all, "ms", true);
     printRow("free-video tally (freeVideoUsage)", &Figures::freeVideo, all, "ms", true);
     printRow("parents' weekly report (parentStudyReport)", &Figures::parentReport, all, "ms", false);
+    printRow("ledger list's first page (walletEventsPage)", &Figures::historyFirstPage, all, "ms", true);
+    printRow("ledger list's page mid-ledger (fetchMore)", &Figures::historyOlderPage, all, "ms", true);
+    printRow("  before: the list's read of every row", &Figures::wholeLedgerRead, all, "ms", false);
     printRow("heap the model holds after its reload", &Figures::heapMiB, all, "MiB", false);
     std::printf("  settle over the insert beside it:");
     for (const Figures &figures : all)

@@ -1,6 +1,6 @@
 // Qt Quick tests of the parent centre (tst_*.qml beside this file), over the program's own
-// child session with two children of this computer, one of them with a damaged ledger, and
-// a keychain in memory.
+// child session with two children of this computer, one of them with a long ledger, the
+// other with a damaged one, and a keychain in memory.
 #include "tests/Kivora/QuickTestSupport.h"
 
 #include "Kivora/ParentAccess/MacAdmin.h"
@@ -78,6 +78,9 @@ public slots:
                    ChildProfile::make(testing::profileID(2), QStringLiteral("小红"))});
         MacActivityLog::shared().record(QStringLiteral("系统"), QStringLiteral("应用启动"), QString(), nullptr,
                                         ActivityModule::lifecycle);
+        // 小明's ledger holds more than two pages of older rows.
+        appendLedgerRows(ChildSession::shared(), testing::profileID(1), int(LedgerPage::size) * 2 + 30,
+                         QStringLiteral("older"));
         // 小红's ledger holds a row altered behind the wallet's back.
         tamperWithLedger(ChildSession::shared(), testing::profileID(2));
         // Parent access is set up: the centre shows its sections.

@@ -64,6 +64,22 @@ inline void tamperWithLedger(ChildSession &session, const QUuid &id)
     });
 }
 
+/// Appends `count` signed ledger rows of one day to the ledger of `id`, one second apart,
+/// their ids `prefix` and a number; returns the ids in booking order.
+inline QStringList appendLedgerRows(ChildSession &session, const QUuid &id, int count, const QString &prefix)
+{
+    QStringList ids;
+    session.catalog()->store(id)->queue().write([&](Database &database) {
+        for (int row = 0; row < count; ++row) {
+            ids.append(prefix + QString::number(row).rightJustified(4, u'0'));
+            WalletLedger::append(testing::ledgerEvent(ids.constLast(), WalletEvent::Kind::typing, 1,
+                                                      testing::noonOfMarch(10).addingSeconds(row), "2024-03-10"),
+                                 database);
+        }
+    });
+    return ids;
+}
+
 /// The texts of `role` in the rows of a list model, top to bottom.
 inline QStringList columnOf(const QAbstractItemModel &model, int role)
 {

@@ -307,6 +307,43 @@ Item {
             verify(centre.centre.allLedgerDates)
         }
 
+        // All days come a page at a time: the list is reached by Tab, and walking it to its
+        // end with the keyboard brings the older pages, the row walked to in view.
+        function test_ledgerListPagesAsTheKeyboardWalksIt() {
+            const centre = makeCentre()
+            centre.centre.selectedChild = "00000000-0000-4000-8000-000000000001"
+            centre.centre.allLedgerDates = true
+            mouseClick(row(centre, "心愿券流水"))
+            const page = findChild(centre, "sectionPage")
+            tryVerify(() => page.item && findChild(page.item, "ledgerList") !== null)
+            const list = findChild(page.item, "ledgerList")
+            tryVerify(() => list.count > 0)
+            verify(list.count <= 100, list.count)
+
+            findChild(page.item, "ledgerRefresh").forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(list.activeFocus)
+            compare(list.currentIndex, 0)
+            keyClick(Qt.Key_Down)
+            compare(list.currentIndex, 1)
+            verify(list.currentItem.Accessible.name.includes(" 张"), list.currentItem.Accessible.name)
+            // Each walk to the end shows the next older page, until the oldest row.
+            tryVerify(() => {
+                keyClick(Qt.Key_End)
+                return list.count >= 230 && list.currentIndex === list.count - 1 && !list.model.loading
+            }, 10000)
+            wait(100)
+            keyClick(Qt.Key_End)
+            compare(list.currentIndex, list.count - 1)
+            compare(list.count, list.model.count)
+            const item = list.currentItem
+            verify(item.y >= list.contentY - 1 && item.y + item.height <= list.contentY + list.height + 1,
+                   item.y + " " + list.contentY)
+            keyClick(Qt.Key_Home)
+            compare(list.currentIndex, 0)
+            verify(list.contentY <= list.originY + 1)
+        }
+
         // The first PIN, set on the first-run page, leads straight on to the sections.
         function test_firstPINLeadsToTheSectionsWithoutVerifyingAgain() {
             ParentPINRecord.remove()
