@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+
+class QQuickWindow;
+
+namespace kivora {
+
+/// Test and bench builds only: the moments the benchmarks time the windows by, appended to
+/// the file KIVORA_TEST_FRAME_TIMES_FILE names, each a steady-clock reading in nanoseconds
+/// (CLOCK_MONOTONIC, which the benchmark reads as well): "first-frame <swap>" at a window's
+/// first frame, and "click <release> <swap>" for a mouse button released over a window,
+/// with the swap of the first frame the window shows after it (which comes after everything
+/// the release did on the window's thread). Nothing is written without the variable.
+class TestFrameTimes : public QObject {
+public:
+    static constexpr const char *fileVariable = "KIVORA_TEST_FRAME_TIMES_FILE";
+
+    /// Follows the windows the application has made, when the variable names a file.
+    static void installFromEnvironment();
+
+private:
+    explicit TestFrameTimes(const QString &path);
+
+    void follow(QQuickWindow *window);
+    void swapped(QQuickWindow *window);
+    bool eventFilter(QObject *object, QEvent *event) override;
+    void writeLine(const QByteArray &line);
+
+    QFile m_file;
+    /// The software renderer swaps on the window's thread, a graphics card's on a thread of
+    /// its own.
+    QMutex m_lock;
+    QHash<QObject *, qint64> m_released;
+    QHash<QObject *, bool> m_drawn;
+};
+
+} // namespace kivora
