@@ -47,20 +47,31 @@ TestFrameTimes::TestFrameTimes(const QString &path)
 
 void TestFrameTimes::follow(QQuickWindow *window)
 {
+    connect(window, &QQuickWindow::afterAnimating, this, [this, window] { animated(window); }, Qt::DirectConnection);
     connect(window, &QQuickWindow::frameSwapped, this, [this, window] { swapped(window); }, Qt::DirectConnection);
+}
+
+void TestFrameTimes::animated(QQuickWindow *window)
+{
+    const qint64 now = steadyNanoseconds();
+    QMutexLocker locker(&m_lock);
+    if (const auto click = m_clicks.find(window); click != m_clicks.end() && !click->animated)
+        click->animated = now;
 }
 
 void TestFrameTimes::swapped(QQuickWindow *window)
 {
     const qint64 now = steadyNanoseconds();
     QMutexLocker locker(&m_lock);
-    if (!m_drawn.value(window)) {
-        m_drawn.insert(window, true);
+    if (!m_drawn.contains(window)) {
+        m_drawn.insert(window);
         writeLine("first-frame " + QByteArray::number(now));
     }
-    if (const auto released = m_released.constFind(window); released != m_released.cend()) {
-        writeLine("click " + QByteArray::number(*released) + ' ' + QByteArray::number(now));
-        m_released.erase(released);
+    // A frame already under way at the release has animated before it.
+    if (const auto click = m_clicks.constFind(window); click != m_clicks.cend() && click->animated) {
+        writeLine("click " + QByteArray::number(click->released) + ' ' + QByteArray::number(click->animated) + ' '
+                  + QByteArray::number(now));
+        m_clicks.erase(click);
     }
 }
 
@@ -68,7 +79,7 @@ bool TestFrameTimes::eventFilter(QObject *object, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease && object->isWindowType()) {
         QMutexLocker locker(&m_lock);
-        m_released.insert(object, steadyNanoseconds());
+        m_clicks.insert(object, Click{steadyNanoseconds(), 0});
     }
     return false;
 }

@@ -3,12 +3,15 @@
 // 1,000 events (the anchor):
 // - the signed-in window's first frame: from starting the process to the swap of the
 //   window's first frame (the program's frame times, TestFrameTimes), and to the first
-//   picture of the window that it then keeps (the window settled), medians of a few starts;
+//   picture of the window that it then keeps (the window settled), medians of three starts
+//   (the first after a fill also checks at opening the rows the fill added);
 // - idle memory: the resident set a few seconds after the window settled and the program's
 //   processor went quiet (its worker's check of every row at opening finished);
 // - a page switch: from a real click on a side-column row reaching the window to the swap of
-//   the first frame after it, which comes after all the click did on the window's thread;
-//   the median and the slowest of a few rounds over the pages, each page opened once before.
+//   the first frame after it, which comes after all the click did on the window's thread,
+//   and its two parts: the window's work up to that frame's layout and animation, and the
+//   frame's drawing; the medians and the slowest of a few rounds over the pages, each page
+//   opened once before.
 // The child has no PIN, so the program signs in by itself; the ledger grows between the
 // sizes in one transaction through the ledger's own append, signed and sealed as the program
 // signs it. On one fresh desktop login made for the run (home, session bus, keyring).
@@ -17,15 +20,13 @@
 // Usage: bench_ledger_window [kivora binary]; without one, the binary built beside it.
 
 #include "Kivora/TestFrameTimes.h"
+#include "bench/Learning/SignedInComputer.h"
 #include "bench/Learning/WindowSettling.h"
 #include "bench/Wallet/LedgerHistory.h"
 #include "KivoraCore/Database/Database.h"
-#include "KivoraCore/ParentAccess/LocalPIN.h"
-#include "KivoraCore/ParentAccess/PINVerifier.h"
 #include "KivoraCore/Profiles/ChildProfiles.h"
 #include "KivoraCore/Profiles/DeviceSecret.h"
 #include "KivoraCore/Training/TrainingStore.h"
-#include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/support/AppendOnlyFlags.h"
 #include "tests/support/DesktopSession.h"
@@ -82,6 +83,8 @@ struct Figures {
     double busyAfterStart = 0;
     double idleMiB = 0;
     double switchMedian = 0;
+    double switchWork = 0;
+    double switchDrawing = 0;
     double switchSlowest = 0;
 };
 
@@ -98,19 +101,6 @@ void pause(int milliseconds)
     const QDeadlineTimer deadline(milliseconds);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-/// The field `name` of /proc/<pid>/status in MiB; 0 when unread.
-double residentMiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 /// The processor seconds process `pid` has used (user and system); 0 when unread.
@@ -141,17 +131,6 @@ std::optional<double> waitUntilQuiet(qint64 pid)
     }
     std::fprintf(stderr, "the program never went quiet\n");
     return std::nullopt;
-}
-
-/// The parents' set-up of the desktop's computer: a parent PIN and one child without PIN,
-/// whom the program signs in by itself. The child's id.
-QUuid setUpComputer()
-{
-    Keychain::setSharedBackendForTesting(nullptr);
-    LocalPIN record = LocalPIN::load();
-    record.setVerifier(PINVerifier::make(QStringLiteral("2468")), std::nullopt);
-    record.save();
-    return ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).create(childName).id;
 }
 
 /// The child's ledger grown to `size` events, through the store the program opens.
@@ -308,21 +287,34 @@ std::optional<QRect> findButton(ScreenReader &reader, const QString &name)
     return std::nullopt;
 }
 
-/// Clicks the row at `place` and waits for the frame after it; the milliseconds from the
-/// release to that frame's swap.
-std::optional<double> switchPage(WindowRun &run, XKeyInjector &input, QPoint place)
+/// One page switch in milliseconds from the release: to the next frame's layout and
+/// animation, and to its swap.
+struct Switch {
+    double work = 0;
+    double swapped = 0;
+};
+
+/// Clicks the row at `place` and waits for the frame after it.
+std::optional<Switch> switchPage(WindowRun &run, XKeyInjector &input, QPoint place)
 {
     const qsizetype seen = run.lines("click").size();
     input.click(place, 1);
     const std::optional<QList<qint64>> click = run.waitForLine("click", seen);
-    if (!click || click->size() < 2)
+    if (!click || click->size() < 3)
         return std::nullopt;
-    return millisecondsBetween(click->at(0), click->at(1));
+    return Switch{millisecondsBetween(click->at(0), click->at(1)), millisecondsBetween(click->at(0), click->at(2))};
 }
 
+struct SwitchFigures {
+    double median = 0;
+    double work = 0;
+    double drawing = 0;
+    double slowest = 0;
+};
+
 /// Page switches over `switchedRows`: a round that opens each page once, then the measured
-/// rounds; the median and the slowest switch.
-std::optional<std::pair<double, double>> measureSwitches(const DesktopSession &desktop, XWindowProbe &display)
+/// rounds; the medians and the slowest switch.
+std::optional<SwitchFigures> measureSwitches(const DesktopSession &desktop, XWindowProbe &display)
 {
     // The reader asks for the accessibility bus before the program starts, which then shows
     // its controls there.
@@ -345,18 +337,21 @@ std::optional<std::pair<double, double>> measureSwitches(const DesktopSession &d
         places.insert(row, place->center());
         pause(quietMilliseconds);
     }
-    std::vector<double> switches;
+    std::vector<double> switches, work, drawing;
     for (int round = 0; round < switchRounds; ++round) {
         for (const QString &row : switchedRows) {
             // The reader's questions and the page's own loading finished before the click.
             pause(quietMilliseconds);
-            const std::optional<double> switched = switchPage(run, input, places.value(row));
+            const std::optional<Switch> switched = switchPage(run, input, places.value(row));
             if (!switched)
                 return std::nullopt;
-            switches.push_back(*switched);
+            switches.push_back(switched->swapped);
+            work.push_back(switched->work);
+            drawing.push_back(switched->swapped - switched->work);
         }
     }
-    return std::pair{median(switches), *std::max_element(switches.begin(), switches.end())};
+    return SwitchFigures{median(switches), median(work), median(drawing),
+                         *std::max_element(switches.begin(), switches.end())};
 }
 
 std::optional<Figures> measure(const DesktopSession &desktop, XWindowProbe &display)
@@ -366,6 +361,8 @@ std::optional<Figures> measure(const DesktopSession &desktop, XWindowProbe &disp
         const std::optional<StartFigures> start = measureStart(desktop, display);
         if (!start)
             return std::nullopt;
+        std::printf("  start %d: first frame %.0f ms, settled %.0f ms, idle %.1f MiB\n", round + 1, start->firstFrame,
+                    start->settled, start->idleMiB);
         firstFrames.push_back(start->firstFrame);
         settled.push_back(start->settled);
         busy.push_back(start->busy);
@@ -374,12 +371,12 @@ std::optional<Figures> measure(const DesktopSession &desktop, XWindowProbe &disp
     const auto switches = measureSwitches(desktop, display);
     if (!switches)
         return std::nullopt;
-    Figures figures{median(firstFrames), median(settled), median(busy), median(memory), switches->first,
-                    switches->second};
-    std::printf("  first frame %.0f ms, settled %.0f ms, busy after settling %.0f ms, idle %.1f MiB;"
-                " page switch %.1f ms (slowest %.1f ms)\n",
+    Figures figures{median(firstFrames), median(settled), median(busy), median(memory),
+                    switches->median,    switches->work,  switches->drawing, switches->slowest};
+    std::printf("  median: first frame %.0f ms, settled %.0f ms, busy after settling %.0f ms, idle %.1f MiB;"
+                " page switch %.1f ms (work %.1f, drawing %.1f; slowest %.1f ms)\n",
                 figures.firstFrame, figures.settled, figures.busyAfterStart, figures.idleMiB, figures.switchMedian,
-                figures.switchSlowest);
+                figures.switchWork, figures.switchDrawing, figures.switchSlowest);
     std::fflush(stdout);
     return figures;
 }
@@ -419,7 +416,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     desktop.enter();
-    const QUuid child = setUpComputer();
+    const QUuid child = setUpSignedInComputer(QStringLiteral("2468"), childName);
     std::vector<Figures> all;
     for (const int size : ledgerSizes) {
         growLedger(child, size);
@@ -432,10 +429,12 @@ int main(int argc, char *argv[])
     }
     std::printf("\n  %-48s %9s %9s %9s\n", "the learning window (median)", "1k", "100k", "1M");
     printRow("page switch: click to the next frame", &Figures::switchMedian, all, "ms", true);
+    printRow("  the window's work up to the frame", &Figures::switchWork, all, "ms", true);
+    printRow("  the frame's drawing", &Figures::switchDrawing, all, "ms", false);
     printRow("  slowest page switch", &Figures::switchSlowest, all, "ms", true);
     printRow("signed-in first frame, from the start", &Figures::firstFrame, all, "ms", false);
     printRow("  settled window, from the start", &Figures::settled, all, "ms", false);
     printRow("idle resident memory in the hall", &Figures::idleMiB, all, "MiB", false);
-    printRow("  processor busy after settling (row check)", &Figures::busyAfterStart, all, "ms", false, false);
+    printRow("  processor busy after settling", &Figures::busyAfterStart, all, "ms", false, false);
     return 0;
 }
