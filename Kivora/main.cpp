@@ -19,6 +19,9 @@
 #include "KivoraPlatform/Paths/AppPaths.h"
 #include "KivoraPlatform/Paths/TemporaryLeftovers.h"
 #include "KivoraPlatform/SingleInstance/SingleInstance.h"
+#ifdef KIVORA_TEST_HOOKS
+#include "Kivora/TestFrameTimes.h"
+#endif
 
 #include <QApplication>
 #include <QFileInfo>
@@ -264,6 +267,10 @@ int main(int argc, char *argv[])
 #endif
     if (!application.loadScenes())
         return 1;
+#ifdef KIVORA_TEST_HOOKS
+    // Benchmarks only: the first frame and each click's frame of the windows just made.
+    kivora::TestFrameTimes::installFromEnvironment();
+#endif
     application.finishLaunching();
     return QApplication::exec();
 }

@@ -14,13 +14,8 @@
 // start with a temporary folder of its own.
 // Usage: bench_learning_window [kivora binary]; without one, the binary built beside it.
 
+#include "bench/Learning/SignedInComputer.h"
 #include "bench/Learning/WindowSettling.h"
-#include "KivoraCore/ParentAccess/LocalPIN.h"
-#include "KivoraCore/ParentAccess/PINVerifier.h"
-#include "KivoraCore/Profiles/ChildProfiles.h"
-#include "KivoraCore/Profiles/DeviceSecret.h"
-#include "KivoraPlatform/Keychain/Keychain.h"
-#include "KivoraPlatform/Paths/AppPaths.h"
 #include "tests/support/AppendOnlyFlags.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -76,19 +71,6 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-/// The process's resident set in MiB, from /proc; 0 when it cannot be read.
-double residentMiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 void pause(int milliseconds)
 {
     const QDeadlineTimer deadline(milliseconds);
@@ -136,16 +118,6 @@ private:
     QTemporaryDir m_temporary;
     QProcess m_process;
 };
-
-/// The parents' set-up of the desktop's computer: a parent PIN and one child without PIN.
-void setUpComputer()
-{
-    Keychain::setSharedBackendForTesting(nullptr);
-    LocalPIN record = LocalPIN::load();
-    record.setVerifier(PINVerifier::make(parentPIN), std::nullopt);
-    record.save();
-    ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).create(QStringLiteral("小雨"));
-}
 
 struct StartFigures {
     double settledMilliseconds = 0;
@@ -510,7 +482,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     desktop.enter();
-    setUpComputer();
+    setUpSignedInComputer(parentPIN, QStringLiteral("小雨"));
     // The reactions first, on the program's first start: its first opening of each page.
     const bool reacted = measureReactions(desktop, display);
     return reacted && measureStarts(desktop, display) ? 0 : 1;

@@ -10,12 +10,7 @@
 // Usage: bench_page_memory [kivora binary]; without one, the binary built beside it.
 
 #include "Kivora/Map/MapAddress.h"
-#include "KivoraCore/ParentAccess/LocalPIN.h"
-#include "KivoraCore/ParentAccess/PINVerifier.h"
-#include "KivoraCore/Profiles/ChildProfiles.h"
-#include "KivoraCore/Profiles/DeviceSecret.h"
-#include "KivoraPlatform/Keychain/Keychain.h"
-#include "KivoraPlatform/Paths/AppPaths.h"
+#include "bench/Learning/SignedInComputer.h"
 #include "tests/Kivora/Map/MapTestSite.h"
 #include "tests/support/AppendOnlyFlags.h"
 #include "tests/support/DesktopSession.h"
@@ -202,17 +197,6 @@ std::optional<QRect> findButton(ScreenReader &reader, const QString &name)
     return std::nullopt;
 }
 
-/// The parents' set-up of the desktop's computer: a parent PIN and one child without PIN,
-/// whom the program signs in by itself.
-void setUpComputer()
-{
-    Keychain::setSharedBackendForTesting(nullptr);
-    LocalPIN record = LocalPIN::load();
-    record.setVerifier(PINVerifier::make(QStringLiteral("2468")), std::nullopt);
-    record.save();
-    ChildProfiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false).create(QStringLiteral("小雨"));
-}
-
 /// The files whose resident pages in the program grew most from `idle` to `now`.
 void printGrownFiles(const TreeMemory &now, const TreeMemory &idle)
 {
@@ -350,6 +334,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     desktop.enter();
-    setUpComputer();
+    bench::setUpSignedInComputer(QStringLiteral("2468"), QStringLiteral("小雨"));
     return measure(desktop, program, display) ? 0 : 1;
 }

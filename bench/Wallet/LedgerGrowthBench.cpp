@@ -12,6 +12,7 @@
 // at each size and its worker's check of every row has finished before anything is timed.
 // Goal: each figure at 1,000,000 events within 1.2 x its figure at 1,000; the settle and the
 // reload under one frame (16.7 ms).
+#include "bench/Wallet/LedgerHistory.h"
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Trainer/Trainer.h"
 #include "KivoraCore/Training/TrainingStore.h"
@@ -44,7 +45,6 @@ constexpr int ledgerSizes[] = {1000, 100000, 1000000};
 constexpr int settleRuns = 41;
 constexpr int readRuns = 15;
 constexpr int purchaseRuns = 15;
-constexpr int eventsPerFillDay = 300;
 constexpr double secondsPerDay = 86400;
 constexpr double frameMilliseconds = 16.7;
 constexpr double goalRatio = 1.2;
@@ -99,37 +99,10 @@ RewardRules allDayRules()
     return rules;
 }
 
-/// A year of a family's ledger in the days before today, 300 events a day: learning awards,
-/// purchases and watched seconds, the kinds the program writes most; what is bought is
-/// watched, so the bank stays as it was.
-WalletEvent fillerEvent(int index, Date today, const RewardRules &rules)
-{
-    const Date date = today.addingSeconds(-secondsPerDay * (1 + index / eventsPerFillDay) + index % eventsPerFillDay);
-    const QString day = rules.familyDay(date);
-    switch (index % 6) {
-    case 0:
-        return {WalletEventID::redeem(QUuid::createUuid()), WalletEvent::Kind::redeem, date, day, -1, 60,
-                QStringLiteral("兑换 1 分钟"), 0, std::nullopt};
-    case 1:
-    case 2:
-        return {WalletEventID::watch(QUuid::createUuid(), index), WalletEvent::Kind::watch, date, day, 0, -30,
-                QStringLiteral("观看视频"), 0, std::nullopt};
-    default:
-        return {WalletEventID::typingRound(QUuid::createUuid()), WalletEvent::Kind::typing, date, day, 1, 0,
-                QStringLiteral("指法训练"), 0, std::nullopt};
-    }
-}
-
 void fillLedger(const QString &path, const QByteArray &key, int from, int count)
 {
     TrainingStore store(path, key, false, std::nullopt, false);
-    store.olderRowsChecked().waitForFinished();
-    const Date today = Date::now();
-    store.queue().write([&](Database &database) {
-        const RewardRules rules = WalletLedger::appliedRewards(database).rules;
-        for (int index = from; index < from + count; ++index)
-            WalletLedger::append(fillerEvent(index, today, rules), database);
-    });
+    bench::appendLedgerHistory(store, from, count);
 }
 
 /// A plain SQLite database with one table, on a write-ahead log as the store's is.
