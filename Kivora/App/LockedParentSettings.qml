@@ -166,6 +166,9 @@ Item {
         active: !lockState.unlocked && lockState.recovery
         sourceComponent: ScrollView {
             id: scroll
+            // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+            // the control that has it.
+            Accessible.ignored: true
             contentWidth: availableWidth
 
             ColumnLayout {

@@ -95,6 +95,9 @@ Item {
 
     ScrollView {
         id: scroll
+        // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+        // the control that has it.
+        Accessible.ignored: true
         anchors.fill: parent
         contentWidth: availableWidth
 

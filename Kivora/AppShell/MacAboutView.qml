@@ -10,6 +10,9 @@ import "qrc:/qt/qml/Kivora/DesignSystem/FocusMoves.js" as FocusMoves
 // `diagnostics` is the crash-report switch (MacDiagnostics): `isEnabled` and `setEnabled(bool)`.
 ScrollView {
     id: root
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+    // the control that has it.
+    Accessible.ignored: true
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
     property var updates: AppUpdates

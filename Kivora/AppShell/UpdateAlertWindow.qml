@@ -55,6 +55,9 @@ Window {
         }
 
         ScrollView {
+            // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+            // the control that has it.
+            Accessible.ignored: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: Math.min(notes.implicitHeight, 220)

@@ -42,6 +42,9 @@ ColumnLayout {
 
     ScrollView {
         id: form
+        // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+        // the control that has it.
+        Accessible.ignored: true
         Layout.fillWidth: true
         Layout.fillHeight: true
         contentWidth: availableWidth

@@ -9,6 +9,9 @@ import Kivora.Assistant
 // field that is not editable pastes nothing.
 ScrollView {
     id: root
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+    // the control that has it.
+    Accessible.ignored: true
 
     property string text
     property bool editable: true

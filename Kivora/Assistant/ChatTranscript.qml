@@ -15,6 +15,9 @@ Item {
     clip: true
 
     ScrollView {
+        // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+        // the control that has it.
+        Accessible.ignored: true
         anchors.fill: parent
         visible: root.showsEmptyState
         contentWidth: availableWidth

@@ -206,6 +206,9 @@ ColumnLayout {
                     onClicked: screen.startRecording()
                 }
                 ScrollView {
+                    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+                    // the control that has it.
+                    Accessible.ignored: true
                     Layout.fillWidth: true
                     Layout.preferredHeight: Math.min(4, Math.max(1, messageField.lineCount)) * 18 + 18
                     background: Rectangle {

@@ -68,7 +68,9 @@ Item {
                 // Out of reach of clicks and screen readers, its state and scroll kept.
                 visible: !parent.videoShown
                 enabled: !parent.videoShown
-                Accessible.ignored: parent.videoShown
+                // A focus scope, which would report the keyboard's focus as an unnamed panel
+                // beside the control that has it.
+                Accessible.ignored: true
                 ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
                 Item {

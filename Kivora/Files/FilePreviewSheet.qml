@@ -62,6 +62,9 @@ StorybookSheet {
                 page: sheet.page
             }
             ScrollView {
+                // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+                // the control that has it.
+                Accessible.ignored: true
                 anchors.fill: parent
                 visible: state.plainText !== ""
                 TextArea {
@@ -118,6 +121,9 @@ StorybookSheet {
         }
 
         ScrollView {
+            // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+            // the control that has it.
+            Accessible.ignored: true
             visible: state.text !== ""
             Layout.fillWidth: true
             Layout.maximumHeight: 140

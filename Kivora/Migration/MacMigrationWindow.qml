@@ -10,6 +10,9 @@ import Kivora.Migration
 // stops being the active one; the controller locks it after more than 300 seconds without input.
 ScrollView {
     id: root
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+    // the control that has it.
+    Accessible.ignored: true
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property color accent: MacMigration.isSender ? kivoraPalette.brandWarm : kivoraPalette.brandMint

@@ -7,6 +7,9 @@ import Kivora.DesignSystem
 // card with its shadow and outline, in the dark colour scheme on cozyNight.
 Pane {
     id: surface
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+    // the control that has it.
+    Accessible.ignored: true
 
     property var kivoraPalette: EnvironmentValues.kivoraPalette
     default property alias content: column.data

@@ -45,6 +45,9 @@ Item {
         background: Item {}
 
         contentItem: ScrollView {
+            // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+            // the control that has it.
+            Accessible.ignored: true
             contentWidth: availableWidth
 
             Item {

@@ -9,6 +9,9 @@ import Kivora.Pairing
 // PIN, the creation of a local profile, and the household children waiting to be linked.
 ScrollView {
     id: root
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+    // the control that has it.
+    Accessible.ignored: true
 
     required property ParentManagementCenter centre
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette

@@ -9,6 +9,9 @@ import Kivora.ParentCenter
 // deductions, pauses, the end of viewing and hand-overs are booked in the child's ledger.
 ScrollView {
     id: root
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+    // the control that has it.
+    Accessible.ignored: true
 
     required property ParentManagementCenter centre
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette

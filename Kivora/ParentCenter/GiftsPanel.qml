@@ -10,6 +10,9 @@ import Kivora.ParentCenter
 // rewards), the viewing time bought and left, and every gift order with hand-over and refund.
 ScrollView {
     id: root
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+    // the control that has it.
+    Accessible.ignored: true
 
     required property ParentManagementCenter centre
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette

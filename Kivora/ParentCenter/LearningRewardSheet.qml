@@ -43,6 +43,9 @@ StorybookSheet {
         }
 
         ScrollView {
+            // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+            // the control that has it.
+            Accessible.ignored: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth

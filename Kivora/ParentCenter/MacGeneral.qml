@@ -12,6 +12,9 @@ import Kivora.Pairing
 // shows the stored state: a refused verification leaves it as it was.
 ScrollView {
     id: root
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+    // the control that has it.
+    Accessible.ignored: true
 
     // First-run page: the intro, the PIN and the ways on, instead of the four sections.
     property bool setup: false

@@ -246,6 +246,9 @@ Item {
         id: migrationPage
         ScrollView {
             objectName: "migrationSection"
+            // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+            // the control that has it.
+            Accessible.ignored: true
             contentWidth: availableWidth
             font: Qt.application.font
 

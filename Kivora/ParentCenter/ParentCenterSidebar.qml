@@ -29,6 +29,9 @@ Rectangle {
     Accessible.name: "家长管理菜单"
 
     ScrollView {
+        // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+        // the control that has it.
+        Accessible.ignored: true
         anchors.fill: parent
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 

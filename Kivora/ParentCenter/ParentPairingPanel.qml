@@ -9,6 +9,9 @@ import Kivora.Pairing
 // of this computer as it is now.
 ScrollView {
     id: root
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+    // the control that has it.
+    Accessible.ignored: true
 
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette
     readonly property ParentPairingPanelState panel: panelState

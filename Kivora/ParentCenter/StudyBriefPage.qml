@@ -8,6 +8,9 @@ import Kivora.ParentCenter
 // the end, and the typing trend of the week or of the last 30 practice days.
 ScrollView {
     id: root
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+    // the control that has it.
+    Accessible.ignored: true
 
     required property ParentManagementCenter centre
     readonly property var kivoraPalette: EnvironmentValues.kivoraPalette

@@ -138,6 +138,9 @@ StorybookSheet {
         }
 
         ScrollView {
+            // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+            // the control that has it.
+            Accessible.ignored: true
             visible: !noCacheVisible()
             function noCacheVisible() {
                 return root.management === null

@@ -60,6 +60,9 @@ StorybookSheet {
         // stay in view.
         ScrollView {
             id: formScroll
+            // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+            // the control that has it.
+            Accessible.ignored: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: form.implicitHeight
@@ -182,6 +185,9 @@ StorybookSheet {
                                 height: Math.min((root.editor ? root.editor.tags.length : 0) * 30 + 24, 280)
 
                                 ScrollView {
+                                    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+                                    // the control that has it.
+                                    Accessible.ignored: true
                                     anchors.fill: parent
                                     contentWidth: availableWidth
 

@@ -132,6 +132,9 @@ Item {
                     Layout.alignment: Qt.AlignTop
                 }
                 ScrollView {
+                    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+                    // the control that has it.
+                    Accessible.ignored: true
                     Layout.fillWidth: true
                     // Three lines high; a longer report scrolls inside.
                     Layout.preferredHeight: Math.min(bannerText.implicitHeight, bannerText.font.pixelSize * 1.4 * 3)

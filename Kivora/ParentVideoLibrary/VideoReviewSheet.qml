@@ -111,6 +111,9 @@ StorybookSheet {
             }
         }
         ScrollView {
+            // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+            // the control that has it.
+            Accessible.ignored: true
             visible: root.review !== null && root.review.segments.length > 0
             Layout.fillWidth: true
             Row {

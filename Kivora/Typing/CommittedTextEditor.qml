@@ -13,6 +13,9 @@ import "qrc:/qt/qml/Kivora/DesignSystem/FieldKeys.js" as FieldKeys
 // break of its own), except while the input method composes: its Return is its own.
 ScrollView {
     id: root
+    // A focus scope, which would report the keyboard's focus as an unnamed panel beside
+    // the control that has it.
+    Accessible.ignored: true
 
     property string text
     property bool composing: false

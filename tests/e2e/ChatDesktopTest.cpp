@@ -2,6 +2,7 @@
 #include "tests/Kivora/Chat/SineMicrophone.h"
 #include "tests/KivoraCore/Household/HouseholdPeerProcess.h"
 #include "tests/KivoraPlatform/Cloud/CloudTestSupport.h"
+#include "tests/e2e/AccessibilityAudit.h"
 #include "tests/e2e/FamilyDesktopDriver.h"
 #include "tests/e2e/HouseholdComputer.h"
 #include "tests/e2e/KivoraProcess.h"
@@ -9,6 +10,7 @@
 #include "tests/support/ScreenReader.h"
 #include "tests/support/ScreenReaderEvents.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
 
 #include "KivoraCore/Chat/ChatEndpoint.h"
@@ -113,6 +115,10 @@ private slots:
                  waitFor(welcomeLine),
                  [&] { QVERIFY(!Driver::shows(reader.controls(Driver::application), QStringLiteral("来自未知的一方"))); },
                  [&] { m_driver.typeInto(reader, QStringLiteral("输入消息"), childGreeting); },
+                 // The field with the keyboard is told alone, then 发送 a Tab on.
+                 [&] { focusIsToldAlone(reader, QStringLiteral("输入消息")); },
+                 [&] { m_driver.input().tap(XKeyInjector::Tab); },
+                 [&] { focusIsToldAlone(reader, QStringLiteral("发送")); },
                  clickButton(QStringLiteral("发送")),
                  clickButton(QStringLiteral("录制语音")),
                  waitFor(QStringLiteral("结束录音")),
@@ -178,6 +184,24 @@ private:
         }
         m_driver.clickButton(reader, QStringLiteral("家人消息"));
         QTRY_VERIFY_WITH_TIMEOUT(reader.findButton(Driver::application, chatPhoneName).has_value(), chatFollowMs);
+    }
+
+    /// The keyboard comes to the control named `name`, which a reader hears as named and
+    /// alone: nothing unnamed around it (the message field's scroll view) reports the focus.
+    void focusIsToldAlone(ScreenReader &reader, const QString &name)
+    {
+        const auto focusedName = [&] {
+            for (const ScreenReader::Control &control : reader.controls(Driver::application)) {
+                if (control.name == name && control.has(ScreenReader::Focused))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(focusedName(), qPrintable(name), 15000);
+        AccessibilityAudit audit;
+        audit.judgeFocus(QStringLiteral("家人消息：") + name, reader.controls(Driver::application));
+        const QStringList faults = audit.faults();
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n") + faults.join(u'\n')));
     }
 
     /// The parents' read of the child's conversation, oldest first: "<id>|<sender>|<body>".

@@ -258,7 +258,8 @@ private slots:
 
     /// What a reader hears as the keyboard moves, judged by `AccessibilityAudit::judgeFocus`
     /// at every step: the side column's rows, the hall's cards, a vocabulary question's
-    /// choices and the Sudoku board, whose selected cell is told as the arrows move it.
+    /// choices, the Sudoku board, whose selected cell is told as the arrows move it, the
+    /// videos, files and family pages, and every section of the parent centre.
     void everyFocusedControlIsNamed()
     {
         DesktopSession desktop;
@@ -274,7 +275,8 @@ private slots:
         QTest::qWait(1000);
 
         for (const auto &walk : {&ScreenReaderWalkTest::focusOnTheSideColumn, &ScreenReaderWalkTest::focusOnTheHall,
-                                 &ScreenReaderWalkTest::focusOnTheChoices, &ScreenReaderWalkTest::focusOnTheSudokuBoard}) {
+                                 &ScreenReaderWalkTest::focusOnTheChoices, &ScreenReaderWalkTest::focusOnTheSudokuBoard,
+                                 &ScreenReaderWalkTest::focusOnThePages, &ScreenReaderWalkTest::focusOnTheCentre}) {
             (this->*walk)(reader, keys);
             if (QTest::currentTestFailed())
                 break;
@@ -836,6 +838,58 @@ private:
             if (!board || !cellLine.match(board->description).hasMatch())
                 m_unread.append(QStringLiteral("数独: the board does not say its selected cell (%1)")
                                     .arg(board ? board->description : QString()));
+        }
+    }
+
+    /// The videos, files and family pages, each opened from its row of the side column (F6
+    /// from the row to the page where the row keeps the keyboard), then Tab over its first
+    /// controls.
+    void focusOnThePages(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        for (const QString &page : {QStringLiteral("视频库"), QStringLiteral("文件库"), QStringLiteral("连接家人")}) {
+            m_driver.clickButton(reader, page);
+            QTRY_VERIFY_WITH_TIMEOUT(rowIsSelected(reader, page), 15000);
+            QTest::qWait(1000);
+            const std::optional<ScreenReader::Control> now = keys.focused();
+            if (now && now->name == page && now->has(ScreenReader::Selectable)) {
+                m_driver.input().tap(XKeyInjector::F6);
+                judgeFocus(reader, page + QStringLiteral("：") + keys.focusAfter(page));
+            }
+            tabOverThePage(reader, keys, page, 8);
+        }
+    }
+
+    /// 家长管理 and the parent PIN, then each section of the centre's menu opened with a click
+    /// on its row, and Tab from the row over the section's first controls.
+    void focusOnTheCentre(ScreenReader &reader, KeyboardWalk &keys)
+    {
+        m_driver.clickButton(reader, QStringLiteral("家长管理"));
+        waitForButton(reader, QStringLiteral("确认"));
+        m_driver.input().typeDigits(walkParentPIN);
+        m_driver.input().tap(XKeyInjector::Return);
+        m_driver.waitFor(reader, centreMenu);
+        QTest::qWait(1000);
+        const QStringList listed = sections(reader);
+        QVERIFY2(listed.size() >= 3, qPrintable(listed.join(u' ')));
+        for (const QString &section : listed) {
+            const std::optional<QRect> row = sectionRow(reader, section);
+            QVERIFY2(row, qPrintable(section));
+            m_driver.input().click(row->center(), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(sectionIsChosen(reader, section), 15000);
+            QTest::qWait(1000);
+            tabOverThePage(reader, keys, QStringLiteral("家长中心：") + section, 4);
+        }
+    }
+
+    /// `tabs` presses of Tab, the focus judged after each as the screen `title`.
+    void tabOverThePage(ScreenReader &reader, KeyboardWalk &keys, const QString &title, int tabs)
+    {
+        const std::optional<ScreenReader::Control> first = keys.focused();
+        QString now = first ? first->name : QString();
+        for (int tab = 0; tab < tabs; ++tab) {
+            m_driver.input().tap(XKeyInjector::Tab);
+            now = keys.focusAfter(now);
+            judgeFocus(reader, title + QStringLiteral("：") + now);
         }
     }
 
