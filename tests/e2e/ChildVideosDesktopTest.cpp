@@ -1,7 +1,9 @@
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/Kivora/WebVideo/WebVideoTestSite.h"
+#include "tests/e2e/FreeViewing.h"
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/e2e/LearningDesktop.h"
+#include "tests/e2e/MoviePosition.h"
 #include "tests/e2e/ReaderControls.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -26,13 +28,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <unistd.h>
 
@@ -198,14 +198,6 @@ double colouredShare(const QImage &picture)
     return all == 0 ? 0 : double(coloured) / all;
 }
 
-/// Whole seconds of a "m:ss" clock text; -1 for any other text.
-int clockSeconds(const QString &text)
-{
-    static const QRegularExpression clock(QStringLiteral("^(\\d+):(\\d\\d)$"));
-    const QRegularExpressionMatch match = clock.match(text);
-    return match.hasMatch() ? match.captured(1).toInt() * 60 + match.captured(2).toInt() : -1;
-}
-
 } // namespace
 
 /// A signed-in child with reward minutes in the signed ledger watches in the real program:
@@ -304,7 +296,7 @@ private slots:
                                            WebVideoTestSite::html("森林里的小狐狸",
                                                                   "<video src=\"/media/clip.webm\" autoplay muted "
                                                                   "playsinline style=\"width: 90%\"></video>")});
-        allowViewing();
+        allowFreeViewing(m_child);
         {
             VideoLibrary library(QDir(AppPaths::dataRoot()).filePath(QStringLiteral("VideoLibrary")),
                                  DeviceSecret::videoLibraryKey());
@@ -380,19 +372,12 @@ private slots:
         QVERIFY2(desktop.isReady(), qPrintable(desktop.failure()));
         desktop.enter();
         m_child = LearningDesktop::setUpComputer(videosParentPIN, videosChild);
-        allowViewing();
+        allowFreeViewing(m_child);
         QTemporaryDir media;
         QVERIFY(media.isValid());
-        {
-            const QString movie = media.filePath(QStringLiteral("cat.mp4"));
-            QVERIFY(makeMovingVideo(movie, QStringLiteral("640x360"), replayVideoSeconds));
-            VideoLibrary library(QDir(AppPaths::dataRoot()).filePath(QStringLiteral("VideoLibrary")),
-                                 DeviceSecret::videoLibraryKey());
-            const VaultMedia vault = VaultMedia::store(movie, library.folder(), library.key());
-            LibraryVideo video = LibraryVideo::make(QUuid::createUuid(), catVideo, {}, vault, replayVideoSeconds, true);
-            video.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
-            library.saveVideo(video);
-        }
+        const QString movie = media.filePath(QStringLiteral("cat.mp4"));
+        QVERIFY(makeMovingVideo(movie, QStringLiteral("640x360"), replayVideoSeconds));
+        addFreeVaultVideo(movie, catVideo, replayVideoSeconds);
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         QVERIFY(reader.isConnected());
         LearningDesktop window(reader, m_input, m_display);
@@ -411,7 +396,7 @@ private slots:
                      qPrintable(m_window->describe().right(300)));
             ++ends;
             // The bar stands at the whole length.
-            QCOMPARE(moviePosition(), replayVideoSeconds);
+            QCOMPARE(moviePosition(*m_reader, LearningDesktop::application), replayVideoSeconds);
         };
         watchToTheEnd();
         if (QTest::currentTestFailed())
@@ -421,7 +406,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(LearningDesktop::waitUntil([&] {
-                     const int at = moviePosition();
+                     const int at = moviePosition(*m_reader, LearningDesktop::application);
                      return at >= 2 && at < replayVideoSeconds - 1;
                  }, 20000),
                  qPrintable(m_window->describe().right(300)));
@@ -429,16 +414,16 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         m_window->waitFor(QStringLiteral("继续观看"));
-        const int pausedAt = moviePosition();
+        const int pausedAt = moviePosition(*m_reader, LearningDesktop::application);
         QVERIFY2(pausedAt >= 2 && pausedAt < replayVideoSeconds, qPrintable(QString::number(pausedAt)));
         QTest::qWait(1500);
-        QCOMPARE(moviePosition(), pausedAt);
+        QCOMPARE(moviePosition(*m_reader, LearningDesktop::application), pausedAt);
         m_window->clickButton(QStringLiteral("继续观看"));
         if (QTest::currentTestFailed())
             return;
         m_window->waitFor(QStringLiteral("暂停播放"));
         // Resumed where it stood, not from the beginning.
-        const int resumedAt = moviePosition();
+        const int resumedAt = moviePosition(*m_reader, LearningDesktop::application);
         QVERIFY2(resumedAt >= pausedAt, qPrintable(QStringLiteral("%1 after %2").arg(resumedAt).arg(pausedAt)));
         watchToTheEnd();
         if (QTest::currentTestFailed())
@@ -462,21 +447,6 @@ private slots:
     }
 
 private:
-    /// Viewing allowed all day on this computer, an hour of free videos.
-    void allowViewing()
-    {
-        ChildProfiles profiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false);
-        const std::shared_ptr<TrainingStore> store = profiles.store(m_child);
-        const RewardCatalog before = store->appliedRules().catalog();
-        RewardCatalog catalog = before;
-        catalog.opens = 0;
-        catalog.closes = 0;
-        catalog.weekdayMinutes = 60;
-        catalog.weekendMinutes = 60;
-        catalog.freeVideoLimitMinutes = 60;
-        store->saveCatalogEdit(RewardCatalogEdit::between(before, catalog));
-    }
-
     /// Starts the program on the desktop (its web engine sent to `site` when given) and opens
     /// the videos page of the signed-in child.
     void startOnTheVideosPage(DesktopSession &desktop, WebVideoTestSite *site, ScreenReader &reader,
@@ -513,27 +483,6 @@ private:
             return {};
         return window.copy(QRect(window.width() * 3 / 10, window.height() * 3 / 10, window.width() * 3 / 5,
                                  window.height() * 3 / 5));
-    }
-
-    /// The movie's position as its control bar reads it (the clock left of the slider), in
-    /// whole seconds; -1 without one.
-    int moviePosition()
-    {
-        const std::optional<QRect> bar = readerPlace(*m_reader, LearningDesktop::application, QStringLiteral("播放位置"),
-                                                     QString());
-        if (!bar)
-            return -1;
-        int position = -1;
-        int nearest = std::numeric_limits<int>::max();
-        for (const ScreenReader::Control &control : m_reader->controls(LearningDesktop::application)) {
-            const int seconds = clockSeconds(control.name);
-            const int gap = bar->left() - control.place.right();
-            if (seconds >= 0 && gap >= 0 && gap < nearest && std::abs(control.place.center().y() - bar->center().y()) < 30) {
-                nearest = gap;
-                position = seconds;
-            }
-        }
-        return position;
     }
 
     /// The site's start page: a short looping video that starts by itself, without sound.

@@ -145,28 +145,9 @@ private slots:
     /// column and the page, then the parent centre's every section.
     void aDayByKeyboardReachesEveryPageAndSection()
     {
-        DesktopSession desktop;
-        QVERIFY(Driver::enter(desktop));
-        Driver::setUpComputer(walkParentPIN, walkChild, std::nullopt);
-        QTemporaryDir clockFolder;
-        QVERIFY(clockFolder.isValid());
-        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-        KivoraProcess kivora(QStringList{});
-        QVERIFY(start(kivora, desktop, reader, clockFolder));
-        KeyboardWalk keys(reader, m_driver.input(), Driver::application);
-        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
-
-        for (const auto &walk : {&ScreenReaderWalkTest::sidebarByKeyboard, &ScreenReaderWalkTest::pageKeys,
-                                 &ScreenReaderWalkTest::parentCentreByKeyboard}) {
-            (this->*walk)(reader, keys);
-            if (QTest::currentTestFailed())
-                break;
-        }
-        if (!QTest::currentTestFailed())
-            m_driver.quitWithParentPIN(reader, kivora, m_window, walkParentPIN);
-        for (const QString &line : m_keyboardFaults)
-            qInfo().noquote() << line;
-        QVERIFY2(m_keyboardFaults.isEmpty(), qPrintable(QStringLiteral("\n") + m_keyboardFaults.join(u'\n')));
+        walkByKeyboard({}, {&ScreenReaderWalkTest::sidebarByKeyboard, &ScreenReaderWalkTest::pageKeys,
+                            &ScreenReaderWalkTest::parentCentreByKeyboard},
+                       {});
     }
 
     /// A reading passage typed and handed over, then a vocabulary batch answered, by keyboard
@@ -174,28 +155,9 @@ private slots:
     /// task goes on, so that each step costs the keys it needs, no Tab round the window.
     void aPassageAndAVocabularyBatchByKeyboard()
     {
-        DesktopSession desktop;
-        QVERIFY(Driver::enter(desktop));
-        Driver::setUpComputer(walkParentPIN, walkChild, std::nullopt);
-        parentsPrepareTheSecondDay();
-        if (QTest::currentTestFailed())
-            return;
-        QTemporaryDir clockFolder;
-        QVERIFY(clockFolder.isValid());
-        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-        KivoraProcess kivora(QStringList{});
-        QVERIFY(start(kivora, desktop, reader, clockFolder));
-        KeyboardWalk keys(reader, m_driver.input(), Driver::application);
-        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
-
-        passageByKeyboard(reader, keys);
-        if (!QTest::currentTestFailed())
-            vocabularyBatchByKeyboard(reader, keys);
-        if (!QTest::currentTestFailed())
-            m_driver.quitWithParentPIN(reader, kivora, m_window, walkParentPIN);
-        for (const QString &line : m_stepKeys + m_keyboardFaults)
-            qInfo().noquote() << line;
-        QVERIFY2(m_keyboardFaults.isEmpty(), qPrintable(QStringLiteral("\n") + m_keyboardFaults.join(u'\n')));
+        walkByKeyboard([this] { parentsPrepareTheSecondDay(); },
+                       {&ScreenReaderWalkTest::passageByKeyboard, &ScreenReaderWalkTest::vocabularyBatchByKeyboard},
+                       m_stepKeys);
     }
 
     /// The sheets of a day by keyboard alone, each key counted: the avatar picker taken by
@@ -204,30 +166,10 @@ private slots:
     /// untimed warm-up, which counts no key while the avatar picker stands over it.
     void theSheetsOfADayTakeTheKeyboard()
     {
-        DesktopSession desktop;
-        QVERIFY(Driver::enter(desktop));
-        Driver::setUpComputer(walkParentPIN, walkChild, std::nullopt);
-        rewardTheWalkChild(40);
-        QTemporaryDir clockFolder;
-        QVERIFY(clockFolder.isValid());
-        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-        KivoraProcess kivora(QStringList{});
-        QVERIFY(start(kivora, desktop, reader, clockFolder));
-        KeyboardWalk keys(reader, m_driver.input(), Driver::application);
-        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
-
-        for (const auto &walk : {&ScreenReaderWalkTest::avatarPickerByKeyboard,
-                                 &ScreenReaderWalkTest::minutesThroughTheSheet,
-                                 &ScreenReaderWalkTest::warmUpUnderTheAvatarPicker}) {
-            (this->*walk)(reader, keys);
-            if (QTest::currentTestFailed())
-                break;
-        }
-        if (!QTest::currentTestFailed())
-            m_driver.quitWithParentPIN(reader, kivora, m_window, walkParentPIN);
-        for (const QString &line : m_keyboardFaults)
-            qInfo().noquote() << line;
-        QVERIFY2(m_keyboardFaults.isEmpty(), qPrintable(QStringLiteral("\n") + m_keyboardFaults.join(u'\n')));
+        walkByKeyboard([this] { rewardTheWalkChild(40); },
+                       {&ScreenReaderWalkTest::avatarPickerByKeyboard, &ScreenReaderWalkTest::minutesThroughTheSheet,
+                        &ScreenReaderWalkTest::warmUpUnderTheAvatarPicker},
+                       {});
     }
 
     /// On the warm-up's first page, Return on the focused 前往家长设置 opens the parents'
@@ -645,6 +587,42 @@ private:
         QTest::qWait(60);
         if (!keys.press(next, [&] { return Driver::upcomingKeys(reader.controls(Driver::application)) != upcoming; }))
             m_keyboardFaults.append(QStringLiteral("the warm-up does not count its key once the picker is closed"));
+    }
+
+    using KeyboardStep = void (ScreenReaderWalkTest::*)(ScreenReader &, KeyboardWalk &);
+
+    /// A day by keyboard on a fresh desktop: the parents set up the computer and `prepare`
+    /// what the day needs, the program starts on the hall, `steps` run in turn until one
+    /// fails, and the parents' PIN quits it. `figures` (read once the steps are done) and
+    /// what the keyboard could not reach go to the log; any such fault fails the test.
+    void walkByKeyboard(const std::function<void()> &prepare, std::initializer_list<KeyboardStep> steps,
+                        const QStringList &figures)
+    {
+        DesktopSession desktop;
+        QVERIFY(Driver::enter(desktop));
+        Driver::setUpComputer(walkParentPIN, walkChild, std::nullopt);
+        if (prepare)
+            prepare();
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir clockFolder;
+        QVERIFY(clockFolder.isValid());
+        ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        KivoraProcess kivora(QStringList{});
+        QVERIFY(start(kivora, desktop, reader, clockFolder));
+        KeyboardWalk keys(reader, m_driver.input(), Driver::application);
+        m_driver.waitFor(reader, QStringLiteral("学习大厅"));
+
+        for (const KeyboardStep step : steps) {
+            (this->*step)(reader, keys);
+            if (QTest::currentTestFailed())
+                break;
+        }
+        if (!QTest::currentTestFailed())
+            m_driver.quitWithParentPIN(reader, kivora, m_window, walkParentPIN);
+        for (const QString &line : figures + m_keyboardFaults)
+            qInfo().noquote() << line;
+        QVERIFY2(m_keyboardFaults.isEmpty(), qPrintable(QStringLiteral("\n") + m_keyboardFaults.join(u'\n')));
     }
 
     /// Starts the program on `desktop` with its awake clock moved by a file in `clockFolder`;

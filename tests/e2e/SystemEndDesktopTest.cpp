@@ -1,8 +1,9 @@
 #include "tests/Kivora/LibraryMedia/LibraryMediaVideos.h"
 #include "tests/KivoraPlatform/SystemEvents/PrivateBus.h"
+#include "tests/e2e/FreeViewing.h"
 #include "tests/e2e/KivoraProcess.h"
 #include "tests/e2e/LearningDesktop.h"
-#include "tests/e2e/ReaderControls.h"
+#include "tests/e2e/MoviePosition.h"
 #include "tests/support/DBusMockService.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/ScreenReader.h"
@@ -10,11 +11,6 @@
 #include "tests/support/XKeyInjector.h"
 #include "tests/support/XWindowProbe.h"
 
-#include "KivoraCore/Profiles/ChildProfiles.h"
-#include "KivoraCore/Profiles/DeviceSecret.h"
-#include "KivoraCore/Training/TrainingStore.h"
-#include "KivoraCore/Video/VideoLibrary.h"
-#include "KivoraCore/Wallet/RewardCatalogEdit.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
 #include <QDBusMessage>
@@ -25,13 +21,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
-#include <limits>
-#include <memory>
 
 #include <unistd.h>
 
@@ -136,14 +129,6 @@ bool holdsPlainVideo(const QString &folder, const QList<QByteArray> &samples)
     return false;
 }
 
-/// Whole seconds of a "m:ss" clock text; -1 for any other text.
-int clockTextSeconds(const QString &text)
-{
-    static const QRegularExpression clock(QStringLiteral("^(\\d+):(\\d\\d)$"));
-    const QRegularExpressionMatch match = clock.match(text);
-    return match.hasMatch() ? match.captured(1).toInt() * 60 + match.captured(2).toInt() : -1;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(SystemEnding)
@@ -200,7 +185,6 @@ private slots:
         ScreenReader reader(desktop.variables().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         QVERIFY(reader.isConnected());
         LearningDesktop window(reader, m_input, m_display);
-        m_reader = &reader;
         m_window = &window;
         int watchedTo = -1;
         {
@@ -213,7 +197,9 @@ private slots:
             window.clickButton(endVideo);
             if (QTest::currentTestFailed())
                 return;
-            QVERIFY2(LearningDesktop::waitUntil([&] { return (watchedTo = moviePosition()) >= playedSeconds; }, 60000),
+            QVERIFY2(LearningDesktop::waitUntil(
+                         [&] { return (watchedTo = moviePosition(reader, LearningDesktop::application)) >= playedSeconds; },
+                         60000),
                      qPrintable(window.describe().right(300)));
             end(kivora, logind, connection, ending);
             if (QTest::currentTestFailed())
@@ -265,28 +251,13 @@ private:
     /// samples of its plain bytes.
     QList<QByteArray> addFreeVideo(QTemporaryDir &media)
     {
-        ChildProfiles profiles(AppPaths::dataRoot(), std::nullopt, DeviceSecret::walletKey(), false);
-        const std::shared_ptr<TrainingStore> store = profiles.store(m_child);
-        const RewardCatalog before = store->appliedRules().catalog();
-        RewardCatalog catalog = before;
-        catalog.opens = 0;
-        catalog.closes = 0;
-        catalog.weekdayMinutes = 60;
-        catalog.weekendMinutes = 60;
-        catalog.freeVideoLimitMinutes = 60;
-        store->saveCatalogEdit(RewardCatalogEdit::between(before, catalog));
-
+        allowFreeViewing(m_child);
         const QString movie = media.filePath(QStringLiteral("cat.mp4"));
         if (!makeMovingVideo(movie, QStringLiteral("640x360"), endVideoSeconds)) {
             QTest::qFail("ffmpeg could not make the video", __FILE__, __LINE__);
             return {};
         }
-        VideoLibrary library(QDir(AppPaths::dataRoot()).filePath(QStringLiteral("VideoLibrary")),
-                             DeviceSecret::videoLibraryKey());
-        const VaultMedia vault = VaultMedia::store(movie, library.folder(), library.key());
-        LibraryVideo video = LibraryVideo::make(QUuid::createUuid(), endVideo, {}, vault, endVideoSeconds, true);
-        video.localReview = VideoReview{QUuid::createUuid(), VideoReview::State::clear, {}};
-        library.saveVideo(video);
+        addFreeVaultVideo(movie, endVideo, endVideoSeconds);
         const QByteArray plain = endFileBytes(movie);
         return {plain.mid(plain.size() / 4, 64), plain.mid(plain.size() / 2, 64)};
     }
@@ -343,30 +314,8 @@ private:
             kivora.process().terminate();
     }
 
-    /// The movie's position as its control bar reads it (the clock left of the slider), in
-    /// whole seconds; -1 without one.
-    int moviePosition()
-    {
-        const std::optional<QRect> bar = readerPlace(*m_reader, LearningDesktop::application, QStringLiteral("播放位置"),
-                                                     QString());
-        if (!bar)
-            return -1;
-        int position = -1;
-        int nearest = std::numeric_limits<int>::max();
-        for (const ScreenReader::Control &control : m_reader->controls(LearningDesktop::application)) {
-            const int seconds = clockTextSeconds(control.name);
-            const int gap = bar->left() - control.place.right();
-            if (seconds >= 0 && gap >= 0 && gap < nearest && std::abs(control.place.center().y() - bar->center().y()) < 30) {
-                nearest = gap;
-                position = seconds;
-            }
-        }
-        return position;
-    }
-
     XWindowProbe m_display;
     XKeyInjector m_input;
-    ScreenReader *m_reader = nullptr;
     LearningDesktop *m_window = nullptr;
     QUuid m_child;
 };
