@@ -10,14 +10,18 @@ namespace kivora {
 
 namespace {
 
+// The opener and the window's focused item may be Qt WebEngine's, whose library is built
+// without RTTI: the undefined behaviour sanitizer's vptr check takes them for objects of no
+// type, so the functions that read them are left out of that check.
+
 // A control shown and usable: the one to give the focus to.
-bool canTakeFocus(const QQuickItem *item)
+[[gnu::no_sanitize("vptr")]] bool canTakeFocus(const QQuickItem *item)
 {
     return item && item->window() && item->isVisible() && item->isEnabled();
 }
 
 // The open popup whose item holds `item`, if any.
-QQuickPopup *enclosingPopup(QQuickItem *item)
+[[gnu::no_sanitize("vptr")]] QQuickPopup *enclosingPopup(QQuickItem *item)
 {
     for (; item; item = item->parentItem()) {
         if (auto *popup = qobject_cast<QQuickPopup *>(item->parent()); popup && popup->popupItem() == item)
@@ -27,7 +31,7 @@ QQuickPopup *enclosingPopup(QQuickItem *item)
 }
 
 // How the control came by its focus, so that it comes back framed only if it was framed.
-Qt::FocusReason framedReason(const QQuickItem *item)
+[[gnu::no_sanitize("vptr")]] Qt::FocusReason framedReason(const QQuickItem *item)
 {
     const auto *control = qobject_cast<const QQuickControl *>(item);
     const bool framed = control ? control->hasVisualFocus() : item && item->activeFocusOnTab();
@@ -68,7 +72,12 @@ void SheetFocusAttached::setFirstControl(QQuickItem *control)
     emit firstControlChanged();
 }
 
-void SheetFocusAttached::setOpener(QQuickItem *opener)
+[[gnu::no_sanitize("vptr")]] QQuickItem *SheetFocusAttached::opener() const
+{
+    return static_cast<QQuickItem *>(m_opener.data());
+}
+
+[[gnu::no_sanitize("vptr")]] void SheetFocusAttached::setOpener(QQuickItem *opener)
 {
     if (m_opener == opener)
         return;
@@ -77,7 +86,7 @@ void SheetFocusAttached::setOpener(QQuickItem *opener)
 }
 
 // Before the popup takes the focus: the window's focused item is still the opener's.
-void SheetFocusAttached::rememberOpener()
+[[gnu::no_sanitize("vptr")]] void SheetFocusAttached::rememberOpener()
 {
     if (!m_enabled)
         return;
@@ -111,11 +120,11 @@ QQuickItem *SheetFocusAttached::firstInTabOrder() const
 
 // Qt hands the focus to the window's content as the popup closes, which in a plain window is
 // nothing at all; the opener takes it instead.
-void SheetFocusAttached::giveFocusBack()
+[[gnu::no_sanitize("vptr")]] void SheetFocusAttached::giveFocusBack()
 {
     if (!m_enabled)
         return;
-    QQuickItem *opener = m_opener;
+    QQuickItem *opener = SheetFocusAttached::opener();
     setOpener(nullptr);
     if (!canTakeFocus(opener) || opener->window() != m_sheet->window())
         return;

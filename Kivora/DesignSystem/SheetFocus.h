@@ -31,7 +31,7 @@ public:
     void setEnabled(bool enabled);
     QQuickItem *firstControl() const { return m_firstControl; }
     void setFirstControl(QQuickItem *control);
-    QQuickItem *opener() const { return m_opener; }
+    QQuickItem *opener() const;
 
 signals:
     void enabledChanged();
@@ -48,7 +48,9 @@ private:
     QQuickPopup *m_sheet = nullptr;
     bool m_enabled = false;
     QPointer<QQuickItem> m_firstControl;
-    QPointer<QQuickItem> m_opener;
+    // Held as a QObject: QPointer<QQuickItem> casts down to the item's type, which the
+    // sanitizer checks, and the opener may be a web engine item of no RTTI.
+    QPointer<QObject> m_opener;
     Qt::FocusReason m_openerReason = Qt::OtherFocusReason;
 };
 
