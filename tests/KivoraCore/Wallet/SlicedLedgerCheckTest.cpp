@@ -165,7 +165,11 @@ private slots:
         TrainingStore store(file.path(), ledgerKey(), false, std::nullopt);
         store.appliedRules();
         const WalletView view = store.walletView();
+        // Neither waited for the worker's check nor made the check itself (which would trust
+        // the whole ledger).
+        const bool trustedAtOnce = trustsWholeLedger(store);
         QVERIFY(!store.olderRowsChecked().isFinished());
+        QVERIFY(!trustedAtOnce);
         QCOMPARE(view.ledger.balance, qint64(rows));
         QVERIFY(view.dayEvents.isEmpty());
 
