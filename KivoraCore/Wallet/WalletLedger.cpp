@@ -641,6 +641,10 @@ OlderRowsScan::Verdict checkOlderRowsSlice(Database &database, OlderRowsScan &sc
             scan.lastRowid = row.integer(rowidColumn);
             ++read;
         });
+        // Read again now that the transaction holds its snapshot: a commit between the
+        // slice's start and its first read shows only here.
+        if (scan.start != VerifiedLedgerDay::stamp(database))
+            return finished(olderRowsIntact(database));
         if (read == rows)
             return Verdict::underWay;
         if (!LedgerSeal::vouchesFor(scan.digest, database))
