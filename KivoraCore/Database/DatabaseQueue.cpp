@@ -89,6 +89,12 @@ void DatabaseQueue::enqueue(std::function<void()> job)
     m_worker->start(std::move(job));
 }
 
+void DatabaseQueue::letCallersGoFirst()
+{
+    for (int callers = m_callers.load(); callers > 0; callers = m_callers.load())
+        m_callers.wait(callers);
+}
+
 DatabaseQueue::ThreadEntry::ThreadEntry(const DatabaseQueue &queue) : m_queue(queue)
 {
     queue.rejectReentrance();

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -51,17 +52,50 @@ public:
     QString path() const { return m_database->path(); }
 
     template <typename Fn>
-    BlockResult<Fn> read(Fn &&fn) { return run(TransactionKind::Read, fn); }
+    BlockResult<Fn> read(Fn &&fn)
+    {
+        const CallerInWait caller(m_callers);
+        return run(TransactionKind::Read, fn);
+    }
     template <typename Fn>
-    BlockResult<Fn> write(Fn &&fn) { return run(TransactionKind::Write, fn); }
+    BlockResult<Fn> write(Fn &&fn)
+    {
+        const CallerInWait caller(m_callers);
+        return run(TransactionKind::Write, fn);
+    }
 
     template <typename Fn>
     QFuture<BlockResult<Fn>> asyncRead(Fn fn) { return runAsync(TransactionKind::Read, std::move(fn)); }
     template <typename Fn>
     QFuture<BlockResult<Fn>> asyncWrite(Fn fn) { return runAsync(TransactionKind::Write, std::move(fn)); }
 
+    /// A long read cut into short transactions, on the worker: `slice(Database &)` runs in a
+    /// read transaction of its own, again and again while it returns true, and then
+    /// `finish(Database &)` in a write transaction, whose result the future delivers. Before
+    /// each slice the worker lets every caller of `read` or `write` waiting on another thread
+    /// go first, and blocks queued meanwhile run between two slices, so no caller waits for
+    /// more than one slice. An exception from a slice ends the run and is delivered instead.
+    template <typename Slice, typename Finish>
+    QFuture<BlockResult<Finish>> asyncReadInSlicesThenWrite(Slice slice, Finish finish);
+
 private:
     enum class TransactionKind { Read, Write };
+
+    /// Counts a caller of `read` or `write` for as long as it waits or runs.
+    class CallerInWait {
+    public:
+        explicit CallerInWait(std::atomic<int> &callers) : m_callers(callers) { ++m_callers; }
+        ~CallerInWait()
+        {
+            --m_callers;
+            m_callers.notify_all();
+        }
+        CallerInWait(const CallerInWait &) = delete;
+        CallerInWait &operator=(const CallerInWait &) = delete;
+
+    private:
+        std::atomic<int> &m_callers;
+    };
 
     /// Marks the current thread as inside this queue; refuses a second entry.
     class ThreadEntry {
@@ -106,6 +140,11 @@ private:
 
     void rejectReentrance() const;
     void enqueue(std::function<void()> job);
+    /// Waits until no caller of `read` or `write` waits or runs.
+    void letCallersGoFirst();
+    template <typename Result>
+    void enqueueSlice(std::shared_ptr<QPromise<Result>> promise, std::shared_ptr<std::function<bool(Database &)>> slice,
+                      std::shared_ptr<std::function<Result(Database &)>> finish);
     /// SQLite's hook after each commit to the log, with the pages it holds (see
     /// DatabaseConfiguration::backgroundCheckpointPages).
     static int logCommitted(void *queue, sqlite3 *connection, const char *name, int pages);
@@ -113,6 +152,7 @@ private:
     void checkpointLog();
 
     std::mutex m_mutex;
+    std::atomic<int> m_callers = 0;
     std::unique_ptr<Database> m_database;
     DatabaseConfiguration m_checkpoints;
     // The worker's connection for checkpoints, opened on its first one; closed after the worker.
@@ -160,6 +200,44 @@ QFuture<DatabaseQueue::BlockResult<Fn>> DatabaseQueue::runAsync(TransactionKind 
         promise->finish();
     });
     return future;
+}
+
+template <typename Slice, typename Finish>
+QFuture<DatabaseQueue::BlockResult<Finish>> DatabaseQueue::asyncReadInSlicesThenWrite(Slice slice, Finish finish)
+{
+    using Result = BlockResult<Finish>;
+    static_assert(!std::is_reference_v<Result>, "an asynchronous block must return a value");
+    rejectReentrance();
+    auto promise = std::make_shared<QPromise<Result>>();
+    promise->start();
+    QFuture<Result> future = promise->future();
+    enqueueSlice(promise, std::make_shared<std::function<bool(Database &)>>(std::move(slice)),
+                 std::make_shared<std::function<Result(Database &)>>(std::move(finish)));
+    return future;
+}
+
+template <typename Result>
+void DatabaseQueue::enqueueSlice(std::shared_ptr<QPromise<Result>> promise,
+                                 std::shared_ptr<std::function<bool(Database &)>> slice,
+                                 std::shared_ptr<std::function<Result(Database &)>> finish)
+{
+    enqueue([this, promise, slice, finish] {
+        try {
+            letCallersGoFirst();
+            if (run(TransactionKind::Read, *slice)) {
+                // Behind the blocks queued during this slice.
+                enqueueSlice(promise, slice, finish);
+                return;
+            }
+            if constexpr (std::is_void_v<Result>)
+                run(TransactionKind::Write, *finish);
+            else
+                promise->addResult(run(TransactionKind::Write, *finish));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
 }
 
 } // namespace kivora

@@ -218,24 +218,35 @@ void TrainingStore::verifyLedgerOnOpen()
 
 void TrainingStore::checkOlderRowsInBackground()
 {
-    // The worker runs its blocks in order: the write follows the read, and is a short
-    // transaction that changes nothing while the rows are intact.
-    auto intact = std::make_shared<std::atomic<bool>>(true);
-    m_queue->asyncRead([intact](Database &database) { intact->store(WalletLedger::olderRowsIntact(database)); });
-    m_olderRowsCheck = m_queue->asyncWrite([intact](Database &database) {
-        if (!intact->load()) {
-            WalletLedger::breakSealUnlessRowsIntact(database);
-            return false;
-        }
-        // Once after an update or a repair: the balance's running figures, counted over the
-        // rows just found intact, so that no later read counts every row.
-        try {
-            WalletLedger::sealFiguresUnlessCounted(database);
-        } catch (const WalletIntegrityFailure &) {
-            // A wallet marked damaged has no figures to count; it stays damaged.
-        }
-        return true;
-    });
+    using Verdict = OlderRowsScan::Verdict;
+    // A slice of a few thousand rows takes a few milliseconds: a read of the window's waits
+    // for no more than that.
+    constexpr qint64 sliceRows = 4096;
+    auto scan = std::make_shared<OlderRowsScan>();
+    // Begun here, so that a day shown before the first slice is read as the check allows.
+    auto verdict = std::make_shared<Verdict>(
+        m_queue->read([&scan](Database &database) { return WalletLedger::beginOlderRowsCheck(database, *scan); }));
+    m_olderRowsCheck = m_queue->asyncReadInSlicesThenWrite(
+        [scan, verdict](Database &database) {
+            if (*verdict == Verdict::underWay)
+                *verdict = WalletLedger::checkOlderRowsSlice(database, *scan, sliceRows);
+            return *verdict == Verdict::underWay;
+        },
+        // A short transaction that changes nothing while the rows are intact.
+        [verdict](Database &database) {
+            if (*verdict == Verdict::damaged) {
+                WalletLedger::breakSealUnlessRowsIntact(database);
+                return false;
+            }
+            // Once after an update or a repair: the balance's running figures, counted over the
+            // rows just found intact, so that no later read counts every row.
+            try {
+                WalletLedger::sealFiguresUnlessCounted(database);
+            } catch (const WalletIntegrityFailure &) {
+                // A wallet marked damaged has no figures to count; it stays damaged.
+            }
+            return true;
+        });
 }
 
 } // namespace kivora

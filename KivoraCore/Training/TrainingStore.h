@@ -72,8 +72,8 @@ public:
     ///    is verified and a row that fails makes the opening throw WalletIntegrityFailure.
     ///    Both read only the rows after the ledger's checkpoint;
     /// 5. with a key, every row is checked again on the store's worker (see
-    ///    olderRowsChecked); an award, a game prize or a vocabulary batch settled before
-    ///    that check has run checks every row itself first (see VerifiedLedgerDay).
+    ///    olderRowsChecked); an award, a game prize, a vocabulary batch or a purchase settled
+    ///    before that check has finished checks every row itself first (see VerifiedLedgerDay).
     /// Throws what any step throws; PairingFailure "设备账本密钥损坏。" for a key that is not
     /// 32 bytes long.
     TrainingStore(const QString &path, const std::optional<QByteArray> &signingKey, bool familyRequired,
@@ -109,7 +109,9 @@ public:
     /// The check of every row that the opening queued on the store's worker, for the rows
     /// its checkpoint let it trust unread: false when one failed, and then the ledger's seal
     /// was broken, so that every later check and opening shows the damage. Holds true at
-    /// once for a store opened without a key. Queued blocks of the store run after it.
+    /// once for a store opened without a key. The check runs in slices of a few thousand
+    /// rows, each its own read transaction: the store's other reads and writes run between
+    /// them, and a day shown meanwhile is read by its column (WalletLedger::eventsAsShown).
     QFuture<bool> olderRowsChecked() const { return m_olderRowsCheck; }
     /// One read: the reward rules in force.
     RewardRules appliedRules();
@@ -395,9 +397,10 @@ private:
     /// One write transaction: the whole ledger's check (WalletLedger::verify), which stores
     /// how far the ledger was found intact.
     void verifyLedgerOnOpen();
-    /// Queues the check of every row (WalletLedger::olderRowsIntact) in a read transaction,
-    /// which keeps no other connection waiting, and the seal's breaking when it fails, or the
-    /// sealing of the ledger's running figures when they do not count yet.
+    /// Queues the check of every row (WalletLedger::olderRowsIntact) cut into short read
+    /// transactions (WalletLedger::checkOlderRowsSlice), which keep no other connection and
+    /// no caller of this store waiting for more than one slice, and then the seal's breaking
+    /// when it fails, or the sealing of the ledger's running figures when they do not count yet.
     void checkOlderRowsInBackground();
 
     std::unique_ptr<DatabaseQueue> m_queue;

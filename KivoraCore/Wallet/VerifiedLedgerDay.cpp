@@ -50,6 +50,26 @@ bool VerifiedLedgerDay::wholeLedgerTrusted(Database &database)
     return memo.m_wholeLedgerIntact == memo.stampOf(database);
 }
 
+VerifiedLedgerDay::Stamp VerifiedLedgerDay::stamp(Database &database)
+{
+    return database.attached<VerifiedLedgerDay>().stampOf(database);
+}
+
+void VerifiedLedgerDay::setWholeCheckUnderWay(Database &database, bool underWay)
+{
+    database.attached<VerifiedLedgerDay>().m_wholeCheckUnderWay = underWay;
+}
+
+QList<WalletEvent> VerifiedLedgerDay::readAsShown(Database &database, const QString &day, const QString &verification,
+                                                  const std::function<void()> &checkWholeLedger)
+{
+    VerifiedLedgerDay &memo = database.attached<VerifiedLedgerDay>();
+    const Stamp now = memo.stampOf(database);
+    if (!memo.m_wholeCheckUnderWay || memo.m_wholeLedgerIntact == now || memo.trusts(database, day, now))
+        return read(database, day, verification, checkWholeLedger);
+    return extended(Snapshot{day, {}, 0, {}}, database, verification).events;
+}
+
 bool VerifiedLedgerDay::trusts(Database &database, const QString &day, const Stamp &stamp) const
 {
     if (!m_committed || m_committed->day != day || m_committed->stamp != stamp)

@@ -49,7 +49,6 @@ public:
     /// intact on this connection and nothing but the ledger's own appends changed it since.
     static bool wholeLedgerTrusted(Database &database);
 
-private:
     /// What tells whether rewardEvent is as the connection last saw it: other connections'
     /// commits (data_version) and this connection's changes that were not the ledger's own
     /// appends.
@@ -58,6 +57,20 @@ private:
         qint64 dataVersion = 0;
         friend bool operator==(const Stamp &, const Stamp &) = default;
     };
+    static Stamp stamp(Database &database);
+
+    /// While the check of every row that follows an opening is under way on this connection
+    /// (in slices, each its own transaction), `readAsShown` reads a day by its column.
+    static void setWholeCheckUnderWay(Database &database, bool underWay);
+    /// `read` for what is only shown: while the check of every row is under way and the
+    /// day's rows read before cannot be trusted, the rows that the day's column names, each
+    /// checked as `intactRow` checks it, and nothing remembered of them, so that no award or
+    /// purchase takes them as verified; the check finds a row moved to another day and
+    /// breaks the seal, which the ledger announces.
+    static QList<WalletEvent> readAsShown(Database &database, const QString &day, const QString &verification,
+                                          const std::function<void()> &checkWholeLedger);
+
+private:
     struct Snapshot {
         QString day;
         QList<WalletEvent> events;
@@ -77,6 +90,7 @@ private:
     std::optional<Snapshot> m_committed;
     std::optional<Stamp> m_wholeLedgerIntact;
     qint64 m_ownChanges = 0;
+    bool m_wholeCheckUnderWay = false;
 };
 
 } // namespace kivora

@@ -144,6 +144,15 @@ QString rowVerification(const WalletSchema::SigningState &schema)
     return schema.hasSignatureColumn ? QStringLiteral("signature IS walletSignature(data)") : QStringLiteral("1");
 }
 
+/// Folds the keyed code of a row's id, read in `column`, into `digest`.
+void foldIdCode(LedgerSeal::Digest &digest, const RowView &row, int column)
+{
+    if (row.type(column) == SqlValue::Type::Blob)
+        digest.fold(row.bytes(column), 1);
+    else
+        digest.fold(row.row().get<std::optional<QByteArray>>("idCode").value_or(QByteArray()), 1);
+}
+
 /// Checks every row of `day` (or of the whole ledger) in append order and hands each event
 /// to `take`; with `checkSeal`, the seal must vouch for the rows read as well. With
 /// `checkpoint` (the whole ledger with its seal), only the rows after the checkpoint's start
@@ -169,12 +178,8 @@ void scanIntactRows(Database &database, const std::optional<QString> &day, bool 
         std::optional<WalletEvent> event = intactEvent(row);
         if (!event)
             throw WalletIntegrityFailure();
-        if (checkSeal) {
-            if (row.type(idCodeColumn) == SqlValue::Type::Blob)
-                digest.fold(row.bytes(idCodeColumn), 1);
-            else
-                digest.fold(row.row().get<std::optional<QByteArray>>("idCode").value_or(QByteArray()), 1);
-        }
+        if (checkSeal)
+            foldIdCode(digest, row, idCodeColumn);
         if (checkpoint)
             checkpoint->add(row.cell(rowidColumn).integer);
         take(std::move(*event));
@@ -333,8 +338,8 @@ QList<WalletEvent> events(Database &database, const std::optional<QString> &day)
 QList<WalletEvent> eventsAsShown(Database &database, const QString &day)
 {
     const WalletSchema::SigningState schema = requireReadableLedger(database);
-    return VerifiedLedgerDay::read(database, day, rowVerification(schema),
-                                   [&database, &schema] { checkEveryRow(database, schema); });
+    return VerifiedLedgerDay::readAsShown(database, day, rowVerification(schema),
+                                          [&database, &schema] { checkEveryRow(database, schema); });
 }
 
 QList<WalletEvent> eventsOfDays(Database &database, const QString &firstDay, const QString &lastDay)
@@ -586,6 +591,68 @@ bool olderRowsIntact(Database &database)
         return true;
     } catch (const WalletIntegrityFailure &) {
         return false;
+    }
+}
+
+OlderRowsScan::Verdict beginOlderRowsCheck(Database &database, OlderRowsScan &scan)
+{
+    using Verdict = OlderRowsScan::Verdict;
+    if (RewardState::isLocalWalletDamaged(database))
+        return Verdict::intact; // already shown as damaged: nothing more to raise
+    try {
+        const WalletSchema::SigningState schema = WalletSchema::requireIntact(database);
+        // Without the seal no checkpoint is kept, so the opening read every row itself.
+        if (!schema.sealRecorded || !schema.hasSignatureColumn)
+            return Verdict::intact;
+    } catch (const WalletIntegrityFailure &) {
+        return Verdict::damaged;
+    }
+    scan = OlderRowsScan{};
+    scan.start = VerifiedLedgerDay::stamp(database);
+    VerifiedLedgerDay::setWholeCheckUnderWay(database, true);
+    return Verdict::underWay;
+}
+
+OlderRowsScan::Verdict checkOlderRowsSlice(Database &database, OlderRowsScan &scan, qint64 rows)
+{
+    using Verdict = OlderRowsScan::Verdict;
+    const auto finished = [&database](bool intact) {
+        VerifiedLedgerDay::setWholeCheckUnderWay(database, false);
+        return intact ? Verdict::intact : Verdict::damaged;
+    };
+    if (scan.start != VerifiedLedgerDay::stamp(database))
+        return finished(olderRowsIntact(database));
+    try {
+        const WalletSchema::SigningState schema = WalletSchema::requireIntact(database);
+        const QString sql = QStringLiteral("SELECT id, day, data, ") + rowVerification(schema)
+            + QStringLiteral(" AS verified, ") + LedgerSeal::idCodeColumn
+            + QStringLiteral(" AS idCode, rowid FROM rewardEvent ")
+            + (scan.lastRowid ? QStringLiteral("WHERE rowid>? ") : QString()) + QStringLiteral("ORDER BY rowid LIMIT ?");
+        constexpr int idCodeColumn = 4;
+        constexpr int rowidColumn = 5;
+        qint64 read = 0;
+        // From the first row, whatever its rowid (one below zero too).
+        const StatementArguments arguments =
+            scan.lastRowid ? StatementArguments{*scan.lastRowid, rows} : StatementArguments{rows};
+        database.forEach(sql, arguments, [&](const RowView &row) {
+            if (!intactEvent(row))
+                throw WalletIntegrityFailure();
+            foldIdCode(scan.digest, row, idCodeColumn);
+            scan.lastRowid = row.integer(rowidColumn);
+            ++read;
+        });
+        // Read again now that the transaction holds its snapshot: a commit between the
+        // slice's start and its first read shows only here.
+        if (scan.start != VerifiedLedgerDay::stamp(database))
+            return finished(olderRowsIntact(database));
+        if (read == rows)
+            return Verdict::underWay;
+        if (!LedgerSeal::vouchesFor(scan.digest, database))
+            return finished(false);
+        VerifiedLedgerDay::trustWholeLedger(database);
+        return finished(true);
+    } catch (const WalletIntegrityFailure &) {
+        return finished(false);
     }
 }
 

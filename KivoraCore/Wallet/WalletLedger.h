@@ -7,6 +7,7 @@
 #include "KivoraCore/Wallet/LedgerFigures.h"
 #include "KivoraCore/Wallet/LedgerPage.h"
 #include "KivoraCore/Wallet/LearningRewardSettings.h"
+#include "KivoraCore/Wallet/OlderRowsScan.h"
 #include "KivoraCore/Wallet/RewardCatalogEdit.h"
 #include "KivoraCore/Wallet/RewardCommand.h"
 #include "KivoraCore/Wallet/RewardReport.h"
@@ -56,7 +57,9 @@ void append(const WalletEvent &event, Database &database);
 QList<WalletEvent> events(Database &database, const std::optional<QString> &day = std::nullopt);
 
 /// `events` of `day` for what a screen shows: the same checks, but a failure leaves the seal
-/// as it is (a day read that pays or spends breaks it, so that the damage stays visible).
+/// as it is (a day read that pays or spends breaks it, so that the damage stays visible), and
+/// while the check of every row after an opening is under way the day is read by its column
+/// instead of waiting for that check (VerifiedLedgerDay::readAsShown).
 QList<WalletEvent> eventsAsShown(Database &database, const QString &day);
 
 /// The verified events of the family days from `firstDay` to `lastDay` ("yyyy-mm-dd"), in
@@ -94,6 +97,20 @@ void sealFiguresUnlessCounted(Database &database);
 /// under its checkpoint unread; reads only. False when a row or the seal fails; true for a
 /// wallet already marked damaged and for a ledger without a seal (its opening read every row).
 bool olderRowsIntact(Database &database);
+
+/// The start of `olderRowsIntact`'s check cut into slices, in the caller's read transaction:
+/// intact (nothing to check) for a wallet already marked damaged and for a ledger without a
+/// seal, damaged for a signing schema that fails; otherwise under way, with the ledger's
+/// state kept in `scan` and the connection told (VerifiedLedgerDay::setWholeCheckUnderWay).
+OlderRowsScan::Verdict beginOlderRowsCheck(Database &database, OlderRowsScan &scan);
+/// The next slice of that check, in the caller's read transaction: at most `rows` rows after
+/// those checked before, and after the last row the seal over every id read, which grants
+/// the whole ledger's trust (VerifiedLedgerDay::trustWholeLedger) as one scan of every row
+/// does. When another connection committed since the start, or this connection changed the
+/// ledger other than by its own appends, the earlier slices no longer hold and every row is
+/// checked here in one go, as `olderRowsIntact` does. Damaged at the first row that fails
+/// or a seal that does not vouch for the ids read.
+OlderRowsScan::Verdict checkOlderRowsSlice(Database &database, OlderRowsScan &scan, qint64 rows);
 
 /// Whether the wallet is undamaged, its signing schema intact, and every row and the seal
 /// verify, whatever the checkpoint says; reads only.
