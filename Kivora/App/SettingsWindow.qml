@@ -63,12 +63,11 @@ ApplicationWindow {
             sequence: StandardKey.Quit
             onActivated: KivoraMacApp.quit()
         }
-    }
-
-    // Ctrl+W, as the close button.
-    Shortcut {
-        sequence: StandardKey.Close
-        onActivated: settingsWindow.close()
+        // Ctrl+W, as the close button.
+        Shortcut {
+            sequence: StandardKey.Close
+            onActivated: settingsWindow.close()
+        }
     }
 
     KeyboardFocusFrame {}
