@@ -8,9 +8,11 @@
 
 namespace kivora::bench {
 
-/// The middle one of `times` (not empty).
+/// The middle one of `times`; 0 when there are none.
 inline double median(std::vector<double> times)
 {
+    if (times.empty())
+        return 0;
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }

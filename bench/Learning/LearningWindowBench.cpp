@@ -15,6 +15,7 @@
 // Usage: bench_learning_window [kivora binary]; without one, the binary built beside it.
 
 #include "bench/Learning/SignedInComputer.h"
+#include "bench/MedianSeconds.h"
 #include "bench/Learning/WindowSettling.h"
 #include "tests/support/AppendOnlyFlags.h"
 #include "tests/support/DesktopSession.h"
@@ -62,21 +63,6 @@ const QStringList pageRows{QStringLiteral("键盘指法"), QStringLiteral("打�
                            QStringLiteral("字典"),     QStringLiteral("AI 对话"),  QStringLiteral("我的奖励"), QStringLiteral("视频库"),
                            QStringLiteral("小游戏"),   QStringLiteral("文件库"),   QStringLiteral("连接家人"),
                            QStringLiteral("学习大厅")};
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void pause(int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 /// One program started on the run's desktop, with a temporary folder of its own.
 class ProgramRun {

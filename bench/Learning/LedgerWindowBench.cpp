@@ -21,6 +21,7 @@
 
 #include "Kivora/TestFrameTimes.h"
 #include "bench/Learning/SignedInComputer.h"
+#include "bench/MedianSeconds.h"
 #include "bench/Learning/WindowSettling.h"
 #include "bench/Wallet/LedgerHistory.h"
 #include "KivoraCore/Database/Database.h"
@@ -87,21 +88,6 @@ struct Figures {
     double switchDrawing = 0;
     double switchSlowest = 0;
 };
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void pause(int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 /// The processor seconds process `pid` has used (user and system); 0 when unread.
 double processorSeconds(qint64 pid)

@@ -7,6 +7,8 @@
 #include "KivoraPlatform/Keychain/Keychain.h"
 #include "KivoraPlatform/Paths/AppPaths.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 
 namespace kivora::bench {
@@ -30,6 +32,13 @@ double residentMiB(qint64 pid)
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+void pause(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 } // namespace kivora::bench

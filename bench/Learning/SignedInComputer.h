@@ -13,4 +13,7 @@ QUuid setUpSignedInComputer(const QString &parentPIN, const QString &childName);
 /// The resident set of process `pid` in MiB, from /proc; 0 when it cannot be read.
 double residentMiB(qint64 pid);
 
+/// Waits `milliseconds` while this process's events are handled.
+void pause(int milliseconds);
+
 } // namespace kivora::bench

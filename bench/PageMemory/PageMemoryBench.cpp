@@ -36,6 +36,7 @@
 
 using namespace kivora;
 using namespace kivora::test;
+using kivora::bench::pause;
 
 namespace {
 
@@ -45,13 +46,6 @@ constexpr double goalRatio = 1.3;
 /// The goal: the program within this many MiB of its idle resident set 20 s after the videos
 /// page (130 MiB against 124 MiB).
 constexpr double videosGoalMiB = 6;
-
-void pause(int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 /// The field `name` ("VmRSS:", "Pss:") of a /proc file of `pid`, in KiB; 0 when unread.
 qint64 procKiB(qint64 pid, const char *file, const QByteArray &name)

@@ -12,6 +12,7 @@
 // at each size and its worker's check of every row has finished before anything is timed.
 // Goal: each figure at 1,000,000 events within 1.2 x its figure at 1,000; the settle and the
 // reload under one frame (16.7 ms).
+#include "bench/MedianSeconds.h"
 #include "bench/Wallet/LedgerHistory.h"
 #include "KivoraCore/Database/Database.h"
 #include "KivoraCore/Trainer/Trainer.h"
@@ -38,6 +39,7 @@
 #include <vector>
 
 using namespace kivora;
+using kivora::bench::median;
 
 namespace {
 
@@ -64,12 +66,6 @@ struct Figures {
     double wholeLedgerRead = 0;
     double heapMiB = 0;
 };
-
-double median(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
 
 double timed(const std::function<void()> &work)
 {
